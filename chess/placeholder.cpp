@@ -1,0 +1,1 @@
+namespace korvane::chess { int placeholder_unit = 0; }

@@ -1,0 +1,36 @@
+// Where the program's files live at run time.
+//
+// ProgramDir is the folder of the executable; the data folders (Textures/, Sound/, Data/, Help/ ...)
+// and the opening book stand beside it. What the program writes goes to the user's data folder;
+// the settings file goes to the user's config folder. KORVANE_HOME, when set, replaces both user
+// roots (tests and portable use). Lookups beside the program ignore case, as the data names are
+// written in mixed case across the program.
+#pragma once
+
+#include <string>
+
+namespace korvane::settings {
+
+// The executable's folder without a trailing slash.
+const std::string& ProgramDir();
+// Overrides the program folder (tests, tools that write data for another program).
+void SetProgramDir(const std::string& dir);
+
+// $KORVANE_HOME, else $XDG_DATA_HOME/korvane, else ~/.local/share/korvane; created on first use.
+std::string UserDataDir();
+// $KORVANE_HOME, else $XDG_CONFIG_HOME/korvane, else ~/.config/korvane; created on first use.
+std::string UserConfigDir();
+
+// Resolves `relative` ('/' or '\\' separated) below `dir`, matching every component without
+// regard to case. Returns the existing path, or an empty string when there is none.
+std::string FindFileNoCase(const std::string& dir, const std::string& relative);
+
+// A file beside the program, found without regard to case; when it does not exist the plain
+// joined path is returned so that callers can report or create it.
+std::string ProgramFile(const std::string& relative);
+
+// A file the program reads and may create (the opening book): the user's folder first, then the
+// program folder. When neither has it, the path in the user's folder is returned.
+std::string UserOrProgramFile(const std::string& name);
+
+}  // namespace korvane::settings

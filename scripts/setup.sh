@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the program and the tests need; quick when all are there.
+set -euo pipefail
+PACKAGES=(
+  cmake g++ make pkg-config ccache
+  qt6-base-dev libqt6opengl6-dev
+  libgl-dev libegl-dev libglu1-mesa-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0
+  libode-dev libjpeg62-turbo-dev libcal3d12-dev libopenal-dev
+  libfluidsynth-dev fluidsynth timgm6mb-soundfont
+  libgtest-dev libgmock-dev
+  xvfb xauth fonts-dejavu-core
+)
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs every test. SANITIZE=1 builds with ASan+UBSan in build-asan/.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/setup.sh
+if [ "${SANITIZE:-0}" = 1 ]; then
+  dir=build-asan
+  scripts/build.sh "$dir" -DKORVANE_SANITIZE=ON
+  export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+else
+  dir=build
+  scripts/build.sh "$dir"
+fi
+
+# One X server for the tests that need a display; plain widget tests run offscreen.
+runtime=$(mktemp -d /tmp/korvane-runtime.XXXXXX)
+chmod 700 "$runtime"
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+trap 'kill $xvfb_pid 2>/dev/null || true; rm -rf "$runtime"' EXIT
+
+export XDG_RUNTIME_DIR=$runtime
+export KORVANE_TEST_DISPLAY=$display
+export QT_QPA_PLATFORM=offscreen
+export ALSOFT_DRIVERS=null
+export LC_ALL=C.UTF-8
+mkdir -p "$dir/artifacts"
+ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" --timeout 300
