@@ -1,0 +1,380 @@
+// Move generation, make and unmake. Everything works on the fixed global arrays of
+// chess/board.h; the two border rows above and below the board absorb knight steps of +-21,
+// so no step needs a bounds test.
+#include "chess/movegen.h"
+
+#include "chess/board.h"
+#include "chess/hooks.h"
+
+namespace korvane::chess {
+
+namespace {
+
+inline bool SameMove(const TSquarePair& m, int32_t from, int32_t to) {
+  return m.From == from && m.To == to;
+}
+
+// Ordering bonus for the expected move of this ply or one of its killers.
+inline int32_t OrderingBonus(int32_t from, int32_t to) {
+  if (Ply < 0 || Ply >= MaxPly) return 0;
+  if (SameMove(PrincipalVariation[0][Ply], from, to)) return 250;
+  if (SameMove(KillerMoves[Ply][0], from, to)) return 200;
+  if (SameMove(KillerMoves[Ply][1], from, to)) return 150;
+  return 0;
+}
+
+inline void StoreEntry(int32_t from, int32_t to, int32_t captured, int32_t enPassant,
+                       int32_t score) {
+  TMoveStackEntry& e = MoveStack[MoveStackTop];
+  e.From = static_cast<int16_t>(from);
+  e.To = static_cast<int16_t>(to);
+  e.Captured = static_cast<int16_t>(captured);
+  e.Promotion = 0;
+  e.Castling = 0;
+  e.EnPassant = static_cast<int16_t>(enPassant);
+  e.Score = score;
+  e.CapturedFigure = -1;  // no 3D figure taken yet
+}
+
+inline int32_t Magnitude(int32_t piece) { return piece < 0 ? -piece : piece; }
+
+// A piece of side (1 or -1): positive/negative and not a border square.
+inline bool IsOwn(int32_t piece, int32_t side) {
+  return side > 0 ? (piece > 0 && piece != Border) : piece < 0;
+}
+
+}  // namespace
+
+void AddMove(int32_t from, int32_t to) {
+  const int32_t piece = Board[from];
+  if (piece == EngineSide * Rook || piece == EngineSide * Bishop)
+    PlyMobility[Ply] += CentreTable[to];
+  StoreEntry(from, to, 0, 0, OrderingBonus(from, to));
+  if (MoveStackTop >= MoveStackLimit)
+    Halt("Critical error: Stack overflow, program will exit now");
+  ++MoveStackTop;
+}
+
+void AddCapture(int32_t from, int32_t to) {
+  const int32_t victim = Magnitude(Board[to]);
+  if (victim == King) return;  // taking the king is scored by the evaluation instead
+  int32_t score = PieceValue[victim] - PieceValue[Magnitude(Board[from])] / 8;
+  if (Ply > 0 && to == PlyTarget[Ply - 1]) score += 300;
+  score += OrderingBonus(from, to);
+  StoreEntry(from, to, victim, 0, score);
+  if (MoveStackTop >= MoveStackLimit) Halt("Critical error: Stack overflow");
+  ++MoveStackTop;
+}
+
+void AddEnPassant(int32_t from, int32_t to, int32_t taken) {
+  StoreEntry(from, to, Pawn, taken, PieceValues[0]);
+  if (MoveStackTop >= MoveStackLimit) {
+    ShowMessageBox("Error: Stack overflow, program will exit now!", TMessageKind::Warning);
+    Halt("Error: Stack overflow, program will exit now!");
+  }
+  ++MoveStackTop;
+}
+
+void AddPromotions(int32_t from, int32_t to) {
+  static constexpr int16_t order[4] = {Queen, Knight, Bishop, Rook};
+  for (int16_t piece : order) {
+    const int32_t before = MoveStackTop;
+    if (Board[to] == 0) AddMove(from, to);
+    else AddCapture(from, to);
+    if (MoveStackTop > before) MoveStack[MoveStackTop - 1].Promotion = piece;
+  }
+}
+
+void GenerateMoves(int32_t depth) {
+  MoveStackTop = PlyMoveStart[Ply];
+  PlyMobility[Ply] = 0;
+  const int32_t side = EngineSide;
+  const bool quiet = depth > 0;
+
+  for (int32_t s = 21; s <= 98; ++s) {
+    const int32_t piece = Board[s];
+    if (piece == 0 || piece == Border) continue;
+    if (side > 0 ? piece < 0 : piece > 0) continue;
+
+    if (piece == Pawn) {
+      if (Board[s + 10] == 0) {
+        if (s >= 81) {
+          AddPromotions(s, s + 10);
+        } else if (quiet) {
+          AddMove(s, s + 10);
+          if (s <= 38 && Board[s + 20] == 0) {
+            AddMove(s, s + 20);
+            MoveStack[MoveStackTop - 1].EnPassant = static_cast<int16_t>(s + 10);
+          }
+        }
+      }
+      for (int32_t to : {s + 11, s + 9}) {
+        if (Board[to] < 0) {
+          if (s >= 81) AddPromotions(s, to);
+          else AddCapture(s, to);
+        }
+      }
+      continue;
+    }
+    if (piece == -Pawn) {
+      if (Board[s - 10] == 0) {
+        if (s <= 38) {
+          AddPromotions(s, s - 10);
+        } else if (quiet) {
+          AddMove(s, s - 10);
+          if (s >= 81 && Board[s - 20] == 0) {
+            AddMove(s, s - 20);
+            MoveStack[MoveStackTop - 1].EnPassant = static_cast<int16_t>(s - 10);
+          }
+        }
+      }
+      for (int32_t to : {s - 11, s - 9}) {
+        const int32_t target = Board[to];
+        if (target > 0 && target != Border) {
+          if (s <= 38) AddPromotions(s, to);
+          else AddCapture(s, to);
+        }
+      }
+      continue;
+    }
+
+    const TPieceMove& pm = PieceMoves[Magnitude(piece)];
+    for (int32_t i = pm.First; i <= pm.Last; ++i) {
+      const int32_t step = Directions[i];
+      int32_t to = s + step;
+      for (;;) {
+        const int32_t target = Board[to];
+        if (target == 0) {
+          if (quiet) AddMove(s, to);
+          if (!pm.Slides) break;
+          to += step;
+          continue;
+        }
+        if (target != Border && !IsOwn(target, side)) AddCapture(s, to);
+        break;
+      }
+    }
+  }
+
+  // En passant.
+  const int32_t e = PlyEnPassant[Ply];
+  if (e != 0) {
+    if (side > 0) {
+      if (Board[e - 9] == Pawn) AddEnPassant(e - 9, e, e - 10);
+      if (Board[e - 11] == Pawn) AddEnPassant(e - 11, e, e - 10);
+    } else {
+      if (Board[e + 9] == -Pawn) AddEnPassant(e + 9, e, e + 10);
+      if (Board[e + 11] == -Pawn) AddEnPassant(e + 11, e, e + 10);
+    }
+  }
+
+  // Castling: the king's and the rook's start squares must never have been used; square
+  // b1/b8 only has to be empty, not safe.
+  if (side > 0) {
+    if (KingSquare[0] == 25 && SquareMoves[25] == 0) {
+      if (Board[28] == Rook && SquareMoves[28] == 0 && Board[26] == 0 && Board[27] == 0 &&
+          !IsSquareAttacked(25, Black) && !IsSquareAttacked(26, Black) &&
+          !IsSquareAttacked(27, Black)) {
+        AddMove(25, 27);
+        MoveStack[MoveStackTop - 1].Castling = 1;
+      }
+      if (Board[21] == Rook && SquareMoves[21] == 0 && Board[24] == 0 && Board[23] == 0 &&
+          Board[22] == 0 && !IsSquareAttacked(25, Black) && !IsSquareAttacked(24, Black) &&
+          !IsSquareAttacked(23, Black)) {
+        AddMove(25, 23);
+        MoveStack[MoveStackTop - 1].Castling = 2;
+      }
+    }
+  } else {
+    if (KingSquare[1] == 95 && SquareMoves[95] == 0) {
+      if (Board[98] == -Rook && SquareMoves[98] == 0 && Board[96] == 0 && Board[97] == 0 &&
+          !IsSquareAttacked(95, White) && !IsSquareAttacked(96, White) &&
+          !IsSquareAttacked(97, White)) {
+        AddMove(95, 97);
+        MoveStack[MoveStackTop - 1].Castling = 1;
+      }
+      if (Board[91] == -Rook && SquareMoves[91] == 0 && Board[94] == 0 && Board[93] == 0 &&
+          Board[92] == 0 && !IsSquareAttacked(95, White) && !IsSquareAttacked(94, White) &&
+          !IsSquareAttacked(93, White)) {
+        AddMove(95, 93);
+        MoveStack[MoveStackTop - 1].Castling = 2;
+      }
+    }
+  }
+
+  PlyMoveStart[Ply + 1] = MoveStackTop;
+}
+
+bool IsSquareAttacked(int32_t sq, int32_t by) {
+  if (by > 0) {
+    if (Board[sq - 9] == Pawn || Board[sq - 11] == Pawn) return true;
+  } else {
+    if (Board[sq + 9] == -Pawn || Board[sq + 11] == -Pawn) return true;
+  }
+  const int32_t knight = Knight * by;
+  for (int i = 8; i <= 15; ++i)
+    if (Board[sq + Directions[i]] == knight) return true;
+  for (int i = 0; i <= 7; ++i) {
+    const int32_t step = Directions[i];
+    int32_t to = sq + step;
+    int32_t steps = 1;
+    while (Board[to] == 0) {
+      to += step;
+      ++steps;
+    }
+    const int32_t piece = Board[to];
+    if (piece == Border || !IsOwn(piece, by)) continue;
+    const int32_t m = Magnitude(piece);
+    if (m == King) {
+      if (steps == 1) return true;
+    } else if (i >= PieceMoves[m].First && i <= PieceMoves[m].Last) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IsInCheck(int8_t side) {
+  const int32_t king = side * King;
+  for (int32_t s = 21; s <= 98; ++s)
+    if (Board[s] == king && IsSquareAttacked(s, -side)) return true;
+  return false;
+}
+
+void MakeMove(int32_t n, bool with3D) {
+  if (n < 0 || n >= MoveStackSize) {
+    ShowMessageBox("Out of bounds!");
+    return;
+  }
+  TMoveStackEntry& e = MoveStack[n];
+  const int32_t from = e.From, to = e.To;
+  if (from < 0 || from > 98 || to < 0 || to > 98) {
+    ShowMessageBox("Out of bounds!");
+    return;
+  }
+  MoveIndex = n;
+  ++Ply;
+  PlyTarget[Ply] = to;
+  PlyEnPassant[Ply] = 0;
+  PlyMaterial[Ply] = -PlyMaterial[Ply - 1];
+  PlyPieceMaterial[Ply] = PlyPieceMaterial[Ply - 1];
+  ++SquareMoves[from];
+  ++SquareMoves[to];
+
+  const int32_t pawnValue = PieceValues[0];
+  if (e.EnPassant != 0) {
+    if (Board[e.EnPassant] == 0) {
+      PlyEnPassant[Ply] = e.EnPassant;  // double step
+    } else {
+      if (with3D) {
+        const TFigureAt f = FindFigureAt(SquareToCell(e.EnPassant));
+        if (f.Index >= 0) {
+          FigureDie(f.Index);
+          PutFigureAside(static_cast<int16_t>(f.Index));
+        }
+        e.CapturedFigure = static_cast<int16_t>(f.Index);
+      }
+      Board[e.EnPassant] = 0;
+      PlyMaterial[Ply] -= pawnValue;
+    }
+  } else if (e.Captured != 0) {
+    if (with3D) e.CapturedFigure = static_cast<int16_t>(FindFigureAt(SquareToCell(to)).Index);
+    const int32_t v = PieceValue[e.Captured];
+    PlyMaterial[Ply] -= v;
+    if (v != pawnValue) PlyPieceMaterial[Ply] -= v;
+  }
+
+  Board[to] = Board[from];
+  Board[from] = 0;
+
+  if (e.Promotion != 0) {
+    Board[to] = EngineSide * e.Promotion;
+    if (with3D) {
+      SetFigureKindAt(SquareToCell(from), PieceToKind(e.Promotion));
+      PlaySoundFx(PromotionSound(), true, false);
+    }
+    const int32_t d = PieceValue[e.Promotion] - pawnValue;
+    PlyMaterial[Ply] -= d;
+    PlyPieceMaterial[Ply] += d + pawnValue;
+  } else if (e.Castling == 1) {
+    Board[to + 1] = 0;
+    Board[to - 1] = EngineSide * Rook;
+    Castled[EngineSide + 1] = true;
+  } else if (e.Castling == 2) {
+    Board[to - 2] = 0;
+    Board[to + 1] = EngineSide * Rook;
+    Castled[EngineSide + 1] = true;
+  }
+
+  if (Board[to] == King) KingSquare[0] = to;
+  else if (Board[to] == -King) KingSquare[1] = to;
+  EngineSide = static_cast<int16_t>(-EngineSide);
+}
+
+void UnmakeMove(int32_t n) {
+  if (n < 0 || n >= MoveStackSize) return;
+  TMoveStackEntry& e = MoveStack[n];
+  const int32_t from = e.From, to = e.To;
+  if (from < 0 || from > 98 || to < 0 || to > 98) return;
+  EngineSide = static_cast<int16_t>(-EngineSide);
+  --Ply;
+  Board[from] = Board[to];
+  Board[to] = 0;
+  if (e.EnPassant != 0 && e.Captured == Pawn) Board[e.EnPassant] = -EngineSide;
+  else if (e.Captured != 0) Board[to] = -EngineSide * e.Captured;
+  --SquareMoves[from];
+  --SquareMoves[to];
+  if (e.Castling == 1) {
+    Board[to + 1] = EngineSide * Rook;
+    Board[to - 1] = 0;
+    Castled[EngineSide + 1] = false;
+  } else if (e.Castling == 2) {
+    Board[to - 2] = EngineSide * Rook;
+    Board[to + 1] = 0;
+    Castled[EngineSide + 1] = false;
+  }
+  if (e.Promotion != 0) Board[from] = EngineSide;
+  if (Board[from] == King) KingSquare[0] = from;
+  else if (Board[from] == -King) KingSquare[1] = from;
+  e.CapturedFigure = -1;
+}
+
+void ResetPly() {
+  if (Ply == 0) return;
+  PlyEnPassant[0] = PlyEnPassant[1];
+  PlyMaterial[0] = PlyMaterial[1];
+  PlyPieceMaterial[0] = PlyPieceMaterial[1];
+  Ply = 0;
+}
+
+bool IsPositionValid() {
+  int whiteKings = 0, blackKings = 0;
+  for (int32_t s = 21; s <= 98; ++s) {
+    if (Board[s] == King) ++whiteKings;
+    else if (Board[s] == -King) ++blackKings;
+  }
+  if (whiteKings != 1 || blackKings != 1) return false;
+  if (IsInCheck(White) && EngineSide != White) return false;
+  if (IsInCheck(Black) && EngineSide != Black) return false;
+  return true;
+}
+
+uint64_t Perft(int32_t depth) {
+  if (depth <= 0) return 1;
+  if (Ply + depth >= MaxPly) depth = MaxPly - 1 - Ply;
+  GenerateMoves(1);
+  const int32_t first = PlyMoveStart[Ply];
+  const int32_t last = PlyMoveStart[Ply + 1];
+  uint64_t nodes = 0;
+  for (int32_t i = first; i < last; ++i) {
+    MakeMove(i, false);
+    // The mover is now -EngineSide: its king must not stand attacked.
+    const int32_t mover = -EngineSide;
+    if (!IsSquareAttacked(KingSquare[KingIndex(mover)], EngineSide))
+      nodes += depth == 1 ? 1 : Perft(depth - 1);
+    UnmakeMove(i);
+  }
+  return nodes;
+}
+
+}  // namespace korvane::chess

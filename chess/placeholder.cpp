@@ -1,1 +1,0 @@
-namespace korvane::chess { int placeholder_unit = 0; }
