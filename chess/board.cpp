@@ -237,7 +237,9 @@ void RecomputeFromBoard() {
     material += p > 0 ? v : -v;
     if (m != Pawn && m <= King) pieces += v;
   }
-  PlyMaterial[0] = material;
+  // The engine reads the balance from the side to move's view; a position restored with Black
+  // to move would otherwise be evaluated with the material reversed.
+  PlyMaterial[0] = material * (EngineSide < 0 ? -1 : 1);
   PlyPieceMaterial[0] = pieces;
 }
 

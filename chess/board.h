@@ -163,7 +163,8 @@ void SetOpponentStrength(uint8_t strength);
 void SetBoardSquare(int32_t square, int32_t value);
 
 // Derived position state recomputed from Board: king squares (-1 while a king is missing),
-// PlyMaterial[0] (White minus Black) and PlyPieceMaterial[0] (all non-pawn pieces).
+// PlyMaterial[0] (the side to move's pieces minus the other side's, as the engine reads it)
+// and PlyPieceMaterial[0] (all non-pawn pieces).
 void RecomputeFromBoard();
 // Restores the engine position from a board and the state record of a TZug: Board,
 // PlyEnPassant[0], SquareMoves of the castling squares, Ply 0, EngineSide, SideToMove,

@@ -206,6 +206,9 @@ TEST_F(BoardTest, RecomputeFromBoardTakesKingsAndMaterial) {
   EXPECT_EQ(KingSquare[1], 95);
   EXPECT_EQ(PlyMaterial[0], 900 + 100 - 500);
   EXPECT_EQ(PlyPieceMaterial[0], 900 + 500);
+  EngineSide = -1;  // seen from Black when Black is to move
+  RecomputeFromBoard();
+  EXPECT_EQ(PlyMaterial[0], -(900 + 100 - 500));
   Board[95] = 0;
   RecomputeFromBoard();
   EXPECT_EQ(KingSquare[1], -1);

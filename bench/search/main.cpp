@@ -1,0 +1,204 @@
+// search-bench FILE [--level L]: searches each position of an EPD file at level L (default 6)
+// and prints the best move, score, nodes and time per position, then the totals. A position
+// counts as solved when the move found matches one of its "bm" moves (SAN).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "chess/board.h"
+#include "chess/evaluate.h"
+#include "chess/fen.h"
+#include "chess/movegen.h"
+#include "chess/search.h"
+
+using namespace korvane::chess;
+
+namespace {
+
+struct EpdPosition {
+  std::string fen;
+  std::vector<std::string> bestMoves;  // SAN
+};
+
+// "FEN-fields [bm M1 M2;] [other operations;]"
+bool ParseEpd(const std::string& line, EpdPosition& out) {
+  std::istringstream in(line);
+  std::vector<std::string> tokens;
+  for (std::string t; in >> t;) tokens.push_back(t);
+  if (tokens.size() < 4) return false;
+  out.fen = tokens[0] + " " + tokens[1] + " " + tokens[2] + " " + tokens[3];
+  size_t i = 4;
+  // A full FEN carries the two move counters before the operations.
+  if (tokens.size() >= 6 && std::all_of(tokens[4].begin(), tokens[4].end(), ::isdigit) &&
+      std::all_of(tokens[5].begin(), tokens[5].end(), ::isdigit)) {
+    out.fen += " " + tokens[4] + " " + tokens[5];
+    i = 6;
+  } else {
+    out.fen += " 0 1";
+  }
+  for (; i < tokens.size(); ++i) {
+    if (tokens[i] != "bm") continue;
+    for (++i; i < tokens.size(); ++i) {
+      std::string m = tokens[i];
+      const bool last = !m.empty() && m.back() == ';';
+      if (last) m.pop_back();
+      if (!m.empty()) out.bestMoves.push_back(m);
+      if (last) break;
+    }
+  }
+  return true;
+}
+
+char FileChar(int32_t sq) { return static_cast<char>('a' + sq % 10 - 1); }
+char RankChar(int32_t sq) { return static_cast<char>('1' + sq / 10 - 2); }
+
+std::string Coordinate(const TMoveStackEntry& m) {
+  std::string s{FileChar(m.From), RankChar(m.From), FileChar(m.To), RankChar(m.To)};
+  static const char promo[] = " prbnqk";
+  if (m.Promotion >= 2 && m.Promotion <= 5) s += promo[m.Promotion];
+  return s;
+}
+
+// Does move m (on the current Board, before it is made) match the SAN text?
+bool MatchesSan(const TMoveStackEntry& m, std::string san) {
+  while (!san.empty() && (san.back() == '+' || san.back() == '#' || san.back() == '!' ||
+                          san.back() == '?'))
+    san.pop_back();
+  const int32_t piece = std::abs(Board[m.From]);
+  if (san == "O-O" || san == "0-0") return piece == King && m.To - m.From == 2;
+  if (san == "O-O-O" || san == "0-0-0") return piece == King && m.From - m.To == 2;
+
+  static const std::string letters = "PRBNQK";  // index + 1 = piece magnitude
+  int32_t wanted = Pawn;
+  size_t at = 0;
+  if (!san.empty() && std::isupper(static_cast<unsigned char>(san[0]))) {
+    const size_t k = letters.find(san[0]);
+    if (k == std::string::npos) return false;
+    wanted = static_cast<int32_t>(k) + 1;
+    at = 1;
+  }
+  int32_t promotion = 0;
+  const size_t eq = san.find('=');
+  std::string body = san.substr(at, eq == std::string::npos ? std::string::npos : eq - at);
+  if (eq != std::string::npos && eq + 1 < san.size()) {
+    const size_t k = letters.find(san[eq + 1]);
+    promotion = k == std::string::npos ? -1 : static_cast<int32_t>(k) + 1;
+  } else if (wanted == Pawn && !body.empty() && std::isupper(static_cast<unsigned char>(body.back()))) {
+    const size_t k = letters.find(body.back());  // "e8Q"
+    promotion = k == std::string::npos ? -1 : static_cast<int32_t>(k) + 1;
+    body.pop_back();
+  }
+  body.erase(std::remove(body.begin(), body.end(), 'x'), body.end());
+  body.erase(std::remove(body.begin(), body.end(), '-'), body.end());
+  if (body.size() < 2) return false;
+  const std::string target = body.substr(body.size() - 2);
+  const std::string disambiguation = body.substr(0, body.size() - 2);
+  if (piece != wanted) return false;
+  if (target[0] != FileChar(m.To) || target[1] != RankChar(m.To)) return false;
+  for (char c : disambiguation) {
+    if (c >= 'a' && c <= 'h' && c != FileChar(m.From)) return false;
+    if (c >= '1' && c <= '8' && c != RankChar(m.From)) return false;
+  }
+  return promotion == m.Promotion;
+}
+
+// Puts the position of a FEN into the engine state, material seen from the side to move.
+bool SetUpPosition(const std::string& fen) {
+  TSchachbrett board{};
+  TZug state{};
+  uint16_t moveNumber = 0;
+  if (!FENToPosition(fen, board, state, moveNumber)) return false;
+  SetPositionFromZug(board, state);
+  int32_t whiteMinusBlack = 0;
+  for (int32_t sq = 21; sq <= 98; ++sq) {
+    const int32_t p = Board[sq];
+    if (p == 0 || p == Border) continue;
+    whiteMinusBlack += p > 0 ? PieceValue[p] : -PieceValue[-p];
+  }
+  PlyMaterial[0] = EngineSide * whiteMinusBlack;
+  PlyMobility[0] = 0;
+  if (!IsPositionValid()) return false;
+  // Nothing from the previous position may steer this search.
+  for (auto& row : PrincipalVariation) row.fill({});
+  for (auto& k : KillerMoves) k.fill({});
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string file;
+  int level = 6;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--level" && i + 1 < argc) {
+      level = std::atoi(argv[++i]);
+    } else if (file.empty()) {
+      file = a;
+    } else {
+      std::fprintf(stderr, "usage: search-bench FILE [--level L]\n");
+      return 2;
+    }
+  }
+  if (file.empty() || level < 1 || level > 19) {
+    std::fprintf(stderr, "usage: search-bench FILE [--level L]   (L = 1..19)\n");
+    return 2;
+  }
+  std::ifstream in(file);
+  if (!in) {
+    std::fprintf(stderr, "search-bench: cannot read %s\n", file.c_str());
+    return 1;
+  }
+
+  SetOpponentStrength(3);
+  InitGameState();
+  Level = level;
+  MateTest = false;
+  SearchTerminated = false;
+
+  std::vector<double> times;
+  uint64_t totalNodes = 0;
+  double totalTime = 0;
+  int solved = 0, index = 0;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    EpdPosition pos;
+    ++index;
+    if (!ParseEpd(line, pos) || !SetUpPosition(pos.fen)) {
+      std::printf("%3d  skipped: not a valid position\n", index);
+      continue;
+    }
+    SearchNodes = 0;
+    const auto start = std::chrono::steady_clock::now();
+    RootSearch();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const TMoveStackEntry best = MoveStack[0];
+    const bool hasMove = PlyMoveStart[1] > 0 && BestScore > MateTestThreshold;
+    bool ok = false;
+    for (const auto& bm : pos.bestMoves) ok = ok || (hasMove && MatchesSan(best, bm));
+    solved += ok;
+    times.push_back(seconds);
+    totalNodes += SearchNodes;
+    totalTime += seconds;
+    std::printf("%3d  %-6s %7d %12llu nodes %8.3f s%s\n", index,
+                hasMove ? Coordinate(best).c_str() : "none", BestScore,
+                static_cast<unsigned long long>(SearchNodes), seconds,
+                pos.bestMoves.empty() ? "" : (ok ? "  solved" : "  (bm " + pos.bestMoves[0] + ")").c_str());
+  }
+  double median = 0;
+  if (!times.empty()) {
+    std::sort(times.begin(), times.end());
+    const size_t n = times.size();
+    median = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+  }
+  std::printf("search: %zu positions, %.0f nodes/s, median %.3f s per position, %d solved\n",
+              times.size(), totalTime > 0 ? totalNodes / totalTime : 0.0, median, solved);
+  return 0;
+}

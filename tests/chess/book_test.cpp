@@ -1,0 +1,335 @@
+// Opening book: creation of a missing book, picking and following, secondary lines, damaged
+// files, square numbering, and the program's own book built from the opening list.
+#include "chess/book.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "chess/board.h"
+#include "chess/hooks.h"
+#include "chess/movegen.h"
+#include "platform/settings/paths.h"
+
+namespace korvane::chess {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t Sq(char file, int rank) { return 21 + (file - 'a') + 10 * (rank - 1); }
+uint8_t B(char file, int rank) { return static_cast<uint8_t>(ToBookSquare(Sq(file, rank))); }
+
+std::vector<std::string> Messages;
+
+TBookRecord Record(std::vector<TBookContinuation> continuations) {
+  TBookRecord r;
+  r.Name = "test";
+  r.Count = static_cast<uint8_t>(continuations.size());
+  for (size_t i = 0; i < continuations.size(); ++i) r.Continuations[i] = continuations[i];
+  return r;
+}
+
+TMoveStackEntry BookMove(uint8_t from, uint8_t to) {
+  TMoveStackEntry m{};
+  m.From = from;
+  m.To = to;
+  return m;
+}
+
+class BookTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int run = 0;
+    root_ = fs::temp_directory_path() /
+            ("korvane_book_test_" + std::to_string(getpid()) + "_" + std::to_string(run++));
+    fs::create_directories(root_ / "home");
+    fs::create_directories(root_ / "program");
+    setenv("KORVANE_HOME", (root_ / "home").c_str(), 1);
+    settings::SetProgramDir((root_ / "program").string());
+    Messages.clear();
+    Shell.ShowMessageBox = [](const std::string& text, TMessageKind) { Messages.push_back(text); };
+    OpenBookClose();
+    LastMark = 0;
+  }
+  void TearDown() override {
+    OpenBookClose();
+    ClearHooks();
+    unsetenv("KORVANE_HOME");
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  std::string UserBook() const { return (root_ / "home" / BookFileBaseName).string(); }
+  void WriteBook(const std::vector<TBookRecord>& records) {
+    int error = 0;
+    ASSERT_TRUE(WriteBookFile(UserBook(), records, error)) << error;
+  }
+  void WriteBytes(const std::string& bytes) {
+    std::ofstream(UserBook(), std::ios::binary) << bytes;
+  }
+  fs::path root_;
+};
+
+TEST_F(BookTest, MissingBookIsCreatedWithOneEmptyRootRecord) {
+  ASSERT_FALSE(fs::exists(UserBook()));
+  OpenBookOpen();
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0], "Opening book olib.lib not found, empty file created");
+  EXPECT_TRUE(BookOpen);
+  EXPECT_EQ(CurrentRecord, 0);
+  ASSERT_EQ(fs::file_size(UserBook()), static_cast<uintmax_t>(BookRecordSize));
+
+  std::vector<TBookRecord> records;
+  ASSERT_TRUE(ReadBookFile(UserBook(), records));
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].Name, "White openings");
+  EXPECT_EQ(records[0].Count, 0);
+  for (const auto& c : records[0].Continuations) {
+    EXPECT_EQ(c.From, 0);
+    EXPECT_EQ(c.Next, -1);
+    EXPECT_EQ(c.Mark, 1);
+  }
+
+  // The root has no continuations: the computer searches and the book closes.
+  TMoveStackEntry move = BookMove(1, 1);
+  OpenBookPickMove(true, move);
+  EXPECT_EQ(move.From, 0);
+  EXPECT_EQ(move.To, 0);
+  EXPECT_FALSE(BookOpen);
+
+  // A second opening finds the file and says nothing.
+  OpenBookOpen();
+  EXPECT_EQ(Messages.size(), 1u);
+}
+
+TEST_F(BookTest, RecordLayoutIsFiftyTwoLittleEndianBytes) {
+  TBookRecord r = Record({{B('e', 2), B('e', 4), 0x0102, 0}, {B('d', 2), B('d', 4), -1, 1}});
+  r.Name = "A name longer than twenty characters";
+  const auto bytes = EncodeBookRecord(r);
+  EXPECT_EQ(bytes[0], 20);
+  EXPECT_EQ(std::string(bytes.begin() + 1, bytes.begin() + 21), "A name longer than t");
+  EXPECT_EQ(bytes[21], 2);
+  EXPECT_EQ(bytes[22], 42);  // e2
+  EXPECT_EQ(bytes[23], 66);  // e4
+  EXPECT_EQ(bytes[24], 0x02);
+  EXPECT_EQ(bytes[25], 0x01);
+  EXPECT_EQ(bytes[26], 0);
+  EXPECT_EQ(bytes[29], 0xFF);
+  EXPECT_EQ(bytes[30], 0xFF);
+  EXPECT_EQ(bytes[31], 1);
+  TBookRecord back;
+  ASSERT_TRUE(DecodeBookRecord(bytes.data(), back));
+  EXPECT_EQ(back.Continuations[0].Next, 0x0102);
+  EXPECT_EQ(back.Continuations[1].Next, -1);
+}
+
+TEST_F(BookTest, HintPicksWithoutAdvancing) {
+  WriteBook({Record({{B('e', 2), B('e', 4), 1, 0}}), Record({{B('e', 7), B('e', 5), 2, 0}}),
+             Record({})});
+  OpenBookOpen();
+  EXPECT_TRUE(Messages.empty());
+  TMoveStackEntry move{};
+  OpenBookPickMove(false, move);
+  EXPECT_EQ(move.From, B('e', 2));
+  EXPECT_EQ(move.To, B('e', 4));
+  EXPECT_EQ(move.Captured, 0);
+  EXPECT_EQ(CurrentRecord, 0);
+  EXPECT_TRUE(BookOpen);
+
+  OpenBookPickMove(true, move);
+  EXPECT_EQ(CurrentRecord, 1);
+  EXPECT_EQ(LastMark, 0);
+  OpenBookPickMove(true, move);
+  EXPECT_EQ(move.From, B('e', 7));
+  EXPECT_EQ(CurrentRecord, 2);
+  OpenBookPickMove(true, move);  // the leaf ends book mode
+  EXPECT_EQ(move.From, 0);
+  EXPECT_FALSE(BookOpen);
+  EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(BookTest, SecondaryContinuationsOnlyAfterASecondaryMove) {
+  // 1.e4 (regular); then only 1...c5 (secondary); then only 2.Nf3 (secondary).
+  WriteBook({Record({{B('e', 2), B('e', 4), 1, 0}}), Record({{B('c', 7), B('c', 5), 2, 1}}),
+             Record({{B('g', 1), B('f', 3), 3, 1}}), Record({})});
+  TMoveStackEntry move{};
+
+  // Reached by a regular move: the all-secondary record is not used.
+  OpenBookOpen();
+  OpenBookFollowMove(BookMove(B('e', 2), B('e', 4)));
+  EXPECT_EQ(CurrentRecord, 1);
+  OpenBookPickMove(true, move);
+  EXPECT_EQ(move.From, 0);
+  EXPECT_FALSE(BookOpen);
+
+  // Reached by a secondary move: it is.
+  OpenBookOpen();
+  OpenBookFollowMove(BookMove(B('e', 2), B('e', 4)));
+  OpenBookFollowMove(BookMove(B('c', 7), B('c', 5)));
+  EXPECT_EQ(LastMark, 1);
+  EXPECT_EQ(CurrentRecord, 2);
+  OpenBookPickMove(true, move);
+  EXPECT_EQ(move.From, B('g', 1));
+  EXPECT_EQ(move.To, B('f', 3));
+  EXPECT_EQ(CurrentRecord, 3);
+}
+
+TEST_F(BookTest, RegularContinuationsArePreferred) {
+  WriteBook({Record({{B('a', 2), B('a', 3), 1, 1},
+                     {B('b', 2), B('b', 3), 1, 1},
+                     {B('e', 2), B('e', 4), 1, 0},
+                     {B('g', 2), B('g', 3), 1, 1},
+                     {B('h', 2), B('h', 3), 1, 1},
+                     {B('c', 2), B('c', 3), 1, 1}}),
+             Record({})});
+  OpenBookOpen();
+  LastMark = 1;  // even after a secondary move
+  for (int i = 0; i < 50; ++i) {
+    TMoveStackEntry move{};
+    OpenBookPickMove(false, move);
+    ASSERT_EQ(move.From, B('e', 2));
+  }
+}
+
+TEST_F(BookTest, FollowingAMoveOutsideTheBookClosesIt) {
+  WriteBook({Record({{B('e', 2), B('e', 4), 1, 0}}), Record({})});
+  OpenBookFollowMove(BookMove(B('e', 2), B('e', 4)));  // closed: nothing happens
+  EXPECT_EQ(CurrentRecord, -1);
+  OpenBookOpen();
+  OpenBookFollowMove(BookMove(B('d', 2), B('d', 4)));
+  EXPECT_FALSE(BookOpen);
+  EXPECT_EQ(CurrentRecord, -1);
+  // Reopening after a close keeps the book closed until the next game.
+  OpenBookReopen();
+  EXPECT_FALSE(BookOpen);
+}
+
+TEST_F(BookTest, DamagedBooksEndBookModeWithoutHarm) {
+  auto bytesOf = [](const TBookRecord& r) {
+    const auto b = EncodeBookRecord(r);
+    return std::string(b.begin(), b.end());
+  };
+  TBookRecord tooMany = Record({{B('e', 2), B('e', 4), 1, 0}});
+  auto raw = EncodeBookRecord(tooMany);
+  raw[21] = 9;  // nine continuations in use
+  const std::string nine(raw.begin(), raw.end());
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"empty file", ""},
+      {"short root record", bytesOf(Record({{B('e', 2), B('e', 4), 1, 0}})).substr(0, 30)},
+      {"too many continuations", nine},
+      {"square off the board", bytesOf(Record({{0, 200, 1, 0}}))},
+      {"link past the end", bytesOf(Record({{B('e', 2), B('e', 4), 500, 0}}))},
+      {"negative link", bytesOf(Record({{B('e', 2), B('e', 4), -7, 0}}))},
+  };
+  for (const Case& c : cases) {
+    Messages.clear();
+    WriteBytes(c.bytes);
+    OpenBookOpen();
+    EXPECT_TRUE(Messages.empty()) << c.what;  // the file exists: it is not recreated
+    TMoveStackEntry move{};
+    OpenBookPickMove(true, move);
+    EXPECT_FALSE(BookOpen) << c.what;
+    if (move.From != 0) {
+      // A sound move whose link leads nowhere: played, but the book ends with a warning.
+      EXPECT_EQ(move.From, B('e', 2)) << c.what;
+      ASSERT_EQ(Messages.size(), 1u) << c.what;
+      EXPECT_EQ(Messages[0], "Kettung nicht gefunden!");
+    }
+    EXPECT_EQ(fs::file_size(UserBook()), c.bytes.size()) << c.what << ": the file is untouched";
+  }
+}
+
+TEST_F(BookTest, UnusableBookFolderMeansNoBook) {
+  // The user's folder lies below a plain file: the book can be neither found nor created.
+  std::ofstream(root_ / "blocker") << "x";
+  setenv("KORVANE_HOME", (root_ / "blocker" / "home").c_str(), 1);
+  OpenBookOpen();
+  EXPECT_FALSE(BookOpen);
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].rfind("Error reading Op.book IOERROR:", 0), 0u) << Messages[0];
+  TMoveStackEntry move{};
+  OpenBookPickMove(true, move);
+  EXPECT_EQ(move.From, 0);
+}
+
+TEST_F(BookTest, BookSquareNumbering) {
+  EXPECT_EQ(ToBookSquare(Sq('a', 1)), 26);
+  EXPECT_EQ(ToBookSquare(Sq('h', 1)), 33);
+  EXPECT_EQ(ToBookSquare(Sq('a', 2)), 38);
+  EXPECT_EQ(ToBookSquare(Sq('a', 8)), 110);
+  EXPECT_EQ(ToBookSquare(Sq('h', 8)), 117);
+  for (int32_t sq = 21; sq <= 98; ++sq) {
+    if (sq % 10 == 0 || sq % 10 == 9) continue;
+    TMoveStackEntry m{};
+    m.From = static_cast<int16_t>(sq);
+    m.To = static_cast<int16_t>(119 - sq);
+    ToBookSquares(m);
+    EXPECT_EQ(m.From, 12 * (sq / 10) + sq % 10 + 1);
+    FromBookSquares(m);
+    EXPECT_EQ(m.From, sq);
+    EXPECT_EQ(m.To, 119 - sq);
+  }
+  for (int32_t other : {0, 20, 29, 99, 119}) EXPECT_EQ(ToBookSquare(other), other);
+  for (int32_t other : {0, 25, 34, 37, 118, 200}) EXPECT_EQ(FromBookSquare(other), other);
+}
+
+// Plays a move given in book numbering on the engine position; false when it is not legal.
+bool PlayBookMove(const TBookContinuation& c) {
+  const int32_t from = FromBookSquare(c.From), to = FromBookSquare(c.To);
+  ResetPly();
+  GenerateMoves(1);
+  for (int32_t n = PlyMoveStart[0]; n < PlyMoveStart[1]; ++n) {
+    if (MoveStack[n].From != from || MoveStack[n].To != to) continue;
+    const auto mover = static_cast<int8_t>(EngineSide);
+    MakeMove(n, false);
+    if (IsInCheck(mover)) return false;
+    ResetPly();
+    return true;
+  }
+  return false;
+}
+
+TEST(ProgramBook, EveryContinuationIsALegalMove) {
+  const fs::path book = fs::path(KORVANE_ARTIFACTS).parent_path() / "bin" / BookFileBaseName;
+  if (!fs::exists(book)) GTEST_SKIP() << "the program's book is not built: " << book;
+  std::vector<TBookRecord> records;
+  ASSERT_TRUE(ReadBookFile(book.string(), records));
+  ASSERT_GE(records.size(), 200u);
+  EXPECT_EQ(records[0].Name, "White openings");
+  SetOpponentStrength(3);
+
+  std::vector<int> reached(records.size(), 0);
+  std::vector<TBookContinuation> path;
+  bool regularAtRoot = false;
+  std::function<void(int)> walk = [&](int index) {
+    ASSERT_GE(index, 0);
+    ASSERT_LT(index, static_cast<int>(records.size()));
+    ++reached[index];
+    const TBookRecord& r = records[index];
+    for (int i = 0; i < r.Count; ++i) {
+      path.push_back(r.Continuations[i]);
+      InitGameState();
+      for (size_t k = 0; k < path.size(); ++k)
+        ASSERT_TRUE(PlayBookMove(path[k])) << "record " << index << " (" << r.Name << ")";
+      if (index == 0 && r.Continuations[i].Mark == BookRegular) regularAtRoot = true;
+      walk(r.Continuations[i].Next);
+      path.pop_back();
+    }
+  };
+  walk(0);
+  EXPECT_TRUE(regularAtRoot);
+  for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(reached[i], 1) << "record " << i;
+}
+
+}  // namespace
+}  // namespace korvane::chess
