@@ -1,0 +1,551 @@
+#include "platform/settings/registry.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include "platform/settings/paths.h"
+
+namespace korvane::settings {
+
+namespace {
+
+std::string Lower(const std::string& s) {
+  std::string out = s;
+  for (char& c : out) c = char(std::tolower((unsigned char)c));
+  return out;
+}
+
+// "\Software\\Korvane\" -> "Software\Korvane"
+std::string NormalizeKey(const std::string& key) {
+  std::string out;
+  for (char c : key) {
+    if (c == '/') c = '\\';
+    if (c == '\\' && (out.empty() || out.back() == '\\')) continue;
+    out += c;
+  }
+  while (!out.empty() && out.back() == '\\') out.pop_back();
+  return out;
+}
+
+struct Entry {
+  std::string name, value;
+};
+struct Section {
+  std::string name;
+  std::vector<Entry> entries;
+};
+
+// The parsed file, shared by every TRegistry of the process.
+struct Store {
+  std::vector<Section> sections;
+  std::string path;
+  bool loaded = false;
+  std::int64_t mtime = -1, size = -1;
+  bool damaged = false;     // lines were skipped while reading
+  bool backedUp = false;    // the damaged original was kept
+  bool reportedWrite = false;
+
+  Section* Find(const std::string& name) {
+    std::string l = Lower(name);
+    for (Section& s : sections)
+      if (Lower(s.name) == l) return &s;
+    return nullptr;
+  }
+  Section& Get(const std::string& name) {
+    if (Section* s = Find(name)) return *s;
+    sections.push_back(Section{name, {}});
+    return sections.back();
+  }
+};
+
+std::mutex gMutex;
+Store gStore;
+std::string gFileOverride;
+
+std::string Escape(const std::string& v) {
+  bool needs = v.find_first_of("\r\n") != std::string::npos || (!v.empty() && (v.front() == '"' ||
+               std::isspace((unsigned char)v.front()) || std::isspace((unsigned char)v.back())));
+  if (!needs) return v;
+  std::string out = "\"";
+  for (char c : v) {
+    if (c == '\\') out += "\\\\";
+    else if (c == '"') out += "\\\"";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else out += c;
+  }
+  return out + "\"";
+}
+
+std::string Unescape(const std::string& v) {
+  if (v.size() < 2 || v.front() != '"' || v.back() != '"') return v;
+  std::string out;
+  for (std::size_t i = 1; i + 1 < v.size(); ++i) {
+    char c = v[i];
+    if (c == '\\' && i + 2 < v.size()) {
+      char n = v[++i];
+      out += n == 'n' ? '\n' : n == 'r' ? '\r' : n;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string Trim(const std::string& s) {
+  std::size_t b = s.find_first_not_of(" \t\r");
+  if (b == std::string::npos) return {};
+  std::size_t e = s.find_last_not_of(" \t\r");
+  return s.substr(b, e - b + 1);
+}
+
+bool Signature(const std::string& path, std::int64_t& mtime, std::int64_t& size) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) { mtime = -1; size = -1; return false; }
+  mtime = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  size = std::int64_t(st.st_size);
+  return true;
+}
+
+void Load(Store& s) {
+  s.sections.clear();
+  s.damaged = false;
+  s.backedUp = false;
+  Signature(s.path, s.mtime, s.size);
+  std::ifstream in(s.path, std::ios::binary);
+  if (!in) {
+    if (s.mtime != -1)
+      std::fprintf(stderr, "korvane: settings file %s cannot be read (%s); using defaults\n",
+                   s.path.c_str(), std::strerror(errno));
+    s.loaded = true;
+    return;
+  }
+  std::string line;
+  Section* current = nullptr;
+  int lineNo = 0, bad = 0;
+  while (std::getline(in, line)) {
+    ++lineNo;
+    if (line.find('\0') != std::string::npos) { ++bad; continue; }
+    std::string t = Trim(line);
+    if (lineNo == 1 && t.rfind("\xEF\xBB\xBF", 0) == 0) t = t.substr(3);
+    if (t.empty() || t[0] == ';' || t[0] == '#') continue;
+    if (t.front() == '[') {
+      if (t.back() != ']' || t.size() < 3) { ++bad; current = nullptr; continue; }
+      current = &s.Get(NormalizeKey(t.substr(1, t.size() - 2)));
+      continue;
+    }
+    std::size_t eq = t.find('=');
+    if (eq == std::string::npos || eq == 0 || !current) { ++bad; continue; }
+    std::string name = Trim(t.substr(0, eq));
+    std::string value = Unescape(Trim(t.substr(eq + 1)));
+    auto it = std::find_if(current->entries.begin(), current->entries.end(),
+                           [&](const Entry& e) { return Lower(e.name) == Lower(name); });
+    if (it != current->entries.end()) it->value = value;
+    else current->entries.push_back(Entry{name, value});
+  }
+  if (bad > 0) {
+    s.damaged = true;
+    std::fprintf(stderr, "korvane: settings file %s is damaged: %d unreadable line(s) ignored\n",
+                 s.path.c_str(), bad);
+  }
+  s.loaded = true;
+}
+
+// The store, read again when another program (or another run) changed the file.
+Store& Current() {
+  std::string path = gFileOverride.empty() ? UserConfigDir() + "/korvane.ini" : gFileOverride;
+  std::int64_t mtime, size;
+  Signature(path, mtime, size);
+  if (!gStore.loaded || gStore.path != path || mtime != gStore.mtime || size != gStore.size) {
+    bool keepMemory = gStore.loaded && gStore.path == path && mtime == -1 && gStore.reportedWrite;
+    if (!keepMemory) {
+      gStore.path = path;
+      Load(gStore);
+    }
+  }
+  return gStore;
+}
+
+void Save(Store& s) {
+  std::ostringstream out;
+  out << "; Korvane settings\n";
+  for (const Section& sec : s.sections) {
+    if (sec.entries.empty()) continue;
+    out << "\n[" << sec.name << "]\n";
+    for (const Entry& e : sec.entries) out << e.name << "=" << Escape(e.value) << "\n";
+  }
+  std::error_code ec;
+  if (s.damaged && !s.backedUp) {
+    std::filesystem::copy_file(s.path, s.path + ".bak",
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    s.backedUp = true;
+  }
+  std::string tmp = s.path + ".tmp";
+  bool ok = false;
+  {
+    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+    if (f) {
+      f << out.str();
+      f.flush();
+      ok = bool(f);
+    }
+  }
+  if (ok) {
+    std::filesystem::rename(tmp, s.path, ec);
+    ok = !ec;
+  }
+  if (!ok) {
+    std::filesystem::remove(tmp, ec);
+    if (!s.reportedWrite)
+      std::fprintf(stderr,
+                   "korvane: settings file %s cannot be written; changes are kept for this run only\n",
+                   s.path.c_str());
+    s.reportedWrite = true;
+    return;
+  }
+  s.damaged = false;
+  Signature(s.path, s.mtime, s.size);
+}
+
+bool ParseInt(const std::string& text, int& value) {
+  std::string t = Trim(text);
+  if (t.empty()) return false;
+  const char* first = t.data();
+  const char* last = t.data() + t.size();
+  int base = 10;
+  bool neg = false;
+  if (*first == '-' || *first == '+') { neg = *first == '-'; ++first; }
+  if (last - first > 2 && first[0] == '0' && (first[1] == 'x' || first[1] == 'X')) { base = 16; first += 2; }
+  else if (last - first > 1 && first[0] == '$') { base = 16; first += 1; }
+  long long v = 0;
+  auto res = std::from_chars(first, last, v, base);
+  if (res.ec != std::errc() || res.ptr != last) return false;
+  if (neg) v = -v;
+  if (v < INT32_MIN || v > 0xFFFFFFFFLL) return false;
+  value = int(std::int32_t(std::uint32_t(v)));
+  return true;
+}
+
+bool ParseFloat(const std::string& text, double& value) {
+  std::string t = Trim(text);
+  if (t.empty()) return false;
+  const char* first = t.data();
+  if (*first == '+') ++first;
+  auto res = std::from_chars(first, t.data() + t.size(), value);
+  return res.ec == std::errc() && res.ptr == t.data() + t.size();
+}
+
+std::string FloatText(double v) {
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, res.ptr);
+}
+
+const Entry* FindValue(Store& s, const std::string& section, const std::string& name) {
+  Section* sec = s.Find(section);
+  if (!sec) return nullptr;
+  std::string l = Lower(name);
+  for (const Entry& e : sec->entries)
+    if (Lower(e.name) == l) return &e;
+  return nullptr;
+}
+
+void SetValue(Store& s, const std::string& section, const std::string& name, const std::string& value) {
+  Section& sec = s.Get(section);
+  std::string l = Lower(name);
+  auto it = std::find_if(sec.entries.begin(), sec.entries.end(),
+                         [&](const Entry& e) { return Lower(e.name) == l; });
+  if (it != sec.entries.end()) {
+    if (it->value == value) return;
+    it->value = value;
+  } else {
+    sec.entries.push_back(Entry{name, value});
+  }
+  Save(s);
+}
+
+bool HasKeyOrBelow(Store& s, const std::string& key) {
+  std::string l = Lower(key);
+  for (const Section& sec : s.sections) {
+    std::string n = Lower(sec.name);
+    if (n == l || (n.size() > l.size() && n.compare(0, l.size(), l) == 0 && n[l.size()] == '\\'))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string SettingsFileName() {
+  std::lock_guard<std::mutex> lock(gMutex);
+  return gFileOverride.empty() ? UserConfigDir() + "/korvane.ini" : gFileOverride;
+}
+
+void SetSettingsFileName(const std::string& fileName) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  gFileOverride = fileName;
+  gStore = Store();
+}
+
+void ResetSettingsCache() {
+  std::lock_guard<std::mutex> lock(gMutex);
+  gStore = Store();
+}
+
+// ---- TRegistry
+
+TRegistry::TRegistry() = default;
+
+std::string TRegistry::Resolve(const std::string& key) const {
+  if (!key.empty() && (key[0] == '\\' || key[0] == '/')) return NormalizeKey(key);
+  if (path_.empty()) return NormalizeKey(key);
+  return NormalizeKey(path_ + "\\" + key);
+}
+
+bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
+  if (root_ != HKEY_CURRENT_USER) return false;  // machine keys read as missing
+  std::string p = Resolve(key);
+  std::lock_guard<std::mutex> lock(gMutex);
+  Store& s = Current();
+  if (!canCreate && !p.empty() && !HasKeyOrBelow(s, p)) return false;
+  path_ = p;
+  open_ = true;
+  readOnly_ = false;
+  return true;
+}
+
+bool TRegistry::OpenKeyReadOnly(const std::string& key) {
+  if (!OpenKey(key, false)) return false;
+  readOnly_ = true;
+  return true;
+}
+
+void TRegistry::CloseKey() {
+  path_.clear();
+  open_ = false;
+}
+
+bool TRegistry::KeyExists(const std::string& key) const {
+  if (root_ != HKEY_CURRENT_USER) return false;
+  std::lock_guard<std::mutex> lock(gMutex);
+  return HasKeyOrBelow(Current(), Resolve(key));
+}
+
+bool TRegistry::DeleteKey(const std::string& key) {
+  if (root_ != HKEY_CURRENT_USER) return false;
+  std::string l = Lower(Resolve(key));
+  std::lock_guard<std::mutex> lock(gMutex);
+  Store& s = Current();
+  auto before = s.sections.size();
+  s.sections.erase(std::remove_if(s.sections.begin(), s.sections.end(), [&](const Section& sec) {
+    std::string n = Lower(sec.name);
+    return n == l || (n.size() > l.size() && n.compare(0, l.size(), l) == 0 && n[l.size()] == '\\');
+  }), s.sections.end());
+  if (s.sections.size() == before) return false;
+  Save(s);
+  return true;
+}
+
+bool TRegistry::ValueExists(const std::string& name) const {
+  if (!open_ || root_ != HKEY_CURRENT_USER) return false;
+  std::lock_guard<std::mutex> lock(gMutex);
+  return FindValue(Current(), path_, name) != nullptr;
+}
+
+bool TRegistry::DeleteValue(const std::string& name) {
+  if (!open_ || root_ != HKEY_CURRENT_USER || readOnly_) return false;
+  std::lock_guard<std::mutex> lock(gMutex);
+  Store& s = Current();
+  Section* sec = s.Find(path_);
+  if (!sec) return false;
+  std::string l = Lower(name);
+  auto it = std::find_if(sec->entries.begin(), sec->entries.end(),
+                         [&](const Entry& e) { return Lower(e.name) == l; });
+  if (it == sec->entries.end()) return false;
+  sec->entries.erase(it);
+  Save(s);
+  return true;
+}
+
+std::vector<std::string> TRegistry::GetValueNames() const {
+  std::vector<std::string> out;
+  if (!open_ || root_ != HKEY_CURRENT_USER) return out;
+  std::lock_guard<std::mutex> lock(gMutex);
+  if (Section* sec = Current().Find(path_))
+    for (const Entry& e : sec->entries) out.push_back(e.name);
+  return out;
+}
+
+std::vector<std::string> TRegistry::GetKeyNames() const {
+  std::vector<std::string> out;
+  if (!open_ || root_ != HKEY_CURRENT_USER) return out;
+  std::lock_guard<std::mutex> lock(gMutex);
+  std::string prefix = Lower(path_.empty() ? path_ : path_ + "\\");
+  for (const Section& sec : Current().sections) {
+    std::string n = Lower(sec.name);
+    if (n.size() <= prefix.size() || n.compare(0, prefix.size(), prefix) != 0) continue;
+    std::string rest = sec.name.substr(prefix.size());
+    rest = rest.substr(0, rest.find('\\'));
+    if (std::none_of(out.begin(), out.end(), [&](const std::string& o) { return Lower(o) == Lower(rest); }))
+      out.push_back(rest);
+  }
+  return out;
+}
+
+std::string TRegistry::ReadString(const std::string& name) const {
+  if (!open_ || root_ != HKEY_CURRENT_USER) return {};
+  std::lock_guard<std::mutex> lock(gMutex);
+  const Entry* e = FindValue(Current(), path_, name);
+  return e ? e->value : std::string();
+}
+
+int TRegistry::ReadInteger(const std::string& name) const {
+  std::string text;
+  {
+    std::lock_guard<std::mutex> lock(gMutex);
+    const Entry* e = open_ && root_ == HKEY_CURRENT_USER ? FindValue(Current(), path_, name) : nullptr;
+    if (!e) throw ERegistryException("Registry value \"" + name + "\" does not exist");
+    text = e->value;
+  }
+  int v;
+  if (!ParseInt(text, v)) throw ERegistryException("Invalid data type for \"" + name + "\"");
+  return v;
+}
+
+bool TRegistry::ReadBool(const std::string& name) const {
+  std::string text = ReadString(name);
+  std::string l = Lower(Trim(text));
+  if (l == "true" || l == "yes") return true;
+  if (l == "false" || l == "no") return false;
+  return ReadInteger(name) != 0;
+}
+
+double TRegistry::ReadFloat(const std::string& name) const {
+  std::string text;
+  {
+    std::lock_guard<std::mutex> lock(gMutex);
+    const Entry* e = open_ && root_ == HKEY_CURRENT_USER ? FindValue(Current(), path_, name) : nullptr;
+    if (!e) throw ERegistryException("Registry value \"" + name + "\" does not exist");
+    text = e->value;
+  }
+  double v;
+  if (!ParseFloat(text, v)) throw ERegistryException("Invalid data type for \"" + name + "\"");
+  return v;
+}
+
+void TRegistry::WriteString(const std::string& name, const std::string& value) {
+  if (!open_ || root_ != HKEY_CURRENT_USER || readOnly_)
+    throw ERegistryException("Failed to set data for \"" + name + "\"");
+  std::lock_guard<std::mutex> lock(gMutex);
+  SetValue(Current(), path_, name, value);
+}
+
+void TRegistry::WriteInteger(const std::string& name, int value) { WriteString(name, std::to_string(value)); }
+void TRegistry::WriteBool(const std::string& name, bool value) { WriteString(name, value ? "1" : "0"); }
+void TRegistry::WriteFloat(const std::string& name, double value) { WriteString(name, FloatText(value)); }
+
+// ---- TRegIniFile
+
+TRegIniFile::TRegIniFile(const std::string& FileName) : fileName_(FileName) {
+  OpenKey(FileName, true);
+}
+
+std::string TRegIniFile::SectionPath(const std::string& Section) const {
+  std::string s = NormalizeKey(Section);
+  if (s.empty()) return path_;
+  return path_.empty() ? s : path_ + "\\" + s;
+}
+
+std::string TRegIniFile::ReadString(const std::string& Section, const std::string& Ident,
+                                    const std::string& Default) const {
+  if (!open_ || root_ != HKEY_CURRENT_USER) return Default;
+  std::lock_guard<std::mutex> lock(gMutex);
+  const Entry* e = FindValue(Current(), SectionPath(Section), Ident);
+  return e ? e->value : Default;
+}
+
+int TRegIniFile::ReadInteger(const std::string& Section, const std::string& Ident, int Default) const {
+  int v;
+  if (!ValueExists(Section, Ident) || !ParseInt(ReadString(Section, Ident, ""), v)) return Default;
+  return v;
+}
+
+bool TRegIniFile::ReadBool(const std::string& Section, const std::string& Ident, bool Default) const {
+  if (!ValueExists(Section, Ident)) return Default;
+  std::string l = Lower(Trim(ReadString(Section, Ident, "")));
+  if (l == "true" || l == "yes") return true;
+  if (l == "false" || l == "no") return false;
+  int v;
+  return ParseInt(l, v) ? v != 0 : Default;
+}
+
+double TRegIniFile::ReadFloat(const std::string& Section, const std::string& Ident, double Default) const {
+  double v;
+  if (!ValueExists(Section, Ident) || !ParseFloat(ReadString(Section, Ident, ""), v)) return Default;
+  return v;
+}
+
+void TRegIniFile::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) {
+  if (!open_ || root_ != HKEY_CURRENT_USER) return;  // machine keys cannot be written
+  std::lock_guard<std::mutex> lock(gMutex);
+  SetValue(Current(), SectionPath(Section), Ident, Value);
+}
+
+void TRegIniFile::WriteInteger(const std::string& Section, const std::string& Ident, int Value) {
+  WriteString(Section, Ident, std::to_string(Value));
+}
+void TRegIniFile::WriteBool(const std::string& Section, const std::string& Ident, bool Value) {
+  WriteString(Section, Ident, Value ? "1" : "0");
+}
+void TRegIniFile::WriteFloat(const std::string& Section, const std::string& Ident, double Value) {
+  WriteString(Section, Ident, FloatText(Value));
+}
+
+bool TRegIniFile::ValueExists(const std::string& Section, const std::string& Ident) const {
+  if (!open_ || root_ != HKEY_CURRENT_USER) return false;
+  std::lock_guard<std::mutex> lock(gMutex);
+  return FindValue(Current(), SectionPath(Section), Ident) != nullptr;
+}
+
+bool TRegIniFile::SectionExists(const std::string& Section) const {
+  if (!open_ || root_ != HKEY_CURRENT_USER) return false;
+  std::lock_guard<std::mutex> lock(gMutex);
+  return HasKeyOrBelow(Current(), SectionPath(Section));
+}
+
+std::vector<std::string> TRegIniFile::ReadSection(const std::string& Section) const {
+  std::vector<std::string> out;
+  if (!open_ || root_ != HKEY_CURRENT_USER) return out;
+  std::lock_guard<std::mutex> lock(gMutex);
+  if (auto* sec = Current().Find(SectionPath(Section)))
+    for (const Entry& e : sec->entries) out.push_back(e.name);
+  return out;
+}
+
+void TRegIniFile::DeleteKey(const std::string& Section, const std::string& Ident) {
+  if (!open_ || root_ != HKEY_CURRENT_USER) return;
+  std::lock_guard<std::mutex> lock(gMutex);
+  Store& s = Current();
+  auto* sec = s.Find(SectionPath(Section));
+  if (!sec) return;
+  std::string l = Lower(Ident);
+  auto it = std::find_if(sec->entries.begin(), sec->entries.end(),
+                         [&](const Entry& e) { return Lower(e.name) == l; });
+  if (it == sec->entries.end()) return;
+  sec->entries.erase(it);
+  Save(s);
+}
+
+void TRegIniFile::EraseSection(const std::string& Section) { TRegistry::DeleteKey(SectionPath(Section).empty() ? "" : "\\" + SectionPath(Section)); }
+
+}  // namespace korvane::settings

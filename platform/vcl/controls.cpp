@@ -1,0 +1,1022 @@
+#include "platform/vcl/controls.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <algorithm>
+
+#include "platform/vcl/forms.h"
+#include "platform/vcl/internal.h"
+#include "platform/vcl/widget.h"
+
+namespace korvane::vcl {
+
+using detail::Q;
+using detail::QR;
+
+constexpr WPARAM MK_LBUTTON = 0x01, MK_RBUTTON = 0x02, MK_SHIFT = 0x04, MK_CONTROL = 0x08,
+                 MK_MBUTTON = 0x10;
+
+namespace detail {
+// The modifier keys of the input event being translated (GetKeyState reads them).
+Qt::KeyboardModifiers gModifiers;
+}  // namespace detail
+
+short GetKeyState(int vk);
+
+namespace {
+
+TShiftState MouseShift(WPARAM w) {
+  TShiftState s;
+  if (w & MK_SHIFT) s << ssShift;
+  if (w & MK_CONTROL) s << ssCtrl;
+  if (w & MK_LBUTTON) s << ssLeft;
+  if (w & MK_RBUTTON) s << ssRight;
+  if (w & MK_MBUTTON) s << ssMiddle;
+  if (detail::gModifiers & Qt::AltModifier) s << ssAlt;
+  return s;
+}
+
+TShiftState KeyShift() {
+  TShiftState s;
+  if (detail::gModifiers & Qt::ShiftModifier) s << ssShift;
+  if (detail::gModifiers & Qt::ControlModifier) s << ssCtrl;
+  if (detail::gModifiers & Qt::AltModifier) s << ssAlt;
+  return s;
+}
+
+WPARAM MouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
+  WPARAM w = 0;
+  if (buttons & Qt::LeftButton) w |= MK_LBUTTON;
+  if (buttons & Qt::RightButton) w |= MK_RBUTTON;
+  if (buttons & Qt::MiddleButton) w |= MK_MBUTTON;
+  if (mods & Qt::ShiftModifier) w |= MK_SHIFT;
+  if (mods & Qt::ControlModifier) w |= MK_CONTROL;
+  return w;
+}
+
+Word VirtualKey(int key) {
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return Word('A' + (key - Qt::Key_A));
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return Word('0' + (key - Qt::Key_0));
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return Word(VK_F1 + (key - Qt::Key_F1));
+  switch (key) {
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Tab: case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Pause: return VK_PAUSE;
+    case Qt::Key_Print: return VK_SNAPSHOT;
+    case Qt::Key_Plus: return VK_ADD;
+    case Qt::Key_Minus: return VK_SUBTRACT;
+    case Qt::Key_Asterisk: return VK_MULTIPLY;
+    case Qt::Key_Slash: return VK_DIVIDE;
+    case Qt::Key_Help: return VK_HELP;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+short GetKeyState(int vk) {
+  bool down = false;
+  if (vk == VK_SHIFT) down = detail::gModifiers & Qt::ShiftModifier;
+  else if (vk == VK_CONTROL) down = detail::gModifiers & Qt::ControlModifier;
+  else if (vk == VK_MENU) down = detail::gModifiers & Qt::AltModifier;
+  else if (vk == VK_LBUTTON) down = QApplication::mouseButtons() & Qt::LeftButton;
+  else if (vk == VK_RBUTTON) down = QApplication::mouseButtons() & Qt::RightButton;
+  return down ? short(0x8000) : 0;
+}
+
+// ---- Qt side
+
+VclWidget::VclWidget(TWinControl* control) : control_(control) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setMouseTracking(true);
+  setFocusPolicy(Qt::NoFocus);
+}
+
+bool VclWidget::event(QEvent* e) {
+  if (control_ && e->type() != QEvent::Paint && control_->HandleQtEvent(e)) return true;
+  return QWidget::event(e);
+}
+
+void VclWidget::paintEvent(QPaintEvent* e) {
+  if (control_) control_->PaintWidget(this, e->region());
+}
+
+bool VclEventFilter::eventFilter(QObject* watched, QEvent* e) {
+  (void)watched;
+  if (!control_) return false;
+  switch (e->type()) {
+    case QEvent::MouseButtonPress: case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: case QEvent::MouseMove: case QEvent::KeyPress:
+    case QEvent::KeyRelease: case QEvent::FocusIn: case QEvent::FocusOut: case QEvent::Enter:
+    case QEvent::Leave: case QEvent::Wheel:
+      return control_->HandleQtEvent(e);
+    default:
+      return false;
+  }
+}
+
+struct WinControlPrivate {
+  std::unique_ptr<QImage> picture;
+  TRect invalid;
+  bool painting = false;
+  TControl* capture = nullptr;  // graphic child holding the mouse
+  TControl* hover = nullptr;    // graphic child under the mouse
+  VclEventFilter* filter = nullptr;
+  bool aligning = false;
+};
+
+// ---- TControl
+
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
+  font_.OnChange = [this](TObject*) {
+    parentFont_ = false;
+    Perform(CM_FONTCHANGED);
+  };
+}
+
+TControl::~TControl() {
+  if (parent_) parent_->RemoveControl(this);
+}
+
+TCustomForm* TControl::GetParentForm() const { return vcl::GetParentForm(this); }
+
+void TControl::SetParent(TWinControl* parent) {
+  if (parent == parent_) return;
+  if (parent_) parent_->RemoveControl(this);
+  if (parent) parent->InsertControl(this);
+}
+
+void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  AWidth = std::max(0, AWidth);
+  AHeight = std::max(0, AHeight);
+  bool sized = AWidth != width_ || AHeight != height_;
+  bool moved = ALeft != left_ || ATop != top_;
+  if (!sized && !moved) return;
+  if (parent_ && !dynamic_cast<TWinControl*>(this)) parent_->InvalidateRect(BoundsRect());
+  left_ = ALeft;
+  top_ = ATop;
+  width_ = AWidth;
+  height_ = AHeight;
+  BoundsChanged(sized);
+  if (parent_ && align_ != alNone && !parent_->d_->aligning) parent_->AlignControls();
+}
+
+void TControl::BoundsChanged(bool sized) {
+  if (parent_) parent_->InvalidateRect(BoundsRect());
+  if (sized) Resize();
+}
+
+void TControl::SetClientWidth(int w) { SetWidth(w + (width_ - ClientWidth())); }
+void TControl::SetClientHeight(int h) { SetHeight(h + (height_ - ClientHeight())); }
+
+TPoint TControl::ClientOrigin() const {
+  if (!parent_) return {left_, top_};
+  TPoint p = parent_->ClientOrigin();
+  return {p.X + left_, p.Y + top_};
+}
+
+TPoint TControl::ClientToScreen(TPoint p) const {
+  const TWinControl* w = dynamic_cast<const TWinControl*>(this);
+  if (w) {
+    QPoint g = w->Widget()->mapToGlobal(QPoint(p.X, p.Y));
+    return {g.x(), g.y()};
+  }
+  if (parent_) return parent_->ClientToScreen({p.X + left_, p.Y + top_});
+  return p;
+}
+
+TPoint TControl::ScreenToClient(TPoint p) const {
+  const TWinControl* w = dynamic_cast<const TWinControl*>(this);
+  if (w) {
+    QPoint l = w->Widget()->mapFromGlobal(QPoint(p.X, p.Y));
+    return {l.x(), l.y()};
+  }
+  if (parent_) {
+    TPoint q = parent_->ScreenToClient(p);
+    return {q.X - left_, q.Y - top_};
+  }
+  return p;
+}
+
+void TControl::SetAlign(TAlign a) {
+  if (a == align_) return;
+  align_ = a;
+  if (parent_) parent_->AlignControls();
+}
+
+void TControl::SetVisible(bool v) {
+  if (v == visible_) return;
+  visible_ = v;
+  Perform(CM_VISIBLECHANGED, WPARAM(v));
+  if (parent_ && align_ != alNone) parent_->AlignControls();
+}
+
+bool TControl::Showing() const {
+  if (!visible_) return false;
+  if (parent_) return parent_->Showing();
+  const TWinControl* w = dynamic_cast<const TWinControl*>(this);
+  return w && w->Widget()->isVisible();
+}
+
+void TControl::SetEnabled(bool e) {
+  if (e == enabled_) return;
+  enabled_ = e;
+  Perform(CM_ENABLEDCHANGED);
+}
+
+void TControl::SetColor(TColor c) {
+  if (c == color_ && !parentColor_) return;
+  color_ = c;
+  parentColor_ = false;
+  Perform(CM_COLORCHANGED);
+}
+
+TColor TControl::ParentColorValue() const { return parent_ ? parent_->Color() : color_; }
+
+void TControl::SetParentColor(bool p) {
+  parentColor_ = p;
+  if (p && parent_) ParentColorChanged();
+}
+
+void TControl::ParentColorChanged() {
+  if (!parentColor_ || !parent_) return;
+  color_ = parent_->Color();
+  Perform(CM_COLORCHANGED);
+  parentColor_ = true;
+}
+
+void TControl::SetParentFont(bool p) {
+  parentFont_ = p;
+  if (p && parent_) ParentFontChanged();
+}
+
+void TControl::ParentFontChanged() {
+  if (!parentFont_ || !parent_) return;
+  font_.Assign(*parent_->Font());  // OnChange clears the flag ...
+  parentFont_ = true;              // ... but this font still follows the parent
+}
+
+void TControl::SetText(const std::string& s) {
+  if (s == text_) return;
+  text_ = s;
+  Perform(CM_TEXTCHANGED);
+}
+
+void TControl::SetCursor(TCursor c) {
+  if (c == cursor_) return;
+  cursor_ = c;
+  ApplyCursor();
+  Perform(CM_CURSORCHANGED);
+}
+
+void TControl::SetHint(const std::string& h) { hint_ = h; ApplyHint(); }
+void TControl::SetShowHint(bool s) { showHint_ = s; ApplyHint(); }
+
+bool TControl::MouseCapture() const {
+  if (auto* w = dynamic_cast<const TWinControl*>(this)) return QWidget::mouseGrabber() == w->Widget();
+  return parent_ && parent_->d_->capture == this;
+}
+
+void TControl::SetMouseCapture(bool c) {
+  if (auto* w = dynamic_cast<TWinControl*>(this)) {
+    if (c) w->Widget()->grabMouse();
+    else if (QWidget::mouseGrabber() == w->Widget()) w->Widget()->releaseMouse();
+    return;
+  }
+  if (parent_) parent_->d_->capture = c ? this : (parent_->d_->capture == this ? nullptr : parent_->d_->capture);
+}
+
+void TControl::Invalidate() {
+  if (parent_) parent_->InvalidateRect(BoundsRect());
+}
+
+void TControl::Repaint() {
+  Invalidate();
+  if (parent_) parent_->Update();
+}
+
+void TControl::Update() {
+  if (parent_) parent_->Update();
+}
+
+void TControl::BringToFront() {
+  if (!parent_) return;
+  auto& v = parent_->controls_;
+  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  v.push_back(this);
+  if (auto* w = dynamic_cast<TWinControl*>(this)) w->Widget()->raise();
+  Invalidate();
+}
+
+void TControl::SendToBack() {
+  if (!parent_) return;
+  auto& v = parent_->controls_;
+  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  v.insert(v.begin(), this);
+  if (auto* w = dynamic_cast<TWinControl*>(this)) w->Widget()->lower();
+  Invalidate();
+}
+
+LRESULT TControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam) {
+  TMessage m;
+  m.Msg = Msg;
+  m.WParam = WParam;
+  m.LParam = LParam;
+  WndProc(m);
+  return m.Result;
+}
+
+void TControl::WndProc(TMessage& Message) { Dispatch(Message); }
+
+void TControl::HandleMouse(TMessage& m) {
+  int x = m.LParamLo(), y = m.LParamHi();
+  TShiftState shift = MouseShift(m.WParam);
+  switch (m.Msg) {
+    case WM_LBUTTONDOWN: clicked_ = true; MouseDown(mbLeft, shift, x, y); break;
+    case WM_RBUTTONDOWN: MouseDown(mbRight, shift, x, y); break;
+    case WM_MBUTTONDOWN: MouseDown(mbMiddle, shift, x, y); break;
+    case WM_LBUTTONDBLCLK:
+      clicked_ = true;
+      if (ClickOnMouseUp()) DblClick();
+      MouseDown(mbLeft, shift << ssDouble, x, y);
+      break;
+    case WM_RBUTTONDBLCLK: MouseDown(mbRight, shift << ssDouble, x, y); break;
+    case WM_MBUTTONDBLCLK: MouseDown(mbMiddle, shift << ssDouble, x, y); break;
+    case WM_LBUTTONUP:
+      if (clicked_) {
+        clicked_ = false;
+        if (ClickOnMouseUp() && ClientRect().Contains({x, y})) Click();
+      }
+      MouseUp(mbLeft, shift, x, y);
+      break;
+    case WM_RBUTTONUP: MouseUp(mbRight, shift, x, y); break;
+    case WM_MBUTTONUP: MouseUp(mbMiddle, shift, x, y); break;
+    case WM_MOUSEMOVE: MouseMove(shift, x, y); break;
+    default: break;
+  }
+}
+
+void TControl::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN: case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK: case WM_MBUTTONDBLCLK: case WM_LBUTTONUP: case WM_RBUTTONUP:
+    case WM_MBUTTONUP: case WM_MOUSEMOVE:
+      if (enabled_) HandleMouse(m);
+      break;
+    case WM_MOUSEWHEEL: {
+      TPoint pos{m.LParamLo(), m.LParamHi()};
+      m.Result = DoMouseWheel(MouseShift(WPARAM(m.WParamLo())), m.WParamHi(), pos) ? 1 : 0;
+      break;
+    }
+    case CM_MOUSEENTER: MouseEnter(); break;
+    case CM_MOUSELEAVE: MouseLeave(); break;
+    case CM_FONTCHANGED: FontChanged(); break;
+    case CM_COLORCHANGED: ColorChanged(); break;
+    case CM_TEXTCHANGED: TextChanged(); break;
+    case CM_ENABLEDCHANGED: EnabledChanged(); break;
+    case CM_VISIBLECHANGED: VisibleChanged(); break;
+    default: DefaultHandler(m); break;
+  }
+}
+
+void TControl::DefaultHandler(TMessage&) {}
+
+void TControl::Click() { if (OnClick) OnClick(this); }
+void TControl::DblClick() { if (OnDblClick) OnDblClick(this); }
+void TControl::MouseDown(TMouseButton b, TShiftState s, int x, int y) {
+  if (OnMouseDown) OnMouseDown(this, b, s, x, y);
+}
+void TControl::MouseMove(TShiftState s, int x, int y) {
+  if (OnMouseMove) OnMouseMove(this, s, x, y);
+}
+void TControl::MouseUp(TMouseButton b, TShiftState s, int x, int y) {
+  if (OnMouseUp) OnMouseUp(this, b, s, x, y);
+}
+bool TControl::DoMouseWheel(TShiftState s, int delta, TPoint pos) {
+  bool handled = false;
+  if (OnMouseWheel) OnMouseWheel(this, s, delta, pos, handled);
+  return handled;
+}
+void TControl::Resize() { if (OnResize) OnResize(this); }
+void TControl::FontChanged() { Invalidate(); }
+void TControl::ColorChanged() { Invalidate(); }
+void TControl::TextChanged() { Invalidate(); }
+void TControl::EnabledChanged() { Invalidate(); }
+void TControl::VisibleChanged() { if (parent_) parent_->InvalidateRect(BoundsRect()); }
+void TControl::MouseEnter() { if (OnMouseEnter) OnMouseEnter(this); }
+void TControl::MouseLeave() { if (OnMouseLeave) OnMouseLeave(this); }
+
+// ---- TGraphicControl
+
+TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner), canvas_(this) {}
+
+TGraphicControl::~TGraphicControl() {
+  canvas_.ReleasePainter();
+  if (parent_) {
+    TWinControl* p = parent_;
+    if (p->d_->capture == this) p->d_->capture = nullptr;
+    if (p->d_->hover == this) p->d_->hover = nullptr;
+    p->RemoveControl(this);
+  }
+}
+
+void TGraphicControl::SetParent(TWinControl* parent) {
+  canvas_.ReleasePainter();
+  TControl::SetParent(parent);
+}
+
+QImage* TGraphicControl::CanvasImage() { return parent_ ? parent_->Picture() : nullptr; }
+TPoint TGraphicControl::CanvasOrigin() { return {left_, top_}; }
+TRect TGraphicControl::CanvasClip() { return Rect(0, 0, width_, height_); }
+
+void TGraphicControl::CanvasChanged(const TRect& r) {
+  if (!parent_ || parent_->d_->painting) return;
+  TRect shifted = r;
+  OffsetRect(shifted, left_, top_);
+  parent_->CanvasChanged(shifted);
+}
+
+void TGraphicControl::Invalidate() {
+  if (parent_) parent_->InvalidateRect(BoundsRect());
+}
+
+void TGraphicControl::Repaint() {
+  Invalidate();
+  if (parent_) parent_->Update();
+}
+
+void TGraphicControl::BoundsChanged(bool sized) {
+  TControl::BoundsChanged(sized);
+}
+
+void TGraphicControl::Dispatch(TMessage& m) {
+  if (m.Msg == WM_PAINT) {
+    if (Visible() && width_ > 0 && height_ > 0) Paint();
+    return;
+  }
+  TControl::Dispatch(m);
+}
+
+// ---- TWinControl
+
+TWinControl::TWinControl(TComponent* AOwner)
+    : TControl(AOwner), canvas_(this), d_(std::make_unique<WinControlPrivate>()) {
+  widget_ = new VclWidget(this);
+  handle_ = detail::RegisterWindow(this);
+}
+
+TWinControl::~TWinControl() {
+  if (auto* vw = dynamic_cast<VclWidget*>(widget_)) vw->Detach();
+  if (d_->filter) d_->filter->Detach();
+  SetDestroying();
+  if (parent_) parent_->RemoveControl(this);
+  DestroyComponents();
+  while (!controls_.empty()) {
+    TControl* c = controls_.back();
+    RemoveControl(c);
+    delete c;
+  }
+  detail::UnregisterWindow(handle_);
+  DestroyWidget();
+}
+
+void TWinControl::DestroyWidget() {
+  canvas_.ReleasePainter();
+  if (d_->picture) ReleaseImagePainter(d_->picture.get());
+  delete widget_;
+  widget_ = nullptr;
+  delete d_->filter;
+  d_->filter = nullptr;
+}
+
+void TWinControl::AdoptWidget(QWidget* w) {
+  if (auto* vw = dynamic_cast<VclWidget*>(widget_)) vw->Detach();
+  QWidget* old = widget_;
+  widget_ = w;
+  ownDrawn_ = false;
+  d_->filter = new VclEventFilter(this);
+  w->installEventFilter(d_->filter);
+  if (old) {
+    w->setParent(old->parentWidget());
+    delete old;
+  }
+  w->setGeometry(left_, top_, width_, height_);
+  w->setFont(Font()->ToQFont());
+}
+
+void TWinControl::TranslateEventsOf(QWidget* child) {
+  if (d_->filter && child) child->installEventFilter(d_->filter);
+}
+
+void TWinControl::SetParent(TWinControl* parent) {
+  if (parent == parent_) return;
+  TControl::SetParent(parent);
+  if (!widget_) return;
+  widget_->setParent(parent ? parent->widget_ : nullptr);
+  widget_->setGeometry(left_, top_, width_, height_);
+  if (parent && Visible()) widget_->show();
+  ApplyTabOrder();
+}
+
+void TWinControl::InsertControl(TControl* c) {
+  if (std::find(controls_.begin(), controls_.end(), c) != controls_.end()) return;
+  controls_.push_back(c);
+  c->parent_ = this;
+  if (c->parentFont_) c->ParentFontChanged();
+  if (c->parentColor_) c->ParentColorChanged();
+  if (auto* w = dynamic_cast<TWinControl*>(c)) {
+    if (w->tabOrder_ < 0) {
+      int n = 0;
+      for (TControl* o : controls_) if (dynamic_cast<TWinControl*>(o) && o != c) ++n;
+      w->tabOrder_ = n;
+    }
+  }
+  if (c->Align() != alNone) AlignControls();
+  InvalidateRect(c->BoundsRect());
+}
+
+void TWinControl::RemoveControl(TControl* c) {
+  auto it = std::find(controls_.begin(), controls_.end(), c);
+  if (it == controls_.end()) return;
+  controls_.erase(it);
+  if (d_->capture == c) d_->capture = nullptr;
+  if (d_->hover == c) d_->hover = nullptr;
+  c->parent_ = nullptr;
+  if (!IsDestroying()) {
+    InvalidateRect(c->BoundsRect());
+    if (c->Align() != alNone) AlignControls();
+  }
+}
+
+TControl* TWinControl::ControlAtPos(TPoint p, bool allowDisabled) const {
+  for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
+    TControl* c = *it;
+    if (dynamic_cast<TWinControl*>(c)) continue;
+    if (c->Visible() && (c->Enabled() || allowDisabled) && c->BoundsRect().Contains(p)) return c;
+  }
+  return nullptr;
+}
+
+bool TWinControl::ContainsControl(const TControl* c) const {
+  for (const TControl* p = c; p; p = p->Parent())
+    if (p == this) return true;
+  return false;
+}
+
+void TWinControl::SetFocus() {
+  if (!widget_) return;
+  if (widget_->focusPolicy() == Qt::NoFocus) widget_->setFocusPolicy(Qt::ClickFocus);
+  if (QWidget* win = widget_->window(); win && win->isVisible()) win->activateWindow();
+  widget_->setFocus(Qt::OtherFocusReason);
+}
+
+bool TWinControl::Focused() const { return widget_ && widget_->hasFocus(); }
+
+bool TWinControl::CanFocus() const {
+  for (const TControl* c = this; c; c = c->Parent())
+    if (!c->Visible() || !c->Enabled()) return false;
+  return true;
+}
+
+void TWinControl::SetTabOrder(int order) {
+  tabOrder_ = order;
+  if (parent_) parent_->ApplyTabOrder();
+}
+
+void TWinControl::ApplyTabOrder() {
+  std::vector<TWinControl*> wins;
+  for (TControl* c : controls_)
+    if (auto* w = dynamic_cast<TWinControl*>(c)) wins.push_back(w);
+  std::stable_sort(wins.begin(), wins.end(),
+                   [](TWinControl* a, TWinControl* b) { return a->tabOrder_ < b->tabOrder_; });
+  for (std::size_t i = 1; i < wins.size(); ++i)
+    QWidget::setTabOrder(wins[i - 1]->widget_, wins[i]->widget_);
+}
+
+void TWinControl::SetTabStop(bool t) {
+  tabStop_ = t;
+  if (ownDrawn_ && widget_) widget_->setFocusPolicy(t ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void TWinControl::SetEnabled(bool e) {
+  TControl::SetEnabled(e);
+  if (widget_) widget_->setEnabled(e);
+}
+
+void TWinControl::SetText(const std::string& s) { TControl::SetText(s); }
+
+QImage* TWinControl::Picture() {
+  if (!ownDrawn_ || !widget_) return nullptr;
+  int w = std::max(0, width_), h = std::max(0, height_);
+  if (w == 0 || h == 0) return nullptr;
+  auto& pic = d_->picture;
+  if (!pic || pic->width() != w || pic->height() != h) {
+    auto fresh = std::make_unique<QImage>(w, h, QImage::Format_RGB32);
+    fresh->fill(detail::QC(Color()));
+    if (pic) {
+      ReleaseImagePainter(pic.get());
+      QPainter p(fresh.get());
+      p.drawImage(0, 0, *pic);
+    }
+    pic = std::move(fresh);
+    d_->invalid = Rect(0, 0, w, h);
+  }
+  return pic.get();
+}
+
+QImage* TWinControl::CanvasImage() { return Picture(); }
+
+void TWinControl::CanvasChanged(const TRect& r) {
+  if (d_->painting || !widget_) return;
+  widget_->update(QR(r));
+}
+
+void TWinControl::InvalidateRect(const TRect& r) {
+  if (!widget_) return;
+  TRect clipped;
+  if (!IntersectRect(clipped, r, ClientRect())) return;
+  UnionRect(d_->invalid, d_->invalid, clipped);
+  widget_->update(QR(clipped));
+}
+
+void TWinControl::Invalidate() {
+  if (ownDrawn_) InvalidateRect(ClientRect());
+  else if (widget_) widget_->update();
+}
+
+void TWinControl::Update() {
+  if (!widget_) return;
+  // Paint into the retained picture now (whether or not the window system exposes the window
+  // yet); showing it is left to the widget's next paint event.
+  if (ownDrawn_ && !d_->invalid.IsEmpty()) {
+    PaintWidget(nullptr, QRegion());
+    widget_->update();
+  }
+  for (TControl* c : controls_)
+    if (auto* w = dynamic_cast<TWinControl*>(c)) w->Update();
+}
+
+void TWinControl::Repaint() {
+  Invalidate();
+  Update();
+}
+
+void TWinControl::PaintWidget(QWidget* target, const QRegion& region) {
+  QImage* pic = Picture();
+  if (!pic) return;
+  if (!d_->invalid.IsEmpty() && !d_->painting) {
+    TRect inv = d_->invalid;
+    d_->invalid = TRect();
+    d_->painting = true;
+    canvas_.SetPaintClip(inv);
+    try {
+      Perform(WM_ERASEBKGND);
+      Perform(WM_PAINT);
+    } catch (const std::exception& e) {
+      Application->ShowException(e);
+    }
+    canvas_.SetPaintClip(TRect());
+    d_->painting = false;
+  }
+  ReleaseImagePainter(pic);
+  if (target) {
+    QPainter p(target);
+    for (const QRect& r : region) p.drawImage(r.topLeft(), *pic, r);
+  }
+}
+
+void TWinControl::WMPaint(TMessage&) {
+  PaintWindow();
+  PaintControls();
+}
+
+void TWinControl::PaintControls() {
+  TRect clip = canvas_.ClipRect();
+  for (TControl* c : controls_) {
+    auto* g = dynamic_cast<TGraphicControl*>(c);
+    if (!g || !g->Visible()) continue;
+    TRect area;
+    if (!IntersectRect(area, clip, g->BoundsRect())) continue;
+    OffsetRect(area, -g->Left(), -g->Top());
+    g->canvas_.SetPaintClip(area);
+    g->Perform(WM_PAINT);
+    g->canvas_.SetPaintClip(TRect());
+  }
+}
+
+void TWinControl::WMEraseBkgnd(TMessage& m) {
+  if (!ownDrawn_) return;
+  FillRectColor(&canvas_, canvas_.ClipRect(), Color());
+  m.Result = 1;
+}
+
+void TWinControl::WMSize(TMessage&) {
+  AlignControls();
+  Resize();
+}
+
+void TWinControl::BoundsChanged(bool sized) {
+  if (widget_ && widget_->parentWidget()) widget_->setGeometry(left_, top_, width_, height_);
+  else if (widget_) {
+    widget_->move(left_, top_);
+    widget_->resize(std::max(1, width_), std::max(1, height_));
+  }
+  if (sized) {
+    Invalidate();
+    Perform(WM_SIZE, 0, MAKELPARAM(ClientWidth(), ClientHeight()));
+  }
+}
+
+void TWinControl::AlignControls() {
+  if (d_->aligning) return;
+  d_->aligning = true;
+  TRect r = AlignClientRect();
+  auto place = [&](TAlign which) {
+    std::vector<TControl*> list;
+    for (TControl* c : controls_)
+      if (c->Align() == which && c->Visible()) list.push_back(c);
+    std::stable_sort(list.begin(), list.end(), [which](TControl* a, TControl* b) {
+      switch (which) {
+        case alTop: return a->Top() < b->Top();
+        case alBottom: return a->Top() > b->Top();
+        case alLeft: return a->Left() < b->Left();
+        case alRight: return a->Left() > b->Left();
+        default: return false;
+      }
+    });
+    for (TControl* c : list) {
+      switch (which) {
+        case alTop: c->SetBounds(r.Left, r.Top, r.Width(), c->Height()); r.Top += c->Height(); break;
+        case alBottom: c->SetBounds(r.Left, r.Bottom - c->Height(), r.Width(), c->Height()); r.Bottom -= c->Height(); break;
+        case alLeft: c->SetBounds(r.Left, r.Top, c->Width(), r.Height()); r.Left += c->Width(); break;
+        case alRight: c->SetBounds(r.Right - c->Width(), r.Top, c->Width(), r.Height()); r.Right -= c->Width(); break;
+        case alClient: c->SetBounds(r.Left, r.Top, r.Width(), r.Height()); break;
+        default: break;
+      }
+    }
+  };
+  place(alTop);
+  place(alBottom);
+  place(alLeft);
+  place(alRight);
+  place(alClient);
+  d_->aligning = false;
+}
+
+void TWinControl::VisibleChanged() {
+  if (!widget_) return;
+  if (parent_ || dynamic_cast<TCustomForm*>(this)) widget_->setVisible(Visible());
+}
+
+void TWinControl::FontChanged() {
+  if (widget_ && !ownDrawn_) {
+    widget_->setFont(Font()->ToQFont());
+    QPalette pal = widget_->palette();
+    pal.setColor(QPalette::Text, detail::QC(Font()->Color()));
+    pal.setColor(QPalette::WindowText, detail::QC(Font()->Color()));
+    widget_->setPalette(pal);
+  }
+  for (TControl* c : controls_) c->ParentFontChanged();
+  Invalidate();
+}
+
+void TWinControl::ColorChanged() {
+  if (widget_ && !ownDrawn_) {
+    QPalette pal = widget_->palette();
+    pal.setColor(QPalette::Base, detail::QC(Color()));
+    widget_->setPalette(pal);
+  }
+  for (TControl* c : controls_) c->ParentColorChanged();
+  Invalidate();
+}
+
+void TWinControl::ApplyCursor() {
+  if (widget_) widget_->setCursor(Screen->CursorShape(Cursor()));
+}
+
+void TWinControl::ApplyHint() {
+  if (widget_) widget_->setToolTip(ShowHint() ? Q(Hint()) : QString());
+}
+
+bool TWinControl::DoKeyDown(TMessage& m) {
+  Word key = Word(m.WParam);
+  TShiftState shift = KeyShift();
+  TCustomForm* form = GetParentForm();
+  if (form && form != static_cast<TControl*>(this) && form->KeyPreview()) {
+    form->KeyDown(key, shift);
+    if (key == 0) { m.WParam = 0; return true; }
+  }
+  KeyDown(key, shift);
+  m.WParam = key;
+  return key == 0;
+}
+
+bool TWinControl::DoKeyUp(TMessage& m) {
+  Word key = Word(m.WParam);
+  TShiftState shift = KeyShift();
+  TCustomForm* form = GetParentForm();
+  if (form && form != static_cast<TControl*>(this) && form->KeyPreview()) {
+    form->KeyUp(key, shift);
+    if (key == 0) { m.WParam = 0; return true; }
+  }
+  KeyUp(key, shift);
+  m.WParam = key;
+  return key == 0;
+}
+
+bool TWinControl::DoKeyPress(TMessage& m) {
+  char key = char(m.WParam);
+  TCustomForm* form = GetParentForm();
+  if (form && form != static_cast<TControl*>(this) && form->KeyPreview()) {
+    form->KeyPress(key);
+    if (key == 0) { m.WParam = 0; return true; }
+  }
+  KeyPress(key);
+  m.WParam = WPARAM((unsigned char)key);
+  return key == 0;
+}
+
+void TWinControl::KeyDown(Word& Key, TShiftState Shift) { if (OnKeyDown) OnKeyDown(this, Key, Shift); }
+void TWinControl::KeyUp(Word& Key, TShiftState Shift) { if (OnKeyUp) OnKeyUp(this, Key, Shift); }
+void TWinControl::KeyPress(char& Key) { if (OnKeyPress) OnKeyPress(this, Key); }
+void TWinControl::DoEnter() { if (OnEnter) OnEnter(this); }
+void TWinControl::DoExit() { if (OnExit) OnExit(this); }
+
+void TWinControl::RouteMouse(TMessage& m) {
+  TPoint p{m.LParamLo(), m.LParamHi()};
+  bool down = m.Msg == WM_LBUTTONDOWN || m.Msg == WM_RBUTTONDOWN || m.Msg == WM_MBUTTONDOWN ||
+              m.Msg == WM_LBUTTONDBLCLK || m.Msg == WM_RBUTTONDBLCLK || m.Msg == WM_MBUTTONDBLCLK;
+  bool up = m.Msg == WM_LBUTTONUP || m.Msg == WM_RBUTTONUP || m.Msg == WM_MBUTTONUP;
+  TControl* target = d_->capture;
+  if (!target) target = ControlAtPos(p);
+  if (m.Msg == WM_MOUSEMOVE && !d_->capture && target != d_->hover) {
+    if (d_->hover) d_->hover->Perform(CM_MOUSELEAVE);
+    d_->hover = target;
+    if (target) target->Perform(CM_MOUSEENTER);
+    if (widget_) widget_->setCursor(Screen->CursorShape(target ? target->Cursor() : Cursor()));
+  }
+  if (target) {
+    if (down) d_->capture = target;
+    m.Result = target->Perform(m.Msg, m.WParam, MAKELPARAM(p.X - target->Left(), p.Y - target->Top()));
+    // The capture ends when no button is held any more.
+    WPARAM held = m.WParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON);
+    if (up && !held) d_->capture = nullptr;
+    return;
+  }
+  TControl::Dispatch(m);
+}
+
+void TWinControl::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case WM_PAINT: WMPaint(m); break;
+    case WM_ERASEBKGND: WMEraseBkgnd(m); break;
+    case WM_SIZE: WMSize(m); break;
+    case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN: case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK: case WM_MBUTTONDBLCLK: case WM_LBUTTONUP: case WM_RBUTTONUP:
+    case WM_MBUTTONUP: case WM_MOUSEMOVE:
+      RouteMouse(m);
+      break;
+    case WM_KEYDOWN: case WM_SYSKEYDOWN: DoKeyDown(m); break;
+    case WM_KEYUP: case WM_SYSKEYUP: DoKeyUp(m); break;
+    case WM_CHAR: DoKeyPress(m); break;
+    case WM_SETFOCUS: DoEnter(); break;
+    case WM_KILLFOCUS: DoExit(); break;
+    case CM_MOUSELEAVE:
+      if (d_->hover) { d_->hover->Perform(CM_MOUSELEAVE); d_->hover = nullptr; }
+      TControl::Dispatch(m);
+      break;
+    default: TControl::Dispatch(m); break;
+  }
+}
+
+bool TWinControl::HandleQtEvent(QEvent* e) {
+  auto send = [this](UINT msg, WPARAM w, LPARAM l) -> TMessage {
+    TMessage m;
+    m.Msg = msg;
+    m.WParam = w;
+    m.LParam = l;
+    if (detail::PreTranslate(handle_, msg, w, l)) { m.Result = -1; return m; }
+    WndProc(m);
+    return m;
+  };
+  switch (e->type()) {
+    case QEvent::MouseButtonPress: case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: case QEvent::MouseMove: {
+      auto* me = static_cast<QMouseEvent*>(e);
+      detail::gModifiers = me->modifiers();
+      QPoint pos = me->position().toPoint();
+      // Wrapped widgets report positions in whichever child (viewport) got the event.
+      if (!ownDrawn_) pos = widget_->mapFromGlobal(me->globalPosition().toPoint());
+      WPARAM flags = MouseFlags(me->buttons(), me->modifiers());
+      UINT msg = WM_MOUSEMOVE;
+      int b = me->button() == Qt::RightButton ? 1 : me->button() == Qt::MiddleButton ? 2 : 0;
+      if (e->type() == QEvent::MouseButtonPress) msg = b == 0 ? WM_LBUTTONDOWN : b == 1 ? WM_RBUTTONDOWN : WM_MBUTTONDOWN;
+      else if (e->type() == QEvent::MouseButtonRelease) msg = b == 0 ? WM_LBUTTONUP : b == 1 ? WM_RBUTTONUP : WM_MBUTTONUP;
+      else if (e->type() == QEvent::MouseButtonDblClick) msg = b == 0 ? WM_LBUTTONDBLCLK : b == 1 ? WM_RBUTTONDBLCLK : WM_MBUTTONDBLCLK;
+      send(msg, flags, MAKELPARAM(pos.x(), pos.y()));
+      return ownDrawn_;
+    }
+    case QEvent::Wheel: {
+      auto* we = static_cast<QWheelEvent*>(e);
+      detail::gModifiers = we->modifiers();
+      QPoint g = we->globalPosition().toPoint();
+      TMessage m = send(WM_MOUSEWHEEL, MAKEWPARAM(int(MouseFlags(we->buttons(), we->modifiers())), we->angleDelta().y()),
+                        MAKELPARAM(g.x(), g.y()));
+      return ownDrawn_ || m.Result != 0;
+    }
+    case QEvent::KeyPress: {
+      auto* ke = static_cast<QKeyEvent*>(e);
+      detail::gModifiers = ke->modifiers();
+      Word vk = VirtualKey(ke->key());
+      bool eaten = false;
+      if (vk) {
+        TMessage m = send(ke->modifiers() & Qt::AltModifier ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, 1);
+        eaten = m.WParam == 0 || m.Result == -1;
+      }
+      if (!eaten) {
+        QString text = ke->text();
+        if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) text = "\r";
+        else if (ke->key() == Qt::Key_Escape) text = QString(QChar(27));
+        else if (ke->key() == Qt::Key_Backspace) text = QString(QChar(8));
+        else if (ke->key() == Qt::Key_Tab) text = "\t";
+        for (QChar c : text) {
+          QByteArray latin = QString(c).toLatin1();
+          unsigned char ch = latin.isEmpty() ? '?' : (unsigned char)latin[0];
+          TMessage m = send(WM_CHAR, ch, 1);
+          if (m.WParam == 0 || m.Result == -1) eaten = true;
+        }
+      }
+      if (ownDrawn_ && (ke->key() == Qt::Key_Tab || ke->key() == Qt::Key_Backtab)) return eaten;
+      return eaten || ownDrawn_;
+    }
+    case QEvent::KeyRelease: {
+      auto* ke = static_cast<QKeyEvent*>(e);
+      detail::gModifiers = ke->modifiers();
+      Word vk = VirtualKey(ke->key());
+      if (!vk) return false;
+      TMessage m = send(WM_KEYUP, vk, LPARAM(0xC0000001));
+      return m.WParam == 0 || ownDrawn_;
+    }
+    case QEvent::Close:
+      if (auto* form = dynamic_cast<TCustomForm*>(this)) {
+        form->CloseRequested();
+        e->ignore();  // the form hides itself when it may close
+        return true;
+      }
+      return false;
+    case QEvent::Resize:
+      // A top-level window resized by the user or the window system.
+      if (!widget_->parentWidget()) {
+        QSize sz = widget_->size();
+        if (sz.width() != width_ || sz.height() != height_) {
+          width_ = sz.width();
+          height_ = sz.height();
+          Invalidate();
+          Perform(WM_SIZE, 0, MAKELPARAM(width_, height_));
+        }
+      }
+      return false;
+    case QEvent::Move:
+      if (!widget_->parentWidget()) {
+        left_ = widget_->x();
+        top_ = widget_->y();
+      }
+      return false;
+    case QEvent::FocusIn: Perform(WM_SETFOCUS); return false;
+    case QEvent::FocusOut: Perform(WM_KILLFOCUS); return false;
+    case QEvent::Enter: Perform(CM_MOUSEENTER); return false;
+    case QEvent::Leave: Perform(CM_MOUSELEAVE); return false;
+    default: return false;
+  }
+}
+
+// ---- TCustomControl
+
+TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) {}
+
+}  // namespace korvane::vcl

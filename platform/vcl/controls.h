@@ -1,0 +1,324 @@
+// Controls: the base control, controls painted by their parent (TGraphicControl), controls with a
+// window of their own (TWinControl, backed by a QWidget) and custom-drawn windowed controls.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/vcl/classes.h"
+#include "platform/vcl/graphics.h"
+#include "platform/vcl/types.h"
+
+class QWidget;
+class QImage;
+class QEvent;
+class QRegion;
+
+namespace korvane::vcl {
+
+class TWinControl;
+class TCustomForm;
+
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
+
+using TCursor = int;
+constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBeam = -4,
+                  crSizeNESW = -6, crSizeNS = -7, crSizeNWSE = -8, crSizeWE = -9,
+                  crUpArrow = -10, crHourGlass = -11, crDrag = -12, crNoDrop = -13,
+                  crHSplit = -14, crVSplit = -15, crMultiDrag = -16, crSQLWait = -17, crNo = -18,
+                  crAppStart = -19, crHelp = -20, crHandPoint = -21, crSizeAll = -22,
+                  crSize = -22;
+
+using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift,
+                                       int X, int Y)>;
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+using TKeyEvent = std::function<void(TObject* Sender, Word& Key, TShiftState Shift)>;
+using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
+using TMouseWheelEvent = std::function<void(TObject* Sender, TShiftState Shift, int WheelDelta,
+                                            TPoint MousePos, bool& Handled)>;
+
+// Every visible thing on a form. Properties are getter/setter pairs (Left()/SetLeft()); events
+// are std::function members called only when set; the protected virtuals (Click, MouseDown ...)
+// call the events and are what subclasses override.
+//
+// Messages: Perform sends a TMessage through WndProc, which hands it to Dispatch. Dispatch knows
+// the messages of the toolkit (mouse, keys, paint, size, focus, enter/leave, changes) and calls
+// the matching virtuals; a subclass that handles a message of its own overrides Dispatch (or
+// WndProc to see everything first) and passes the rest on to the base class.
+class TControl : public TComponent {
+ public:
+  explicit TControl(TComponent* AOwner);
+  ~TControl() override;
+
+  TWinControl* Parent() const { return parent_; }
+  virtual void SetParent(TWinControl* parent);
+
+  int Left() const { return left_; }
+  int Top() const { return top_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  void SetLeft(int v) { SetBounds(v, top_, width_, height_); }
+  void SetTop(int v) { SetBounds(left_, v, width_, height_); }
+  void SetWidth(int v) { SetBounds(left_, top_, v, height_); }
+  void SetHeight(int v) { SetBounds(left_, top_, width_, v); }
+  virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+  TRect BoundsRect() const { return Bounds(left_, top_, width_, height_); }
+  void SetBoundsRect(const TRect& r) { SetBounds(r.Left, r.Top, r.Width(), r.Height()); }
+  virtual TRect ClientRect() const { return Rect(0, 0, width_, height_); }
+  int ClientWidth() const { return ClientRect().Width(); }
+  int ClientHeight() const { return ClientRect().Height(); }
+  void SetClientWidth(int w);
+  void SetClientHeight(int h);
+  TPoint ClientToScreen(TPoint p) const;
+  TPoint ScreenToClient(TPoint p) const;
+  // The offset of this control's (0,0) in its nearest windowed control (itself when windowed).
+  virtual TPoint ClientOrigin() const;
+
+  TAlign Align() const { return align_; }
+  void SetAlign(TAlign a);
+  bool Visible() const { return visible_; }
+  void SetVisible(bool v);
+  void Show() { SetVisible(true); }
+  void Hide() { SetVisible(false); }
+  // Visible and every parent visible.
+  bool Showing() const;
+  bool Enabled() const { return enabled_; }
+  virtual void SetEnabled(bool e);
+  TColor Color() const { return color_; }
+  void SetColor(TColor c);
+  bool ParentColor() const { return parentColor_; }
+  void SetParentColor(bool p);
+  TFont* Font() { return &font_; }
+  void SetFont(const TFont& f) { font_.Assign(f); }
+  bool ParentFont() const { return parentFont_; }
+  void SetParentFont(bool p);
+  const std::string& Caption() const { return text_; }
+  void SetCaption(const std::string& s) { SetText(s); }
+  const std::string& Text() const { return text_; }
+  virtual void SetText(const std::string& s);
+  TCursor Cursor() const { return cursor_; }
+  virtual void SetCursor(TCursor c);
+  const std::string& Hint() const { return hint_; }
+  void SetHint(const std::string& h);
+  bool ShowHint() const { return showHint_; }
+  void SetShowHint(bool s);
+  bool MouseCapture() const;
+  void SetMouseCapture(bool c);
+
+  // Invalidate schedules a repaint; Repaint, Refresh and Update paint now.
+  virtual void Invalidate();
+  virtual void Repaint();
+  void Refresh() { Repaint(); }
+  virtual void Update();
+  void BringToFront();
+  void SendToBack();
+
+  LRESULT Perform(UINT Msg, WPARAM WParam = 0, LPARAM LParam = 0);
+  virtual void WndProc(TMessage& Message);
+  virtual void Dispatch(TMessage& Message);
+  virtual void DefaultHandler(TMessage& Message);
+
+  TNotifyEvent OnClick, OnDblClick, OnResize, OnMouseEnter, OnMouseLeave;
+  TMouseEvent OnMouseDown, OnMouseUp;
+  TMouseMoveEvent OnMouseMove;
+  TMouseWheelEvent OnMouseWheel;
+
+  // The form this control stands on, or null.
+  TCustomForm* GetParentForm() const;
+
+ protected:
+  virtual void Click();
+  virtual void DblClick();
+  virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+  virtual void MouseMove(TShiftState Shift, int X, int Y);
+  virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+  virtual bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos);
+  virtual void Resize();
+  virtual void Changed() {}
+  // Whether a left button release inside the control means Click/DblClick (controls wrapping a
+  // Qt widget report their clicks from the widget instead).
+  virtual bool ClickOnMouseUp() const { return true; }
+  // Hooks for the change messages; the base versions repaint.
+  virtual void FontChanged();
+  virtual void ColorChanged();
+  virtual void TextChanged();
+  virtual void EnabledChanged();
+  virtual void VisibleChanged();
+  virtual void MouseEnter();
+  virtual void MouseLeave();
+  // Moves the control after a bounds change (windowed controls move their widget).
+  virtual void BoundsChanged(bool sized);
+  void ParentFontChanged();
+  void ParentColorChanged();
+  virtual void ApplyCursor() {}
+  virtual void ApplyHint() {}
+  TColor ParentColorValue() const;
+
+  TWinControl* parent_ = nullptr;
+  int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+
+ private:
+  void HandleMouse(TMessage& m);
+  friend class TWinControl;
+  TAlign align_ = alNone;
+  bool visible_ = true, enabled_ = true, parentColor_ = false, parentFont_ = true;
+  bool showHint_ = false, clicked_ = false;
+  TColor color_ = clBtnFace;
+  TFont font_;
+  std::string text_, hint_;
+  TCursor cursor_ = crDefault;
+};
+
+// A control without a window: drawn into its parent's picture at its bounds, receiving the
+// parent's mouse messages in its own coordinates.
+class TGraphicControl : public TControl, private TCanvasHost {
+ public:
+  explicit TGraphicControl(TComponent* AOwner);
+  ~TGraphicControl() override;
+  void SetParent(TWinControl* parent) override;
+  void Invalidate() override;
+  void Repaint() override;
+  void Dispatch(TMessage& Message) override;
+
+ protected:
+  TCanvas* Canvas() { return &canvas_; }
+  virtual void Paint() {}
+  void BoundsChanged(bool sized) override;
+
+ private:
+  QImage* CanvasImage() override;
+  TPoint CanvasOrigin() override;
+  TRect CanvasClip() override;
+  void CanvasChanged(const TRect& r) override;
+  friend class TWinControl;
+  TCanvas canvas_;
+};
+
+struct WinControlPrivate;
+
+// A control with a window: a QWidget of its own, a window handle, children, focus and keys.
+// Controls drawn by the program keep a retained picture of their whole client area: their canvas
+// draws into it at any time, and the widget shows it. Paint messages redraw the invalid part
+// (erase background, Paint, then the graphic children); drawing outside a paint message shows as
+// soon as the event loop runs and stays until the next paint.
+class TWinControl : public TControl, private TCanvasHost {
+ public:
+  explicit TWinControl(TComponent* AOwner);
+  ~TWinControl() override;
+
+  HWND Handle() const { return handle_; }
+  bool HandleAllocated() const { return true; }
+  QWidget* Widget() const { return widget_; }
+
+  void SetParent(TWinControl* parent) override;
+  int ControlCount() const { return int(controls_.size()); }
+  TControl* Controls(int i) const { return controls_.at(std::size_t(i)); }
+  void InsertControl(TControl* c);
+  void RemoveControl(TControl* c);
+  // The visible, enabled graphic child under p (client coordinates), or null.
+  TControl* ControlAtPos(TPoint p, bool allowDisabled = false) const;
+  bool ContainsControl(const TControl* c) const;
+
+  void SetFocus();
+  bool Focused() const;
+  bool CanFocus() const;
+  int TabOrder() const { return tabOrder_; }
+  void SetTabOrder(int order);
+  bool TabStop() const { return tabStop_; }
+  void SetTabStop(bool t);
+  void SetEnabled(bool e) override;
+  void SetText(const std::string& s) override;
+
+  void Invalidate() override;
+  void Repaint() override;
+  void Update() override;
+  void Realign() { AlignControls(); }
+  // Windows-like double buffering flag: drawing always goes through the retained picture.
+  bool DoubleBuffered() const { return doubleBuffered_; }
+  void SetDoubleBuffered(bool d) { doubleBuffered_ = d; }
+
+  void Dispatch(TMessage& Message) override;
+
+  TKeyEvent OnKeyDown, OnKeyUp;
+  TKeyPressEvent OnKeyPress;
+  TNotifyEvent OnEnter, OnExit;
+
+  // ---- For the layer's own code
+  // Called by the Qt side: translates a Qt event into messages. True when consumed.
+  bool HandleQtEvent(QEvent* event);
+  // Paints the invalid part of the retained picture and shows it (the widget's paint event).
+  void PaintWidget(QWidget* target, const QRegion& region);
+  // The retained picture (null for controls drawn by Qt itself).
+  QImage* Picture();
+  void InvalidateRect(const TRect& r);
+
+ protected:
+  // Controls that wrap a ready Qt widget pass it here (the layer then translates its events
+  // without drawing it); must be called in the constructor, before the control is shown.
+  void AdoptWidget(QWidget* w);
+  bool OwnDrawn() const { return ownDrawn_; }
+  // Events of a child widget of the wrapped widget (a list's viewport) are translated too.
+  void TranslateEventsOf(QWidget* child);
+  bool ClickOnMouseUp() const override { return ownDrawn_; }
+  TCanvas* Canvas() { return &canvas_; }
+  virtual void KeyDown(Word& Key, TShiftState Shift);
+  virtual void KeyUp(Word& Key, TShiftState Shift);
+  virtual void KeyPress(char& Key);
+  virtual void DoEnter();
+  virtual void DoExit();
+  // Paint messages: WMPaint runs the whole paint; PaintWindow draws the control itself.
+  virtual void WMPaint(TMessage& Message);
+  virtual void WMEraseBkgnd(TMessage& Message);
+  virtual void WMSize(TMessage& Message);
+  virtual void PaintWindow() {}
+  void PaintControls();
+  virtual void AlignControls();
+  virtual TRect AlignClientRect() const { return ClientRect(); }
+  void BoundsChanged(bool sized) override;
+  void VisibleChanged() override;
+  void FontChanged() override;
+  void ColorChanged() override;
+  void ApplyCursor() override;
+  void ApplyHint() override;
+  // Key handling with the form's KeyPreview first; true when the key was eaten.
+  bool DoKeyDown(TMessage& Message);
+  bool DoKeyUp(TMessage& Message);
+  bool DoKeyPress(TMessage& Message);
+  void ApplyTabOrder();
+  void DestroyWidget();
+
+  QWidget* widget_ = nullptr;
+  TCanvas canvas_;
+
+ private:
+  QImage* CanvasImage() override;
+  void CanvasChanged(const TRect& r) override;
+  void RouteMouse(TMessage& m);
+  friend class TGraphicControl;
+  friend class TControl;
+  friend struct WinControlPrivate;
+  std::unique_ptr<WinControlPrivate> d_;
+  HWND handle_ = nullptr;
+  std::vector<TControl*> controls_;
+  int tabOrder_ = -1;
+  bool tabStop_ = false, ownDrawn_ = true, doubleBuffered_ = false;
+};
+
+// A windowed control whose look is all its own Paint, on its Canvas.
+class TCustomControl : public TWinControl {
+ public:
+  explicit TCustomControl(TComponent* AOwner);
+  using TWinControl::Canvas;
+
+ protected:
+  virtual void Paint() {}
+  void PaintWindow() override { Paint(); }
+};
+
+// The window-handle registry: the control behind a handle (null when it is gone).
+TWinControl* FindControl(HWND handle);
+bool IsWindow(HWND handle);
+
+}  // namespace korvane::vcl

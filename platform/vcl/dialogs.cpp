@@ -1,0 +1,231 @@
+#include "platform/vcl/dialogs.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+#include <cstdio>
+
+#include "platform/vcl/forms.h"
+#include "platform/vcl/internal.h"
+
+namespace korvane::vcl {
+
+using detail::Q;
+using detail::S;
+
+namespace {
+
+TMessageHook gMessageHook;
+TFileDialogHook gFileHook;
+
+// Without a screen to show a box on (offscreen tests, no GUI), nothing may block: the box is
+// written to stderr and answered with its default.
+bool CanShowDialogs() {
+  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  return app && QGuiApplication::platformName() != "offscreen" && IsGuiThread();
+}
+
+struct ButtonInfo { TMsgDlgBtn btn; QMessageBox::StandardButton std; int result; };
+constexpr ButtonInfo kButtons[] = {
+    {mbYes, QMessageBox::Yes, mrYes}, {mbNo, QMessageBox::No, mrNo},
+    {mbOK, QMessageBox::Ok, mrOk}, {mbCancel, QMessageBox::Cancel, mrCancel},
+    {mbAbort, QMessageBox::Abort, mrAbort}, {mbRetry, QMessageBox::Retry, mrRetry},
+    {mbIgnore, QMessageBox::Ignore, mrIgnore}, {mbAll, QMessageBox::YesToAll, mrAll},
+    {mbNoToAll, QMessageBox::NoToAll, mrNoToAll}, {mbYesToAll, QMessageBox::YesToAll, mrYesToAll},
+    {mbHelp, QMessageBox::Help, mrNone}};
+
+const char* DefaultCaption(TMsgDlgType t) {
+  switch (t) {
+    case mtWarning: return "Warning";
+    case mtError: return "Error";
+    case mtInformation: return "Information";
+    case mtConfirmation: return "Confirm";
+    default: return "";
+  }
+}
+
+int FirstResult(TMsgDlgButtons buttons) {
+  for (const ButtonInfo& b : kButtons)
+    if (buttons & b.btn) return b.result;
+  return mrOk;
+}
+
+int Show(const TMessageRequest& req) {
+  if (gMessageHook) return gMessageHook(req);
+  if (!CanShowDialogs()) {
+    std::fprintf(stderr, "korvane: [%s] %s\n", req.Caption.c_str(), req.Text.c_str());
+    if (!req.ButtonCaptions.empty()) return req.DefaultButton;
+    if (req.Buttons & mbCancel) return mrCancel;
+    if (req.Buttons & mbNo) return mrNo;
+    return FirstResult(req.Buttons);
+  }
+  QMessageBox box;
+  box.setWindowTitle(Q(req.Caption));
+  box.setText(Q(req.Text));
+  switch (req.Type) {
+    case mtWarning: box.setIcon(QMessageBox::Warning); break;
+    case mtError: box.setIcon(QMessageBox::Critical); break;
+    case mtInformation: box.setIcon(QMessageBox::Information); break;
+    case mtConfirmation: box.setIcon(QMessageBox::Question); break;
+    default: box.setIcon(QMessageBox::NoIcon); break;
+  }
+  if (!req.ButtonCaptions.empty()) {
+    std::vector<QPushButton*> buttons;
+    for (const std::string& c : req.ButtonCaptions)
+      buttons.push_back(box.addButton(Q(c), QMessageBox::AcceptRole));
+    if (req.DefaultButton >= 0 && req.DefaultButton < int(buttons.size()))
+      box.setDefaultButton(buttons[std::size_t(req.DefaultButton)]);
+    box.exec();
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+      if (box.clickedButton() == buttons[i]) return int(i);
+    return -1;
+  }
+  QMessageBox::StandardButtons std;
+  for (const ButtonInfo& b : kButtons)
+    if (req.Buttons & b.btn) std |= b.std;
+  box.setStandardButtons(std);
+  int pressed = box.exec();
+  for (const ButtonInfo& b : kButtons)
+    if (pressed == b.std && (req.Buttons & b.btn)) return b.result;
+  return mrCancel;
+}
+
+}  // namespace
+
+TMessageHook SetMessageHook(TMessageHook hook) {
+  TMessageHook old = std::move(gMessageHook);
+  gMessageHook = std::move(hook);
+  return old;
+}
+
+TFileDialogHook SetFileDialogHook(TFileDialogHook hook) {
+  TFileDialogHook old = std::move(gFileHook);
+  gFileHook = std::move(hook);
+  return old;
+}
+
+int MessageDlgCaption(const std::string& caption, const std::string& msg, TMsgDlgType type,
+                      TMsgDlgButtons buttons) {
+  TMessageRequest req;
+  req.Type = type;
+  req.Caption = caption;
+  req.Text = msg;
+  req.Buttons = buttons;
+  return Show(req);
+}
+
+int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons, int) {
+  std::string caption = DefaultCaption(type);
+  if (caption.empty()) caption = Application->Title();
+  return MessageDlgCaption(caption, msg, type, buttons);
+}
+
+int MessageDlgCustom(const std::string& caption, const std::string& msg, TMsgDlgType type,
+                     const std::vector<std::string>& captions, int defaultButton) {
+  TMessageRequest req;
+  req.Type = type;
+  req.Caption = caption;
+  req.Text = msg;
+  req.ButtonCaptions = captions;
+  req.DefaultButton = defaultButton;
+  return Show(req);
+}
+
+void ShowMessage(const std::string& msg) {
+  MessageDlgCaption(Application->Title(), msg, mtCustom, mbOK);
+}
+
+int MessageBox(HWND, const std::string& text, const std::string& caption, unsigned flags) {
+  TMessageRequest req;
+  req.Caption = caption;
+  req.Text = text;
+  switch (flags & 0xF) {
+    case MB_OKCANCEL: req.Buttons = mbOK | mbCancel; break;
+    case MB_ABORTRETRYIGNORE: req.Buttons = mbAbortRetryIgnore; break;
+    case MB_YESNOCANCEL: req.Buttons = mbYesNoCancel; break;
+    case MB_YESNO: req.Buttons = mbYesNo; break;
+    case MB_RETRYCANCEL: req.Buttons = mbRetry | mbCancel; break;
+    default: req.Buttons = mbOK; break;
+  }
+  switch (flags & 0xF0) {
+    case MB_ICONERROR: req.Type = mtError; break;
+    case MB_ICONQUESTION: req.Type = mtConfirmation; break;
+    case MB_ICONWARNING: req.Type = mtWarning; break;
+    case MB_ICONINFORMATION: req.Type = mtInformation; break;
+    default: req.Type = mtCustom; break;
+  }
+  return Show(req);  // modal results and IDOK/IDYES... share their numbers
+}
+
+void MessageBeep(unsigned) {
+  if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();
+}
+
+void Beep() { MessageBeep(0); }
+
+namespace {
+
+QString QtFilter(const std::string& filter) {
+  QStringList parts = Q(filter).split('|');
+  QStringList out;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1];
+    patterns.replace(';', ' ');
+    out << parts[i] + " (" + patterns + ")";
+  }
+  return out.join(";;");
+}
+
+}  // namespace
+
+bool TOpenDialog::Execute() {
+  TFileDialogRequest req;
+  req.Save = save_;
+  req.Title = Title;
+  req.Filter = Filter;
+  req.InitialDir = InitialDir;
+  req.FileName = FileName;
+  req.DefaultExt = DefaultExt;
+  req.FilterIndex = FilterIndex;
+  req.Options = Options;
+  std::string chosen;
+  if (gFileHook) {
+    if (!gFileHook(req, chosen)) return false;
+    FileName = chosen;
+    return true;
+  }
+  if (!CanShowDialogs()) {
+    std::fprintf(stderr, "korvane: no file dialog can be shown here (%s)\n", Title.c_str());
+    return false;
+  }
+  QFileDialog dlg(nullptr, Q(Title), Q(InitialDir.empty() ? ExtractFilePath(FileName) : InitialDir));
+  dlg.setAcceptMode(save_ ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dlg.setFileMode(save_ ? QFileDialog::AnyFile
+                        : (Options & ofAllowMultiSelect) ? QFileDialog::ExistingFiles
+                                                         : QFileDialog::ExistingFile);
+  if (!Filter.empty()) {
+    QString f = QtFilter(Filter);
+    dlg.setNameFilters(f.split(";;"));
+    QStringList names = dlg.nameFilters();
+    if (FilterIndex >= 1 && FilterIndex <= names.size()) dlg.selectNameFilter(names[FilterIndex - 1]);
+  }
+  if (!DefaultExt.empty()) dlg.setDefaultSuffix(Q(DefaultExt));
+  if (!FileName.empty()) dlg.selectFile(Q(ExtractFileName(FileName)));
+  if (save_ && !(Options & ofOverwritePrompt)) dlg.setOption(QFileDialog::DontConfirmOverwrite);
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+  FileName = S(dlg.selectedFiles().first());
+  FilterIndex = int(dlg.nameFilters().indexOf(dlg.selectedNameFilter())) + 1;
+  return true;
+}
+
+bool ShellExecute(const std::string& fileOrUrl) {
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
+  return QDesktopServices::openUrl(QUrl::fromUserInput(Q(fileOrUrl)));
+}
+
+bool OpenURL(const std::string& url) { return ShellExecute(url); }
+
+}  // namespace korvane::vcl

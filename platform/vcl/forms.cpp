@@ -1,0 +1,716 @@
+#include "platform/vcl/forms.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QFile>
+#include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
+#include <QScreen>
+#include <QThread>
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/settings/paths.h"
+#include "platform/vcl/dialogs.h"
+#include "platform/vcl/internal.h"
+#include "platform/vcl/widget.h"
+
+namespace korvane::vcl {
+
+using detail::Q;
+using detail::S;
+
+namespace {
+
+// ---- Window handles
+
+std::mutex gWindowsMutex;
+std::unordered_map<std::uintptr_t, TWinControl*> gWindows;
+std::uintptr_t gNextHandle = 0x1000;
+
+// ---- Cross-thread work for the GUI thread: sends and synchronised calls.
+
+struct PendingCall {
+  std::function<void()> fn;
+  bool done = false;
+  bool wait = false;
+};
+
+std::mutex gPendingMutex;
+std::condition_variable gPendingDone;
+std::deque<std::shared_ptr<PendingCall>> gPending;
+
+constexpr QEvent::Type kPostedMessage = QEvent::Type(QEvent::User + 0x4B0);
+constexpr QEvent::Type kWake = QEvent::Type(QEvent::User + 0x4B1);
+
+struct PostedMessage : QEvent {
+  PostedMessage(HWND h, UINT m, WPARAM w, LPARAM l)
+      : QEvent(kPostedMessage), hwnd(h), msg(m), wParam(w), lParam(l) {}
+  HWND hwnd;
+  UINT msg;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+
+void Deliver(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  if (detail::PreTranslate(hwnd, msg, w, l)) return;
+  if (TWinControl* c = FindControl(hwnd)) {
+    try {
+      c->Perform(msg, w, l);
+    } catch (const std::exception& e) {
+      Application->ShowException(e);
+    }
+  }
+}
+
+// Receives posted messages and wake-ups on the GUI thread.
+class MessagePump : public QObject {
+ public:
+  bool event(QEvent* e) override {
+    if (e->type() == kPostedMessage) {
+      auto* pm = static_cast<PostedMessage*>(e);
+      ServePendingSends();
+      if (pm->msg == WM_QUIT) Application->Terminate();
+      else Deliver(pm->hwnd, pm->msg, pm->wParam, pm->lParam);
+      return true;
+    }
+    if (e->type() == kWake) {
+      ServePendingSends();
+      return true;
+    }
+    return QObject::event(e);
+  }
+};
+
+MessagePump* Pump() {
+  static MessagePump* pump = nullptr;
+  static std::once_flag once;
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return nullptr;
+  std::call_once(once, [app] {
+    pump = new MessagePump();
+    pump->moveToThread(app->thread());
+  });
+  return pump;
+}
+
+void Wake() {
+  if (MessagePump* p = Pump()) QCoreApplication::postEvent(p, new QEvent(kWake));
+}
+
+std::vector<TCustomForm*>& FormList() {
+  static std::vector<TCustomForm*> forms;
+  return forms;
+}
+
+}  // namespace
+
+namespace detail {
+
+HWND RegisterWindow(TWinControl* control) {
+  std::lock_guard<std::mutex> lock(gWindowsMutex);
+  std::uintptr_t id = gNextHandle;
+  gNextHandle += 4;
+  gWindows[id] = control;
+  return reinterpret_cast<HWND>(id);
+}
+
+void UnregisterWindow(HWND handle) {
+  std::lock_guard<std::mutex> lock(gWindowsMutex);
+  gWindows.erase(reinterpret_cast<std::uintptr_t>(handle));
+}
+
+bool PreTranslate(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  if (!Application || !Application->OnMessage) return false;
+  TMsg m;
+  m.hwnd = hwnd;
+  m.message = msg;
+  m.wParam = w;
+  m.lParam = l;
+  m.time = GetTickCount();
+  QPoint pos = QCursor::pos();
+  m.pt = {pos.x(), pos.y()};
+  bool handled = false;
+  Application->OnMessage(m, handled);
+  return handled;
+}
+
+void RunOnGuiThread(std::function<void()> fn, bool wait) {
+  if (IsGuiThread() || !QCoreApplication::instance()) {
+    fn();
+    return;
+  }
+  auto call = std::make_shared<PendingCall>();
+  call->fn = std::move(fn);
+  call->wait = wait;
+  {
+    std::lock_guard<std::mutex> lock(gPendingMutex);
+    gPending.push_back(call);
+  }
+  Wake();
+  if (!wait) return;
+  std::unique_lock<std::mutex> lock(gPendingMutex);
+  gPendingDone.wait(lock, [&] { return call->done || !QCoreApplication::instance(); });
+}
+
+}  // namespace detail
+
+TWinControl* FindControl(HWND handle) {
+  std::lock_guard<std::mutex> lock(gWindowsMutex);
+  auto it = gWindows.find(reinterpret_cast<std::uintptr_t>(handle));
+  return it == gWindows.end() ? nullptr : it->second;
+}
+
+bool IsWindow(HWND handle) { return FindControl(handle) != nullptr; }
+
+void ServePendingSends() {
+  if (!IsGuiThread()) return;
+  for (;;) {
+    std::shared_ptr<PendingCall> call;
+    {
+      std::lock_guard<std::mutex> lock(gPendingMutex);
+      if (gPending.empty()) return;
+      call = gPending.front();
+      gPending.pop_front();
+    }
+    try {
+      call->fn();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "korvane: a message sent from a thread raised: %s\n", e.what());
+    }
+    {
+      std::lock_guard<std::mutex> lock(gPendingMutex);
+      call->done = true;
+    }
+    gPendingDone.notify_all();
+  }
+}
+
+bool PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_QUIT && !IsWindow(hwnd)) return false;
+  MessagePump* p = Pump();
+  if (!p) return false;
+  QCoreApplication::postEvent(p, new PostedMessage(hwnd, msg, wParam, lParam));
+  return true;
+}
+
+LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (IsGuiThread() || !QCoreApplication::instance()) {
+    TWinControl* c = FindControl(hwnd);
+    return c ? c->Perform(msg, wParam, lParam) : 0;
+  }
+  if (!IsWindow(hwnd)) return 0;
+  LRESULT result = 0;
+  detail::RunOnGuiThread([&] {
+    if (TWinControl* c = FindControl(hwnd)) result = c->Perform(msg, wParam, lParam);
+  }, true);
+  return result;
+}
+
+void PostQuitMessage(int) {
+  if (MessagePump* p = Pump()) QCoreApplication::postEvent(p, new PostedMessage(nullptr, WM_QUIT, 0, 0));
+}
+
+TCustomForm* GetParentForm(const TControl* control) {
+  const TControl* c = control;
+  while (c && c->Parent()) c = c->Parent();
+  return const_cast<TCustomForm*>(dynamic_cast<const TCustomForm*>(c));
+}
+
+// ---- TApplication
+
+namespace {
+TApplication gApplication;
+TScreen gScreen;
+}  // namespace
+
+TApplication* Application = &gApplication;
+TScreen* Screen = &gScreen;
+
+TApplication::TApplication() : TComponent(nullptr) {}
+
+TApplication::~TApplication() {
+  // Forms owned by the application go first, while the QApplication still exists; when it is
+  // already gone their widgets cannot be freed any more, and the process is ending anyway.
+  if (!QCoreApplication::instance())
+    while (ComponentCount() > 0) RemoveComponent(Components(ComponentCount() - 1));
+  DestroyComponents();
+  delete static_cast<QApplication*>(ownedApp_);
+}
+
+void TApplication::Initialize(int& argc, char** argv) {
+  if (!QCoreApplication::instance()) ownedApp_ = new QApplication(argc, argv);
+  Pump();
+}
+
+void TApplication::Run() {
+  if (mainForm_ && !mainForm_->Visible()) mainForm_->Show();
+  while (!terminated_) HandleMessage();
+}
+
+void TApplication::ProcessMessages() {
+  if (!QCoreApplication::instance()) return;
+  ServePendingSends();
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  ServePendingSends();
+}
+
+void TApplication::HandleMessage() {
+  if (!QCoreApplication::instance()) return;
+  ServePendingSends();
+  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+  ServePendingSends();
+  if (OnIdle) OnIdle(this);
+}
+
+void TApplication::Terminate() {
+  terminated_ = true;
+  Wake();
+}
+
+void TApplication::SetTitle(const std::string& t) {
+  title_ = t;
+  if (QCoreApplication::instance()) QCoreApplication::setApplicationName(Q(t));
+}
+
+const std::string& TApplication::ExeName() const {
+  static std::string name;
+  if (name.empty()) {
+    std::error_code ec;
+    name = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+  }
+  return name;
+}
+
+bool TApplication::Active() const { return QApplication::activeWindow() != nullptr; }
+
+void TApplication::BringToFront() {
+  if (mainForm_) mainForm_->BringToFront();
+}
+
+void TApplication::Minimize() {
+  if (mainForm_ && mainForm_->Widget()) mainForm_->Widget()->showMinimized();
+}
+
+void TApplication::Restore() {
+  if (mainForm_ && mainForm_->Widget()) mainForm_->Widget()->showNormal();
+}
+
+int TApplication::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+  return vcl::MessageBox(nullptr, text, caption.empty() ? title_ : caption, flags);
+}
+
+int TApplication::HookMainWindow(TWindowHook hook) {
+  int id = nextHook_++;
+  hooks_[id] = std::move(hook);
+  return id;
+}
+
+void TApplication::UnhookMainWindow(int id) { hooks_.erase(id); }
+
+bool TApplication::RunMainWindowHooks(TMessage& m) {
+  for (auto& [id, hook] : hooks_)
+    if (hook && hook(m)) return true;
+  return false;
+}
+
+void TApplication::ShowException(const std::exception& e) {
+  if (OnException) { OnException(this, e); return; }
+  std::fprintf(stderr, "korvane: %s\n", e.what());
+  MessageDlg(e.what(), mtError, mbOK);
+}
+
+// ---- TScreen
+
+struct TScreen::Impl {
+  std::unordered_map<int, QCursor> cursors;
+  bool overridden = false;
+};
+
+TScreen::TScreen() : TComponent(nullptr), impl_(std::make_unique<Impl>()) {}
+TScreen::~TScreen() = default;
+
+int TScreen::Width() const {
+  QScreen* s = QGuiApplication::primaryScreen();
+  return s ? s->geometry().width() : 1024;
+}
+
+int TScreen::Height() const {
+  QScreen* s = QGuiApplication::primaryScreen();
+  return s ? s->geometry().height() : 768;
+}
+
+int TScreen::WorkAreaWidth() const {
+  QScreen* s = QGuiApplication::primaryScreen();
+  return s ? s->availableGeometry().width() : Width();
+}
+
+int TScreen::WorkAreaHeight() const {
+  QScreen* s = QGuiApplication::primaryScreen();
+  return s ? s->availableGeometry().height() : Height();
+}
+
+QCursor TScreen::CursorShape(TCursor c) const {
+  auto it = impl_->cursors.find(c);
+  if (it != impl_->cursors.end()) return it->second;
+  switch (c) {
+    case crNone: return QCursor(Qt::BlankCursor);
+    case crCross: return QCursor(Qt::CrossCursor);
+    case crIBeam: return QCursor(Qt::IBeamCursor);
+    case crSizeNESW: return QCursor(Qt::SizeBDiagCursor);
+    case crSizeNS: return QCursor(Qt::SizeVerCursor);
+    case crSizeNWSE: return QCursor(Qt::SizeFDiagCursor);
+    case crSizeWE: return QCursor(Qt::SizeHorCursor);
+    case crUpArrow: return QCursor(Qt::UpArrowCursor);
+    case crHourGlass: case crSQLWait: return QCursor(Qt::WaitCursor);
+    case crDrag: return QCursor(Qt::DragMoveCursor);
+    case crMultiDrag: return QCursor(Qt::DragCopyCursor);
+    case crNoDrop: case crNo: return QCursor(Qt::ForbiddenCursor);
+    case crHSplit: return QCursor(Qt::SplitHCursor);
+    case crVSplit: return QCursor(Qt::SplitVCursor);
+    case crAppStart: return QCursor(Qt::BusyCursor);
+    case crHelp: return QCursor(Qt::WhatsThisCursor);
+    case crHandPoint: return QCursor(Qt::PointingHandCursor);
+    case crSizeAll: return QCursor(Qt::SizeAllCursor);
+    default: return QCursor(Qt::ArrowCursor);
+  }
+}
+
+void TScreen::SetCursors(TCursor index, const QCursor& shape) { impl_->cursors[index] = shape; }
+
+bool TScreen::HasCursor(TCursor index) const {
+  return index <= 0 || impl_->cursors.count(index) > 0;
+}
+
+void TScreen::SetCursor(TCursor c) {
+  cursor_ = c;
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+  if (c == crDefault) {
+    if (impl_->overridden) QGuiApplication::restoreOverrideCursor();
+    impl_->overridden = false;
+  } else if (impl_->overridden) {
+    QGuiApplication::changeOverrideCursor(CursorShape(c));
+  } else {
+    QGuiApplication::setOverrideCursor(CursorShape(c));
+    impl_->overridden = true;
+  }
+}
+
+bool TScreen::LoadCursorFromFile(TCursor index, const std::string& fileName) {
+  QFile f(Q(fileName));
+  if (!f.open(QIODevice::ReadOnly)) {
+    std::fprintf(stderr, "korvane: cursor file %s cannot be opened\n", fileName.c_str());
+    return false;
+  }
+  QByteArray data = f.readAll();
+  QImage img;
+  int hotX = 0, hotY = 0;
+  // A .cur file: an icon directory of type 2 whose entry carries the hot spot.
+  if (data.size() > 22 && data[2] == 2 && data[3] == 0) {
+    auto u16 = [&](int o) { return int((unsigned char)data[o]) | int((unsigned char)data[o + 1]) << 8; };
+    hotX = u16(10);
+    hotY = u16(12);
+    img.loadFromData(data, "CUR");
+    if (img.isNull()) img.loadFromData(data, "ICO");
+  } else {
+    img.loadFromData(data);  // PNG/BMP: the hot spot is the top-left corner
+  }
+  if (img.isNull()) {
+    std::fprintf(stderr, "korvane: cursor file %s cannot be read\n", fileName.c_str());
+    return false;
+  }
+  impl_->cursors[index] = QCursor(QPixmap::fromImage(img), hotX, hotY);
+  return true;
+}
+
+bool TScreen::LoadCursorResource(TCursor index, const std::string& name) {
+  try {
+    return LoadCursorFromFile(index, FindResourceFile(name, {"", ".cur", ".png", ".bmp", ".ico"}));
+  } catch (const EResNotFound& e) {
+    std::fprintf(stderr, "korvane: %s\n", e.what());
+    return false;
+  }
+}
+
+TCustomForm* TScreen::ActiveForm() const {
+  QWidget* w = QApplication::activeWindow();
+  for (TCustomForm* f : FormList())
+    if (f->Widget() == w) return f;
+  return nullptr;
+}
+
+TWinControl* TScreen::ActiveControl() const {
+  QWidget* w = QApplication::focusWidget();
+  if (!w) return nullptr;
+  std::lock_guard<std::mutex> lock(gWindowsMutex);
+  for (auto& [id, c] : gWindows)
+    if (c->Widget() == w) return c;
+  return nullptr;
+}
+
+int TScreen::FormCount() const { return int(FormList().size()); }
+TCustomForm* TScreen::Forms(int i) const { return FormList().at(std::size_t(i)); }
+
+// ---- TCustomForm
+
+TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
+  FormList().push_back(this);
+  SetVisible(false);
+  SetBounds(100, 100, 320, 240);
+  SetColor(clBtnFace);
+  Font()->SetName("MS Sans Serif");
+  icon_.OnChange = [this](TObject* s) { ApplyIcon(s); };
+  SetTabStop(false);
+  widget_->setFocusPolicy(Qt::NoFocus);
+  ApplyWindowFlags();
+}
+
+TCustomForm::~TCustomForm() {
+  if (OnDestroy) OnDestroy(this);
+  auto& f = FormList();
+  f.erase(std::remove(f.begin(), f.end(), this), f.end());
+  if (Application->MainForm() == this) Application->SetMainForm(nullptr);
+}
+
+void TCustomForm::DoCreate() {
+  if (created_) return;
+  created_ = true;
+  if (OnCreate) OnCreate(this);
+}
+
+void TCustomForm::Show() {
+  SetVisible(true);
+  BringToFront();
+}
+
+void TCustomForm::Hide() { SetVisible(false); }
+
+void TCustomForm::VisibleChanged() {
+  if (!widget_) return;
+  if (Visible()) {
+    if (position_ == poScreenCenter || position_ == poDesktopCenter ||
+        (position_ == poMainFormCenter && !Application->MainForm())) {
+      SetBounds((Screen->Width() - Width()) / 2, (Screen->Height() - Height()) / 2, Width(), Height());
+    } else if (position_ == poMainFormCenter || position_ == poOwnerFormCenter) {
+      TCustomForm* m = Application->MainForm();
+      if (m && m != this)
+        SetBounds(m->Left() + (m->Width() - Width()) / 2, m->Top() + (m->Height() - Height()) / 2,
+                  Width(), Height());
+    }
+    switch (windowState_) {
+      case wsMaximized: widget_->showMaximized(); break;
+      case wsMinimized: widget_->showMinimized(); break;
+      case wsFullScreen: widget_->showFullScreen(); break;
+      default: widget_->show(); break;
+    }
+    DoShow();
+  } else {
+    widget_->hide();
+    DoHide();
+  }
+}
+
+void TCustomForm::DoShow() { if (OnShow) OnShow(this); }
+void TCustomForm::DoHide() { if (OnHide) OnHide(this); }
+void TCustomForm::Paint() { if (OnPaint) OnPaint(this); }
+
+void TCustomForm::TextChanged() {
+  if (widget_) widget_->setWindowTitle(Q(Caption()));
+}
+
+bool TCustomForm::CloseQuery() {
+  bool can = true;
+  if (OnCloseQuery) OnCloseQuery(this, can);
+  return can;
+}
+
+void TCustomForm::DoClose(TCloseAction& Action) {
+  if (OnClose) OnClose(this, Action);
+}
+
+bool TCustomForm::CloseRequested() {
+  if (!CloseQuery()) return false;
+  TCloseAction action = caHide;
+  DoClose(action);
+  if (action == caNone) return false;
+  if (modal_) {
+    if (modalResult_ == mrNone) modalResult_ = mrCancel;
+    return true;  // ShowModal hides the form
+  }
+  if (action == caMinimize) {
+    widget_->showMinimized();
+    return true;
+  }
+  Hide();
+  if (Application->MainForm() == this) Application->Terminate();
+  if (action == caFree) {
+    TCustomForm* self = this;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [self] { delete self; },
+                              Qt::QueuedConnection);
+  }
+  return true;
+}
+
+void TCustomForm::Close() {
+  if (modal_) {
+    if (CloseQuery()) {
+      TCloseAction action = caHide;
+      DoClose(action);
+      if (action != caNone) modalResult_ = mrCancel;
+    }
+    return;
+  }
+  CloseRequested();
+}
+
+int TCustomForm::ShowModal() {
+  if (modal_) throw Exception("Cannot make a visible window modal");
+  modal_ = true;
+  modalResult_ = mrNone;
+  widget_->setWindowModality(Qt::ApplicationModal);
+  Show();
+  if (widget_->isVisible()) widget_->activateWindow();
+  while (!Application->Terminated()) {
+    Application->HandleMessage();
+    if (modalResult_ != mrNone) {
+      // A result closes the form only when it agrees to close (asked again, as the toolkit does).
+      TCloseAction action = caNone;
+      if (CloseQuery()) {
+        action = caHide;
+        DoClose(action);
+      }
+      if (action != caNone) break;
+      modalResult_ = mrNone;
+    }
+  }
+  if (modalResult_ == mrNone) modalResult_ = mrCancel;
+  Hide();
+  widget_->setWindowModality(Qt::NonModal);
+  modal_ = false;
+  return modalResult_;
+}
+
+void TCustomForm::SetBorderStyle(TFormBorderStyle b) {
+  borderStyle_ = b;
+  ApplyWindowFlags();
+}
+
+void TCustomForm::SetBorderIcons(unsigned icons) {
+  borderIcons_ = icons;
+  ApplyWindowFlags();
+}
+
+void TCustomForm::SetFormStyle(TFormStyle s) {
+  formStyle_ = s;
+  ApplyWindowFlags();
+}
+
+void TCustomForm::ApplyWindowFlags() {
+  if (!widget_ || widget_->parentWidget()) return;
+  Qt::WindowFlags f = Qt::Window;
+  switch (borderStyle_) {
+    case bsNone: f |= Qt::FramelessWindowHint; break;
+    case bsDialog: f = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint; break;
+    case bsToolWindow: case bsSizeToolWin: f = Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint; break;
+    default:
+      f |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
+      if (borderIcons_ & biSystemMenu) f |= Qt::WindowCloseButtonHint;
+      if (borderIcons_ & biMinimize) f |= Qt::WindowMinimizeButtonHint;
+      if (borderIcons_ & biMaximize && borderStyle_ == bsSizeable) f |= Qt::WindowMaximizeButtonHint;
+      break;
+  }
+  if (formStyle_ == fsStayOnTop) f |= Qt::WindowStaysOnTopHint;
+  bool visible = widget_->isVisible();
+  widget_->setWindowFlags(f);
+  if (visible) widget_->show();
+}
+
+void TCustomForm::ApplyIcon(TObject*) {
+  if (widget_ && !icon_.Empty()) widget_->setWindowIcon(QIcon(QPixmap::fromImage(icon_.ToImage())));
+}
+
+void TCustomForm::SetWindowState(TWindowState s) {
+  windowState_ = s;
+  if (!widget_ || !widget_->isVisible()) return;
+  switch (s) {
+    case wsMaximized: widget_->showMaximized(); break;
+    case wsMinimized: widget_->showMinimized(); break;
+    case wsFullScreen: widget_->showFullScreen(); break;
+    default: widget_->showNormal(); break;
+  }
+}
+
+bool TCustomForm::Active() const { return widget_ && widget_->isActiveWindow(); }
+
+TWinControl* TCustomForm::ActiveControl() const {
+  TWinControl* c = Screen->ActiveControl();
+  return c && ContainsControl(c) ? c : nullptr;
+}
+
+void TCustomForm::SetActiveControl(TWinControl* c) {
+  if (c && ContainsControl(c)) c->SetFocus();
+}
+
+void TCustomForm::BringToFront() {
+  if (widget_ && widget_->isVisible()) {
+    widget_->raise();
+    widget_->activateWindow();
+  }
+}
+
+// ---- Files
+
+std::string ExtractFilePath(const std::string& fileName) {
+  std::size_t slash = fileName.find_last_of("/\\");
+  return slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
+}
+
+std::string ExtractFileName(const std::string& fileName) {
+  std::size_t slash = fileName.find_last_of("/\\");
+  return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+}
+
+std::string ExtractFileExt(const std::string& fileName) {
+  std::string name = ExtractFileName(fileName);
+  std::size_t dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+std::string ChangeFileExt(const std::string& fileName, const std::string& ext) {
+  std::string path = ExtractFilePath(fileName), name = ExtractFileName(fileName);
+  std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.resize(dot);
+  return path + name + ext;
+}
+
+bool FileExists(const std::string& fileName) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(fileName, ec);
+}
+
+bool DirectoryExists(const std::string& dir) {
+  std::error_code ec;
+  return std::filesystem::is_directory(dir, ec);
+}
+
+bool ForceDirectories(const std::string& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  return DirectoryExists(dir);
+}
+
+bool DeleteFile(const std::string& fileName) {
+  std::error_code ec;
+  return std::filesystem::remove(fileName, ec);
+}
+
+}  // namespace korvane::vcl

@@ -1,0 +1,213 @@
+// Forms (top-level windows), the application object and the screen.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/vcl/controls.h"
+#include "platform/vcl/stdctrls.h"
+
+class QCursor;
+
+namespace korvane::vcl {
+
+enum TWindowState { wsNormal, wsMinimized, wsMaximized, wsFullScreen };
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+enum TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter,
+                 poDesktopCenter, poMainFormCenter, poOwnerFormCenter };
+enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+enum TBorderIcon : unsigned { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
+
+using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
+using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
+
+// A top-level window. OnCreate is called by DoCreate, which a form's constructor calls once its
+// controls exist (the stand-in for the end of form loading).
+class TCustomForm : public TWinControl {
+ public:
+  explicit TCustomForm(TComponent* AOwner);
+  ~TCustomForm() override;
+  using TWinControl::Canvas;
+
+  void Show();
+  void Hide();
+  void Close();
+  // Shows the form modally and runs messages until ModalResult is set or the form closes.
+  int ShowModal();
+  TModalResult ModalResult() const { return modalResult_; }
+  void SetModalResult(TModalResult r) { modalResult_ = r; }
+  bool Modal() const { return modal_; }
+  bool KeyPreview() const { return keyPreview_; }
+  void SetKeyPreview(bool k) { keyPreview_ = k; }
+  TFormBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TFormBorderStyle b);
+  unsigned BorderIcons() const { return borderIcons_; }
+  void SetBorderIcons(unsigned icons);
+  TWindowState WindowState() const { return windowState_; }
+  void SetWindowState(TWindowState s);
+  TPosition Position() const { return position_; }
+  void SetPosition(TPosition p) { position_ = p; }
+  TFormStyle FormStyle() const { return formStyle_; }
+  void SetFormStyle(TFormStyle s);
+  TIcon* Icon() { return &icon_; }
+  bool Active() const;
+  TWinControl* ActiveControl() const;
+  void SetActiveControl(TWinControl* c);
+  void BringToFront();
+  void DoCreate();
+
+  TNotifyEvent OnCreate, OnShow, OnHide, OnActivate, OnDeactivate, OnDestroy, OnPaint;
+  TCloseEvent OnClose;
+  TCloseQueryEvent OnCloseQuery;
+
+  // For the layer: the window asks to close (user or Close); true when it may.
+  bool CloseRequested();
+
+ protected:
+  virtual bool CloseQuery();
+  virtual void DoClose(TCloseAction& Action);
+  virtual void DoShow();
+  virtual void DoHide();
+  virtual void Paint();
+  void PaintWindow() override { Paint(); }
+  void VisibleChanged() override;
+  void TextChanged() override;
+  void ApplyWindowFlags();
+  void ApplyIcon(TObject*);
+
+ private:
+  TModalResult modalResult_ = mrNone;
+  bool modal_ = false, keyPreview_ = false, created_ = false;
+  TFormBorderStyle borderStyle_ = bsSizeable;
+  unsigned borderIcons_ = biSystemMenu | biMinimize | biMaximize;
+  TWindowState windowState_ = wsNormal;
+  TPosition position_ = poDesigned;
+  TFormStyle formStyle_ = fsNormal;
+  TIcon icon_;
+};
+
+class TForm : public TCustomForm {
+ public:
+  using TCustomForm::TCustomForm;
+};
+
+using TMessageEvent = std::function<void(TMsg& Msg, bool& Handled)>;
+using TWindowHook = std::function<bool(TMessage& Message)>;
+using TExceptionEvent = std::function<void(TObject* Sender, const std::exception& E)>;
+
+// The running program: message pumping, the main form, title, termination.
+class TApplication : public TComponent {
+ public:
+  TApplication();
+  ~TApplication() override;
+
+  // Creates the QApplication when none exists yet (the program's main calls it first).
+  void Initialize(int& argc, char** argv);
+  // The first form created by CreateForm becomes the main form.
+  template <class F> F* CreateForm() {
+    F* f = new F(this);
+    if (!mainForm_) mainForm_ = f;
+    return f;
+  }
+  TCustomForm* MainForm() const { return mainForm_; }
+  void SetMainForm(TCustomForm* f) { mainForm_ = f; }
+  // Runs until Terminate (or the main form closes).
+  void Run();
+  // Handles everything waiting (Qt events, posted messages, sends from other threads).
+  void ProcessMessages();
+  // Waits for at least one event and handles it.
+  void HandleMessage();
+  void Terminate();
+  bool Terminated() const { return terminated_; }
+  void ResetTerminated() { terminated_ = false; }
+  const std::string& Title() const { return title_; }
+  void SetTitle(const std::string& t);
+  const std::string& ExeName() const;
+  HWND Handle() const { return nullptr; }
+  bool Active() const;
+  void BringToFront();
+  void Minimize();
+  void Restore();
+  // Message box with the application title as default caption; returns IDOK, IDYES ...
+  int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
+  // Main-window hooks see every message sent to the main form first; true = handled.
+  int HookMainWindow(TWindowHook hook);
+  void UnhookMainWindow(int id);
+  bool RunMainWindowHooks(TMessage& m);
+  void ShowException(const std::exception& e);
+
+  // Sees posted messages and input messages before their control does.
+  TMessageEvent OnMessage;
+  TNotifyEvent OnIdle, OnActivate, OnDeactivate;
+  TExceptionEvent OnException;
+
+ private:
+  TCustomForm* mainForm_ = nullptr;
+  bool terminated_ = false;
+  std::string title_;
+  std::map<int, TWindowHook> hooks_;
+  int nextHook_ = 1;
+  void* ownedApp_ = nullptr;
+};
+
+// Screen size, cursors by number and the global cursor.
+class TScreen : public TComponent {
+ public:
+  TScreen();
+  ~TScreen() override;
+  int Width() const;
+  int Height() const;
+  int WorkAreaWidth() const;
+  int WorkAreaHeight() const;
+  int PixelsPerInch() const { return vcl::PixelsPerInch; }
+  // The cursor shown everywhere while not crDefault (crHourGlass while busy).
+  TCursor Cursor() const { return cursor_; }
+  void SetCursor(TCursor c);
+  // Cursors by number: the standard negative ones and those the program registers.
+  QCursor CursorShape(TCursor c) const;
+  void SetCursors(TCursor index, const QCursor& shape);
+  bool HasCursor(TCursor index) const;
+  // Loads "<ProgramDir>/Resources/<name>" (.cur, .png, .bmp, .ico) as cursor `index`;
+  // false (cursor unchanged) when it is missing or unreadable.
+  bool LoadCursorResource(TCursor index, const std::string& name);
+  bool LoadCursorFromFile(TCursor index, const std::string& fileName);
+  TCustomForm* ActiveForm() const;
+  TWinControl* ActiveControl() const;
+  int FormCount() const;
+  TCustomForm* Forms(int i) const;
+
+ private:
+  TCursor cursor_ = crDefault;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+extern TApplication* Application;
+extern TScreen* Screen;
+
+// Queues a message for the control behind `hwnd` (any thread); false when the handle is not a
+// window. Messages are delivered in the order posted, through Application's OnMessage first.
+bool PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Delivers at once on the GUI thread; from another thread waits until the GUI thread has handled
+// it (it serves such sends whenever it processes messages or waits for a thread). Returns the
+// message's Result, 0 for a handle that is not a window.
+LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Runs sends waiting from other threads (the GUI thread calls it while it waits).
+void ServePendingSends();
+// Posts a quit request: Run returns.
+void PostQuitMessage(int exitCode);
+
+TCustomForm* GetParentForm(const TControl* control);
+std::string ExtractFilePath(const std::string& fileName);
+std::string ExtractFileName(const std::string& fileName);
+std::string ExtractFileExt(const std::string& fileName);
+std::string ChangeFileExt(const std::string& fileName, const std::string& ext);
+bool FileExists(const std::string& fileName);
+bool DirectoryExists(const std::string& dir);
+bool ForceDirectories(const std::string& dir);
+bool DeleteFile(const std::string& fileName);
+
+}  // namespace korvane::vcl

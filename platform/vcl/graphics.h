@@ -1,0 +1,465 @@
+// Drawing: pens, brushes, fonts, the canvas over QPainter, bitmaps with Windows-layout scan lines,
+// JPEG pictures through libjpeg, icons and the picture container.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/vcl/classes.h"
+#include "platform/vcl/types.h"
+
+class QImage;
+class QPainter;
+class QFont;
+class QPaintDevice;
+
+namespace korvane::vcl {
+
+class TCanvas;
+
+// Pens, brushes and fonts report every change through OnChange (the canvas or control that owns
+// them listens).
+class TGraphicsObject : public TObject {
+ public:
+  TNotifyEvent OnChange;
+
+ protected:
+  void Changed() { if (OnChange) OnChange(this); }
+};
+
+enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
+enum TPenMode { pmBlack, pmWhite, pmNop, pmNot, pmCopy, pmNotCopy, pmMergePenNot, pmMaskPenNot,
+                pmMergeNotPen, pmMaskNotPen, pmMerge, pmNotMerge, pmMask, pmNotMask, pmXor,
+                pmNotXor };
+enum TBrushStyle { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross,
+                   bsDiagCross };
+
+class TPen : public TGraphicsObject {
+ public:
+  TColor Color() const { return color_; }
+  void SetColor(TColor c) { color_ = c; Changed(); }
+  int Width() const { return width_; }
+  void SetWidth(int w) { width_ = w < 1 ? 1 : w; Changed(); }
+  TPenStyle Style() const { return style_; }
+  void SetStyle(TPenStyle s) { style_ = s; Changed(); }
+  TPenMode Mode() const { return mode_; }
+  void SetMode(TPenMode m) { mode_ = m; Changed(); }
+  void Assign(const TPen& other);
+
+ private:
+  TColor color_ = clBlack;
+  int width_ = 1;
+  TPenStyle style_ = psSolid;
+  TPenMode mode_ = pmCopy;
+};
+
+class TBitmap;
+
+class TBrush : public TGraphicsObject {
+ public:
+  ~TBrush() override;
+  TColor Color() const { return color_; }
+  // Setting a colour makes a clear brush solid again, as the toolkit does.
+  void SetColor(TColor c) { color_ = c; if (style_ == bsClear) style_ = bsSolid; Changed(); }
+  TBrushStyle Style() const { return style_; }
+  void SetStyle(TBrushStyle s) { style_ = s; Changed(); }
+  // A pattern bitmap (copied); null clears it.
+  TBitmap* Bitmap() const { return bitmap_.get(); }
+  void SetBitmap(TBitmap* b);
+  void Assign(const TBrush& other);
+
+ private:
+  TColor color_ = clWhite;
+  TBrushStyle style_ = bsSolid;
+  std::unique_ptr<TBitmap> bitmap_;
+};
+
+enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+class TFontStyles {
+ public:
+  constexpr TFontStyles() = default;
+  constexpr TFontStyles(std::initializer_list<TFontStyle> l) { for (auto f : l) bits_ |= f; }
+  constexpr bool Contains(TFontStyle f) const { return (bits_ & f) != 0; }
+  constexpr TFontStyles& operator<<(TFontStyle f) { bits_ |= f; return *this; }
+  constexpr TFontStyles& operator>>(TFontStyle f) { bits_ &= ~unsigned(f); return *this; }
+  constexpr bool Empty() const { return bits_ == 0; }
+  constexpr unsigned Bits() const { return bits_; }
+  friend constexpr bool operator==(TFontStyles, TFontStyles) = default;
+
+ private:
+  unsigned bits_ = 0;
+};
+enum TFontPitch { fpDefault, fpVariable, fpFixed };
+using TFontCharset = Byte;
+constexpr TFontCharset ANSI_CHARSET = 0, DEFAULT_CHARSET = 1, SYMBOL_CHARSET = 2;
+
+// Screen resolution the layer assumes for point sizes (Height = -Size * 96 / 72).
+constexpr int PixelsPerInch = 96;
+
+class TFont : public TGraphicsObject {
+ public:
+  const std::string& Name() const { return name_; }
+  void SetName(const std::string& n) { name_ = n; Changed(); }
+  // Size in points; Height in pixels (negative = character height, as the toolkit stores it).
+  int Size() const;
+  void SetSize(int points);
+  int Height() const { return height_; }
+  void SetHeight(int h) { height_ = h; Changed(); }
+  TColor Color() const { return color_; }
+  void SetColor(TColor c) { color_ = c; Changed(); }
+  TFontStyles Style() const { return style_; }
+  void SetStyle(TFontStyles s) { style_ = s; Changed(); }
+  TFontPitch Pitch() const { return pitch_; }
+  void SetPitch(TFontPitch p) { pitch_ = p; Changed(); }
+  TFontCharset Charset() const { return charset_; }
+  void SetCharset(TFontCharset c) { charset_ = c; Changed(); }
+  // Text angle in tenths of a degree, counter-clockwise (the escapement of the system font).
+  int Orientation() const { return orientation_; }
+  void SetOrientation(int tenths) { orientation_ = tenths; Changed(); }
+  void Assign(const TFont& other);
+  bool operator==(const TFont& o) const;
+
+  // The Qt font this font stands for: the name mapped to an installed family, pixel-sized.
+  QFont ToQFont() const;
+
+ private:
+  std::string name_ = "MS Sans Serif";
+  int height_ = -11;  // 8 points
+  TColor color_ = clWindowText;
+  TFontStyles style_;
+  TFontPitch pitch_ = fpDefault;
+  TFontCharset charset_ = DEFAULT_CHARSET;
+  int orientation_ = 0;
+};
+
+// The installed family that stands for a font name of the program (Arial, Tahoma, MS Sans Serif
+// -> DejaVu Sans; Courier New -> DejaVu Sans Mono; Times New Roman -> DejaVu Serif ...).
+std::string MapFontName(const std::string& name);
+
+// ---- Copy modes (the raster operation codes)
+using TCopyMode = DWORD;
+constexpr TCopyMode cmBlackness = 0x00000042, cmDstInvert = 0x00550009, cmMergeCopy = 0x00C000CA,
+                    cmMergePaint = 0x00BB0226, cmNotSrcCopy = 0x00330008,
+                    cmNotSrcErase = 0x001100A6, cmPatCopy = 0x00F00021, cmPatInvert = 0x005A0049,
+                    cmPatPaint = 0x00FB0A09, cmSrcAnd = 0x008800C6, cmSrcCopy = 0x00CC0020,
+                    cmSrcErase = 0x00440328, cmSrcInvert = 0x00660046, cmSrcPaint = 0x00EE0086,
+                    cmWhiteness = 0x00FF0062;
+constexpr DWORD SRCCOPY = cmSrcCopy, SRCAND = cmSrcAnd, SRCPAINT = cmSrcPaint,
+                SRCINVERT = cmSrcInvert, NOTSRCCOPY = cmNotSrcCopy, MERGECOPY = cmMergeCopy,
+                BLACKNESS = cmBlackness, WHITENESS = cmWhiteness, DSTINVERT = cmDstInvert,
+                PATCOPY = cmPatCopy;
+
+// ---- DrawEdge / DrawText flags
+constexpr UINT BDR_RAISEDOUTER = 0x0001, BDR_SUNKENOUTER = 0x0002, BDR_RAISEDINNER = 0x0004,
+               BDR_SUNKENINNER = 0x0008, BDR_OUTER = 0x0003, BDR_INNER = 0x000C,
+               BDR_RAISED = 0x0005, BDR_SUNKEN = 0x000A;
+constexpr UINT EDGE_RAISED = BDR_RAISEDOUTER | BDR_RAISEDINNER,
+               EDGE_SUNKEN = BDR_SUNKENOUTER | BDR_SUNKENINNER,
+               EDGE_ETCHED = BDR_SUNKENOUTER | BDR_RAISEDINNER,
+               EDGE_BUMP = BDR_RAISEDOUTER | BDR_SUNKENINNER;
+constexpr UINT BF_LEFT = 0x0001, BF_TOP = 0x0002, BF_RIGHT = 0x0004, BF_BOTTOM = 0x0008,
+               BF_TOPLEFT = BF_TOP | BF_LEFT, BF_TOPRIGHT = BF_TOP | BF_RIGHT,
+               BF_BOTTOMLEFT = BF_BOTTOM | BF_LEFT, BF_BOTTOMRIGHT = BF_BOTTOM | BF_RIGHT,
+               BF_RECT = BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM, BF_DIAGONAL = 0x0010,
+               BF_MIDDLE = 0x0800, BF_SOFT = 0x1000, BF_ADJUST = 0x2000, BF_FLAT = 0x4000,
+               BF_MONO = 0x8000;
+constexpr UINT DT_TOP = 0x0000, DT_LEFT = 0x0000, DT_CENTER = 0x0001, DT_RIGHT = 0x0002,
+               DT_VCENTER = 0x0004, DT_BOTTOM = 0x0008, DT_WORDBREAK = 0x0010,
+               DT_SINGLELINE = 0x0020, DT_EXPANDTABS = 0x0040, DT_NOCLIP = 0x0100,
+               DT_CALCRECT = 0x0400, DT_NOPREFIX = 0x0800, DT_PATH_ELLIPSIS = 0x4000,
+               DT_END_ELLIPSIS = 0x8000, DT_WORD_ELLIPSIS = 0x40000;
+
+// Where a canvas draws: the layer's bitmaps and controls provide the picture to paint into.
+class TCanvasHost {
+ public:
+  virtual ~TCanvasHost() = default;
+  // The picture to draw into (may be reallocated between drawing runs; the host then calls
+  // TCanvas::ReleasePainter first). Null when there is nothing to draw on yet.
+  virtual QImage* CanvasImage() = 0;
+  // Offset of the canvas's (0,0) in the picture and the clip in canvas coordinates
+  // (an empty clip means no clip).
+  virtual TPoint CanvasOrigin() { return {}; }
+  virtual TRect CanvasClip() { return {}; }
+  // Called after drawing touched `r` (canvas coordinates).
+  virtual void CanvasChanged(const TRect& r) = 0;
+};
+
+// Draws with pen, brush and font into its host's picture, or into a borrowed QPainter while a
+// Qt widget paints (owner-drawn items). Coordinates follow the toolkit: right and bottom edges of
+// rectangles are exclusive, LineTo leaves out its end point.
+class TCanvas : public TObject {
+ public:
+  explicit TCanvas(TCanvasHost* host = nullptr);
+  ~TCanvas() override;
+
+  TPen* Pen() { return &pen_; }
+  TBrush* Brush() { return &brush_; }
+  TFont* Font() { return &font_; }
+  TCopyMode CopyMode() const { return copyMode_; }
+  void SetCopyMode(TCopyMode m) { copyMode_ = m; }
+  TPoint PenPos() const { return penPos_; }
+  void SetPenPos(TPoint p) { penPos_ = p; }
+  HDC Handle() { return this; }
+  bool HandleAllocated() const;
+  // The area drawing reaches, in canvas coordinates.
+  TRect ClipRect();
+
+  void MoveTo(int x, int y);
+  void LineTo(int x, int y);
+  void Rectangle(int x1, int y1, int x2, int y2);
+  void Rectangle(const TRect& r) { Rectangle(r.Left, r.Top, r.Right, r.Bottom); }
+  void RoundRect(int x1, int y1, int x2, int y2, int w, int h);
+  void FillRect(const TRect& r);
+  void FrameRect(const TRect& r);
+  void Ellipse(int x1, int y1, int x2, int y2);
+  void Ellipse(const TRect& r) { Ellipse(r.Left, r.Top, r.Right, r.Bottom); }
+  void Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
+  void Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
+  void Polygon(const std::vector<TPoint>& points);
+  void Polyline(const std::vector<TPoint>& points);
+  void FloodFill(int x, int y, TColor color, bool surface);  // fsSurface when `surface`
+  TColor Pixels(int x, int y);  // clNone outside the picture
+  void SetPixels(int x, int y, TColor c);
+  void TextOut(int x, int y, const std::string& text);
+  void TextRect(const TRect& r, int x, int y, const std::string& text);
+  int TextWidth(const std::string& text);
+  int TextHeight(const std::string& text);
+  TPoint TextExtent(const std::string& text);
+  void Draw(int x, int y, class TGraphic* graphic);
+  void StretchDraw(const TRect& r, class TGraphic* graphic);
+  // Copies srcRect of `source` scaled into dest, combined by CopyMode.
+  void CopyRect(const TRect& dest, TCanvas* source, const TRect& srcRect);
+  // Copies with every pixel of `color` replaced by the brush.
+  void BrushCopy(const TRect& dest, TBitmap* bitmap, const TRect& src, TColor color);
+  void DrawFocusRect(const TRect& r);
+  void Refresh() {}
+  // Serialises drawing from several threads on one canvas.
+  void Lock() { lock_.lock(); }
+  void Unlock() { lock_.unlock(); }
+  bool TryLock() { return lock_.try_lock(); }
+
+  TNotifyEvent OnChange, OnChanging;
+
+  // ---- For the layer's own code
+  // Ends the painter kept open between calls so the host may read, resize or show its picture.
+  void ReleasePainter();
+  // Draws into `painter` (already positioned) until DetachPainter.
+  void AttachPainter(QPainter* painter);
+  void DetachPainter();
+  // Limits drawing to `clip` (canvas coordinates) while a paint message is handled; empty = none.
+  void SetPaintClip(const TRect& clip);
+  // A copy of the host picture's area `r` (canvas coordinates), flushed.
+  QImage CopyImage(const TRect& r);
+  // The painter to draw with, set up for this canvas (origin, clip); null when nothing to draw on.
+  QPainter* BeginDraw();
+  void EndDraw(const TRect& touched);
+
+ private:
+  void ApplyPen(QPainter& p);
+  void ApplyBrush(QPainter& p);
+  void ApplyFont(QPainter& p);
+  void ApplyPenMode(QPainter& p);
+  void BlitImage(const TRect& dest, const QImage& src, TCopyMode mode);
+  TCanvasHost* host_;
+  TPen pen_;
+  TBrush brush_;
+  TFont font_;
+  TCopyMode copyMode_ = cmSrcCopy;
+  TPoint penPos_;
+  QPainter* external_ = nullptr;     // borrowed from a Qt paint event
+  QPainter* active_ = nullptr;       // the painter of the running operation
+  TRect paintClip_;
+  std::recursive_mutex lock_;
+};
+
+void DrawEdge(HDC dc, TRect& r, UINT edge, UINT flags);
+void DrawFocusRect(HDC dc, const TRect& r);
+// Returns the text height; with DT_CALCRECT only measures and widens/heightens r.
+int DrawText(HDC dc, const std::string& text, TRect& r, UINT format);
+// Fills with a colour (not the brush).
+void FillRectColor(HDC dc, const TRect& r, TColor c);
+
+// ---- Graphics
+class TGraphic : public TObject {
+ public:
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+  virtual void SetWidth(int w) = 0;
+  virtual void SetHeight(int h) = 0;
+  virtual bool Empty() const = 0;
+  // Files and streams: errors raise EInvalidGraphic / EFOpenError.
+  virtual void LoadFromStream(TStream& s) = 0;
+  virtual void SaveToStream(TStream& s) = 0;
+  void LoadFromFile(const std::string& fileName);
+  void SaveToFile(const std::string& fileName);
+  bool Transparent() const { return transparent_; }
+  virtual void SetTransparent(bool t) { transparent_ = t; Changed(); }
+  virtual void Assign(const TGraphic* source) = 0;
+  // The picture as 32-bit ARGB with transparency applied (used to draw it).
+  virtual QImage ToImage() const = 0;
+  TNotifyEvent OnChange;
+
+ protected:
+  void Changed() { if (OnChange) OnChange(this); }
+  bool transparent_ = false;
+};
+
+enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit,
+                    pfCustom };
+enum TTransparentMode { tmAuto, tmFixed };
+
+// A device-independent picture. Storage follows PixelFormat; ScanLine(row) points at row `row`
+// (top-down) laid out as a Windows DIB of that format: pf1bit MSB-first palette bits, pf8bit
+// palette indices, pf15bit x-5-5-5 and pf16bit 5-6-5 little-endian words, pf24bit B,G,R bytes,
+// pf32bit B,G,R,A bytes; rows padded to 4 bytes. pf4bit storage is not offered: Qt has no
+// 4-bit image format, so 4-bit files load as pf8bit and choosing pf4bit raises
+// EInvalidGraphicOperation.
+class TBitmap : public TGraphic, private TCanvasHost {
+ public:
+  TBitmap();
+  TBitmap(int width, int height, TPixelFormat format = pf24bit);
+  ~TBitmap() override;
+
+  int Width() const override;
+  int Height() const override;
+  void SetWidth(int w) override;
+  void SetHeight(int h) override;
+  void SetSize(int w, int h);
+  bool Empty() const override;
+  TPixelFormat PixelFormat() const { return format_; }
+  void SetPixelFormat(TPixelFormat f);
+  bool Monochrome() const { return format_ == pf1bit; }
+  void SetMonochrome(bool m) { SetPixelFormat(m ? pf1bit : pf24bit); }
+  void* ScanLine(int row);
+  int BytesPerScanLine() const;
+  // Palette of pf1bit/pf8bit bitmaps (colours as TColor).
+  std::vector<TColor> Palette() const;
+  void SetPalette(const std::vector<TColor>& colours);
+
+  TCanvas* Canvas() { return &canvas_; }
+  // The transparent colour is the bottom-left pixel in tmAuto, else the fixed colour.
+  TColor TransparentColor() const;
+  void SetTransparentColor(TColor c) { transparentColor_ = c; mode_ = tmFixed; Changed(); }
+  TTransparentMode TransparentMode() const { return mode_; }
+  void SetTransparentMode(TTransparentMode m) { mode_ = m; Changed(); }
+
+  void LoadFromStream(TStream& s) override;  // BMP (any depth Qt reads)
+  void SaveToStream(TStream& s) override;    // BMP of the current pixel format
+  // Loads "<ProgramDir>/Resources/<name>[.bmp]" (name without regard to case);
+  // EResNotFound when there is none.
+  void LoadFromResourceName(const std::string& name);
+  void Assign(const TGraphic* source) override;
+  void Assign(const TBitmap& source) { Assign(static_cast<const TGraphic*>(&source)); }
+  QImage ToImage() const override;
+  // Direct access for the layer (flushes pending canvas drawing first).
+  const QImage& Image() const;
+  void SetImage(const QImage& image);  // adopts image, picking the matching pixel format
+  void FreeImage() {}
+  void Dormant() {}
+
+ private:
+  QImage* CanvasImage() override;
+  void CanvasChanged(const TRect& r) override;
+  // Ends canvas drawing and brings the storage up to date with it.
+  void Flush() const;
+  void Reformat(TPixelFormat f);
+  void MakeWorkCurrent() const;
+  void Touch();
+  // Storage in the format's layout; the canvas paints on a 32-bit work picture (for pf32bit the
+  // storage itself). `newer_` says which of the two holds the latest pixels.
+  mutable std::unique_ptr<QImage> image_;
+  mutable std::unique_ptr<QImage> work_;
+  mutable std::unique_ptr<QImage> cache_;  // drawn form (transparency applied)
+  enum Newer { kInSync, kStorageNewer, kWorkNewer };
+  mutable Newer newer_ = kInSync;
+  mutable unsigned version_ = 1, cacheVersion_ = 0;
+  TCanvas canvas_;
+  TPixelFormat format_ = pf24bit;
+  TColor transparentColor_ = clDefault;
+  TTransparentMode mode_ = tmAuto;
+};
+
+// JPEG pictures through libjpeg; a damaged or truncated file raises EJPEG on load.
+class TJPEGImage : public TGraphic {
+ public:
+  TJPEGImage();
+  ~TJPEGImage() override;
+  int Width() const override;
+  int Height() const override;
+  void SetWidth(int) override;   // raise EInvalidGraphicOperation: a JPEG is not resized in place
+  void SetHeight(int) override;
+  bool Empty() const override;
+  void LoadFromStream(TStream& s) override;
+  void SaveToStream(TStream& s) override;
+  void Assign(const TGraphic* source) override;
+  QImage ToImage() const override;
+  int CompressionQuality() const { return quality_; }
+  void SetCompressionQuality(int q) { quality_ = q; }
+  bool Grayscale() const { return grayscale_; }
+  void SetGrayscale(bool g) { grayscale_ = g; }
+  // The decoded picture as a 24-bit bitmap.
+  void AssignTo(TBitmap& bitmap) const;
+
+ private:
+  std::unique_ptr<QImage> image_;
+  int quality_ = 90;
+  bool grayscale_ = false;
+};
+
+// Decodes JPEG bytes into an RGB picture; throws EJPEG with libjpeg's message on broken data.
+QImage DecodeJPEG(const std::uint8_t* data, std::size_t size);
+std::vector<std::uint8_t> EncodeJPEG(const QImage& image, int quality);
+
+// An icon (PNG, ICO, BMP read by Qt).
+class TIcon : public TGraphic {
+ public:
+  TIcon();
+  ~TIcon() override;
+  int Width() const override;
+  int Height() const override;
+  void SetWidth(int) override;
+  void SetHeight(int) override;
+  bool Empty() const override;
+  void LoadFromStream(TStream& s) override;
+  void SaveToStream(TStream& s) override;
+  void Assign(const TGraphic* source) override;
+  QImage ToImage() const override;
+
+ private:
+  std::unique_ptr<QImage> image_;
+};
+
+// Holds one graphic of any kind; Bitmap() turns it into a bitmap on first use.
+class TPicture : public TObject {
+ public:
+  TPicture();
+  ~TPicture() override;
+  TGraphic* Graphic() const { return graphic_.get(); }
+  void SetGraphic(TGraphic* g);  // copies g
+  TBitmap* Bitmap();
+  int Width() const { return graphic_ ? graphic_->Width() : 0; }
+  int Height() const { return graphic_ ? graphic_->Height() : 0; }
+  // By extension: .bmp, .jpg/.jpeg, .ico/.png; errors raise EInvalidGraphic / EFOpenError.
+  void LoadFromFile(const std::string& fileName);
+  void SaveToFile(const std::string& fileName);
+  void Assign(const TPicture* source);
+  void Assign(const TGraphic* source) { SetGraphic(const_cast<TGraphic*>(source)); }
+  TNotifyEvent OnChange;
+
+ private:
+  void Adopt(std::unique_ptr<TGraphic> g);
+  void GraphicChanged(TObject*);
+  std::unique_ptr<TGraphic> graphic_;
+};
+
+// Reads a resource file "<ProgramDir>/Resources/<name>" (or with one of the extensions tried in
+// order); returns the path or throws EResNotFound.
+std::string FindResourceFile(const std::string& name, std::initializer_list<const char*> exts);
+// A text resource: "<ProgramDir>/Resources/<name>[.txt]"; EResNotFound when missing.
+std::string LoadResourceString(const std::string& name);
+
+}  // namespace korvane::vcl

@@ -1,0 +1,40 @@
+// Shared between the layer's own sources; not for the program.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <QColor>
+#include <QRect>
+#include <QString>
+
+#include "platform/vcl/types.h"
+
+namespace korvane::vcl { class TWinControl; }
+
+namespace korvane::vcl::detail {
+
+inline QString Q(const std::string& s) { return QString::fromUtf8(s.data(), int(s.size())); }
+inline std::string S(const QString& s) { return s.toUtf8().toStdString(); }
+inline QRect QR(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
+inline TRect TR(const QRect& r) { return Rect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height()); }
+QColor QC(TColor c);
+TColor FromQColor(const QColor& c);
+
+// Runs `fn` on the GUI thread: at once when called there, else queued; with `wait` the caller
+// blocks until it ran (serving is the same as for SendMessage).
+void RunOnGuiThread(std::function<void()> fn, bool wait);
+// Drops the registry entry of a window handle.
+HWND RegisterWindow(TWinControl* control);
+void UnregisterWindow(HWND handle);
+// Mouse/key messages go through Application's OnMessage first; true when the hook ate it.
+bool PreTranslate(HWND hwnd, UINT msg, WPARAM w, LPARAM l);
+
+}  // namespace korvane::vcl::detail
+
+class QImage;
+namespace korvane::vcl {
+// Ends this thread's painter on `img` when one is open (before the picture is read, resized or
+// freed).
+void ReleaseImagePainter(const QImage* img);
+}  // namespace korvane::vcl

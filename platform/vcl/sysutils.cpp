@@ -1,0 +1,188 @@
+#include "platform/vcl/sysutils.h"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <thread>
+
+namespace korvane::vcl {
+
+namespace {
+
+// Days from 1899-12-30 to 1970-01-01.
+constexpr double kUnixEpochDays = 25569.0;
+
+long long DaysFromCivil(long long y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const long long era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = unsigned(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + (long long)doe - 719468;
+}
+
+void CivilFromDays(long long z, int& y, unsigned& m, unsigned& d) {
+  z += 719468;
+  const long long era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = unsigned(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long long yy = (long long)yoe + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  y = int(yy + (m <= 2));
+}
+
+std::string Pad(long long v, int width) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%0*lld", width, v);
+  return buf;
+}
+
+}  // namespace
+
+DWORD GetTickCount() {
+  using namespace std::chrono;
+  return DWORD(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+TDateTime Now() {
+  using namespace std::chrono;
+  auto now = system_clock::now();
+  std::time_t t = system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&t, &local);
+  int ms = int(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+  return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
+         EncodeTime(local.tm_hour, local.tm_min, local.tm_sec, ms);
+}
+
+TDateTime Date() { return std::floor(Now()); }
+TDateTime Time() { TDateTime n = Now(); return n - std::floor(n); }
+
+TDateTime EncodeTime(int hour, int min, int sec, int msec) {
+  return (((hour * 60.0 + min) * 60.0 + sec) * 1000.0 + msec) / 86400000.0;
+}
+
+TDateTime EncodeDate(int year, int month, int day) {
+  return double(DaysFromCivil(year, unsigned(month), unsigned(day))) + kUnixEpochDays;
+}
+
+void DecodeTime(TDateTime t, Word& hour, Word& min, Word& sec, Word& msec) {
+  double frac = t - std::floor(t);
+  long long ms = std::llround(frac * 86400000.0);
+  if (ms >= 86400000) ms = 86399999;
+  hour = Word(ms / 3600000);
+  min = Word(ms / 60000 % 60);
+  sec = Word(ms / 1000 % 60);
+  msec = Word(ms % 1000);
+}
+
+void DecodeDate(TDateTime t, Word& year, Word& month, Word& day) {
+  int y;
+  unsigned m, d;
+  CivilFromDays((long long)std::floor(t) - (long long)kUnixEpochDays, y, m, d);
+  year = Word(y);
+  month = Word(m);
+  day = Word(d);
+}
+
+std::string FormatDateTime(const std::string& format, TDateTime t) {
+  Word year, month, day, hour, min, sec, msec;
+  DecodeDate(t, year, month, day);
+  DecodeTime(t, hour, min, sec, msec);
+  std::string out;
+  auto lower = [](char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); };
+  auto count = [&](std::size_t i, char c) {
+    std::size_t n = 0;
+    while (i + n < format.size() && lower(format[i + n]) == c) ++n;
+    return n;
+  };
+  bool ampm = format.find("am/pm") != std::string::npos || format.find("AM/PM") != std::string::npos;
+  bool lastWasHour = false;
+  for (std::size_t i = 0; i < format.size();) {
+    char c = lower(format[i]);
+    if (format[i] == '"' || format[i] == '\'') {
+      char q = format[i];
+      std::size_t end = format.find(q, i + 1);
+      if (end == std::string::npos) end = format.size();
+      out += format.substr(i + 1, end - i - 1);
+      i = end + 1;
+      continue;
+    }
+    if (format.compare(i, 5, "am/pm") == 0 || format.compare(i, 5, "AM/PM") == 0) {
+      out += hour < 12 ? "am" : "pm";
+      if (format[i] == 'A') out = out.substr(0, out.size() - 2) + (hour < 12 ? "AM" : "PM");
+      i += 5;
+      continue;
+    }
+    std::size_t n = count(i, c);
+    switch (c) {
+      case 'y': out += n <= 2 ? Pad(year % 100, 2) : Pad(year, 4); break;
+      case 'm':
+        if (lastWasHour) out += n >= 2 ? Pad(min, 2) : std::to_string(min);
+        else out += n >= 2 ? Pad(month, 2) : std::to_string(month);
+        break;
+      case 'd': out += n >= 2 ? Pad(day, 2) : std::to_string(day); break;
+      case 'h': {
+        int h = ampm ? (hour % 12 == 0 ? 12 : hour % 12) : hour;
+        out += n >= 2 ? Pad(h, 2) : std::to_string(h);
+        break;
+      }
+      case 'n': out += n >= 2 ? Pad(min, 2) : std::to_string(min); break;
+      case 's': out += n >= 2 ? Pad(sec, 2) : std::to_string(sec); break;
+      case 'z': out += n >= 3 ? Pad(msec, 3) : std::to_string(msec); break;
+      default: out.append(n ? n : 1, format[i]); if (!n) n = 1; break;
+    }
+    if (c == 'h') lastWasHour = true;
+    else if (c != ':' && c != ' ' ) lastWasHour = false;
+    i += n;
+  }
+  return out;
+}
+
+std::string TimeToStr(TDateTime t) { return FormatDateTime("hh:nn:ss", t); }
+std::string DateToStr(TDateTime t) { return FormatDateTime("dd.mm.yyyy", t); }
+
+void Sleep(DWORD milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+std::string IntToStr(long long value) { return std::to_string(value); }
+
+std::string FloatToStr(double value) {
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, value);  // shortest round-trip, always '.'
+  return std::string(buf, res.ptr);
+}
+
+int StrToIntDef(const std::string& text, int def) {
+  std::size_t b = text.find_first_not_of(" \t");
+  std::size_t e = text.find_last_not_of(" \t\r\n");
+  if (b == std::string::npos) return def;
+  const char* first = text.data() + b;
+  const char* last = text.data() + e + 1;
+  if (*first == '+') ++first;
+  int value = 0;
+  auto res = std::from_chars(first, last, value);
+  if (res.ec != std::errc() || res.ptr != last) return def;
+  return value;
+}
+
+double StrToFloatDef(const std::string& text, double def) {
+  std::size_t b = text.find_first_not_of(" \t");
+  std::size_t e = text.find_last_not_of(" \t\r\n");
+  if (b == std::string::npos) return def;
+  const char* first = text.data() + b;
+  const char* last = text.data() + e + 1;
+  if (*first == '+') ++first;
+  double value = 0;
+  auto res = std::from_chars(first, last, value);
+  if (res.ec != std::errc() || res.ptr != last) return def;
+  return value;
+}
+
+}  // namespace korvane::vcl

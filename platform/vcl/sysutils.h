@@ -1,0 +1,50 @@
+// Exceptions, time and small system services of the GUI layer.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "platform/vcl/types.h"
+
+namespace korvane::vcl {
+
+// Base of the errors the layer raises (bad files, bad operations); what() is the message.
+class Exception : public std::runtime_error {
+ public:
+  explicit Exception(const std::string& message) : std::runtime_error(message) {}
+  std::string Message() const { return what(); }
+};
+class EInvalidGraphic : public Exception { using Exception::Exception; };
+class EInvalidGraphicOperation : public Exception { using Exception::Exception; };
+class EJPEG : public EInvalidGraphic { using EInvalidGraphic::EInvalidGraphic; };
+class EStreamError : public Exception { using Exception::Exception; };
+class EFOpenError : public EStreamError { using EStreamError::EStreamError; };
+class EResNotFound : public Exception { using Exception::Exception; };
+class EStringListError : public Exception { using Exception::Exception; };
+class EThread : public Exception { using Exception::Exception; };
+class EOutOfResources : public Exception { using Exception::Exception; };
+
+// Milliseconds since an arbitrary start (monotonic), wrapping like a 32-bit counter.
+DWORD GetTickCount();
+// Local date and time as days since 1899-12-30 with the time as the fraction.
+TDateTime Now();
+TDateTime Date();
+TDateTime Time();
+TDateTime EncodeTime(int hour, int min, int sec, int msec);
+TDateTime EncodeDate(int year, int month, int day);
+void DecodeTime(TDateTime t, Word& hour, Word& min, Word& sec, Word& msec);
+void DecodeDate(TDateTime t, Word& year, Word& month, Word& day);
+// Formats with the classic specifiers (yyyy yy mm m dd d hh h nn n ss s zzz z am/pm "literal" : /);
+// ':' and '/' stay as written, and numbers never use the locale's separators.
+std::string FormatDateTime(const std::string& format, TDateTime t);
+std::string TimeToStr(TDateTime t);  // "hh:nn:ss"
+std::string DateToStr(TDateTime t);  // "dd.mm.yyyy"
+void Sleep(DWORD milliseconds);
+
+// Numbers in text with '.' as the decimal separator whatever the locale.
+std::string IntToStr(long long value);
+std::string FloatToStr(double value);
+int StrToIntDef(const std::string& text, int def);
+double StrToFloatDef(const std::string& text, double def);
+
+}  // namespace korvane::vcl

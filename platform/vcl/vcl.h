@@ -1,0 +1,12 @@
+// The whole GUI layer in one include.
+#pragma once
+
+#include "platform/vcl/types.h"
+#include "platform/vcl/sysutils.h"
+#include "platform/vcl/classes.h"
+#include "platform/vcl/graphics.h"
+#include "platform/vcl/controls.h"
+#include "platform/vcl/stdctrls.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/dialogs.h"
+#include "platform/vcl/clipbrd.h"

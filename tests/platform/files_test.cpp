@@ -1,0 +1,196 @@
+// Pictures from files and streams (BMP in several depths, JPEG, broken input), program
+// resources, and the number and time formats.
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <clocale>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "platform/settings/paths.h"
+#include "platform/vcl/vcl.h"
+
+using namespace korvane::vcl;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string TempDir(const char* name) {
+  fs::path p = fs::temp_directory_path() / ("korvane_vcl_" + std::to_string(::getpid())) / name;
+  fs::create_directories(p);
+  return p.string();
+}
+
+TEST(Bitmap, ScanLinesUseTheWindowsLayout) {
+  TBitmap bmp(3, 2, pf24bit);
+  bmp.Canvas()->SetPixels(1, 0, RGB(10, 20, 30));
+  auto* row = static_cast<std::uint8_t*>(bmp.ScanLine(0));
+  EXPECT_EQ(row[3], 30);  // B, G, R
+  EXPECT_EQ(row[4], 20);
+  EXPECT_EQ(row[5], 10);
+  EXPECT_EQ(bmp.BytesPerScanLine(), 12);  // 9 bytes padded to 4
+  row[6] = 0xFF;  // blue channel of pixel (2, 0)
+  row[7] = 0;
+  row[8] = 0;
+  EXPECT_EQ(bmp.Canvas()->Pixels(2, 0), clBlue);
+  bmp.SetPixelFormat(pf32bit);
+  auto* row32 = static_cast<std::uint8_t*>(bmp.ScanLine(0));
+  EXPECT_EQ(row32[4], 30);
+  EXPECT_EQ(row32[6], 10);
+  EXPECT_THROW(bmp.SetPixelFormat(pf4bit), EInvalidGraphicOperation);
+  EXPECT_THROW(bmp.ScanLine(5), EInvalidGraphicOperation);
+}
+
+TEST(Bitmap, BmpRoundTripsKeepDepthAndPixels) {
+  struct Case { TPixelFormat format; int depth; };
+  for (Case k : {Case{pf24bit, 24}, Case{pf8bit, 8}, Case{pf1bit, 1}, Case{pf32bit, 32}, Case{pf16bit, 16}}) {
+    TBitmap bmp(13, 7, k.format);
+    bmp.Canvas()->Brush()->SetColor(clWhite);
+    bmp.Canvas()->FillRect(Rect(0, 0, 13, 7));
+    bmp.Canvas()->Brush()->SetColor(clBlack);
+    bmp.Canvas()->FillRect(Rect(2, 1, 5, 4));
+    if (k.format != pf1bit) bmp.Canvas()->SetPixels(12, 6, clRed);
+    TMemoryStream stream;
+    bmp.SaveToStream(stream);
+    const std::uint8_t* data = stream.Memory();
+    ASSERT_EQ(data[0], 'B');
+    EXPECT_EQ(data[28], k.depth) << "format " << k.format;
+    stream.SetPosition(0);
+    TBitmap back;
+    back.LoadFromStream(stream);
+    EXPECT_EQ(back.PixelFormat(), k.format);
+    EXPECT_EQ(back.Width(), 13);
+    EXPECT_EQ(back.Height(), 7);
+    EXPECT_EQ(back.Canvas()->Pixels(3, 2), clBlack) << "format " << k.format;
+    EXPECT_EQ(back.Canvas()->Pixels(0, 0), clWhite) << "format " << k.format;
+    if (k.format != pf1bit) {
+      EXPECT_EQ(back.Canvas()->Pixels(12, 6), clRed) << "format " << k.format;
+    }
+  }
+  // 8-bit rows hold palette indices.
+  TBitmap eight(4, 1, pf8bit);
+  eight.SetPalette(std::vector<TColor>(256, clBlack));
+  std::vector<TColor> pal(256, clBlack);
+  pal[5] = clLime;
+  eight.SetPalette(pal);
+  static_cast<std::uint8_t*>(eight.ScanLine(0))[2] = 5;
+  EXPECT_EQ(eight.Canvas()->Pixels(2, 0), clLime);
+}
+
+TEST(Bitmap, BrokenFilesGiveErrors) {
+  TBitmap bmp;
+  TMemoryStream empty;
+  EXPECT_THROW(bmp.LoadFromStream(empty), EInvalidGraphic);
+  TBitmap good(8, 8);
+  TMemoryStream stream;
+  good.SaveToStream(stream);
+  TMemoryStream cut;
+  cut.WriteBuffer(stream.Memory(), 40);
+  cut.SetPosition(0);
+  EXPECT_THROW(bmp.LoadFromStream(cut), EInvalidGraphic);
+  EXPECT_THROW(bmp.LoadFromFile("/nonexistent/x.bmp"), EFOpenError);
+}
+
+std::string JpegBytes() {
+  QImage img(32, 24, QImage::Format_RGB32);
+  img.fill(QColor(200, 30, 40));
+  QByteArray bytes;
+  QBuffer buf(&bytes);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, "JPG", 90);
+  return std::string(bytes.constData(), std::size_t(bytes.size()));
+}
+
+TEST(Jpeg, DecodesAndReportsBrokenData) {
+  std::string data = JpegBytes();
+  ASSERT_GT(data.size(), 200u);
+  TJPEGImage jpg;
+  TMemoryStream good;
+  good.WriteBuffer(data.data(), std::int64_t(data.size()));
+  good.SetPosition(0);
+  jpg.LoadFromStream(good);
+  EXPECT_EQ(jpg.Width(), 32);
+  TBitmap bmp;
+  jpg.AssignTo(bmp);
+  TColor c = bmp.Canvas()->Pixels(10, 10);
+  EXPECT_NEAR(GetRValue(c), 200, 8);
+  EXPECT_NEAR(GetGValue(c), 30, 8);
+
+  // Truncated, then garbage in the middle, then no JPEG at all: errors, never a crash.
+  std::string truncated = data.substr(0, data.size() / 2);
+  std::string corrupt = data;
+  for (std::size_t i = 20; i < 60 && i < corrupt.size(); ++i) corrupt[i] = char(0xFF);
+  for (const std::string& broken : {truncated, corrupt, std::string("not a jpeg at all")}) {
+    TMemoryStream s;
+    s.WriteBuffer(broken.data(), std::int64_t(broken.size()));
+    s.SetPosition(0);
+    TJPEGImage bad;
+    EXPECT_THROW(bad.LoadFromStream(s), EJPEG);
+    EXPECT_TRUE(bad.Empty());
+  }
+  // The picture container picks JPEG by extension and reports the same error.
+  std::string path = TempDir("jpeg") + "/broken.JPG";
+  std::ofstream(path, std::ios::binary) << truncated;
+  TPicture pic;
+  EXPECT_THROW(pic.LoadFromFile(path), EInvalidGraphic);
+}
+
+TEST(Resources, FoundByNameWithoutCaseAndMissingOnesFailClearly) {
+  std::string dir = TempDir("program");
+  fs::create_directories(dir + "/Resources");
+  TBitmap src(5, 5);
+  src.Canvas()->Brush()->SetColor(clRed);
+  src.Canvas()->FillRect(Rect(0, 0, 5, 5));
+  src.SaveToFile(dir + "/Resources/Hand1.bmp");
+  std::ofstream(dir + "/Resources/greeting.txt") << "Hallo";
+  std::string old = korvane::settings::ProgramDir();
+  korvane::settings::SetProgramDir(dir);
+  TBitmap bmp;
+  bmp.LoadFromResourceName("HAND1");
+  EXPECT_EQ(bmp.Canvas()->Pixels(2, 2), clRed);
+  EXPECT_EQ(LoadResourceString("GREETING"), "Hallo");
+  EXPECT_THROW(bmp.LoadFromResourceName("nothing"), EResNotFound);
+  EXPECT_TRUE(Screen->LoadCursorResource(1, "hand1"));
+  EXPECT_FALSE(Screen->LoadCursorResource(2, "nothing"));
+  EXPECT_TRUE(Screen->HasCursor(1));
+  EXPECT_FALSE(Screen->HasCursor(2));
+  korvane::settings::SetProgramDir(old);
+}
+
+TEST(Time, FormatsWithDotsWhateverTheLocale) {
+  std::setlocale(LC_ALL, "de_DE.UTF-8");  // may not exist; the formats must not care either way
+  TDateTime t = EncodeDate(2024, 3, 9) + EncodeTime(7, 5, 3, 250);
+  EXPECT_EQ(FormatDateTime("dd.mm.yyyy hh:nn:ss.zzz", t), "09.03.2024 07:05:03.250");
+  EXPECT_EQ(TimeToStr(t), "07:05:03");
+  EXPECT_EQ(FormatDateTime("h:mm", t), "7:05");
+  EXPECT_EQ(FloatToStr(2.5), "2.5");
+  EXPECT_EQ(StrToFloatDef("2,5", -1), -1);
+  EXPECT_EQ(StrToIntDef(" 42 ", 0), 42);
+  EXPECT_EQ(StrToIntDef("4x", 7), 7);
+  TDateTime now = Now();
+  EXPECT_GT(now, EncodeDate(2020, 1, 1));
+  EXPECT_DOUBLE_EQ(EncodeDate(1899, 12, 30), 0.0);
+  std::setlocale(LC_ALL, "C");
+}
+
+TEST(Strings, SortedListsWithObjectsFindByKey) {
+  TStringList list;
+  list.SetSorted(true);
+  TStringList payload;
+  list.AddObject("          30", &payload);
+  list.AddObject("           5", nullptr);
+  list.Add("          30");  // duplicate ignored
+  EXPECT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.Get(0), "           5");
+  int index = -1;
+  EXPECT_TRUE(list.Find("          30", index));
+  EXPECT_EQ(list.Objects(index), &payload);
+  list.SetCommaText("a,\"b c\",d");
+  EXPECT_EQ(list.Count(), 3);
+  EXPECT_EQ(list.Get(1), "b c");
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// The settings store: an INI file with registry-like keys.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "platform/settings/registry.h"
+
+using namespace korvane::settings;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Settings : ::testing::Test {
+  std::string dir, file;
+  void SetUp() override {
+    dir = (fs::temp_directory_path() / ("korvane_settings_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+              .string();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    file = dir + "/korvane.ini";
+    SetSettingsFileName(file);
+  }
+  void TearDown() override {
+    ::chmod(dir.c_str(), 0755);
+    SetSettingsFileName("");
+    fs::remove_all(dir);
+  }
+  std::string Content() {
+    std::ifstream in(file);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+};
+
+TEST_F(Settings, ValuesRoundTripThroughAReadableFileIgnoringCase) {
+  {
+    TRegIniFile ini("Software\\Korvane");
+    ini.WriteInteger("30", "Level", 4);
+    ini.WriteBool("30", "Sound", true);
+    ini.WriteString("30", "Player", "Anna Schmidt");
+    ini.WriteFloat("30", "Speed", 1.25);
+  }
+  std::string text = Content();
+  EXPECT_NE(text.find("[Software\\Korvane\\30]"), std::string::npos);
+  EXPECT_NE(text.find("Level=4"), std::string::npos);
+  EXPECT_NE(text.find("Speed=1.25"), std::string::npos);
+  ResetSettingsCache();
+  TRegIniFile ini("\\SOFTWARE\\korvane\\");
+  EXPECT_EQ(ini.ReadInteger("30", "LEVEL", 0), 4);
+  EXPECT_TRUE(ini.ReadBool("30", "sound", false));
+  EXPECT_EQ(ini.ReadString("30", "player", ""), "Anna Schmidt");
+  EXPECT_DOUBLE_EQ(ini.ReadFloat("30", "Speed", 0), 1.25);
+  EXPECT_EQ(ini.ReadInteger("31", "Level", 9), 9);
+  ini.WriteInteger("30", "level", 5);  // same value, other spelling
+  EXPECT_EQ(ini.ReadInteger("30", "Level", 0), 5);
+  EXPECT_EQ(ini.ReadSection("30").size(), 4u);
+  // Values with line breaks survive.
+  ini.WriteString("30", "Note", "a\nb \"c\"");
+  ResetSettingsCache();
+  EXPECT_EQ(TRegIniFile("Software\\Korvane").ReadString("30", "Note", ""), "a\nb \"c\"");
+}
+
+TEST_F(Settings, NonNumbersReadAsTheDefault) {
+  std::ofstream(file) << "[Software\\Korvane\\30]\nLevel=abc\nSize=12x\nFlag=maybe\nZoom=1,5\nHex=0x10\n";
+  TRegIniFile ini("Software\\Korvane");
+  EXPECT_EQ(ini.ReadInteger("30", "Level", 3), 3);
+  EXPECT_EQ(ini.ReadInteger("30", "Size", 7), 7);
+  EXPECT_TRUE(ini.ReadBool("30", "Flag", true));
+  EXPECT_DOUBLE_EQ(ini.ReadFloat("30", "Zoom", 2.0), 2.0);
+  EXPECT_EQ(ini.ReadInteger("30", "Hex", 0), 16);
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("Software\\Korvane\\30", false));
+  EXPECT_THROW(reg.ReadInteger("Level"), ERegistryException);
+  EXPECT_THROW(reg.ReadInteger("Missing"), ERegistryException);
+}
+
+TEST_F(Settings, ADamagedFileGivesDefaultsAndIsKept) {
+  std::string garbage("\x01\x02[[[\0\xff\xfe garbage\nno equals sign\n=novalue\n[Software\\Korvane\\30]\nLevel=6\n", 80);
+  std::ofstream(file, std::ios::binary) << garbage;
+  TRegIniFile ini("Software\\Korvane");
+  EXPECT_EQ(ini.ReadInteger("30", "Level", 1), 6);  // the good part is still read
+  EXPECT_EQ(ini.ReadString("30", "Other", "def"), "def");
+  ini.WriteInteger("30", "Other", 2);
+  EXPECT_TRUE(fs::exists(file + ".bak"));  // the damaged original is not lost
+  ResetSettingsCache();
+  EXPECT_EQ(TRegIniFile("Software\\Korvane").ReadInteger("30", "Other", 0), 2);
+}
+
+TEST_F(Settings, AnUnwritableFileKeepsValuesForTheRun) {
+  if (::geteuid() == 0) {
+    // root writes anyway: make the target a directory so that saving fails for everyone
+    fs::create_directories(file);
+  } else {
+    ::chmod(dir.c_str(), 0555);
+  }
+  TRegIniFile ini("Software\\Korvane");
+  ini.WriteInteger("30", "Level", 8);  // no crash, no exception
+  EXPECT_EQ(ini.ReadInteger("30", "Level", 0), 8);
+  EXPECT_EQ(TRegIniFile("Software\\Korvane").ReadInteger("30", "Level", 0), 8);
+}
+
+TEST_F(Settings, MachineKeysReadAsMissing) {
+  std::ofstream(file) << "[SOFTWARE\\Microsoft\\DirectX]\nVersion=4.09.00.0904\n";
+  TRegistry reg;
+  reg.SetRootKey(HKEY_LOCAL_MACHINE);
+  EXPECT_FALSE(reg.OpenKey("\\SOFTWARE\\Microsoft\\DirectX", false));
+  EXPECT_FALSE(reg.OpenKeyReadOnly("\\SOFTWARE\\Microsoft\\DirectX"));
+  EXPECT_EQ(reg.ReadString("Version"), "");
+  TRegIniFile ini("Software\\Korvane");
+  ini.SetRootKey(HKEY_LOCAL_MACHINE);
+  EXPECT_EQ(ini.ReadString("", "Version", "none"), "none");
+  ini.WriteString("30", "X", "1");  // ignored
+  EXPECT_EQ(Content().find("X=1"), std::string::npos);
+  // The same path below the user's root opens.
+  TRegistry user;
+  EXPECT_TRUE(user.OpenKeyReadOnly("\\SOFTWARE\\Microsoft\\DirectX"));
+  EXPECT_EQ(user.ReadString("version"), "4.09.00.0904");
+  EXPECT_FALSE(user.OpenKey("\\Software\\Nothing", false));
+}
+
+}  // namespace
