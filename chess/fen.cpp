@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 
@@ -177,6 +178,9 @@ void ParsePGNTag(TEventData& header, const std::string& line) {
 }
 
 bool IsPGNFile(const std::string& fileName) {
+  // Only plain files: a folder would read as an empty file, a pipe would block the caller.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(fileName, ec)) return false;
   std::ifstream in(fileName, std::ios::binary);
   if (!in.is_open()) return false;
   std::string line;

@@ -1,6 +1,8 @@
 // Square conversion, percentages, PGN tags, the PGN file test, FEN writing and reading.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -319,6 +321,10 @@ TEST_F(PgnFileTest, Sniffing) {
   EXPECT_TRUE(IsPGNFile(Write("early.pgn", "some text\n[Event \"x\"]\n")));
   EXPECT_FALSE(IsPGNFile((dir / "missing.pgn").string()));
   EXPECT_FALSE(IsPGNFile(dir.string()));
+  const auto fifo = dir / "pipe.pgn";
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(IsPGNFile(fifo.string()));  // must not block waiting for a writer
 }
 
 }  // namespace
