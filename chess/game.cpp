@@ -1,0 +1,172 @@
+// Game control.
+#include "chess/game.h"
+
+#include "chess/board.h"
+#include "chess/book.h"
+#include "chess/hooks.h"
+#include "chess/move_entry.h"
+#include "chess/movegen.h"
+#include "chess/notation.h"
+#include "chess/think.h"
+
+namespace korvane::chess {
+
+EngineHooks Engine;
+
+namespace {
+
+// Pick mask of the game: terrains, .x objects and MD2 instances.
+constexpr uint32_t GamePickMask = 0x83;
+constexpr float FieldOfViewY = 0.2617994f;
+
+// The side to move's used time grows from its clock start; the label follows.
+void RunClock(TDateTime now) {
+  if (SideToMove == White) {
+    const TDateTime used = now - WhiteClockStart;
+    if (used > WhiteTime) {
+      WhiteTime = used;
+      ShowClock(White, WhiteTime);
+    }
+  } else {
+    const TDateTime used = now - BlackClockStart;
+    if (used > BlackTime) {
+      BlackTime = used;
+      ShowClock(Black, BlackTime);
+    }
+  }
+}
+
+// Hands the turn to the other player once the player to move has completed a move.
+void HandOver() {
+  GameStarted = true;
+  TurnDone = false;
+  if (IsPhysicsOn()) RealignFigures(true);
+
+  PlayerToMove = int16_t(1 - PlayerToMove);
+  SideToMove = Players[PlayerToMove].Colour;
+  const TDateTime now = Now();
+  if (SideToMove == White)
+    WhiteClockStart = now - WhiteTime;
+  else
+    BlackClockStart = now - BlackTime;
+  LastTurnChange = now;
+
+  if (Players[PlayerToMove].IsComputer) {
+    StartThinking(false, false, false);
+    return;
+  }
+
+  // A human (here or at the peer) is to move.
+  if (Lernmodus()) MarkThreatenedFigures(int8_t(SideToMove));
+  const int32_t king = KingSquare[KingIndex(SideToMove)];
+  if (king >= 21 && king <= 98 && IsSquareAttacked(king, -SideToMove)) {
+    const int32_t savedLevel = Level;
+    Level = 1;
+    StartThinking(true, true, true);
+    if (ThinkThread && ThinkThread->GameDecided) GameOver(PlayerToMove);
+    Level = savedLevel;
+  }
+
+  if (IsNetworkGame()) {
+    SetGameModeEnabled(false);
+    const bool human = IsHumanSide(int8_t(Players[PlayerToMove].Colour));
+    SetBoard2DInput(human);
+    if (!human) SendMove(LastMove);
+  } else {
+    if (UseAutoSave() && !SaveGame("autosave", "")) SetUseAutoSave(false);
+    SetBoard2DInput(true);
+  }
+}
+
+// Orbits the camera while the mouse stands at a window edge.
+void EdgeScroll() {
+  if (!Engine.MousePosition || !Engine.SetMoveCommand) return;
+  int32_t x = 0, y = 0;
+  bool rightDown = false;
+  Engine.MousePosition(x, y, rightDown);
+  if (rightDown) return;
+  if (x < 5)
+    Engine.SetMoveCommand(3);
+  else if (x > MainWindowWidth() - 15)
+    Engine.SetMoveCommand(4);
+  else if (y < 5)
+    Engine.SetMoveCommand(5);
+  else if (y > OutputPanelHeight() - 15)
+    Engine.SetMoveCommand(6);
+}
+
+}  // namespace
+
+bool EngineReady() { return Engine.IsReady && Engine.IsReady(); }
+
+void NewGame() {
+  // The running search owns the position.
+  if (IsThinking()) return;
+  InitGameState();
+  // A move completed just before leaves no hand-over pending into the new game.
+  TurnDone = false;
+  SetGameModeEnabled(true);
+  if (IsPhysicsOn()) EmptyContactGroup();
+  const int32_t figures = FigureCount();
+  for (int32_t i = 0; i < figures; ++i) PutFigureAside(int16_t(i));
+  if (Notation) Notation->NewGame();
+  OpenBookOpen();
+}
+
+void InstallEngineCallbacks() {
+  if (Engine.SetFrameCallback) Engine.SetFrameCallback(&GameTick);
+  if (Engine.SetPickMask) Engine.SetPickMask(GamePickMask);
+  if (Engine.SetProjection) {
+    const bool deepBuffer = Engine.DepthBits && Engine.DepthBits() > 16;
+    if (deepBuffer)
+      Engine.SetProjection(0.1f, 150.0f, FieldOfViewY);
+    else
+      Engine.SetProjection(3.0f, 100.0f, FieldOfViewY);
+  }
+}
+
+void GameTick() {
+  if (!IsSceneReady()) return;
+  const bool scene3D = Is3DMode() && EngineReady();
+
+  if (scene3D) {
+    const int32_t figures = FigureCount();
+    for (int32_t i = 0; i < figures; ++i) FigureUpdate(i);
+  }
+  if (TurnDone) HandOver();
+  if (GameStarted) RunClock(Now());
+  if (scene3D && Engine.AnimateEnvironment) Engine.AnimateEnvironment();
+  EdgeScroll();
+  RepaintControlPanel();
+}
+
+int32_t ShowGameText(const std::string& Text, int32_t Size, int32_t Top, vcl::TColor FontColour,
+                     vcl::TColor ShadowColour, int32_t Duration, const void* Picture) {
+  if (Is3DMode() && EngineReady() && Engine.CreateScreenText) {
+    // A new text at the height of the current one replaces it.
+    const int32_t current = CurrentScreenText();
+    if (current >= 0 && Engine.ScreenTextTop && Engine.KillScreenText &&
+        Engine.ScreenTextTop(current) == float(Top))
+      Engine.KillScreenText(current);
+    const float x = Engine.ViewportWidth ? float(Engine.ViewportWidth()) / 2.0f : 0.0f;
+    const int32_t index = Engine.CreateScreenText(Text, Size, FontColour, x, float(Top), Duration,
+                                                  Picture, ShadowColour);
+    SetCurrentScreenText(index);
+    return index;
+  }
+  ShowMessageBox(Text, TMessageKind::Information);
+  return -1;
+}
+
+void ResetCamera() {
+  if (Engine.ResetCamera) Engine.ResetCamera();
+}
+
+bool IsHumanSide(int8_t side) {
+  if (OpponentIndex() == 0 && !IsNetworkGame()) return true;
+  if (side == White && GameModeIndex() == 1) return true;
+  if (side == Black && GameModeIndex() == 0) return true;
+  return false;
+}
+
+}  // namespace korvane::chess

@@ -1,0 +1,61 @@
+// Game control: new game, the per-frame game tick (turn hand-over, clocks, the computer's
+// start, the mate test of a human in check, the network send or the automatic save, edge
+// scrolling), the installation of the game's engine callbacks, and the small services shared
+// by the game: messages as screen text or message box, the camera reset, and whether a colour
+// is played by a human at this computer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/vcl/types.h"
+
+namespace korvane::chess {
+
+// What the game asks of the 3D engine object. The engine layer fills these when it creates
+// the engine; while they are unset there is no engine and the game keeps to its 2D paths.
+struct EngineHooks {
+  bool (*IsReady)() = nullptr;  // device created and not lost
+  void (*Render)() = nullptr;   // one frame
+  int32_t (*DepthBits)() = nullptr;
+  void (*SetProjection)(float nearPlane, float farPlane, float fovY) = nullptr;
+  void (*SetPickMask)(uint32_t mask) = nullptr;
+  // OnFrame := GameTick; the scene installs its own callbacks (pick list, clean-up, ...).
+  void (*SetFrameCallback)(void (*onFrame)()) = nullptr;
+  // TEngine.CreateScreenText with the game's fixed font, position and fading; returns the
+  // screen text's index.
+  int32_t (*CreateScreenText)(const std::string& text, int32_t size, vcl::TColor colour,
+                              float x, float y, int32_t duration, const void* picture,
+                              vcl::TColor shadow) = nullptr;
+  // The y of a screen text's position, or a negative value when it no longer exists.
+  float (*ScreenTextTop)(int32_t index) = nullptr;
+  void (*KillScreenText)(int32_t index) = nullptr;  // sets its dead flag
+  int32_t (*ViewportWidth)() = nullptr;
+  int32_t (*ViewportHeight)() = nullptr;
+  // MouseState: position and the right button.
+  void (*MousePosition)(int32_t& x, int32_t& y, bool& rightDown) = nullptr;
+  void (*SetMoveCommand)(int32_t command) = nullptr;
+  void (*ResetCamera)() = nullptr;
+  void (*AnimateEnvironment)() = nullptr;  // ambient animation of the current environment
+};
+extern EngineHooks Engine;
+
+// Whether an engine exists and is ready to render (false while the engine hooks are unset).
+bool EngineReady();
+
+// Starts a new game: state reset, figures aside, a fresh move list, the book at its root.
+// Refused (nothing happens) while the computer thinks.
+void NewGame();
+// The engine's initialisation callback: frame callback, pick mask and projection.
+void InstallEngineCallbacks();
+// Once per frame (or per main-loop pass in 2D): hand-over, clocks, animation, edge scrolling.
+void GameTick();
+// Shows Text as 3D screen text (returns its index) or, without 3D, in a message box (-1).
+int32_t ShowGameText(const std::string& Text, int32_t Size, int32_t Top, vcl::TColor FontColour,
+                     vcl::TColor ShadowColour, int32_t Duration, const void* Picture);
+// Puts the camera back to its start view.
+void ResetCamera();
+// True when side (1 White, -1 Black) is played by a human at this computer.
+bool IsHumanSide(int8_t side);
+
+}  // namespace korvane::chess

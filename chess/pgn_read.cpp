@@ -1,0 +1,649 @@
+// PGN movetext reading: one game of PGN text into the move-list panel's record.
+//
+// Outside PGN is untrusted. Every fault ends the read with the moves read so far kept; the
+// reader checks each move against its own position (the moving piece must stand on its
+// from-square, a written disambiguation must match a piece, castling needs king, rook and
+// a free path), so a faulty game never puts pieces from nowhere into the tree.
+#include "chess/pgn_read.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#include "chess/game_text.h"
+#include "chess/notation.h"
+
+namespace korvane::chess {
+
+namespace {
+
+std::string Trim(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  return s.substr(b, e - b);
+}
+
+// Files saved by some editors start with a UTF-8 byte-order mark.
+size_t SkipByteOrderMark(const std::string& text) {
+  return text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = SkipByteOrderMark(text);
+  while (start <= text.size()) {
+    size_t lf = text.find('\n', start);
+    if (lf == std::string::npos) lf = text.size();
+    std::string line = text.substr(start, lf - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    start = lf + 1;
+  }
+  return lines;
+}
+
+bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Signed piece code of an English piece letter for a side; 0 when it names no piece.
+int32_t PieceOfLetter(char letter, int32_t side) {
+  switch (letter) {
+    case 'K': return King * side;
+    case 'Q': return Queen * side;
+    case 'R': return Rook * side;
+    case 'B': return Bishop * side;
+    case 'N': return Knight * side;
+    case 'P': return Pawn * side;
+    default: return 0;
+  }
+}
+
+// "{a}" and "{b}" become "{a b}": a move keeps every comment written after it.
+std::string JoinComments(const std::string& a, const std::string& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return a.substr(0, a.size() - 1) + ' ' + b.substr(1);
+}
+
+// One blank after "{" and one before "}" are the writer's padding, not the comment's.
+std::string StripCommentPadding(std::string c) {
+  if (c.size() > 2 && c[1] == ' ') c.erase(1, 1);
+  if (c.size() > 2 && c[c.size() - 2] == ' ') c.erase(c.size() - 2, 1);
+  return c;
+}
+
+}  // namespace
+
+std::string TagLineValue(const std::string& line, bool& escaped) {
+  escaped = false;
+  std::string value;
+  const size_t q = line.find('"');
+  if (q == std::string::npos) return value;
+  for (size_t i = q + 1; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '\\') {
+      escaped = true;
+      if (i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) {
+        value += line[++i];
+        continue;
+      }
+    } else if (c == '"') {
+      break;
+    }
+    value += c;
+  }
+  return value;
+}
+
+std::vector<std::string> SplitPGNGames(const std::string& fileText) {
+  std::vector<std::string> games;
+  std::string current;
+  bool hasEvent = false, hasTags = false, hasMovetext = false;
+  size_t start = SkipByteOrderMark(fileText);
+  while (start < fileText.size()) {
+    size_t lf = fileText.find('\n', start);
+    const size_t end = lf == std::string::npos ? fileText.size() : lf + 1;
+    const std::string line = fileText.substr(start, end - start);
+    start = end;
+    const std::string t = Trim(line);
+    if (line.rfind("[Event ", 0) == 0) {
+      // Text before the first tags (a file's preface) stays with the first game.
+      if (hasEvent || (hasTags && hasMovetext)) {
+        games.push_back(current);
+        current.clear();
+        hasTags = hasMovetext = false;
+      }
+      hasEvent = hasTags = true;
+    } else if (!t.empty() && t[0] == '[') {
+      hasTags = true;
+    } else if (!t.empty() && t[0] != '%') {
+      hasMovetext = true;
+    }
+    current += line;
+  }
+  if (!Trim(current).empty()) games.push_back(current);
+  return games;
+}
+
+// ---- The reader -------------------------------------------------------------------------
+
+class PgnReader {
+ public:
+  PgnReader(TNotation& n, const std::string& text) : n_(n), t_(text) {}
+  // True on failure, as ParseMovetext answers.
+  bool Read();
+
+ private:
+  struct VariationRecord {
+    TSchachbrett Pos;
+    TZug Zug;
+    TVariante* Line;
+    TBaum* Node;
+  };
+
+  bool ReadComment();
+  void ReadNAG();
+  bool OpenVariation();
+  bool CloseVariation();
+  bool ReadMove();
+  bool ReadCastling(const std::string& token);
+  bool ReadPieceMove(std::string token);
+  void FinishMove();
+  void RemoveLine(TBaum* owner, TVariante* line);
+  void CloseOpenVariations();
+
+  bool TokenStart() const {
+    if (i_ == 0) return true;
+    const char p = t_[i_ - 1];
+    return p == ' ' || p == '.' || p == '(' || p == ')' || p == '}';
+  }
+  static bool TokenEnd(char c) {
+    return c == ' ' || c == ')' || c == '(' || c == '*' || c == '{' || c == '$';
+  }
+
+  TNotation& n_;
+  const std::string& t_;
+  size_t i_ = 0;
+  TSchachbrett savedPos_{};
+  TZug savedZug_;
+  std::vector<VariationRecord> stack_;
+};
+
+bool PgnReader::Read() {
+  n_.DeleteLine(n_.Root);
+  n_.Root = new TVariante;
+  n_.CurLine = n_.Root;
+  n_.CurNode = nullptr;
+  n_.CurPos = n_.Partie.Stellung;
+  n_.CurZug = n_.Partie.Zug;
+  savedPos_ = n_.CurPos;
+  savedZug_ = n_.CurZug;
+  stack_.reserve(10);
+
+  bool failed = false;
+  bool done = false;
+  size_t start = 0;
+  const size_t len = t_.size();
+  // Every branch advances i_ or ends the read, so the loop always terminates.
+  while (!failed && !done && i_ < len) {
+    start = i_;
+    const char c = t_[i_];
+    if (c == '{') {
+      failed = !ReadComment();
+    } else if (c == '$') {
+      ReadNAG();
+    } else if (c == '(') {
+      failed = !OpenVariation();
+      ++i_;
+    } else if (c == ')') {
+      failed = !CloseVariation();
+      ++i_;
+    } else if (c == '*') {
+      done = true;
+    } else if (c == '-') {
+      // "--" is a null move; any other "-" outside a move belongs to the result.
+      if (i_ + 1 < len && t_[i_ + 1] == '-' && TokenStart()) failed = !ReadMove();
+      else done = true;
+    } else if (c == '0' && t_.compare(i_, 3, "0-0") == 0 && TokenStart()) {
+      failed = !ReadMove();  // castling written with zeros
+    } else if (IsUpper(c) || IsLower(c)) {
+      failed = !ReadMove();
+    } else {
+      ++i_;  // move numbers, dots, blanks and anything without meaning
+    }
+  }
+  CloseOpenVariations();
+  if (!n_.Root->First) n_.DeleteLine(n_.Root);
+  if (failed) {
+    n_.ReadErrorDetail = "movetext character " + std::to_string(start + 1) + ": \"" +
+                         t_.substr(start, std::min<size_t>(t_.find(' ', start) - start, 24)) +
+                         "\"";
+  }
+  return failed;
+}
+
+bool PgnReader::ReadComment() {
+  const size_t close = t_.find('}', i_ + 1);
+  if (close == std::string::npos) return false;
+  const std::string comment = StripCommentPadding(t_.substr(i_, close - i_ + 1));
+  i_ = close + 1;
+  if (!n_.CurNode) {
+    // Before the first move: the comment of the whole game.
+    std::string game = n_.Partie.Comment;
+    if (!game.empty() && game.back() == ' ') game.pop_back();
+    n_.Partie.Comment = JoinComments(game, comment) + ' ';
+  } else {
+    n_.CurNode->Comment = JoinComments(n_.CurNode->Comment, comment);
+  }
+  return true;
+}
+
+void PgnReader::ReadNAG() {
+  ++i_;
+  std::string digits;
+  while (i_ < t_.size() && IsDigit(t_[i_])) digits += t_[i_++];
+  // A NAG in front of a variation's first move refers to no move read yet.
+  if (!n_.CurNode || (n_.CurLine != n_.Root && !n_.CurLine->First)) return;
+  if (digits.empty() || digits.size() > 3) return;
+  const int32_t code = AnnotationFromNAG(std::atoi(digits.c_str()));
+  if (code != 0) n_.CurNode->Zug.Annotation = static_cast<uint8_t>(code);
+}
+
+bool PgnReader::OpenVariation() {
+  // A variation needs a move to replace; "((" opens nothing new either.
+  if (!n_.CurNode || !n_.CurLine->First) return false;
+  stack_.push_back({savedPos_, savedZug_, n_.CurLine, n_.CurNode});
+  n_.CurPos = savedPos_;
+  n_.CurZug = savedZug_;
+  n_.CurLine = n_.CurNode->Variations;
+  n_.AddVariationLine();
+  return true;
+}
+
+void PgnReader::RemoveLine(TBaum* owner, TVariante* line) {
+  if (owner->Variations == line) {
+    TNotation::DeleteLine(owner->Variations);
+  } else {
+    TVariante* entry = line;
+    TNotation::DeleteLine(entry);
+  }
+}
+
+bool PgnReader::CloseVariation() {
+  if (stack_.empty()) return false;
+  const VariationRecord rec = stack_.back();
+  stack_.pop_back();
+  TVariante* closing = n_.CurLine;
+  n_.CurLine = rec.Line;
+  n_.CurNode = rec.Node;
+  if (!closing->First) RemoveLine(rec.Node, closing);  // "()" holds nothing worth keeping
+  n_.CurPos = rec.Pos;
+  savedPos_ = rec.Pos;
+  savedZug_ = rec.Zug;
+  // Replay the replaced move with its full state (castling rights after it included).
+  n_.CurZug = n_.CurNode->Zug;
+  n_.MakeZug();
+  return true;
+}
+
+void PgnReader::CloseOpenVariations() {
+  while (!stack_.empty()) {
+    const VariationRecord rec = stack_.back();
+    stack_.pop_back();
+    if (!n_.CurLine->First) RemoveLine(rec.Node, n_.CurLine);
+    n_.CurLine = rec.Line;
+    n_.CurNode = rec.Node;
+  }
+}
+
+bool PgnReader::ReadMove() {
+  TZug& z = n_.CurZug;
+  z.EnPassant = 0;
+  z.EnPassantTaken = 0;
+  z.CastlingKind = 0;
+  z.Promotion = 0;
+  z.Captured = 0;
+  z.NotationFlags = 0;
+  z.Annotation = 0;
+
+  std::string token;
+  const size_t len = t_.size();
+  // The token runs to the next blank, bracket, comment, NAG, "*" or the end of the text.
+  while (i_ < len) {
+    const char c = t_[i_];
+    if (c == '=') {
+      if (i_ + 1 < len && (t_[i_ + 1] == 'q' || t_[i_ + 1] == 'r' || t_[i_ + 1] == 'b' ||
+                           t_[i_ + 1] == 'n')) {
+        token += static_cast<char>(std::toupper(static_cast<unsigned char>(t_[++i_])));
+      }
+    } else if (c == '+') {
+      z.NotationFlags |= FlagCheck;
+    } else if (c == '#') {
+      z.NotationFlags |= FlagMate;
+    } else {
+      token += c;
+    }
+    ++i_;
+    if (i_ >= len || TokenEnd(t_[i_])) break;
+  }
+
+  // Suffix glyphs ("!", "?!" ...) are the move's annotation.
+  size_t g = token.size();
+  while (g > 0 && (token[g - 1] == '!' || token[g - 1] == '?')) --g;
+  if (g < token.size()) {
+    const int32_t code = AnnotationFromGlyph(token.substr(g));
+    if (code != 0) z.Annotation = static_cast<uint8_t>(code);
+    token.resize(g);
+  }
+  if (token.size() > 4 && token.compare(token.size() - 4, 4, "e.p.") == 0)
+    token.resize(token.size() - 4);
+  if (token == "e.p.") return true;  // a detached en-passant remark
+
+  if (token == "--") {
+    z.From = 0;
+    z.To = 0;
+    FinishMove();
+    return true;
+  }
+  if (!token.empty() && (token[0] == 'O' || token[0] == '0' || token[0] == 'o'))
+    return ReadCastling(token);
+  return ReadPieceMove(token);
+}
+
+bool PgnReader::ReadCastling(const std::string& token) {
+  TZug& z = n_.CurZug;
+  int count = 0;
+  for (char c : token) {
+    if (c == 'O' || c == '0' || c == 'o') ++count;
+    else if (c != '-') return false;
+  }
+  if (count != 2 && count != 3) return false;
+  const int32_t side = z.SideToMove;
+  const int32_t king = side == White ? 25 : 95;
+  const bool kingSide = count == 2;
+  const int32_t rook = kingSide ? king + 3 : king - 4;
+  const TSchachbrett& b = n_.CurPos;
+  if (b[king] != King * side || b[rook] != Rook * side) return false;
+  for (int32_t s = std::min(king, rook) + 1; s < std::max(king, rook); ++s)
+    if (b[s] != 0) return false;
+  z.From = static_cast<uint8_t>(king);
+  z.To = static_cast<uint8_t>(kingSide ? king + 2 : king - 2);
+  z.CastlingKind = kingSide ? 1 : 2;
+  FinishMove();
+  return true;
+}
+
+bool PgnReader::ReadPieceMove(std::string token) {
+  TZug& z = n_.CurZug;
+  TSchachbrett& b = n_.CurPos;
+  const int32_t side = z.SideToMove;
+  // Long algebraic notation (Ng1-f3) reads as its disambiguated short form.
+  token.erase(std::remove(token.begin(), token.end(), '-'), token.end());
+  if (token.size() < 2) return false;
+
+  int32_t piece = Pawn;
+  if (token.size() > 2 && IsUpper(token[0])) {
+    piece = std::abs(PieceOfLetter(token[0], side));
+    if (piece == 0) return false;
+  }
+  int32_t promotion = 0;
+  if (IsUpper(token.back()) && token.size() > 2) {
+    promotion = std::abs(PieceOfLetter(token.back(), side));
+    if (promotion < Rook || promotion > Queen || piece != Pawn) return false;
+  }
+
+  // The square characters: after a leading piece letter, every character but "x", up to the
+  // digit that ends the to-square.
+  std::string sq;
+  for (size_t k = IsUpper(token[0]) ? 1 : 0; k < token.size(); ++k) {
+    const char ch = token[k];
+    if (ch == 'x') continue;
+    sq += ch;
+    if (ch >= '1' && ch <= '9') {
+      const bool afterPiece = k > 0 && IsUpper(token[k - 1]);
+      const bool beforeFile = k + 1 < token.size() && IsLower(token[k + 1]);
+      if (!afterPiece && !beforeFile) break;
+    }
+  }
+  if (sq.size() < 2) return false;
+  auto squareOf = [](char file, char rank) -> int32_t {
+    if (file < 'a' || file > 'h' || rank < '1' || rank > '8') return 0;
+    return 21 + (file - 'a') + 10 * (rank - '1');
+  };
+  const int32_t to = squareOf(sq[sq.size() - 2], sq[sq.size() - 1]);
+  if (to == 0) return false;
+  const int32_t target = b[to];
+  if (target != 0 && (target * side > 0 || std::abs(target) == King)) return false;
+  z.To = static_cast<uint8_t>(to);
+  z.Captured = static_cast<int8_t>(target);
+
+  int32_t from = 0;
+  if (piece == Pawn) {
+    const int32_t behind = to - 10 * side;
+    if (sq.size() >= 4) {
+      from = squareOf(sq[0], sq[1]);  // written in full (e2e4)
+      if (from == 0) return false;
+    } else if (sq.size() == 3) {
+      if (sq[0] < 'a' || sq[0] > 'h') return false;
+      from = behind + (sq[0] - 'a') - (to % 10 - 1);  // a capture such as exd5
+    }
+    if (from != 0 && from % 10 != to % 10) {
+      const int32_t step = from % 10 - to % 10;
+      if (std::abs(step) != 1 || from != behind + step) return false;
+      if (target == 0) {
+        // En passant: the pawn taken stands beside the capturing pawn.
+        if (b[behind] != -Pawn * side) return false;
+        z.EnPassantTaken = static_cast<uint8_t>(behind);
+        z.Captured = static_cast<int8_t>(-Pawn * side);
+      }
+    } else {
+      if (target != 0) return false;
+      if (from == 0) from = b[behind] != 0 ? behind : to - 20 * side;
+      if (from == to - 20 * side) {
+        // A double step starts on the pawn's own second rank and passes a free square.
+        if (b[behind] != 0 || from / 10 != (side == White ? 3 : 8)) return false;
+        z.EnPassant = static_cast<uint8_t>(behind);
+      } else if (from != behind) {
+        return false;
+      }
+    }
+    if (b[from] != Pawn * side) return false;
+    if (promotion != 0) {
+      if (to / 10 != (side == White ? 9 : 2)) return false;
+      z.Promotion = static_cast<int8_t>(promotion * side);
+    }
+  } else {
+    n_.CandidateCount = 0;
+    n_.FindPieces(piece, to, false);
+    const int count = n_.CandidateCount;
+    if (count == 0) return false;
+    if (sq.size() >= 4) {
+      from = squareOf(sq[0], sq[1]);
+      bool found = false;
+      for (int k = 1; k <= count; ++k) found = found || n_.Candidates[k] == from;
+      if (!found) return false;
+      if (count > 1) z.NotationFlags |= FlagFromFile | FlagFromRank;
+    } else if (sq.size() == 3) {
+      const char d = sq[0];
+      const bool isRank = d >= '1' && d <= '8';
+      if (!isRank && (d < 'a' || d > 'h')) return false;
+      for (int k = 1; k <= count; ++k) {
+        const int32_t c = n_.Candidates[k];
+        if (isRank ? c / 10 - 2 == d - '1' : c % 10 - 1 == d - 'a') from = c;
+      }
+      if (from == 0) return false;
+      if (count > 1) z.NotationFlags |= isRank ? FlagFromRank : FlagFromFile;
+    } else if (count == 1) {
+      from = n_.Candidates[1];
+    } else {
+      // Several pieces reach the square and none is named: take the one whose move leaves
+      // its king safe from the opponent's sliding pieces (the others are pinned).
+      int32_t king = 25;
+      for (int32_t s = 0; s < 64; ++s) {
+        const int32_t m = SquareToMailbox(static_cast<uint8_t>(s));
+        if (b[m] == King * side) king = m;
+      }
+      for (int k = 1; k <= count; ++k) {
+        const int32_t c = n_.Candidates[k];
+        const int32_t keepFrom = b[c], keepTo = b[to];
+        b[c] = 0;
+        b[to] = piece * side;
+        const int32_t kingNow = piece == King ? to : king;
+        const bool attacked = n_.FindQueens(kingNow, true) || n_.FindRooks(kingNow, true) ||
+                              n_.FindBishops(kingNow, true);
+        b[c] = keepFrom;
+        b[to] = keepTo;
+        if (!attacked) from = c;
+      }
+      if (from == 0) return false;
+    }
+  }
+  z.From = static_cast<uint8_t>(from);
+  FinishMove();
+  return true;
+}
+
+// Saves the position before the move, updates the castling rights, links the new node and
+// makes the move on CurPos.
+void PgnReader::FinishMove() {
+  TZug& z = n_.CurZug;
+  savedPos_ = n_.CurPos;
+  savedZug_ = z;
+  if (z.From != 0 || z.To != 0) {
+    const int32_t side = z.SideToMove;
+    if (std::abs(n_.CurPos[z.From]) == King)
+      z.CastlingRights &= side == White ? ~(WhiteKingSide | WhiteQueenSide)
+                                        : ~(BlackKingSide | BlackQueenSide);
+    for (int32_t s : {static_cast<int32_t>(z.From), static_cast<int32_t>(z.To)}) {
+      if (s == 28) z.CastlingRights &= ~WhiteKingSide;
+      if (s == 21) z.CastlingRights &= ~WhiteQueenSide;
+      if (s == 98) z.CastlingRights &= ~BlackKingSide;
+      if (s == 91) z.CastlingRights &= ~BlackQueenSide;
+    }
+  }
+  z.SideToMove = static_cast<int8_t>(-z.SideToMove);
+  TBaum* node = n_.NewNode(z);
+  if (n_.CurLine->First) {
+    node->Prev = n_.CurNode;
+    n_.CurNode->Next = node;
+  } else {
+    n_.CurLine->First = node;
+    node->Prev = n_.CurNode;
+  }
+  n_.CurNode = node;
+  n_.MakeZug();
+}
+
+// ---- TNotation --------------------------------------------------------------------------
+
+bool TNotation::ParseMovetext(const std::string& Movetext) {
+  PgnReader reader(*this, Movetext);
+  return reader.Read();
+}
+
+namespace {
+
+// Hands one tag line to ParsePGNTag with PGN escapes resolved: the parser takes a value up to
+// the next double quote, so quotes inside the value travel as a stand-in and come back after.
+void ReadTagLine(TEventData& header, const std::string& line) {
+  bool escaped = false;
+  std::string value = TagLineValue(line, escaped);
+  if (!escaped) {
+    ParsePGNTag(header, line);
+    return;
+  }
+  constexpr char StandIn = '\x01';
+  std::replace(value.begin(), value.end(), '"', StandIn);
+  const size_t q = line.find('"');
+  const size_t before = header.OtherTags ? header.OtherTags->size() : 0;
+  ParsePGNTag(header, line.substr(0, q + 1) + value + "\"]");
+  for (std::string* s : {&header.White, &header.Black, &header.Event, &header.Annotator,
+                         &header.Site, &header.Result, &header.ECO, &header.FEN,
+                         &header.MetaDescription, &header.MetaKeywords})
+    std::replace(s->begin(), s->end(), StandIn, '"');
+  // Unknown tags are kept as written.
+  if (header.OtherTags && header.OtherTags->size() > before) header.OtherTags->back() = line;
+}
+
+}  // namespace
+
+int32_t TNotation::LoadPGN(const std::string& Text) {
+  TMoveChangeEvent handler = std::move(OnMoveChange);
+  OnMoveChange = nullptr;
+  NewGame();
+  OnMoveChange = std::move(handler);
+
+  int32_t result = 0;
+  ReadErrorDetail.clear();
+  try {
+    std::vector<std::string> lines = SplitLines(Text);
+    // "%" in the first column escapes a line from PGN altogether.
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const std::string& l) { return !l.empty() && l[0] == '%'; }),
+                lines.end());
+
+    size_t k = 0;
+    while (k < lines.size() && Trim(lines[k]).rfind('[', 0) != 0) ++k;
+    if (k == lines.size()) {
+      k = 0;  // no tags at all: the whole text is movetext
+    } else {
+      for (; k < lines.size(); ++k) {
+        const std::string t = Trim(lines[k]);
+        if (t.empty() || t[0] != '[') break;
+        ReadTagLine(Partie.Header, t);
+      }
+    }
+    std::sort(OtherTags.begin(), OtherTags.end());
+    OtherTags.erase(std::unique(OtherTags.begin(), OtherTags.end()), OtherTags.end());
+
+    // The movetext: the remaining lines joined with blanks, without ";" rest-of-line comments.
+    std::string movetext;
+    bool inComment = false;
+    for (; k < lines.size(); ++k) {
+      for (char c : lines[k]) {
+        if (!inComment && c == ';') break;
+        if (c == '{') inComment = true;
+        else if (c == '}') inComment = false;
+        movetext += (c == '\t' || c == '\r' || c == '\n') ? ' ' : c;
+      }
+      movetext += ' ';
+    }
+    movetext = Trim(movetext);
+
+    TFischerInfo info;
+    bool fenFailed = false;
+    if (!Partie.Header.FEN.empty()) {
+      TSchachbrett board = Partie.Stellung;
+      TZug state = Partie.Zug;
+      uint16_t moveNumber = Partie.MoveNumber;
+      if (FENToPosition(Partie.Header.FEN, board, state, moveNumber, nullptr)) {
+        Partie.Stellung = board;
+        Partie.Zug = state;
+        Partie.MoveNumber = moveNumber == 0 ? 1 : moveNumber;
+      } else {
+        fenFailed = true;  // moves read from the wrong position would be nonsense
+        ReadErrorDetail = "FEN not readable: " + Partie.Header.FEN;
+      }
+    }
+    if (OnFischerInfo) OnFischerInfo(this, info);
+
+    if (fenFailed || (!movetext.empty() && ParseMovetext(movetext))) result = -1;
+  } catch (const std::exception& e) {
+    result = -1;
+    ReadErrorDetail = e.what();
+  } catch (...) {
+    result = -1;
+  }
+  if (result != 0) {
+    if (OnError) OnError(this, PGNMessage(4, english_));
+    ErrorShown = true;
+  }
+  CurNode = nullptr;
+  RebuildText();
+  FireMoveChange(Partie.Zug, Partie.Stellung, false);
+  return result;
+}
+
+}  // namespace korvane::chess

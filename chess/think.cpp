@@ -1,0 +1,323 @@
+// The thinking thread and the computer's move.
+#include "chess/think.h"
+
+#include <chrono>
+#include <thread>
+
+#include "chess/board.h"
+#include "chess/book.h"
+#include "chess/evaluate.h"
+#include "chess/game.h"
+#include "chess/hooks.h"
+#include "chess/move_entry.h"
+#include "chess/movegen.h"
+#include "chess/search.h"
+#include "platform/vcl/forms.h"
+
+namespace korvane::chess {
+
+TThinkThread* ThinkThread = nullptr;
+vcl::HWND ThinkWindow = nullptr;
+
+namespace {
+
+constexpr vcl::TColor LightYellow = vcl::RGB(255, 255, 128);
+
+// ComputerMoveDone is under way. Its thread is blocked in its report until the handler
+// returns, so nothing may wait for that thread meanwhile (a nested message loop of a message
+// box or an animation could otherwise start a new search and wait forever).
+bool ReportBusy = false;
+
+struct BusyScope {
+  BusyScope() { ReportBusy = true; }
+  ~BusyScope() { ReportBusy = false; }
+};
+
+// The engine state a search may leave half-made when it ends by an exception.
+struct EngineSnapshot {
+  TSchachbrett board;
+  int16_t engineSide;
+  int32_t ply;
+  std::array<int32_t, 99> squareMoves;
+  std::array<int32_t, 2> kingSquare;
+  std::array<bool, 3> castled;
+  int32_t enPassant, material, pieceMaterial;
+
+  static EngineSnapshot Take() {
+    return {Board, EngineSide, Ply, SquareMoves, KingSquare, Castled,
+            PlyEnPassant[0], PlyMaterial[0], PlyPieceMaterial[0]};
+  }
+  void Restore() const {
+    Board = board;
+    EngineSide = engineSide;
+    Ply = ply;
+    SquareMoves = squareMoves;
+    KingSquare = kingSquare;
+    Castled = castled;
+    PlyEnPassant[0] = enPassant;
+    PlyMaterial[0] = material;
+    PlyPieceMaterial[0] = pieceMaterial;
+  }
+};
+
+// Movement style of the computer's move: lifted (3) for a castling with static or
+// non-animated pieces and physics on, else the scene's own choice (4).
+uint8_t ComputerMoveStyle(bool castling) {
+  const bool plainPieces =
+      IsStaticPieceSet(CurrentBoardDesign().WhiteSet) || !IsAnimatedModelsOn();
+  return castling && plainPieces && IsPhysicsOn() ? 3 : 4;
+}
+
+int32_t CentreTop() {
+  const int32_t height = Engine.ViewportHeight ? Engine.ViewportHeight() : 0;
+  return height / 2 - 20;
+}
+
+// Replaces the thread object by a new one for the main window. The old object's pending
+// report, served while it is waited for, finds no current thread and is dropped.
+void ReplaceThread() {
+  TThinkThread* old = ThinkThread;
+  ThinkThread = nullptr;
+  vcl::HWND window = ThinkWindow ? ThinkWindow : old ? old->Window() : nullptr;
+  delete old;
+  ThinkThread = new TThinkThread(window);
+  ThinkThread->SetPriority(vcl::tpHigher);
+}
+
+// Fills MoveStack entry 0 with a book move that passed the move test.
+void SetBookMove(int32_t from, int32_t to) {
+  TMoveStackEntry& e = MoveStack[0];
+  const int32_t piece = Board[from];
+  const int32_t magnitude = piece < 0 ? -piece : piece;
+  e.From = int16_t(from);
+  e.To = int16_t(to);
+  e.Promotion = 0;
+  const int32_t captured = Board[to];
+  e.Captured = int16_t(captured < 0 ? -captured : captured);
+  e.Castling = 0;
+  if (magnitude == King && ((from == 25 && to == 27) || (from == 95 && to == 97))) e.Castling = 1;
+  if (magnitude == King && ((from == 25 && to == 23) || (from == 95 && to == 93))) e.Castling = 2;
+  e.EnPassant = 0;
+  // A double step leaves the square it passed over for the reply.
+  if (magnitude == Pawn && (to - from == 20 || from - to == 20))
+    e.EnPassant = int16_t((from + to) / 2);
+  e.Score = 0;
+  e.CapturedFigure = -1;
+}
+
+}  // namespace
+
+// ---- TThinkThread
+
+TThinkThread::TThinkThread(vcl::HWND window) : vcl::TThread(true), window_(window) {
+  SetRunning(false);
+}
+
+TThinkThread::~TThinkThread() {
+  // A thread never started has nothing to wait for; a started one may be blocked in its
+  // final send, which WaitFor serves on the GUI thread.
+  if (!Suspended()) {
+    Terminate();
+    WaitFor();
+  }
+}
+
+void TThinkThread::Terminate() {
+  vcl::TThread::Terminate();
+  SearchTerminated = true;
+}
+
+void TThinkThread::StartSearch() {
+  // Running from the start on: a caller that waits, or asks IsThinking, right after this
+  // must not find the search finished before Execute has begun.
+  SetRunning(true);
+  Resume();
+}
+
+void TThinkThread::SetRunning(bool value) {
+  lock_.Enter();
+  running_ = value;
+  lock_.Leave();
+}
+
+bool TThinkThread::Finished() {
+  lock_.Enter();
+  const bool finished = !running_;
+  lock_.Leave();
+  return finished;
+}
+
+void TThinkThread::Execute() {
+  SetRunning(true);
+  const EngineSnapshot before = EngineSnapshot::Take();
+  try {
+    chess::MateTest = MateTest;
+    RootSearch();
+    BestScore = chess::BestScore;
+    GameDecided = chess::GameDecided;
+  } catch (...) {
+    // Nothing half-made may reach the game: the position goes back to the root.
+    before.Restore();
+    Failed = true;
+  }
+  SetRunning(false);
+  vcl::SendMessage(window_, WM_THINKDONE, 0, 0);
+}
+
+// ---- The computer's move
+
+bool IsThinking() {
+  return ReportBusy || (ThinkThread != nullptr && !ThinkThread->Finished());
+}
+
+void StartThinking(bool hint, bool mateTest, bool wait) {
+  // One search at a time: the running one owns the position.
+  if (IsThinking()) return;
+
+  SetBoard2DInput(false);
+  if (!mateTest) ShowStopButton(true);
+  SetScreenCursor(ThinkingCursor);
+
+  ReplaceThread();
+  TThinkThread* t = ThinkThread;
+  t->SavedNotationEnabled = IsNotationEnabled();
+  t->MateTest = mateTest;
+  t->SavedInCheck = InCheck;
+  t->HintMode = hint;
+  t->BestScore = 0;
+  SetNotationEnabled(false);
+  SetPickState(0);
+  ResetPly();
+
+  if (Evaluate(-WindowBound, WindowBound, EngineSide) == WindowBound) {
+    GameOver(PlayerToMove);
+    SetNotationEnabled(t->SavedNotationEnabled);
+    ReleaseSuggestButton();
+    SetScreenCursor(0);
+    ShowStopButton(false);
+    t->GameDecided = true;
+    return;
+  }
+
+  if (UseOpenLib()) {
+    TMoveStackEntry move{};
+    OpenBookPickMove(!hint, move);
+    if (move.From != 0 || move.To != 0) {
+      FromBookSquares(move);
+      if (TryMove(move.From, move.To, true, -1)) {
+        SetBookMove(move.From, move.To);
+        ComputerMoveDone();
+        return;
+      }
+      OpenBookClose();
+    }
+  }
+
+  SearchTerminated = false;
+  t->StartSearch();
+  if (!wait) return;
+  // Messages stay queued here: the thread's report is handled later by the main loop.
+  while (!t->Finished()) {
+    if (Is3DMode() && EngineReady() && Engine.Render) {
+      Engine.Render();
+      if (IsPhysicsOn()) UpdateODEWorld();
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+}
+
+void ComputerMoveDone() {
+  if (IsQuitting()) return;
+  TThinkThread* t = ThinkThread;
+  // A report of a replaced thread, or one that arrives twice, finds nothing to play.
+  if (t == nullptr || !t->Finished() || t->Reported || ReportBusy) return;
+  const BusyScope busy;
+  t->Reported = true;
+
+  if (t->MateTest || t->Failed) {
+    SetScreenCursor(0);
+    SetNotationEnabled(t->SavedNotationEnabled);
+    if (t->Failed) {
+      ShowStopButton(false);
+      SetSuggestEnabled(true);
+      ReleaseSuggestButton();
+    }
+    return;
+  }
+
+  if (t->BestScore > MateTestThreshold) {
+    const TMoveStackEntry e = MoveStack[0];
+    const int32_t promotion = e.Promotion * EngineSide;
+    const int32_t magnitude = promotion < 0 ? -promotion : promotion;
+    TAnimMove move{e.From, e.To, int16_t(magnitude >= 2 && magnitude <= 5 ? promotion : 0), 4};
+
+    if (e.Castling == 1)
+      AnimateMove(TAnimMove{int16_t(e.To + 1), int16_t(e.To - 1), 0, 4}, false, false);
+    else if (e.Castling == 2)
+      AnimateMove(TAnimMove{int16_t(e.To - 2), int16_t(e.To + 1), 0, 4}, false, false);
+
+    ShowStopButton(false);
+    MakeMove(0, true);
+    if (!t->HintMode) AddMoveToNotation();
+
+    move.Style = ComputerMoveStyle(e.Castling != 0);
+    AnimateMove(move, !Is3DMode(), true);
+
+    if (t->HintMode) {
+      WaitRendering(2000);
+      AnimateMoveBack(0, !Is3DMode());
+      UnmakeMove(0);
+    } else if (IsInCheck(int8_t(EngineSide))) {
+      const bool white = EngineSide == White;
+      ShowGameText("Check", 28, 30, white ? vcl::clWhite : vcl::clBlack,
+                   white ? vcl::RGB(48, 48, 48) : vcl::clWhite, 0, CheckIcon(EngineSide));
+      PlaySoundFx(CheckSound(), true, false);
+    } else {
+      PlayMoveSound();
+    }
+  } else {
+    t->GameDecided = true;
+    if (IsInCheck(int8_t(EngineSide)))
+      GameOver(PlayerToMove);
+    else
+      ShowGameText("The game is a draw!", 24, CentreTop(), LightYellow, vcl::clBlack, 0, nullptr);
+  }
+
+  if (t->HintMode) {
+    InCheck = t->SavedInCheck;
+    // The human who asked for the hint is still to move.
+    SetBoard2DInput(true);
+  } else {
+    GameStarted = true;
+  }
+  SetScreenCursor(0);
+  SetSuggestEnabled(true);
+  ReleaseSuggestButton();
+  ShowStopButton(false);
+  SetNotationEnabled(t->SavedNotationEnabled);
+  if (!t->GameDecided && Players[PlayerToMove].IsComputer) TurnDone = true;
+}
+
+void GameOver(int16_t player) {
+  std::string text = Players[player & 1].Name + " is checkmate!";
+  if (text.size() > 54) text.resize(54);
+  ShowGameText(text, 24, CentreTop(), LightYellow, vcl::clBlack, 0, nullptr);
+  const int32_t colour = Players[player & 1].Colour;
+  for (int32_t i = 0; i < FigureCount(); ++i) {
+    if (FigureGetKind(i) != PieceToKind(King)) continue;
+    FigureSetAnimation(i, FigureGetColor(i) == colour ? 4 : 7, 5.0f);
+  }
+}
+
+void StopThinking() {
+  if (ThinkThread != nullptr && !ThinkThread->Finished()) ThinkThread->Terminate();
+}
+
+void FreeThinkThread() {
+  TThinkThread* old = ThinkThread;
+  ThinkThread = nullptr;
+  delete old;
+}
+
+}  // namespace korvane::chess

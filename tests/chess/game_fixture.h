@@ -1,0 +1,192 @@
+// A 2D game for tests: a board, a move list, clock labels and a window that receives the
+// thinking thread's report, bound to the game through InstallGameUI. Message boxes are
+// answered and recorded; the opening book lives in a private folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "chess/board.h"
+#include "chess/book.h"
+#include "chess/brett.h"
+#include "chess/fen.h"
+#include "chess/game.h"
+#include "chess/game_ui.h"
+#include "chess/hooks.h"
+#include "chess/move_entry.h"
+#include "chess/movegen.h"
+#include "chess/notation.h"
+#include "chess/search.h"
+#include "chess/think.h"
+#include "platform/vcl/dialogs.h"
+#include "platform/vcl/forms.h"
+
+namespace korvane::chess::testing {
+
+// The main window's part in the computer's move: WM_THINKDONE plays the result.
+class ThinkDoneWindow : public vcl::TForm {
+ public:
+  using vcl::TForm::TForm;
+  int Reports = 0;
+  void Dispatch(vcl::TMessage& m) override {
+    if (m.Msg == WM_THINKDONE) {
+      ++Reports;
+      ComputerMoveDone();
+      return;
+    }
+    vcl::TForm::Dispatch(m);
+  }
+};
+
+// Handles what is waiting: posted messages and sends from the thinking thread.
+inline void Pump() {
+  if (vcl::Application)
+    vcl::Application->ProcessMessages();
+  else
+    vcl::ServePendingSends();
+}
+
+// One pass of the 2D main loop until done() holds; false when it did not within the time.
+template <class Pred>
+bool RunUntil(Pred done, int milliseconds = 20000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    Pump();
+    GameTick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+class GameFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = std::filesystem::temp_directory_path() /
+            ("korvane-game-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(home_);
+    ::setenv("KORVANE_HOME", home_.c_str(), 1);
+
+    ClearHooks();
+    Messages().clear();
+    previousHook_ = vcl::SetMessageHook([](const vcl::TMessageRequest& r) {
+      Messages().push_back(r.Text);
+      return vcl::mrOk;
+    });
+
+    window_ = std::make_unique<ThinkDoneWindow>(nullptr);
+    notation_ = std::make_unique<TNotation>(nullptr);
+    brett_ = std::make_unique<TBrett>(nullptr);
+    white_ = std::make_unique<vcl::TLabel>(nullptr);
+    black_ = std::make_unique<vcl::TLabel>(nullptr);
+    TGameControls controls;
+    controls.Brett2D = brett_.get();
+    controls.Notation = notation_.get();
+    controls.lbTWeiss = white_.get();
+    controls.lbTSchwarz = black_.get();
+    controls.ThinkWindow = window_->Handle();
+    InstallGameUI(controls);
+    // A hint is shown for a moment only.
+    Scene.WaitRendering = [](int32_t) {};
+
+    SetOpponentStrength(3);
+    Level = 2;
+    SetPlayers(false, false);
+    NewGame();  // the book file is missing: its warning is not the tests' business
+    Messages().clear();
+  }
+
+  void TearDown() override {
+    FreeThinkThread();
+    UninstallGameUI();
+    ClearHooks();
+    brett_.reset();
+    notation_.reset();
+    window_.reset();
+    vcl::SetMessageHook(previousHook_);
+    std::error_code ec;
+    std::filesystem::remove_all(home_, ec);
+  }
+
+  static std::vector<std::string>& Messages() {
+    static std::vector<std::string> messages;
+    return messages;
+  }
+  static bool Shown(const std::string& text) {
+    for (const std::string& m : Messages())
+      if (m == text) return true;
+    return false;
+  }
+
+  static void SetPlayers(bool whiteComputer, bool blackComputer) {
+    Players[0] = TPlayer{"Alice", whiteComputer, White};
+    Players[1] = TPlayer{"Bob", blackComputer, Black};
+  }
+
+  // Starts the game from a FEN position, as the shell does after a set-up.
+  void SetPosition(const std::string& fen) {
+    TSchachbrett board{};
+    TZug zug;
+    uint16_t moveNumber = 1;
+    ASSERT_TRUE(FENToPosition(fen, board, zug, moveNumber)) << fen;
+    notation_->SetStartPosition(board, zug, moveNumber);
+    SetPositionFromZug(board, zug);
+    TurnDone = false;
+    brett_->SetStellung(board);
+    brett_->SetZug(zug);
+  }
+
+  // Writes the opening book into the private user folder, where it is looked up first: the
+  // root record with the given continuations (mailbox squares), each leading to an empty
+  // record; the book is then used.
+  void WriteBook(const std::vector<std::pair<int32_t, int32_t>>& moves) {
+    std::vector<TBookRecord> records(1);
+    records[0].Name = "White openings";
+    for (const auto& [from, to] : moves) {
+      TBookContinuation& c = records[0].Continuations[records[0].Count++];
+      c.From = uint8_t(ToBookSquare(from));
+      c.To = uint8_t(ToBookSquare(to));
+      c.Next = int16_t(records.size());
+      c.Mark = BookRegular;
+      records.emplace_back();
+      records.back().Name = "after";
+    }
+    int error = 0;
+    const std::string path = (home_ / BookFileBaseName).string();
+    ASSERT_TRUE(WriteBookFile(path, records, error)) << error;
+    ASSERT_EQ(BookFileName(), path);
+    Scene.UseOpenLib = [] { return true; };
+    OpenBookOpen();
+    ASSERT_TRUE(BookOpen);
+  }
+
+  // Runs the main loop until the thinking thread's report has been handled.
+  bool WaitForReport(int before) {
+    return RunUntil([&] { return window_->Reports > before; });
+  }
+
+  std::filesystem::path home_;
+  vcl::TMessageHook previousHook_;
+  std::unique_ptr<ThinkDoneWindow> window_;
+  std::unique_ptr<TNotation> notation_;
+  std::unique_ptr<TBrett> brett_;
+  std::unique_ptr<vcl::TLabel> white_, black_;
+};
+
+// Number of moves in the main line of the move list.
+inline int MoveCount(const TNotation& n) {
+  int count = 0;
+  for (const TBaum* b = n.Root ? n.Root->First : nullptr; b; b = b->Next) ++count;
+  return count;
+}
+
+}  // namespace korvane::chess::testing

@@ -1,0 +1,333 @@
+// Game control and move entry: moves tried and made, the records handed to the move list,
+// the turn hand-over with its clocks, mate test, automatic save and network send, and the
+// 2D board's and the text's road into the game.
+#include <gtest/gtest.h>
+
+#include "game_fixture.h"
+
+namespace korvane::chess::testing {
+namespace {
+
+using GameTest = GameFixture;
+
+// ---- Move entry
+
+struct IllegalMove {
+  const char* fen;
+  int32_t from, to;
+  const char* message;  // "" when none is shown
+};
+
+TEST_F(GameTest, IllegalTryMoveChangesNothingAndNamesTheCheckedKing) {
+  const IllegalMove cases[] = {
+      {"4r1k1/8/8/8/8/8/4B3/4K3 w - - 0 1", 35, 44, "White king at e1 is checked!"},  // pinned
+      {"4k3/4b3/8/8/8/8/8/4R1K1 b - - 0 1", 85, 74, "Black king at e8 is checked!"},  // pinned
+      {"4k3/8/8/8/8/8/8/3rK3 w - - 0 1", 25, 34, "White king at d2 is checked!"},  // into check
+      {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", 35, 65, ""},  // not a move at all
+      {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", 35, 0, ""},   // no square
+  };
+  for (const IllegalMove& c : cases) {
+    for (bool testOnly : {true, false}) {
+      SCOPED_TRACE(std::string(c.fen) + (testOnly ? " test" : " real"));
+      SetPosition(c.fen);
+      Messages().clear();
+      const TSchachbrett board = Board;
+      const auto squareMoves = SquareMoves;
+      const auto kings = KingSquare;
+      const int16_t side = EngineSide;
+      const int32_t moveIndex = MoveIndex;
+      const int32_t enPassant = PlyEnPassant[Ply];
+
+      EXPECT_FALSE(TryMove(c.from, c.to, testOnly, -1));
+      EXPECT_EQ(Board, board);
+      EXPECT_EQ(SquareMoves, squareMoves);
+      EXPECT_EQ(KingSquare, kings);
+      EXPECT_EQ(EngineSide, side);
+      EXPECT_EQ(MoveIndex, moveIndex);
+      EXPECT_EQ(PlyEnPassant[Ply], enPassant);
+      EXPECT_EQ(MoveCount(*notation_), 0);
+      if (*c.message)
+        EXPECT_EQ(Messages(), std::vector<std::string>{c.message});
+      else
+        EXPECT_TRUE(Messages().empty());
+    }
+  }
+}
+
+TEST_F(GameTest, MoveTextIsReadWithoutRegardToCase) {
+  EXPECT_FALSE(MakeMoveFromText("e2", true));
+  EXPECT_FALSE(MakeMoveFromText("i2i4", true));
+  EXPECT_TRUE(MakeMoveFromText("e2e4", true));
+  EXPECT_EQ(Board, InitialBoard) << "a test leaves the position";
+  EXPECT_TRUE(MakeMoveFromText("E2E4", false));
+  EXPECT_EQ(Board[55], Pawn);
+  EXPECT_EQ(Board[35], 0);
+
+  EXPECT_EQ(SquareFromText("A1"), 21);
+  EXPECT_EQ(SquareFromText("H8"), 98);
+  EXPECT_EQ(SquareFromText("a1"), 0);
+  EXPECT_EQ(SquareFromText("I1"), 0);
+  EXPECT_EQ(SquareName(21), "a1");
+  EXPECT_EQ(SquareName(98), "h8");
+  EXPECT_EQ(SquareName(20), "--");
+  EXPECT_EQ(SquareName(30), "--");
+  EXPECT_EQ(SquareName(99), "--");
+}
+
+TEST_F(GameTest, PlayedMovesReachTheMoveListWithTheirState) {
+  ASSERT_TRUE(PlayHumanMoveText("e2e4"));
+  const TZug& e4 = notation_->CurNode->Zug;
+  EXPECT_EQ(e4.EnPassant, 45);
+  EXPECT_EQ(e4.SideToMove, -1);
+  EXPECT_EQ(e4.CastlingRights, InitialZug().CastlingRights);
+  EXPECT_EQ(e4.From, 35);
+  EXPECT_EQ(e4.To, 55);
+  EXPECT_EQ(LastMove.From, 35);
+  EXPECT_EQ(LastMove.To, 55);
+  EXPECT_TRUE(TurnDone);
+  EXPECT_FALSE(PlayHumanMoveText("d7d5")) << "the turn is complete until the hand-over";
+
+  GameTick();
+  ASSERT_TRUE(PlayHumanMoveText("d7d5"));
+  GameTick();
+  ASSERT_TRUE(PlayHumanMoveText("e4e5"));
+  GameTick();
+  ASSERT_TRUE(PlayHumanMoveText("f7f5"));
+  GameTick();
+  ASSERT_TRUE(PlayHumanMoveText("e5f6"));
+  const TZug& ep = notation_->CurNode->Zug;
+  EXPECT_EQ(ep.EnPassant, 0);
+  EXPECT_EQ(ep.EnPassantTaken, 66);
+  EXPECT_EQ(ep.Captured, 1);
+  EXPECT_EQ(Board[66], 0);
+
+  GameTick();
+  ASSERT_TRUE(PlayHumanMoveText("e8f7"));
+  const TZug& kingMove = notation_->CurNode->Zug;
+  EXPECT_EQ(kingMove.CastlingRights, WhiteKingSide | WhiteQueenSide);
+  EXPECT_EQ(kingMove.NotationFlags & FlagCheck, 0);
+}
+
+TEST_F(GameTest, KnightPromotionIsRecordedAsAKnightEverywhere) {
+  SetPosition("4k3/P7/8/8/8/8/8/4K3 w - - 0 1");
+  ASSERT_TRUE(PlayHumanMoveText("a7a8n"));
+  EXPECT_EQ(Board[91], Knight);
+  EXPECT_EQ(notation_->CurNode->Zug.Promotion, Knight);
+  EXPECT_EQ(LastMove.Promotion, Knight);
+  TSchachbrett shown;
+  brett_->GetStellung(shown);
+  EXPECT_EQ(shown[91], Knight);
+
+  // The promotion dialog answers for a move without a letter.
+  SetPosition("4k3/8/8/8/8/8/p7/4K3 b - - 0 1");
+  Shell.WandleUm = [](bool white) -> int8_t { return white ? Rook : -Rook; };
+  ASSERT_TRUE(PlayHumanMoveText("a2a1"));
+  EXPECT_EQ(Board[21], -Rook);
+  EXPECT_EQ(notation_->CurNode->Zug.Promotion, -Rook);
+}
+
+TEST_F(GameTest, WrongPromotionCodeIsReportedAndAQueenMade) {
+  SetPosition("4k3/P7/8/8/8/8/8/4K3 w - - 0 1");
+  ASSERT_TRUE(TryMove(81, 91, false, 6));
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Wrong promotion piece"});
+  EXPECT_EQ(Board[91], Queen);
+}
+
+TEST_F(GameTest, CastlingByTheKingMovesTheRook) {
+  SetPosition("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+  ASSERT_TRUE(PlayHumanMoveText("e1g1"));
+  EXPECT_EQ(Board[27], King);
+  EXPECT_EQ(Board[26], Rook);
+  EXPECT_EQ(notation_->CurNode->Zug.CastlingKind, 1);
+  EXPECT_EQ(notation_->CurNode->Zug.CastlingRights, BlackKingSide | BlackQueenSide);
+  TSchachbrett shown;
+  brett_->GetStellung(shown);
+  EXPECT_EQ(shown[26], Rook);
+  EXPECT_EQ(shown[28], 0);
+}
+
+TEST_F(GameTest, PieceTargetsListWhatThePieceCanReach) {
+  SetPosition("4k3/8/8/3pP3/8/8/8/R3K2R w KQ d6 0 1");
+  auto targets = [](int32_t piece, int32_t square) {
+    GetPieceTargets(piece, square);
+    std::vector<std::string> names;
+    for (const TPos& p : PieceTargets) names.push_back(SquareNames[(7 - p.Y) * 8 + p.X]);
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  EXPECT_EQ(targets(Pawn, 65), (std::vector<std::string>{"d6", "e6"}));  // e5: ahead, en passant
+  const auto king = targets(King, 25);
+  EXPECT_NE(std::find(king.begin(), king.end(), "g1"), king.end());
+  EXPECT_NE(std::find(king.begin(), king.end(), "c1"), king.end());
+  SetPosition("4k3/8/8/3pP3/8/2N5/8/4K3 w - d6 0 1");
+  const auto knight = targets(Knight, 43);
+  EXPECT_EQ(std::find(knight.begin(), knight.end(), "d6"), knight.end());
+  EXPECT_EQ(knight.size(), 8u);
+}
+
+// ---- The 2D board's road
+
+TEST_F(GameTest, BoardMoveTryAsksTheGame) {
+  EXPECT_FALSE(brett_->MoveTry(35, 65)) << "e2-e5";
+  EXPECT_EQ(MoveCount(*notation_), 0);
+  EXPECT_TRUE(brett_->MoveTry(35, 55)) << "e2-e4";
+  EXPECT_EQ(MoveCount(*notation_), 1);
+  EXPECT_EQ(Board[55], Pawn);
+  EXPECT_TRUE(TurnDone);
+}
+
+// ---- Hand-over and clocks
+
+TEST_F(GameTest, ClockOfTheSideToMoveWaitsForTheFirstHandOver) {
+  for (int i = 0; i < 20; ++i) {
+    GameTick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_FALSE(GameStarted);
+  EXPECT_EQ(WhiteTime, 0.0);
+  EXPECT_EQ(white_->Caption(), "00:00:00");
+
+  ASSERT_TRUE(PlayHumanMoveText("e2e4"));
+  GameTick();
+  EXPECT_TRUE(GameStarted);
+  EXPECT_EQ(PlayerToMove, 1);
+  EXPECT_EQ(SideToMove, Black);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  GameTick();
+  EXPECT_GT(BlackTime, 0.0);
+  EXPECT_EQ(WhiteTime, 0.0);
+}
+
+TEST_F(GameTest, HumanInCheckIsMateTestedAtTheHandOver) {
+  struct Case {
+    const char* fen;
+    bool mated;
+  };
+  const Case cases[] = {
+      {"4k3/8/8/8/8/8/5PPP/r5K1 w - - 0 1", true},   // back-rank mate
+      {"4k3/8/8/8/8/8/5PP1/r5K1 w - - 0 1", false},  // h2 is free
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    SetPosition(c.fen);
+    Messages().clear();
+    // Black has just moved: the hand-over gives White the turn.
+    PlayerToMove = 1;
+    TurnDone = true;
+    GameTick();
+    EXPECT_EQ(PlayerToMove, 0);
+    EXPECT_EQ(Shown("Alice is checkmate!"), c.mated);
+    EXPECT_EQ(Level, 2) << "the level is restored";
+    EXPECT_TRUE(brett_->Ziehenmoeglich());
+    FreeThinkThread();  // serves the mate test's report
+  }
+}
+
+TEST_F(GameTest, AutomaticSaveOnEveryHandOverUntilItFails) {
+  static int saves;
+  static bool saveWorks;
+  static bool autoSave;
+  saves = 0;
+  saveWorks = true;
+  autoSave = true;
+  Scene.UseAutoSave = [] { return autoSave; };
+  Scene.SetUseAutoSave = [](bool on) { autoSave = on; };
+  Shell.SaveGame = [](const std::string& name, const std::string& description) {
+    EXPECT_EQ(name, "autosave");
+    EXPECT_EQ(description, "");
+    ++saves;
+    return saveWorks;
+  };
+
+  ASSERT_TRUE(PlayHumanMoveText("e2e4"));
+  GameTick();
+  ASSERT_TRUE(PlayHumanMoveText("e7e5"));
+  GameTick();
+  EXPECT_EQ(saves, 2);
+  EXPECT_TRUE(brett_->Ziehenmoeglich());
+
+  saveWorks = false;
+  ASSERT_TRUE(PlayHumanMoveText("g1f3"));
+  GameTick();
+  EXPECT_FALSE(autoSave);
+  ASSERT_TRUE(PlayHumanMoveText("b8c6"));
+  GameTick();
+  EXPECT_EQ(saves, 3);
+}
+
+TEST_F(GameTest, NetworkMoveIsSentOnceAtTheHandOverToThePeer) {
+  static std::vector<TLastMove> sent;
+  sent.clear();
+  Shell.IsNetworkGame = [] { return true; };
+  Shell.GameModeIndex = [] { return 1; };  // the peer plays Black
+  Shell.OpponentIndex = [] { return 0; };
+  Shell.SendMove = [](const TLastMove& m) { sent.push_back(m); };
+
+  ASSERT_TRUE(PlayHumanMoveText("e2e4"));
+  GameTick();
+  GameTick();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].From, 35);
+  EXPECT_EQ(sent[0].To, 55);
+  EXPECT_FALSE(brett_->Ziehenmoeglich()) << "the peer is to move";
+
+  // The peer's move arrives and completes its turn; nothing is sent back.
+  ASSERT_TRUE(TryMove(85, 65, false, 0));
+  TurnDone = true;
+  GameTick();
+  EXPECT_EQ(sent.size(), 1u);
+  EXPECT_TRUE(brett_->Ziehenmoeglich());
+}
+
+TEST_F(GameTest, HumanSideFollowsOpponentAndGameMode) {
+  static int opponent, mode;
+  static bool network;
+  Shell.OpponentIndex = [] { return opponent; };
+  Shell.GameModeIndex = [] { return mode; };
+  Shell.IsNetworkGame = [] { return network; };
+  struct Case {
+    int opponent, mode;
+    bool network, white, black;
+  };
+  const Case cases[] = {
+      {0, 2, false, true, true},   // no computer opponent: both human
+      {0, 0, true, false, true},   // network, the peer plays White
+      {3, 0, false, false, true},  // the computer plays White
+      {3, 1, false, true, false},  // the computer plays Black
+      {3, 2, false, false, false}, // autoplay
+  };
+  for (const Case& c : cases) {
+    opponent = c.opponent;
+    mode = c.mode;
+    network = c.network;
+    EXPECT_EQ(IsHumanSide(White), c.white) << c.opponent << " " << c.mode << " " << c.network;
+    EXPECT_EQ(IsHumanSide(Black), c.black) << c.opponent << " " << c.mode << " " << c.network;
+    // The 2D board shows the human's pieces at the bottom.
+    OrientBoard2D();
+    EXPECT_EQ(brett_->Flipped(), c.black && !c.white);
+  }
+}
+
+TEST_F(GameTest, NewGameStartsOverEverywhere) {
+  ASSERT_TRUE(PlayHumanMoveText("e2e4"));
+  GameTick();
+  ASSERT_TRUE(PlayHumanMoveText("e7e5"));
+  GameTick();
+  NewGame();
+  EXPECT_EQ(Board, InitialBoard);
+  EXPECT_EQ(MoveCount(*notation_), 0);
+  EXPECT_FALSE(GameStarted);
+  EXPECT_EQ(PlayerToMove, 0);
+  TSchachbrett shown;
+  brett_->GetStellung(shown);
+  EXPECT_EQ(shown, InitialBoard);
+  EXPECT_TRUE(PlayHumanMoveText("d2d4"));
+}
+
+TEST_F(GameTest, TextOnScreenIsAMessageBoxWithout3D) {
+  EXPECT_EQ(ShowGameText("Hello", 24, 30, vcl::clWhite, vcl::clBlack, 0, nullptr), -1);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Hello"});
+}
+
+}  // namespace
+}  // namespace korvane::chess::testing
