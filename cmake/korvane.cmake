@@ -18,7 +18,11 @@ endfunction()
 # each case registered with ctest so that the run is parallel per case.
 function(korvane_tests prefix)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  # A folder's own support files, or else the shared ones (a QApplication for the test run).
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
+  if(NOT support)
+    file(GLOB support CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
+  endif()
   foreach(src IN LISTS tests)
     get_filename_component(base ${src} NAME_WE)
     set(exe ${prefix}_${base})

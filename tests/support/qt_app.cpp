@@ -1,4 +1,4 @@
-// A QApplication for every chess test program: the board and other widgets need one.
+// A QApplication for every test program of the GUI-based folders: controls need one.
 // Created once before the first test unless the program already has one.
 #include <QApplication>
 
@@ -17,7 +17,7 @@ class QtAppEnvironment : public ::testing::Environment {
 
  private:
   int argc_ = 1;
-  char name_[16] = "chess_tests";
+  char name_[16] = "korvane_tests";
   char* argv_[2] = {name_, nullptr};
   std::unique_ptr<QApplication> app_;
 };

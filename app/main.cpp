@@ -1,0 +1,21 @@
+// Korvane: a chess game.
+#include <malloc.h>
+
+#include <clocale>
+#include <ctime>
+
+#include "app/play_window.h"
+#include "platform/vcl/forms.h"
+
+int main(int argc, char** argv) {
+  using namespace korvane;
+  // Numbers are written and read with "." whatever the user's locale.
+  std::setlocale(LC_NUMERIC, "C");
+  vcl::Application->Initialize(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
+  vcl::Application->SetTitle("Korvane");
+  auto* window = vcl::Application->CreateForm<app::TPlayWindow>();
+  window->RunGame();
+  delete window;
+  return 0;
+}
