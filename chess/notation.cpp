@@ -42,10 +42,17 @@ TNotation::TNotation(vcl::TComponent* AOwner) : vcl::TCustomPanel(AOwner) {
   Partie.Header.OtherTags = &OtherTags;
   BoldFont.Assign(Font0Var);
   BoldFont.SetStyle(BoldFont.Style() << vcl::fsBold);
+  CreateDisplay();
   ClearGame();
+  Relayout();
 }
 
 TNotation::~TNotation() {
+  // The paint box and scroll bar call back into the panel: they go while it still exists.
+  destroying_ = true;
+  DestroyComponents();
+  PaintBox = nullptr;
+  ScrollBar = nullptr;
   DeleteLine(Root);
   Partie.Header.OtherTags = nullptr;
 }
@@ -377,8 +384,6 @@ void TNotation::MoveBack() {
   FireMoveChange(CurZug, CurPos, false);
 }
 
-void TNotation::ShowChooser(bool) { ChooserResult = 0; }
-
 void TNotation::MoveForward() {
   if (!Root || !Root->First) return;
   TBaum* next = CurNode ? CurNode->Next : Root->First;
@@ -392,6 +397,7 @@ void TNotation::MoveForward() {
     while (p < len && GameText[p - 1] != '.') ++p;
     if (p < len && GameText[p - 1] == '.' && SelectAtTextPos(p)) {
       vcl::MessageBeep(0);  // the default beep
+      ScrollToCurrent();    // the move may stand below the window
       FireMoveChange(CurZug, CurPos, false);
     }
     return;
@@ -526,6 +532,7 @@ bool TNotation::SelectAtTextPos(int32_t Position) {
   }
   if (plies < 0) return false;
   GoToPath(path, plies);
+  HighlightCurrent();
   return true;
 }
 

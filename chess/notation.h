@@ -1,22 +1,52 @@
 // TNotation, the move-list panel: the game record (PGN header, start position, game comment)
 // with its tree of moves and variations, the panel's own copy of the current position,
 // navigation through the tree, and the repetition and fifty-move watch. The game text and PGN
-// writing live in game_text.cpp, PGN reading in pgn_read.cpp; drawing the text and picking
-// moves with the mouse come with the panel's display.
+// writing live in game_text.cpp, PGN reading in pgn_read.cpp; the display (line layout,
+// painting, the marked move, mouse and keys, the variation chooser) in notation_view.cpp.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "chess/board.h"
 #include "chess/fen.h"
+#include "platform/vcl/forms.h"
 #include "platform/vcl/stdctrls.h"
 
 namespace korvane::chess {
 
 struct TVariante;
+class TNotation;
+
+// The panel's drawing surface: paints the game text and turns left clicks into moves.
+class TNotatPaintbox : public vcl::TPaintBox {
+ public:
+  TNotatPaintbox(TNotation* AOwner);
+
+ protected:
+  void Paint() override;
+  void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y) override;
+
+ private:
+  TNotation* notation_;
+};
+
+// The panel's vertical scroll bar: every change repaints the text.
+class TNotatScrollbar : public vcl::TScrollBar {
+ public:
+  TNotatScrollbar(TNotation* AOwner);
+
+ protected:
+  void Change() override;
+
+ private:
+  TNotation* notation_;
+};
 
 // One move of the tree. For the first move of a variation, Prev is the move it replaces.
 struct TBaum {
@@ -96,6 +126,29 @@ class TNotation : public vcl::TCustomPanel {
   bool SelectAtTextPos(int32_t Position);
   void GoToPath(const std::string& Path, int32_t Plies);
 
+  // ---- Display (notation_view.cpp)
+  // Left margin of a display line in Font.
+  int32_t IndentFor(const vcl::TFont* Font) const;
+  // Breaks the game text into screen lines that fit the paint box.
+  void BreakLines();
+  // Sets the window of display lines (FirstLine, LastLine) for the scroll position.
+  void SetTopLine(int32_t Position);
+  void PaintText();
+  // Unmarks the previously marked move and marks the current one in inverse colours.
+  void HighlightCurrent();
+  // Scrolls the current move into view (centred) when it is outside the window, else marks it.
+  void ScrollToCurrent();
+  // The scroll position that centres Node's line, -1 when the line is already in view.
+  int32_t ScrollPosFor(const TBaum* Node) const;
+  // 0-based display line of Node's text with its start position; -1 when none.
+  int32_t LineOfNode(const TBaum* Node, int32_t& Start) const;
+  // A left click at (X, Y) of the paint box.
+  void ClickAt(int X, int Y);
+  // SelectAtTextPos, then the new move is scrolled into view and OnMoveChange fires.
+  bool SelectAndScroll(int32_t Position);
+  // Up (-1) or Down (+1): the move in the display line above or below.
+  void LineUpDown(int32_t Delta);
+
   // ---- Properties
   bool English() const { return english_; }
   void SetEnglish(bool Value);
@@ -103,10 +156,31 @@ class TNotation : public vcl::TCustomPanel {
   void SetUeberschrift(bool Value);
   bool AutoBold() const { return autoBold_; }
   void SetAutoBold(bool Value);
+  uint16_t Indent0Var() const { return indent0_; }
+  void SetIndent0Var(uint16_t Value);
+  uint16_t Indent1Var() const { return indent1_; }
+  void SetIndent1Var(uint16_t Value);
+  uint16_t Indent2Var() const { return indent2_; }
+  void SetIndent2Var(uint16_t Value);
+  uint16_t Zeilenabstand() const { return zeilenabstand_; }
+  void SetZeilenabstand(uint16_t Value);
+  uint16_t BevelWidthNotat() const { return static_cast<uint16_t>(BevelWidth()); }
+  void SetBevelWidthNotat(uint16_t Value);
+  uint16_t BorderWidthNotat() const { return static_cast<uint16_t>(BorderWidth()); }
+  void SetBorderWidthNotat(uint16_t Value);
+  // Font setters: Font0Var also gives its name and size to Font1Var and Font2Var; Font1Var and
+  // Font2Var take only colour and style; FontComment is never larger than the move fonts.
+  void SetFontHeadLine(const vcl::TFont& Value);
+  void SetFontComment(const vcl::TFont& Value);
+  void SetFont0Var(const vcl::TFont& Value);
+  void SetFont1Var(const vcl::TFont& Value);
+  void SetFont2Var(const vcl::TFont& Value);
 
   // Fonts of the game text: heading and result, comments, main line, level-1 and level-2
-  // variations, and the bold main line used when the main line has variations.
+  // variations, and the bold main line used when the main line has variations. Changed in
+  // place, they take effect at the next RebuildText; the setters above rebuild at once.
   vcl::TFont FontHeadLine, FontComment, Font0Var, Font1Var, Font2Var, BoldFont;
+  vcl::TFont HighlightFont;  // the font the marked move was drawn in
 
   // ---- Events
   TMoveChangeEvent OnMoveChange;
@@ -131,6 +205,16 @@ class TNotation : public vcl::TCustomPanel {
   TFischerInfo* FischerInfo = nullptr;  // never set by the program; see MakeZug
   int32_t ChooserResult = -2;           // -2 none needed, -1 cancelled, 0 next move, n n-th line
 
+  // ---- Display state
+  TNotatPaintbox* PaintBox = nullptr;
+  TNotatScrollbar* ScrollBar = nullptr;
+  vcl::TForm* Chooser = nullptr;        // the variation chooser while it is shown
+  vcl::TListBox* ChooserList = nullptr;
+  int32_t LineHeight = 0;               // height of "Mg" in Font0Var plus Zeilenabstand
+  int32_t FirstLine = 1, LastLine = 0;  // 1-based display lines of the window
+  TBaum* Highlighted = nullptr;         // the move drawn marked, or null
+  int32_t HighlightX = 0, HighlightY = 0;
+
   std::string GameText;
   std::vector<TTextLine> Lines;  // sorted by start position, one entry per position
   std::vector<TCommentMark> CommentMarks;
@@ -142,14 +226,12 @@ class TNotation : public vcl::TCustomPanel {
   bool MainLineHasVariations() const;
 
  protected:
-  // Asks which line to follow when the next move has alternatives; leaves the answer in
-  // ChooserResult (0 the next move itself, n its n-th alternative, -1 cancelled). Without the
-  // panel's chooser window the next move itself is taken.
+  // Asks in a modal window which line to follow when the next move has alternatives; leaves
+  // the answer in ChooserResult (0 the next move itself, n its n-th alternative, -1 cancelled).
   virtual void ShowChooser(bool AtStart);
-  // Hooks of the display: break the text into screen lines, show and mark the current move.
-  virtual void BreakLines() {}
-  virtual void ShowCurrentAfterRebuild() {}
-  virtual void ScrollToCurrent() {}
+  void Loaded() override;
+  void KeyDown(vcl::Word& Key, vcl::TShiftState Shift) override;
+  void WMSize(vcl::TMessage& Message) override;
 
  private:
   friend class PgnReader;
@@ -190,9 +272,45 @@ class TNotation : public vcl::TCustomPanel {
   // PGN reading
   bool ParseMovetext(const std::string& Movetext);
 
+  // Display helpers (notation_view.cpp)
+  struct TSegment {
+    int32_t Start = 0, End = 0;  // 1-based text positions, End exclusive
+    const vcl::TFont* Font = nullptr;
+  };
+  void CreateDisplay();
+  void ShowCurrentAfterRebuild();
+  void UpdateLineHeight();
+  void Relayout();
+  int32_t LineEnd(int32_t Index) const;  // 1-based position after display line Index
+  std::vector<TSegment> Segments(int32_t Index) const;
+  bool IsCommentBrace(int32_t Position) const;
+  const vcl::TFont* FontAt(int32_t Position, const vcl::TFont* LineFont) const;
+  // Width of the text from Start to End (exclusive) as drawn: comment braces left out.
+  int32_t SegmentWidth(const TSegment& Segment);
+  std::string SegmentText(const TSegment& Segment) const;
+  // Width of the character (UTF-8 sequence) at Position in Font; 0 for continuation bytes.
+  int32_t CharWidth(int32_t Position, const vcl::TFont* Font);
+  int32_t MeasureText(const vcl::TFont* Font, const std::string& Text);
+  void DrawMove(int32_t X, int32_t Y, bool Marked);  // the marked move's text
+  bool ScrollTo(int32_t Position);
+
   bool english_ = false;
   bool ueberschrift_ = false;
   bool autoBold_ = true;
+  uint16_t indent0_ = 2, indent1_ = 10, indent2_ = 18, zeilenabstand_ = 3;
+  std::unique_ptr<vcl::TBitmap> MeasureBitmap;  // its canvas measures text widths
+  // Widths of single characters by font, measured once: the layout walks every character.
+  struct TFontWidths {
+    const vcl::TFont* Font = nullptr;
+    std::string Name;
+    int Height = 0;
+    unsigned Style = 0;
+    std::array<int32_t, 128> Ascii{};  // -1 while not measured
+    std::unordered_map<std::string, int32_t> Other;
+  };
+  std::vector<TFontWidths> widthCache_;
+  int32_t highlightPos_ = 0, highlightLen_ = 0;  // text of the marked move
+  bool painting_ = false, destroying_ = false;
 
   // Working state of the text build
   int32_t plyCounter_ = 0;
@@ -205,5 +323,10 @@ class TNotation : public vcl::TCustomPanel {
 
 // The standard start state: all four castling rights, no en-passant square, White to move.
 TZug InitialZug();
+
+// Test hook: called with the variation chooser just before it is shown modally, so a test can
+// post it keys or clicks (or set ChooserList's selection) instead of a user. Null by default.
+using TChooserHook = std::function<void(TNotation* Sender, vcl::TForm* Chooser)>;
+extern TChooserHook ChooserHook;
 
 }  // namespace korvane::chess

@@ -97,10 +97,61 @@ std::string TagLineValue(const std::string& line, bool& escaped) {
   return value;
 }
 
+namespace {
+
+bool IsResultToken(const std::string& token) {
+  return token == "1-0" || token == "0-1" || token == "1/2-1/2" || token == "*";
+}
+
+// Reading one movetext line of a file: braces carry over from line to line, variations are
+// counted so that a result inside one does not end the game.
+struct MovetextScan {
+  bool inComment = false;
+  int depth = 0;
+  bool sawMove = false;    // a move number or result, so the line is movetext and not prose
+  bool finished = false;   // a result token at the top level ended the game
+
+  void Line(const std::string& line) {
+    std::string token;
+    auto endToken = [&] {
+      if (token.empty()) return;
+      if (IsResultToken(token)) {
+        sawMove = true;
+        if (depth == 0) finished = true;
+      } else if (IsDigit(token[0]) && token.find('.') != std::string::npos) {
+        sawMove = true;
+      }
+      token.clear();
+    };
+    for (char c : line) {
+      if (inComment) {
+        if (c == '}') inComment = false;
+        continue;
+      }
+      if (c == ';') break;  // the rest of the line is a comment
+      if (c == '{') { endToken(); inComment = true; }
+      else if (c == '(') { endToken(); ++depth; }
+      else if (c == ')') { endToken(); if (depth > 0) --depth; }
+      else if (std::isspace(static_cast<unsigned char>(c))) endToken();
+      else token += c;
+    }
+    endToken();
+  }
+};
+
+}  // namespace
+
 std::vector<std::string> SplitPGNGames(const std::string& fileText) {
   std::vector<std::string> games;
   std::string current;
   bool hasEvent = false, hasTags = false, hasMovetext = false;
+  MovetextScan scan;
+  auto startGame = [&] {
+    games.push_back(current);
+    current.clear();
+    hasEvent = hasTags = hasMovetext = false;
+    scan = MovetextScan{};
+  };
   size_t start = SkipByteOrderMark(fileText);
   while (start < fileText.size()) {
     size_t lf = fileText.find('\n', start);
@@ -108,18 +159,22 @@ std::vector<std::string> SplitPGNGames(const std::string& fileText) {
     const std::string line = fileText.substr(start, end - start);
     start = end;
     const std::string t = Trim(line);
-    if (line.rfind("[Event ", 0) == 0) {
-      // Text before the first tags (a file's preface) stays with the first game.
-      if (hasEvent || (hasTags && hasMovetext)) {
-        games.push_back(current);
-        current.clear();
-        hasTags = hasMovetext = false;
-      }
-      hasEvent = hasTags = true;
-    } else if (!t.empty() && t[0] == '[') {
+    if (!scan.inComment && !t.empty() && t[0] == '[') {
+      // A tag line after movetext starts the next game; so does a second Event tag. Text before
+      // the first tags that holds no moves (a file's preface) stays with the first game.
+      const bool event = line.rfind("[Event ", 0) == 0;
+      if (hasMovetext || (event && hasEvent)) startGame();
       hasTags = true;
+      hasEvent = hasEvent || event;
     } else if (!t.empty() && t[0] != '%') {
-      hasMovetext = true;
+      // Moves after a game that ended with its result are the next game, even without tags.
+      if (scan.finished && hasMovetext && !scan.inComment) {
+        MovetextScan probe;
+        probe.Line(line);
+        if (probe.sawMove) startGame();
+      }
+      scan.Line(line);
+      if (hasTags || scan.sawMove) hasMovetext = true;
     }
     current += line;
   }

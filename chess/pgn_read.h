@@ -7,10 +7,11 @@
 
 namespace korvane::chess {
 
-// Splits the text of a PGN file into the texts of its games: a game ends where, after its
-// movetext, a line starts with "[Event ". Text before the first tag line belongs to the first
-// game. Lines keep their line breaks. (A game without any tag lines before a tagged game
-// therefore joins the next game, whose reading skips the text before its tags.)
+// Splits the text of a PGN file into the texts of its games: a tag line that follows movetext
+// starts a new game, as does an Event tag in a game that has one; movetext after a game that
+// ended with its result token ("1-0", "0-1", "1/2-1/2", "*") starts a new game too, so games
+// written without tag lines keep their own text. Text before the first tag line that holds no
+// move number or result (a preface) belongs to the first game. Lines keep their line breaks.
 std::vector<std::string> SplitPGNGames(const std::string& fileText);
 
 // The value of a tag line with PGN escapes (\" and \\) resolved; `escaped` tells whether the

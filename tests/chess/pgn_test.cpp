@@ -571,3 +571,40 @@ TEST(PgnSplit, GamesStartAtEventTagsAfterMovetext) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PgnSplit, GamesWithoutTagsKeepTheirOwnText) {
+  struct Case {
+    const char* name;
+    const char* text;
+    std::vector<int> plies;  // main-line length of each game read back
+  };
+  const Case cases[] = {
+      // An untagged game before a tagged one: a tag line after movetext starts a game.
+      {"UntaggedBeforeTagged", "1. e4 e5 2. Nf3 *\n\n[Event \"b\"]\n\n1. d4 *\n", {3, 1}},
+      // Games without any tags, each ended by its result.
+      {"UntaggedAfterResult", "1. e4 e5 1-0\n\n1. d4 d5 2. c4 0-1\n1. c4 1/2-1/2\n", {2, 3, 1}},
+      // A tag other than Event after movetext starts the next game too.
+      {"SiteAfterMovetext", "[Event \"a\"]\n\n1. e4 *\n[Site \"x\"]\n\n1. d4 d5 *\n", {1, 2}},
+      // A result inside a variation or a comment does not end the game.
+      {"ResultInsideVariation", "1. e4 (1. d4 {0-1\n*}) e5 2. Nf3 *\n", {3}},
+      // A comment after the result stays with its game.
+      {"CommentAfterResult", "[Event \"a\"]\n\n1. e4 1-0\n{won on time}\n\n[Event \"b\"]\n\n1. d4 *\n",
+       {1, 1}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> games = SplitPGNGames(c.text);
+    ASSERT_EQ(games.size(), c.plies.size()) << c.name;
+    std::string joined;
+    for (size_t i = 0; i < games.size(); ++i) {
+      joined += games[i];
+      Reader r;
+      ASSERT_EQ(r.Load(games[i]), 0) << c.name << " " << i;
+      EXPECT_EQ(MainLine(r.n), c.plies[i]) << c.name << " " << i;
+    }
+    EXPECT_EQ(joined, c.text) << c.name;  // nothing lost, nothing doubled
+  }
+}
+
+}  // namespace

@@ -82,7 +82,10 @@ TEST_F(Settings, NonNumbersReadAsTheDefault) {
 }
 
 TEST_F(Settings, ADamagedFileGivesDefaultsAndIsKept) {
-  std::string garbage("\x01\x02[[[\0\xff\xfe garbage\nno equals sign\n=novalue\n[Software\\Korvane\\30]\nLevel=6\n", 80);
+  // Binary bytes, an embedded NUL and broken lines before one good section.
+  static const char kGarbage[] =
+      "\x01\x02[[[\0\xff\xfe garbage\nno equals sign\n=novalue\n[Software\\Korvane\\30]\nLevel=6\n";
+  const std::string garbage(kGarbage, sizeof kGarbage - 1);
   std::ofstream(file, std::ios::binary) << garbage;
   TRegIniFile ini("Software\\Korvane");
   EXPECT_EQ(ini.ReadInteger("30", "Level", 1), 6);  // the good part is still read
