@@ -7,6 +7,7 @@
 #include "chess/game.h"
 #include "chess/game_text.h"
 #include "chess/game_ui.h"
+#include "chess/hooks.h"
 #include "chess/think.h"
 #include "platform/vcl/dialogs.h"
 
@@ -101,6 +102,10 @@ TPlayWindow::TPlayWindow(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
   controls.btSuggest = btSuggest;
   controls.ThinkWindow = Handle();
   InstallGameUI(controls);
+  // Options this window does not offer yet: the opening book is always used, moves are
+  // written with English letters.
+  Scene.UseOpenLib = [] { return true; };
+  Notation->SetEnglish(true);
 
   SetOpponentStrength(uint8_t(cbStrength->ItemIndex()));
   btNeuClick(this);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "chess/board.h"
+#include "chess/book.h"
 #include "chess/game.h"
 #include "chess/game_ui.h"
 #include "chess/think.h"
@@ -48,6 +49,8 @@ TEST(PlayWindow, HumanMoveIsAnsweredByTheComputer) {
     int blackPiecesHome = 0;
     for (int s = 91; s <= 98; ++s) blackPiecesHome += Board[s] < 0;
     EXPECT_EQ(blackPawnsHome + blackPiecesHome, 15) << "Black has made exactly one move";
+    // The reply comes from the program's opening book, which knows 1.e4.
+    EXPECT_TRUE(BookOpen);
   }
   vcl::SetMessageHook(previous);
   std::filesystem::remove_all(home);
