@@ -109,18 +109,7 @@ bool MatchesSan(const TMoveStackEntry& m, std::string san) {
 
 // Puts the position of a FEN into the engine state, material seen from the side to move.
 bool SetUpPosition(const std::string& fen) {
-  TSchachbrett board{};
-  TZug state{};
-  uint16_t moveNumber = 0;
-  if (!FENToPosition(fen, board, state, moveNumber)) return false;
-  SetPositionFromZug(board, state);
-  int32_t whiteMinusBlack = 0;
-  for (int32_t sq = 21; sq <= 98; ++sq) {
-    const int32_t p = Board[sq];
-    if (p == 0 || p == Border) continue;
-    whiteMinusBlack += p > 0 ? PieceValue[p] : -PieceValue[-p];
-  }
-  PlyMaterial[0] = EngineSide * whiteMinusBlack;
+  if (!LoadFENPosition(fen)) return false;
   PlyMobility[0] = 0;
   if (!IsPositionValid()) return false;
   // Nothing from the previous position may steer this search.

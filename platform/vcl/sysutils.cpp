@@ -159,30 +159,28 @@ std::string FloatToStr(double value) {
   return std::string(buf, res.ptr);
 }
 
-int StrToIntDef(const std::string& text, int def) {
+namespace {
+
+// The whole text (blanks around it allowed, a leading '+' too) as a number, else def; always
+// with '.' as the decimal separator.
+template <class T>
+T ParseNumberDef(const std::string& text, T def) {
   std::size_t b = text.find_first_not_of(" \t");
   std::size_t e = text.find_last_not_of(" \t\r\n");
   if (b == std::string::npos) return def;
   const char* first = text.data() + b;
   const char* last = text.data() + e + 1;
   if (*first == '+') ++first;
-  int value = 0;
+  T value{};
   auto res = std::from_chars(first, last, value);
   if (res.ec != std::errc() || res.ptr != last) return def;
   return value;
 }
 
-double StrToFloatDef(const std::string& text, double def) {
-  std::size_t b = text.find_first_not_of(" \t");
-  std::size_t e = text.find_last_not_of(" \t\r\n");
-  if (b == std::string::npos) return def;
-  const char* first = text.data() + b;
-  const char* last = text.data() + e + 1;
-  if (*first == '+') ++first;
-  double value = 0;
-  auto res = std::from_chars(first, last, value);
-  if (res.ec != std::errc() || res.ptr != last) return def;
-  return value;
-}
+}  // namespace
+
+int StrToIntDef(const std::string& text, int def) { return ParseNumberDef(text, def); }
+
+double StrToFloatDef(const std::string& text, double def) { return ParseNumberDef(text, def); }
 
 }  // namespace korvane::vcl

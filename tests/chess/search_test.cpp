@@ -17,17 +17,7 @@ constexpr int32_t Sq(char file, int rank) { return 21 + (file - 'a') + 10 * (ran
 
 // Loads a FEN into the engine state at ply 0 with empty search tables.
 void SetUpPosition(const std::string& fen) {
-  TSchachbrett board{};
-  TZug state{};
-  uint16_t moveNumber = 0;
-  ASSERT_TRUE(FENToPosition(fen, board, state, moveNumber)) << fen;
-  SetPositionFromZug(board, state);
-  int32_t whiteMinusBlack = 0;
-  for (int32_t sq = 21; sq <= 98; ++sq) {
-    const int32_t p = Board[sq];
-    if (p != 0 && p != Border) whiteMinusBlack += p > 0 ? PieceValue[p] : -PieceValue[-p];
-  }
-  PlyMaterial[0] = EngineSide * whiteMinusBlack;
+  ASSERT_TRUE(LoadFENPosition(fen)) << fen;
   PlyMobility.fill(0);
   for (auto& row : PrincipalVariation) row.fill({});
   for (auto& k : KillerMoves) k.fill({});
