@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -52,6 +53,7 @@ struct Store {
   bool loaded = false;
   std::int64_t mtime = -1, size = -1;
   bool damaged = false;     // lines were skipped while reading
+  bool unreadable = false;  // the file is there but could not be read: never overwritten
   bool backedUp = false;    // the damaged original was kept
   bool reportedWrite = false;
 
@@ -117,17 +119,30 @@ bool Signature(const std::string& path, std::int64_t& mtime, std::int64_t& size)
   return true;
 }
 
+// Larger than any settings file the program writes; such a file is not read into memory.
+constexpr std::int64_t kMaxSettingsFile = 4 << 20;
+
 void Load(Store& s) {
   s.sections.clear();
   s.damaged = false;
   s.backedUp = false;
-  Signature(s.path, s.mtime, s.size);
-  std::ifstream in(s.path, std::ios::binary);
-  if (!in) {
-    if (s.mtime != -1)
-      std::fprintf(stderr, "korvane: settings file %s cannot be read (%s); using defaults\n",
-                   s.path.c_str(), std::strerror(errno));
-    s.loaded = true;
+  s.unreadable = false;
+  s.loaded = true;
+  if (!Signature(s.path, s.mtime, s.size)) return;  // no file yet: defaults
+  // Only a plain file is opened: a pipe or device there would block or never end.
+  struct stat st{};
+  const char* problem = nullptr;
+  if (::stat(s.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) problem = "is not a plain file";
+  else if (s.size > kMaxSettingsFile) problem = "is too large";
+  std::ifstream in;
+  if (!problem) {
+    in.open(s.path, std::ios::binary);
+    if (!in) problem = "cannot be read";
+  }
+  if (problem) {
+    s.unreadable = true;
+    std::fprintf(stderr, "korvane: settings file %s %s; using defaults, and changes are kept for "
+                 "this run only\n", s.path.c_str(), problem);
     return;
   }
   std::string line;
@@ -158,7 +173,6 @@ void Load(Store& s) {
     std::fprintf(stderr, "korvane: settings file %s is damaged: %d unreadable line(s) ignored\n",
                  s.path.c_str(), bad);
   }
-  s.loaded = true;
 }
 
 // The store, read again when another program (or another run) changed the file.
@@ -176,7 +190,19 @@ Store& Current() {
   return gStore;
 }
 
+// Saving failed or is refused: the values stay in memory for this run; said once.
+void KeepInMemory(Store& s, const char* why) {
+  if (!s.reportedWrite)
+    std::fprintf(stderr, "korvane: settings file %s %s; changes are kept for this run only\n",
+                 s.path.c_str(), why);
+  s.reportedWrite = true;
+}
+
 void Save(Store& s) {
+  if (s.unreadable) {
+    KeepInMemory(s, "could not be read and is left as it is");
+    return;
+  }
   std::ostringstream out;
   out << "; Korvane settings\n";
   for (const Section& sec : s.sections) {
@@ -188,6 +214,10 @@ void Save(Store& s) {
   if (s.damaged && !s.backedUp) {
     std::filesystem::copy_file(s.path, s.path + ".bak",
                                std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) {  // without its copy the damaged original is not replaced
+      KeepInMemory(s, "is damaged and no copy of it can be kept");
+      return;
+    }
     s.backedUp = true;
   }
   std::string tmp = s.path + ".tmp";
@@ -206,11 +236,7 @@ void Save(Store& s) {
   }
   if (!ok) {
     std::filesystem::remove(tmp, ec);
-    if (!s.reportedWrite)
-      std::fprintf(stderr,
-                   "korvane: settings file %s cannot be written; changes are kept for this run only\n",
-                   s.path.c_str());
-    s.reportedWrite = true;
+    KeepInMemory(s, "cannot be written");
     return;
   }
   s.damaged = false;
@@ -225,6 +251,7 @@ bool ParseInt(const std::string& text, int& value) {
   int base = 10;
   bool neg = false;
   if (*first == '-' || *first == '+') { neg = *first == '-'; ++first; }
+  if (first == last || *first == '-' || *first == '+') return false;  // one sign at most
   if (last - first > 2 && first[0] == '0' && (first[1] == 'x' || first[1] == 'X')) { base = 16; first += 2; }
   else if (last - first > 1 && first[0] == '$') { base = 16; first += 1; }
   long long v = 0;
@@ -241,8 +268,13 @@ bool ParseFloat(const std::string& text, double& value) {
   if (t.empty()) return false;
   const char* first = t.data();
   if (*first == '+') ++first;
-  auto res = std::from_chars(first, t.data() + t.size(), value);
-  return res.ec == std::errc() && res.ptr == t.data() + t.size();
+  if (first == t.data() + t.size() || *first == '+' || (*first == '-' && first != t.data())) return false;
+  double v;
+  auto res = std::from_chars(first, t.data() + t.size(), v);
+  // "nan" and "inf" are no setting a program can use: they read as the default.
+  if (res.ec != std::errc() || res.ptr != t.data() + t.size() || !std::isfinite(v)) return false;
+  value = v;
+  return true;
 }
 
 std::string FloatText(double v) {

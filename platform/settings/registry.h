@@ -3,8 +3,10 @@
 // and key paths compare without regard to case. Keys below HKEY_LOCAL_MACHINE read as missing
 // and cannot be written (the program only reads machine information from there). A damaged or
 // unwritable file never stops the program: unreadable lines are skipped with a message on
-// stderr (the damaged file is kept as korvane.ini.bak when it is first rewritten), values that
-// cannot be saved stay in memory for the run. Numbers are written with '.' whatever the locale.
+// stderr (the damaged file is kept as korvane.ini.bak when it is first rewritten, and is not
+// rewritten when that copy cannot be made), values that cannot be saved stay in memory for the
+// run. A file that cannot be read at all (or is no plain file, or is implausibly large) gives
+// defaults and is never replaced. Numbers are written with '.' whatever the locale.
 #pragma once
 
 #include <cstdint>

@@ -49,11 +49,13 @@ TComponent::TComponent(TComponent* AOwner) {
 TComponent::~TComponent() {
   state_ |= csDestroying;
   DestroyComponents();
-  for (TComponent* c : freeNotifies_) {
+  // One at a time from the live list: a handler may unregister or free other listeners.
+  while (!freeNotifies_.empty()) {
+    TComponent* c = freeNotifies_.back();
+    freeNotifies_.pop_back();
     c->RemoveFreeNotification(this);
     c->Notification(this, opRemove);
   }
-  freeNotifies_.clear();
   if (owner_) owner_->RemoveComponent(this);
 }
 
@@ -116,9 +118,12 @@ void TComponent::RemoveFreeNotification(TComponent* c) {
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation == opRemove) RemoveFreeNotification(AComponent);
   // Owned components hear of each other's removal, as the toolkit broadcasts it.
-  if (Operation == opRemove && !(state_ & csDestroying))
-    for (TComponent* c : components_)
-      if (c != AComponent) c->Notification(AComponent, Operation);
+  if (Operation == opRemove && !(state_ & csDestroying)) {
+    std::vector<TComponent*> owned = components_;  // a handler may free or add components
+    for (TComponent* c : owned)
+      if (c != AComponent && std::find(components_.begin(), components_.end(), c) != components_.end())
+        c->Notification(AComponent, Operation);
+  }
 }
 
 void TComponent::Loaded() {}
@@ -563,6 +568,9 @@ void TThread::Suspend() {
 }
 
 void TThread::Run() {
+  // Resume holds the lock until thread_ is assigned; a thread that frees itself must not detach
+  // (or delete) before that.
+  { std::lock_guard<std::mutex> lock(mutex_); }
   threadId_ = std::uint64_t(::syscall(SYS_gettid));
   if (priority_ < tpNormal) setpriority(PRIO_PROCESS, id_t(threadId_), (tpNormal - priority_) * 5);
   try {

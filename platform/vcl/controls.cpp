@@ -21,15 +21,10 @@ namespace korvane::vcl {
 using detail::Q;
 using detail::QR;
 
-constexpr WPARAM MK_LBUTTON = 0x01, MK_RBUTTON = 0x02, MK_SHIFT = 0x04, MK_CONTROL = 0x08,
-                 MK_MBUTTON = 0x10;
-
 namespace detail {
 // The modifier keys of the input event being translated (GetKeyState reads them).
 Qt::KeyboardModifiers gModifiers;
 }  // namespace detail
-
-short GetKeyState(int vk);
 
 namespace {
 
@@ -105,6 +100,7 @@ short GetKeyState(int vk) {
   else if (vk == VK_MENU) down = detail::gModifiers & Qt::AltModifier;
   else if (vk == VK_LBUTTON) down = QApplication::mouseButtons() & Qt::LeftButton;
   else if (vk == VK_RBUTTON) down = QApplication::mouseButtons() & Qt::RightButton;
+  else if (vk == VK_MBUTTON) down = QApplication::mouseButtons() & Qt::MiddleButton;
   return down ? short(0x8000) : 0;
 }
 
@@ -491,6 +487,9 @@ TWinControl::TWinControl(TComponent* AOwner)
 }
 
 TWinControl::~TWinControl() {
+  // The handle goes first: a message posted or sent while the children are torn down is dropped,
+  // not delivered to a half-destroyed control.
+  detail::UnregisterWindow(handle_);
   if (auto* vw = dynamic_cast<VclWidget*>(widget_)) vw->Detach();
   if (d_->filter) d_->filter->Detach();
   SetDestroying();
@@ -501,7 +500,6 @@ TWinControl::~TWinControl() {
     RemoveControl(c);
     delete c;
   }
-  detail::UnregisterWindow(handle_);
   DestroyWidget();
 }
 

@@ -317,6 +317,10 @@ class TCustomControl : public TWinControl {
   void PaintWindow() override { Paint(); }
 };
 
+// Whether a key or mouse button is down: the high bit (0x8000) set when it is. Shift, Ctrl and Alt
+// are read from the input event being handled, the buttons from the pointer's current state.
+short GetKeyState(int vk);
+
 // The window-handle registry: the control behind a handle (null when it is gone).
 TWinControl* FindControl(HWND handle);
 bool IsWindow(HWND handle);

@@ -553,9 +553,11 @@ bool TCustomForm::CloseRequested() {
   Hide();
   if (Application->MainForm() == this) Application->Terminate();
   if (action == caFree) {
-    TCustomForm* self = this;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [self] { delete self; },
-                              Qt::QueuedConnection);
+    // Freed later, by handle: an owner that frees the form first leaves nothing to delete.
+    HWND handle = Handle();
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] {
+      delete dynamic_cast<TCustomForm*>(FindControl(handle));
+    }, Qt::QueuedConnection);
   }
   return true;
 }

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <cctype>
 
 #include "platform/vcl/forms.h"
 #include "platform/vcl/internal.h"
@@ -296,6 +297,9 @@ void TScrollBar::Scroll(TScrollCode code, int& pos) { if (OnScroll) OnScroll(thi
 
 // ---- TCustomListBox
 
+// The list box's rows. Between BeginUpdate and EndUpdate the list is not redrawn, and rows added
+// at the end are collected and handed to the widget in one go (one model insertion instead of one
+// per row); anything that needs the widget's rows hands them over first (Flush).
 class ListBoxStrings : public TStrings {
  public:
   explicit ListBoxStrings(TCustomListBox* owner) : lb_(owner) {}
@@ -303,6 +307,7 @@ class ListBoxStrings : public TStrings {
   std::string Get(int i) const override { Check(i); return items_[std::size_t(i)].s; }
   void Put(int i, const std::string& s) override {
     Check(i);
+    Flush();
     items_[std::size_t(i)].s = s;
     List()->item(i)->setText(Q(s));
   }
@@ -312,28 +317,56 @@ class ListBoxStrings : public TStrings {
   void Clear() override {
     Quiet q(lb_);
     items_.clear();
+    pending_.clear();
     List()->clear();
   }
   void Delete(int i) override {
     Check(i);
+    Flush();
     Quiet q(lb_);
     items_.erase(items_.begin() + i);
     delete List()->takeItem(i);
   }
   void Insert(int i, const std::string& s) override {
     if (i < 0 || i > Count()) throw EStringListError("List index out of bounds (" + std::to_string(i) + ")");
+    if (updates_ > 0 && i == Count()) {
+      items_.push_back(Item{s, nullptr});
+      pending_.append(Q(s));
+      return;
+    }
+    Flush();
     Quiet q(lb_);
     items_.insert(items_.begin() + i, Item{s, nullptr});
     List()->insertItem(i, Q(s));
   }
   int Add(const std::string& s) override {
     int i = Count();
+    // A sorted list box orders its rows without regard to case, as the system's does.
     if (lb_->Sorted())
       i = int(std::upper_bound(items_.begin(), items_.end(), s,
-                               [](const std::string& a, const Item& b) { return a < b.s; }) -
+                               [](const std::string& a, const Item& b) {
+                                 return CompareTextNoCase(a, b.s) < 0;
+                               }) -
               items_.begin());
     Insert(i, s);
     return i;
+  }
+  void BeginUpdate() override {
+    if (updates_++ == 0) List()->setUpdatesEnabled(false);
+  }
+  void EndUpdate() override {
+    if (updates_ == 0) return;
+    if (--updates_ > 0) return;
+    Flush();
+    List()->setUpdatesEnabled(true);
+  }
+  // Hands the rows collected during an update to the widget.
+  void Flush() const {
+    if (pending_.isEmpty()) return;
+    Quiet q(lb_);
+    QStringList rows;
+    rows.swap(pending_);
+    List()->addItems(rows);
   }
 
  private:
@@ -344,12 +377,22 @@ class ListBoxStrings : public TStrings {
     TCustomListBox* lb;
     bool was;
   };
+  static int CompareTextNoCase(const std::string& a, const std::string& b) {
+    std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t k = 0; k < n; ++k) {
+      int x = std::tolower((unsigned char)a[k]), y = std::tolower((unsigned char)b[k]);
+      if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+  }
   QListWidget* List() const { return static_cast<QListWidget*>(lb_->Widget()); }
   void Check(int i) const {
     if (i < 0 || i >= Count()) throw EStringListError("List index out of bounds (" + std::to_string(i) + ")");
   }
   TCustomListBox* lb_;
   std::vector<Item> items_;
+  mutable QStringList pending_;  // rows at the end of items_ not yet in the widget
+  int updates_ = 0;
 };
 
 // Paints owner-drawn rows through the list's DrawItem and asks MeasureItem for their heights.
@@ -392,6 +435,11 @@ struct ListBoxPrivate {
   ListBoxDelegate* delegate = nullptr;
   QAbstractItemDelegate* standardDelegate = nullptr;
   bool settingIndex = false;
+  // The list widget with every row handed over (rows collected during an update included).
+  static QListWidget* Rows(const TCustomListBox* lb) {
+    if (lb->lb_->items) lb->lb_->items->Flush();
+    return static_cast<QListWidget*>(lb->Widget());
+  }
 };
 
 ListBoxStrings::Quiet::Quiet(TCustomListBox* l) : lb(l), was(l->lb_->settingIndex) {
@@ -402,7 +450,7 @@ ListBoxStrings::Quiet::~Quiet() { lb->lb_->settingIndex = was; }
 TCustomListBox::TCustomListBox(TComponent* AOwner)
     : TWinControl(AOwner), lb_(std::make_unique<ListBoxPrivate>()) {
   auto* list = new QListWidget();
-  list->setUniformItemSizes(false);
+  list->setUniformItemSizes(true);  // standard rows share one height
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   AdoptWidget(list);
   TranslateEventsOf(list->viewport());
@@ -426,10 +474,10 @@ TCustomListBox::~TCustomListBox() {
 
 TStrings* TCustomListBox::Items() { return lb_->items.get(); }
 
-int TCustomListBox::ItemIndex() const { return static_cast<QListWidget*>(widget_)->currentRow(); }
+int TCustomListBox::ItemIndex() const { return ListBoxPrivate::Rows(this)->currentRow(); }
 
 void TCustomListBox::SetItemIndex(int i) {
-  auto* list = static_cast<QListWidget*>(widget_);
+  auto* list = ListBoxPrivate::Rows(this);
   bool was = lb_->settingIndex;
   lb_->settingIndex = true;
   if (i < 0 || i >= list->count()) {
@@ -443,32 +491,32 @@ void TCustomListBox::SetItemIndex(int i) {
 
 void TCustomListBox::SetMultiSelect(bool m) {
   multiSelect_ = m;
-  static_cast<QListWidget*>(widget_)->setSelectionMode(m ? QAbstractItemView::ExtendedSelection
+  ListBoxPrivate::Rows(this)->setSelectionMode(m ? QAbstractItemView::ExtendedSelection
                                                           : QAbstractItemView::SingleSelection);
 }
 
 int TCustomListBox::SelCount() const {
   // A single-selection list reports -1, as the system's list box does.
   if (!multiSelect_) return -1;
-  return int(static_cast<QListWidget*>(widget_)->selectedItems().size());
+  return int(ListBoxPrivate::Rows(this)->selectedItems().size());
 }
 
 bool TCustomListBox::Selected(int i) const {
-  QListWidgetItem* it = static_cast<QListWidget*>(widget_)->item(i);
+  QListWidgetItem* it = ListBoxPrivate::Rows(this)->item(i);
   return it && it->isSelected();
 }
 
 void TCustomListBox::SetSelected(int i, bool s) {
-  QListWidgetItem* it = static_cast<QListWidget*>(widget_)->item(i);
+  QListWidgetItem* it = ListBoxPrivate::Rows(this)->item(i);
   if (it) it->setSelected(s);
 }
 
 void TCustomListBox::SetStyle(TListBoxStyle s) {
   style_ = s;
-  auto* list = static_cast<QListWidget*>(widget_);
+  auto* list = ListBoxPrivate::Rows(this);
   if (s == lbOwnerDrawFixed || s == lbOwnerDrawVariable) list->setItemDelegate(lb_->delegate);
   else list->setItemDelegate(lb_->standardDelegate);
-  list->setUniformItemSizes(s == lbOwnerDrawFixed);
+  list->setUniformItemSizes(s != lbOwnerDrawVariable);
   ResetItemHeights();
 }
 
@@ -488,18 +536,18 @@ void TCustomListBox::SetSorted(bool s) {
 }
 
 int TCustomListBox::TopIndex() const {
-  auto* list = static_cast<QListWidget*>(widget_);
+  auto* list = ListBoxPrivate::Rows(this);
   QListWidgetItem* it = list->itemAt(2, 2);
   return it ? list->row(it) : 0;
 }
 
 void TCustomListBox::SetTopIndex(int i) {
-  auto* list = static_cast<QListWidget*>(widget_);
+  auto* list = ListBoxPrivate::Rows(this);
   if (QListWidgetItem* it = list->item(i)) list->scrollToItem(it, QAbstractItemView::PositionAtTop);
 }
 
 int TCustomListBox::ItemAtPos(TPoint p, bool existing) const {
-  auto* list = static_cast<QListWidget*>(widget_);
+  auto* list = ListBoxPrivate::Rows(this);
   QPoint vp = list->viewport()->mapFrom(list, QPoint(p.X, p.Y));
   QListWidgetItem* it = list->itemAt(vp);
   if (it) return list->row(it);
@@ -507,7 +555,7 @@ int TCustomListBox::ItemAtPos(TPoint p, bool existing) const {
 }
 
 TRect TCustomListBox::ItemRect(int index) const {
-  auto* list = static_cast<QListWidget*>(widget_);
+  auto* list = ListBoxPrivate::Rows(this);
   QListWidgetItem* it = list->item(index);
   return it ? detail::TR(list->visualItemRect(it)) : TRect();
 }
@@ -515,7 +563,7 @@ TRect TCustomListBox::ItemRect(int index) const {
 void TCustomListBox::Clear() { Items()->Clear(); }
 
 void TCustomListBox::ResetItemHeights() {
-  auto* list = static_cast<QListWidget*>(widget_);
+  auto* list = ListBoxPrivate::Rows(this);
   list->doItemsLayout();
   list->viewport()->update();
 }
@@ -539,7 +587,7 @@ void TCustomListBox::FontChanged() {
 }
 
 void TCustomListBox::ColorChanged() {
-  auto* list = static_cast<QListWidget*>(widget_);
+  auto* list = ListBoxPrivate::Rows(this);
   QPalette pal = list->palette();
   pal.setColor(QPalette::Base, QC(Color()));
   list->setPalette(pal);

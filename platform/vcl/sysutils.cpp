@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <thread>
+#include <type_traits>
 
 namespace korvane::vcl {
 
@@ -170,10 +171,12 @@ T ParseNumberDef(const std::string& text, T def) {
   if (b == std::string::npos) return def;
   const char* first = text.data() + b;
   const char* last = text.data() + e + 1;
-  if (*first == '+') ++first;
+  if (*first == '+' && ++first != last && *first == '-') return def;  // one sign at most
   T value{};
   auto res = std::from_chars(first, last, value);
   if (res.ec != std::errc() || res.ptr != last) return def;
+  if constexpr (std::is_floating_point_v<T>)
+    if (!std::isfinite(value)) return def;  // "nan" and "inf" are no numbers here
   return value;
 }
 

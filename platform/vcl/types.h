@@ -125,6 +125,10 @@ class TShiftState {
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
+// The key and button flags in the WParam of mouse messages.
+constexpr WPARAM MK_LBUTTON = 0x0001, MK_RBUTTON = 0x0002, MK_SHIFT = 0x0004, MK_CONTROL = 0x0008,
+                 MK_MBUTTON = 0x0010;
+
 // ---- Messages
 struct TMessage {
   UINT Msg = 0;

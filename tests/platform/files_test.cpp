@@ -170,6 +170,9 @@ TEST(Time, FormatsWithDotsWhateverTheLocale) {
   EXPECT_EQ(StrToFloatDef("2,5", -1), -1);
   EXPECT_EQ(StrToIntDef(" 42 ", 0), 42);
   EXPECT_EQ(StrToIntDef("4x", 7), 7);
+  EXPECT_EQ(StrToIntDef("+-5", 7), 7);       // one sign at most
+  EXPECT_EQ(StrToFloatDef("nan", 1.5), 1.5);  // no number to compute with
+  EXPECT_EQ(StrToFloatDef("-inf", 1.5), 1.5);
   TDateTime now = Now();
   EXPECT_GT(now, EncodeDate(2020, 1, 1));
   EXPECT_DOUBLE_EQ(EncodeDate(1899, 12, 30), 0.0);

@@ -81,6 +81,39 @@ TEST_F(Settings, NonNumbersReadAsTheDefault) {
   EXPECT_THROW(reg.ReadInteger("Missing"), ERegistryException);
 }
 
+TEST_F(Settings, SignsAndNonFiniteNumbersReadAsTheDefault) {
+  std::ofstream(file) << "[K]\nA=--5\nB=+-5\nC=-5\nD=nan\nE=inf\nF=-2.5\nG=+\n";
+  TRegIniFile ini("K");
+  EXPECT_EQ(ini.ReadInteger("", "A", 1), 1);
+  EXPECT_EQ(ini.ReadInteger("", "B", 1), 1);
+  EXPECT_EQ(ini.ReadInteger("", "C", 1), -5);
+  EXPECT_EQ(ini.ReadInteger("", "G", 1), 1);
+  EXPECT_DOUBLE_EQ(ini.ReadFloat("", "B", 1), 1);
+  EXPECT_DOUBLE_EQ(ini.ReadFloat("", "D", 1), 1);
+  EXPECT_DOUBLE_EQ(ini.ReadFloat("", "E", 1), 1);
+  EXPECT_DOUBLE_EQ(ini.ReadFloat("", "F", 1), -2.5);
+}
+
+TEST_F(Settings, ADamagedFileIsNotReplacedWhenNoCopyCanBeKept) {
+  const std::string garbage = "[K]\nLevel=6\nbroken line\n";
+  std::ofstream(file, std::ios::binary) << garbage;
+  fs::create_directories(file + ".bak");  // the copy cannot be made
+  TRegIniFile ini("K");
+  ini.WriteInteger("", "Other", 2);
+  EXPECT_EQ(ini.ReadInteger("", "Other", 0), 2);  // kept for the run
+  EXPECT_EQ(Content(), garbage);                  // the original untouched
+}
+
+TEST_F(Settings, AFileThatIsNoPlainFileIsNeitherReadNorReplaced) {
+  // A pipe would block a reader for ever.
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  TRegIniFile ini("K");
+  EXPECT_EQ(ini.ReadInteger("", "Level", 3), 3);
+  ini.WriteInteger("", "Level", 4);
+  EXPECT_EQ(ini.ReadInteger("", "Level", 0), 4);
+  EXPECT_TRUE(fs::is_fifo(file));
+}
+
 TEST_F(Settings, ADamagedFileGivesDefaultsAndIsKept) {
   // Binary bytes, an embedded NUL and broken lines before one good section.
   static const char kGarbage[] =
