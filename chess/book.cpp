@@ -125,7 +125,33 @@ bool ReadBookFile(const std::string& path, std::vector<TBookRecord>& records) {
   return ok;
 }
 
-std::string BookFileName() { return settings::UserOrProgramFile(BookFileBaseName); }
+namespace {
+
+// True when the book at path offers a move at its root. The empty book made when none was
+// found offers none, nor does a file whose root cannot be read.
+bool RootOffersMove(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::array<uint8_t, BookRecordSize> bytes{};
+  const bool read = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  std::fclose(f);
+  TBookRecord root;
+  return read && DecodeBookRecord(bytes.data(), root) && root.Count > 0;
+}
+
+}  // namespace
+
+// The user's own book comes first, but one that offers no move (above all the empty book
+// created when no book was found) never hides the program's book: installing a book later
+// then takes effect. With no book at all, the path in the user's folder is returned, where
+// the empty book is made once and reused.
+std::string BookFileName() {
+  const std::string user = settings::FindFileNoCase(settings::UserDataDir(), BookFileBaseName);
+  if (!user.empty() && RootOffersMove(user)) return user;
+  const std::string program = settings::FindFileNoCase(settings::ProgramDir(), BookFileBaseName);
+  if (!program.empty()) return program;
+  return !user.empty() ? user : settings::UserDataDir() + "/" + BookFileBaseName;
+}
 
 int32_t ToBookSquare(int32_t sq) {
   const int32_t row = sq / 10;  // 2 for rank 1 .. 9 for rank 8
@@ -174,6 +200,7 @@ void OpenBookOpen() {
       OpenBookClose();
       return;
     }
+    Warn("Opening book olib.lib not found, empty file created");
     int error = 0;
     if (!WriteBookFile(path, {NewRootRecord()}, error) ||
         !(BookFile = std::fopen(path.c_str(), "rb"))) {
@@ -181,7 +208,6 @@ void OpenBookOpen() {
       OpenBookClose();
       return;
     }
-    Warn("Opening book olib.lib not found, empty file created");
   }
 
   CurrentRecord = 0;

@@ -63,7 +63,9 @@ void FromBookSquares(TMoveStackEntry& move);
 int32_t ToBookSquare(int32_t mailbox);
 int32_t FromBookSquare(int32_t book);
 
-// The book file: the user's data folder first, then the program folder.
+// The book file: the user's data folder first, unless its book offers no move at the root
+// and the program folder has a book; then the program folder; with neither, the path in the
+// user's folder (where a missing book is created).
 std::string BookFileName();
 
 // Record coding. DecodeBookRecord refuses a record that cannot be a book position (more than

@@ -108,6 +108,47 @@ TEST_F(BookTest, MissingBookIsCreatedWithOneEmptyRootRecord) {
   EXPECT_EQ(Messages.size(), 1u);
 }
 
+TEST_F(BookTest, EmptyUserBookNeverHidesTheProgramBook) {
+  const std::string programBook = (root_ / "program" / BookFileBaseName).string();
+  const std::vector<TBookRecord> real = {Record({{B('d', 2), B('d', 4), 1, 0}}), Record({})};
+  int error = 0;
+  TMoveStackEntry move{};
+
+  // No book anywhere: the empty one is made in the user's folder, once.
+  OpenBookOpen();
+  ASSERT_EQ(Messages.size(), 1u);
+  ASSERT_EQ(BookFileName(), UserBook());
+
+  // The program's book installed afterwards is found and used, without a word; the user's
+  // empty file is left as it is.
+  ASSERT_TRUE(WriteBookFile(programBook, real, error)) << error;
+  EXPECT_EQ(BookFileName(), programBook);
+  OpenBookOpen();
+  OpenBookPickMove(false, move);
+  EXPECT_EQ(move.From, B('d', 2));
+  EXPECT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(fs::file_size(UserBook()), static_cast<uintmax_t>(BookRecordSize));
+
+  // A user book that offers no move (empty root, damaged root) never hides it either...
+  for (const std::string& bytes : {std::string(), std::string(BookRecordSize, '\xff')}) {
+    WriteBytes(bytes);
+    EXPECT_EQ(BookFileName(), programBook) << bytes.size();
+  }
+  // ...while the user's own real book comes first.
+  WriteBook({Record({{B('c', 2), B('c', 4), 1, 0}}), Record({})});
+  EXPECT_EQ(BookFileName(), UserBook());
+  OpenBookOpen();
+  OpenBookPickMove(false, move);
+  EXPECT_EQ(move.From, B('c', 2));
+
+  // With only the program's book, nothing is created in the user's folder.
+  fs::remove(UserBook());
+  OpenBookOpen();
+  EXPECT_TRUE(BookOpen);
+  EXPECT_FALSE(fs::exists(UserBook()));
+  EXPECT_EQ(Messages.size(), 1u);
+}
+
 TEST_F(BookTest, RecordLayoutIsFiftyTwoLittleEndianBytes) {
   TBookRecord r = Record({{B('e', 2), B('e', 4), 0x0102, 0}, {B('d', 2), B('d', 4), -1, 1}});
   r.Name = "A name longer than twenty characters";
@@ -297,6 +338,36 @@ bool PlayBookMove(const TBookContinuation& c) {
     return true;
   }
   return false;
+}
+
+TEST(ProgramBook, MainLinesStayRegularWhateverTheOrderOfTheList) {
+  const fs::path bin = fs::path(KORVANE_ARTIFACTS).parent_path() / "bin";
+  if (!fs::exists(bin / "bookgen")) GTEST_SKIP() << "bookgen is not built";
+  const fs::path dir = fs::temp_directory_path() / ("korvane_bookgen_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "list.txt") << "~Side: d2d4 d7d5 c2c4 e7e5\n"
+                                     "Main: d2d4 d7d5 c2c4 e7e6\n";
+  const std::string command = (bin / "bookgen").string() + " " + (dir / "list.txt").string() +
+                              " " + (dir / "book.lib").string() + " > /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::vector<TBookRecord> records;
+  ASSERT_TRUE(ReadBookFile((dir / "book.lib").string(), records));
+  fs::remove_all(dir);
+
+  // Walk 1.d4 d5 2.c4: every move is the main line's, so regular; then e5 is the sideline's.
+  int index = 0;
+  for (const auto& [from, to] : {std::pair{B('d', 2), B('d', 4)}, {B('d', 7), B('d', 5)},
+                                 {B('c', 2), B('c', 4)}}) {
+    ASSERT_EQ(records[index].Count, 1);
+    const TBookContinuation& c = records[index].Continuations[0];
+    EXPECT_EQ(c.From, from);
+    EXPECT_EQ(c.To, to);
+    EXPECT_EQ(c.Mark, BookRegular) << "record " << index;
+    index = c.Next;
+  }
+  ASSERT_EQ(records[index].Count, 2);
+  EXPECT_EQ(records[index].Continuations[0].Mark, BookSecondary);  // e5
+  EXPECT_EQ(records[index].Continuations[1].Mark, BookRegular);    // e6
 }
 
 TEST(ProgramBook, EveryContinuationIsALegalMove) {

@@ -5,11 +5,11 @@
 // Moves are in coordinate notation (from square, to square: e2e4, g8f6; castling as the king's
 // move, e1g1). Lines starting with '#' and blank lines are ignored. A leading '~' marks a
 // sideline: the continuations it adds to the book are secondary, which the computer plays
-// only after the game has already left the main lines. Moves a line shares with earlier
-// lines reuse their continuations; each new position gets a record named after the line
-// (cut to 20 characters). Every move is checked for legality with the engine's own move
-// generator; an illegal move, an unreadable token or a seventh continuation fails the run,
-// naming the line.
+// only after the game has already left the main lines; a move that a main line also plays is
+// regular. Moves a line shares with earlier lines reuse their continuations; each new
+// position gets a record named after the line (cut to 20 characters). Every move is checked
+// for legality with the engine's own move generator; an illegal move, an unreadable token or
+// a seventh continuation fails the run, naming the line.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -102,6 +102,9 @@ void AddLine(std::vector<TBookRecord>& book, const std::string& row, int lineNo)
       current.Continuations[found] = {bookFrom, bookTo, index,
                                       secondary ? BookSecondary : BookRegular};
       book.push_back(next);
+    } else if (!secondary) {
+      // A main line makes every move on its way regular, whichever line listed it first.
+      book[record].Continuations[found].Mark = BookRegular;
     }
     record = book[record].Continuations[found].Next;
   }
