@@ -428,15 +428,15 @@ int32_t TNotation::BuildPGN(bool ToClipboard, std::string& Text) {
       for (const std::string& line : *h.OtherTags) addOutputLine(line);
     addOutputLine("");
 
-    // The game text ends with the header's result. The movetext ends with it only when it is
-    // a PGN result: anything else would read back as moves.
+    // The game text ends with the result as it stood at the last build, on the last display
+    // line; the movetext ends with the header's result as it stands now, and only when that
+    // is a PGN result: anything else would read back as moves.
     const std::string& result = h.Result;
     const bool validResult = result == "1-0" || result == "0-1" || result == "1/2-1/2" ||
                              result == "*";
     std::string body = GameText;
-    if (body.size() >= result.size() &&
-        body.compare(body.size() - result.size(), result.size(), result) == 0)
-      body.resize(body.size() - result.size());
+    if (!Lines.empty())
+      body.resize(std::min<size_t>(body.size(), static_cast<size_t>(Lines.back().Start - 1)));
     const size_t skip = ueberschrift_ ? std::min<size_t>(HeadingLength, body.size()) : 0;
     const std::string movetext = body.substr(skip) + (validResult ? result : "*");
     for (const std::string& line : GameTextToPGNLines(movetext)) addOutputLine(line);

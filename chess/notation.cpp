@@ -550,6 +550,7 @@ void TNotation::GoToPath(const std::string& Path, int32_t Plies) {
       while (next < Path.size()) {
         const char c = Path[next++];
         if (c == '0') {
+          // Past the last alternative every line of this move was skipped: the move itself.
           if (line->Next) line = line->Next;
           else break;
         } else {

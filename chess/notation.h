@@ -228,6 +228,7 @@ class TNotation : public vcl::TCustomPanel {
  protected:
   // Asks in a modal window which line to follow when the next move has alternatives; leaves
   // the answer in ChooserResult (0 the next move itself, n its n-th alternative, -1 cancelled).
+  // Where no modal window can be shown (offscreen platform, no ChooserHook) it answers 0.
   virtual void ShowChooser(bool AtStart);
   void Loaded() override;
   void KeyDown(vcl::Word& Key, vcl::TShiftState Shift) override;
@@ -325,7 +326,8 @@ class TNotation : public vcl::TCustomPanel {
 TZug InitialZug();
 
 // Test hook: called with the variation chooser just before it is shown modally, so a test can
-// post it keys or clicks (or set ChooserList's selection) instead of a user. Null by default.
+// post it keys or clicks (or set ChooserList's selection) instead of a user. Null by default;
+// while it is set the chooser is shown on every platform, offscreen included.
 using TChooserHook = std::function<void(TNotation* Sender, vcl::TForm* Chooser)>;
 extern TChooserHook ChooserHook;
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "chess/notation.h"
+#include "platform/vcl/dialogs.h"
 
 namespace korvane::chess {
 
@@ -573,6 +574,10 @@ void TNotation::ShowChooser(bool) {
   ChooserResult = -1;
   TBaum* next = CurNode ? CurNode->Next : (Root ? Root->First : nullptr);
   if (!next) return;
+  if (!ChooserHook && !vcl::CanShowDialogs()) {
+    ChooserResult = 0;  // nobody could answer: the first item, the next move itself
+    return;
+  }
 
   Chooser = new vcl::TForm(this);
   Chooser->Font()->SetName("MS Sans Serif");

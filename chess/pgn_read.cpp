@@ -17,6 +17,8 @@ namespace korvane::chess {
 
 namespace {
 
+constexpr size_t MaxVariationDepth = 200;
+
 std::string Trim(const std::string& s) {
   size_t b = 0, e = s.size();
   while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
@@ -309,6 +311,9 @@ void PgnReader::ReadNAG() {
 bool PgnReader::OpenVariation() {
   // A variation needs a move to replace; "((" opens nothing new either.
   if (!n_.CurNode || !n_.CurLine->First) return false;
+  // Writing and freeing the tree recurse once per level: a file nesting without end would
+  // exhaust the stack. Real games stay far below this.
+  if (stack_.size() >= MaxVariationDepth) return false;
   stack_.push_back({savedPos_, savedZug_, n_.CurLine, n_.CurNode});
   n_.CurPos = savedPos_;
   n_.CurZug = savedZug_;
@@ -519,7 +524,8 @@ bool PgnReader::ReadPieceMove(std::string token) {
       bool found = false;
       for (int k = 1; k <= count; ++k) found = found || n_.Candidates[k] == from;
       if (!found) return false;
-      if (count > 1) z.NotationFlags |= FlagFromFile | FlagFromRank;
+      // A written disambiguation is kept as written, needed or not.
+      z.NotationFlags |= FlagFromFile | FlagFromRank;
     } else if (sq.size() == 3) {
       const char d = sq[0];
       const bool isRank = d >= '1' && d <= '8';
@@ -529,7 +535,7 @@ bool PgnReader::ReadPieceMove(std::string token) {
         if (isRank ? c / 10 - 2 == d - '1' : c % 10 - 1 == d - 'a') from = c;
       }
       if (from == 0) return false;
-      if (count > 1) z.NotationFlags |= isRank ? FlagFromRank : FlagFromFile;
+      z.NotationFlags |= isRank ? FlagFromRank : FlagFromFile;
     } else if (count == 1) {
       from = n_.Candidates[1];
     } else {

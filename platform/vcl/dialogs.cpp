@@ -21,13 +21,6 @@ namespace {
 TMessageHook gMessageHook;
 TFileDialogHook gFileHook;
 
-// Without a screen to show a box on (offscreen tests, no GUI), nothing may block: the box is
-// written to stderr and answered with its default.
-bool CanShowDialogs() {
-  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-  return app && QGuiApplication::platformName() != "offscreen" && IsGuiThread();
-}
-
 struct ButtonInfo { TMsgDlgBtn btn; QMessageBox::StandardButton std; int result; };
 constexpr ButtonInfo kButtons[] = {
     {mbYes, QMessageBox::Yes, mrYes}, {mbNo, QMessageBox::No, mrNo},
@@ -94,6 +87,11 @@ int Show(const TMessageRequest& req) {
 }
 
 }  // namespace
+
+bool CanShowDialogs() {
+  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  return app && QGuiApplication::platformName() != "offscreen" && IsGuiThread();
+}
 
 TMessageHook SetMessageHook(TMessageHook hook) {
   TMessageHook old = std::move(gMessageHook);

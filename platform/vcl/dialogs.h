@@ -41,6 +41,10 @@ using TMessageHook = std::function<int(const TMessageRequest& Request)>;
 // Installs a hook that answers every message box instead of showing it; pass null to restore.
 // Returns the previous hook.
 TMessageHook SetMessageHook(TMessageHook hook);
+// Whether a modal box or form can be shown to someone: a GUI application on a real screen,
+// asked from the GUI thread. Without one (offscreen tests, tools) nothing may block, so boxes
+// answer with their default and modal choices should do the same.
+bool CanShowDialogs();
 
 // Shows the box (or asks the hook) and returns the button's modal result.
 int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx = 0);

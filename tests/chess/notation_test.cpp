@@ -311,6 +311,14 @@ TEST(NotationNavigation, ClickPositionsSelectMoves) {
   ASSERT_TRUE(n.SelectAtTextPos(static_cast<int32_t>(t.rfind("2.Nf3")) + 1));
   EXPECT_EQ(n.CurNode, n.Root->First->Next->Next);
   EXPECT_FALSE(n.SelectAtTextPos(static_cast<int32_t>(t.size())));
+
+  // Every alternative of e4 skipped, then into the alternative of e5.
+  ASSERT_EQ(n.LoadPGN("[Event \"x\"]\n\n1. e4 (1. d4) (1. c4) e5 (1... c5) 2. Nf3 *"), 0);
+  ASSERT_EQ(Moves(n), "1.e4 [1.d4] [1.c4] 1...e5 [1...c5] 2.Nf3");
+  ASSERT_TRUE(select("c5"));
+  EXPECT_EQ(n.CurNode->Zug.To, Sq("c5"));
+  EXPECT_EQ(n.CurPos[Sq("e4")], Pawn);
+  EXPECT_EQ(n.CurPos[Sq("c4")], 0);
 }
 
 // ---- Game text ----------------------------------------------------------------------------

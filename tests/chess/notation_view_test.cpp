@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
 #include <QWidget>
 
@@ -516,6 +517,20 @@ TEST(ChooserWindow, EmptyLineKeepsItsLetterAndIsNeverChosen) {
   EXPECT_EQ(items, (std::vector<std::string>{"A) 1.e4", "C) 1.c4"}));
   EXPECT_EQ(n.ChooserResult, 2);  // the line's number, not the item's
   EXPECT_EQ(n.CurPos[Sq("c4")], Pawn);
+}
+
+TEST(ChooserWindow, OffscreenWithoutHookTakesTheNextMove) {
+  if (QGuiApplication::platformName() != "offscreen")
+    GTEST_SKIP() << "a chooser on a real screen would wait for a user";
+  Panel p(300, 200, "[Event \"x\"]\n\n1. e4 (1. d4 d5) (1. c4) e5 *");
+  TNotation& n = *p;
+  ASSERT_EQ(ChooserHook, nullptr);
+  n.MoveForward();  // would wait for an answer nobody can give
+  EXPECT_EQ(n.ChooserResult, 0);
+  EXPECT_EQ(n.Chooser, nullptr);
+  EXPECT_EQ(n.CurNode, p.MoveAt("1.e4"));
+  EXPECT_EQ(n.CurPos[Sq("e4")], Pawn);
+  EXPECT_EQ(p.nextMoves, std::vector<bool>{true});
 }
 
 // ---- A picture to look at --------------------------------------------------------------------

@@ -182,6 +182,11 @@ TEST(PgnRead, WrittenDisambiguationSetsTheFlags) {
   ASSERT_EQ(r.Load("[FEN \"4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1\"]\n\n1. Nb1d2 *"), 0);
   EXPECT_EQ(MainMove(r.n, 1)->Zug.NotationFlags, FlagFromFile | FlagFromRank);
   EXPECT_NE(Movetext(r.Pgn()).find("1.Nb1d2"), std::string::npos);
+  // A lone knight: what was written is kept, needed or not.
+  ASSERT_EQ(r.Load("[FEN \"4k3/8/8/8/8/8/8/1N2K3 w - - 0 1\"]\n\n1. Nbd2 Kd7 2. Nd2f3 *"), 0);
+  EXPECT_EQ(MainMove(r.n, 1)->Zug.NotationFlags, FlagFromFile);
+  EXPECT_EQ(MainMove(r.n, 3)->Zug.NotationFlags, FlagFromFile | FlagFromRank);
+  EXPECT_NE(Flat(r.Pgn()).find("1.Nbd2 Kd7 2.Nd2f3"), std::string::npos) << r.Pgn();
 }
 
 // ---- Mended readings ----------------------------------------------------------------------
@@ -326,6 +331,22 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"Words", "[Event \"x\"]\n\n1. e4 e5 White resigns", 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(PgnRead, EndlessNestingIsRefusedNotACrash) {
+  // Every "(" opens an alternative to the e4 just read: one level more each time.
+  std::string text = "[Event \"x\"]\n\n1. e4";
+  for (int level = 0; level < 100000; ++level) text += " (1. e4";
+  text += " *";
+  Reader r;
+  EXPECT_EQ(r.Load(text), -1);
+  EXPECT_EQ(r.errors, std::vector<std::string>{"Error reading moves."});
+  EXPECT_EQ(MainLine(r.n), 1);
+  int depth = 0;
+  for (const TBaum* m = r.n.Root->First; m->Variations; m = m->Variations->First) ++depth;
+  EXPECT_EQ(depth, 200);  // the levels up to the limit are kept
+  Reader again;
+  EXPECT_EQ(again.Load(r.Pgn()), 0);
+}
+
 TEST(PgnRead, ErrorMessageInGerman) {
   TNotation n(nullptr);
   std::vector<std::string> messages;
@@ -404,6 +425,18 @@ TEST(PgnWrite, TagsLeftOutOrFilled) {
   EXPECT_NE(pgn.find("[MetaKeywords \"" + std::string(150, 'k') + "\"]\r\n[MetaKeywords \"" +
                      std::string(50, 'w') + "\"]\r\n"),
             std::string::npos);
+  // A result that is no PGN result stays in its tag; the movetext ends with "*" so that it
+  // never reads back as moves.
+  h.Result = "won on time";
+  const std::string odd = r.Pgn();
+  EXPECT_NE(odd.find("[Result \"won on time\"]\r\n"), std::string::npos);
+  EXPECT_EQ(odd.substr(odd.size() - 5), "\n *\r\n");
+  Reader back;
+  EXPECT_EQ(back.Load(odd), 0);
+  // The result set after the text was built replaces the one the text still shows.
+  h.Result = "1-0";
+  const std::string won = r.Pgn();
+  EXPECT_EQ(won.substr(won.size() - 7), "\n 1-0\r\n") << won;
   EXPECT_EQ(PGNDate(2009, 2, 5), "2009.02.05");
   EXPECT_EQ(PGNDate(858, 0, 0), "0858.??.??");
 }

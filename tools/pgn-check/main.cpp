@@ -1,7 +1,8 @@
 // pgn-check FILE...: reads every game of the PGN files through the move list's reader, writes it
 // back, reads the written text again and writes it again. Prints one line per game that fails
-// (a read error, or a second writing that differs from the first) and a summary line; exits 1
-// when any second writing differs from the first, 2 when a file cannot be read.
+// (a read error, a written game that does not read back, or a second writing that differs from
+// the first) and a summary line; exits 1 when any written game does not read back or writes
+// differently the second time, 2 when a file cannot be read.
 #include <QApplication>
 
 #include <cstdio>
@@ -76,6 +77,8 @@ int main(int argc, char** argv) {
         std::printf("%s: game %ld: %s: round-trip mismatch\n", argv[a], number, first.c_str());
       }
       if (again != 0) {
+        // What the program writes must read back: a failure here is a round-trip fault too.
+        if (written == rewritten) ++mismatches;
         std::printf("%s: game %ld: %s: written game reads with an error: %s\n", argv[a], number,
                     first.c_str(), notation.ReadErrorDetail.c_str());
       }
