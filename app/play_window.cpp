@@ -8,6 +8,7 @@
 #include "chess/game_text.h"
 #include "chess/game_ui.h"
 #include "chess/hooks.h"
+#include "chess/movegen.h"
 #include "chess/think.h"
 #include "platform/vcl/dialogs.h"
 
@@ -91,7 +92,7 @@ TPlayWindow::TPlayWindow(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
   btCopy->OnClick = [this](vcl::TObject* s) { btCopyClick(s); };
   cbGameMode->OnChange = [this](vcl::TObject* s) { cbGameModeChange(s); };
   cbStrength->OnChange = [this](vcl::TObject* s) { cbStrengthChange(s); };
-  cbLevel->OnChange = [](vcl::TObject*) {};
+  cbLevel->OnChange = [this](vcl::TObject* s) { cbLevelChange(s); };
 
   TGameControls controls;
   controls.Brett2D = Brett2D;
@@ -107,7 +108,8 @@ TPlayWindow::TPlayWindow(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
   Scene.UseOpenLib = [] { return true; };
   Notation->SetEnglish(true);
 
-  SetOpponentStrength(uint8_t(cbStrength->ItemIndex()));
+  strength_ = cbStrength->ItemIndex();
+  SetOpponentStrength(uint8_t(strength_));
   btNeuClick(this);
 }
 
@@ -146,6 +148,7 @@ void TPlayWindow::btNeuClick(vcl::TObject*) {
 
 void TPlayWindow::ApplyGameMode() {
   const int mode = cbGameMode->ItemIndex();
+  gameMode_ = mode;
   Players[0] = TPlayer{mode == 0 ? "Player" : "Computer", mode != 0, White};
   Players[1] = TPlayer{mode == 1 ? "Player" : "Computer", mode != 1, Black};
   const bool blackBelow = mode == 1;
@@ -167,12 +170,33 @@ void TPlayWindow::btCopyClick(vcl::TObject*) {
 }
 
 void TPlayWindow::cbGameModeChange(vcl::TObject*) {
-  if (IsThinking()) return;
+  if (IsThinking()) {
+    cbGameMode->SetItemIndex(gameMode_);
+    return;
+  }
   ApplyGameMode();
 }
 
+void TPlayWindow::cbLevelChange(vcl::TObject*) {
+  // The search reads the level: it changes only while no search runs.
+  if (IsThinking()) {
+    cbLevel->SetItemIndex(Level - 1);
+    return;
+  }
+  Level = cbLevel->ItemIndex() + 1;
+}
+
 void TPlayWindow::cbStrengthChange(vcl::TObject*) {
-  SetOpponentStrength(uint8_t(cbStrength->ItemIndex()));
+  // The piece values are the search's: they change only while no search runs.
+  if (IsThinking()) {
+    cbStrength->SetItemIndex(strength_);
+    return;
+  }
+  strength_ = cbStrength->ItemIndex();
+  SetOpponentStrength(uint8_t(strength_));
+  // The material balance of the position follows the new values.
+  ResetPly();
+  RecomputeFromBoard();
 }
 
 }  // namespace korvane::app

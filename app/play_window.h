@@ -32,6 +32,7 @@ class TPlayWindow : public vcl::TForm {
   void btCopyClick(vcl::TObject* Sender);
   void cbGameModeChange(vcl::TObject* Sender);
   void cbStrengthChange(vcl::TObject* Sender);
+  void cbLevelChange(vcl::TObject* Sender);
   // Players and board orientation from the game-mode box; starts the computer when it is to move.
   void ApplyGameMode();
 
@@ -45,6 +46,9 @@ class TPlayWindow : public vcl::TForm {
   vcl::TButton* btSuggest = nullptr;
   vcl::TButton* Stop1 = nullptr;
   vcl::TButton* btCopy = nullptr;
+  // The choices in force: a change refused while the computer thinks shows them again.
+  int gameMode_ = 0;
+  int strength_ = 3;
 };
 
 }  // namespace korvane::app

@@ -115,6 +115,7 @@ void NewGame() {
 
 void InstallEngineCallbacks() {
   if (Engine.SetFrameCallback) Engine.SetFrameCallback(&GameTick);
+  InstallSceneCallbacks();
   if (Engine.SetPickMask) Engine.SetPickMask(GamePickMask);
   if (Engine.SetProjection) {
     const bool deepBuffer = Engine.DepthBits && Engine.DepthBits() > 16;

@@ -20,10 +20,11 @@ struct EngineHooks {
   int32_t (*DepthBits)() = nullptr;
   void (*SetProjection)(float nearPlane, float farPlane, float fovY) = nullptr;
   void (*SetPickMask)(uint32_t mask) = nullptr;
-  // OnFrame := GameTick; the scene installs its own callbacks (pick list, clean-up, ...).
+  // OnFrame := GameTick; the scene's own callbacks come through Scene.InstallSceneCallbacks.
   void (*SetFrameCallback)(void (*onFrame)()) = nullptr;
-  // TEngine.CreateScreenText with the game's fixed font, position and fading; returns the
-  // screen text's index.
+  // TEngine.CreateScreenText at (x, y) with the game's fixed settings: font "Times New Roman",
+  // shadow offset 2, flag 1, alpha 255, fade step -50, avoid overlap on; returns the screen
+  // text's index.
   int32_t (*CreateScreenText)(const std::string& text, int32_t size, vcl::TColor colour,
                               float x, float y, int32_t duration, const void* picture,
                               vcl::TColor shadow) = nullptr;
@@ -35,6 +36,8 @@ struct EngineHooks {
   // MouseState: position and the right button.
   void (*MousePosition)(int32_t& x, int32_t& y, bool& rightDown) = nullptr;
   void (*SetMoveCommand)(int32_t command) = nullptr;
+  // Eye := (target x, 10.0, target z + WorldBounds' minimum z) with rotation (0.4, 0, 0),
+  // then CameraOrbitCommand(0); only when the engine exists.
   void (*ResetCamera)() = nullptr;
   void (*AnimateEnvironment)() = nullptr;  // ambient animation of the current environment
 };
@@ -46,10 +49,13 @@ bool EngineReady();
 // Starts a new game: state reset, figures aside, a fresh move list, the book at its root.
 // Refused (nothing happens) while the computer thinks.
 void NewGame();
-// The engine's initialisation callback: frame callback, pick mask and projection.
+// The engine's initialisation callback: frame and scene callbacks, pick mask and projection.
 void InstallEngineCallbacks();
 // Once per frame (or per main-loop pass in 2D): hand-over, clocks, animation, edge scrolling.
 void GameTick();
+// Colour of the game's announcements (mate, draw, a king left in check).
+constexpr vcl::TColor LightYellow = vcl::RGB(255, 255, 128);
+
 // Shows Text as 3D screen text (returns its index) or, without 3D, in a message box (-1).
 int32_t ShowGameText(const std::string& Text, int32_t Size, int32_t Top, vcl::TColor FontColour,
                      vcl::TColor ShadowColour, int32_t Duration, const void* Picture);

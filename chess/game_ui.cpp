@@ -172,6 +172,9 @@ void NotationMoveChange(vcl::TObject* /*Sender*/, const TZug& zug, const TSchach
   // The running search owns the position; the move list is disabled meanwhile.
   if (IsThinking()) return;
   SetPositionFromZug(stellung, zug);
+  // The 3D figures stand where the new position has its pieces.
+  RebuildPieces(true);
+  if (IsPhysicsOn()) RealignFigures(true);
   if (TBrett* brett = Controls.Brett2D) {
     brett->SetStellung(stellung);
     brett->SetZug(zug);
@@ -273,10 +276,9 @@ bool PlayHumanMove(int32_t from, int32_t to, int16_t promotion, bool show2D) {
     ToBookSquares(played);
     OpenBookFollowMove(played);
   }
-  if (show2D) {
-    const int32_t promoted = promoting ? Board[to] : 0;
-    AnimateMove(TAnimMove{int16_t(from), int16_t(to), int16_t(promoted), 4}, true, true);
-  }
+  // The 3D figure follows every move; the 2D board only when the move was not made there.
+  const int32_t promoted = promoting ? Board[to] : 0;
+  AnimateMove(TAnimMove{int16_t(from), int16_t(to), int16_t(promoted), 4}, show2D, true);
   TurnDone = true;
   return true;
 }

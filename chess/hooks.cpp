@@ -9,6 +9,11 @@ namespace korvane::chess {
 SceneHooks Scene;
 ShellHooks Shell;
 
+bool LiftCastlingMoves() {
+  const bool plainPieces = IsStaticPieceSet(CurrentBoardDesign().WhiteSet) || !IsAnimatedModelsOn();
+  return plainPieces && IsPhysicsOn();
+}
+
 void ClearHooks() {
   Scene = SceneHooks{};
   Shell = ShellHooks{};
@@ -62,6 +67,9 @@ void EmptyContactGroup() {
 }
 void SetShadowsOn(bool on) {
   if (Scene.SetShadowsOn) Scene.SetShadowsOn(on);
+}
+void InstallSceneCallbacks() {
+  if (Scene.InstallSceneCallbacks) Scene.InstallSceneCallbacks();
 }
 int32_t FigureCount() {
   return Scene.FigureCount ? Scene.FigureCount() : 0;

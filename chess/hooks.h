@@ -64,6 +64,9 @@ struct SceneHooks {
   void (*UpdateODEWorld)() = nullptr;
   void (*EmptyContactGroup)() = nullptr;  // new game: empty the physics contact joints
   void (*SetShadowsOn)(bool on) = nullptr;
+  // The scene's engine callbacks: OnPickList := PickFigure, OnCleanup := ClearFigures,
+  // OnLowFrameRate := LowFrameRate, OnDeviceReset := DeviceReset.
+  void (*InstallSceneCallbacks)() = nullptr;
 
   // The figure list (index = figure number stored in the move stack).
   int32_t (*FigureCount)() = nullptr;
@@ -143,6 +146,9 @@ constexpr int32_t PieceToKind(int32_t piece) {
 }
 // Static (non-animated) piece sets: numbers below 5, and 11.
 constexpr bool IsStaticPieceSet(uint8_t set) { return set < 5 || set == 11; }
+// Castling moves are shown lifted over the board (movement style 3): with static or
+// non-animated pieces (White's set decides) while physics is on.
+bool LiftCastlingMoves();
 
 // Scene wrappers.
 TFigureAt FindFigureAt(TPos cell);
@@ -162,6 +168,7 @@ void RealignFigures(bool all);
 void UpdateODEWorld();
 void EmptyContactGroup();
 void SetShadowsOn(bool on);
+void InstallSceneCallbacks();
 int32_t FigureCount();
 void FigureDie(int32_t index);
 void FigureResetToHome(int32_t index);

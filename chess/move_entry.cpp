@@ -17,17 +17,7 @@ std::vector<TPos> PieceTargets;
 
 namespace {
 
-constexpr vcl::TColor LightYellow = vcl::RGB(255, 255, 128);
-
 bool OnBoard(int32_t square) { return square >= 21 && square <= 98 && Board[square] != Border; }
-
-// Movement style of a rook or castling animation: lifted (3) only for static or non-animated
-// pieces with physics on.
-uint8_t LiftedOrDefault(uint8_t otherwise) {
-  const bool plainPieces =
-      IsStaticPieceSet(CurrentBoardDesign().WhiteSet) || !IsAnimatedModelsOn();
-  return plainPieces && IsPhysicsOn() ? 3 : otherwise;
-}
 
 // Letter of a promotion piece in move text; '\0' for none, '?' for a code that names no piece.
 char PromotionLetter(int32_t promotion) {
@@ -59,6 +49,8 @@ std::string SquareName(int32_t square) {
 }
 
 bool MakeMoveFromText(const std::string& text, bool testOnly) {
+  // While the computer thinks its search owns the position.
+  if (IsThinking()) return false;
   std::string t = text;
   for (char& c : t) c = char(std::toupper(static_cast<unsigned char>(c)));
   if (t.size() < 4) return false;
@@ -138,8 +130,8 @@ bool TryMove(int32_t from, int32_t to, bool testOnly, int16_t promotion) {
   for (const RookMove& r : rookMoves) {
     const int32_t king = r.kingFrom == 25 ? King : -King;
     if (from == r.kingFrom && to == r.kingTo && Board[to] == king) {
-      AnimateMove(TAnimMove{int16_t(r.rookFrom), int16_t(r.rookTo), 0, LiftedOrDefault(0)},
-                  false, true);
+      const uint8_t style = LiftCastlingMoves() ? 3 : 0;
+      AnimateMove(TAnimMove{int16_t(r.rookFrom), int16_t(r.rookTo), 0, style}, false, true);
       break;
     }
   }
@@ -190,7 +182,8 @@ void AddMoveToNotation() {
 
 void GetPieceTargets(int32_t piece, int32_t square) {
   PieceTargets.clear();
-  if (square < 21 || square > 98) return;
+  // The search changes the position under way: no marks while the computer thinks.
+  if (square < 21 || square > 98 || IsThinking()) return;
   auto add = [](int32_t sq) { PieceTargets.push_back(SquareToCell(sq)); };
   auto isBlack = [](int32_t sq) { return Board[sq] < 0; };
   auto isWhite = [](int32_t sq) { return Board[sq] > 0 && Board[sq] != Border; };

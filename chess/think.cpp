@@ -21,8 +21,6 @@ vcl::HWND ThinkWindow = nullptr;
 
 namespace {
 
-constexpr vcl::TColor LightYellow = vcl::RGB(255, 255, 128);
-
 // ComputerMoveDone is under way. Its thread is blocked in its report until the handler
 // returns, so nothing may wait for that thread meanwhile (a nested message loop of a message
 // box or an animation could otherwise start a new search and wait forever).
@@ -32,6 +30,16 @@ struct BusyScope {
   BusyScope() { ReportBusy = true; }
   ~BusyScope() { ReportBusy = false; }
 };
+
+// A thread object released while its report was being handled; freed at the next safe point.
+TThinkThread* RetiredThread = nullptr;
+
+void FreeRetiredThread() {
+  if (ReportBusy || RetiredThread == nullptr) return;
+  TThinkThread* old = RetiredThread;
+  RetiredThread = nullptr;
+  delete old;
+}
 
 // The engine state a search may leave half-made when it ends by an exception.
 struct EngineSnapshot {
@@ -59,14 +67,6 @@ struct EngineSnapshot {
     PlyPieceMaterial[0] = pieceMaterial;
   }
 };
-
-// Movement style of the computer's move: lifted (3) for a castling with static or
-// non-animated pieces and physics on, else the scene's own choice (4).
-uint8_t ComputerMoveStyle(bool castling) {
-  const bool plainPieces =
-      IsStaticPieceSet(CurrentBoardDesign().WhiteSet) || !IsAnimatedModelsOn();
-  return castling && plainPieces && IsPhysicsOn() ? 3 : 4;
-}
 
 int32_t CentreTop() {
   const int32_t height = Engine.ViewportHeight ? Engine.ViewportHeight() : 0;
@@ -115,9 +115,10 @@ TThinkThread::TThinkThread(vcl::HWND window) : vcl::TThread(true), window_(windo
 
 TThinkThread::~TThinkThread() {
   // A thread never started has nothing to wait for; a started one may be blocked in its
-  // final send, which WaitFor serves on the GUI thread.
+  // final send, which WaitFor serves on the GUI thread. Only a running search is stopped:
+  // the stop flag is shared with the next search.
   if (!Suspended()) {
-    Terminate();
+    if (!Finished()) Terminate();
     WaitFor();
   }
 }
@@ -147,6 +148,13 @@ bool TThinkThread::Finished() {
   return finished;
 }
 
+bool TThinkThread::Reporting() {
+  lock_.Enter();
+  const bool reporting = reporting_;
+  lock_.Leave();
+  return reporting;
+}
+
 void TThinkThread::Execute() {
   SetRunning(true);
   const EngineSnapshot before = EngineSnapshot::Take();
@@ -160,19 +168,31 @@ void TThinkThread::Execute() {
     before.Restore();
     Failed = true;
   }
-  SetRunning(false);
+  // Running ends before the report, so that a caller waiting without handling messages
+  // sees the end; until the report is taken the result still counts as thinking.
+  lock_.Enter();
+  running_ = false;
+  reporting_ = true;
+  lock_.Leave();
   vcl::SendMessage(window_, WM_THINKDONE, 0, 0);
+  lock_.Enter();
+  reporting_ = false;
+  lock_.Leave();
 }
 
 // ---- The computer's move
 
 bool IsThinking() {
-  return ReportBusy || (ThinkThread != nullptr && !ThinkThread->Finished());
+  if (ReportBusy) return true;
+  TThinkThread* t = ThinkThread;
+  return t != nullptr && (!t->Finished() || (t->Reporting() && !t->Reported));
 }
 
 void StartThinking(bool hint, bool mateTest, bool wait) {
-  // One search at a time: the running one owns the position.
+  // One search at a time: the running one owns the position, and its result is played
+  // before anything else starts.
   if (IsThinking()) return;
+  FreeRetiredThread();
 
   SetBoard2DInput(false);
   if (!mateTest) ShowStopButton(true);
@@ -228,12 +248,12 @@ void StartThinking(bool hint, bool mateTest, bool wait) {
 }
 
 void ComputerMoveDone() {
-  if (IsQuitting()) return;
   TThinkThread* t = ThinkThread;
   // A report of a replaced thread, or one that arrives twice, finds nothing to play.
   if (t == nullptr || !t->Finished() || t->Reported || ReportBusy) return;
-  const BusyScope busy;
   t->Reported = true;
+  if (IsQuitting()) return;
+  const BusyScope busy;
 
   if (t->MateTest || t->Failed) {
     SetScreenCursor(0);
@@ -242,6 +262,8 @@ void ComputerMoveDone() {
       ShowStopButton(false);
       SetSuggestEnabled(true);
       ReleaseSuggestButton();
+      // The human who asked for the hint is still to move.
+      if (t->HintMode && !t->MateTest) SetBoard2DInput(true);
     }
     return;
   }
@@ -261,7 +283,7 @@ void ComputerMoveDone() {
     MakeMove(0, true);
     if (!t->HintMode) AddMoveToNotation();
 
-    move.Style = ComputerMoveStyle(e.Castling != 0);
+    move.Style = e.Castling != 0 && LiftCastlingMoves() ? 3 : 4;
     AnimateMove(move, !Is3DMode(), true);
 
     if (t->HintMode) {
@@ -317,6 +339,17 @@ void StopThinking() {
 void FreeThinkThread() {
   TThinkThread* old = ThinkThread;
   ThinkThread = nullptr;
+  if (ReportBusy) {
+    // Its report is being handled up the stack: the thread is blocked in it until that
+    // handler returns, so waiting for it here would never end, and the handler still reads
+    // the object.
+    if (old != nullptr) {
+      delete RetiredThread;  // an earlier one, released in the same way, is done by now
+      RetiredThread = old;
+    }
+    return;
+  }
+  FreeRetiredThread();
   delete old;
 }
 

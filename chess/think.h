@@ -27,6 +27,8 @@ class TThinkThread : public vcl::TThread {
   void Terminate();
   // Not running, read under the lock.
   bool Finished();
+  // The search has ended and its report to the window is under way (not yet returned).
+  bool Reporting();
   vcl::HWND Window() const { return window_; }
 
   int32_t BestScore = 0;             // score of MoveStack entry 0 when the search ended
@@ -44,9 +46,10 @@ class TThinkThread : public vcl::TThread {
  private:
   void SetRunning(bool value);
 
-  vcl::TCriticalSection lock_;  // guards only running_
+  vcl::TCriticalSection lock_;  // guards running_ and reporting_
   vcl::HWND window_ = nullptr;
   bool running_ = false;
+  bool reporting_ = false;
 };
 
 // The current thread object, null when none.
@@ -56,7 +59,8 @@ extern vcl::HWND ThinkWindow;
 // The cursor shown while the computer thinks (the third hand cursor of the application).
 constexpr int32_t ThinkingCursor = 3;
 
-// A search runs, or its result is being played: commands that touch the game are refused.
+// A search runs, or its result waits to be played or is being played: commands that touch
+// the game are refused.
 bool IsThinking();
 // Starts the computer: a book move when the book knows the position, else a search on the
 // thread. hint: show the move and take it back; mateTest: only decide whether the side to
@@ -69,7 +73,10 @@ void ComputerMoveDone();
 void GameOver(int16_t player);
 // The stop button: the running search ends early and its best move so far is played.
 void StopThinking();
-// Program end: stops a running search, waits for it and frees the thread object.
+// Program end: stops a running search, waits for it and frees the thread object. Called
+// while the thread's own report is being handled further up the stack (a nested message
+// loop), the object cannot be waited for yet: it is freed at the next StartThinking or
+// FreeThinkThread.
 void FreeThinkThread();
 
 }  // namespace korvane::chess

@@ -168,12 +168,64 @@ TEST_F(GameTest, PieceTargetsListWhatThePieceCanReach) {
 // ---- The 2D board's road
 
 TEST_F(GameTest, BoardMoveTryAsksTheGame) {
+  static std::vector<std::pair<TAnimMove, bool>> shown;  // move, with the 2D board
+  shown.clear();
+  Scene.AnimateMove = [](const TAnimMove& m, bool with2D, bool) { shown.push_back({m, with2D}); };
   EXPECT_FALSE(brett_->MoveTry(35, 65)) << "e2-e5";
   EXPECT_EQ(MoveCount(*notation_), 0);
   EXPECT_TRUE(brett_->MoveTry(35, 55)) << "e2-e4";
   EXPECT_EQ(MoveCount(*notation_), 1);
   EXPECT_EQ(Board[55], Pawn);
   EXPECT_TRUE(TurnDone);
+  // The 3D figure follows; the 2D board makes the move itself.
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].first.From, 35);
+  EXPECT_EQ(shown[0].first.To, 55);
+  EXPECT_FALSE(shown[0].second);
+}
+
+TEST_F(GameTest, SteppingTheMoveListRebuildsTheFigures) {
+  static int rebuilds;
+  rebuilds = 0;
+  Shell.RebuildPieces = [](bool rebuild) { rebuilds += rebuild ? 1 : 0; };
+  ASSERT_TRUE(PlayHumanMoveText("e2e4"));
+  GameTick();
+  const int before = rebuilds;
+  notation_->MoveBack();
+  EXPECT_EQ(rebuilds, before + 1);
+  EXPECT_EQ(Board, InitialBoard);
+  EXPECT_EQ(PlayerToMove, 0);
+}
+
+TEST_F(GameTest, EngineCallbacksAndProjectionFollowTheDepthBuffer) {
+  struct Case {
+    int32_t depthBits;
+    float nearPlane, farPlane;
+  };
+  static float projection[3];
+  static int32_t depth;
+  static uint32_t mask;
+  static void (*frame)();
+  static int sceneCallbacks;
+  Engine.DepthBits = [] { return depth; };
+  Engine.SetProjection = [](float n, float f, float fov) {
+    projection[0] = n, projection[1] = f, projection[2] = fov;
+  };
+  Engine.SetPickMask = [](uint32_t m) { mask = m; };
+  Engine.SetFrameCallback = [](void (*f)()) { frame = f; };
+  Scene.InstallSceneCallbacks = [] { ++sceneCallbacks; };
+  for (const Case& c : {Case{24, 0.1f, 150.0f}, Case{16, 3.0f, 100.0f}}) {
+    depth = c.depthBits;
+    sceneCallbacks = 0;
+    InstallEngineCallbacks();
+    EXPECT_EQ(projection[0], c.nearPlane) << c.depthBits;
+    EXPECT_EQ(projection[1], c.farPlane) << c.depthBits;
+    EXPECT_FLOAT_EQ(projection[2], 0.2617994f);
+    EXPECT_EQ(mask, 0x83u);
+    EXPECT_EQ(frame, &GameTick);
+    EXPECT_EQ(sceneCallbacks, 1);
+  }
+  Engine = EngineHooks{};
 }
 
 // ---- Hand-over and clocks

@@ -318,20 +318,71 @@ TEST_F(ThinkTest, ShutdownDuringASearchNeitherHangsNorPlays) {
   EXPECT_EQ(MoveCount(*notation_), 0);
 }
 
-TEST_F(ThinkTest, NewSearchReplacesAThreadBlockedInItsReport) {
+TEST_F(ThinkTest, ResultCountsAsThinkingUntilItsReportIsHandled) {
   // The mate test waits for its thread, which then blocks in its report until the GUI
-  // serves it; the next search replaces that thread without waiting forever.
+  // serves it; until then the next search and every game command wait their turn.
   SetPosition("4k3/8/8/8/8/8/4r3/4K3 w - - 0 1");
   Level = 1;
   StartThinking(true, true, true);
   EXPECT_FALSE(ThinkThread->GameDecided) << "the king can take the rook";
+  EXPECT_FALSE(notation_->Enabled());
   StopThinking();  // a stop after the end changes nothing
+  TThinkThread* mateTest = ThinkThread;
+  EXPECT_TRUE(IsThinking());
+  StartThinking(true, false, false);
+  EXPECT_EQ(ThinkThread, mateTest) << "refused";
 
   const int reports = window_->Reports;
-  StartThinking(true, false, false);  // served the old report while replacing the thread
+  ASSERT_TRUE(WaitForReport(reports));
+  EXPECT_FALSE(IsThinking());
+  EXPECT_TRUE(notation_->Enabled()) << "the mate test gave the move list back";
+  StartThinking(true, false, false);
   ASSERT_TRUE(WaitForReport(reports + 1));
-  EXPECT_EQ(window_->Reports, reports + 2);
   EXPECT_EQ(MoveCount(*notation_), 0) << "a hint plays nothing";
+  EXPECT_TRUE(notation_->Enabled());
+}
+
+TEST_F(ThinkTest, NewGameWaitsForTheComputersMoveThatIsNotYetPlayed) {
+  SetPlayers(true, false);
+  Level = 1;
+  StartThinking(false, false, false);
+  // The search ends; its report stays unserved while no messages are handled.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!ThinkThread->Finished() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(ThinkThread->Finished());
+  EXPECT_TRUE(IsThinking());
+  NewGame();
+  EXPECT_FALSE(PlayHumanMoveText("e2e4"));
+
+  const int reports = window_->Reports;
+  ASSERT_TRUE(WaitForReport(reports));
+  EXPECT_EQ(MoveCount(*notation_), 1) << "the computer's move, in the game it was found for";
+  EXPECT_NE(Board, InitialBoard);
+}
+
+TEST_F(ThinkTest, ShutdownWhileTheResultIsShownNeitherHangsNorLosesTheObject) {
+  // The window closes during the hint's pause: the thread is blocked in its report, whose
+  // handler is still running further up the stack.
+  static bool freedDuringHint;
+  freedDuringHint = false;
+  Scene.WaitRendering = [](int32_t) {
+    FreeThinkThread();
+    freedDuringHint = ThinkThread == nullptr;
+  };
+  const TSchachbrett before = Board;
+  const int reports = window_->Reports;
+  StartThinking(true, false, false);
+  ASSERT_TRUE(WaitForReport(reports));
+  EXPECT_TRUE(freedDuringHint);
+  EXPECT_EQ(Board, before) << "the hint was still taken back";
+  EXPECT_FALSE(IsThinking());
+
+  // The released object goes with the next search.
+  Scene.WaitRendering = [](int32_t) {};
+  StartThinking(true, false, false);
+  ASSERT_TRUE(WaitForReport(reports + 1));
+  EXPECT_EQ(Board, before);
 }
 
 TEST_F(ThinkTest, ThreadObjectNeverStartedIsFreedWithoutSearching) {
