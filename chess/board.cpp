@@ -245,18 +245,29 @@ void RecomputeFromBoard() {
 
 void SetPositionFromZug(const TSchachbrett& board, const TZug& state) {
   Board = board;
-  PlyEnPassant[0] = state.EnPassant;
-  SquareMoves.fill(0);
+  Ply = 0;
+  EngineSide = state.SideToMove < 0 ? -1 : 1;
+  SideToMove = EngineSide;
+  PlayerToMove = EngineSide == 1 ? 0 : 1;
+  // Only the castling entries follow the record; the other counters keep the game's history
+  // (a loaded game has just read them).
   for (int32_t s : {25, 95, 21, 28, 91, 98}) SquareMoves[s] = 1;
   const uint8_t r = state.CastlingRights;
   if (r & WhiteKingSide) SquareMoves[25] = SquareMoves[28] = 0;
   if (r & WhiteQueenSide) SquareMoves[25] = SquareMoves[21] = 0;
   if (r & BlackKingSide) SquareMoves[95] = SquareMoves[98] = 0;
   if (r & BlackQueenSide) SquareMoves[95] = SquareMoves[91] = 0;
-  Ply = 0;
-  EngineSide = state.SideToMove < 0 ? -1 : 1;
-  SideToMove = EngineSide;
-  PlayerToMove = EngineSide == 1 ? 0 : 1;
+  // An en-passant square from outside (a FEN, a set-up) counts only when it is empty, on the
+  // right rank, with the opponent's pawn in front of it: otherwise the generator would offer
+  // a capture of a pawn that is not there, and taking it back would conjure one up.
+  int32_t ep = state.EnPassant;
+  if (ep != 0) {
+    const bool whiteToMove = EngineSide == White;
+    const bool onRank = whiteToMove ? (ep >= 71 && ep <= 78) : (ep >= 41 && ep <= 48);
+    const int32_t pawnSquare = whiteToMove ? ep - 10 : ep + 10;
+    if (!onRank || Board[ep] != 0 || Board[pawnSquare] != -EngineSide * Pawn) ep = 0;
+  }
+  PlyEnPassant[0] = ep;
   Castled.fill(false);
   PlyMoveStart[0] = 0;
   RecomputeFromBoard();

@@ -153,7 +153,7 @@ extern int32_t EndgameMaterial;
 int32_t Random(int32_t n);
 void Randomize();
 
-// Current time as a date-time (days since 1899-12-30, local time).
+// Current time as a date-time (days since 1899-12-30, UTC: only differences are used).
 TDateTime Now();
 
 // Resets board, engine state, tables, clocks and the user interface for a new game.
@@ -167,8 +167,9 @@ void SetBoardSquare(int32_t square, int32_t value);
 // and PlyPieceMaterial[0] (all non-pawn pieces).
 void RecomputeFromBoard();
 // Restores the engine position from a board and the state record of a TZug: Board,
-// PlyEnPassant[0], SquareMoves of the castling squares, Ply 0, EngineSide, SideToMove,
-// PlayerToMove, and what RecomputeFromBoard derives.
+// PlyEnPassant[0] (0 unless an opponent's pawn stands in front of the square), the six
+// castling entries of SquareMoves (the others are left alone), Ply 0, EngineSide,
+// SideToMove, PlayerToMove, Castled cleared, and what RecomputeFromBoard derives.
 void SetPositionFromZug(const TSchachbrett& board, const TZug& state);
 
 }  // namespace korvane::chess

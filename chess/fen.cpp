@@ -74,6 +74,22 @@ void ReadDate(const std::string& v, int32_t& year, int32_t& month, int32_t& day)
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Reads one line (without its line feed) into line, keeping at most the first 64 KiB of it:
+// a large file without line breaks is skipped through, never pulled into memory whole.
+// False at the end of the file.
+bool ReadLineBounded(std::streambuf& buf, std::string& line) {
+  constexpr size_t kMaxKept = 64 * 1024;
+  using Traits = std::streambuf::traits_type;
+  line.clear();
+  Traits::int_type c = buf.sbumpc();
+  if (Traits::eq_int_type(c, Traits::eof())) return false;
+  while (!Traits::eq_int_type(c, Traits::eof()) && c != '\n') {
+    if (line.size() < kMaxKept) line.push_back(Traits::to_char_type(c));
+    c = buf.sbumpc();
+  }
+  return true;
+}
+
 int32_t PieceFromLetter(char c) {
   switch (c) {
     case 'P': return Pawn;
@@ -188,13 +204,12 @@ bool IsPGNFile(const std::string& fileName) {
   bool allEmpty = true;
   bool lastHasEvent = false;
   try {
-    while (read < 1000 && std::getline(in, line)) {
+    while (read < 1000 && ReadLineBounded(*in.rdbuf(), line)) {
       ++read;
       lastHasEvent = line.find("[Event ") != std::string::npos;
       if (!Trim(line).empty()) allEmpty = false;
       if (lastHasEvent) break;
     }
-    if (in.bad()) return false;  // also a folder: reading fails
   } catch (...) {
     return false;
   }
@@ -230,11 +245,17 @@ void PositionToFEN(const TSchachbrett& board, const TZug& state, int32_t moveNum
 
   const int32_t ep = state.EnPassant;
   const bool epOnBoard = ep >= 21 && ep <= 98 && ep % 10 >= 1 && ep % 10 <= 8;
-  if (fischer) out += " f1 0";
-  else if (ep != 0 && epOnBoard)
-    out += " " + SquareNames[MailboxToSquare(static_cast<uint8_t>(ep))] + " 0";
-  else out += " - 0";
-  out += " " + std::to_string(moveNumber);
+  if (fischer) {
+    out += " f1 0";
+  } else if (ep != 0 && epOnBoard) {
+    out += ' ';
+    out += SquareNames[MailboxToSquare(static_cast<uint8_t>(ep))];
+    out += " 0";
+  } else {
+    out += " - 0";
+  }
+  out += ' ';
+  out += std::to_string(moveNumber);
   fen = out;
 }
 
@@ -346,6 +367,7 @@ bool LoadFENPosition(const std::string& fen) {
   TZug state{};
   uint16_t moveNumber = 1;
   if (!FENToPosition(fen, board, state, moveNumber)) return false;
+  SquareMoves.fill(0);  // a new position has no history
   SetPositionFromZug(board, state);
   return true;
 }

@@ -72,9 +72,9 @@ void PositionToFEN(const TSchachbrett& board, const TZug& state, int32_t moveNum
 bool FENToPosition(const std::string& fen, TSchachbrett& board, TZug& state,
                    uint16_t& moveNumber, TFischerInfo* fischer = nullptr);
 
-// Reads a FEN and makes it the engine's position (board, castling squares, en passant, side
-// to move, king squares, material; see SetPositionFromZug). False, and nothing changed, when
-// the text is rejected.
+// Reads a FEN and makes it the engine's position as a fresh one: SquareMoves cleared, then
+// SetPositionFromZug (castling squares, en passant, side to move, king squares, material).
+// False, and nothing changed, when the text is rejected.
 bool LoadFENPosition(const std::string& fen);
 
 extern const std::array<std::string, 64> SquareNames;

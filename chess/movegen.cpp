@@ -85,6 +85,31 @@ void AddPromotions(int32_t from, int32_t to) {
   }
 }
 
+namespace {
+
+// Castling of side at any depth: the king on e1/e8 and the wing's rook on its corner, neither
+// of their start squares ever used, the squares between empty, and the king's start, passing
+// and target squares not attacked (b1/b8 only has to be empty, not safe).
+void AddCastlings(int32_t side) {
+  const int32_t e = side > 0 ? 25 : 95;
+  if (KingSquare[KingIndex(side)] != e || SquareMoves[e] != 0) return;
+  const int32_t rook = side * Rook;
+  if (Board[e + 3] == rook && SquareMoves[e + 3] == 0 && Board[e + 1] == 0 &&
+      Board[e + 2] == 0 && !IsSquareAttacked(e, -side) && !IsSquareAttacked(e + 1, -side) &&
+      !IsSquareAttacked(e + 2, -side)) {
+    AddMove(e, e + 2);
+    MoveStack[MoveStackTop - 1].Castling = 1;
+  }
+  if (Board[e - 4] == rook && SquareMoves[e - 4] == 0 && Board[e - 1] == 0 &&
+      Board[e - 2] == 0 && Board[e - 3] == 0 && !IsSquareAttacked(e, -side) &&
+      !IsSquareAttacked(e - 1, -side) && !IsSquareAttacked(e - 2, -side)) {
+    AddMove(e, e - 2);
+    MoveStack[MoveStackTop - 1].Castling = 2;
+  }
+}
+
+}  // namespace
+
 void GenerateMoves(int32_t depth) {
   MoveStackTop = PlyMoveStart[Ply];
   PlyMobility[Ply] = 0;
@@ -168,44 +193,15 @@ void GenerateMoves(int32_t depth) {
     }
   }
 
-  // Castling: the king's and the rook's start squares must never have been used; square
-  // b1/b8 only has to be empty, not safe.
-  if (side > 0) {
-    if (KingSquare[0] == 25 && SquareMoves[25] == 0) {
-      if (Board[28] == Rook && SquareMoves[28] == 0 && Board[26] == 0 && Board[27] == 0 &&
-          !IsSquareAttacked(25, Black) && !IsSquareAttacked(26, Black) &&
-          !IsSquareAttacked(27, Black)) {
-        AddMove(25, 27);
-        MoveStack[MoveStackTop - 1].Castling = 1;
-      }
-      if (Board[21] == Rook && SquareMoves[21] == 0 && Board[24] == 0 && Board[23] == 0 &&
-          Board[22] == 0 && !IsSquareAttacked(25, Black) && !IsSquareAttacked(24, Black) &&
-          !IsSquareAttacked(23, Black)) {
-        AddMove(25, 23);
-        MoveStack[MoveStackTop - 1].Castling = 2;
-      }
-    }
-  } else {
-    if (KingSquare[1] == 95 && SquareMoves[95] == 0) {
-      if (Board[98] == -Rook && SquareMoves[98] == 0 && Board[96] == 0 && Board[97] == 0 &&
-          !IsSquareAttacked(95, White) && !IsSquareAttacked(96, White) &&
-          !IsSquareAttacked(97, White)) {
-        AddMove(95, 97);
-        MoveStack[MoveStackTop - 1].Castling = 1;
-      }
-      if (Board[91] == -Rook && SquareMoves[91] == 0 && Board[94] == 0 && Board[93] == 0 &&
-          Board[92] == 0 && !IsSquareAttacked(95, White) && !IsSquareAttacked(94, White) &&
-          !IsSquareAttacked(93, White)) {
-        AddMove(95, 93);
-        MoveStack[MoveStackTop - 1].Castling = 2;
-      }
-    }
-  }
+  AddCastlings(side);
 
   PlyMoveStart[Ply + 1] = MoveStackTop;
 }
 
 bool IsSquareAttacked(int32_t sq, int32_t by) {
+  // A square off the board (a missing king's square -1, say) is never attacked; the walks
+  // below would otherwise leave the array.
+  if (sq < 21 || sq > 98 || Board[sq] == Border) return false;
   if (by > 0) {
     if (Board[sq - 9] == Pawn || Board[sq - 11] == Pawn) return true;
   } else {
@@ -360,8 +356,8 @@ bool IsPositionValid() {
 }
 
 uint64_t Perft(int32_t depth) {
-  if (depth <= 0) return 1;
   if (Ply + depth >= MaxPly) depth = MaxPly - 1 - Ply;
+  if (depth <= 0) return 1;
   GenerateMoves(1);
   const int32_t first = PlyMoveStart[Ply];
   const int32_t last = PlyMoveStart[Ply + 1];

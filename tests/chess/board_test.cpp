@@ -214,4 +214,79 @@ TEST_F(BoardTest, RecomputeFromBoardTakesKingsAndMaterial) {
   EXPECT_EQ(KingSquare[1], -1);
 }
 
+TEST_F(BoardTest, SetPositionFromZugTakesTheRecord) {
+  InitGameState();
+  SquareMoves[22] = 3;  // history of a loaded game: stays
+  SquareMoves[25] = 2;
+  TSchachbrett board = EmptyBoard;
+  board[25] = King;
+  board[28] = Rook;
+  board[95] = -King;
+  board[91] = -Rook;
+  board[64] = -Pawn;  // d5, after d7-d5
+  board[65] = Pawn;   // e5
+  TZug state{};
+  state.CastlingRights = WhiteKingSide | BlackQueenSide;
+  state.EnPassant = 74;  // d6
+  state.SideToMove = White;
+  SetPositionFromZug(board, state);
+  EXPECT_EQ(Board, board);
+  EXPECT_EQ(SquareMoves[22], 3);
+  EXPECT_EQ(SquareMoves[25], 0);
+  EXPECT_EQ(SquareMoves[28], 0);
+  EXPECT_EQ(SquareMoves[21], 1);
+  EXPECT_EQ(SquareMoves[95], 0);
+  EXPECT_EQ(SquareMoves[91], 0);
+  EXPECT_EQ(SquareMoves[98], 1);
+  EXPECT_EQ(PlyEnPassant[0], 74);
+  EXPECT_EQ(EngineSide, White);
+  EXPECT_EQ(PlayerToMove, 0);
+
+  state.SideToMove = Black;
+  SetPositionFromZug(board, state);
+  EXPECT_EQ(PlayerToMove, 1);
+  EXPECT_EQ(SideToMove, Black);
+}
+
+TEST_F(BoardTest, EnPassantSquareWithoutItsPawnIsDropped) {
+  InitGameState();
+  struct Case {
+    int32_t pawnSquare;  // black pawn in front of d6, 0 none
+    int32_t blocker;     // a piece on d6 itself, 0 none
+    uint8_t enPassant;
+    int8_t side;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {64, 0, 74, White, 74},  // d5 pawn behind d6: kept
+      {0, 0, 74, White, 0},    // no pawn on d5
+      {64, Knight, 74, White, 0},  // d6 occupied
+      {64, 0, 74, Black, 0},   // rank 6 with Black to move
+      {64, 0, 54, White, 0},   // not a rank-6 square
+  };
+  for (const Case& c : cases) {
+    TSchachbrett board = EmptyBoard;
+    board[25] = King;
+    board[95] = -King;
+    board[65] = Pawn;
+    if (c.pawnSquare) board[c.pawnSquare] = -Pawn;
+    if (c.blocker) board[74] = c.blocker;
+    TZug state{};
+    state.EnPassant = c.enPassant;
+    state.SideToMove = c.side;
+    SetPositionFromZug(board, state);
+    EXPECT_EQ(PlyEnPassant[0], c.expected) << int(c.enPassant) << " side " << int(c.side);
+  }
+  // Black to move: the square passed over lies on rank 3 with a white pawn in front.
+  TSchachbrett board = EmptyBoard;
+  board[25] = King;
+  board[95] = -King;
+  board[55] = Pawn;
+  TZug state{};
+  state.EnPassant = 45;
+  state.SideToMove = Black;
+  SetPositionFromZug(board, state);
+  EXPECT_EQ(PlyEnPassant[0], 45);
+}
+
 }  // namespace

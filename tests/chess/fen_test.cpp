@@ -319,6 +319,9 @@ TEST_F(PgnFileTest, Sniffing) {
   for (int i = 0; i < 1000; ++i) text += "some text\n";
   EXPECT_FALSE(IsPGNFile(Write("late.pgn", text + "[Event \"x\"]\n")));
   EXPECT_TRUE(IsPGNFile(Write("early.pgn", "some text\n[Event \"x\"]\n")));
+  // A line far longer than any PGN line is skipped through, not held whole.
+  EXPECT_TRUE(IsPGNFile(Write("long.pgn", std::string(300000, 'x') + "\n[Event \"x\"]\n")));
+  EXPECT_FALSE(IsPGNFile(Write("binary.pgn", std::string(300000, 'x'))));
   EXPECT_FALSE(IsPGNFile((dir / "missing.pgn").string()));
   EXPECT_FALSE(IsPGNFile(dir.string()));
   const auto fifo = dir / "pipe.pgn";

@@ -154,6 +154,7 @@ TEST_F(MoveGenTest, MakeUnmakeRestoresEverything) {
       "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
       "4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1",
       "r3k2r/1P6/8/8/8/8/6p1/R3K2R b KQkq - 0 1",
+      "4k3/8/8/3P4/8/8/8/4K3 w - e6 0 1",  // en-passant square with no pawn to take
   };
   for (const char* fen : fens) {
     Load(fen);
@@ -305,6 +306,64 @@ TEST_F(MoveGenTest, CaptureOrderingScores) {
   GenerateMoves(1);
   EXPECT_EQ(MoveStack[Find(55, 65)].Score, 250);
   PrincipalVariation[0][0] = TSquarePair{};
+}
+
+TEST_F(MoveGenTest, KillerAndRecaptureBonuses) {
+  Load("3qk3/8/8/3p4/4P3/8/8/4K3 w - - 0 1");
+  GenerateMoves(1);
+  MakeMove(Find(55, 64), false);  // exd5: Ply 1, Black to move
+  // A capture on the target square of the ply before the last move earns the bonus.
+  PlyTarget[0] = 64;
+  KillerMoves[1][0] = TSquarePair{94, 84};
+  KillerMoves[1][1] = TSquarePair{94, 74};
+  GenerateMoves(1);
+  EXPECT_EQ(MoveStack[Find(94, 64)].Score, 100 - 900 / 8 + 300);
+  EXPECT_EQ(MoveStack[Find(94, 84)].Score, 200);
+  EXPECT_EQ(MoveStack[Find(94, 74)].Score, 150);
+  EXPECT_EQ(MoveStack[Find(94, 93)].Score, 0);
+  PlyTarget[0] = 0;
+  GenerateMoves(1);
+  EXPECT_EQ(MoveStack[Find(94, 64)].Score, 100 - 900 / 8);
+  KillerMoves[1][0] = KillerMoves[1][1] = TSquarePair{};
+}
+
+TEST_F(MoveGenTest, MaterialAndMobilityFollowTheMoves) {
+  // White: rook a1, knight c3, pawn e4; Black: bishop d5, pawn f5.
+  Load("4k3/8/8/3b1p2/4P3/2N5/8/R3K3 w - - 0 1");
+  const int32_t balance = PlyMaterial[0];
+  const int32_t pieces = PlyPieceMaterial[0];
+  EXPECT_EQ(balance, 500 + 340 + 100 - 350 - 100);
+  EXPECT_EQ(pieces, 500 + 340 + 350);
+  GenerateMoves(1);
+  // Mobility: the rook's quiet targets a2..a8, b1..d1, weighted by the centre table.
+  int32_t mobility = 0;
+  for (int32_t to : {31, 41, 51, 61, 71, 81, 91, 22, 23, 24}) mobility += CentreTable[to];
+  EXPECT_EQ(PlyMobility[0], mobility);
+  // Taking the bishop lowers the new side to move's balance and the piece material.
+  int32_t i = Find(55, 64);
+  MakeMove(i, false);
+  EXPECT_EQ(PlyMaterial[1], -(balance + 350));
+  EXPECT_EQ(PlyPieceMaterial[1], pieces - 350);
+  UnmakeMove(i);
+  // Taking a pawn leaves the piece material alone.
+  i = Find(55, 66);
+  MakeMove(i, false);
+  EXPECT_EQ(PlyMaterial[1], -(balance + 100));
+  EXPECT_EQ(PlyPieceMaterial[1], pieces);
+  UnmakeMove(i);
+}
+
+TEST_F(MoveGenTest, MissingKingNeitherCrashesNorChecks) {
+  // White has no king: every move is legal, and no square off the board is attacked.
+  Load("4k3/8/8/8/8/8/8/R7 w - - 0 1");
+  EXPECT_EQ(KingSquare[0], -1);
+  EXPECT_FALSE(IsSquareAttacked(-1, Black));
+  EXPECT_FALSE(IsSquareAttacked(10, White));
+  EXPECT_FALSE(IsSquareAttacked(119, White));
+  EXPECT_FALSE(IsInCheck(White));
+  EXPECT_EQ(Perft(1), 14u);
+  EXPECT_GT(Perft(2), 14u);
+  EXPECT_EQ(Ply, 0);
 }
 
 }  // namespace
