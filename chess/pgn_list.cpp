@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <new>
+#include <exception>
 
 #include "platform/vcl/forms.h"
 
@@ -32,14 +32,18 @@ class HourGlass {
       vcl::Screen->SetCursor(vcl::crHourGlass);
     }
   }
-  ~HourGlass() {
-    if (vcl::Screen) vcl::Screen->SetCursor(saved_);
+  ~HourGlass() { Restore(); }
+  // Puts the cursor back before the end of the scope.
+  void Restore() {
+    if (vcl::Screen && active_) vcl::Screen->SetCursor(saved_);
+    active_ = false;
   }
   HourGlass(const HourGlass&) = delete;
   HourGlass& operator=(const HourGlass&) = delete;
 
  private:
   vcl::TCursor saved_ = vcl::crDefault;
+  bool active_ = true;
 };
 
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
@@ -65,13 +69,12 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-// True while no line ends the tag section (an empty line or one not starting with "[").
-bool TagLinesOnly(const std::vector<std::string>& lines) {
-  for (const std::string& raw : lines) {
-    const std::string line = TrimText(raw.data(), raw.size());
-    if (line.empty() || line[0] != '[') return false;
-  }
-  return true;
+// A line of the tag section: its first character after blanks is "["; an empty line, or one of
+// movetext, ends the section.
+bool IsTagLine(const std::string& line) {
+  for (char c : line)
+    if (!IsBlankOrControl(c)) return c == '[';
+  return false;
 }
 
 // Rows carry their entry number in the object slot.
@@ -123,6 +126,27 @@ bool TPGN::OpenPGNFile(const std::string& fileName) {
 }
 
 bool TPGN::IndexFile(const std::string& fileName) {
+  FCancelMode = cmNoCancel;
+  FLastPercent = -1;
+  // Indexed rows are never filtered: the filter is set aside for the whole indexing.
+  TPGNFilterEvent savedFilter = std::move(OnFilterRequest);
+  OnFilterRequest = nullptr;
+  // Whatever happens, the indexing ends the same way; the host hears the closing 0 % after
+  // the hourglass is gone.
+  struct Cleanup {
+    TPGN* self;
+    TPGNFilterEvent& saved;
+    HourGlass hourGlass;
+    ~Cleanup() {
+      self->OnFilterRequest = std::move(saved);
+      self->FIndexing = false;
+      hourGlass.Restore();
+      if (self->OnPGNTrace) self->OnPGNTrace(self, 0, self->FCancelMode);
+      self->Invalidate();
+    }
+  };
+  Cleanup cleanup{this, savedFilter, {}};
+
   // The new file is opened before anything of the old one is dropped: when it cannot be
   // opened, the list keeps showing what it showed.
   // Only plain files are indexed (non-blocking open: a pipe must not hang the window).
@@ -136,24 +160,6 @@ bool TPGN::IndexFile(const std::string& fileName) {
     ::close(fd);
     return false;
   }
-
-  HourGlass hourGlass;
-  FCancelMode = cmNoCancel;
-  FLastPercent = -1;
-  // Indexed rows are never filtered: the filter is set aside for the whole indexing.
-  TPGNFilterEvent savedFilter = std::move(OnFilterRequest);
-  OnFilterRequest = nullptr;
-  struct Cleanup {
-    TPGN* self;
-    TPGNFilterEvent& saved;
-    ~Cleanup() {
-      self->OnFilterRequest = std::move(saved);
-      self->FIndexing = false;
-      // The closing report: 0 % whatever was reported before.
-      if (self->OnPGNTrace) self->OnPGNTrace(self, 0, self->FCancelMode);
-      self->Invalidate();
-    }
-  } cleanup{this, savedFilter};
 
   CloseFile();
   FFile = fd;
@@ -217,6 +223,10 @@ bool TPGN::IndexFile(const std::string& fileName) {
 
     if (blocksRead < blocks) ++blocksRead;
     if (FGames.size() > 50) ReportProgress(Percent(blocksRead, blocks));
+    if (FFile != fd) {  // the host closed the list's file while it was told the progress
+      readError = true;
+      break;
+    }
     if (FCancelMode == cmCancel) break;
   }
 
@@ -248,19 +258,25 @@ int64_t TPGN::ReadAt(int64_t pos, char* buffer, int64_t count) const {
   return done;
 }
 
+bool TPGN::ReadGameBytes(const TPGNGameEntry& game, int64_t count, std::string& text) const {
+  try {
+    text.assign(size_t(count), '\0');
+  } catch (const std::exception&) {  // a game too large to hold
+    return false;
+  }
+  // A short read means the file changed since it was indexed: the game is lost.
+  if (ReadAt(game.StartPos, text.data(), count) != count) return false;
+  text.resize(::strnlen(text.data(), text.size()));
+  return true;
+}
+
 std::string TPGN::ReadGameText(int32_t entry) {
   if (!FFileOpen || entry < 0 || entry >= GameCount()) return {};
   const TPGNGameEntry& game = FGames[size_t(entry)];
   const int64_t length = game.EndPos - game.StartPos;
-  if (length <= 0) return {};
-  try {
-    std::string text(size_t(length), '\0');
-    // A short read means the file changed since it was indexed: the game is lost.
-    if (ReadAt(game.StartPos, text.data(), length) != length) return {};
-    return TrimText(text.data(), ::strnlen(text.data(), text.size()));
-  } catch (const std::bad_alloc&) {
-    return {};
-  }
+  std::string text;
+  if (length <= 0 || !ReadGameBytes(game, length, text)) return {};
+  return TrimText(text.data(), text.size());
 }
 
 void TPGN::GetGame(int32_t entry, int32_t& ordinal, std::string& text) {
@@ -282,26 +298,19 @@ void TPGN::ReadGameHeader(int32_t entry) {
     // tag lines go on), so drawing a row stays cheap however long the game is.
     const TPGNGameEntry& game = FGames[size_t(entry)];
     const int64_t length = std::max<int64_t>(game.EndPos - game.StartPos, 0);
+    std::string text;
     for (int64_t probe = kHeaderProbe;; probe *= 4) {
       const int64_t want = std::min(length, probe);
-      std::string text;
-      try {
-        text.assign(size_t(want), '\0');
-      } catch (const std::bad_alloc&) {
-        break;
-      }
-      if (ReadAt(game.StartPos, text.data(), want) != want) break;
-      text.resize(::strnlen(text.data(), text.size()));
+      if (!ReadGameBytes(game, want, text)) break;
       const bool whole = want == length || text.size() < size_t(want);
       if (!whole) text.resize(text.find_last_of("\r\n") + 1);  // drop the cut last line
       FLines = SplitLines(TrimText(text.data(), text.size()));
-      if (whole || !TagLinesOnly(FLines)) break;
+      if (whole || !std::all_of(FLines.begin(), FLines.end(), IsTagLine)) break;
     }
   }
-  for (const std::string& raw : FLines) {
-    const std::string line = TrimText(raw.data(), raw.size());
-    if (line.empty() || line[0] != '[') break;
-    ParsePGNTag(FHeader, line);
+  for (const std::string& line : FLines) {
+    if (!IsTagLine(line)) break;
+    ParsePGNTag(FHeader, TrimText(line.data(), line.size()));
   }
   if (FLines.empty()) {
     FHeader.White = "Error";

@@ -69,6 +69,7 @@ class TPGN : public vcl::TCustomListBox {
   int32_t GameCount() const { return int32_t(FGames.size()); }
   const TPGNGameEntry& Games(int32_t entry) const { return FGames.at(size_t(entry)); }
   const TEventData& Header() const { return FHeader; }
+  // The lines read for the last header: its tag section and what followed it in the bytes read.
   const std::vector<std::string>& Lines() const { return FLines; }
 
   TPGNTraceEvent OnPGNTrace;
@@ -90,6 +91,8 @@ class TPGN : public vcl::TCustomListBox {
   void ReportProgress(int32_t percent);
   // Reads up to `count` bytes at `pos` without moving the indexing position; -1 on an error.
   int64_t ReadAt(int64_t pos, char* buffer, int64_t count) const;
+  // The first `count` bytes of a game, cut at a NUL; false when they cannot be read whole.
+  bool ReadGameBytes(const TPGNGameEntry& game, int64_t count, std::string& text) const;
 
   std::string FFileName;
   bool FIncomplete = false;

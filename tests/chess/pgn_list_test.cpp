@@ -1,15 +1,22 @@
 // The PGN game list: indexing in blocks, progress, headers, handing a game over, bad files.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMouseEvent>
+
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "chess/pgn_list.h"
+#include "platform/vcl/forms.h"
 
 using namespace korvane::chess;
 namespace fs = std::filesystem;
@@ -256,6 +263,92 @@ TEST_F(PGNListTest, CancelKeepsTheGamesFoundAndReopeningIndexesAgain) {
   ASSERT_TRUE(list_.OpenPGNFile(path.string()));  // same name: indexed anew, to the end
   EXPECT_FALSE(list_.Incomplete());
   EXPECT_EQ(list_.GameCount(), 2000);
+}
+
+// The closing report comes however the indexing ends, after the hourglass is gone.
+TEST_F(PGNListTest, IndexingEndsTheSameWayWhateverStopsIt) {
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += MakeGame(i);
+  const fs::path path = Write("ends.pgn", text);
+  std::vector<std::pair<int, korvane::vcl::TCursor>> reports;
+  std::function<void(TCancelMode&)> onReport = [](TCancelMode& mode) { mode = cmCancel; };
+  list_.OnPGNTrace = [&](korvane::vcl::TObject*, int32_t percent, TCancelMode& mode) {
+    reports.emplace_back(percent, korvane::vcl::Screen->Cursor());
+    if (percent != 0) onReport(mode);
+  };
+  ASSERT_EQ(korvane::vcl::Screen->Cursor(), korvane::vcl::crDefault);
+  ASSERT_TRUE(list_.OpenPGNFile(path.string()));  // cancelled at the first report
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0].second, korvane::vcl::crHourGlass);
+  EXPECT_EQ(reports[1], std::make_pair(0, korvane::vcl::crDefault));
+  const int found = list_.GameCount();
+  ASSERT_TRUE(list_.Incomplete());
+
+  // The cancelled file is gone when it is opened again: the list keeps what it found.
+  fs::remove(path);
+  reports.clear();
+  EXPECT_FALSE(list_.OpenPGNFile(path.string()));
+  EXPECT_EQ(reports, (std::vector<std::pair<int, korvane::vcl::TCursor>>{{0, korvane::vcl::crDefault}}));
+  EXPECT_EQ(list_.GameCount(), found);
+  EXPECT_EQ(list_.Items()->Count(), found);
+  EXPECT_TRUE(list_.FileOpen());
+  EXPECT_FALSE(list_.Indexing());
+  list_.ReadGameHeader(0);
+  EXPECT_EQ(list_.Header().White, "White 0");
+
+  // The host closes the list's file while it is told the progress: indexing stops there.
+  const fs::path other = Write("closed.pgn", text);
+  onReport = [&](TCancelMode&) { list_.CloseFile(); };
+  reports.clear();
+  EXPECT_FALSE(list_.OpenPGNFile(other.string()));
+  EXPECT_EQ(reports.back().first, 0);
+  EXPECT_FALSE(list_.FileOpen());
+  EXPECT_TRUE(list_.Incomplete());
+  EXPECT_GT(list_.GameCount(), 50);
+  EXPECT_LT(list_.GameCount(), 2000);
+  EXPECT_EQ(korvane::vcl::Screen->Cursor(), korvane::vcl::crDefault);
+}
+
+// Names that differ only in case are two files here.
+TEST_F(PGNListTest, NamesDifferingInCaseAreDifferentFiles) {
+  const fs::path upper = Write("Games.pgn", MakeGame(1));
+  const fs::path lower = Write("games.pgn", MakeGame(2) + MakeGame(3));
+  ASSERT_TRUE(list_.OpenPGNFile(upper.string()));
+  ASSERT_EQ(list_.GameCount(), 1);
+  ASSERT_TRUE(list_.OpenPGNFile(lower.string()));
+  EXPECT_EQ(list_.FileName(), lower.string());
+  ASSERT_EQ(list_.GameCount(), 2);
+  list_.ReadGameHeader(0);
+  EXPECT_EQ(list_.Header().White, "White 2");
+}
+
+// Enter and a double-click reach the list through the window system like any other input.
+TEST_F(PGNListTest, EnterAndDoubleClickFromTheWindowSystemHandTheGameOver) {
+  ASSERT_TRUE(list_.OpenPGNFile(Data("pgnlist_sample.pgn")));
+  std::vector<int> handed;
+  list_.OnPGNDblClick = [&](korvane::vcl::TObject*, const std::string&, int32_t id) {
+    handed.push_back(id);
+  };
+  list_.SetBounds(0, 0, 200, 100);
+  auto* widget = static_cast<QListWidget*>(list_.Widget());
+  list_.SetItemIndex(1);
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+  QApplication::sendEvent(widget, &enter);
+  EXPECT_EQ(handed, std::vector<int>{1});
+
+  const QPoint inRow0 = widget->visualItemRect(widget->item(0)).center();
+  QMouseEvent press(QEvent::MouseButtonPress, inRow0, widget->viewport()->mapToGlobal(inRow0),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, inRow0, widget->viewport()->mapToGlobal(inRow0),
+                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, inRow0, widget->viewport()->mapToGlobal(inRow0),
+                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(widget->viewport(), &press);
+  QApplication::sendEvent(widget->viewport(), &release);
+  QApplication::sendEvent(widget->viewport(), &dbl);
+  QApplication::sendEvent(widget->viewport(), &release);
+  EXPECT_EQ(list_.ItemIndex(), 0);
+  EXPECT_EQ(handed, (std::vector<int>{1, 0}));
 }
 
 TEST_F(PGNListTest, SameNameTwiceDoesNothingAndAnEmptyNameClears) {
