@@ -241,7 +241,7 @@ void TBrett::MakePieceCell(int n) {
   // Two-row sets: the piece from the upper row, cut out by its silhouette below it, so the
   // piece is not squashed into the cell and its surroundings show the square. Strips: the
   // whole column, its blue background drawn transparently.
-  const int cellW = FPieceMasked ? src.Height() / 2 : src.Width() / 12;
+  const int cellW = src.Width() / 12;
   const int cellH = FPieceMasked ? src.Height() / 2 : src.Height();
   const int x0 = (n - 1) * cellW;
   if (FPieceCell->Width() != g || FPieceCell->Height() != g ||
@@ -271,9 +271,8 @@ void TBrett::MakePieceCell(int n) {
 
 void TBrett::DrawPieceAt(int x, int y, int32_t code) {
   const int n = chess::PieceCell(code);
-  if (n == 0 || FPieceBitmap->Empty()) return;
-  const int cellW = FPieceMasked ? FPieceBitmap->Height() / 2 : FPieceBitmap->Width() / 12;
-  if (cellW < 1 || n * cellW > FPieceBitmap->Width()) return;
+  if (n == 0 || FPieceBitmap->Width() < 12 || FPieceBitmap->Height() < (FPieceMasked ? 2 : 1))
+    return;
   MakePieceCell(n);
   BoardCanvas()->Draw(x, y, FPieceCell.get());
 }
@@ -411,26 +410,21 @@ void TBrett::SetBlackSquareColor(vcl::TColor value) {
   Redraw();
 }
 
-namespace {
-void AssignPattern(std::unique_ptr<vcl::TBitmap>& pattern, vcl::TBitmap* value) {
+void TBrett::AssignPattern(std::unique_ptr<vcl::TBitmap>& pattern, vcl::TBitmap* value) {
   if (value == pattern.get()) return;
   if (value)
     pattern->Assign(*value);
   else
     pattern = std::make_unique<vcl::TBitmap>();
+  Redraw();
 }
-}  // namespace
 
 void TBrett::SetWhiteSquarePattern(vcl::TBitmap* value) {
-  if (value == FWhiteSquarePattern.get()) return;
   AssignPattern(FWhiteSquarePattern, value);
-  Redraw();
 }
 
 void TBrett::SetBlackSquarePattern(vcl::TBitmap* value) {
-  if (value == FBlackSquarePattern.get()) return;
   AssignPattern(FBlackSquarePattern, value);
-  Redraw();
 }
 
 // ---- Position and moves
@@ -596,7 +590,7 @@ uint8_t TBrett::MovePart(uint8_t square) {
 }
 
 void TBrett::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y) {
-  FLifted = false;
+  if (Button == vcl::mbLeft) FLifted = false;
   if (Button == vcl::mbLeft && (FZiehenmoeglich || SetupPiece != 0)) {
     const int n = HitSquare(X, Y);
     if (SetupPiece != 0) {
@@ -606,9 +600,7 @@ void TBrett::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, int X, 
         const int s = ScreenSquare(n);
         const size_t index = SquareToMailbox(uint8_t(s));
         RestoreUnder(FDragRect);
-        const bool onlyCtrl = Shift.Contains(vcl::ssCtrl) && !Shift.Contains(vcl::ssShift) &&
-                              !Shift.Contains(vcl::ssAlt) && !Shift.Contains(vcl::ssRight) &&
-                              !Shift.Contains(vcl::ssMiddle);
+        const bool onlyCtrl = Shift == vcl::TShiftState{vcl::ssCtrl, vcl::ssLeft};
         DrawSquareBackground(s);
         if (FStellung[index] == SetupPiece || onlyCtrl) {
           FStellung[index] = 0;

@@ -147,6 +147,8 @@ class TBrett : public vcl::TImage {
   void DrawPieceAt(int x, int y, int32_t code);
   // Fills FPieceCell with the piece of cell n (1..12) scaled to Groesse.
   void MakePieceCell(int n);
+  // A copy of the bitmap becomes the pattern (none: plain colour), then the board is redrawn.
+  void AssignPattern(std::unique_ptr<vcl::TBitmap>& pattern, vcl::TBitmap* value);
   void SaveUnder(const vcl::TRect& r);
   void RestoreUnder(const vcl::TRect& r);
   void ExecuteMove();

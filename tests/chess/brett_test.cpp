@@ -20,8 +20,9 @@ namespace {
 
 using vcl::TColor;
 
-// Windows mouse-key flags of the mouse messages' WParam.
-constexpr vcl::WPARAM MK_LBUTTON = 0x0001, MK_CONTROL = 0x0008;
+using vcl::MK_CONTROL;
+using vcl::MK_LBUTTON;
+using vcl::MK_SHIFT;
 
 int Mb(const char* name) { return SquareToMailbox(uint8_t((name[0] - 'a') + 8 * (name[1] - '1'))); }
 
@@ -145,6 +146,11 @@ TEST(PieceSets, EveryBuiltInSetDecodesWithPiecesInsideTheirSilhouettes) {
     distinct.insert(pic.Pixels);
   }
   EXPECT_EQ(distinct.size(), size_t(BuiltinSetCount));
+  // The stream lengths are fixed by the data format.
+  const size_t lengths[BuiltinSetCount] = {2518, 1976, 2394, 2910, 3330, 3766, 4188,
+                                           4856, 5260, 5410, 5842, 6420, 7740, 8160};
+  for (int v = 1; v <= BuiltinSetCount; ++v)
+    EXPECT_EQ(PieceSetStream(TFigurenset(v)).Length, lengths[v - 1]) << "set " << v;
   // A value outside the built-in range gives F32's stream.
   EXPECT_EQ(PieceSetStream(TFigurenset::User).CellSize, 32);
 }
@@ -341,12 +347,14 @@ TEST_F(BrettTest, DrawBoardRedrawsOnlyChangedSquares) {
   EXPECT_EQ(drawnSquares(), 1);
 }
 
+struct SlideCounting : TBrett {
+  using TBrett::TBrett;
+  std::vector<vcl::TRect> waits;
+  void SlideWait(const vcl::TRect& r) override { waits.push_back(r); }
+};
+
 TEST_F(BrettTest, SlidingRookTakesTheStepsOfItsDistance) {
-  struct Counting : TBrett {
-    using TBrett::TBrett;
-    std::vector<vcl::TRect> waits;
-    void SlideWait(const vcl::TRect& r) override { waits.push_back(r); }
-  } b(nullptr);
+  SlideCounting b(nullptr);
   b.SetFiguren(TFigurenset::F32);
   TSchachbrett s = EmptyBoard;
   s[size_t(Mb("a1"))] = Rook;
@@ -364,6 +372,34 @@ TEST_F(BrettTest, SlidingRookTakesTheStepsOfItsDistance) {
   EXPECT_EQ(b.waits.back().Left, 92);
   ExpectBuiltinPiece(b, Decoded(TFigurenset::F32), 2, 96, 224, vcl::clWhite);
   EXPECT_TRUE(b.Enabled());
+}
+
+TEST_F(BrettTest, SlideStepsFollowTheDirectionOfTheMove) {
+  // A diagonal moves 4 pixels on both axes per step, a knight 4 on its long axis and 2 on
+  // its short one; the last step reaches the target and is not drawn.
+  struct Case {
+    const char *from, *to;
+    size_t waits;
+    int lastLeft, lastTop;  // the last drawn position
+  };
+  const Case cases[] = {
+      {"a1", "c3", 16, 0 + 60, 224 - 60},     // up and right
+      {"g1", "f3", 16, 192 - 30, 224 - 60},   // knight: 2 left, 4 up
+      {"b1", "d2", 16, 32 + 60, 224 - 30},    // knight: 4 right, 2 up
+      {"e2", "e4", 16, 128, 192 - 60},        // straight up
+      {"h8", "h5", 24, 224, 0 + 92},          // straight down
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + c.to);
+    SlideCounting b(nullptr);
+    b.SetFiguren(TFigurenset::F32);
+    b.SetAnimation(1);
+    b.DoMove(Mb(c.from), Mb(c.to));
+    ASSERT_EQ(b.waits.size(), c.waits);
+    EXPECT_EQ(b.waits.back().Left, c.lastLeft);
+    EXPECT_EQ(b.waits.back().Top, c.lastTop);
+    EXPECT_EQ(b.waits.back().Width(), 32);
+  }
 }
 
 // ---- DoMove
@@ -504,6 +540,21 @@ TEST_F(BrettTest, DraggingE2E4FiresTheEventsInOrder) {
       ASSERT_EQ(PixelAt(*board, 128 + x, 192 + y), vcl::clWhite) << "e2 " << x << "," << y;
       ASSERT_EQ(PixelAt(*board, 128 + x, 160 + y), TColor(0xC0C0C0)) << "e3 " << x << "," << y;
     }
+}
+
+TEST_F(BrettTest, DragFromTheTopRowLeavesNoTrace) {
+  // The lifted picture is raised 2 pixels, partly off the board on the top row.
+  board->Redraw();
+  board->CurrentZug().SideToMove = -1;
+  EventLog log;
+  log.Attach(*board, true);
+  Mouse{*board}.Drag("g8", "f6");
+  EXPECT_EQ(At("f6"), -Knight);
+  const TMonoPicture f32 = Decoded(TFigurenset::F32);
+  ExpectBuiltinPiece(*board, f32, 10, 5 * 32, 2 * 32, TColor(0xC0C0C0));  // f6 is dark
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x)
+      ASSERT_EQ(PixelAt(*board, 6 * 32 + x, y), vcl::clWhite) << "g8 " << x << "," << y;
 }
 
 TEST_F(BrettTest, MouseMovesNeitherSlideNorBeep) {
@@ -682,8 +733,8 @@ TEST_F(BrettTest, SetupPlacesAndRemovesPiecesWithinTheLimits) {
   EXPECT_EQ(At("a5"), 0);
   EXPECT_EQ(downs, 8);
 
-  // A king; clicking it again with the king chosen... the limit refuses first, so a queen
-  // shows the removal rules: same piece empties, Ctrl-click empties any square.
+  // The removal rules, shown with a queen (a second click with a king chosen is refused by
+  // the limit first): the same piece empties its square, Ctrl-click empties any square.
   SetupPiece = Queen;
   p = m.Centre("d1");
   m.Move(p.X, p.Y);
@@ -697,6 +748,11 @@ TEST_F(BrettTest, SetupPlacesAndRemovesPiecesWithinTheLimits) {
   m.Down(p.X, p.Y, MK_LBUTTON | MK_CONTROL);
   m.Up(p.X, p.Y);
   EXPECT_EQ(At("c3"), 0);
+  // Ctrl with another key held places the piece as usual.
+  p = m.Centre("c4");
+  m.Down(p.X, p.Y, MK_LBUTTON | MK_CONTROL | MK_SHIFT);
+  m.Up(p.X, p.Y);
+  EXPECT_EQ(At("c4"), Queen);
 
   // On a turned board the piece goes on the square clicked: the top-left corner is h1.
   board->Flip();

@@ -5,7 +5,8 @@
 // the upper row holds the twelve pieces (white pawn, rook, bishop, knight, queen, king, then
 // the black ones), the lower row the silhouette of each piece. The picture is stored as a
 // stream of run lengths, column by column from the left, each column from the top, runs
-// alternating white, black, white ... (a run of 0 only switches the colour).
+// alternating white, black, white ... (a run of 0 only switches the colour). Every set's stream
+// has the fixed length the board's data format gives it.
 //
 // The pieces come from the chess symbols of the DejaVu fonts, scaled into the cell; the sets
 // differ in font, weight, outline thickness, size and the way the black pieces are drawn.
@@ -33,6 +34,7 @@ namespace {
 struct SetStyle {
   const char* name;    // the set's name in the board's enumeration
   int cell;            // cell size G in pixels
+  int length;          // the stream length in bytes that the board's data format fixes
   const char* family;  // font family holding the chess symbols
   int weight;          // QFont weight
   int stretch;         // QFont stretch (100 normal, 87 semi-condensed, 75 condensed)
@@ -45,20 +47,20 @@ struct SetStyle {
 
 // Enumeration order of the board's piece sets F32 .. WinboardF80.
 const SetStyle Styles[] = {
-    {"F32", 32, "DejaVu Sans", QFont::Normal, 100, 0.06, 0.3, 1, false},
-    {"WinboardF21", 21, "DejaVu Sans", QFont::Normal, 100, 0.04, 0.4, 0, false},
-    {"WinboardF25", 25, "DejaVu Sans", QFont::Bold, 100, 0.05, 0.5, 1, true},
-    {"WinboardF29", 29, "DejaVu Sans", QFont::Normal, 87, 0.06, 0.6, 1, false},
-    {"WinboardF33", 33, "DejaVu Sans", QFont::Normal, 100, 0.07, 0.5, 2, true},
-    {"WinboardF37", 37, "DejaVu Sans Mono", QFont::Normal, 100, 0.06, 0.4, 1, false},
-    {"WinboardF40", 40, "DejaVu Sans", QFont::Bold, 100, 0.08, 0.9, 2, true},
-    {"WinboardF45", 45, "DejaVu Sans", QFont::Normal, 75, 0.07, 0.7, 1, false},
-    {"WinboardF49", 49, "DejaVu Sans", QFont::Normal, 100, 0.10, 1.2, 2, true},
-    {"WinboardF54", 54, "DejaVu Sans Mono", QFont::Bold, 100, 0.08, 0.8, 2, false},
-    {"WinboardF58", 58, "DejaVu Sans", QFont::Normal, 100, 0.06, 1.0, 3, true},
-    {"WinboardF64", 64, "DejaVu Sans", QFont::Bold, 87, 0.09, 1.4, 2, false},
-    {"WinboardF72", 72, "DejaVu Sans", QFont::Normal, 100, 0.08, 1.6, 3, true},
-    {"WinboardF80", 80, "DejaVu Sans Mono", QFont::Normal, 100, 0.10, 1.5, 3, false},
+    {"F32", 32, 2518, "DejaVu Sans", QFont::Normal, 100, 0.06, 0.3, 1, false},
+    {"WinboardF21", 21, 1976, "DejaVu Sans", QFont::Normal, 100, 0.04, 0.4, 0, false},
+    {"WinboardF25", 25, 2394, "DejaVu Sans", QFont::Bold, 100, 0.05, 0.5, 1, true},
+    {"WinboardF29", 29, 2910, "DejaVu Sans", QFont::Normal, 87, 0.06, 0.6, 1, false},
+    {"WinboardF33", 33, 3330, "DejaVu Sans", QFont::Normal, 100, 0.07, 0.5, 2, true},
+    {"WinboardF37", 37, 3766, "DejaVu Sans Mono", QFont::Normal, 100, 0.06, 0.4, 1, false},
+    {"WinboardF40", 40, 4188, "DejaVu Sans", QFont::Bold, 100, 0.08, 0.9, 2, true},
+    {"WinboardF45", 45, 4856, "DejaVu Sans", QFont::Normal, 75, 0.07, 0.7, 1, false},
+    {"WinboardF49", 49, 5260, "DejaVu Sans", QFont::Normal, 100, 0.10, 1.2, 2, true},
+    {"WinboardF54", 54, 5410, "DejaVu Sans Mono", QFont::Bold, 100, 0.08, 0.8, 2, false},
+    {"WinboardF58", 58, 5842, "DejaVu Sans", QFont::Normal, 100, 0.06, 1.0, 3, true},
+    {"WinboardF64", 64, 6420, "DejaVu Sans", QFont::Bold, 87, 0.09, 1.4, 2, false},
+    {"WinboardF72", 72, 7740, "DejaVu Sans", QFont::Normal, 100, 0.08, 1.6, 3, true},
+    {"WinboardF80", 80, 8160, "DejaVu Sans Mono", QFont::Normal, 100, 0.10, 1.5, 3, false},
 };
 
 // A black-and-white picture, true = black.
@@ -262,10 +264,15 @@ Mono drawSet(const SetStyle& style) {
 }
 
 // Run lengths, column by column, beginning with white; a run longer than 255 is split by a
-// zero run of the other colour.
-std::vector<unsigned char> encode(const Mono& set) {
-  std::vector<unsigned char> out;
+// zero run of the other colour. The stream is then filled up to `length` bytes with empty run
+// pairs (0, 0: two colour switches that paint nothing) at the start of the columns, spread
+// evenly, so that it decodes to the same picture. Empty when the picture needs more bytes
+// than `length`, or an odd number fewer.
+std::vector<unsigned char> encode(const Mono& set, size_t length) {
+  std::vector<std::vector<unsigned char>> columns(size_t(set.w));
+  size_t total = 0;
   for (int x = 0; x < set.w; ++x) {
+    std::vector<unsigned char>& out = columns[size_t(x)];
     bool colour = false;  // the colour of the current run: false white
     int y = 0;
     while (y < set.h) {
@@ -280,8 +287,18 @@ std::vector<unsigned char> encode(const Mono& set) {
       out.push_back(static_cast<unsigned char>(n));
       colour = !colour;
     }
+    total += out.size();
   }
-  return out;
+  if (total > length || (length - total) % 2 != 0) return {};
+  const size_t pairs = (length - total) / 2;
+  std::vector<unsigned char> stream;
+  stream.reserve(length);
+  for (size_t x = 0; x < columns.size(); ++x) {
+    const size_t here = pairs / columns.size() + (x < pairs % columns.size() ? 1 : 0);
+    stream.insert(stream.end(), 2 * here, 0);
+    stream.insert(stream.end(), columns[x].begin(), columns[x].end());
+  }
+  return stream;
 }
 
 void writeBytes(QTextStream& s, const std::vector<unsigned char>& bytes) {
@@ -317,7 +334,12 @@ int main(int argc, char** argv) {
       return 1;
     }
     Mono set = drawSet(style);
-    std::vector<unsigned char> bytes = encode(set);
+    std::vector<unsigned char> bytes = encode(set, size_t(style.length));
+    if (bytes.empty()) {
+      std::fprintf(stderr, "pieceart: %s does not fit a stream of %d bytes\n", style.name,
+                   style.length);
+      return 1;
+    }
     s << "// " << style.name << ": cell " << style.cell << ", " << bytes.size() << " bytes\n";
     s << "const uint8_t Stream" << index << "[] = {";
     writeBytes(s, bytes);
