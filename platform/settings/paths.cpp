@@ -107,13 +107,4 @@ std::string ProgramFile(const std::string& relative) {
   return ProgramDir() + "/" + rel;
 }
 
-std::string UserOrProgramFile(const std::string& name) {
-  std::string user = UserDataDir();
-  std::string found = FindFileNoCase(user, name);
-  if (!found.empty()) return found;
-  found = FindFileNoCase(ProgramDir(), name);
-  if (!found.empty()) return found;
-  return user + "/" + name;
-}
-
 }  // namespace korvane::settings

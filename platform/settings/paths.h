@@ -29,8 +29,4 @@ std::string FindFileNoCase(const std::string& dir, const std::string& relative);
 // joined path is returned so that callers can report or create it.
 std::string ProgramFile(const std::string& relative);
 
-// A file the program reads and may create (the opening book): the user's folder first, then the
-// program folder. When neither has it, the path in the user's folder is returned.
-std::string UserOrProgramFile(const std::string& name);
-
 }  // namespace korvane::settings
