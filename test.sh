@@ -16,10 +16,13 @@ fi
 # One X server for the tests that need a display; plain widget tests run offscreen.
 runtime=$(mktemp -d /tmp/korvane-runtime.XXXXXX)
 chmod 700 "$runtime"
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display number itself and writes it to the file.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$runtime/display" >/dev/null 2>&1 &
 xvfb_pid=$!
 trap 'kill $xvfb_pid 2>/dev/null || true; rm -rf "$runtime"' EXIT
+for _ in $(seq 50); do [ -s "$runtime/display" ] && break; sleep 0.1; done
+display=:$(cat "$runtime/display" 2>/dev/null)
+[ "$display" != ":" ] || { echo "test.sh: Xvfb did not start" >&2; exit 1; }
 
 export XDG_RUNTIME_DIR=$runtime
 export KORVANE_TEST_DISPLAY=$display
