@@ -1,8 +1,5 @@
 // Korvane: a chess game.
-#include <malloc.h>
-
 #include <clocale>
-#include <ctime>
 
 #include "app/play_window.h"
 #include "platform/vcl/forms.h"

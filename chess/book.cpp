@@ -185,9 +185,7 @@ void OpenBookClose() {
 
 void OpenBookOpen() {
   OpenBookClose();
-  BookOpen = false;
   LastMark = 0;
-  CurrentRecord = 0;
 
   const std::string path = BookFileName();
   // The book is only read during play; its one write is the creation of a missing file.

@@ -248,10 +248,10 @@ void TBrett::MakePieceCell(int n) {
       FPieceCell->PixelFormat() != vcl::pf24bit) {
     auto cell = std::make_unique<vcl::TBitmap>(g, g, vcl::pf24bit);
     cell->SetTransparentColor(PureBlue);
-    cell->SetTransparent(FPieceMasked || FPieceCell->Transparent());
+    // Both layouts mark what is not the piece pure blue.
+    cell->SetTransparent(true);
     FPieceCell = std::move(cell);
   }
-  if (FPieceMasked) FPieceCell->SetTransparent(true);
   for (int dy = 0; dy < g; ++dy) {
     const int sy = dy * cellH / g;
     uint8_t* out = static_cast<uint8_t*>(FPieceCell->ScanLine(dy));

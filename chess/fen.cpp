@@ -247,7 +247,7 @@ void PositionToFEN(const TSchachbrett& board, const TZug& state, int32_t moveNum
   const bool epOnBoard = ep >= 21 && ep <= 98 && ep % 10 >= 1 && ep % 10 <= 8;
   if (fischer) {
     out += " f1 0";
-  } else if (ep != 0 && epOnBoard) {
+  } else if (epOnBoard) {
     out += ' ';
     out += SquareNames[MailboxToSquare(static_cast<uint8_t>(ep))];
     out += " 0";

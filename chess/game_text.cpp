@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "chess/notation.h"
 #include "platform/vcl/clipbrd.h"
@@ -17,10 +18,6 @@ namespace {
 
 const std::array<std::string, 7> GermanLetters = {"", "", "T", "L", "S", "D", "K"};
 const std::array<std::string, 7> EnglishLetters = {"", "", "R", "B", "N", "Q", "K"};
-
-bool OnBoard(int32_t square) {
-  return square >= 21 && square <= 98 && square % 10 >= 1 && square % 10 <= 8;
-}
 
 char FileLetter(int32_t square) { return static_cast<char>('a' + square % 10 - 1); }
 char RankDigit(int32_t square) { return static_cast<char>('0' + square / 10 - 1); }
@@ -55,7 +52,7 @@ int32_t AnnotationFromGlyph(const std::string& glyph) {
 const std::string& PieceLetterOf(int32_t piece, bool english) {
   const int32_t m = std::abs(piece);
   const auto& letters = english ? EnglishLetters : GermanLetters;
-  return letters[m >= 0 && m <= 6 ? m : 0];
+  return letters[m >= 0 && m <= 6 ? m : 0];  // abs of INT_MIN stays negative
 }
 
 std::string PGNDate(int32_t year, int32_t month, int32_t day) {
@@ -68,6 +65,12 @@ std::string PGNDate(int32_t year, int32_t month, int32_t day) {
   if (day != 0) { std::snprintf(buf, sizeof buf, "%02d", day); text += buf; }
   else text += "??";
   return text;
+}
+
+std::string StripCommentPadding(std::string c) {
+  if (c.size() > 2 && c[1] == ' ') c.erase(1, 1);
+  if (c.size() > 2 && c[c.size() - 2] == ' ') c.erase(c.size() - 2, 1);
+  return c;
 }
 
 std::string EscapeTagValue(const std::string& value) {
@@ -198,7 +201,7 @@ std::string TNotation::MoveToSAN(const TZug& Zug) {
     suffix();
     return s;
   }
-  const bool valid = OnBoard(z.From) && OnBoard(z.To);
+  const bool valid = IsMailboxSquare(z.From) && IsMailboxSquare(z.To);
   const int32_t piece = valid ? CurPos[z.From] : 0;
   if (valid) {
     const bool capture = CurPos[z.To] != 0 || z.EnPassantTaken != 0;
@@ -238,11 +241,7 @@ void TNotation::WriteLine(TBaum* First) {
     n->TextLen = static_cast<int32_t>(GameText.size()) - n->TextPos + 1;
 
     std::string& comment = n->Comment;
-    if (comment.size() > 2) {
-      if (comment[1] == ' ') comment.erase(1, 1);
-      if (comment.size() >= 2 && comment[comment.size() - 2] == ' ')
-        comment.erase(comment.size() - 2, 1);
-    }
+    comment = StripCommentPadding(std::move(comment));  // the stored comment loses it too
     if (!comment.empty()) {
       CommentMarks.push_back(
           {static_cast<int32_t>(GameText.size()) + 2, static_cast<int32_t>(comment.size())});

@@ -29,6 +29,9 @@ std::vector<std::string> GameTextToPGNLines(const std::string& gameText);
 // PGN date text ("2009.02.05", "1858.??.??", "????.??.??").
 std::string PGNDate(int32_t year, int32_t month, int32_t day);
 
+// One blank after "{" and one before "}" are the writer's padding, not the comment's.
+std::string StripCommentPadding(std::string comment);
+
 // Tag values in PGN escape "\" and a double quote with a backslash.
 std::string EscapeTagValue(const std::string& value);
 

@@ -136,6 +136,22 @@ void OrientBrett() {
   if (brett->Flipped() != blackBelow) brett->Flip();
 }
 
+// The opening book follows a move played in the game (when the book is used).
+void FollowBookMove(int32_t from, int32_t to) {
+  if (!UseOpenLib()) return;
+  TMoveStackEntry played{};
+  played.From = int16_t(from);
+  played.To = int16_t(to);
+  ToBookSquares(played);
+  OpenBookFollowMove(played);
+}
+
+// A pawn of the side on from reaching its last rank.
+bool IsPromotion(int32_t from, int32_t to) {
+  if (from < 21 || from > 98) return false;
+  return (Board[from] == Pawn && to >= 91) || (Board[from] == -Pawn && to < 31);
+}
+
 // ---- The board's events
 
 void Board2DMoveTry(vcl::TObject* /*Sender*/, bool& legal) {
@@ -181,13 +197,7 @@ void NotationMoveChange(vcl::TObject* /*Sender*/, const TZug& zug, const TSchach
     brett->Redraw();
     brett->SetZiehenmoeglich(!Players[PlayerToMove].IsComputer);
   }
-  if (zug.From != 0 && UseOpenLib()) {
-    TMoveStackEntry played{};
-    played.From = zug.From;
-    played.To = zug.To;
-    ToBookSquares(played);
-    OpenBookFollowMove(played);
-  }
+  if (zug.From != 0) FollowBookMove(zug.From, zug.To);
   SetPickState(0);
   MarkThreatenedFigures(int8_t(SideToMove));
 }
@@ -264,18 +274,10 @@ void UninstallGameUI() {
 
 bool PlayHumanMove(int32_t from, int32_t to, int16_t promotion, bool show2D) {
   if (IsThinking() || TurnDone || Players[PlayerToMove].IsComputer) return false;
-  const bool onBoard = from >= 21 && from <= 98;
-  const bool promoting = onBoard && ((Board[from] == Pawn && to >= 91) ||
-                                     (Board[from] == -Pawn && to < 31));
+  const bool promoting = IsPromotion(from, to);
   if (!TryMove(from, to, false, promotion)) return false;
 
-  if (UseOpenLib()) {
-    TMoveStackEntry played{};
-    played.From = int16_t(from);
-    played.To = int16_t(to);
-    ToBookSquares(played);
-    OpenBookFollowMove(played);
-  }
+  FollowBookMove(from, to);
   // The 3D figure follows every move; the 2D board only when the move was not made there.
   const int32_t promoted = promoting ? Board[to] : 0;
   AnimateMove(TAnimMove{int16_t(from), int16_t(to), int16_t(promoted), 4}, show2D, true);
@@ -307,7 +309,7 @@ bool PlayHumanMoveText(const std::string& text) {
       case 'K': promotion = int16_t(Knight * side); break;
       default: return false;
     }
-  } else if ((Board[from] == Pawn && to >= 91) || (Board[from] == -Pawn && to < 31)) {
+  } else if (IsPromotion(from, to)) {
     promotion = -1;  // ask
   }
   return PlayHumanMove(from, to, promotion, true);

@@ -17,11 +17,6 @@ constexpr int32_t QueenDirs[] = {-9, -11, 9, 11, -1, 10, 1, -10};
 
 constexpr int32_t A1 = 21, D1 = 24, F1 = 26, H1 = 28, A8 = 91, D8 = 94, F8 = 96, H8 = 98;
 
-// A playing square of the mailbox board (TZug squares are bytes and may come from outside).
-bool OnBoard(int32_t square) {
-  return square >= 21 && square <= 98 && square % 10 >= 1 && square % 10 <= 8;
-}
-
 // A null move ("--" in PGN) is recorded as a move without squares: only the side to move
 // changes, and it ends the repetition and fifty-move count like an irreversible move.
 bool IsNullMove(const TZug& z) { return z.From == 0 && z.To == 0; }
@@ -149,11 +144,11 @@ void TNotation::AddVariationLine() {
 
 void TNotation::MakeZug() {
   const TZug& z = CurZug;
-  if (IsNullMove(z) || !OnBoard(z.From) || !OnBoard(z.To)) return;
+  if (IsNullMove(z) || !IsMailboxSquare(z.From) || !IsMailboxSquare(z.To)) return;
   const bool whiteMoved = z.SideToMove == Black;
   CurPos[z.To] = CurPos[z.From];
   CurPos[z.From] = 0;
-  if (OnBoard(z.EnPassantTaken)) CurPos[z.EnPassantTaken] = 0;
+  if (IsMailboxSquare(z.EnPassantTaken)) CurPos[z.EnPassantTaken] = 0;
   switch (z.CastlingKind) {
     case 1:
       if (whiteMoved) { CurPos[H1] = 0; CurPos[F1] = Rook; }
@@ -171,7 +166,7 @@ void TNotation::MakeZug() {
       const uint8_t rookSquare =
           z.CastlingKind == 3 ? (whiteMoved ? FischerInfo->WhiteRook2 : FischerInfo->BlackRook2)
                               : (whiteMoved ? FischerInfo->WhiteRook1 : FischerInfo->BlackRook1);
-      if (OnBoard(rookSquare)) CurPos[rookSquare] = 0;
+      if (IsMailboxSquare(rookSquare)) CurPos[rookSquare] = 0;
       CurPos[z.CastlingKind == 3 ? z.To - 1 : z.To + 1] = Rook * side;
       CurPos[z.To] = King * side;
       break;
@@ -184,11 +179,11 @@ void TNotation::MakeZug() {
 
 void TNotation::TakeBackZug(const TZug& Zug) {
   const TZug& z = Zug;
-  if (IsNullMove(z) || !OnBoard(z.From) || !OnBoard(z.To)) return;
+  if (IsNullMove(z) || !IsMailboxSquare(z.From) || !IsMailboxSquare(z.To)) return;
   const int32_t after = z.SideToMove;  // the side to move after the move
   const bool whiteMoved = after == Black;
   CurPos[z.From] = z.Promotion != 0 ? Pawn * -after : CurPos[z.To];
-  if (OnBoard(z.EnPassantTaken)) {
+  if (IsMailboxSquare(z.EnPassantTaken)) {
     CurPos[z.To] = 0;
     CurPos[z.EnPassantTaken] = Pawn * after;
   } else {
@@ -211,7 +206,7 @@ void TNotation::TakeBackZug(const TZug& Zug) {
           z.CastlingKind == 3 ? (whiteMoved ? FischerInfo->WhiteRook2 : FischerInfo->BlackRook2)
                               : (whiteMoved ? FischerInfo->WhiteRook1 : FischerInfo->BlackRook1);
       CurPos[z.CastlingKind == 3 ? z.To - 1 : z.To + 1] = 0;
-      if (OnBoard(rookSquare)) CurPos[rookSquare] = Rook * side;
+      if (IsMailboxSquare(rookSquare)) CurPos[rookSquare] = Rook * side;
       CurPos[z.From] = King * side;
       break;
     }
@@ -223,7 +218,7 @@ void TNotation::TakeBackZug(const TZug& Zug) {
 // ---- Piece finders ----------------------------------------------------------------------
 
 bool TNotation::FindPieces(int32_t Piece, int32_t Square, bool Opponent) {
-  if (!OnBoard(Square)) return false;
+  if (!IsMailboxSquare(Square)) return false;
   const int32_t side = Opponent ? -CurZug.SideToMove : CurZug.SideToMove;
   const int32_t wanted = Piece * side;
   const int32_t* dirs = nullptr;
@@ -256,7 +251,7 @@ bool TNotation::FindKnights(int32_t Square, bool Opponent) { return FindPieces(K
 bool TNotation::FindKings(int32_t Square, bool Opponent) { return FindPieces(King, Square, Opponent); }
 
 bool TNotation::FindPawnAttack(int32_t Square, bool Opponent) {
-  if (!OnBoard(Square)) return false;
+  if (!IsMailboxSquare(Square)) return false;
   const int32_t side = Opponent ? -CurZug.SideToMove : CurZug.SideToMove;
   return CurPos[Square - 9 * side] == Pawn * side || CurPos[Square - 11 * side] == Pawn * side;
 }
@@ -287,7 +282,7 @@ bool TNotation::AddMove(const TZug& Zug) {
   CandidateCount = 0;
 
   // Disambiguation: the mover's pieces of the same kind that reach the to-square.
-  if (!IsNullMove(Zug) && OnBoard(Zug.From) && OnBoard(Zug.To)) {
+  if (!IsNullMove(Zug) && IsMailboxSquare(Zug.From) && IsMailboxSquare(Zug.To)) {
     const int32_t kind = std::abs(CurPos[Zug.From]);
     if (kind == Rook || kind == Bishop || kind == Knight || kind == Queen) {
       CurZug.SideToMove = static_cast<int8_t>(-Zug.SideToMove);
@@ -343,12 +338,12 @@ void TNotation::CheckRepetition(TBaum* Node) {
     }
     return true;
   };
-  const bool quickValid = OnBoard(now.To);
+  const bool quickValid = IsMailboxSquare(now.To);
 
   TBaum* n = Node;
   while (n && plies < 100 && repetitions < 3) {
     const TZug& z = n->Zug;
-    if (IsNullMove(z) || !OnBoard(z.From) || !OnBoard(z.To) || z.CastlingKind != 0 ||
+    if (IsNullMove(z) || !IsMailboxSquare(z.From) || !IsMailboxSquare(z.To) || z.CastlingKind != 0 ||
         z.EnPassant != 0 || z.Captured != 0 || std::abs(w[z.To]) == Pawn || z.Promotion != 0) {
       irreversible = true;
       break;

@@ -322,6 +322,11 @@ class TNotation : public vcl::TCustomPanel {
   vcl::TFont* mainFont_ = nullptr;
 };
 
+// A playing square of the mailbox board (TZug squares are bytes and may come from outside).
+inline bool IsMailboxSquare(int32_t square) {
+  return square >= 21 && square <= 98 && square % 10 >= 1 && square % 10 <= 8;
+}
+
 // The standard start state: all four castling rights, no en-passant square, White to move.
 TZug InitialZug();
 

@@ -69,13 +69,6 @@ std::string JoinComments(const std::string& a, const std::string& b) {
   return a.substr(0, a.size() - 1) + ' ' + b.substr(1);
 }
 
-// One blank after "{" and one before "}" are the writer's padding, not the comment's.
-std::string StripCommentPadding(std::string c) {
-  if (c.size() > 2 && c[1] == ' ') c.erase(1, 1);
-  if (c.size() > 2 && c[c.size() - 2] == ' ') c.erase(c.size() - 2, 1);
-  return c;
-}
-
 }  // namespace
 
 std::string TagLineValue(const std::string& line, bool& escaped) {

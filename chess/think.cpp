@@ -156,7 +156,6 @@ bool TThinkThread::Reporting() {
 }
 
 void TThinkThread::Execute() {
-  SetRunning(true);
   const EngineSnapshot before = EngineSnapshot::Take();
   try {
     chess::MateTest = MateTest;

@@ -54,11 +54,13 @@ bool ParseEpd(const std::string& line, EpdPosition& out) {
   return true;
 }
 
-char FileChar(int32_t sq) { return static_cast<char>('a' + sq % 10 - 1); }
-char RankChar(int32_t sq) { return static_cast<char>('1' + sq / 10 - 2); }
+// Name of a mailbox square ("e4").
+const std::string& Name(int32_t sq) {
+  return SquareNames[MailboxToSquare(static_cast<uint8_t>(sq))];
+}
 
 std::string Coordinate(const TMoveStackEntry& m) {
-  std::string s{FileChar(m.From), RankChar(m.From), FileChar(m.To), RankChar(m.To)};
+  std::string s = Name(m.From) + Name(m.To);
   static const char promo[] = " prbnqk";
   if (m.Promotion >= 2 && m.Promotion <= 5) s += promo[m.Promotion];
   return s;
@@ -99,10 +101,11 @@ bool MatchesSan(const TMoveStackEntry& m, std::string san) {
   const std::string target = body.substr(body.size() - 2);
   const std::string disambiguation = body.substr(0, body.size() - 2);
   if (piece != wanted) return false;
-  if (target[0] != FileChar(m.To) || target[1] != RankChar(m.To)) return false;
+  if (target != Name(m.To)) return false;
+  const std::string& from = Name(m.From);
   for (char c : disambiguation) {
-    if (c >= 'a' && c <= 'h' && c != FileChar(m.From)) return false;
-    if (c >= '1' && c <= '8' && c != RankChar(m.From)) return false;
+    if (c >= 'a' && c <= 'h' && c != from[0]) return false;
+    if (c >= '1' && c <= '8' && c != from[1]) return false;
   }
   return promotion == m.Promotion;
 }

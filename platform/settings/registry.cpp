@@ -441,14 +441,15 @@ std::string TRegistry::ReadString(const std::string& name) const {
   return e ? e->value : std::string();
 }
 
+std::string TRegistry::ExistingValue(const std::string& name) const {
+  std::lock_guard<std::mutex> lock(gMutex);
+  const Entry* e = open_ && root_ == HKEY_CURRENT_USER ? FindValue(Current(), path_, name) : nullptr;
+  if (!e) throw ERegistryException("Registry value \"" + name + "\" does not exist");
+  return e->value;
+}
+
 int TRegistry::ReadInteger(const std::string& name) const {
-  std::string text;
-  {
-    std::lock_guard<std::mutex> lock(gMutex);
-    const Entry* e = open_ && root_ == HKEY_CURRENT_USER ? FindValue(Current(), path_, name) : nullptr;
-    if (!e) throw ERegistryException("Registry value \"" + name + "\" does not exist");
-    text = e->value;
-  }
+  std::string text = ExistingValue(name);
   int v;
   if (!ParseInt(text, v)) throw ERegistryException("Invalid data type for \"" + name + "\"");
   return v;
@@ -463,13 +464,7 @@ bool TRegistry::ReadBool(const std::string& name) const {
 }
 
 double TRegistry::ReadFloat(const std::string& name) const {
-  std::string text;
-  {
-    std::lock_guard<std::mutex> lock(gMutex);
-    const Entry* e = open_ && root_ == HKEY_CURRENT_USER ? FindValue(Current(), path_, name) : nullptr;
-    if (!e) throw ERegistryException("Registry value \"" + name + "\" does not exist");
-    text = e->value;
-  }
+  std::string text = ExistingValue(name);
   double v;
   if (!ParseFloat(text, v)) throw ERegistryException("Invalid data type for \"" + name + "\"");
   return v;

@@ -63,6 +63,8 @@ class TRegistry {
 
  protected:
   std::string Resolve(const std::string& key) const;
+  // The stored text of a value that must exist (ERegistryException when it does not).
+  std::string ExistingValue(const std::string& name) const;
   HKEY root_ = HKEY_CURRENT_USER;
   std::string path_;
   bool open_ = false;

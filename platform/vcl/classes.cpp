@@ -9,7 +9,6 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -19,26 +18,6 @@
 #include "platform/vcl/internal.h"
 
 namespace korvane::vcl {
-
-namespace {
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
-}
-
-int CompareNoCase(const std::string& a, const std::string& b) {
-  std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    int x = std::tolower((unsigned char)a[i]), y = std::tolower((unsigned char)b[i]);
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-}  // namespace
 
 // ---- TComponent
 
@@ -72,7 +51,7 @@ void TComponent::SetName(const std::string& name) { name_ = name; }
 
 TComponent* TComponent::FindComponent(const std::string& name) const {
   for (TComponent* c : components_)
-    if (EqualNoCase(c->name_, name)) return c;
+    if (SameText(c->name_, name)) return c;
   return nullptr;
 }
 
@@ -149,7 +128,7 @@ int TStrings::AddObject(const std::string& s, TObject* obj) {
 
 int TStrings::IndexOf(const std::string& s) const {
   for (int i = 0; i < Count(); ++i)
-    if (EqualNoCase(Get(i), s)) return i;
+    if (SameText(Get(i), s)) return i;
   return -1;
 }
 
@@ -169,7 +148,7 @@ int TStrings::IndexOfName(const std::string& name) const {
   for (int i = 0; i < Count(); ++i) {
     std::string s = Get(i);
     std::size_t eq = s.find('=');
-    if (eq != std::string::npos && EqualNoCase(s.substr(0, eq), name)) return i;
+    if (eq != std::string::npos && SameText(s.substr(0, eq), name)) return i;
   }
   return -1;
 }
@@ -298,30 +277,33 @@ TStringList::~TStringList() {
     for (Item& it : items_) delete it.obj;
 }
 
-static void CheckIndex(int index, int count) {
+namespace detail {
+void CheckListIndex(int index, int count) {
   if (index < 0 || index >= count)
     throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
 }
+}  // namespace detail
+using detail::CheckListIndex;
 
 std::string TStringList::Get(int index) const {
-  CheckIndex(index, Count());
+  CheckListIndex(index, Count());
   return items_[std::size_t(index)].s;
 }
 
 void TStringList::Put(int index, const std::string& s) {
-  CheckIndex(index, Count());
+  CheckListIndex(index, Count());
   if (sorted_) throw EStringListError("Operation not allowed on sorted list");
   items_[std::size_t(index)].s = s;
   Changed();
 }
 
 TObject* TStringList::GetObject(int index) const {
-  CheckIndex(index, Count());
+  CheckListIndex(index, Count());
   return items_[std::size_t(index)].obj;
 }
 
 void TStringList::PutObject(int index, TObject* obj) {
-  CheckIndex(index, Count());
+  CheckListIndex(index, Count());
   items_[std::size_t(index)].obj = obj;
   Changed();
 }
@@ -334,7 +316,7 @@ void TStringList::Clear() {
 }
 
 void TStringList::Delete(int index) {
-  CheckIndex(index, Count());
+  CheckListIndex(index, Count());
   if (ownsObjects_) delete items_[std::size_t(index)].obj;
   items_.erase(items_.begin() + index);
   Changed();
@@ -344,7 +326,7 @@ void TStringList::Insert(int index, const std::string& s) { InsertObject(index, 
 
 void TStringList::InsertObject(int index, const std::string& s, TObject* obj) {
   if (sorted_) throw EStringListError("Operation not allowed on sorted list");
-  if (index < 0 || index > Count()) CheckIndex(index, Count());
+  CheckListIndex(index, Count() + 1);
   items_.insert(items_.begin() + index, Item{s, obj});
   Changed();
 }
@@ -365,7 +347,7 @@ int TStringList::AddObject(const std::string& s, TObject* obj) {
 }
 
 int TStringList::Compare(const std::string& a, const std::string& b) const {
-  return caseSensitive_ ? a.compare(b) : CompareNoCase(a, b);
+  return caseSensitive_ ? a.compare(b) : CompareText(a, b);
 }
 
 int TStringList::IndexOf(const std::string& s) const {

@@ -457,19 +457,6 @@ void TGraphicControl::CanvasChanged(const TRect& r) {
   parent_->CanvasChanged(shifted);
 }
 
-void TGraphicControl::Invalidate() {
-  if (parent_) parent_->InvalidateRect(BoundsRect());
-}
-
-void TGraphicControl::Repaint() {
-  Invalidate();
-  if (parent_) parent_->Update();
-}
-
-void TGraphicControl::BoundsChanged(bool sized) {
-  TControl::BoundsChanged(sized);
-}
-
 void TGraphicControl::Dispatch(TMessage& m) {
   if (m.Msg == WM_PAINT) {
     if (Visible() && width_ > 0 && height_ > 0) Paint();
@@ -625,8 +612,6 @@ void TWinControl::SetEnabled(bool e) {
   TControl::SetEnabled(e);
   if (widget_) widget_->setEnabled(e);
 }
-
-void TWinControl::SetText(const std::string& s) { TControl::SetText(s); }
 
 QImage* TWinControl::Picture() {
   if (!ownDrawn_ || !widget_) return nullptr;
@@ -821,42 +806,27 @@ void TWinControl::ApplyHint() {
   if (widget_) widget_->setToolTip(ShowHint() ? Q(Hint()) : QString());
 }
 
-bool TWinControl::DoKeyDown(TMessage& m) {
+void TWinControl::DoKey(TMessage& m, void (TWinControl::*handler)(Word&, TShiftState)) {
   Word key = Word(m.WParam);
   TShiftState shift = KeyShift();
   TCustomForm* form = GetParentForm();
   if (form && form != static_cast<TControl*>(this) && form->KeyPreview()) {
-    form->KeyDown(key, shift);
-    if (key == 0) { m.WParam = 0; return true; }
+    (form->*handler)(key, shift);
+    if (key == 0) { m.WParam = 0; return; }
   }
-  KeyDown(key, shift);
+  (this->*handler)(key, shift);
   m.WParam = key;
-  return key == 0;
 }
 
-bool TWinControl::DoKeyUp(TMessage& m) {
-  Word key = Word(m.WParam);
-  TShiftState shift = KeyShift();
-  TCustomForm* form = GetParentForm();
-  if (form && form != static_cast<TControl*>(this) && form->KeyPreview()) {
-    form->KeyUp(key, shift);
-    if (key == 0) { m.WParam = 0; return true; }
-  }
-  KeyUp(key, shift);
-  m.WParam = key;
-  return key == 0;
-}
-
-bool TWinControl::DoKeyPress(TMessage& m) {
+void TWinControl::DoKeyPress(TMessage& m) {
   char key = char(m.WParam);
   TCustomForm* form = GetParentForm();
   if (form && form != static_cast<TControl*>(this) && form->KeyPreview()) {
     form->KeyPress(key);
-    if (key == 0) { m.WParam = 0; return true; }
+    if (key == 0) { m.WParam = 0; return; }
   }
   KeyPress(key);
   m.WParam = WPARAM((unsigned char)key);
-  return key == 0;
 }
 
 void TWinControl::KeyDown(Word& Key, TShiftState Shift) { if (OnKeyDown) OnKeyDown(this, Key, Shift); }
@@ -899,8 +869,8 @@ void TWinControl::Dispatch(TMessage& m) {
     case WM_MBUTTONUP: case WM_MOUSEMOVE:
       RouteMouse(m);
       break;
-    case WM_KEYDOWN: case WM_SYSKEYDOWN: DoKeyDown(m); break;
-    case WM_KEYUP: case WM_SYSKEYUP: DoKeyUp(m); break;
+    case WM_KEYDOWN: case WM_SYSKEYDOWN: DoKey(m, &TWinControl::KeyDown); break;
+    case WM_KEYUP: case WM_SYSKEYUP: DoKey(m, &TWinControl::KeyUp); break;
     case WM_CHAR: DoKeyPress(m); break;
     case WM_SETFOCUS: DoEnter(); break;
     case WM_KILLFOCUS: DoExit(); break;

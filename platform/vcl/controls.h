@@ -178,14 +178,11 @@ class TGraphicControl : public TControl, private TCanvasHost {
   explicit TGraphicControl(TComponent* AOwner);
   ~TGraphicControl() override;
   void SetParent(TWinControl* parent) override;
-  void Invalidate() override;
-  void Repaint() override;
   void Dispatch(TMessage& Message) override;
 
  protected:
   TCanvas* Canvas() { return &canvas_; }
   virtual void Paint() {}
-  void BoundsChanged(bool sized) override;
 
  private:
   QImage* CanvasImage() override;
@@ -229,7 +226,6 @@ class TWinControl : public TControl, private TCanvasHost {
   bool TabStop() const { return tabStop_; }
   void SetTabStop(bool t);
   void SetEnabled(bool e) override;
-  void SetText(const std::string& s) override;
 
   void Invalidate() override;
   void Repaint() override;
@@ -282,10 +278,10 @@ class TWinControl : public TControl, private TCanvasHost {
   void ColorChanged() override;
   void ApplyCursor() override;
   void ApplyHint() override;
-  // Key handling with the form's KeyPreview first; true when the key was eaten.
-  bool DoKeyDown(TMessage& Message);
-  bool DoKeyUp(TMessage& Message);
-  bool DoKeyPress(TMessage& Message);
+  // Key handling with the form's KeyPreview first; a handler eats the key by zeroing it, which
+  // leaves WParam 0.
+  void DoKey(TMessage& Message, void (TWinControl::*handler)(Word&, TShiftState));
+  void DoKeyPress(TMessage& Message);
   void ApplyTabOrder();
   void DestroyWidget();
 

@@ -166,7 +166,8 @@ void Beep() { MessageBeep(0); }
 
 namespace {
 
-QString QtFilter(const std::string& filter) {
+// "Text files|*.txt;*.log|All|*" -> {"Text files (*.txt *.log)", "All (*)"}
+QStringList QtFilters(const std::string& filter) {
   QStringList parts = Q(filter).split('|');
   QStringList out;
   for (int i = 0; i + 1 < parts.size(); i += 2) {
@@ -174,7 +175,7 @@ QString QtFilter(const std::string& filter) {
     patterns.replace(';', ' ');
     out << parts[i] + " (" + patterns + ")";
   }
-  return out.join(";;");
+  return out;
 }
 
 }  // namespace
@@ -205,8 +206,7 @@ bool TOpenDialog::Execute() {
                         : (Options & ofAllowMultiSelect) ? QFileDialog::ExistingFiles
                                                          : QFileDialog::ExistingFile);
   if (!Filter.empty()) {
-    QString f = QtFilter(Filter);
-    dlg.setNameFilters(f.split(";;"));
+    dlg.setNameFilters(QtFilters(Filter));
     QStringList names = dlg.nameFilters();
     if (FilterIndex >= 1 && FilterIndex <= names.size()) dlg.selectNameFilter(names[FilterIndex - 1]);
   }

@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "platform/settings/paths.h"
+#include "platform/vcl/forms.h"
 #include "platform/vcl/internal.h"
 
 namespace korvane::vcl {
@@ -247,14 +248,14 @@ QPainter* TCanvas::BeginDraw() {
   p->resetTransform();
   TPoint o = host_->CanvasOrigin();
   p->translate(o.X, o.Y);
-  TRect clip = host_->CanvasClip();
+  const TRect hostClip = host_->CanvasClip();
+  TRect clip = hostClip;
   if (!paintClip_.IsEmpty()) {
     if (clip.IsEmpty()) clip = paintClip_;
     else IntersectRect(clip, clip, paintClip_);
-    if (clip.IsEmpty()) clip = Rect(0, 0, 0, 0);
   }
-  if (!clip.IsEmpty() || !paintClip_.IsEmpty() || !host_->CanvasClip().IsEmpty())
-    p->setClipRect(QR(clip));
+  if (!hostClip.IsEmpty() || !paintClip_.IsEmpty())
+    p->setClipRect(QR(clip));  // an empty intersection clips everything away
   else
     p->setClipping(false);
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -367,11 +368,9 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
   if (!p) return;
   ApplyPen(*p);
   ApplyBrush(*p);
-  if (pen_.Style() == psClear || pen_.Mode() == pmNop) {
-    // A clear pen leaves one pixel less on the right and bottom, as the system draws it.
-    p->setPen(Qt::NoPen);
-    p->drawRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1);
-  } else if (pen_.Width() <= 1) {
+  if (pen_.Style() == psClear || pen_.Mode() == pmNop || pen_.Width() <= 1) {
+    // A clear pen (ApplyPen set none) leaves one pixel less on the right and bottom, as the
+    // system draws it; a thin pen covers exactly that outline.
     p->drawRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1);
   } else {
     double h = pen_.Width() / 2.0;
@@ -423,17 +422,27 @@ namespace {
 double AngleOf(double cx, double cy, int x, int y) {
   return std::atan2(-(y - cy), x - cx) * 180.0 / M_PI;
 }
+
+// Start and span, in sixteenths of a degree, of the counter-clockwise arc of the ellipse in
+// (x1,y1)-(x2,y2) that runs from the ray towards (x3,y3) to the ray towards (x4,y4).
+struct ArcAngles {
+  int start, span;
+};
+ArcAngles AnglesOf(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+  double cx = (x1 + x2) / 2.0, cy = (y1 + y2) / 2.0;
+  double a1 = AngleOf(cx, cy, x3, y3), a2 = AngleOf(cx, cy, x4, y4);
+  double span = a2 - a1;
+  if (span <= 0) span += 360;
+  return {int(a1 * 16), int(span * 16)};
+}
 }  // namespace
 
 void TCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
   QPainter* p = BeginDraw();
   if (!p) return;
   ApplyPen(*p);
-  double cx = (x1 + x2) / 2.0, cy = (y1 + y2) / 2.0;
-  double a1 = AngleOf(cx, cy, x3, y3), a2 = AngleOf(cx, cy, x4, y4);
-  double span = a2 - a1;
-  if (span <= 0) span += 360;
-  p->drawArc(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1), int(a1 * 16), int(span * 16));
+  ArcAngles a = AnglesOf(x1, y1, x2, y2, x3, y3, x4, y4);
+  p->drawArc(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1), a.start, a.span);
   EndDraw(Rect(x1, y1, x2, y2));
 }
 
@@ -442,11 +451,8 @@ void TCanvas::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4
   if (!p) return;
   ApplyPen(*p);
   ApplyBrush(*p);
-  double cx = (x1 + x2) / 2.0, cy = (y1 + y2) / 2.0;
-  double a1 = AngleOf(cx, cy, x3, y3), a2 = AngleOf(cx, cy, x4, y4);
-  double span = a2 - a1;
-  if (span <= 0) span += 360;
-  p->drawPie(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1), int(a1 * 16), int(span * 16));
+  ArcAngles a = AnglesOf(x1, y1, x2, y2, x3, y3, x4, y4);
+  p->drawPie(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1), a.start, a.span);
   EndDraw(Rect(x1, y1, x2, y2));
 }
 
@@ -918,9 +924,7 @@ void TBitmap::SetSize(int w, int h) {
   Flush();
   if (w == 0 || h == 0) {
     image_.reset();
-    work_.reset();
-    newer_ = kInSync;
-    Touch();
+    StorageReplaced();
     return;
   }
   QImage fresh(w, h, QImage::Format_RGB32);
@@ -933,9 +937,7 @@ void TBitmap::SetSize(int w, int h) {
   }
   QList<QRgb> table = image_ ? image_->colorTable() : QList<QRgb>();
   image_ = std::make_unique<QImage>(ToNative(fresh, format_, table));
-  work_.reset();
-  newer_ = kInSync;
-  Touch();
+  StorageReplaced();
 }
 
 void TBitmap::SetPixelFormat(TPixelFormat f) {
@@ -953,14 +955,18 @@ void TBitmap::Reformat(TPixelFormat f) {
     QImage rgb = image_->convertToFormat(QImage::Format_RGB32);
     image_ = std::make_unique<QImage>(ToNative(rgb, f, {}));
   }
-  work_.reset();
-  newer_ = kInSync;
-  Touch();
+  StorageReplaced();
 }
 
 void TBitmap::Touch() {
   ++version_;
   Changed();
+}
+
+void TBitmap::StorageReplaced() {
+  work_.reset();
+  newer_ = kInSync;
+  Touch();
 }
 
 void TBitmap::Flush() const {
@@ -1022,9 +1028,7 @@ void TBitmap::SetPalette(const std::vector<TColor>& colours) {
   int needed = format_ == pf1bit ? 2 : 256;
   while (table.size() < needed) table << qRgb(0, 0, 0);
   image_->setColorTable(table);
-  work_.reset();
-  newer_ = kInSync;
-  Touch();
+  StorageReplaced();
 }
 
 TColor TBitmap::TransparentColor() const {
@@ -1044,8 +1048,7 @@ void TBitmap::SetImage(const QImage& image) {
   Flush();
   if (image.isNull()) {
     image_.reset();
-    work_.reset();
-    Touch();
+    StorageReplaced();
     return;
   }
   switch (image.format()) {
@@ -1066,9 +1069,7 @@ void TBitmap::SetImage(const QImage& image) {
     src.reinterpretAsFormat(QImage::Format_RGB32);  // keep the alpha byte, as a 32-bit DIB does
   }
   image_ = std::make_unique<QImage>(ToNative(src, format_, table));
-  work_.reset();
-  newer_ = kInSync;
-  Touch();
+  StorageReplaced();
 }
 
 QImage TBitmap::ToImage() const {
@@ -1108,21 +1109,17 @@ void TBitmap::Assign(const TGraphic* source) {
     b->Flush();
     format_ = b->format_;
     image_ = b->image_ ? std::make_unique<QImage>(*b->image_) : nullptr;
-    work_.reset();
-    newer_ = kInSync;
     transparent_ = b->transparent_;
     transparentColor_ = b->transparentColor_;
     mode_ = b->mode_;
-    Touch();
+    StorageReplaced();
     return;
   }
   QImage img = source->ToImage();
   Flush();
   format_ = pf24bit;
   image_ = img.isNull() ? nullptr : std::make_unique<QImage>(img.convertToFormat(QImage::Format_BGR888));
-  work_.reset();
-  newer_ = kInSync;
-  Touch();
+  StorageReplaced();
 }
 
 void TBitmap::LoadFromStream(TStream& s) {
@@ -1155,9 +1152,7 @@ void TBitmap::LoadFromStream(TStream& s) {
   }
   if (f == pf32bit) img = img.convertToFormat(QImage::Format_RGB32);
   image_ = std::make_unique<QImage>(ToNative(img, f, table));
-  work_.reset();
-  newer_ = kInSync;
-  Touch();
+  StorageReplaced();
 }
 
 void TBitmap::SaveToStream(TStream& s) {
@@ -1272,9 +1267,8 @@ TBitmap* TPicture::Bitmap() {
 }
 
 void TPicture::LoadFromFile(const std::string& fileName) {
-  std::string ext;
-  std::size_t dot = fileName.rfind('.');
-  if (dot != std::string::npos) for (char c : fileName.substr(dot)) ext += char(std::tolower((unsigned char)c));
+  std::string ext = ExtractFileExt(fileName);  // a dot in a folder name is no extension
+  for (char& c : ext) c = char(std::tolower((unsigned char)c));
   std::unique_ptr<TGraphic> g;
   if (ext == ".bmp" || ext == ".dib") g = std::make_unique<TBitmap>();
   else if (ext == ".jpg" || ext == ".jpeg" || ext == ".jpe") g = std::make_unique<TJPEGImage>();

@@ -369,6 +369,8 @@ class TBitmap : public TGraphic, private TCanvasHost {
   void Reformat(TPixelFormat f);
   void MakeWorkCurrent() const;
   void Touch();
+  // After image_ was replaced: drops the stale work picture and announces the change.
+  void StorageReplaced();
   // Storage in the format's layout; the canvas paints on a 32-bit work picture (for pf32bit the
   // storage itself). `newer_` says which of the two holds the latest pixels.
   mutable std::unique_ptr<QImage> image_;

@@ -24,11 +24,13 @@ TColor FromQColor(const QColor& c);
 // Runs `fn` on the GUI thread: at once when called there, else queued; with `wait` the caller
 // blocks until it ran (serving is the same as for SendMessage).
 void RunOnGuiThread(std::function<void()> fn, bool wait);
-// Drops the registry entry of a window handle.
+// Gives a control its window handle; UnregisterWindow drops the handle again.
 HWND RegisterWindow(TWinControl* control);
 void UnregisterWindow(HWND handle);
 // Mouse/key messages go through Application's OnMessage first; true when the hook ate it.
 bool PreTranslate(HWND hwnd, UINT msg, WPARAM w, LPARAM l);
+// Throws EStringListError unless 0 <= index < count (string lists of every kind).
+void CheckListIndex(int index, int count);
 
 }  // namespace korvane::vcl::detail
 

@@ -11,7 +11,6 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <algorithm>
-#include <cctype>
 
 #include "platform/vcl/forms.h"
 #include "platform/vcl/internal.h"
@@ -22,6 +21,7 @@ using detail::Q;
 using detail::QC;
 using detail::QR;
 using detail::S;
+using detail::CheckListIndex;
 
 namespace {
 
@@ -328,7 +328,7 @@ class ListBoxStrings : public TStrings {
     delete List()->takeItem(i);
   }
   void Insert(int i, const std::string& s) override {
-    if (i < 0 || i > Count()) throw EStringListError("List index out of bounds (" + std::to_string(i) + ")");
+    CheckListIndex(i, Count() + 1);
     if (updates_ > 0 && i == Count()) {
       items_.push_back(Item{s, nullptr});
       pending_.append(Q(s));
@@ -345,7 +345,7 @@ class ListBoxStrings : public TStrings {
     if (lb_->Sorted())
       i = int(std::upper_bound(items_.begin(), items_.end(), s,
                                [](const std::string& a, const Item& b) {
-                                 return CompareTextNoCase(a, b.s) < 0;
+                                 return CompareText(a, b.s) < 0;
                                }) -
               items_.begin());
     Insert(i, s);
@@ -377,17 +377,9 @@ class ListBoxStrings : public TStrings {
     TCustomListBox* lb;
     bool was;
   };
-  static int CompareTextNoCase(const std::string& a, const std::string& b) {
-    std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t k = 0; k < n; ++k) {
-      int x = std::tolower((unsigned char)a[k]), y = std::tolower((unsigned char)b[k]);
-      if (x != y) return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-  }
   QListWidget* List() const { return static_cast<QListWidget*>(lb_->Widget()); }
   void Check(int i) const {
-    if (i < 0 || i >= Count()) throw EStringListError("List index out of bounds (" + std::to_string(i) + ")");
+    CheckListIndex(i, Count());
   }
   TCustomListBox* lb_;
   std::vector<Item> items_;
@@ -646,12 +638,12 @@ class MemoStrings : public TStrings {
   int Count() const override { return int(Lines().size()); }
   std::string Get(int i) const override {
     auto l = Lines();
-    if (i < 0 || i >= int(l.size())) throw EStringListError("List index out of bounds (" + std::to_string(i) + ")");
+    CheckListIndex(i, int(l.size()));
     return l[std::size_t(i)];
   }
   void Put(int i, const std::string& s) override {
     auto l = Lines();
-    if (i < 0 || i >= int(l.size())) throw EStringListError("List index out of bounds (" + std::to_string(i) + ")");
+    CheckListIndex(i, int(l.size()));
     l[std::size_t(i)] = s;
     Store(l);
   }
@@ -660,13 +652,13 @@ class MemoStrings : public TStrings {
   void Clear() override { Store({}); }
   void Delete(int i) override {
     auto l = Lines();
-    if (i < 0 || i >= int(l.size())) throw EStringListError("List index out of bounds (" + std::to_string(i) + ")");
+    CheckListIndex(i, int(l.size()));
     l.erase(l.begin() + i);
     Store(l);
   }
   void Insert(int i, const std::string& s) override {
     auto l = Lines();
-    if (i < 0 || i > int(l.size())) throw EStringListError("List index out of bounds (" + std::to_string(i) + ")");
+    CheckListIndex(i, int(l.size()) + 1);
     l.insert(l.begin() + i, s);
     Store(l);
   }
@@ -763,7 +755,7 @@ class ComboStrings : public TStrings {
     objects_.erase(objects_.begin() + i);
   }
   void Insert(int i, const std::string& s) override {
-    if (i < 0 || i > Count()) throw EStringListError("List index out of bounds (" + std::to_string(i) + ")");
+    CheckListIndex(i, Count() + 1);
     Guard g(c_);
     Box()->insertItem(i, Q(s));
     objects_.insert(objects_.begin() + i, nullptr);
@@ -778,7 +770,7 @@ class ComboStrings : public TStrings {
   };
   QComboBox* Box() const { return static_cast<QComboBox*>(c_->Widget()); }
   void Check(int i) const {
-    if (i < 0 || i >= Count()) throw EStringListError("List index out of bounds (" + std::to_string(i) + ")");
+    CheckListIndex(i, Count());
   }
   TComboBox* c_;
   std::vector<TObject*> objects_;

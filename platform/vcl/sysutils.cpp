@@ -1,5 +1,7 @@
 #include "platform/vcl/sysutils.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -185,5 +187,18 @@ T ParseNumberDef(const std::string& text, T def) {
 int StrToIntDef(const std::string& text, int def) { return ParseNumberDef(text, def); }
 
 double StrToFloatDef(const std::string& text, double def) { return ParseNumberDef(text, def); }
+
+int CompareText(const std::string& a, const std::string& b) {
+  std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    int x = std::tolower((unsigned char)a[i]), y = std::tolower((unsigned char)b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+bool SameText(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && CompareText(a, b) == 0;
+}
 
 }  // namespace korvane::vcl

@@ -41,6 +41,10 @@ std::string TimeToStr(TDateTime t);  // "hh:nn:ss"
 std::string DateToStr(TDateTime t);  // "dd.mm.yyyy"
 void Sleep(DWORD milliseconds);
 
+// Comparison ignoring the case of ASCII letters: <0, 0 or >0 like strcmp; SameText is equality.
+int CompareText(const std::string& a, const std::string& b);
+bool SameText(const std::string& a, const std::string& b);
+
 // Numbers in text with '.' as the decimal separator whatever the locale.
 std::string IntToStr(long long value);
 std::string FloatToStr(double value);

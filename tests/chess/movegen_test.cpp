@@ -268,6 +268,8 @@ TEST_F(MoveGenTest, StackOverflowHaltsThroughTheHook) {
   MoveStackTop = MoveStackLimit;
   EXPECT_THROW(AddMove(35, 45), std::runtime_error);
   MoveStackTop = MoveStackLimit;
+  EXPECT_THROW(AddCapture(32, 82), std::runtime_error);  // b2 "takes" the pawn on b7
+  MoveStackTop = MoveStackLimit;
   EXPECT_THROW(AddEnPassant(55, 64, 54), std::runtime_error);
   MoveStackTop = 0;
 }

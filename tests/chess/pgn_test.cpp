@@ -145,6 +145,16 @@ TEST(PgnRead, NagsAndComments) {
   EXPECT_EQ(MainMove(r.n, 3)->Comment, "{one two}");  // both comments kept
 }
 
+TEST(PgnRead, CommentPaddingGoesOneBlankPerSideAtEachStep) {
+  // The reader drops one blank per side, the text build one more; a short comment stays.
+  Reader r;
+  ASSERT_EQ(r.Load("[Event \"x\"]\n\n1. e4 {  two blanks  } e5 { } *"), 0);
+  EXPECT_EQ(MainMove(r.n, 1)->Comment, "{two blanks}");
+  EXPECT_EQ(MainMove(r.n, 2)->Comment, "{}");
+  EXPECT_EQ(StripCommentPadding("{ }"), "{}");
+  EXPECT_EQ(StripCommentPadding("{}"), "{}");
+}
+
 TEST(PgnRead, EnPassantPinsAndPromotions) {
   Reader r;
   ASSERT_EQ(r.Load("[FEN \"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1\"]\n\n1. exd6 *"), 0);

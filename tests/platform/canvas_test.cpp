@@ -45,6 +45,29 @@ TEST(CanvasBitmap, ShapesFollowTheToolkitsPixelRules) {
   EXPECT_EQ(At(bmp.ToImage(), 4, 4), clBlue);
 }
 
+TEST(CanvasBitmap, PieAndArcRunCounterClockwiseFromTheStartRay) {
+  TBitmap bmp(40, 40);  // white
+  TCanvas* c = bmp.Canvas();
+  c->Pen()->SetColor(clBlack);
+  c->Brush()->SetColor(clBlue);
+  c->Pie(0, 0, 40, 40, 40, 20, 20, 0);  // east to north: the upper right quarter
+  EXPECT_EQ(c->Pixels(28, 12), clBlue);
+  EXPECT_EQ(c->Pixels(12, 12), clWhite);
+  EXPECT_EQ(c->Pixels(28, 28), clWhite);
+  // North to east: three quarters, all but the upper right one.
+  c->Pen()->SetColor(clRed);
+  c->Arc(0, 0, 40, 40, 20, 0, 40, 20);
+  int upperRight = 0, left = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) {
+      if (c->Pixels(x, y) != clRed) continue;
+      if (x > 22 && y < 17) ++upperRight;
+      if (x < 17) ++left;
+    }
+  EXPECT_EQ(upperRight, 0);
+  EXPECT_GT(left, 10);
+}
+
 TEST(CanvasBitmap, CopyModesCombineSourceAndDestination) {
   struct Case { TCopyMode mode; TColor expected; };
   const TColor dst = RGB(0xF0, 0x0F, 0xAA), src = RGB(0x3C, 0x3C, 0x0F);
