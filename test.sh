@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test. SANITIZE=1 builds with ASan+UBSan in build-asan/.
+# KORVANE_BUILD_DIR chooses another build folder; arguments go to ctest (e.g. -R engine_).
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh
 if [ "${SANITIZE:-0}" = 1 ]; then
-  dir=build-asan
+  dir=${KORVANE_BUILD_DIR:-build-asan}
   scripts/build.sh "$dir" -DKORVANE_SANITIZE=ON
   export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 else
-  dir=build
+  dir=${KORVANE_BUILD_DIR:-build}
   scripts/build.sh "$dir"
 fi
 
@@ -30,4 +31,4 @@ export QT_QPA_PLATFORM=offscreen
 export ALSOFT_DRIVERS=null
 export LC_ALL=C.UTF-8
 mkdir -p "$dir/artifacts"
-ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" --timeout 300
+ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" --timeout 300 "$@"
