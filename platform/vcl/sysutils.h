@@ -19,6 +19,14 @@ class EInvalidGraphicOperation : public Exception { using Exception::Exception; 
 class EJPEG : public EInvalidGraphic { using EInvalidGraphic::EInvalidGraphic; };
 class EStreamError : public Exception { using Exception::Exception; };
 class EFOpenError : public EStreamError { using EStreamError::EStreamError; };
+// Stored forms and stream formats: a broken or unknown value while reading, a value that cannot be
+// written. Below EStreamError so that handlers of stream errors still catch them.
+class EFilerError : public EStreamError { using EStreamError::EStreamError; };
+class EReadError : public EFilerError { using EFilerError::EFilerError; };
+class EWriteError : public EFilerError { using EFilerError::EFilerError; };
+class EInvalidPointer : public Exception { using Exception::Exception; };
+// An index outside a list (EStringListError stays for string lists).
+class EListError : public Exception { using Exception::Exception; };
 class EResNotFound : public Exception { using Exception::Exception; };
 class EStringListError : public Exception { using Exception::Exception; };
 class EThread : public Exception { using Exception::Exception; };
