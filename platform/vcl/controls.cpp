@@ -9,7 +9,9 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QWheelEvent>
+#include <QWindow>
 #include <algorithm>
 
 #include "platform/vcl/forms.h"
@@ -144,6 +146,9 @@ struct WinControlPrivate {
   TControl* hover = nullptr;    // graphic child under the mouse
   VclEventFilter* filter = nullptr;
   bool aligning = false;
+  QPointer<QWindow> hosted;             // native window over the client area, owned by its maker
+  QWidget* hostContainer = nullptr;     // the widget that embeds it (a child of the control's)
+  VclEventFilter* hostFilter = nullptr; // turns the hosted window's input into messages
 };
 
 // ---- TControl
@@ -479,6 +484,7 @@ TWinControl::~TWinControl() {
   detail::UnregisterWindow(handle_);
   if (auto* vw = dynamic_cast<VclWidget*>(widget_)) vw->Detach();
   if (d_->filter) d_->filter->Detach();
+  HostWindow(nullptr);
   SetDestroying();
   if (parent_) parent_->RemoveControl(this);
   DestroyComponents();
@@ -512,6 +518,36 @@ void TWinControl::AdoptWidget(QWidget* w) {
   }
   w->setGeometry(left_, top_, width_, height_);
   w->setFont(Font()->ToQFont());
+}
+
+void TWinControl::HostWindow(QWindow* window) {
+  if (window == d_->hosted && window) return;
+  if (d_->hostContainer) {
+    if (QWindow* old = d_->hosted) {  // null when its owner deleted it while hosted
+      old->removeEventFilter(d_->hostFilter);
+      old->hide();
+      old->setParent(nullptr);  // out of the container, which would otherwise delete it
+    }
+    delete d_->hostContainer;
+    delete d_->hostFilter;
+    d_->hosted = nullptr;
+    d_->hostContainer = nullptr;
+    d_->hostFilter = nullptr;
+  }
+  if (!window || !widget_) return;
+  d_->hosted = window;
+  d_->hostContainer = QWidget::createWindowContainer(window, widget_);
+  d_->hostContainer->setMouseTracking(true);
+  d_->hostFilter = new VclEventFilter(this);
+  window->installEventFilter(d_->hostFilter);
+  FitHostedWindow();
+  d_->hostContainer->show();
+}
+
+QWindow* TWinControl::HostedWindow() const { return d_->hosted; }
+
+void TWinControl::FitHostedWindow() {
+  if (d_->hostContainer) d_->hostContainer->setGeometry(QR(ClientRect()));
 }
 
 void TWinControl::TranslateEventsOf(QWidget* child) {
@@ -730,6 +766,7 @@ void TWinControl::BoundsChanged(bool sized) {
     widget_->resize(std::max(1, width_), std::max(1, height_));
   }
   if (sized) {
+    FitHostedWindow();
     Invalidate();
     Perform(WM_SIZE, 0, MAKELPARAM(ClientWidth(), ClientHeight()));
   }
@@ -964,6 +1001,7 @@ bool TWinControl::HandleQtEvent(QEvent* e) {
         if (sz.width() != width_ || sz.height() != height_) {
           width_ = sz.width();
           height_ = sz.height();
+          FitHostedWindow();
           Invalidate();
           Perform(WM_SIZE, 0, MAKELPARAM(width_, height_));
         }

@@ -15,6 +15,7 @@ class QWidget;
 class QImage;
 class QEvent;
 class QRegion;
+class QWindow;
 
 namespace korvane::vcl {
 
@@ -237,6 +238,13 @@ class TWinControl : public TControl, private TCanvasHost {
 
   void Dispatch(TMessage& Message) override;
 
+  // Hosts a native window (the 3D device's) over the whole client area: it follows the control's
+  // size and visibility, and its mouse, wheel and key events become this control's messages as if
+  // they had reached the control's own widget. The caller keeps owning the window; the control lets
+  // go of it (hidden, without parent) when it dies or when null or another window is hosted.
+  void HostWindow(QWindow* window);
+  QWindow* HostedWindow() const;
+
   TKeyEvent OnKeyDown, OnKeyUp;
   TKeyPressEvent OnKeyPress;
   TNotifyEvent OnEnter, OnExit;
@@ -292,6 +300,7 @@ class TWinControl : public TControl, private TCanvasHost {
   QImage* CanvasImage() override;
   void CanvasChanged(const TRect& r) override;
   void RouteMouse(TMessage& m);
+  void FitHostedWindow();
   friend class TGraphicControl;
   friend class TControl;
   friend struct WinControlPrivate;
