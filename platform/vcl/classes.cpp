@@ -8,7 +8,11 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <typeinfo>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -18,6 +22,168 @@
 #include "platform/vcl/internal.h"
 
 namespace korvane::vcl {
+
+// ---- TObject and TPersistent
+
+std::string TObject::ClassName() const {
+  const char* mangled = typeid(*this).name();
+  int status = 0;
+  char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  std::string name = status == 0 && plain ? plain : mangled;
+  std::free(plain);
+  std::size_t colon = name.rfind("::");
+  return colon == std::string::npos ? name : name.substr(colon + 2);
+}
+
+void TPersistent::Assign(TPersistent* Source) {
+  if (Source) Source->AssignTo(this);
+  else AssignError(nullptr);
+}
+
+void TPersistent::AssignTo(TPersistent* Dest) { Dest->AssignError(this); }
+
+void TPersistent::AssignError(TPersistent* Source) {
+  throw EConvertError("Cannot assign a " + (Source ? Source->ClassName() : std::string("nil")) +
+                      " to a " + ClassName());
+}
+
+void TPersistent::DefineProperties(TFiler*) {}
+
+// ---- Collections
+
+TCollectionItem::TCollectionItem(TCollection* Collection) { SetCollection(Collection); }
+
+TCollectionItem::~TCollectionItem() { SetCollection(nullptr); }
+
+void TCollectionItem::SetCollection(TCollection* Value) {
+  if (Value == collection_) return;
+  if (collection_) collection_->RemoveItem(this);
+  if (Value) Value->InsertItem(this);
+}
+
+int TCollectionItem::Index() const {
+  if (!collection_) return -1;
+  auto& items = collection_->items_;
+  return int(std::find(items.begin(), items.end(), this) - items.begin());
+}
+
+void TCollectionItem::SetIndex(int Value) {
+  int current = Index();
+  if (current < 0 || Value == current) return;
+  auto& items = collection_->items_;
+  Value = std::clamp(Value, 0, int(items.size()) - 1);
+  items.erase(items.begin() + current);
+  items.insert(items.begin() + Value, this);
+  Changed(true);
+}
+
+void TCollectionItem::Changed(bool AllItems) {
+  if (collection_ && collection_->updateCount_ == 0) collection_->Update(AllItems ? nullptr : this);
+}
+
+TPersistent* TCollectionItem::GetOwner() const { return collection_; }
+
+std::string TCollectionItem::GetNamePath() const {
+  if (!collection_) return ClassName();
+  return collection_->GetNamePath() + "[" + std::to_string(Index()) + "]";
+}
+
+TCollection::TCollection(TItemClass ItemClass) : itemClass_(std::move(ItemClass)) {}
+
+TCollection::~TCollection() {
+  updateCount_ = 1;  // no change reports while the items go
+  Clear();
+}
+
+TCollectionItem* TCollection::Add() {
+  if (!itemClass_) throw EInvalidOperation("Collection has no item class");
+  TCollectionItem* item = itemClass_(this);
+  if (item->collection_ != this) item->SetCollection(this);
+  Changed();
+  return item;
+}
+
+TCollectionItem* TCollection::Insert(int Index) {
+  TCollectionItem* item = Add();
+  item->SetIndex(Index);
+  return item;
+}
+
+void TCollection::Delete(int Index) {
+  TCollectionItem* item = Items(Index);
+  Notify(item, cnDeleting);
+  delete item;
+}
+
+void TCollection::Clear() {
+  if (items_.empty()) return;
+  BeginUpdate();
+  while (!items_.empty()) {
+    TCollectionItem* item = items_.back();
+    Notify(item, cnDeleting);
+    delete item;
+  }
+  EndUpdate();
+}
+
+TCollectionItem* TCollection::Items(int Index) const {
+  if (Index < 0 || Index >= Count())
+    throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+  return items_[std::size_t(Index)];
+}
+
+TCollectionItem* TCollection::FindItemID(int ID) const {
+  for (TCollectionItem* item : items_)
+    if (item->id_ == ID) return item;
+  return nullptr;
+}
+
+void TCollection::EndUpdate() {
+  if (updateCount_ > 0 && --updateCount_ == 0) Changed();
+}
+
+void TCollection::Assign(TPersistent* Source) {
+  auto* other = dynamic_cast<TCollection*>(Source);
+  if (!other) return TPersistent::Assign(Source);
+  if (other == this) return;
+  BeginUpdate();
+  try {
+    Clear();
+    for (TCollectionItem* item : other->items_) Add()->Assign(item);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+std::string TCollection::GetNamePath() const {
+  TPersistent* owner = GetOwner();
+  if (!owner) return ClassName();
+  std::string path = owner->GetNamePath();
+  return path.empty() ? ClassName() : path + "." + ClassName();
+}
+
+void TCollection::Changed() {
+  if (updateCount_ == 0) Update(nullptr);
+}
+
+void TCollection::InsertItem(TCollectionItem* Item) {
+  items_.push_back(Item);
+  Item->collection_ = this;
+  Item->id_ = nextId_++;
+  Notify(Item, cnAdded);
+  Changed();
+}
+
+void TCollection::RemoveItem(TCollectionItem* Item) {
+  auto it = std::find(items_.begin(), items_.end(), Item);
+  if (it == items_.end()) return;
+  Notify(Item, cnExtracting);
+  items_.erase(it);
+  Item->collection_ = nullptr;
+  Changed();
+}
 
 // ---- TComponent
 
@@ -106,6 +272,13 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
 }
 
 void TComponent::Loaded() {}
+
+void TComponent::SetDesigning(bool Value, bool SetChildren) {
+  if (Value) state_ |= csDesigning;
+  else state_ &= ~unsigned(csDesigning);
+  if (SetChildren)
+    for (TComponent* c : components_) c->SetDesigning(Value, true);
+}
 
 // ---- TStrings
 

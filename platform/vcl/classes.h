@@ -23,21 +23,47 @@ class TObject {
   TObject() = default;
   TObject(const TObject&) = delete;
   TObject& operator=(const TObject&) = delete;
+  // The class's own name without namespaces ("TBitmap"), for messages and stored forms.
+  std::string ClassName() const;
 };
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
+class TFiler;  // stored-form reading and writing
+
+// An object whose settings can be copied from another (Assign) and stored with a form.
+// Assign asks the source to copy itself (AssignTo); a pair that knows nothing of each other
+// raises EConvertError "Cannot assign a <source> to a <destination>".
+class TPersistent : public TObject {
+ public:
+  virtual void Assign(TPersistent* Source);
+  // Extra, unpublished data the object stores with a form; nothing by default.
+  virtual void DefineProperties(TFiler* Filer);
+  // The object that owns this one in the stored form (a collection's owner, a component's
+  // owner); nullptr when none.
+  virtual TPersistent* GetOwner() const { return nullptr; }
+  virtual std::string GetNamePath() const { return ClassName(); }
+
+ protected:
+  virtual void AssignTo(TPersistent* Dest);
+  [[noreturn]] void AssignError(TPersistent* Source);
+};
+
 enum TOperation { opInsert, opRemove };
 enum TComponentStateFlag : unsigned { csLoading = 1, csReading = 2, csWriting = 4,
                                       csDestroying = 8, csDesigning = 16 };
+enum TComponentStyleFlag : unsigned { csInheritable = 1, csCheckPropAvail = 2,
+                                      csSubComponent = 4, csTransient = 8 };
 
 // A component belongs to its owner, which frees it. Components in one owner may be named;
 // components that reference each other learn of a removal through Notification.
 // (Stored-form streaming would call Loaded after reading properties; the hooks are here for it.)
-class TComponent : public TObject {
+class TComponent : public TPersistent {
  public:
   explicit TComponent(TComponent* AOwner);
   ~TComponent() override;
+  TPersistent* GetOwner() const override { return owner_; }
+  std::string GetNamePath() const override { return name_; }
 
   TComponent* Owner() const { return owner_; }
   const std::string& Name() const { return name_; }
@@ -51,6 +77,10 @@ class TComponent : public TObject {
   unsigned ComponentState() const { return state_; }
   bool IsLoading() const { return state_ & csLoading; }
   bool IsDestroying() const { return state_ & csDestroying; }
+  bool IsDesigning() const { return state_ & csDesigning; }
+  // Puts the component and everything it owns into (or out of) design mode.
+  void SetDesigning(bool Value, bool SetChildren = true);
+  unsigned ComponentStyle() const { return style_; }
   // Brackets property setup as a form loader would: sets csLoading, then calls Loaded on the
   // component and all it owns.
   void BeginLoading();
@@ -69,14 +99,100 @@ class TComponent : public TObject {
   // while it still exists (forms, controls); safe to call twice.
   void DestroyComponents();
   void SetDestroying() { state_ |= csDestroying; }
+  void SetComponentStyle(unsigned style) { style_ = style; }
 
  private:
   TComponent* owner_ = nullptr;
   std::string name_;
   int tag_ = 0;
   unsigned state_ = 0;
+  unsigned style_ = csInheritable;
   std::vector<TComponent*> components_;
   std::vector<TComponent*> freeNotifies_;
+};
+
+// ---- Collections: a list of items of one kind that belongs to an object and is stored with it.
+class TCollection;
+
+class TCollectionItem : public TPersistent {
+ public:
+  // Joins `Collection` (at its end) when one is given.
+  explicit TCollectionItem(TCollection* Collection);
+  ~TCollectionItem() override;  // leaves its collection
+  TCollection* Collection() const { return collection_; }
+  void SetCollection(TCollection* Value);
+  int ID() const { return id_; }
+  int Index() const;
+  void SetIndex(int Value);
+  virtual std::string DisplayName() const { return ClassName(); }
+  virtual void SetDisplayName(const std::string&) { Changed(false); }
+  TPersistent* GetOwner() const override;
+  std::string GetNamePath() const override;
+
+ protected:
+  // Tells the collection that this item (or, with AllItems, all of them) changed.
+  void Changed(bool AllItems);
+
+ private:
+  friend class TCollection;
+  TCollection* collection_ = nullptr;
+  int id_ = 0;
+};
+
+enum TCollectionNotification { cnAdded, cnExtracting, cnDeleting };
+
+class TCollection : public TPersistent {
+ public:
+  // Makes a new item inside the given collection (the item class of the collection).
+  using TItemClass = std::function<TCollectionItem*(TCollection*)>;
+  template <class T> static TItemClass ItemClassOf() {
+    return [](TCollection* c) -> TCollectionItem* { return new T(c); };
+  }
+
+  explicit TCollection(TItemClass ItemClass);
+  ~TCollection() override;  // frees the items
+
+  TCollectionItem* Add();
+  TCollectionItem* Insert(int Index);
+  void Delete(int Index);  // frees the item
+  void Clear();
+  int Count() const { return int(items_.size()); }
+  TCollectionItem* Items(int Index) const;
+  TCollectionItem* FindItemID(int ID) const;
+  const TItemClass& ItemClass() const { return itemClass_; }
+  // Changes between BeginUpdate and EndUpdate are announced once, by the last EndUpdate.
+  virtual void BeginUpdate() { ++updateCount_; }
+  virtual void EndUpdate();
+  int UpdateCount() const { return updateCount_; }
+  // From another collection: the items are replaced by new ones assigned from the source's.
+  void Assign(TPersistent* Source) override;
+  std::string GetNamePath() const override;
+
+ protected:
+  // Item changed (nullptr: the whole collection); called outside BeginUpdate/EndUpdate.
+  virtual void Update(TCollectionItem*) {}
+  virtual void Notify(TCollectionItem*, TCollectionNotification) {}
+  void Changed();
+
+ private:
+  friend class TCollectionItem;
+  void InsertItem(TCollectionItem* Item);
+  void RemoveItem(TCollectionItem* Item);
+  TItemClass itemClass_;
+  std::vector<TCollectionItem*> items_;
+  int updateCount_ = 0;
+  int nextId_ = 0;
+};
+
+// A collection that knows its owner (the object it is stored with).
+class TOwnedCollection : public TCollection {
+ public:
+  TOwnedCollection(TPersistent* AOwner, TItemClass ItemClass)
+      : TCollection(std::move(ItemClass)), owner_(AOwner) {}
+  TPersistent* GetOwner() const override { return owner_; }
+
+ private:
+  TPersistent* owner_;
 };
 
 // ---- String lists

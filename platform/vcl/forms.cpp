@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QFile>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QImageReader>
 #include <QPixmap>
@@ -334,6 +335,7 @@ void TApplication::ShowException(const std::exception& e) {
 struct TScreen::Impl {
   std::unordered_map<int, QCursor> cursors;
   bool overridden = false;
+  std::unique_ptr<TStringList> fonts;  // filled at the first question
 };
 
 TScreen::TScreen() : TComponent(nullptr), impl_(std::make_unique<Impl>()) {}
@@ -357,6 +359,30 @@ int TScreen::WorkAreaWidth() const {
 int TScreen::WorkAreaHeight() const {
   QScreen* s = QGuiApplication::primaryScreen();
   return s ? s->availableGeometry().height() : Height();
+}
+
+int TScreen::WorkAreaLeft() const {
+  QScreen* s = QGuiApplication::primaryScreen();
+  return s ? s->availableGeometry().left() : 0;
+}
+
+int TScreen::WorkAreaTop() const {
+  QScreen* s = QGuiApplication::primaryScreen();
+  return s ? s->availableGeometry().top() : 0;
+}
+
+int TScreen::ColorDepth() const {
+  QScreen* s = QGuiApplication::primaryScreen();
+  return s ? s->depth() : 24;
+}
+
+TStrings* TScreen::Fonts() const {
+  if (!impl_->fonts) {
+    impl_->fonts = std::make_unique<TStringList>();
+    for (const QString& family : QFontDatabase::families())
+      impl_->fonts->Add(detail::S(family));
+  }
+  return impl_->fonts.get();
 }
 
 QCursor TScreen::CursorShape(TCursor c) const {

@@ -162,7 +162,13 @@ class TScreen : public TComponent {
   int Height() const;
   int WorkAreaWidth() const;
   int WorkAreaHeight() const;
+  int WorkAreaLeft() const;
+  int WorkAreaTop() const;
   int PixelsPerInch() const { return vcl::PixelsPerInch; }
+  // Bits per pixel of the display (24 when no screen answers).
+  int ColorDepth() const;
+  // The installed font families, in the order the font database gives them.
+  TStrings* Fonts() const;
   // The cursor shown everywhere while not crDefault (crHourGlass while busy).
   TCursor Cursor() const { return cursor_; }
   void SetCursor(TCursor c);

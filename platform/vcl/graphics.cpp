@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <set>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -746,6 +747,40 @@ void FillRectColor(HDC dc, const TRect& r, TColor c) {
   dc->EndDraw(r);
 }
 
+struct HPALETTE__ {
+  Word version = 0;
+  std::vector<TPaletteEntry> entries;
+};
+
+namespace {
+std::set<HPALETTE>& LivePalettes() {
+  static std::set<HPALETTE> live;
+  return live;
+}
+}  // namespace
+
+HPALETTE CreatePalette(Word Version, const std::vector<TPaletteEntry>& Entries) {
+  if (Entries.empty()) return nullptr;
+  auto* p = new HPALETTE__{Version, Entries};
+  LivePalettes().insert(p);
+  return p;
+}
+
+std::vector<TPaletteEntry> GetPaletteEntries(HPALETTE Palette) {
+  if (!LivePalettes().count(Palette)) return {};
+  return Palette->entries;
+}
+
+HPALETTE SelectPalette(HDC, HPALETTE, bool) { return nullptr; }
+
+UINT RealizePalette(HDC) { return 0; }
+
+bool DeleteObject(HPALETTE Palette) {
+  if (!LivePalettes().erase(Palette)) return false;
+  delete Palette;
+  return true;
+}
+
 void DrawEdge(HDC dc, TRect& r, UINT edge, UINT flags) {
   if (!dc) return;
   struct Pair { TColor tl, br; };
@@ -911,8 +946,8 @@ TBitmap::~TBitmap() {
   if (image_) ReleaseImagePainter(image_.get());
 }
 
-int TBitmap::Width() const { return image_ ? image_->width() : 0; }
-int TBitmap::Height() const { return image_ ? image_->height() : 0; }
+int TBitmap::Width() const { return image_ ? image_->width() : emptyWidth_; }
+int TBitmap::Height() const { return image_ ? image_->height() : emptyHeight_; }
 bool TBitmap::Empty() const { return !image_ || image_->isNull(); }
 void TBitmap::SetWidth(int w) { SetSize(w, Height()); }
 void TBitmap::SetHeight(int h) { SetSize(Width(), h); }
@@ -925,6 +960,9 @@ void TBitmap::SetSize(int w, int h) {
   if (w == 0 || h == 0) {
     image_.reset();
     StorageReplaced();
+    // Kept so that setting the width and then the height makes a picture of both.
+    emptyWidth_ = w;
+    emptyHeight_ = h;
     return;
   }
   QImage fresh(w, h, QImage::Format_RGB32);
@@ -964,6 +1002,7 @@ void TBitmap::Touch() {
 }
 
 void TBitmap::StorageReplaced() {
+  emptyWidth_ = emptyHeight_ = 0;
   work_.reset();
   newer_ = kInSync;
   Touch();

@@ -283,6 +283,24 @@ int DrawText(HDC dc, const std::string& text, TRect& r, UINT format);
 // Fills with a colour (not the brush).
 void FillRectColor(HDC dc, const TRect& r, TColor c);
 
+// ---- Colour tables. Our canvases are true colour: a palette is kept only as its list of
+// entries; selecting and realising it change nothing, and a palette-relative colour
+// (0x02BBGGRR) draws as its RGB.
+struct TPaletteEntry {
+  Byte Red = 0, Green = 0, Blue = 0, Flags = 0;
+};
+constexpr Byte PC_RESERVED = 0x01, PC_EXPLICIT = 0x02, PC_NOCOLLAPSE = 0x04;
+// nullptr for an empty entry list.
+HPALETTE CreatePalette(Word Version, const std::vector<TPaletteEntry>& Entries);
+// The entries of a live palette (empty for nullptr or a deleted one).
+std::vector<TPaletteEntry> GetPaletteEntries(HPALETTE Palette);
+// Answers the palette selected before, which on our canvases is always the default (nullptr).
+HPALETTE SelectPalette(HDC DC, HPALETTE Palette, bool ForceBackground);
+// Number of system entries changed: always 0.
+UINT RealizePalette(HDC DC);
+// Frees a palette; false for nullptr or a handle that is not a live palette.
+bool DeleteObject(HPALETTE Palette);
+
 // ---- Graphics
 class TGraphic : public TObject {
  public:
@@ -379,6 +397,7 @@ class TBitmap : public TGraphic, private TCanvasHost {
   enum Newer { kInSync, kStorageNewer, kWorkNewer };
   mutable Newer newer_ = kInSync;
   mutable unsigned version_ = 1, cacheVersion_ = 0;
+  int emptyWidth_ = 0, emptyHeight_ = 0;  // the size asked for while one side is still 0
   TCanvas canvas_;
   TPixelFormat format_ = pf24bit;
   TColor transparentColor_ = clDefault;

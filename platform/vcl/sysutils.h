@@ -31,6 +31,9 @@ class EResNotFound : public Exception { using Exception::Exception; };
 class EStringListError : public Exception { using Exception::Exception; };
 class EThread : public Exception { using Exception::Exception; };
 class EOutOfResources : public Exception { using Exception::Exception; };
+class EConvertError : public Exception { using Exception::Exception; };
+class EZeroDivide : public Exception { using Exception::Exception; };
+class EInvalidOperation : public Exception { using Exception::Exception; };
 
 // Milliseconds since an arbitrary start (monotonic), wrapping like a 32-bit counter.
 DWORD GetTickCount();

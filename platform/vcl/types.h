@@ -176,14 +176,29 @@ constexpr UINT WM_NULL = 0x0000, WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_MOV
                WM_MOVING = 0x0216, WM_ENTERSIZEMOVE = 0x0231, WM_EXITSIZEMOVE = 0x0232,
                WM_MOUSELEAVE = 0x02A3, WM_USER = 0x0400, WM_APP = 0x8000;
 
-// Control messages of the toolkit (CM_BASE = 0xB000 as the classic toolkit numbers them).
-constexpr UINT CM_BASE = 0xB000, CM_ACTIVATE = CM_BASE + 0, CM_DEACTIVATE = CM_BASE + 1,
-               CM_ENABLEDCHANGED = CM_BASE + 4, CM_COLORCHANGED = CM_BASE + 5,
-               CM_FONTCHANGED = CM_BASE + 6, CM_CURSORCHANGED = CM_BASE + 13,
-               CM_MOUSEENTER = CM_BASE + 19, CM_MOUSELEAVE = CM_BASE + 20,
-               CM_VISIBLECHANGED = CM_BASE + 22, CM_TEXTCHANGED = CM_BASE + 18,
-               CM_SHOWINGCHANGED = CM_BASE + 17, CM_ENTER = CM_BASE + 27, CM_EXIT = CM_BASE + 28,
-               CM_WANTSPECIALKEY = CM_BASE + 14, CM_DIALOGKEY = CM_BASE + 23;
+// Control messages of the toolkit, numbered as the classic toolkit numbers them from
+// CM_BASE = 0xB000; notifications reflected back to a control from its parent from CN_BASE.
+constexpr UINT CM_BASE = 0xB000, CM_ACTIVATE = CM_BASE + 0x00, CM_DEACTIVATE = CM_BASE + 0x01,
+               CM_GOTFOCUS = CM_BASE + 0x02, CM_LOSTFOCUS = CM_BASE + 0x03,
+               CM_CANCELMODE = CM_BASE + 0x04, CM_DIALOGKEY = CM_BASE + 0x05,
+               CM_DIALOGCHAR = CM_BASE + 0x06, CM_FOCUSCHANGED = CM_BASE + 0x07,
+               CM_PARENTFONTCHANGED = CM_BASE + 0x08, CM_PARENTCOLORCHANGED = CM_BASE + 0x09,
+               CM_HITTEST = CM_BASE + 0x0A, CM_VISIBLECHANGED = CM_BASE + 0x0B,
+               CM_ENABLEDCHANGED = CM_BASE + 0x0C, CM_COLORCHANGED = CM_BASE + 0x0D,
+               CM_FONTCHANGED = CM_BASE + 0x0E, CM_CURSORCHANGED = CM_BASE + 0x0F,
+               CM_TEXTCHANGED = CM_BASE + 0x12, CM_MOUSEENTER = CM_BASE + 0x13,
+               CM_MOUSELEAVE = CM_BASE + 0x14, CM_BUTTONPRESSED = CM_BASE + 0x18,
+               CM_SHOWINGCHANGED = CM_BASE + 0x19, CM_ENTER = CM_BASE + 0x1A,
+               CM_EXIT = CM_BASE + 0x1B, CM_WANTSPECIALKEY = CM_BASE + 0x1E,
+               CM_SYSCOLORCHANGE = CM_BASE + 0x24, CM_RECREATEWND = CM_BASE + 0x33;
+constexpr UINT CN_BASE = 0xBC00, CN_DRAWITEM = CN_BASE + 0x002B, CN_MEASUREITEM = CN_BASE + 0x002C,
+               CN_COMMAND = CN_BASE + WM_COMMAND;
+
+constexpr UINT WM_THEMECHANGED = 0x031A;
+
+// A colour table for displays with a palette (see CreatePalette in graphics.h); 0 = none.
+struct HPALETTE__;
+using HPALETTE = HPALETTE__*;
 
 // Virtual key codes (the Windows numbering; letters and digits are their ASCII capitals).
 constexpr Word VK_LBUTTON = 0x01, VK_RBUTTON = 0x02, VK_CANCEL = 0x03, VK_MBUTTON = 0x04,
