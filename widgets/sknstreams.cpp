@@ -23,6 +23,11 @@ constexpr int kWindow = 4095;
 constexpr int kMaxMatch = 18;
 constexpr int kMaxRun = 4095;
 
+std::int32_t LE32(const Byte* p) {
+  return std::int32_t(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+                      std::uint32_t(p[3]) << 24);
+}
+
 [[noreturn]] void BrokenBlock() { throw EReadError("Compressed block is damaged"); }
 
 }  // namespace
@@ -175,27 +180,58 @@ void SknWriteCompressed(TStream& Source, TStream& Dest, std::int64_t Count) {
 }
 
 void SknReadCompressed(TStream& Source, TMemoryStream& Dest) {
-  auto readInt = [&]() {
-    std::int32_t v;
-    if (Source.Read(&v, 4) != 4) throw EReadError("Stream read error");
-    return v;
-  };
-  std::int64_t Total = readInt();
-  std::int64_t avail = Source.Size() - Source.Position();
-  if (Total < 0 || Total > avail) throw EReadError("Compressed stream: length beyond the stream");
-  std::vector<Byte> decoded, block(SknMaxBlockSize);
-  std::vector<Byte> out(SknMaxBlockSource);
-  while (Total > 0) {
-    if (Total < 4) throw EReadError("Compressed stream: chunk cut off");
-    std::int64_t L = readInt();
-    if (L < 1 || L > SknMaxBlockSize || L + 4 > Total)
+  Byte head[4];
+  if (Source.Read(head, 4) != 4) throw EReadError("Stream read error");
+  const std::int64_t Total = LE32(head);
+  if (Total < 0 || Total > Source.Size() - Source.Position())
+    throw EReadError("Compressed stream: length beyond the stream");
+  // The whole form is read first (its size is bounded by the stream), its chunk lengths checked
+  // and the output bounded, so that the output is sized once and decoded in place.
+  std::vector<Byte> form(std::size_t(Total), 0);
+  if (Total && Source.Read(form.data(), Total) != Total) throw EReadError("Stream read error");
+  std::int64_t bound = 0;
+  for (std::int64_t at = 0; at < Total;) {
+    if (Total - at < 4) throw EReadError("Compressed stream: chunk cut off");
+    const std::int32_t L = LE32(form.data() + at);
+    if (L < 1 || L > SknMaxBlockSize || L > Total - at - 4)
       throw EReadError("Compressed stream: bad chunk length");
-    if (Source.Read(block.data(), L) != L) throw EReadError("Stream read error");
-    Word n = SknDecompressBlock(block.data(), out.data(), Word(L), Word(SknMaxBlockSource));
-    decoded.insert(decoded.end(), out.begin(), out.begin() + n);
-    Total -= L + 4;
+    bound += form[std::size_t(at + 4)] == 0x80 ? L - 1 : SknMaxBlockSource;
+    at += 4 + L;
   }
-  if (!decoded.empty()) Dest.WriteBuffer(decoded.data(), std::int64_t(decoded.size()));
+  // Appending (the usual case) decodes straight into Dest and cuts it back on failure; writing
+  // inside Dest collects the output first so that nothing is overwritten on failure.
+  const std::int64_t oldSize = Dest.Size(), oldPos = Dest.Position();
+  const bool appending = oldPos == oldSize;
+  std::vector<Byte> pending;
+  Byte* out;
+  if (appending) {
+    Dest.SetSize(oldSize + bound);
+    out = Dest.Memory() + oldSize;
+  } else {
+    pending.resize(std::size_t(bound));
+    out = pending.data();
+  }
+  std::int64_t produced = 0;
+  try {
+    for (std::int64_t at = 0; at < Total;) {
+      const std::int32_t L = LE32(form.data() + at);
+      produced += SknDecompressBlock(form.data() + at + 4, out + produced, Word(L),
+                                     Word(std::min<std::int64_t>(SknMaxBlockSource, bound - produced)));
+      at += 4 + L;
+    }
+  } catch (...) {
+    if (appending) {
+      Dest.SetSize(oldSize);
+      Dest.SetPosition(oldPos);
+    }
+    throw;
+  }
+  if (appending) {
+    Dest.SetSize(oldSize + produced);
+    Dest.SetPosition(oldSize + produced);
+  } else if (produced) {
+    Dest.WriteBuffer(pending.data(), produced);
+  }
 }
 
 // ---- Fixed fields

@@ -344,7 +344,7 @@ TEST(DIBWriter, HeadersSizesAndPixelsForEachDepth) {
     if (c.bits != 1 || c.format == vcl::pf1bit) {
       EXPECT_EQ(Pixels(back), before);
     } else {
-      for (vcl::TColor p : Pixels(back)) EXPECT_TRUE(p == vcl::clBlack || p == vcl::clWhite);
+      for (vcl::TColor p : Pixels(back)) EXPECT_TRUE(p == vcl::clBlack || p == vcl::clWhite) << p;
     }
   }
   vcl::TBitmap mono(10, 3, vcl::pf1bit);

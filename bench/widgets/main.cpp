@@ -1,0 +1,99 @@
+// widget-bench: speed of the widget library's hot routines, one core.
+// Section 1: the block coder on a 16 MB mix of pictures, text and random bytes, through the
+// chunked form (compress, then decode).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "platform/vcl/classes.h"
+#include "widgets/sknstreams.h"
+
+using namespace korvane;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// 24-bit picture rows: gradients, flat areas and a little noise, as skins and glyphs look.
+void AppendPicture(std::vector<vcl::Byte>& out, std::size_t bytes, std::mt19937& rng) {
+  const int width = 256;
+  int shape = int(rng() % 3);
+  for (int y = 0; out.size() < bytes; ++y)
+    for (int x = 0; x < width && out.size() < bytes; ++x) {
+      int r, g, b;
+      if (shape == 0) { r = x; g = y & 255; b = 128; }
+      else if (shape == 1) { bool in = ((x / 32) + (y / 32)) & 1; r = g = b = in ? 240 : 160; }
+      else { r = (x * y) & 255; g = 64; b = int(rng() % 4) + 200; }
+      out.push_back(vcl::Byte(b));
+      out.push_back(vcl::Byte(g));
+      out.push_back(vcl::Byte(r));
+    }
+  out.resize(bytes);
+}
+
+void AppendText(std::vector<vcl::Byte>& out, std::size_t bytes, std::mt19937& rng) {
+  static const char* words[] = {"the", "knight", "moves", "to", "square", "and", "takes", "a",
+                                "pawn", "while", "black", "castles", "queen", "side", "check",
+                                "mate", "in", "three", "opening", "book", "window", "button"};
+  std::size_t end = out.size() + bytes;
+  while (out.size() < end) {
+    const char* w = words[rng() % (sizeof words / sizeof *words)];
+    out.insert(out.end(), w, w + std::strlen(w));
+    out.push_back(rng() % 12 == 0 ? '\n' : ' ');
+  }
+  out.resize(end);
+}
+
+double Seconds(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+}  // namespace
+
+int main() {
+  const std::size_t total = 16u << 20, piece = 256u << 10;
+  std::mt19937 rng(1234);
+  std::vector<vcl::Byte> data;
+  data.reserve(total);
+  for (int i = 0; data.size() < total; ++i) {
+    std::size_t n = std::min(piece, total - data.size());
+    switch (i % 3) {
+      case 0: { std::vector<vcl::Byte> p; AppendPicture(p, n, rng); data.insert(data.end(), p.begin(), p.end()); break; }
+      case 1: AppendText(data, n, rng); break;
+      default: for (std::size_t k = 0; k < n; ++k) data.push_back(vcl::Byte(rng())); break;
+    }
+  }
+
+  vcl::TMemoryStream source;
+  source.WriteBuffer(data.data(), std::int64_t(data.size()));
+  double bestPack = 1e9, bestUnpack = 1e9;
+  std::int64_t packed = 0;
+  for (int round = 0; round < 3; ++round) {
+    vcl::TMemoryStream form, decoded;
+    source.SetPosition(0);
+    auto t0 = Clock::now();
+    widgets::SknWriteCompressed(source, form, source.Size());
+    auto t1 = Clock::now();
+    form.SetPosition(0);
+    widgets::SknReadCompressed(form, decoded);
+    auto t2 = Clock::now();
+    if (decoded.Size() != source.Size() ||
+        std::memcmp(decoded.Memory(), source.Memory(), data.size()) != 0) {
+      std::fprintf(stderr, "widget-bench: round trip differs\n");
+      return 1;
+    }
+    packed = form.Size();
+    bestPack = std::min(bestPack, Seconds(t0, t1));
+    bestUnpack = std::min(bestUnpack, Seconds(t1, t2));
+  }
+  const double mb = double(total) / (1 << 20);
+  std::printf("block coder, 16 MB of pictures, text and random bytes (best of 3, one core)\n");
+  std::printf("  packed size      %lld bytes (%.1f %%)\n", static_cast<long long>(packed),
+              100.0 * double(packed) / double(total));
+  std::printf("  compressing      %.1f MB/s (goal >= 60)\n", mb / bestPack);
+  std::printf("  decoding         %.1f MB/s (goal >= 200)\n", mb / bestUnpack);
+  return 0;
+}
