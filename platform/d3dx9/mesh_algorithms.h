@@ -1,0 +1,88 @@
+// The geometry work behind ID3DXMesh on plain arrays: adjacency, welding, reordering, edge-collapse
+// simplification, normals and ray hits. The mesh object copies its buffers into a MeshData, runs
+// one of these and writes the result back, so the algorithms know nothing of devices or locks.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace korvane::d3dx9::meshops {
+
+constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+struct Vec3 {
+  float x = 0, y = 0, z = 0;
+};
+
+// One component of a vertex: byte offset, D3DDECLTYPE, D3DDECLUSAGE and usage index.
+struct Element {
+  std::uint16_t offset = 0;
+  std::uint8_t type = 0;
+  std::uint8_t usage = 0;
+  std::uint8_t usageIndex = 0;
+};
+
+struct MeshData {
+  std::uint32_t stride = 0;
+  std::uint32_t positionOffset = 0;
+  std::vector<Element> elements;
+  std::vector<std::uint8_t> vertices;    // stride bytes per vertex
+  std::vector<std::uint32_t> indices;    // three per face
+  std::vector<std::uint32_t> attributes;  // one per face
+
+  std::uint32_t VertexCount() const { return stride ? std::uint32_t(vertices.size() / stride) : 0; }
+  std::uint32_t FaceCount() const { return std::uint32_t(indices.size() / 3); }
+  Vec3 Position(std::uint32_t v) const;
+  void SetPosition(std::uint32_t v, const Vec3& p);
+  // Offset of the first element of a usage (and index), or -1.
+  int Find(std::uint8_t usage, std::uint8_t usageIndex = 0) const;
+  // Every index is below the vertex count.
+  bool IndicesValid() const;
+};
+
+struct AttributeRange {
+  std::uint32_t attribId = 0, faceStart = 0, faceCount = 0, vertexStart = 0, vertexCount = 0;
+};
+
+// For each vertex the lowest-numbered vertex at the same position (within epsilon, per axis).
+std::vector<std::uint32_t> PointReps(const MeshData& mesh, float epsilon);
+// Three entries per face: the face across each edge (v0-v1, v1-v2, v2-v0) or kNone.
+std::vector<std::uint32_t> Adjacency(const MeshData& mesh, float epsilon);
+
+// Welding tolerances by component, as D3DXWELDEPSILONS orders them.
+struct WeldTolerances {
+  float position = 1e-6f, blendWeights = 1e-6f, normal = 1e-6f, pointSize = 1e-6f, specular = 1e-6f,
+        diffuse = 1e-6f;
+  float texcoord[8] = {1e-6f, 1e-6f, 1e-6f, 1e-6f, 1e-6f, 1e-6f, 1e-6f, 1e-6f};
+  float tangent = 1e-6f, binormal = 1e-6f, tessFactor = 1e-6f;
+};
+enum WeldFlags : std::uint32_t { WeldAll = 1, WeldPartialMatches = 2, DoNotRemoveVertices = 4 };
+// Merges coincident vertices; returns for each old vertex its new index.
+std::vector<std::uint32_t> Weld(MeshData& mesh, const WeldTolerances& tolerances, std::uint32_t flags);
+
+// Reordering as D3DXMESHOPT_* asks (COMPACT, ATTRSORT, VERTEXCACHE bits). Fills the face remap
+// (new face -> old face) and vertex remap (new vertex -> old vertex).
+void Optimize(MeshData& mesh, std::uint32_t flags, std::vector<std::uint32_t>& faceRemap,
+              std::vector<std::uint32_t>& vertexRemap);
+// Runs of equal attributes in face order, with the vertex range each run uses.
+std::vector<AttributeRange> AttributeTable(const MeshData& mesh);
+
+// Edge collapse by quadric error until at most `minVertices` vertices remain or no collapse keeps
+// the surface sound (no flipped face, no pinched or opened edge). Never goes below minVertices.
+MeshData Simplify(const MeshData& mesh, std::uint32_t minVertices);
+
+// Vertex normals as the normalised sum of the normals of the faces that use each vertex.
+void ComputeNormals(MeshData& mesh);
+
+struct RayHit {
+  std::uint32_t face = 0;
+  float u = 0, v = 0, distance = 0;
+};
+// Every face the ray meets (both sides), nearest first.
+std::vector<RayHit> IntersectRay(const MeshData& mesh, const Vec3& origin, const Vec3& direction);
+
+// A box centred on the origin: 24 vertices (position, normal) and 12 faces, clockwise outside.
+MeshData MakeBox(float width, float height, float depth);
+
+}  // namespace korvane::d3dx9::meshops
