@@ -1,11 +1,16 @@
 // Korvane: a chess game.
 #include <clocale>
+#include <cstdlib>
 
 #include "app/play_window.h"
+#include "engine/logger.h"
 #include "platform/vcl/forms.h"
 
 int main(int argc, char** argv) {
   using namespace korvane;
+  // The start/stop log comes first, before any window; its stop entry is written at exit.
+  engine::StartLogger();
+  std::atexit(engine::StopLogger);
   // Numbers are written and read with "." whatever the user's locale.
   std::setlocale(LC_NUMERIC, "C");
   vcl::Application->Initialize(argc, argv);

@@ -9,15 +9,12 @@
 #include <string>
 
 #include "chess/board.h"
+#include "engine/geometry.h"
 
 namespace korvane::chess {
 
 // A board cell of the 3D scene: column X (file 0..7), row Y (0 = rank 8); (-1, -1) none.
-struct TPos {
-  int32_t X = -1;
-  int32_t Y = -1;
-  friend bool operator==(const TPos&, const TPos&) = default;
-};
+using engine::TPos;
 
 // The figure standing on a cell: kind 0..5 (6 none), index in the figure list (-1 none),
 // colour 1 or -1 (0 none).

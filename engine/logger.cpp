@@ -1,0 +1,75 @@
+#include "engine/logger.h"
+
+#include <locale.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "platform/settings/paths.h"
+
+namespace korvane::engine {
+
+TLogger* Logger = nullptr;
+
+namespace {
+
+// The current time in the long time format of the user's locale (LC_TIME from the
+// environment, whatever the process has set).
+std::string longTimeNow() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[128] = {};
+  locale_t user = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr));
+  if (user) {
+    strftime_l(text, sizeof text, "%X", &local, user);
+    freelocale(user);
+  } else {
+    std::strftime(text, sizeof text, "%X", &local);
+  }
+  return text;
+}
+
+}  // namespace
+
+TLogger::TLogger(const std::string& path) : path_(path) {
+  file_ = std::fopen(path.c_str(), "wb");
+  if (!file_) std::fprintf(stderr, "korvane: no log: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
+}
+
+TLogger::~TLogger() {
+  if (file_) std::fclose(file_);
+}
+
+void TLogger::Log(const std::string& msg, const std::string& place) {
+  if (!file_) return;
+  // Every entry ends with CR LF and an empty line, as the log has always been written.
+  const std::string line =
+      "STATUS INFO : @ " + longTimeNow() + " MSG : " + msg + " IN : " + place + "\r\n\r\n";
+  if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0)
+    fail("cannot write");
+}
+
+void TLogger::fail(const char* what) {
+  std::fprintf(stderr, "korvane: log stopped: %s %s: %s\n", what, path_.c_str(), std::strerror(errno));
+  std::fclose(file_);
+  file_ = nullptr;
+}
+
+std::string LogFilePath() { return settings::UserDataDir() + "/korvane.log"; }
+
+void StartLogger() {
+  if (Logger) return;
+  Logger = new TLogger(LogFilePath());
+  Logger->Log("Starting Application", "Initialization");
+}
+
+void StopLogger() {
+  if (!Logger) return;
+  Logger->Log("Terminating Application", "Finalization");
+  delete Logger;
+  Logger = nullptr;
+}
+
+}  // namespace korvane::engine
