@@ -102,4 +102,30 @@ inline std::vector<std::vector<std::uint8_t>> BrokenCopies(const std::vector<std
   return copies;
 }
 
+// A small standard MIDI file: format 1, a tempo track and one piano track playing Notes (one per
+// quarter at 120 beats a minute, so half a second each).
+inline std::vector<std::uint8_t> MakeMidi(const std::vector<int>& notes, int ticks = 96) {
+  auto chunk = [](std::vector<std::uint8_t>& out, const char* tag, const std::vector<std::uint8_t>& body) {
+    out.insert(out.end(), tag, tag + 4);
+    for (int i = 3; i >= 0; --i) out.push_back(std::uint8_t(body.size() >> (8 * i)));
+    out.insert(out.end(), body.begin(), body.end());
+  };
+  auto delta = [](std::vector<std::uint8_t>& out, int value) {
+    if (value >= 128) out.push_back(std::uint8_t(0x80 | (value >> 7)));
+    out.push_back(std::uint8_t(value & 0x7F));
+  };
+  std::vector<std::uint8_t> file;
+  chunk(file, "MThd", {0, 1, 0, 2, std::uint8_t(ticks >> 8), std::uint8_t(ticks)});
+  chunk(file, "MTrk", {0, 0xFF, 0x51, 3, 0x07, 0xA1, 0x20, 0, 0xFF, 0x2F, 0});
+  std::vector<std::uint8_t> track = {0, 0xC0, 0};
+  for (int note : notes) {
+    track.insert(track.end(), {0, 0x90, std::uint8_t(note), 100});
+    delta(track, ticks);
+    track.insert(track.end(), {0x80, std::uint8_t(note), 0});
+  }
+  track.insert(track.end(), {0, 0xFF, 0x2F, 0});
+  chunk(file, "MTrk", track);
+  return file;
+}
+
 }  // namespace korvane::sound::test
