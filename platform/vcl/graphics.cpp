@@ -484,6 +484,13 @@ void TCanvas::Polygon(const std::vector<TPoint>& points) {
 
 void TCanvas::Polyline(const std::vector<TPoint>& points) {
   if (points.size() < 2) return;
+  if (pen_.Width() <= 1) {
+    // Thin lines follow LineTo: each segment leaves out its end point, so the last point of
+    // the line is not drawn.
+    MoveTo(points[0].X, points[0].Y);
+    for (std::size_t i = 1; i < points.size(); ++i) LineTo(points[i].X, points[i].Y);
+    return;
+  }
   QPainter* p = BeginDraw();
   if (!p) return;
   ApplyPen(*p);

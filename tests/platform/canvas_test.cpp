@@ -34,6 +34,10 @@ TEST(CanvasBitmap, ShapesFollowTheToolkitsPixelRules) {
   EXPECT_EQ(c->Pixels(14, 12), clLime);
   EXPECT_EQ(c->Pixels(15, 12), clWhite);
   EXPECT_EQ(c->PenPos(), Point(15, 12));
+  c->Polyline({{10, 14}, {12, 14}, {12, 16}});  // a polyline leaves out only its last point
+  EXPECT_EQ(c->Pixels(12, 14), clLime);
+  EXPECT_EQ(c->Pixels(12, 15), clLime);
+  EXPECT_EQ(c->Pixels(12, 16), clWhite);
   c->Brush()->SetColor(clYellow);
   c->FrameRect(Rect(10, 0, 14, 4));
   EXPECT_EQ(c->Pixels(10, 0), clYellow);
