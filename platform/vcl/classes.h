@@ -30,6 +30,8 @@ class TObject {
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 class TFiler;  // stored-form reading and writing
+class TReader;
+class TWriter;
 
 // An object whose settings can be copied from another (Assign) and stored with a form.
 // Assign asks the source to copy itself (AssignTo); a pair that knows nothing of each other
@@ -57,7 +59,7 @@ enum TComponentStyleFlag : unsigned { csInheritable = 1, csCheckPropAvail = 2,
 
 // A component belongs to its owner, which frees it. Components in one owner may be named;
 // components that reference each other learn of a removal through Notification.
-// (Stored-form streaming would call Loaded after reading properties; the hooks are here for it.)
+// TReader (filer.h) reads them from stored forms and calls Loaded once all is read.
 class TComponent : public TPersistent {
  public:
   explicit TComponent(TComponent* AOwner);
@@ -92,6 +94,17 @@ class TComponent : public TPersistent {
   void FreeNotification(TComponent* c);
   void RemoveFreeNotification(TComponent* c);
 
+  // ---- Stored forms (platform/vcl/filer.h)
+  // The components stored as this one's children, in order; none by default.
+  using TGetChildProc = std::function<void(TComponent* Child)>;
+  virtual void GetChildren(const TGetChildProc& Proc, TComponent* Root) { (void)Proc; (void)Root; }
+  // The owner of the children read for this component (nullptr: the form's root) and the
+  // component the reader names as their parent while they are read.
+  virtual TComponent* GetChildOwner() { return nullptr; }
+  virtual TComponent* GetChildParent() { return this; }
+  // Reads this component's properties and children once the reader has created it.
+  virtual void ReadState(TReader* Reader);
+
  protected:
   virtual void Notification(TComponent* AComponent, TOperation Operation);
   virtual void Loaded();
@@ -109,6 +122,8 @@ class TComponent : public TPersistent {
   unsigned style_ = csInheritable;
   std::vector<TComponent*> components_;
   std::vector<TComponent*> freeNotifies_;
+  friend class TReader;  // sets csReading/csLoading and calls Loaded
+  friend class TWriter;  // sets csWriting
 };
 
 // ---- Collections: a list of items of one kind that belongs to an object and is stored with it.
