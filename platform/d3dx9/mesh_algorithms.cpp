@@ -147,10 +147,16 @@ std::vector<std::uint32_t> PointReps(const MeshData& mesh, float epsilon) {
 }
 
 std::vector<std::uint32_t> Adjacency(const MeshData& mesh, float epsilon) {
+  if (!mesh.IndicesValid()) return std::vector<std::uint32_t>(std::size_t(mesh.FaceCount()) * 3, kNone);
+  return AdjacencyFromReps(mesh, PointReps(mesh, epsilon));
+}
+
+std::vector<std::uint32_t> AdjacencyFromReps(const MeshData& mesh, const std::vector<std::uint32_t>& reps) {
   const std::uint32_t faces = mesh.FaceCount();
   std::vector<std::uint32_t> adjacency(std::size_t(faces) * 3, kNone);
-  if (!mesh.IndicesValid()) return adjacency;
-  const std::vector<std::uint32_t> reps = PointReps(mesh, epsilon);
+  if (!mesh.IndicesValid() || reps.size() != mesh.VertexCount()) return adjacency;
+  for (std::uint32_t r : reps)
+    if (r >= reps.size()) return adjacency;
   struct Side {
     std::uint32_t face, edge, from;
   };
@@ -176,6 +182,50 @@ std::vector<std::uint32_t> Adjacency(const MeshData& mesh, float epsilon) {
     }
   }
   return adjacency;
+}
+
+std::uint32_t SplitBowties(MeshData& mesh, const std::vector<std::uint32_t>& adjacency) {
+  const std::uint32_t faces = mesh.FaceCount();
+  if (!mesh.IndicesValid() || adjacency.size() != std::size_t(faces) * 3) return 0;
+  std::vector<std::vector<std::uint32_t>> cornersOf(mesh.VertexCount());  // corner = 3 * face + k
+  for (std::uint32_t c = 0; c < 3 * faces; ++c) cornersOf[mesh.indices[c]].push_back(c);
+  std::uint32_t copies = 0;
+  const std::uint32_t originalCount = mesh.VertexCount();
+  for (std::uint32_t v = 0; v < originalCount; ++v) {
+    const std::vector<std::uint32_t>& corners = cornersOf[v];
+    if (corners.size() < 2) continue;
+    // Faces around v joined across the two edges that meet at v.
+    std::vector<std::uint32_t> group(corners.size());
+    for (std::size_t i = 0; i < group.size(); ++i) group[i] = std::uint32_t(i);
+    auto root = [&](std::uint32_t i) {
+      while (group[i] != i) i = group[i] = group[group[i]];
+      return i;
+    };
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+      const std::uint32_t f = corners[i] / 3, k = corners[i] % 3;
+      for (std::uint32_t edge : {k, (k + 2) % 3}) {
+        const std::uint32_t g = adjacency[3 * f + edge];
+        if (g >= faces) continue;
+        for (std::size_t j = 0; j < corners.size(); ++j)
+          if (corners[j] / 3 == g) group[root(std::uint32_t(i))] = root(std::uint32_t(j));
+      }
+    }
+    std::vector<std::uint32_t> copyOf(corners.size(), kNone);
+    const std::uint32_t first = root(0);
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+      const std::uint32_t r = root(std::uint32_t(i));
+      if (r == first) continue;
+      if (copyOf[r] == kNone) {
+        copyOf[r] = mesh.VertexCount();
+        const std::vector<std::uint8_t> vertex(mesh.vertices.begin() + std::ptrdiff_t(v * mesh.stride),
+                                               mesh.vertices.begin() + std::ptrdiff_t((v + 1) * mesh.stride));
+        mesh.vertices.insert(mesh.vertices.end(), vertex.begin(), vertex.end());
+        ++copies;
+      }
+      mesh.indices[corners[i]] = copyOf[r];
+    }
+  }
+  return copies;
 }
 
 // ---- Welding

@@ -49,6 +49,11 @@ struct AttributeRange {
 std::vector<std::uint32_t> PointReps(const MeshData& mesh, float epsilon);
 // Three entries per face: the face across each edge (v0-v1, v1-v2, v2-v0) or kNone.
 std::vector<std::uint32_t> Adjacency(const MeshData& mesh, float epsilon);
+// The same from given point representatives (one per vertex).
+std::vector<std::uint32_t> AdjacencyFromReps(const MeshData& mesh, const std::vector<std::uint32_t>& reps);
+// Gives each fan of faces around a vertex that the adjacency does not connect (a bow tie) its own
+// copy of the vertex; returns the number of copies made.
+std::uint32_t SplitBowties(MeshData& mesh, const std::vector<std::uint32_t>& adjacency);
 
 // Welding tolerances by component, as D3DXWELDEPSILONS orders them.
 struct WeldTolerances {
