@@ -8,6 +8,7 @@
 // while the object is referenced.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/d3d9/d3d9.h"
@@ -109,6 +110,18 @@ struct IDirectXFile : IUnknown {
 };
 
 HRESULT DirectXFileCreate(IDirectXFile** file);
+
+namespace xfile {
+struct DataObject;
+struct Document;
+}  // namespace xfile
+
+namespace detail {
+// For the mesh loader: the parsed object behind one of this parser's IDirectXFileData (null for
+// any other object), with the document that keeps it alive; and the text XFileLastError answers.
+const xfile::DataObject* ObjectOf(IDirectXFileData* data, std::shared_ptr<const xfile::Document>* doc);
+void SetLastError(const std::string& text);
+}  // namespace detail
 
 // A readable account of the last failure of the parser or the .x mesh loader on this thread
 // ("line 12: expected '}' ..."), empty after a success.
