@@ -137,6 +137,18 @@ bool IsClassRegistered(const std::string& Name) {
   return Registry().count(Key(Name)) != 0;
 }
 
+bool ClassInheritsFrom(const std::string& Name, const std::string& Ancestor) {
+  std::lock_guard<std::mutex> lock(RegistryLock());
+  std::string name = Name;
+  for (int guard = 0; !name.empty() && guard < 32; ++guard) {
+    if (SameText(name, Ancestor)) return true;
+    auto it = Registry().find(Key(name));
+    if (it == Registry().end()) return false;
+    name = it->second.parent;
+  }
+  return false;
+}
+
 TComponentClass FindClass(const std::string& Name) {
   std::lock_guard<std::mutex> lock(RegistryLock());
   auto it = Registry().find(Key(Name));

@@ -100,6 +100,8 @@ void RegisterComponentClass(const std::string& Name, const std::string& Parent,
                 std::move(Properties));
 }
 bool IsClassRegistered(const std::string& Name);
+// True when Name is Ancestor or one of its registered parents is.
+bool ClassInheritsFrom(const std::string& Name, const std::string& Ancestor);
 // The factory of a registered component class; EFilerError "Class X not found" otherwise.
 TComponentClass FindClass(const std::string& Name);
 // All published properties of a class, its ancestors' first; empty for an unknown class.
