@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -431,6 +432,8 @@ class Parser {
       case Primitive::Double: {
         double d;
         if (!ReadReal(d)) return false;
+        if (m.type == Primitive::Float && std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max())
+          return Fail(Error::Parse, "number out of range for FLOAT");
         if (m.type == Primitive::Float) Put(obj.data, static_cast<float>(d));
         else Put(obj.data, d);
         break;

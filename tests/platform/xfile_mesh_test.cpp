@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 
 using namespace korvane::d3dx9::xfile;
@@ -222,4 +224,44 @@ TEST(XFileMesh, BrokenMeshesGiveReasons) {
     EXPECT_FALSE(Build(kHeader + c.body, m, error)) << c.what;
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
   }
+}
+
+// Damaged copies of a mesh file either build or fail with a reason (ASan/UBSan watch the reads).
+TEST(XFileMesh, DamagedMeshFilesNeverCrash) {
+  const std::string file = std::string(kHeader) + R"(
+Material Red { 1;0;0;1;; 5; 0;0;0;; 0;0;0;; TextureFilename { "red.bmp"; } }
+Frame F { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; }
+Mesh {
+  5; 0;0;0;, 1;0;0;, 2;1;0;, 1;2;0;, 0;1;0;;
+  2; 5;0,1,2,3,4;, 3;0,2,4;;
+  MeshNormals { 2; 0;0;1;, 0;0;-1;; 2; 5;0,0,0,0,0;, 3;1,1,1;; }
+  MeshTextureCoords { 5; 0;0;, 1;0;, 1;1;, 0;1;, 0.5;0.5;; }
+  MeshVertexColors { 2; 0; 1;0;0;1;;, 4; 0;1;0;1;;; }
+  MeshMaterialList { 2; 2; 0, 1;; { Red } Material { 0;0;1;1;; 1; 0;0;0;; 0;0;0;; } }
+} }
+)";
+  std::mt19937 rng(1412);
+  int built = 0, failed = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string copy = file;
+    if (round % 4 == 0) {
+      copy.resize(rng() % copy.size());
+    } else {
+      for (int k = 1 + static_cast<int>(rng() % 3); k > 0; --k)
+        copy[rng() % copy.size()] = round % 3 ? "0123456789-;,{}"[rng() % 15] : static_cast<char>(rng() % 256);
+    }
+    BuiltMesh m;
+    std::string error;
+    if (Build(copy, m, error)) {
+      ++built;
+      for (uint32_t i : m.indices) ASSERT_LT(i, m.vertexCount);
+      for (uint32_t a : m.attributes) ASSERT_LT(a, std::max<size_t>(m.materials.size(), 1));
+      ASSERT_EQ(m.vertices.size(), size_t(m.vertexCount) * m.Stride());
+    } else {
+      ++failed;
+      EXPECT_FALSE(error.empty());
+    }
+  }
+  EXPECT_GT(built, 0);
+  EXPECT_GT(failed, 0);
 }

@@ -175,6 +175,7 @@ TEST(XFileParser, BrokenFilesGiveTheirErrors) {
       {"huge count", "xof 0303txt 0032\nMesh { 4000000000; 0;0;0;; 0;; }", Error::BadArraySize},
       {"negative count", "xof 0303txt 0032\nMesh { -3; 0;0;0;; 0;; }", Error::BadArraySize},
       {"count too large for the type", "xof 0303txt 0032\nMesh { 99999999999; }", Error::BadArraySize},
+      {"float beyond its range", "xof 0303txt 0032\nVector { 1e300; 2; 3; }", Error::Parse},
       {"letters in a number", "xof 0303txt 0032\nVector { 1.0x; 2; 3; }", Error::Parse},
       {"integer expected", "xof 0303txt 0032\nMeshFace { 1.5; 0; }", Error::Parse},
       {"data ends early", "xof 0303txt 0032\nVector { 1; 2; }", Error::Parse},
