@@ -180,6 +180,7 @@ class GlDevice : public DeviceBackend {
         r->target = info.type == D3DRTYPE_CUBETEXTURE ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
         UINT levels = info.levels ? info.levels : FullLevels(info.width, info.height);
         glGenTextures(1, &r->texture);
+        glActiveTexture(GL_TEXTURE0);
         glBindTexture(r->target, r->texture);
         int faces = r->target == GL_TEXTURE_CUBE_MAP ? 6 : 1;
         for (int f = 0; f < faces; ++f) {
@@ -190,7 +191,8 @@ class GlDevice : public DeviceBackend {
         }
         glTexParameteri(r->target, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1));
         glBindTexture(r->target, 0);
-        shared_->pipeline.ForgetTexture(r->texture);
+        shared_->pipeline.ForgetTexture(r->texture);  // a reused name
+        shared_->pipeline.ForgetUnitZero();
         if (glGetError() != GL_NO_ERROR) return D3DERR_OUTOFVIDEOMEMORY;
         break;
       }
@@ -237,7 +239,7 @@ class GlDevice : public DeviceBackend {
       for (int y = 0; y < h; ++y)
         glTexSubImage2D(t, GLint(level), rect.left, rect.top + y, w, 1, f->pixelFormat, f->pixelType, first + std::size_t(y) * pitch);
     }
-    shared_->pipeline.ForgetTexture(r->texture);  // unit 0's binding changed under the pipeline
+    shared_->pipeline.ForgetUnitZero();
     Check("UploadLevel");
   }
 
@@ -264,7 +266,7 @@ class GlDevice : public DeviceBackend {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(r->target, r->texture);
     glGenerateMipmap(r->target);
-    shared_->pipeline.ForgetTexture(r->texture);
+    shared_->pipeline.ForgetUnitZero();
     Check("GenerateMipmaps");
   }
 

@@ -107,18 +107,9 @@ void SetCombiner(bool alpha, DWORD op, DWORD arg0, DWORD arg1, DWORD arg2) {
   glTexEnvf(GL_TEXTURE_ENV, alpha ? GL_ALPHA_SCALE : GL_RGB_SCALE, scale);
 }
 
-// The alpha test compares 8-bit alpha with an integer reference; halfway thresholds keep GL's
-// float comparison on the same side for every alpha value.
-void SetAlphaFunc(DWORD func, DWORD ref) {
-  float r = float(ref & 0xFF);
-  switch (func) {
-    case D3DCMP_LESS: glAlphaFunc(GL_LESS, (r - 0.5f) / 255.0f); break;
-    case D3DCMP_LESSEQUAL: glAlphaFunc(GL_LESS, (r + 0.5f) / 255.0f); break;
-    case D3DCMP_GREATER: glAlphaFunc(GL_GREATER, (r + 0.5f) / 255.0f); break;
-    case D3DCMP_GREATEREQUAL: glAlphaFunc(GL_GREATER, (r - 0.5f) / 255.0f); break;
-    default: glAlphaFunc(CompareFunc(func), r / 255.0f); break;
-  }
-}
+// The alpha test compares 8-bit alpha with an integer reference: ref / 255 is exactly the value
+// an 8-bit alpha of ref gives (llvmpipe compares in 8 bits, so no halfway thresholds).
+void SetAlphaFunc(DWORD func, DWORD ref) { glAlphaFunc(CompareFunc(func), float(ref & 0xFF) / 255.0f); }
 
 constexpr unsigned kVertexArray = 1, kNormalArray = 2, kColorArray = 4, kSecondaryArray = 8;
 constexpr unsigned TexArrayBit(int unit) { return 16u << unit; }
@@ -588,8 +579,9 @@ void Pipeline::ApplySamplers(const FixedState& s) {
 
 void Pipeline::ApplyStages(const FixedState& s, const VertexLayout& layout) {
   const DWORD* rs = s.rs;
-  bool tfactorChanged = !valid_ || rs[D3DRS_TEXTUREFACTOR] != sent_.rs[D3DRS_TEXTUREFACTOR];
-  (void)tfactorChanged;
+  // The texture factor is every unit's constant colour (the raster states are already sent).
+  bool tfactorChanged = !valid_ || rs[D3DRS_TEXTUREFACTOR] != sentTFactor_;
+  sentTFactor_ = rs[D3DRS_TEXTUREFACTOR];
   // Pretransformed or not changes nothing here; texture coordinates depend on the layout.
   (void)layout;
   bool active = true;
@@ -609,7 +601,7 @@ void Pipeline::ApplyStages(const FixedState& s, const VertexLayout& layout) {
     bool envChanged = !valid_ || (active && (!Same(t + 1, sent_.tss[i] + 1, 6 * sizeof(DWORD)) ||
                                              t[D3DTSS_COLORARG0] != sent_.tss[i][D3DTSS_COLORARG0] ||
                                              t[D3DTSS_ALPHAARG0] != sent_.tss[i][D3DTSS_ALPHAARG0] ||
-                                             rs[D3DRS_TEXTUREFACTOR] != sent_.rs[D3DRS_TEXTUREFACTOR] ||
+                                             tfactorChanged ||
                                              unitTargets_[i] == 0));
     bool coordsChanged = !valid_ || (active && (t[D3DTSS_TEXCOORDINDEX] != sent_.tss[i][D3DTSS_TEXCOORDINDEX] ||
                                                 t[D3DTSS_TEXTURETRANSFORMFLAGS] != sent_.tss[i][D3DTSS_TEXTURETRANSFORMFLAGS] ||
@@ -687,7 +679,6 @@ void Pipeline::ApplyStages(const FixedState& s, const VertexLayout& layout) {
     }
   }
   enabledUnits_ = units;
-  sent_.rs[D3DRS_TEXTUREFACTOR] = rs[D3DRS_TEXTUREFACTOR];
 }
 
 void Pipeline::BindVertices(const FixedState& s, const VertexLayout& l, const StreamSource* streams, int firstVertex,

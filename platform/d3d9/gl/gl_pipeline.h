@@ -83,6 +83,8 @@ class Pipeline {
                     int firstVertex, int vertexCount);
   // Marks a GL texture as deleted (its name may come back for a new texture).
   void ForgetTexture(GLuint texture);
+  // Someone else bound a texture on unit 0 (uploads do): bind again at the next draw.
+  void ForgetUnitZero() { unitTextures_[0] = 0xFFFFFFFF; }
   // Colour masks, scissor and depth mask as Clear needs them; the pipeline re-sends its own state
   // afterwards.
   void PrepareClear(const FixedState& s, bool colour, bool depth, bool stencil);
@@ -104,6 +106,7 @@ class Pipeline {
   int sentWidth_ = 0, sentHeight_ = 0;
   int sentMaterialMode_ = -1;
   int sentLighting_ = -1;
+  DWORD sentTFactor_ = 0;
   bool sentHasDiffuse_ = false;
   bool lightsValid_ = false;
   int sentLightCount_ = 0;
