@@ -154,6 +154,7 @@ struct WinControlPrivate {
 // ---- TControl
 
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
+  WindowProc = [this](TMessage& m) { WndProc(m); };
   font_.OnChange = [this](TObject*) {
     parentFont_ = false;
     Perform(CM_FONTCHANGED);
@@ -348,8 +349,14 @@ LRESULT TControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam) {
   m.Msg = Msg;
   m.WParam = WParam;
   m.LParam = LParam;
-  WndProc(m);
+  DeliverMessage(m);
   return m.Result;
+}
+
+void TControl::DeliverMessage(TMessage& m) {
+  if (Application && Application->MainForm() == this && Application->RunMainWindowHooks(m)) return;
+  if (WindowProc) WindowProc(m);
+  else WndProc(m);
 }
 
 void TControl::WndProc(TMessage& Message) { Dispatch(Message); }
@@ -926,7 +933,7 @@ bool TWinControl::HandleQtEvent(QEvent* e) {
     m.WParam = w;
     m.LParam = l;
     if (detail::PreTranslate(handle_, msg, w, l)) { m.Result = -1; return m; }
-    WndProc(m);
+    DeliverMessage(m);
     return m;
   };
   switch (e->type()) {

@@ -44,10 +44,15 @@ using TMouseWheelEvent = std::function<void(TObject* Sender, TShiftState Shift, 
 // are std::function members called only when set; the protected virtuals (Click, MouseDown ...)
 // call the events and are what subclasses override.
 //
-// Messages: Perform sends a TMessage through WndProc, which hands it to Dispatch. Dispatch knows
-// the messages of the toolkit (mouse, keys, paint, size, focus, enter/leave, changes) and calls
-// the matching virtuals; a subclass that handles a message of its own overrides Dispatch (or
-// WndProc to see everything first) and passes the rest on to the base class.
+// Messages: every message a control gets (Perform, translated Qt input, posted and sent
+// messages) goes to its WindowProc, a replaceable handler that starts as the virtual WndProc,
+// which hands it to Dispatch. Dispatch knows the messages of the toolkit (mouse, keys, paint,
+// size, focus, enter/leave, changes) and calls the matching virtuals; a subclass that handles a
+// message of its own overrides Dispatch (or WndProc to see everything first) and passes the rest
+// on to the base class. A hook replaces WindowProc, keeps the handler it found and passes
+// messages on to it; the main form's messages pass Application's main-window hooks first.
+using TWndMethod = std::function<void(TMessage& Message)>;
+
 class TControl : public TComponent {
  public:
   explicit TControl(TComponent* AOwner);
@@ -117,6 +122,9 @@ class TControl : public TComponent {
   void SendToBack();
 
   LRESULT Perform(UINT Msg, WPARAM WParam = 0, LPARAM LParam = 0);
+  // Hands a message to the main-window hooks (for the main form) and then to WindowProc.
+  void DeliverMessage(TMessage& Message);
+  TWndMethod WindowProc;
   virtual void WndProc(TMessage& Message);
   virtual void Dispatch(TMessage& Message);
   virtual void DefaultHandler(TMessage& Message);

@@ -61,16 +61,7 @@ struct PostedMessage : QEvent {
   LPARAM lParam;
 };
 
-void Deliver(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
-  if (detail::PreTranslate(hwnd, msg, w, l)) return;
-  if (TWinControl* c = FindControl(hwnd)) {
-    try {
-      c->Perform(msg, w, l);
-    } catch (const std::exception& e) {
-      Application->ShowException(e);
-    }
-  }
-}
+void Deliver(HWND hwnd, UINT msg, WPARAM w, LPARAM l) { detail::DeliverQueued(hwnd, msg, w, l); }
 
 // Receives posted messages and wake-ups on the GUI thread.
 class MessagePump : public QObject {
@@ -115,6 +106,16 @@ std::vector<TCustomForm*>& FormList() {
 }  // namespace
 
 namespace detail {
+
+void DeliverQueued(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  if (detail::PreTranslate(hwnd, msg, w, l)) return;
+  try {
+    if (TWinControl* c = FindControl(hwnd)) c->Perform(msg, w, l);
+    else if (IsHiddenWindow(hwnd)) SendToHiddenWindow(hwnd, msg, w, l);
+  } catch (const std::exception& e) {
+    Application->ShowException(e);
+  }
+}
 
 HWND RegisterWindow(TWinControl* control) {
   std::lock_guard<std::mutex> lock(gWindowsMutex);
@@ -170,7 +171,7 @@ TWinControl* FindControl(HWND handle) {
   return it == gWindows.end() ? nullptr : it->second;
 }
 
-bool IsWindow(HWND handle) { return FindControl(handle) != nullptr; }
+bool IsWindow(HWND handle) { return FindControl(handle) != nullptr || detail::IsHiddenWindow(handle); }
 
 void ServePendingSends() {
   if (!IsGuiThread()) return;
@@ -204,15 +205,14 @@ bool PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (IsGuiThread() || !QCoreApplication::instance()) {
-    TWinControl* c = FindControl(hwnd);
-    return c ? c->Perform(msg, wParam, lParam) : 0;
-  }
+  auto send = [=]() -> LRESULT {
+    if (TWinControl* c = FindControl(hwnd)) return c->Perform(msg, wParam, lParam);
+    return detail::SendToHiddenWindow(hwnd, msg, wParam, lParam);
+  };
+  if (IsGuiThread() || !QCoreApplication::instance()) return send();
   if (!IsWindow(hwnd)) return 0;
   LRESULT result = 0;
-  detail::RunOnGuiThread([&] {
-    if (TWinControl* c = FindControl(hwnd)) result = c->Perform(msg, wParam, lParam);
-  }, true);
+  detail::RunOnGuiThread([&] { result = send(); }, true);
   return result;
 }
 

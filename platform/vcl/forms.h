@@ -206,6 +206,17 @@ void ServePendingSends();
 // Posts a quit request: Run returns.
 void PostQuitMessage(int exitCode);
 
+// A hidden window that only receives messages, handled by `method` (posted, sent and timer
+// messages reach it like a control's). DeallocateHWnd kills its timers and drops the handle.
+HWND AllocateHWnd(TWndMethod method);
+void DeallocateHWnd(HWND hwnd);
+// Numbered timers of a window (a control's or a hidden one): every `elapse` ms on the GUI thread
+// the window gets WM_TIMER with the number in WParam. Setting a number again restarts it.
+// SetTimer answers the number, 0 when the handle is not a window; KillTimer false when there
+// was no such timer.
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR idEvent, UINT elapse);
+bool KillTimer(HWND hwnd, UINT_PTR idEvent);
+
 TCustomForm* GetParentForm(const TControl* control);
 std::string ExtractFilePath(const std::string& fileName);
 std::string ExtractFileName(const std::string& fileName);

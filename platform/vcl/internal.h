@@ -29,6 +29,12 @@ HWND RegisterWindow(TWinControl* control);
 void UnregisterWindow(HWND handle);
 // Mouse/key messages go through Application's OnMessage first; true when the hook ate it.
 bool PreTranslate(HWND hwnd, UINT msg, WPARAM w, LPARAM l);
+// A queued message (posted, timer) on the GUI thread: OnMessage first, then the control or hidden
+// window; an exception goes to Application->ShowException.
+void DeliverQueued(HWND hwnd, UINT msg, WPARAM w, LPARAM l);
+// Hidden message windows (AllocateHWnd): their handles never collide with controls' handles.
+bool IsHiddenWindow(HWND hwnd);
+LRESULT SendToHiddenWindow(HWND hwnd, UINT msg, WPARAM w, LPARAM l);
 // Throws EStringListError unless 0 <= index < count (string lists of every kind).
 void CheckListIndex(int index, int count);
 

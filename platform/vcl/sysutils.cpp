@@ -1,11 +1,16 @@
 #include "platform/vcl/sysutils.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <thread>
 #include <type_traits>
@@ -199,6 +204,35 @@ int CompareText(const std::string& a, const std::string& b) {
 
 bool SameText(const std::string& a, const std::string& b) {
   return a.size() == b.size() && CompareText(a, b) == 0;
+}
+
+// ---- Named mutex
+
+struct HANDLE__ {
+  int fd = -1;
+};
+
+HANDLE CreateMutex(const std::string& Name, bool& AlreadyExists) {
+  AlreadyExists = false;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::string dir = runtime && *runtime ? runtime : "/tmp";
+  std::string file;
+  for (char c : Name) file += c == '/' || c == '\\' ? '_' : c;
+  std::string path = dir + "/korvane-mutex-" + file;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  // The first holder can lock alone; then every holder keeps a shared lock, so a newcomer's
+  // exclusive try fails while any holder is left.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) AlreadyExists = true;
+  ::flock(fd, LOCK_SH);
+  return new HANDLE__{fd};
+}
+
+bool CloseHandle(HANDLE Handle) {
+  if (!Handle) return false;
+  ::close(Handle->fd);
+  delete Handle;
+  return true;
 }
 
 }  // namespace korvane::vcl

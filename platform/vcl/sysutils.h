@@ -52,6 +52,14 @@ std::string TimeToStr(TDateTime t);  // "hh:nn:ss"
 std::string DateToStr(TDateTime t);  // "dd.mm.yyyy"
 void Sleep(DWORD milliseconds);
 
+// A named mutex shared by the user's processes (a lock on a file in $XDG_RUNTIME_DIR). Every
+// holder keeps it alive until its handle is closed; AlreadyExists tells whether another holder
+// had it, in this process or another. nullptr when the lock file cannot be made.
+struct HANDLE__;
+using HANDLE = HANDLE__*;
+HANDLE CreateMutex(const std::string& Name, bool& AlreadyExists);
+bool CloseHandle(HANDLE Handle);
+
 // Comparison ignoring the case of ASCII letters: <0, 0 or >0 like strcmp; SameText is equality.
 int CompareText(const std::string& a, const std::string& b);
 bool SameText(const std::string& a, const std::string& b);

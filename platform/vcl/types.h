@@ -13,6 +13,7 @@ using Word = std::uint16_t;
 using DWORD = std::uint32_t;
 using UINT = unsigned int;
 using WPARAM = std::uintptr_t;
+using UINT_PTR = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 using TDateTime = double;  // days since 1899-12-30, fraction = time of day

@@ -1,0 +1,163 @@
+// Replaceable message handlers, main-window hooks, hidden message windows with numbered timers,
+// and the named mutex.
+#include <QTest>
+#include <QWidget>
+#include <map>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/vcl/vcl.h"
+
+using namespace korvane::vcl;
+
+namespace {
+
+constexpr UINT WM_PING = WM_USER + 9;
+
+struct Seen {
+  std::vector<UINT> messages;
+  bool Has(UINT msg) const {
+    return std::find(messages.begin(), messages.end(), msg) != messages.end();
+  }
+};
+
+}  // namespace
+
+TEST(WindowHooks, ReplacedHandlerSeesEveryMessageAndRestoringRestoresTheOldPath) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 200, 200);
+  auto* box = new TCustomControl(&form);
+  box->SetParent(&form);
+  box->SetBounds(10, 10, 50, 50);
+  int clicks = 0;
+  box->OnClick = [&](TObject*) { ++clicks; };
+  form.Show();
+
+  Seen seen;
+  TWndMethod old = box->WindowProc;
+  box->WindowProc = [&](TMessage& m) {
+    seen.messages.push_back(m.Msg);
+    old(m);  // passed on, so the control still works
+  };
+  QTest::mouseClick(box->Widget(), Qt::LeftButton, {}, QPoint(5, 5));
+  box->Perform(WM_PING);
+  PostMessage(box->Handle(), WM_PING + 1, 0, 0);
+  Application->ProcessMessages();
+  EXPECT_TRUE(seen.Has(WM_LBUTTONDOWN));
+  EXPECT_TRUE(seen.Has(WM_LBUTTONUP));
+  EXPECT_TRUE(seen.Has(WM_PING));
+  EXPECT_TRUE(seen.Has(WM_PING + 1));
+  EXPECT_EQ(clicks, 1);
+
+  box->WindowProc = old;
+  seen.messages.clear();
+  QTest::mouseClick(box->Widget(), Qt::LeftButton, {}, QPoint(5, 5));
+  box->Perform(WM_PING);
+  EXPECT_TRUE(seen.messages.empty());
+  EXPECT_EQ(clicks, 2);
+}
+
+TEST(WindowHooks, MainWindowHooksSeeTheMainFormsMessagesFirst) {
+  TForm form(nullptr);
+  TForm other(nullptr);
+  Seen formSaw, hookSaw;
+  TWndMethod old = form.WindowProc;
+  form.WindowProc = [&](TMessage& m) { formSaw.messages.push_back(m.Msg); old(m); };
+  Application->SetMainForm(&form);
+  int id = Application->HookMainWindow([&](TMessage& m) {
+    hookSaw.messages.push_back(m.Msg);
+    return m.Msg == WM_PING;  // eats this one
+  });
+  form.Perform(WM_PING);
+  form.Perform(WM_PING + 1);
+  other.Perform(WM_PING + 2);
+  EXPECT_EQ(hookSaw.messages, (std::vector<UINT>{WM_PING, WM_PING + 1}));
+  EXPECT_FALSE(formSaw.Has(WM_PING));
+  EXPECT_TRUE(formSaw.Has(WM_PING + 1));
+  Application->UnhookMainWindow(id);
+  form.Perform(WM_PING);
+  EXPECT_TRUE(formSaw.Has(WM_PING));
+  Application->SetMainForm(nullptr);
+}
+
+TEST(WindowHooks, HiddenWindowTimersTickIndependently) {
+  std::map<WPARAM, int> ticks;
+  std::vector<UINT> other;
+  HWND wnd = AllocateHWnd([&](TMessage& m) {
+    if (m.Msg == WM_TIMER) ++ticks[m.WParam];
+    else other.push_back(m.Msg);
+    m.Result = 5;
+  });
+  ASSERT_TRUE(IsWindow(wnd));
+  EXPECT_EQ(SendMessage(wnd, WM_PING, 0, 0), 5);
+  PostMessage(wnd, WM_PING + 1, 0, 0);
+  Application->ProcessMessages();
+  EXPECT_EQ(other, (std::vector<UINT>{WM_PING, WM_PING + 1}));
+
+  EXPECT_EQ(SetTimer(wnd, 1, 10), 1u);
+  EXPECT_EQ(SetTimer(wnd, 2, 35), 2u);
+  for (int i = 0; i < 100 && ticks[2] < 2; ++i) QTest::qWait(10);
+  EXPECT_GE(ticks[2], 2);
+  EXPECT_GT(ticks[1], ticks[2]);
+  EXPECT_TRUE(KillTimer(wnd, 1));
+  EXPECT_FALSE(KillTimer(wnd, 1));
+  int first = ticks[1], second = ticks[2];
+  for (int i = 0; i < 100 && ticks[2] < second + 2; ++i) QTest::qWait(10);
+  EXPECT_EQ(ticks[1], first);
+  EXPECT_GE(ticks[2], second + 2);
+
+  DeallocateHWnd(wnd);
+  EXPECT_FALSE(IsWindow(wnd));
+  EXPECT_EQ(SendMessage(wnd, WM_PING, 0, 0), 0);
+  EXPECT_EQ(SetTimer(wnd, 3, 10), 0u);
+}
+
+TEST(WindowHooks, TimerOnAControlAndAHandlerThatFreesItsWindow) {
+  struct Ticker : TCustomControl {
+    using TCustomControl::TCustomControl;
+    int ticks = 0;
+    void Dispatch(TMessage& m) override {
+      if (m.Msg == WM_TIMER && m.WParam == 7) ++ticks;
+      TCustomControl::Dispatch(m);
+    }
+  };
+  auto* ticker = new Ticker(nullptr);
+  SetTimer(ticker->Handle(), 7, 5);
+  for (int i = 0; i < 100 && ticker->ticks < 2; ++i) QTest::qWait(5);
+  EXPECT_GE(ticker->ticks, 2);
+  delete ticker;
+  QTest::qWait(20);  // the timer of a freed control finds no window and stops
+
+  HWND wnd = nullptr;
+  int calls = 0;
+  wnd = AllocateHWnd([&](TMessage& m) {
+    if (m.Msg != WM_TIMER) return;
+    ++calls;
+    DeallocateHWnd(wnd);
+  });
+  SetTimer(wnd, 1, 5);
+  QTest::qWait(40);
+  EXPECT_EQ(calls, 1);
+}
+
+TEST(WindowHooks, NamedMutexTellsLaterHoldersItExists) {
+  bool exists = true;
+  HANDLE first = CreateMutex("KORVANE_TEST.EXE", exists);
+  ASSERT_NE(first, nullptr);
+  EXPECT_FALSE(exists);
+  HANDLE second = CreateMutex("KORVANE_TEST.EXE", exists);
+  EXPECT_TRUE(exists);
+  HANDLE other = CreateMutex("OTHER.EXE", exists);
+  EXPECT_FALSE(exists);
+  EXPECT_TRUE(CloseHandle(first));
+  HANDLE third = CreateMutex("KORVANE_TEST.EXE", exists);
+  EXPECT_TRUE(exists);  // the second holder still has it
+  CloseHandle(second);
+  CloseHandle(third);
+  CloseHandle(other);
+  HANDLE again = CreateMutex("KORVANE_TEST.EXE", exists);
+  EXPECT_FALSE(exists);
+  CloseHandle(again);
+  EXPECT_FALSE(CloseHandle(nullptr));
+}
