@@ -6,8 +6,8 @@
 //   below), answers every Get*, counts references, validates arguments and enforces the Reset
 //   rule. It keeps a CPU copy of every lockable resource: texture levels, vertex and index
 //   buffers and off-screen surfaces live in front memory, so Lock always hands out real memory.
-// - The backend keeps only what the GPU needs. It is told about resources of the DEFAULT and
-//   MANAGED pools (SYSTEMMEM and SCRATCH resources never reach it), receives their contents on
+// - The backend keeps only what the GPU needs. It is asked about every resource creation and
+//   keeps a part for those of the DEFAULT and MANAGED pools, receives their contents on
 //   every Unlock (Upload*), owns the contents of render targets, depth-stencil surfaces and the
 //   back buffer, and reads them back on request. It draws with the state the front hands it.
 // - Each draw and clear comes with the current DeviceState and a mask of what changed since the
@@ -164,8 +164,10 @@ class DeviceBackend {
  public:
   virtual ~DeviceBackend() = default;
 
-  // Resources of the DEFAULT and MANAGED pools. D3D_OK with `out` set, or a failure result
-  // (D3DERR_OUTOFVIDEOMEMORY, E_OUTOFMEMORY, D3DERR_INVALIDCALL) that the front passes on.
+  // Asked for every resource the application creates, whatever its pool: D3D_OK with `out` set
+  // (or left null for a resource the backend need not keep: SYSTEMMEM and SCRATCH pools), or a
+  // failure result (D3DERR_OUTOFVIDEOMEMORY, E_OUTOFMEMORY, D3DERR_INVALIDCALL) that the front
+  // passes on. Only resources with a backend part are uploaded, bound or drawn with.
   virtual HRESULT CreateResource(const ResourceInfo& info,
                                  std::unique_ptr<BackendResource>& out) = 0;
   // New contents of `rect` of one texture level (face as in SurfaceRef); `data` points to the

@@ -89,3 +89,78 @@ bool IsBlockCompressed(D3DFORMAT format) {
 }
 
 }  // namespace korvane::d3d9
+
+namespace korvane::d3d9 {
+
+namespace {
+
+void Store(BYTE* pixel, DWORD value, unsigned bytes) {
+  for (unsigned i = 0; i < bytes; ++i) pixel[i] = BYTE(value >> (8 * i));
+}
+
+DWORD Load(const BYTE* pixel, unsigned bytes) {
+  DWORD value = 0;
+  for (unsigned i = 0; i < bytes; ++i) value |= DWORD(pixel[i]) << (8 * i);
+  return value;
+}
+
+// Scales an 8-bit channel to `bits` bits and back.
+DWORD Down(DWORD c, unsigned bits) { return c >> (8 - bits); }
+DWORD Up(DWORD c, unsigned bits) { return bits >= 8 ? c : (c * 255 + ((1u << bits) - 1) / 2) / ((1u << bits) - 1); }
+
+}  // namespace
+
+bool PackColor(D3DFORMAT format, D3DCOLOR color, BYTE* pixel) {
+  const DWORD a = color >> 24, r = (color >> 16) & 0xFF, g = (color >> 8) & 0xFF, b = color & 0xFF;
+  switch (format) {
+    case D3DFMT_A8R8G8B8: case D3DFMT_X8R8G8B8: Store(pixel, color, 4); return true;
+    case D3DFMT_A8B8G8R8: case D3DFMT_X8B8G8R8:
+      Store(pixel, (a << 24) | (b << 16) | (g << 8) | r, 4);
+      return true;
+    case D3DFMT_R8G8B8: Store(pixel, color & 0xFFFFFF, 3); return true;
+    case D3DFMT_R5G6B5: Store(pixel, (Down(r, 5) << 11) | (Down(g, 6) << 5) | Down(b, 5), 2); return true;
+    case D3DFMT_X1R5G5B5: case D3DFMT_A1R5G5B5:
+      Store(pixel, (Down(a, 1) << 15) | (Down(r, 5) << 10) | (Down(g, 5) << 5) | Down(b, 5), 2);
+      return true;
+    case D3DFMT_A4R4G4B4: case D3DFMT_X4R4G4B4:
+      Store(pixel, (Down(a, 4) << 12) | (Down(r, 4) << 8) | (Down(g, 4) << 4) | Down(b, 4), 2);
+      return true;
+    case D3DFMT_A8: pixel[0] = BYTE(a); return true;
+    case D3DFMT_L8: pixel[0] = BYTE((r * 77 + g * 150 + b * 29) >> 8); return true;
+    case D3DFMT_A8L8: pixel[0] = BYTE((r * 77 + g * 150 + b * 29) >> 8); pixel[1] = BYTE(a); return true;
+    default: return false;
+  }
+}
+
+D3DCOLOR UnpackColor(D3DFORMAT format, const BYTE* pixel) {
+  switch (format) {
+    case D3DFMT_A8R8G8B8: return Load(pixel, 4);
+    case D3DFMT_X8R8G8B8: return Load(pixel, 4) | 0xFF000000u;
+    case D3DFMT_A8B8G8R8: case D3DFMT_X8B8G8R8: {
+      const DWORD v = Load(pixel, 4);
+      const DWORD a = format == D3DFMT_X8B8G8R8 ? 0xFF : v >> 24;
+      return D3DCOLOR_ARGB(a, v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
+    }
+    case D3DFMT_R8G8B8: return Load(pixel, 3) | 0xFF000000u;
+    case D3DFMT_R5G6B5: {
+      const DWORD v = Load(pixel, 2);
+      return D3DCOLOR_ARGB(0xFF, Up(v >> 11, 5), Up((v >> 5) & 0x3F, 6), Up(v & 0x1F, 5));
+    }
+    case D3DFMT_X1R5G5B5: case D3DFMT_A1R5G5B5: {
+      const DWORD v = Load(pixel, 2);
+      const DWORD a = format == D3DFMT_X1R5G5B5 || (v & 0x8000) ? 0xFF : 0;
+      return D3DCOLOR_ARGB(a, Up((v >> 10) & 0x1F, 5), Up((v >> 5) & 0x1F, 5), Up(v & 0x1F, 5));
+    }
+    case D3DFMT_A4R4G4B4: case D3DFMT_X4R4G4B4: {
+      const DWORD v = Load(pixel, 2);
+      const DWORD a = format == D3DFMT_X4R4G4B4 ? 0xFF : Up(v >> 12, 4);
+      return D3DCOLOR_ARGB(a, Up((v >> 8) & 0xF, 4), Up((v >> 4) & 0xF, 4), Up(v & 0xF, 4));
+    }
+    case D3DFMT_A8: return DWORD(pixel[0]) << 24;
+    case D3DFMT_L8: return D3DCOLOR_ARGB(0xFF, pixel[0], pixel[0], pixel[0]);
+    case D3DFMT_A8L8: return D3DCOLOR_ARGB(pixel[1], pixel[0], pixel[0], pixel[0]);
+    default: return 0;
+  }
+}
+
+}  // namespace korvane::d3d9

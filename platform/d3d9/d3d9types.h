@@ -646,5 +646,10 @@ UINT FormatBytesPerPixel(D3DFORMAT format);
 bool IsDepthFormat(D3DFORMAT format);
 // Whether the format is one of the DXTn block-compressed formats (4x4 texel blocks).
 bool IsBlockCompressed(D3DFORMAT format);
+// Writes a colour as one pixel of an uncompressed colour format (FormatBytesPerPixel bytes);
+// false for formats it cannot express a colour in.
+bool PackColor(D3DFORMAT format, D3DCOLOR color, BYTE* pixel);
+// Reads one pixel of such a format as a colour (missing alpha reads as 0xFF).
+D3DCOLOR UnpackColor(D3DFORMAT format, const BYTE* pixel);
 
 }  // namespace korvane::d3d9
