@@ -127,6 +127,7 @@ class GlDevice : public DeviceBackend {
     shared_->alive = false;
     if (auto* control = vcl::FindControl(hwnd_); control && control->HostedWindow() == shared_->context.Window())
       control->HostWindow(nullptr);
+    shared_->context.Destroy();
   }
 
   HRESULT Init(HWND window, D3DPRESENT_PARAMETERS& params) {

@@ -17,7 +17,9 @@ struct GlContext::Private {
 
 GlContext::GlContext() : d_(std::make_unique<Private>()) {}
 
-GlContext::~GlContext() {
+GlContext::~GlContext() { Destroy(); }
+
+void GlContext::Destroy() {
   if (d_->context && d_->window) d_->context->doneCurrent();
   d_->context.reset();
   delete d_->window.data();

@@ -24,6 +24,8 @@ class GlContext {
   // window's host deleted it.
   QWindow* Window() const;
   bool MakeCurrent();
+  // Deletes the context and the window now (the device is gone; resources may outlive it).
+  void Destroy();
   // Shows the default framebuffer of the window (after the blit to it).
   void SwapBuffers();
   // Framebuffer object of the window itself (0 on X11).
