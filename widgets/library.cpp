@@ -1,6 +1,8 @@
 #include "widgets/library.h"
 
+#include "widgets/application.h"
 #include "widgets/sysinfo.h"
+#include "widgets/wndproc_component.h"
 
 namespace korvane::widgets {
 
@@ -8,15 +10,29 @@ namespace {
 bool started = false;
 }  // namespace
 
+// Later parts of the library add their steps here in this order: the glyph cache (before the
+// flags), the global container, the class registrations and the control-state table (after the
+// application object).
 void SknLibraryStartup() {
   if (started) return;
-  // The operating-system flags (no composition library to bind here).
+  // The operating-system flags (there is no composition library to bind).
   SknInitOSFlags();
+  // The theme manager, without owner.
+  SknThemeManager = new TSknXPThemeManager(nullptr);
+  // The visual-styles library (never present here), then the application object with its named
+  // mutex and its 50 ms timer pool.
+  SknThemeLibraryLoaded = false;
+  SknAppInstance = new TSknApplication();
   started = true;
 }
 
 void SknLibraryShutdown() {
   if (!started) return;
+  delete SknAppInstance;
+  SknAppInstance = nullptr;
+  SknGlobalTimerSlots.fill(false);
+  delete SknThemeManager;
+  SknThemeManager = nullptr;
   started = false;
 }
 
