@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <new>
@@ -62,6 +63,18 @@ std::uint32_t Channel(std::uint32_t px, int shift, int bits) {
 
 // Writes one row of ARGB pixels in a texture format; false for formats we cannot write.
 bool PackRow(D3DFORMAT format, const std::uint32_t* src, std::uint8_t* dst, int width) {
+  if (format == D3DFMT_A8R8G8B8) {  // the common cases: the pixels as they stand
+    std::memcpy(dst, src, std::size_t(width) * 4);
+    return true;
+  }
+  if (format == D3DFMT_X8R8G8B8) {
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t v = src[x] | 0xFF000000u;
+      std::memcpy(dst + 4 * x, &v, 4);
+    }
+    return true;
+  }
+  const UINT bytes = FormatBytesPerPixel(format);
   for (int x = 0; x < width; ++x) {
     const std::uint32_t p = src[x];
     const std::uint32_t a = p >> 24, r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
@@ -85,7 +98,6 @@ bool PackRow(D3DFORMAT format, const std::uint32_t* src, std::uint8_t* dst, int 
       case D3DFMT_L8: dst[x] = std::uint8_t((r * 77 + g * 150 + b * 29 + 128) >> 8); continue;
       default: return false;
     }
-    const UINT bytes = FormatBytesPerPixel(format);
     for (UINT k = 0; k < bytes; ++k) dst[bytes * UINT(x) + k] = std::uint8_t(v >> (8 * k));
   }
   return true;
@@ -107,7 +119,7 @@ struct Request {
 };
 
 // The levels of one face as the request wants them: key applied, resized, chain completed.
-std::vector<PixelImage> BuildLevels(const DecodedPicture& pic, int face, const Request& req, int width,
+std::vector<PixelImage> BuildLevels(DecodedPicture& pic, int face, const Request& req, int width,
                                     int height, int levels) {
   const PictureFilter filter = FilterFromFlags(req.filter, PictureFilter::Triangle);
   const PictureFilter mipFilter = FilterFromFlags(req.mipFilter, PictureFilter::Box);
@@ -116,7 +128,7 @@ std::vector<PixelImage> BuildLevels(const DecodedPicture& pic, int face, const R
   for (int level = 0; level < levels; ++level) {
     PixelImage img;
     if (level == 0) {
-      img = pic.Level(face, 0);
+      img = std::move(pic.levels[std::size_t(face * pic.levelCount)]);  // each face is built once
       if (req.colorKey) ApplyColorKey(img, req.colorKey);
       if (!sameSize) img = Resample(img, width, height, filter);
     } else if (sameSize && level < pic.levelCount) {

@@ -86,8 +86,9 @@ TEST_F(TextureTest, EachFormatGivesItsSourceDescriptionAndTexels) {
     EXPECT_EQ(c.textureFormat, desc.Format) << c.name;
     EXPECT_EQ(D3DPOOL_MANAGED, desc.Pool) << c.name;
     EXPECT_EQ(c.width, desc.Width) << c.name;
-    if (c.kind != D3DXIFF_JPG && c.kind != D3DXIFF_TGA)
+    if (c.kind != D3DXIFF_JPG && c.kind != D3DXIFF_TGA) {
       EXPECT_EQ(Checker().at(2, 3), Texel(tex, 0, 2, 3)) << c.name;
+    }
     tex->Release();
   }
 }

@@ -1,0 +1,148 @@
+// load-bench: how long the loaders take, on the null device (no drawing, memory only).
+//   texture: a 1,024 x 1,024 JPEG decoded into a texture with its full mip chain (goal 30 ms)
+//   mesh:    OptimizeMesh with options 5 and ratio 0.5 on a 1,600-triangle turned piece (goal 10 ms)
+// Each figure is the median of several runs. Nothing here fails on time.
+#include <malloc.h>
+
+#include <QImage>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "engine/mesh_tools.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/d3dx9tex.h"
+#include "platform/vcl/graphics.h"
+
+using namespace korvane;
+using namespace korvane::d3d9;
+using namespace korvane::d3dx9;
+
+namespace {
+
+// Median milliseconds of `runs` calls of `work`; `prepare` runs untimed before each.
+double MedianMs(int runs, const std::function<void()>& prepare, const std::function<void()>& work) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    prepare();
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+// A photograph-like picture: smooth gradients with some texture, so the JPEG is of usual size.
+std::vector<std::uint8_t> MakeJpeg(int side) {
+  QImage img(side, side, QImage::Format_RGB888);
+  for (int y = 0; y < side; ++y) {
+    uchar* row = img.scanLine(y);
+    for (int x = 0; x < side; ++x) {
+      row[3 * x] = uchar(128 + 100 * std::sin(x * 0.013) * std::cos(y * 0.021));
+      row[3 * x + 1] = uchar((x * 7 + y * 3) & 0xFF);
+      row[3 * x + 2] = uchar(((x ^ y) * 13) & 0xFF);
+    }
+  }
+  return vcl::EncodeJPEG(img, 85);
+}
+
+// A turned chess piece: a profile around the y axis, 40 segments × 20 bands = 1,600 triangles,
+// stored as loaded models often are, with every face's corners separate until welded.
+ID3DXMesh* TurnedPiece(IDirect3DDevice9* device) {
+  const int segments = 40, bands = 21;
+  auto radius = [](float h) { return 0.3f + 0.15f * std::sin(h * 9.0f) + (h < 0.15f ? 0.2f : 0.0f); };
+  auto at = [&](int b, int s) {
+    if (b == 0) return D3DXVECTOR3(0, 1, 0);
+    if (b == bands) return D3DXVECTOR3(0, 0, 0);
+    const float h = 1.0f - float(b) / float(bands), a = 6.2831853f * float(s % segments) / float(segments);
+    return D3DXVECTOR3(radius(h) * std::cos(a), h, radius(h) * std::sin(a));
+  };
+  std::vector<D3DXVECTOR3> corners;
+  for (int s = 0; s < segments; ++s) {
+    corners.insert(corners.end(), {at(0, s), at(1, s + 1), at(1, s)});
+    corners.insert(corners.end(), {at(bands, s), at(bands - 1, s), at(bands - 1, s + 1)});
+    for (int b = 1; b < bands - 1; ++b) {
+      corners.insert(corners.end(), {at(b, s), at(b, s + 1), at(b + 1, s)});
+      corners.insert(corners.end(), {at(b, s + 1), at(b + 1, s + 1), at(b + 1, s)});
+    }
+  }
+  ID3DXMesh* mesh = nullptr;
+  if (FAILED(D3DXCreateMeshFVF(DWORD(corners.size() / 3), DWORD(corners.size()), D3DXMESH_MANAGED,
+                               D3DFVF_XYZ | D3DFVF_NORMAL, device, &mesh)))
+    return nullptr;
+  float* v = nullptr;
+  mesh->LockVertexBuffer(0, reinterpret_cast<void**>(&v));
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    const D3DXVECTOR3& p = corners[i];
+    const float len = std::sqrt(p.x * p.x + p.z * p.z);
+    const float n[6] = {p.x, p.y, p.z, len > 0 ? p.x / len : 0, 0, len > 0 ? p.z / len : 0};
+    std::memcpy(v + 6 * i, n, sizeof n);
+  }
+  mesh->UnlockVertexBuffer();
+  WORD* idx = nullptr;
+  mesh->LockIndexBuffer(0, reinterpret_cast<void**>(&idx));
+  for (std::size_t i = 0; i < corners.size(); ++i) idx[i] = WORD(i);
+  mesh->UnlockIndexBuffer();
+  return mesh;
+}
+
+}  // namespace
+
+int main() {
+  // As the program does first thing: keep large blocks in the heap instead of mapping them anew.
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+  UseBackend(BackendKind::Null);
+  IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+  D3DPRESENT_PARAMETERS params{};
+  params.BackBufferWidth = params.BackBufferHeight = 64;
+  params.BackBufferFormat = D3DFMT_X8R8G8B8;
+  params.BackBufferCount = 1;
+  params.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  params.Windowed = TRUE;
+  IDirect3DDevice9* device = nullptr;
+  if (!d3d || FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
+                                       D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params, &device))) {
+    std::fprintf(stderr, "load-bench: no null device\n");
+    return 1;
+  }
+
+  const std::vector<std::uint8_t> jpeg = MakeJpeg(1024);
+  IDirect3DTexture9* texture = nullptr;
+  const double textureMs = MedianMs(
+      9, [&] {},
+      [&] {
+        D3DXCreateTextureFromFileInMemoryEx(device, jpeg.data(), UINT(jpeg.size()), D3DX_DEFAULT, D3DX_DEFAULT,
+                                            D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
+                                            D3DX_DEFAULT, 0, nullptr, nullptr, &texture);
+        if (texture) texture->Release();
+      });
+  std::printf("texture: 1024x1024 JPEG (%zu KB) with full mip chain: %.1f ms (goal 30 ms)\n", jpeg.size() / 1024,
+              textureMs);
+
+  ID3DXMesh* mesh = nullptr;
+  DWORD faces = 0, before = 0, after = 0;
+  const double meshMs = MedianMs(
+      15,
+      [&] {
+        if (mesh) mesh->Release();
+        mesh = TurnedPiece(device);
+        faces = mesh ? mesh->GetNumFaces() : 0;
+        before = mesh ? mesh->GetNumVertices() : 0;
+      },
+      [&] { engine::OptimizeMesh(mesh, 5, 0.5f); });
+  after = mesh ? mesh->GetNumVertices() : 0;
+  if (mesh) mesh->Release();
+  std::printf("mesh: OptimizeMesh(options 5, ratio 0.5) on %lu triangles, %lu -> %lu vertices: %.2f ms (goal 10 ms)\n",
+              static_cast<unsigned long>(faces), static_cast<unsigned long>(before),
+              static_cast<unsigned long>(after), meshMs);
+
+  device->Release();
+  d3d->Release();
+  return 0;
+}
