@@ -71,8 +71,8 @@ bool TSknWndProcComponent::RemoveHook() {
   vcl::TControl* owner = OwnerControl();
   if (link_) {
     if (Silent) {
-      // The owner keeps its current handler; this component forgets the one it found.
-      link_->previous = nullptr;
+      // The owner keeps its current handler. The link stays in it and, with the component gone
+      // from it, only passes messages on, so the owner never goes deaf.
     } else if (owner) {
       const HookCaller* front = owner->WindowProc.target<HookCaller>();
       if (front && front->link == link_) {

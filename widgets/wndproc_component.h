@@ -28,7 +28,8 @@ class TSknWndProcComponent : public TSknCustomComponent {
   bool DesignEnabled = false;
   // Also hooks the application's main window (ApplicationHook sees its messages first).
   bool ApplicationHookWanted = false;
-  // The next removal leaves the owner's handler as it is and only forgets the saved one.
+  // The next removal leaves the owner's handler as it is (this component's link stays in it and
+  // passes messages on); the flag is then cleared.
   bool Silent = false;
   // 0 normal, 1 MDI child, 2 MDI parent: always 0, the platform has no MDI forms.
   std::uint8_t MDIKind() const { return 0; }
