@@ -4,10 +4,12 @@
 namespace korvane::tools {
 
 AssetReader TextureReader();
+AssetReader ModelReader();
 
 const std::vector<AssetReader>& AssetReaders() {
   static const std::vector<AssetReader> readers = {
       TextureReader(),
+      ModelReader(),
   };
   return readers;
 }
