@@ -37,7 +37,8 @@ function(korvane_tests prefix)
     target_link_libraries(${exe} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
     target_compile_definitions(${exe} PRIVATE KORVANE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
                                               KORVANE_ARTIFACTS="${CMAKE_BINARY_DIR}/artifacts")
-    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
+    # Case names carry their program's name, so that `ctest -R <folder>_` picks a folder's cases.
+    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 TEST_PREFIX "${exe}."
                          WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   endforeach()
 endfunction()
