@@ -1,6 +1,7 @@
 // load-bench: how long the loaders take, on the null device (no drawing, memory only).
 //   texture: a 1,024 x 1,024 JPEG decoded into a texture with its full mip chain (goal 30 ms)
 //   mesh:    OptimizeMesh with options 5 and ratio 0.5 on a 1,600-triangle turned piece (goal 10 ms)
+//   .x:      a 20,000-triangle text .x parsed and built into a mesh (goal 40 ms)
 // Each figure is the median of several runs. Nothing here fails on time.
 #include <malloc.h>
 
@@ -16,6 +17,8 @@
 #include "engine/mesh_tools.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/d3dx9tex.h"
+#include "platform/d3dx9/xmesh_build.h"
+#include "platform/d3dx9/xmesh_load.h"
 #include "platform/vcl/graphics.h"
 
 using namespace korvane;
@@ -91,6 +94,32 @@ ID3DXMesh* TurnedPiece(IDirect3DDevice9* device) {
   return mesh;
 }
 
+// A 100 x 100 grid of quads (20,000 triangles, 10,201 vertices) with normals, texture coordinates
+// and a material, written as a text .x file the way a model file is.
+std::string GridModelText() {
+  const int n = 100;
+  d3dx9::xfile::BuiltMesh m;
+  m.fvf = d3dx9::xfile::kFvfXYZ | d3dx9::xfile::kFvfNormal | d3dx9::xfile::kFvfTex1;
+  m.vertexCount = (n + 1) * (n + 1);
+  std::vector<float> v;
+  for (int y = 0; y <= n; ++y)
+    for (int x = 0; x <= n; ++x) {
+      const float h = 0.1f * std::sin(x * 0.3f) * std::cos(y * 0.2f);
+      v.insert(v.end(), {x * 0.01f, h, y * 0.01f, 0.0f, 1.0f, 0.0f, x / float(n), y / float(n)});
+    }
+  m.vertices.resize(v.size() * sizeof(float));
+  std::memcpy(m.vertices.data(), v.data(), m.vertices.size());
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const std::uint32_t a = y * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+      m.indices.insert(m.indices.end(), {a, c, d, a, d, b});
+      m.attributes.insert(m.attributes.end(), {0, 0});
+    }
+  m.materials.resize(1);
+  m.materials[0].texture = "board.jpg";
+  return d3dx9::xfile::WriteMeshText(m);
+}
+
 }  // namespace
 
 int main() {
@@ -141,6 +170,26 @@ int main() {
   std::printf("mesh: OptimizeMesh(options 5, ratio 0.5) on %lu triangles, %lu -> %lu vertices: %.2f ms (goal 10 ms)\n",
               static_cast<unsigned long>(faces), static_cast<unsigned long>(before),
               static_cast<unsigned long>(after), meshMs);
+
+  const std::string model = GridModelText();
+  DWORD modelFaces = 0;
+  const double modelMs = MedianMs(
+      9, [&] {},
+      [&] {
+        ID3DXMesh* loaded = nullptr;
+        ID3DXBuffer* adjacency = nullptr;
+        ID3DXBuffer* materials = nullptr;
+        DWORD count = 0;
+        if (SUCCEEDED(D3DXLoadMeshFromXInMemory(model.data(), DWORD(model.size()), D3DXMESH_SYSTEMMEM, device,
+                                                &adjacency, &materials, nullptr, &count, &loaded))) {
+          modelFaces = loaded->GetNumFaces();
+          loaded->Release();
+          adjacency->Release();
+          materials->Release();
+        }
+      });
+  std::printf(".x: %lu-triangle text model (%zu KB) parsed and built into a mesh: %.1f ms (goal 40 ms)\n",
+              static_cast<unsigned long>(modelFaces), model.size() / 1024, modelMs);
 
   device->Release();
   d3d->Release();
