@@ -244,7 +244,7 @@ HRESULT IDirectMusicPerformance8::InitAudio(IDirectMusic**, IDirectSound**, HWND
   if (access(GetSoundFontPath().c_str(), R_OK) != 0) return E_FAIL;
   QuietFluidSynth();
 
-  std::lock_guard lock(s.mutex);
+  std::unique_lock lock(s.mutex);
   s.output = output;
   s.loopback = detail::IsLoopback(output);
   s.settings = new_fluid_settings();
@@ -273,6 +273,7 @@ HRESULT IDirectMusicPerformance8::InitAudio(IDirectMusic**, IDirectSound**, HWND
     return E_OUTOFMEMORY;
   }
   s.quit = false;
+  lock.unlock();  // the feeder list is locked before a performance, never after
   std::weak_ptr<State> weak = state_;
   if (s.loopback) {
     // In step with the loopback rendering, so the same calls give the same samples.
