@@ -3,6 +3,7 @@
 #include <AL/al.h>
 #include <AL/alext.h>
 
+#include <cstdlib>
 #include <mutex>
 #include <string>
 
@@ -54,8 +55,13 @@ struct SimpleVoice {
 };
 
 std::mutex voiceMutex;
-// Never destroyed: at exit the output may already be gone.
+// Never destroyed itself: it lets go of the output at exit, before the output's own state goes.
 SimpleVoice& voice = *new SimpleVoice;
+
+void ReleaseVoiceAtExit() {
+  std::lock_guard guard(voiceMutex);
+  voice.Release();
+}
 
 }  // namespace
 
@@ -73,6 +79,8 @@ BOOL sndPlaySound(const void* image, std::size_t imageSize, UINT flags) {
   std::string error;
   if (!ReadWave({static_cast<const std::uint8_t*>(image), imageSize}, wave, error)) return FALSE;
   detail::OutputRef output = detail::CurrentOutput();
+  static const bool releaseAtExit = std::atexit(ReleaseVoiceAtExit) == 0;
+  (void)releaseAtExit;
   if (!output || !voice.Attach(output)) return FALSE;
   voice.Stop();
   if (wave.samples.empty()) return TRUE;
