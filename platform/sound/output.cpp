@@ -131,11 +131,6 @@ void SetOutputKind(OutputKind newKind) {
   detail::openFailed = false;
 }
 
-OutputKind GetOutputKind() {
-  std::lock_guard lock(detail::AudioMutex());
-  return detail::kind;
-}
-
 bool OpenOutput() { return detail::CurrentOutput() != nullptr; }
 
 void CloseOutput() {

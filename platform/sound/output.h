@@ -21,7 +21,6 @@ enum class OutputKind {
 // Chooses the output for the next open; closes the current one. Objects still alive from the old
 // output keep working on it until they are released.
 void SetOutputKind(OutputKind kind);
-OutputKind GetOutputKind();
 
 // Opens the shared output when it is not open; false when there is no device.
 bool OpenOutput();
