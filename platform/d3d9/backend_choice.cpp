@@ -5,7 +5,6 @@
 
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/gl/gl_backend.h"
-#include "platform/d3d9/gl/gl_backend.h"
 #include "platform/d3d9/null_backend.h"
 
 namespace korvane::d3d9 {
@@ -13,7 +12,7 @@ namespace korvane::d3d9 {
 namespace {
 
 // The backend used when neither the program nor the environment chooses.
-constexpr BackendKind kDefaultBackend = BackendKind::Null;
+constexpr BackendKind kDefaultBackend = BackendKind::OpenGL;
 
 BackendKind& Choice() {
   static BackendKind choice = BackendKind::Default;

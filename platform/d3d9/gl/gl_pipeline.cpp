@@ -111,6 +111,19 @@ void SetCombiner(bool alpha, DWORD op, DWORD arg0, DWORD arg1, DWORD arg2) {
 // an 8-bit alpha of ref gives (llvmpipe compares in 8 bits, so no halfway thresholds).
 void SetAlphaFunc(DWORD func, DWORD ref) { glAlphaFunc(CompareFunc(func), float(ref & 0xFF) / 255.0f); }
 
+// Whether a stage's operations read its texture.
+bool ReadsTexture(const DWORD* t) {
+  auto isTexture = [](DWORD arg) { return (arg & D3DTA_SELECTMASK) == D3DTA_TEXTURE; };
+  auto reads = [&](DWORD op, DWORD arg0, DWORD arg1, DWORD arg2) {
+    if (op == D3DTOP_DISABLE) return false;
+    if (op == D3DTOP_BLENDTEXTUREALPHA) return true;
+    return (op != D3DTOP_SELECTARG2 && isTexture(arg1)) || (op != D3DTOP_SELECTARG1 && isTexture(arg2)) ||
+           (op == D3DTOP_LERP && isTexture(arg0));
+  };
+  return reads(t[D3DTSS_COLOROP], t[D3DTSS_COLORARG0], t[D3DTSS_COLORARG1], t[D3DTSS_COLORARG2]) ||
+         reads(t[D3DTSS_ALPHAOP], t[D3DTSS_ALPHAARG0], t[D3DTSS_ALPHAARG1], t[D3DTSS_ALPHAARG2]);
+}
+
 constexpr unsigned kVertexArray = 1, kNormalArray = 2, kColorArray = 4, kSecondaryArray = 8;
 constexpr unsigned TexArrayBit(int unit) { return 16u << unit; }
 
@@ -591,7 +604,11 @@ void Pipeline::ApplyStages(const FixedState& s, const VertexLayout& layout) {
     active = active && t[D3DTSS_COLOROP] != D3DTOP_DISABLE;
     GLenum target = 0;
     GLuint texture = 0;
-    if (active) {
+    // A stage that reads a texture it does not have passes the current colour on, as Direct3D
+    // does (untextured objects with the default stages show their diffuse colour and alpha): its
+    // GL unit is simply off. One that reads no texture runs on a white one.
+    bool passThrough = active && !s.textures[i] && ReadsTexture(t);
+    if (active && !passThrough) {
       target = s.textures[i] ? s.textureTargets[i] : GLenum(GL_TEXTURE_2D);
       texture = s.textures[i] ? s.textures[i] : white_;
       units = i + 1;
@@ -620,7 +637,7 @@ void Pipeline::ApplyStages(const FixedState& s, const VertexLayout& layout) {
     if (textureChanged && target) glBindTexture(target, texture);
     unitTargets_[i] = target;
     unitTextures_[i] = texture;
-    if (!active) continue;
+    if (!target) continue;
     if (envChanged) {
       glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
       float c[4];
