@@ -1,0 +1,398 @@
+// The engine object: the one object through which the program does 3D. It owns the Direct3D
+// interface and device, the window the device draws into, every scene object and shared asset in
+// typed lists, the camera, the frame timing, the input state and the callbacks through which it
+// calls the game. The shell creates one at 3D start-up and keeps it in `TheEngine`.
+//
+// Source files: engine.cpp (construction, device, default states, log, start-up checks),
+// engine_frame.cpp (frame loop, timing, input), engine_camera.cpp (view, projection, camera),
+// engine_device.cpp (reset and resize), engine_walks.cpp (every walk over the object lists;
+// see README.md for the rule).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/data_pack.h"
+#include "engine/frustum.h"
+#include "engine/geometry.h"
+#include "engine/globals.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/vcl/types.h"
+
+struct dxWorld;  // the physics world and space (ODE's own types)
+struct dxSpace;
+
+namespace korvane::vcl {
+class TPanel;
+}
+namespace korvane::sound {
+class IDirectSound;
+class IDirectSoundBuffer;
+class IDirectMusicPerformance8;
+class IDirectMusicLoader8;
+class IDirectMusicSegment8;
+}  // namespace korvane::sound
+
+namespace korvane::engine {
+
+// Classes of the lists; each arrives with its own file and then joins the walks.
+class TXFile;
+class TQuakeModel;
+class TCal3DModel;
+class TD3DObject;
+class TD3DMD2;
+class TD3DCal3D;
+class TD3DImage;
+class TD3DTerrain;
+class TD3DWater;
+class TSObjCube;
+class TD2DText;
+class TD3DTextureFont;
+class TD3DSprite;
+class TParticlesystem;
+class TEffectFile;
+class TD3DLight;
+class TD3DSound;
+class TD3DSoundStream;
+class TD3DSky;
+class TD3DSkyBoxGeneric;
+class TD3DSkyDome;
+class TD3DEnvMirror;
+class TD3DBackground;
+class TDXSprite;
+class TD3DShadowQuad;
+class TEffectStateManager;
+struct TCollisionInfo;
+using TArrCollisionInfo = std::vector<TCollisionInfo>;
+
+class TEngine;
+
+// ---- Input state shared with the shell's own handlers
+
+// Entries: 0 Up, 1 Down, 2 Left, 3 Right, 4 'A', 5 'Y', 6 Page Up, 7 Page Down, 8..11 not
+// mapped, 12 mouse look. 1 while the key is down.
+constexpr int KeyCount = 13;
+extern uint8_t KeyStates[KeyCount];
+
+struct TMouseState {
+  int32_t X = 0, Y = 0;          // client coordinates
+  int32_t PrevX = 0, PrevY = 0;  // at the previous evaluation
+  bool Left = false, Right = false, Middle = false;
+  int32_t Wheel = 0;  // raw wParam of the last wheel message; positive forward
+  int32_t Spare[3] = {};
+};
+extern TMouseState MouseState;
+
+// The region the camera may move in (replaced by the scene builder per environment).
+extern TBoundingBox WorldBounds;
+// The physics step, written every frame while a physics world exists.
+extern float PhysicsStepSize;
+
+// The engine's clock: a monotonic counter in nanoseconds. Tests install their own; null
+// restores the steady clock.
+using TClockSource = int64_t (*)();
+void SetClockSource(TClockSource source);
+
+// One adapter's record; only adapter 0's display mode and mode count are filled.
+struct TAdapterInfo {
+  D3DADAPTER_IDENTIFIER9 Identifier{};
+  D3DDISPLAYMODE DisplayMode{};
+  int32_t ModeCount = 0;
+};
+
+// Object kinds (the list a kind number names).
+constexpr uint8_t KindObject = 0, KindMD2Object = 1, KindCal3DObject = 2, KindSprite = 3,
+                  KindImage = 4, KindText3D = 5, KindTextureFont = 6, KindTerrain = 7,
+                  KindWater = 8, KindBox = 9, KindParticleSystem = 10, KindNone = 22;
+// Kinds as a set (RenderScene's Skip): bit n for kind n.
+using TKindSet = uint32_t;
+constexpr TKindSet KindBit(uint8_t kind) { return TKindSet(1) << kind; }
+
+// Callbacks: plain procedures, all null after construction.
+using TEngineEvent = void (*)(TEngine* Engine);
+using TPassEvent = void (*)(bool MirrorPass);
+using TCustomRenderEvent = void (*)(d3d9::IDirect3DDevice9* Device);
+using TDeleteObjectEvent = void (*)(uint8_t Kind);
+using TPickEvent = void (*)(TCollisionInfo& Hit);
+using TPickListEvent = void (*)(TArrCollisionInfo& List);
+using TEngineMessageEvent = void (*)(vcl::TMsg& Msg, bool& Handled);
+using TMouse3DMoveEvent = void (*)(const D3DXVECTOR3& NearPoint, const D3DXVECTOR3& FarPoint);
+using TCameraTurnedEvent = void (*)(const D3DXVECTOR3& Rotation);
+using TProgressEvent = void (*)(const std::string& Text);
+using TLowFrameRateEvent = void (*)(float FPS);
+
+// The desktop's window, the device window in full screen. There is none here: null, which the
+// device takes as "the whole screen".
+vcl::HWND FindDesktopWindow();
+
+// Start-up checks run first by the main window: the graphics runtime version (a message for
+// versions 1 to 8; a missing value is 0 and says nothing), the program folder without a
+// trailing separator, and the random seed. Returns true.
+bool CheckStartup();
+// The version number in a runtime version string: the digit at its fourth character
+// ("4.09.00.0904" is 9); 0 when there is none.
+int RuntimeVersionFromString(const std::string& version);
+
+class TEngine {
+ public:
+  TEngine();
+  ~TEngine();
+  TEngine(const TEngine&) = delete;
+  TEngine& operator=(const TEngine&) = delete;
+
+  // ---- Device and life cycle
+  void Init(vcl::TPanel* APanel);  // null: full screen
+  HRESULT CreateDevice();
+  void SetDefaultStates();
+  void SetMultisampling(bool On);
+  float GetShaderVersion(bool Pixel) const;
+  void Cleanup();
+  HRESULT InitSound();  // E_FAIL until there is sound
+  HRESULT InitMusic();  // E_FAIL until there is music
+
+  // ---- Frame loop, timing and input
+  HRESULT Render();
+  void RenderScene(uint8_t Mode, TKindSet Skip);
+  void RenderShadowed(TKindSet Skip);
+  bool ShadowVolumesToStencil();
+  void RenderShadowVolumes();
+  bool RenderSky();
+  bool RenderOverlays();
+  void UpdateTiming();
+  void UpdateFrame();
+  // The stop-watch: 0 initialise, 1 reset, 2 start, 3 stop, 4 advance 0.1 s, 5 absolute time,
+  // 6 application time, 7 elapsed time since the last 7; seconds. Others give 0.
+  double Timer(uint8_t Command);
+  double GetTime() { return Timer(5); }
+  float GetTimeSingle() { return float(Timer(5)); }
+  void AppMessage(vcl::TMsg& Msg, bool& Handled);
+
+  // ---- Camera and view
+  void SetupView();
+  void SetViewMatrix(const D3DMATRIX& M);
+  void SetupProjection();
+  void SetProjection(float Near, float Far, float FovY);
+  void SetFieldOfView(float FovY);
+  D3DMATRIX GetViewMatrix() const { return View; }
+  D3DMATRIX GetProjectionMatrix() const { return Projection; }
+  // Width and Height only: the panel's size, or the screen's without a panel.
+  void GetViewport(D3DVIEWPORT9& Viewport) const;
+  bool BoxVisible(const TBoundingBox& Box) const;
+  bool PointVisible(const D3DVECTOR& P) const;
+  void SetCameraEye(const D3DVECTOR& P);
+  void SetCameraRotation(const D3DVECTOR& R);
+  void SetCameraEyeRotation(const D3DVECTOR& P, const D3DVECTOR& R);
+  void SetCameraMode(uint8_t Mode, const D3DVECTOR* Target, int32_t Index, uint8_t Kind);
+  void UpdateCameraTarget();
+  void CameraMoveCommand(uint8_t Command);
+  void MoveCamera(const D3DVECTOR& Direction);
+  void CameraRotateCommand(uint8_t Command);
+  bool CameraOrbitCommand(uint8_t Command);
+  bool InWorldBounds(const D3DVECTOR& P) const;
+  bool ConstrainEye(D3DVECTOR& P);
+  int32_t FindTerrainAt(float X, float Z);
+  // Group sets: bit n for group n (0..7); empty sets filter nothing.
+  float GetGroundHeight(uint32_t Mask, uint8_t IncludeGroups, float X, float Z,
+                        uint8_t ExcludeGroups);
+  void MouseToRay(const TMouseState& Mouse, D3DXVECTOR3& NearPoint, D3DXVECTOR3& FarPoint);
+
+  // ---- Lost device and resize
+  HRESULT ResetDevice();
+  // With NewParams: its back-buffer size and format, device window and windowed flag are taken.
+  HRESULT Resize(const D3DPRESENT_PARAMETERS* NewParams = nullptr);
+  HRESULT InvalidateDeviceObjects();
+  HRESULT RestoreDeviceObjects();
+
+  // ---- Engine log: "log.log" in the user's data folder, one line per call, appended. A line
+  // that cannot be written is lost; nothing is raised.
+  void Log(const std::string& Text);
+  // The local date and time, ": ", then Text.
+  void LogError(const std::string& Text);
+  static std::string LogFileName();
+
+  // ---- Data pack
+  // Index of the last pack entry named Name (case ignored), or -1; Offset and Size when given.
+  int32_t FindPakEntry(const std::string& Name, int32_t* Offset = nullptr,
+                       int32_t* Size = nullptr) const;
+
+  // ==== Asset caches, slot helper, object lists, DeleteObject, CountObjects and the object
+  // ==== log (the asset-cache issue) go here.
+
+  // ---- 1. Platform interfaces
+  d3d9::IDirect3D9* Direct3D = nullptr;
+  sound::IDirectSoundBuffer* PrimaryBuffer = nullptr;
+  sound::IDirectMusicPerformance8* Performance = nullptr;
+  sound::IDirectMusicLoader8* MusicLoader = nullptr;
+  bool Direct3DAvailable = false;
+
+  // ---- 2. Window
+  vcl::TPanel* Panel = nullptr;  // null: full screen
+  vcl::HWND DeviceWindow = nullptr;
+  vcl::HWND ApplicationWindow = nullptr;
+  vcl::HWND PanelWindow = nullptr;
+  bool Windowed = false;
+  vcl::TRect DeviceWindowRect, DeviceClientRect, PanelClientRect;
+
+  // ---- 3. Presentation
+  D3DPRESENT_PARAMETERS PresentParams{};
+
+  // ---- 4. Adapters
+  uint8_t AdapterCount = 0;
+  std::array<TAdapterInfo, 10> Adapters{};
+
+  // ---- 5. Keys watched by the message hook (KeyStates has one entry each)
+  std::array<uint16_t, KeyCount> KeyMap{};
+
+  // ---- 6. Stop-watch
+  bool UsingPerformanceCounter = false;
+  bool DeviceObjectsValid = false;
+  bool TimerStopped = false;
+  int64_t TicksPerSecond = 0;
+  int64_t StopTicks = 0, LastElapsedTicks = 0, BaseTicks = 0;
+  double StopTime = 0, LastElapsedTime = 0, BaseTime = 0;
+
+  // ---- 7. Frame statistics
+  double LastFPSUpdate = 0;
+  int32_t FramesSinceFPSUpdate = 0;
+  int32_t LowFrameRateCount = 0;
+  TEffectStateManager* EffectStateManager = nullptr;
+  bool Paused = false;
+  double FrameTimeSum = 0;
+  int32_t FrameTimeCount = 0;
+
+  // ---- 8. Projection
+  float FarPlane = 0, NearPlane = 0, FieldOfView = 0;
+  D3DMATRIX View{}, Projection{};
+
+  // ---- 9. Picking, data pack, shadow quad, object log
+  uint8_t PickRayMode = 0;
+  TPakIndex PakIndex;
+  TD3DShadowQuad* ShadowQuad = nullptr;
+  bool PickingBusy = false;
+  bool ObjectLogging = false;
+  // LoggedObjects: with the object log.
+
+  // ---- 10. Callbacks
+  TEngineEvent OnInit = nullptr;
+  TEngineEvent OnFrame = nullptr;
+  TPassEvent OnBeforeRender = nullptr;
+  TPassEvent OnAfterMirrorPass = nullptr;
+  TCustomRenderEvent OnCustomRender = nullptr;
+  TDeleteObjectEvent OnDeleteObject = nullptr;
+  TPickEvent OnPick = nullptr;
+  TPickListEvent OnPickList = nullptr;
+  TEngineMessageEvent OnMessage = nullptr;
+  TEngineEvent OnMouseDown = nullptr;
+  TEngineEvent OnMouseUp = nullptr;
+  TMouse3DMoveEvent OnMouse3DMove = nullptr;
+  TEngineEvent OnCameraMoved = nullptr;
+  TCameraTurnedEvent OnCameraTurned = nullptr;
+  TEngineEvent OnDeviceReset = nullptr;
+  TEngineEvent OnCleanup = nullptr;
+  TProgressEvent OnProgress = nullptr;
+  TLowFrameRateEvent OnLowFrameRate = nullptr;
+
+  // ---- 11. Device description
+  int32_t AdapterIndex = 0;
+  D3DCAPS9 DeviceCaps{};
+  uint8_t PassFlags = 0;  // 32 during the mirror pass
+  float FPS = 0;
+
+  // ---- 12. Devices and holders
+  sound::IDirectSound* DirectSound = nullptr;
+  d3d9::IDirect3DDevice9* Device = nullptr;
+  TD3DSoundStream* SoundStream = nullptr;
+  sound::IDirectMusicSegment8* MusicSegment = nullptr;
+  d3d9::IDirect3DTexture9* DefaultTexture = nullptr;
+
+  // ---- 13. Lists (index = handle, null = free slot) and single holders
+  // (Materials, Textures, CubicEnvs: with the asset caches.)
+  std::vector<TXFile*> XFiles;
+  std::vector<TQuakeModel*> MD2Models;
+  std::vector<TCal3DModel*> Cal3DModels;
+  // (PickList: with picking.)
+  TLightSourceArray LightSources;
+  TDXSprite* SpriteRenderer = nullptr;
+  std::vector<TD3DSound*> Sounds;
+  std::vector<TD3DLight*> Lights;
+  std::vector<TD3DObject*> Objects;
+  TD3DSky* Sky = nullptr;
+  TD3DSkyBoxGeneric* SkyBox = nullptr;
+  TD3DSkyDome* SkyDome = nullptr;
+  TD3DEnvMirror* Mirror = nullptr;
+  TD3DBackground* Background = nullptr;
+  std::vector<TD3DImage*> Images;
+  std::vector<TD3DMD2*> MD2Objects;
+  std::vector<TD3DCal3D*> Cal3DObjects;
+  std::vector<TD3DTerrain*> Terrains;
+  std::vector<TSObjCube*> Boxes;
+  std::vector<TD2DText*> Texts3D;
+  std::vector<TD3DTextureFont*> TextureFonts;
+  std::vector<TD3DSprite*> Sprites;
+  std::vector<TParticlesystem*> ParticleSystems;
+  std::vector<TD3DWater*> Waters;
+  std::vector<TEffectFile*> EffectFiles;
+
+  // ---- 14. Device outcome
+  std::string DeviceDescription;  // the vertex processing that succeeded
+  uint8_t StencilBits = 0;
+  uint8_t DepthBits = 0;
+
+  // ---- 15. Timing, seconds
+  double FrameTime = 0, AvgFrameTime = 0, TotalTime = 0;
+  double GameTimeStamp1 = 0, GameTimeStamp2 = 0;  // the game's copies of TotalTime
+
+  // ---- 16. View frustum, rebuilt with every view or projection change
+  TFrustum FrustumPlanes{};
+
+  // ---- 17. Fog (only the constructor writes it: fog stays off)
+  float FogStart = -10.0f, FogEnd = 30.0f;
+  D3DCOLOR FogColor = 0;
+  bool FogOn = false;
+
+  // ---- 18. Camera
+  D3DXVECTOR3 Eye, PrevEye;
+  D3DXVECTOR3 CameraRotation;  // pitch, yaw, roll
+  uint8_t MoveCommand = 0;
+  float CameraSpeed = 10.0f, CurrentSpeed = 0, Deceleration = 15.0f;
+  uint8_t TurnCommand = 0;
+  uint8_t LastOrbitCommand = 0;
+  D3DXVECTOR3 RightAxis, UpAxis, LookAxis;
+  float MinEyeHeight = 1.0f;
+  uint8_t CameraMode = 0;  // 0 free, 1 orbit
+  D3DXVECTOR3 CameraTarget;
+  uint8_t FollowKind = 0;
+  int32_t FollowIndex = 0;
+  float WalkingHeight = 0;
+
+  // ---- 19. Scene switches
+  D3DCOLOR BackgroundColor = 0xFF000000;
+  uint8_t ShadowMethod = 0;
+  int32_t PickMask = 0x83;
+  bool ShadowsOn = false;
+  bool CullingOn = false;
+  bool Constructed = false;
+  bool Initialized = false;
+
+  // ---- 20. Physics
+  dxWorld* PhysicsWorld = nullptr;
+  dxSpace* PhysicsSpace = nullptr;
+
+  // ---- 21. Last frame's counters
+  int32_t DrawnCount = 0;
+  double RenderDuration = 0, UpdateDuration = 0, TimingDuration = 0;
+
+ private:
+  void ReleaseDevice();
+  void CreateDefaultTexture();
+  // The device window's client size (the screen's without a window).
+  void DeviceClientSize(int& Width, int& Height) const;
+  bool OrbitAngles(const D3DXVECTOR3& E, float& Pitch, float& Yaw, float& R) const;
+  void ClosePhysics();
+};
+
+extern TEngine* TheEngine;
+
+}  // namespace korvane::engine
