@@ -187,15 +187,25 @@ void SknReadCompressed(TStream& Source, TMemoryStream& Dest) {
     throw EReadError("Compressed stream: length beyond the stream");
   // The whole form is read first (its size is bounded by the stream), its chunk lengths checked
   // and the output bounded, so that the output is sized once and decoded in place.
-  std::vector<Byte> form(std::size_t(Total), 0);
-  if (Total && Source.Read(form.data(), Total) != Total) throw EReadError("Stream read error");
+  // A memory stream (other than Dest) is decoded in place; other streams are read first.
+  std::vector<Byte> copy;
+  const Byte* form;
+  auto* memory = dynamic_cast<TMemoryStream*>(&Source);
+  if (memory && memory != &Dest) {
+    form = memory->Memory() + memory->Position();
+    memory->Seek(Total, vcl::soCurrent);
+  } else {
+    copy.resize(std::size_t(Total));
+    if (Total && Source.Read(copy.data(), Total) != Total) throw EReadError("Stream read error");
+    form = copy.data();
+  }
   std::int64_t bound = 0;
   for (std::int64_t at = 0; at < Total;) {
     if (Total - at < 4) throw EReadError("Compressed stream: chunk cut off");
-    const std::int32_t L = LE32(form.data() + at);
+    const std::int32_t L = LE32(form + at);
     if (L < 1 || L > SknMaxBlockSize || L > Total - at - 4)
       throw EReadError("Compressed stream: bad chunk length");
-    bound += form[std::size_t(at + 4)] == 0x80 ? L - 1 : SknMaxBlockSource;
+    bound += form[at + 4] == 0x80 ? L - 1 : SknMaxBlockSource;
     at += 4 + L;
   }
   // Appending (the usual case) decodes straight into Dest and cuts it back on failure; writing
@@ -214,8 +224,8 @@ void SknReadCompressed(TStream& Source, TMemoryStream& Dest) {
   std::int64_t produced = 0;
   try {
     for (std::int64_t at = 0; at < Total;) {
-      const std::int32_t L = LE32(form.data() + at);
-      produced += SknDecompressBlock(form.data() + at + 4, out + produced, Word(L),
+      const std::int32_t L = LE32(form + at);
+      produced += SknDecompressBlock(form + at + 4, out + produced, Word(L),
                                      Word(std::min<std::int64_t>(SknMaxBlockSource, bound - produced)));
       at += 4 + L;
     }

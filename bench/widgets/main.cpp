@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -51,6 +52,13 @@ double Seconds(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
 }
 
+// Time this thread spent on a core: on a busy machine it stays close to the quiet figure.
+double CpuSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 }  // namespace
 
 int main() {
@@ -69,17 +77,20 @@ int main() {
 
   vcl::TMemoryStream source;
   source.WriteBuffer(data.data(), std::int64_t(data.size()));
-  double bestPack = 1e9, bestUnpack = 1e9;
+  double bestPack = 1e9, bestUnpack = 1e9, cpuPack = 1e9, cpuUnpack = 1e9;
   std::int64_t packed = 0;
   for (int round = 0; round < 3; ++round) {
     vcl::TMemoryStream form, decoded;
     source.SetPosition(0);
     auto t0 = Clock::now();
+    double c0 = CpuSeconds();
     widgets::SknWriteCompressed(source, form, source.Size());
     auto t1 = Clock::now();
+    double c1 = CpuSeconds();
     form.SetPosition(0);
     widgets::SknReadCompressed(form, decoded);
     auto t2 = Clock::now();
+    double c2 = CpuSeconds();
     if (decoded.Size() != source.Size() ||
         std::memcmp(decoded.Memory(), source.Memory(), data.size()) != 0) {
       std::fprintf(stderr, "widget-bench: round trip differs\n");
@@ -88,12 +99,16 @@ int main() {
     packed = form.Size();
     bestPack = std::min(bestPack, Seconds(t0, t1));
     bestUnpack = std::min(bestUnpack, Seconds(t1, t2));
+    cpuPack = std::min(cpuPack, c1 - c0);
+    cpuUnpack = std::min(cpuUnpack, c2 - c1);
   }
   const double mb = double(total) / (1 << 20);
   std::printf("block coder, 16 MB of pictures, text and random bytes (best of 3, one core)\n");
   std::printf("  packed size      %lld bytes (%.1f %%)\n", static_cast<long long>(packed),
               100.0 * double(packed) / double(total));
-  std::printf("  compressing      %.1f MB/s (goal >= 60)\n", mb / bestPack);
-  std::printf("  decoding         %.1f MB/s (goal >= 200)\n", mb / bestUnpack);
+  std::printf("  compressing      %.1f MB/s on the core, %.1f MB/s wall (goal >= 60)\n",
+              mb / cpuPack, mb / bestPack);
+  std::printf("  decoding         %.1f MB/s on the core, %.1f MB/s wall (goal >= 200)\n",
+              mb / cpuUnpack, mb / bestUnpack);
   return 0;
 }
