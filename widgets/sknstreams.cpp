@@ -179,15 +179,25 @@ void SknWriteCompressed(TStream& Source, TStream& Dest, std::int64_t Count) {
   Dest.SetPosition(end);
 }
 
+namespace {
+
+// The most a block of L stored bytes can give: a stored block L - 1; a compressed one at most a
+// run item's 4,111 bytes per 4 bytes, and never more than a chunk's 32,781.
+std::int64_t ChunkOutputBound(const Byte* block, std::int64_t L) {
+  if (block[0] == 0x80) return L - 1;
+  return std::min<std::int64_t>(SknMaxBlockSource, L * 1028);
+}
+
+}  // namespace
+
 void SknReadCompressed(TStream& Source, TMemoryStream& Dest) {
   Byte head[4];
   if (Source.Read(head, 4) != 4) throw EReadError("Stream read error");
   const std::int64_t Total = LE32(head);
   if (Total < 0 || Total > Source.Size() - Source.Position())
     throw EReadError("Compressed stream: length beyond the stream");
-  // The whole form is read first (its size is bounded by the stream), its chunk lengths checked
-  // and the output bounded, so that the output is sized once and decoded in place.
-  // A memory stream (other than Dest) is decoded in place; other streams are read first.
+  // The whole form is at hand first (its size is bounded by the stream) and its chunk lengths
+  // are checked before anything is decoded. A memory stream other than Dest is decoded in place.
   std::vector<Byte> copy;
   const Byte* form;
   auto* memory = dynamic_cast<TMemoryStream*>(&Source);
@@ -205,28 +215,33 @@ void SknReadCompressed(TStream& Source, TMemoryStream& Dest) {
     const std::int32_t L = LE32(form + at);
     if (L < 1 || L > SknMaxBlockSize || L > Total - at - 4)
       throw EReadError("Compressed stream: bad chunk length");
-    bound += form[at + 4] == 0x80 ? L - 1 : SknMaxBlockSource;
+    bound += ChunkOutputBound(form + at + 4, L);
     at += 4 + L;
   }
   // Appending (the usual case) decodes straight into Dest and cuts it back on failure; writing
-  // inside Dest collects the output first so that nothing is overwritten on failure.
+  // inside Dest collects the output first so that nothing is overwritten on failure. The first
+  // room is at most a few times the form's size; beyond that it grows with what was decoded, so
+  // a damaged stream is found before much is allocated.
   const std::int64_t oldSize = Dest.Size(), oldPos = Dest.Position();
   const bool appending = oldPos == oldSize;
   std::vector<Byte> pending;
-  Byte* out;
-  if (appending) {
-    Dest.SetSize(oldSize + bound);
-    out = Dest.Memory() + oldSize;
-  } else {
-    pending.resize(std::size_t(bound));
-    out = pending.data();
-  }
-  std::int64_t produced = 0;
+  std::int64_t room = 0, produced = 0;
+  auto grow = [&](std::int64_t size) {
+    room = size;
+    if (appending)
+      Dest.SetSize(oldSize + room);
+    else
+      pending.resize(std::size_t(room));
+  };
   try {
+    grow(std::min(bound, 8 * Total + 65536));
     for (std::int64_t at = 0; at < Total;) {
       const std::int32_t L = LE32(form + at);
-      produced += SknDecompressBlock(form + at + 4, out + produced, Word(L),
-                                     Word(std::min<std::int64_t>(SknMaxBlockSource, bound - produced)));
+      const Byte* block = form + at + 4;
+      const std::int64_t most = ChunkOutputBound(block, L);
+      if (produced + most > room) grow(std::min(bound, std::max(produced + most, 2 * room)));
+      Byte* out = (appending ? Dest.Memory() + oldSize : pending.data()) + produced;
+      produced += SknDecompressBlock(block, out, Word(L), Word(most));
       at += 4 + L;
     }
   } catch (...) {
