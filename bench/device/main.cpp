@@ -286,6 +286,7 @@ int main(int argc, char** argv) {
   d3d->Release();
 
   double raw = bench::RawSceneMsPerFrame(warmup, frames);
+  double rawSmall = bench::RawSmallDrawsMsPerFrame(warmup, frames);
   std::printf("(a) %d lathe solids of %d triangles and a floor, DrawIndexedPrimitive: %.2f ms/frame\n", bench::kSolids,
               solid.Triangles(), a);
   std::printf("(b) the same with DrawIndexedPrimitiveUP: %.2f ms/frame\n", b);
@@ -294,5 +295,6 @@ int main(int argc, char** argv) {
     std::printf("raw GL, scene (a): %.2f ms/frame\n", raw);
     std::printf("device/raw ratio %.3f\n", a / raw);
   }
+  if (rawSmall > 0) std::printf("raw GL, scene (c): %.2f ms/frame (llvmpipe's own cost of the draws)\n", rawSmall);
   return 0;
 }

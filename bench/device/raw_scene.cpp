@@ -2,7 +2,9 @@
 #include <QWindow>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "bench/device/scene.h"
 #include "platform/d3d9/gl/gl_api.h"
@@ -125,6 +127,93 @@ double RawSceneMsPerFrame(int warmup, int frames) {
   }
   glDeleteBuffers(1, &floorBuffers.vb);
   glDeleteBuffers(1, &floorBuffers.ib);
+  back.Release();
+  framebuffers.Clear();
+  return ms;
+}
+
+double RawSmallDrawsMsPerFrame(int warmup, int frames) {
+  d3d9::gl::GlContext context;
+  std::string error;
+  if (!context.Create(error)) return -1;
+  context.Window()->resize(kWidth, kHeight);
+  context.Window()->show();
+  d3d9::gl::FramebufferCache framebuffers;
+  d3d9::gl::BackBuffer back;
+  back.Create(kWidth, kHeight, GL_RGB8, 0, GL_DEPTH24_STENCIL8);
+  framebuffers.Bind(back.Colour(), back.Depth());
+  // A cube of 24 vertices (position, normal, uv) and 36 indices.
+  std::vector<float> vertices;
+  std::vector<std::uint16_t> indices;
+  const float faces[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  for (const auto& n : faces) {
+    float a[3] = {0, 1, 0};
+    if (std::abs(n[1]) > 0.5f) a[0] = 1, a[1] = 0;
+    float b[3] = {n[1] * a[2] - n[2] * a[1], n[2] * a[0] - n[0] * a[2], n[0] * a[1] - n[1] * a[0]};
+    auto base = std::uint16_t(vertices.size() / 8);
+    const float st[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (const auto& c : st) {
+      for (int k = 0; k < 3; ++k) vertices.push_back(0.1f * (n[k] + a[k] * c[0] + b[k] * c[1]));
+      vertices.insert(vertices.end(), {n[0], n[1], n[2], (c[0] + 1) / 2, (c[1] + 1) / 2});
+    }
+    for (int i : {0, 1, 2, 0, 2, 3}) indices.push_back(std::uint16_t(base + i));
+  }
+  GLuint vb = 0, ib = 0, textures[4] = {};
+  glGenBuffers(1, &vb);
+  glBindBuffer(GL_ARRAY_BUFFER, vb);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * 4), vertices.data(), GL_STATIC_DRAW);
+  glGenBuffers(1, &ib);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
+  glGenTextures(4, textures);
+  std::uint32_t texels[64];
+  for (int t = 0; t < 4; ++t) {
+    for (int i = 0; i < 64; ++i) texels[i] = ((i % 8 + i / 8 + t) & 1) ? 0xFFFFFFFF : 0xFF306090;
+    glBindTexture(GL_TEXTURE_2D, textures[t]);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, 8, 8, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  }
+  glEnable(GL_TEXTURE_2D);
+  glViewport(0, 0, kWidth, kHeight);
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_CULL_FACE);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  glBlendFunc(GL_ONE, GL_ZERO);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glVertexPointer(3, GL_FLOAT, 32, nullptr);
+  glNormalPointer(GL_FLOAT, 32, reinterpret_cast<const void*>(12));
+  glTexCoordPointer(2, GL_FLOAT, 32, reinterpret_cast<const void*>(24));
+  auto frame = [&] {
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    LookAtAndPerspective();
+    for (int i = 0; i < 2000; ++i) {
+      glPushMatrix();
+      glTranslatef(float(i % 50) * 0.3f - 7.35f, float(i / 50 % 4) * 0.3f, float(i / 200) * 0.6f - 2.7f);
+      glBindTexture(GL_TEXTURE_2D, textures[i % 4]);
+      if (i & 1) glEnable(GL_BLEND);
+      else glDisable(GL_BLEND);
+      glDepthMask((i >> 1) & 1 ? GL_FALSE : GL_TRUE);
+      glDrawElements(GL_TRIANGLES, 36, GL_UNSIGNED_SHORT, nullptr);
+      glPopMatrix();
+    }
+    back.CopyToWindow(framebuffers, context.DefaultFramebuffer(), context.WindowWidth(), context.WindowHeight());
+    context.SwapBuffers();
+    framebuffers.Bind(back.Colour(), back.Depth());
+  };
+  for (int i = 0; i < warmup; ++i) frame();
+  glFinish();
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < frames; ++i) frame();
+  glFinish();
+  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
+  glDeleteTextures(4, textures);
+  glDeleteBuffers(1, &vb);
+  glDeleteBuffers(1, &ib);
   back.Release();
   framebuffers.Clear();
   return ms;

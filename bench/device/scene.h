@@ -31,5 +31,8 @@ constexpr int kWidth = 800, kHeight = 600;
 // light, material and state as the device draws. Answers ms per frame, or a negative value when
 // no GL context can be made.
 double RawSceneMsPerFrame(int warmup, int frames);
+// Scene (c) with plain GL calls: 2,000 small cubes, each with its own transform, one of four
+// textures and the blend and depth-write switches changed: llvmpipe's own cost per draw.
+double RawSmallDrawsMsPerFrame(int warmup, int frames);
 
 }  // namespace korvane::bench

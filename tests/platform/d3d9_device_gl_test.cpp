@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QTest>
 #include <QWindow>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -494,6 +495,92 @@ TEST_F(Device, ResetToANewSizeKeepsAManagedTexture) {
   EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
   dev->SetTexture(0, nullptr);
   tex->Release();
+}
+
+// Two quads of four pretransformed vertices: red over x 0..16, green over x 32..48.
+struct PlainVertex {
+  float x, y, z, rhw;
+  D3DCOLOR color;
+};
+void TwoQuads(PlainVertex* v) {
+  const float left[2] = {0, 32};
+  const D3DCOLOR colour[2] = {0xFFFF0000, 0xFF00FF00};
+  for (int q = 0; q < 2; ++q) {
+    float x = left[q];
+    v[q * 4 + 0] = {x, 0, 0.5f, 1, colour[q]};
+    v[q * 4 + 1] = {x + 16, 0, 0.5f, 1, colour[q]};
+    v[q * 4 + 2] = {x, 16, 0.5f, 1, colour[q]};
+    v[q * 4 + 3] = {x + 16, 16, 0.5f, 1, colour[q]};
+  }
+}
+
+TEST_F(Device, IndexedDrawsHonourBaseVertexStartIndexAndWideIndices) {
+  IDirect3DVertexBuffer9* vb = nullptr;
+  IDirect3DIndexBuffer9* ib = nullptr;
+  ASSERT_EQ(dev->CreateVertexBuffer(8 * sizeof(PlainVertex), D3DUSAGE_WRITEONLY, D3DFVF_XYZRHW | D3DFVF_DIFFUSE,
+                                    D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
+  ASSERT_EQ(dev->CreateIndexBuffer(12 * 4, D3DUSAGE_WRITEONLY, D3DFMT_INDEX32, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
+  void* p = nullptr;
+  vb->Lock(0, 0, &p, 0);
+  TwoQuads(static_cast<PlainVertex*>(p));
+  vb->Unlock();
+  const std::uint32_t indices[12] = {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7};
+  ib->Lock(0, 0, &p, 0);
+  std::memcpy(p, indices, sizeof indices);
+  ib->Unlock();
+  dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+  dev->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+  dev->SetStreamSource(0, vb, 0, sizeof(PlainVertex));
+  dev->SetIndices(ib);
+  struct Case { INT base; UINT start; };
+  for (Case c : {Case{4, 0}, Case{0, 6}}) {  // both reach the green quad only
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    dev->BeginScene();
+    EXPECT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, c.base, 0, 4, c.start, 2), D3D_OK);
+    dev->EndScene();
+    auto px = Read();
+    EXPECT_EQ(At(px, 40, 8), 0xFF00FF00u) << "base " << c.base << " start " << c.start;
+    EXPECT_EQ(At(px, 8, 8), 0xFF000000u) << "base " << c.base << " start " << c.start;
+  }
+  dev->SetStreamSource(0, nullptr, 0, 0);
+  dev->SetIndices(nullptr);
+  vb->Release();
+  ib->Release();
+}
+
+TEST_F(Device, DynamicBufferFilledWithDiscardThenNoOverwriteThroughADeclaration) {
+  IDirect3DVertexBuffer9* vb = nullptr;
+  ASSERT_EQ(dev->CreateVertexBuffer(8 * sizeof(PlainVertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0,
+                                    D3DPOOL_DEFAULT, &vb, nullptr), D3D_OK);
+  const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITIONT, 0},
+                                        {0, 16, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0},
+                                        D3DDECL_END()};
+  IDirect3DVertexDeclaration9* decl = nullptr;
+  ASSERT_EQ(dev->CreateVertexDeclaration(elements, &decl), D3D_OK);
+  PlainVertex quads[8];
+  TwoQuads(quads);
+  dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+  dev->SetVertexDeclaration(decl);
+  dev->SetStreamSource(0, vb, 0, sizeof(PlainVertex));
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  dev->BeginScene();
+  void* p = nullptr;
+  vb->Lock(0, 4 * sizeof(PlainVertex), &p, D3DLOCK_DISCARD);
+  std::memcpy(p, quads, 4 * sizeof(PlainVertex));
+  vb->Unlock();
+  dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+  vb->Lock(4 * sizeof(PlainVertex), 4 * sizeof(PlainVertex), &p, D3DLOCK_NOOVERWRITE);
+  std::memcpy(p, quads + 4, 4 * sizeof(PlainVertex));
+  vb->Unlock();
+  dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 4, 2);
+  dev->EndScene();
+  auto px = Read();
+  EXPECT_EQ(At(px, 8, 8), 0xFFFF0000u);
+  EXPECT_EQ(At(px, 40, 8), 0xFF00FF00u);
+  dev->SetStreamSource(0, nullptr, 0, 0);
+  dev->SetVertexDeclaration(nullptr);
+  decl->Release();
+  vb->Release();
 }
 
 TEST_F(Device, EventsOnTheDeviceWindowReachThePanel) {
