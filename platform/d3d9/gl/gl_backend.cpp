@@ -64,7 +64,10 @@ class GlResource : public BackendResource {
       glDeleteTextures(1, &texture);
     }
     if (renderbuffer && ownsRenderbuffer) glDeleteRenderbuffers(1, &renderbuffer);
-    if (buffer) glDeleteBuffers(1, &buffer);
+    if (buffer) {
+      shared_->pipeline.ForgetArrays();
+      glDeleteBuffers(1, &buffer);
+    }
   }
 
   std::shared_ptr<Shared> shared_;

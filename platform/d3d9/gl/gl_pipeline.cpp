@@ -201,7 +201,7 @@ bool LayoutFromFVF(DWORD fvf, VertexLayout& l) {
   int offset = 0;
   switch (fvf & D3DFVF_POSITION_MASK) {
     case D3DFVF_XYZ: l.position = 0; offset = 12; break;
-    case D3DFVF_XYZRHW: l.position = 0; l.pretransformed = true; offset = 16; break;
+    case D3DFVF_XYZRHW: l.position = 0; l.pretransformed = 1; offset = 16; break;
     case D3DFVF_XYZW: l.position = 0; offset = 16; break;
     case D3DFVF_XYZB1: case D3DFVF_XYZB2: case D3DFVF_XYZB3: case D3DFVF_XYZB4: case D3DFVF_XYZB5:
       l.position = 0;  // blend weights follow the position; the fixed function here ignores them
@@ -237,7 +237,7 @@ bool LayoutFromDeclaration(const D3DVERTEXELEMENT9* elements, UINT count, Vertex
         if (floats >= 3) { l.position = e->Offset; l.positionStream = stream; }
         break;
       case D3DDECLUSAGE_POSITIONT:
-        if (floats == 4) { l.position = e->Offset; l.positionStream = stream; l.pretransformed = true; }
+        if (floats == 4) { l.position = e->Offset; l.positionStream = stream; l.pretransformed = 1; }
         break;
       case D3DDECLUSAGE_NORMAL:
         if (floats == 3) { l.normal = e->Offset; l.normalStream = stream; }
@@ -700,6 +700,20 @@ void Pipeline::ApplyStages(const FixedState& s, const VertexLayout& layout) {
 
 void Pipeline::BindVertices(const FixedState& s, const VertexLayout& l, const StreamSource* streams, int firstVertex,
                             int vertexCount) {
+  // Pointing the arrays again makes Mesa validate them again: skip it when nothing moved.
+  if (arraysValid_ && !l.pretransformed && enabledUnits_ == arraysUnits_ && Same(&l, &arraysLayout_, sizeof l)) {
+    bool same = true;
+    for (int i = 0; i < 4 && same; ++i)
+      same = streams[i].buffer == arraysStreams_[i].buffer && streams[i].data == arraysStreams_[i].data &&
+             streams[i].offset == arraysStreams_[i].offset;
+    for (int i = 0; i < enabledUnits_ && same; ++i) same = s.tss[i][D3DTSS_TEXCOORDINDEX] == arraysTexIndex_[i];
+    if (same) return;
+  }
+  arraysValid_ = !l.pretransformed;
+  arraysLayout_ = l;
+  for (int i = 0; i < 4; ++i) arraysStreams_[i] = streams[i];
+  for (int i = 0; i < kStages; ++i) arraysTexIndex_[i] = s.tss[i][D3DTSS_TEXCOORDINDEX];
+  arraysUnits_ = enabledUnits_;
   unsigned want = 0;
   GLuint boundBuffer = 0xFFFFFFFF;
   auto pointer = [&](int stream, int offset) -> const void* {

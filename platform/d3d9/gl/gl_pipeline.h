@@ -43,7 +43,7 @@ void SetDefaultState(FixedState& s);
 struct VertexLayout {
   int stride = 0;
   int position = -1;    // 3 floats (XYZ), or 4 with rhw when pretransformed
-  bool pretransformed = false;
+  int pretransformed = 0;  // an int, so the layout has no padding and compares bytewise
   int normal = -1;
   int diffuse = -1;     // D3DCOLOR
   int specular = -1;    // D3DCOLOR
@@ -74,7 +74,10 @@ class Pipeline {
   void Init();
   void Release();
   // Forgets what GL is believed to hold, so that the next Apply sends everything.
-  void Invalidate() { valid_ = false; }
+  void Invalidate() {
+    valid_ = false;
+    arraysValid_ = false;
+  }
   // Sends the state for a draw into a target of targetWidth x targetHeight pixels.
   void Apply(const FixedState& s, const VertexLayout& layout, int targetWidth, int targetHeight);
   // Points the vertex arrays at the streams for vertices from `firstVertex` on. Pretransformed
@@ -83,6 +86,8 @@ class Pipeline {
                     int firstVertex, int vertexCount);
   // Marks a GL texture as deleted (its name may come back for a new texture).
   void ForgetTexture(GLuint texture);
+  // A vertex buffer was deleted: GL dropped the arrays that pointed into it.
+  void ForgetArrays() { arraysValid_ = false; }
   // Someone else bound a texture on unit 0 (uploads do): bind again at the next draw.
   void ForgetUnitZero() { unitTextures_[0] = 0xFFFFFFFF; }
   // Colour masks, scissor and depth mask as Clear needs them; the pipeline re-sends its own state
@@ -115,6 +120,12 @@ class Pipeline {
   GLuint unitTextures_[kStages] = {};
   unsigned clientArrays_ = 0;  // bits of enabled client arrays
   std::vector<float> rhwPositions_;
+  // The vertex arrays last pointed at: unchanged ones are not given to GL again.
+  bool arraysValid_ = false;
+  VertexLayout arraysLayout_;
+  StreamSource arraysStreams_[4];
+  DWORD arraysTexIndex_[kStages] = {};
+  int arraysUnits_ = -1;
 };
 
 }  // namespace korvane::d3d9::gl
