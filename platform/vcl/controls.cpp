@@ -106,6 +106,19 @@ short GetKeyState(int vk) {
   return down ? short(0x8000) : 0;
 }
 
+bool GetCursorPos(TPoint& point) {
+  if (!QGuiApplication::instance()) return false;
+  const QPoint p = QCursor::pos();
+  point = TPoint(p.x(), p.y());
+  return true;
+}
+
+bool SetCursorPos(int x, int y) {
+  if (!QGuiApplication::instance()) return false;
+  QCursor::setPos(x, y);
+  return true;
+}
+
 // ---- Qt side
 
 VclWidget::VclWidget(TWinControl* control) : control_(control) {

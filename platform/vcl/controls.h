@@ -334,6 +334,11 @@ class TCustomControl : public TWinControl {
 // are read from the input event being handled, the buttons from the pointer's current state.
 short GetKeyState(int vk);
 
+// The mouse pointer's position in screen coordinates, and moving it there (nothing happens on
+// a platform without a pointer, such as the offscreen one). Both answer false without a GUI.
+bool GetCursorPos(TPoint& point);
+bool SetCursorPos(int x, int y);
+
 // The window-handle registry: the control behind a handle (null when it is gone).
 TWinControl* FindControl(HWND handle);
 bool IsWindow(HWND handle);

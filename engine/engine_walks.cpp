@@ -1,0 +1,141 @@
+// Every walk of the engine over its object lists, in one place. Each walk names all its lists
+// in their order; a list's class adds its lines at its place when it arrives (README.md).
+// Lists are walked by index with null entries skipped; nothing here allocates.
+#include "engine/engine.h"
+
+namespace korvane::engine {
+
+namespace {
+
+void setIdentityWorld(d3d9::IDirect3DDevice9* device) {
+  D3DXMATRIX world;
+  D3DXMatrixIdentity(&world);
+  device->SetTransform(D3DTS_WORLD, &world);
+}
+
+bool failed(HRESULT hr) { return hr < 0; }
+
+}  // namespace
+
+// Mode 0 everything, 1 only what is not transparent, 2 only what is; Skip leaves kinds out.
+void TEngine::RenderScene(uint8_t Mode, TKindSet Skip) {
+  (void)Mode;
+  (void)Skip;
+  if (FogOn) Device->SetRenderState(D3DRS_FOGENABLE, TRUE);
+  Device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  // 1. Waters (kind 8), then terrains (kind 7), Modes 0 and 1; each draw's count to DrawnCount.
+  // 2. Each later list starts with an identity world. Objects (0), MD2 objects (1), Cal3D
+  //    objects (2): drawn in Mode 0, in Mode 1 when not transparent, in Mode 2 when transparent.
+  // 3. Images (4): the same test with the image's own; a finished image is deleted.
+  // 4. 3D texts (5), Modes 0 and 1; a finished text is deleted.
+  // 5. Boxes (9), Modes 0 and 1; a box marked for deletion is deleted.
+  // 6. Particle systems (10), Modes 0 and 1; count to DrawnCount; a finished one is deleted.
+  Device->SetRenderState(D3DRS_FOGENABLE, FALSE);
+}
+
+void TEngine::RenderShadowVolumes() {
+  // Terrains, objects, MD2 objects, Cal3D objects, boxes: each list after an identity world,
+  // every entry's shadow volumes.
+}
+
+bool TEngine::RenderSky() {
+  // The sky object, the sky box and the sky dome that exist.
+  return false;
+}
+
+bool TEngine::RenderOverlays() {
+  setIdentityWorld(Device);
+  // Texture fonts (DrawnCount += 6 each; a finished one is deleted, kind 6).
+  setIdentityWorld(Device);
+  // Screen sprites through the sprite renderer (DrawnCount += 4 each; a dead one is deleted,
+  // kind 3).
+  return true;
+}
+
+void TEngine::Cleanup() {
+  Initialized = false;
+  if (OnCleanup) OnCleanup(this);
+  // Sky, sky box, sky dome, mirror, background, then the shadow quad.
+  LightSources.clear();
+  // (the object log is emptied here)
+  // Each list's entries are freed, then the list emptied, in this order: Objects, MD2Objects,
+  // MD2Models, Cal3DObjects, Cal3DModels, Terrains, Waters, Sprites, Images, Boxes, Texts3D,
+  // TextureFonts, Lights, ParticleSystems, Materials, Textures (then the default texture),
+  // CubicEnvs, XFiles, EffectFiles.
+  Objects.clear();
+  MD2Objects.clear();
+  MD2Models.clear();
+  Cal3DObjects.clear();
+  Cal3DModels.clear();
+  Terrains.clear();
+  Waters.clear();
+  Sprites.clear();
+  Images.clear();
+  Boxes.clear();
+  Texts3D.clear();
+  TextureFonts.clear();
+  Lights.clear();
+  ParticleSystems.clear();
+  if (DefaultTexture) DefaultTexture->Release();
+  DefaultTexture = nullptr;
+  XFiles.clear();
+  EffectFiles.clear();
+  // The sprite renderer, the physics world, then the device.
+  SpriteRenderer = nullptr;
+  ClosePhysics();
+  if (Device) Device->Release();
+  Device = nullptr;
+}
+
+HRESULT TEngine::InvalidateDeviceObjects() {
+  // 1. Mirror, background, shadow quad, sprite renderer.
+  // 2. .x models, MD2 models, Cal3D models.
+  // 3. Terrains, objects, MD2 objects, images.
+  // 4. 3D texts, texture fonts.  5. Particle systems.  6. Boxes.  7. Screen sprites.
+  // 8. Lights.  9. Effect files (lost device).
+  // Results are ignored.
+  return D3D_OK;
+}
+
+HRESULT TEngine::RestoreDeviceObjects() {
+  // 1. .x models, MD2 models, Cal3D models (results ignored).
+  // From here the first failure ends the walk and is returned:
+  // 2. Terrains, objects, MD2 objects, images.  3. 3D texts, texture fonts.
+  // 4. Particle systems.  5. Boxes.  6. Screen sprites, lights, effect files (reset device).
+  // 7. Mirror, background, shadow quad, sprite renderer (results ignored).
+  HRESULT hr = D3D_OK;
+  if (failed(hr)) return hr;
+  return D3D_OK;
+}
+
+int32_t TEngine::FindTerrainAt(float X, float Z) {
+  (void)X;
+  (void)Z;
+  // The first terrain, in list order, whose x/z extent holds the point.
+  return -1;
+}
+
+float TEngine::GetGroundHeight(uint32_t Mask, uint8_t IncludeGroups, float X, float Z,
+                               uint8_t ExcludeGroups) {
+  (void)Mask;
+  (void)IncludeGroups;
+  (void)X;
+  (void)Z;
+  (void)ExcludeGroups;
+  float h = 0.0f;
+  // 1. Terrains (Mask 0x80 or 0x200000): a height replaces h when higher, or from the first
+  //    terrain of the list.
+  // 2. Objects (0x01 or 0x200000) and 3. MD2 objects (0x02 or 0x200000): their ray tests along
+  //    (X, 1000, Z)..(X, -1000, Z); a hit replaces h when higher or when it is the first.
+  // Groups: an object outside a non-empty IncludeGroups, or inside ExcludeGroups, is skipped.
+  return h;
+}
+
+void TEngine::UpdateCameraTarget() {
+  // The followed object: FollowIndex in Objects (kind 0), MD2Objects (1) or Terrains (7); its
+  // centre is its position plus half its world box's extent. A move of more than 0.1 sets
+  // CameraTarget and re-aims (CameraOrbitCommand(0)). Other kinds, bad indices and empty
+  // slots leave the target alone.
+}
+
+}  // namespace korvane::engine
