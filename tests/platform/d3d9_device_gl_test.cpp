@@ -49,6 +49,7 @@ class Device : public ::testing::Test {
   IDirect3D9* d3d = nullptr;
   IDirect3DDevice9* dev = nullptr;
   D3DPRESENT_PARAMETERS pp{};
+  D3DMULTISAMPLE_TYPE multisample_ = D3DMULTISAMPLE_NONE;
 
   void SetUp() override {
     gl::SetErrorChecks(true);
@@ -68,6 +69,11 @@ class Device : public ::testing::Test {
     pp.AutoDepthStencilFormat = D3DFMT_D24S8;
     pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
     pp.hDeviceWindow = panel->Handle();
+    if (multisample_ != D3DMULTISAMPLE_NONE) {
+      if (FAILED(d3d->CheckDeviceMultiSampleType(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE, multisample_, nullptr)))
+        GTEST_SKIP() << "no multisampling here";
+      pp.MultiSampleType = multisample_;
+    }
     ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, panel->Handle(),
                                 D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev), D3D_OK);
     EXPECT_EQ(pp.BackBufferWidth, UINT(kSize));  // 0 x 0 means the client size
@@ -581,6 +587,23 @@ TEST_F(Device, DynamicBufferFilledWithDiscardThenNoOverwriteThroughADeclaration)
   dev->SetVertexDeclaration(nullptr);
   decl->Release();
   vb->Release();
+}
+
+class MultisampledDevice : public Device {
+ protected:
+  MultisampledDevice() { multisample_ = D3DMULTISAMPLE_4_SAMPLES; }
+};
+
+TEST_F(MultisampledDevice, TheBackBufferIsResolvedForReadingAndPresenting) {
+  dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.0f, 0);
+  dev->BeginScene();
+  Quad(0, 0, 10, 10, 0xFFFF0000);
+  dev->EndScene();
+  auto p = Read();
+  EXPECT_EQ(At(p, 5, 5), 0xFFFF0000u);
+  EXPECT_EQ(At(p, 20, 20), 0xFF0000FFu);
+  EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 }
 
 TEST_F(Device, EventsOnTheDeviceWindowReachThePanel) {
