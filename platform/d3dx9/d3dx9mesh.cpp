@@ -503,8 +503,8 @@ class Mesh final : public ID3DXMesh {
   std::vector<D3DXATTRIBUTERANGE> table_;
 };
 
-// Every mesh handed to these functions was made here.
-Mesh* Own(ID3DXBaseMesh* mesh) { return static_cast<Mesh*>(mesh); }
+// The functions below work on meshes made here; anything else is refused.
+Mesh* Own(ID3DXBaseMesh* mesh) { return dynamic_cast<Mesh*>(mesh); }
 
 HRESULT NewMeshLike(Mesh* model, const MeshData& data, Mesh** out) {
   HRESULT hr = Mesh::Create(model->Device(), data.FaceCount(), data.VertexCount(), model->GetOptions(),
@@ -670,9 +670,10 @@ HRESULT D3DXCreateBox(IDirect3DDevice9* device, float width, float height, float
 HRESULT D3DXCleanMesh(DWORD cleanType, ID3DXMesh* meshIn, const DWORD* adjacencyIn, ID3DXMesh** meshOut,
                       DWORD* adjacencyOut, ID3DXBuffer** errorsAndWarnings) {
   if (errorsAndWarnings) *errorsAndWarnings = nullptr;
-  if (!meshIn || !meshOut) return D3DERR_INVALIDCALL;
+  if (!meshOut) return D3DERR_INVALIDCALL;
   *meshOut = nullptr;
   Mesh* in = Own(meshIn);
+  if (!in) return D3DERR_INVALIDCALL;
   MeshData data;
   HRESULT hr = in->Read(data);
   if (FAILED(hr)) return hr;
@@ -702,8 +703,8 @@ HRESULT D3DXCleanMesh(DWORD cleanType, ID3DXMesh* meshIn, const DWORD* adjacency
 HRESULT D3DXWeldVertices(ID3DXMesh* mesh, DWORD flags, const D3DXWELDEPSILONS* epsilons, const DWORD* adjacencyIn,
                          DWORD* adjacencyOut, DWORD* faceRemap, ID3DXBuffer** vertexRemap) {
   if (vertexRemap) *vertexRemap = nullptr;
-  if (!mesh) return D3DERR_INVALIDCALL;
   Mesh* m = Own(mesh);
+  if (!m) return D3DERR_INVALIDCALL;
   MeshData data;
   HRESULT hr = m->Read(data);
   if (FAILED(hr)) return hr;
@@ -743,10 +744,10 @@ HRESULT D3DXWeldVertices(ID3DXMesh* mesh, DWORD flags, const D3DXWELDEPSILONS* e
 
 HRESULT D3DXSimplifyMesh(ID3DXMesh* meshIn, const DWORD*, const D3DXATTRIBUTEWEIGHTS*, const float*, DWORD minValue,
                          DWORD options, ID3DXMesh** meshOut) {
-  if (!meshIn || !meshOut) return D3DERR_INVALIDCALL;
+  if (!meshOut) return D3DERR_INVALIDCALL;
   *meshOut = nullptr;
-  if (!(options & (D3DXMESHSIMP_VERTEX | D3DXMESHSIMP_FACE))) return D3DERR_INVALIDCALL;
   Mesh* in = Own(meshIn);
+  if (!in || !(options & (D3DXMESHSIMP_VERTEX | D3DXMESHSIMP_FACE))) return D3DERR_INVALIDCALL;
   MeshData data;
   HRESULT hr = in->Read(data);
   if (FAILED(hr)) return hr;
@@ -763,8 +764,8 @@ HRESULT D3DXSimplifyMesh(ID3DXMesh* meshIn, const DWORD*, const D3DXATTRIBUTEWEI
 }
 
 HRESULT D3DXComputeNormals(ID3DXBaseMesh* mesh, const DWORD*) {
-  if (!mesh) return D3DERR_INVALIDCALL;
   Mesh* m = Own(mesh);
+  if (!m) return D3DERR_INVALIDCALL;
   MeshData data;
   HRESULT hr = m->Read(data);
   if (FAILED(hr)) return hr;
@@ -778,9 +779,10 @@ HRESULT D3DXIntersect(ID3DXBaseMesh* mesh, const D3DXVECTOR3* rayPos, const D3DX
                       DWORD* faceIndex, float* u, float* v, float* distance, ID3DXBuffer** allHits,
                       DWORD* countOfHits) {
   if (allHits) *allHits = nullptr;
-  if (!mesh || !rayPos || !rayDir) return D3DERR_INVALIDCALL;
+  Mesh* m = Own(mesh);
+  if (!m || !rayPos || !rayDir) return D3DERR_INVALIDCALL;
   MeshData data;
-  HRESULT hr = Own(mesh)->Read(data);
+  HRESULT hr = m->Read(data);
   if (FAILED(hr)) return hr;
   const std::vector<meshops::RayHit> hits =
       meshops::IntersectRay(data, {rayPos->x, rayPos->y, rayPos->z}, {rayDir->x, rayDir->y, rayDir->z});

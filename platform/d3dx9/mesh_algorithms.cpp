@@ -97,11 +97,13 @@ void ReorderVertices(MeshData& mesh, const std::vector<std::uint32_t>& order) {
 
 Vec3 MeshData::Position(std::uint32_t v) const {
   Vec3 p;
+  if (positionOffset + sizeof p > stride) return p;  // a layout without room for a position
   std::memcpy(&p, &vertices[std::size_t(v) * stride + positionOffset], sizeof p);
   return p;
 }
 
 void MeshData::SetPosition(std::uint32_t v, const Vec3& p) {
+  if (positionOffset + sizeof p > stride) return;
   std::memcpy(&vertices[std::size_t(v) * stride + positionOffset], &p, sizeof p);
 }
 
@@ -658,7 +660,7 @@ MeshData Simplify(const MeshData& mesh, std::uint32_t minVertices) {
 
 void ComputeNormals(MeshData& mesh) {
   const int at = mesh.Find(d3d9::D3DDECLUSAGE_NORMAL);
-  if (at < 0 || !mesh.IndicesValid()) return;
+  if (at < 0 || std::uint32_t(at) + 12 > mesh.stride || !mesh.IndicesValid()) return;
   std::vector<Vec3> sum(mesh.VertexCount());
   for (std::uint32_t f = 0; f < mesh.FaceCount(); ++f) {
     const std::uint32_t* idx = &mesh.indices[3 * f];

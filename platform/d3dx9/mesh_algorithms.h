@@ -33,6 +33,7 @@ struct MeshData {
 
   std::uint32_t VertexCount() const { return stride ? std::uint32_t(vertices.size() / stride) : 0; }
   std::uint32_t FaceCount() const { return std::uint32_t(indices.size() / 3); }
+  // The position at positionOffset; (0, 0, 0) when the layout has no room for one.
   Vec3 Position(std::uint32_t v) const;
   void SetPosition(std::uint32_t v, const Vec3& p);
   // Offset of the first element of a usage (and index), or -1.
