@@ -712,7 +712,8 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
                           depth == D3DFMT_D15S1 || depth == D3DFMT_D24FS8;
   if ((count && !rects) || !(flags & (D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) ||
       ((flags & D3DCLEAR_ZBUFFER) && !depthStencil_) ||
-      ((flags & D3DCLEAR_STENCIL) && !hasStencil) || z < 0.0f || z > 1.0f) {
+      ((flags & D3DCLEAR_STENCIL) && !hasStencil) ||
+      ((flags & D3DCLEAR_ZBUFFER) && !(z >= 0.0f && z <= 1.0f))) {
     hr = D3DERR_INVALIDCALL;
   } else if (!lost_) {
     hr = backend_->Clear(count, rects, flags, color, z, stencil, state_, dirty_);
