@@ -348,8 +348,7 @@ class GlDevice : public DeviceBackend {
       if (params.BackBufferHeight == 0) params.BackBufferHeight = UINT(std::max(1, h));
     }
     if (params.BackBufferFormat == D3DFMT_UNKNOWN) params.BackBufferFormat = D3DFMT_X8R8G8B8;
-    shared_->framebuffers.Forget(back_.Colour().renderbuffer, 0);
-    if (back_.Depth().renderbuffer) shared_->framebuffers.Forget(back_.Depth().renderbuffer, 0);
+    back_.Release(&shared_->framebuffers);
     GLenum depth = params.EnableAutoDepthStencil ? GL_DEPTH24_STENCIL8 : 0;
     if (!back_.Create(int(params.BackBufferWidth), int(params.BackBufferHeight), BackBufferFormat(params.BackBufferFormat),
                       SamplesOf(params.MultiSampleType), depth)) {

@@ -99,10 +99,13 @@ bool BackBuffer::Create(int width, int height, GLenum colourFormat, int samples,
   return colour_ && (depth_ || !depthFormat);
 }
 
-void BackBuffer::Release() {
+void BackBuffer::Release(FramebufferCache* cache) {
   GLuint rbs[] = {colour_, depth_, resolved_};
-  for (GLuint rb : rbs)
-    if (rb) glDeleteRenderbuffers(1, &rb);
+  for (GLuint rb : rbs) {
+    if (!rb) continue;
+    if (cache) cache->Forget(rb, 0);
+    glDeleteRenderbuffers(1, &rb);
+  }
   colour_ = depth_ = resolved_ = 0;
 }
 

@@ -50,7 +50,9 @@ class BackBuffer {
   ~BackBuffer() { Release(); }
   // Depth internal format 0: no automatic depth buffer. False when GL refuses the sizes.
   bool Create(int width, int height, GLenum colourFormat, int samples, GLenum depthFormat);
-  void Release();
+  // Deletes the renderbuffers; with a cache, first the framebuffers using them (a name GL gives
+  // again must not find a framebuffer of the old storage).
+  void Release(FramebufferCache* cache = nullptr);
   Attachment Colour() const { return {colour_, 0, GL_TEXTURE_2D, 0}; }
   Attachment Depth() const { return {depth_, 0, GL_TEXTURE_2D, 0}; }
   int Width() const { return width_; }
