@@ -589,6 +589,32 @@ TEST_F(Device, DynamicBufferFilledWithDiscardThenNoOverwriteThroughADeclaration)
   vb->Release();
 }
 
+TEST_F(Device, ClipPlanesAreGivenInWorldSpace) {
+  // Looking from +z back at the origin: world +x is on the left of the screen. The plane keeps
+  // x >= 0, so the left half of a quad across the view stays.
+  D3DXMATRIX view, proj;
+  D3DXVECTOR3 eye(0, 0, 5), at(0, 0, 0), up(0, 1, 0);
+  D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+  D3DXMatrixPerspectiveFovLH(&proj, D3DX_PI / 4, 1.0f, 1.0f, 20.0f);
+  dev->SetTransform(D3DTS_VIEW, &view);
+  dev->SetTransform(D3DTS_PROJECTION, &proj);
+  const float plane[4] = {1, 0, 0, 0};
+  dev->SetClipPlane(0, plane);
+  dev->SetRenderState(D3DRS_CLIPPLANEENABLE, D3DCLIPPLANE0);
+  dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+  dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  struct V { float x, y, z; D3DCOLOR c; };
+  V quad[4] = {{-3, 3, 0, 0xFFFF0000}, {3, 3, 0, 0xFFFF0000}, {-3, -3, 0, 0xFFFF0000}, {3, -3, 0, 0xFFFF0000}};
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  dev->BeginScene();
+  dev->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+  dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V));
+  dev->EndScene();
+  auto p = Read();
+  EXPECT_EQ(At(p, 16, 32), 0xFFFF0000u);
+  EXPECT_EQ(At(p, 48, 32), 0xFF000000u);
+}
+
 class MultisampledDevice : public Device {
  protected:
   MultisampledDevice() { multisample_ = D3DMULTISAMPLE_4_SAMPLES; }
