@@ -589,6 +589,47 @@ TEST_F(Device, DynamicBufferFilledWithDiscardThenNoOverwriteThroughADeclaration)
   vb->Release();
 }
 
+TEST_F(Device, SpotLightLightsInsideItsConeOnly) {
+  D3DXMATRIX proj;
+  D3DXMatrixPerspectiveFovLH(&proj, D3DX_PI / 4, 1.0f, 1.0f, 20.0f);
+  dev->SetTransform(D3DTS_PROJECTION, &proj);
+  D3DMATERIAL9 mat{};
+  mat.Diffuse = {1, 1, 1, 1};
+  dev->SetMaterial(&mat);
+  dev->SetRenderState(D3DRS_COLORVERTEX, FALSE);
+  D3DLIGHT9 spot{};
+  spot.Type = D3DLIGHT_SPOT;
+  spot.Diffuse = {1, 1, 1, 1};
+  spot.Position = {0, 0, 0};
+  spot.Direction = {0, 0, 1};
+  spot.Range = 100;
+  spot.Attenuation0 = 1;
+  spot.Falloff = 1;
+  spot.Theta = 0.2f;  // inner cone 0.1 rad each side, outer 0.2: about 1 unit wide at z = 5
+  spot.Phi = 0.4f;
+  dev->SetLight(0, &spot);
+  dev->LightEnable(0, TRUE);
+  // A wall at z = 5 facing the light, finely divided so that per-vertex lighting shows the cone.
+  std::vector<LitVertex> wall;
+  const int cells = 32;
+  for (int y = 0; y < cells; ++y)
+    for (int x = 0; x < cells; ++x) {
+      auto v = [&](int cx, int cy) {
+        return LitVertex{-3 + 6.0f * float(cx) / cells, 3 - 6.0f * float(cy) / cells, 5, 0, 0, -1, 0};
+      };
+      for (LitVertex c : {v(x, y), v(x + 1, y), v(x, y + 1), v(x, y + 1), v(x + 1, y), v(x + 1, y + 1)}) wall.push_back(c);
+    }
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000040, 1.0f, 0);
+  dev->BeginScene();
+  dev->SetFVF(kLitFVF);
+  dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(wall.size() / 3), wall.data(), sizeof(LitVertex));
+  dev->EndScene();
+  auto p = Read();
+  EXPECT_GT(Red(At(p, 32, 32)), 150) << "the cone's axis";
+  EXPECT_EQ(At(p, 56, 32) & 0xFFFFFF, 0u) << "outside the outer cone";
+  EXPECT_EQ(At(p, 32, 8) & 0xFFFFFF, 0u) << "outside the outer cone";
+}
+
 TEST_F(Device, ClipPlanesAreGivenInWorldSpace) {
   // Looking from +z back at the origin: world +x is on the left of the screen. The plane keeps
   // x >= 0, so the left half of a quad across the view stays.
