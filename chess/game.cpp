@@ -8,6 +8,7 @@
 #include "chess/movegen.h"
 #include "chess/notation.h"
 #include "chess/think.h"
+#include "engine/engine.h"
 
 namespace korvane::chess {
 
@@ -80,24 +81,27 @@ void HandOver() {
 
 // Orbits the camera while the mouse stands at a window edge.
 void EdgeScroll() {
-  if (!Engine.MousePosition || !Engine.SetMoveCommand) return;
-  int32_t x = 0, y = 0;
-  bool rightDown = false;
-  Engine.MousePosition(x, y, rightDown);
-  if (rightDown) return;
-  if (x < 5)
-    Engine.SetMoveCommand(3);
-  else if (x > MainWindowWidth() - 15)
-    Engine.SetMoveCommand(4);
-  else if (y < 5)
-    Engine.SetMoveCommand(5);
-  else if (y > OutputPanelHeight() - 15)
-    Engine.SetMoveCommand(6);
+  if (!engine::TheEngine) return;
+  const engine::TMouseState& mouse = engine::MouseState;
+  if (mouse.Right) return;
+  uint8_t& command = engine::TheEngine->MoveCommand;
+  if (mouse.X < 5)
+    command = 3;
+  else if (mouse.X > MainWindowWidth() - 15)
+    command = 4;
+  else if (mouse.Y < 5)
+    command = 5;
+  else if (mouse.Y > OutputPanelHeight() - 15)
+    command = 6;
 }
+
+void FrameCallback(engine::TEngine*) { GameTick(); }
 
 }  // namespace
 
-bool EngineReady() { return Engine.IsReady && Engine.IsReady(); }
+bool EngineReady() {
+  return engine::TheEngine && engine::TheEngine->Initialized && engine::TheEngine->DeviceObjectsValid;
+}
 
 void NewGame() {
   // The running search owns the position.
@@ -114,16 +118,15 @@ void NewGame() {
 }
 
 void InstallEngineCallbacks() {
-  if (Engine.SetFrameCallback) Engine.SetFrameCallback(&GameTick);
+  engine::TEngine* e = engine::TheEngine;
+  if (e) e->OnFrame = &FrameCallback;
   InstallSceneCallbacks();
-  if (Engine.SetPickMask) Engine.SetPickMask(GamePickMask);
-  if (Engine.SetProjection) {
-    const bool deepBuffer = Engine.DepthBits && Engine.DepthBits() > 16;
-    if (deepBuffer)
-      Engine.SetProjection(0.1f, 150.0f, FieldOfViewY);
-    else
-      Engine.SetProjection(3.0f, 100.0f, FieldOfViewY);
-  }
+  if (!e) return;
+  e->PickMask = GamePickMask;
+  if (e->DepthBits > 16)
+    e->SetProjection(0.1f, 150.0f, FieldOfViewY);
+  else
+    e->SetProjection(3.0f, 100.0f, FieldOfViewY);
 }
 
 void GameTick() {
@@ -149,7 +152,9 @@ int32_t ShowGameText(const std::string& Text, int32_t Size, int32_t Top, vcl::TC
     if (current >= 0 && Engine.ScreenTextTop && Engine.KillScreenText &&
         Engine.ScreenTextTop(current) == float(Top))
       Engine.KillScreenText(current);
-    const float x = Engine.ViewportWidth ? float(Engine.ViewportWidth()) / 2.0f : 0.0f;
+    d3d9::D3DVIEWPORT9 viewport{};
+    engine::TheEngine->GetViewport(viewport);
+    const float x = float(viewport.Width) / 2.0f;
     const int32_t index = Engine.CreateScreenText(Text, Size, FontColour, x, float(Top), Duration,
                                                   Picture, ShadowColour);
     SetCurrentScreenText(index);
@@ -160,7 +165,11 @@ int32_t ShowGameText(const std::string& Text, int32_t Size, int32_t Top, vcl::TC
 }
 
 void ResetCamera() {
-  if (Engine.ResetCamera) Engine.ResetCamera();
+  engine::TEngine* e = engine::TheEngine;
+  if (!e) return;
+  const d3dx9::D3DXVECTOR3 eye(e->CameraTarget.x, 10.0f, e->CameraTarget.z + engine::WorldBounds.MinZ);
+  e->SetCameraEyeRotation(eye, d3dx9::D3DXVECTOR3(0.4f, 0, 0));
+  e->CameraOrbitCommand(0);
 }
 
 bool IsHumanSide(int8_t side) {

@@ -12,16 +12,9 @@
 
 namespace korvane::chess {
 
-// What the game asks of the 3D engine object. The engine layer fills these when it creates
-// the engine; while they are unset there is no engine and the game keeps to its 2D paths.
+// What the game still asks of the 3D engine through hooks: the screen texts and the ambient
+// animation, whose classes do not exist yet. Everything else it calls on `TheEngine` directly.
 struct EngineHooks {
-  bool (*IsReady)() = nullptr;  // device created and not lost
-  void (*Render)() = nullptr;   // one frame
-  int32_t (*DepthBits)() = nullptr;
-  void (*SetProjection)(float nearPlane, float farPlane, float fovY) = nullptr;
-  void (*SetPickMask)(uint32_t mask) = nullptr;
-  // OnFrame := GameTick; the scene's own callbacks come through Scene.InstallSceneCallbacks.
-  void (*SetFrameCallback)(void (*onFrame)()) = nullptr;
   // TEngine.CreateScreenText at (x, y) with the game's fixed settings: font "Times New Roman",
   // shadow offset 2, flag 1, alpha 255, fade step -50, avoid overlap on; returns the screen
   // text's index.
@@ -31,19 +24,11 @@ struct EngineHooks {
   // The y of a screen text's position, or a negative value when it no longer exists.
   float (*ScreenTextTop)(int32_t index) = nullptr;
   void (*KillScreenText)(int32_t index) = nullptr;  // sets its dead flag
-  int32_t (*ViewportWidth)() = nullptr;
-  int32_t (*ViewportHeight)() = nullptr;
-  // MouseState: position and the right button.
-  void (*MousePosition)(int32_t& x, int32_t& y, bool& rightDown) = nullptr;
-  void (*SetMoveCommand)(int32_t command) = nullptr;
-  // Eye := (target x, 10.0, target z + WorldBounds' minimum z) with rotation (0.4, 0, 0),
-  // then CameraOrbitCommand(0); only when the engine exists.
-  void (*ResetCamera)() = nullptr;
   void (*AnimateEnvironment)() = nullptr;  // ambient animation of the current environment
 };
 extern EngineHooks Engine;
 
-// Whether an engine exists and is ready to render (false while the engine hooks are unset).
+// Whether the engine exists, is initialised and its device objects are valid.
 bool EngineReady();
 
 // Starts a new game: state reset, figures aside, a fresh move list, the book at its root.

@@ -12,6 +12,7 @@
 #include "chess/move_entry.h"
 #include "chess/movegen.h"
 #include "chess/search.h"
+#include "engine/engine.h"
 #include "platform/vcl/forms.h"
 
 namespace korvane::chess {
@@ -69,7 +70,9 @@ struct EngineSnapshot {
 };
 
 int32_t CentreTop() {
-  const int32_t height = Engine.ViewportHeight ? Engine.ViewportHeight() : 0;
+  d3d9::D3DVIEWPORT9 viewport{};
+  if (engine::TheEngine) engine::TheEngine->GetViewport(viewport);
+  const int32_t height = int32_t(viewport.Height);
   return height / 2 - 20;
 }
 
@@ -237,8 +240,8 @@ void StartThinking(bool hint, bool mateTest, bool wait) {
   if (!wait) return;
   // Messages stay queued here: the thread's report is handled later by the main loop.
   while (!t->Finished()) {
-    if (Is3DMode() && EngineReady() && Engine.Render) {
-      Engine.Render();
+    if (Is3DMode() && EngineReady()) {
+      engine::TheEngine->Render();
       if (IsPhysicsOn()) UpdateODEWorld();
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));

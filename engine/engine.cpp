@@ -51,7 +51,12 @@ void showMessage(const std::string& text) { vcl::ShowMessage(text); }
 
 }  // namespace
 
-vcl::HWND FindDesktopWindow() { return nullptr; }
+vcl::HWND FindDesktopWindow() {
+  // A hidden window of our own stands for the desktop: it receives nothing the engine needs,
+  // but a full-screen device is made with a window, as on the system.
+  static const vcl::HWND desktop = vcl::AllocateHWnd([](vcl::TMessage&) {});
+  return desktop;
+}
 
 int RuntimeVersionFromString(const std::string& version) {
   if (version.size() < 4) return 0;

@@ -123,8 +123,8 @@ using TCameraTurnedEvent = void (*)(const D3DXVECTOR3& Rotation);
 using TProgressEvent = void (*)(const std::string& Text);
 using TLowFrameRateEvent = void (*)(float FPS);
 
-// The desktop's window, the device window in full screen. There is none here: null, which the
-// device takes as "the whole screen".
+// The desktop's window, the device window in full screen: a hidden window of the program's own,
+// made on first use (the device then covers the screen).
 vcl::HWND FindDesktopWindow();
 
 // Start-up checks run first by the main window: the graphics runtime version (a message for

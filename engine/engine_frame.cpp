@@ -339,8 +339,8 @@ void TEngine::AppMessage(vcl::TMsg& Msg, bool& Handled) {
       vcl::TPoint wrapped = point;
       bool wrap = false;
       vcl::TWinControl* deviceControl = DeviceWindow ? vcl::FindControl(DeviceWindow) : nullptr;
-      // In full screen the device window is the whole screen.
-      const bool haveWindow = deviceControl != nullptr || (!Windowed && !DeviceWindow);
+      // In full screen the device window stands for the whole screen.
+      const bool haveWindow = deviceControl != nullptr || !Windowed;
       if (haveWindow && (MouseState.Right || (Msg.wParam & vcl::MK_RBUTTON))) {
         vcl::TPoint p = point;
         vcl::TWinControl* source = Msg.hwnd ? vcl::FindControl(Msg.hwnd) : nullptr;

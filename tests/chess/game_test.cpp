@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game_fixture.h"
+#include "null_engine.h"
 
 namespace korvane::chess::testing {
 namespace {
@@ -199,33 +200,64 @@ TEST_F(GameTest, SteppingTheMoveListRebuildsTheFigures) {
 
 TEST_F(GameTest, EngineCallbacksAndProjectionFollowTheDepthBuffer) {
   struct Case {
+    d3d9::D3DFORMAT depthFormat;
     int32_t depthBits;
     float nearPlane, farPlane;
   };
-  static float projection[3];
-  static int32_t depth;
-  static uint32_t mask;
-  static void (*frame)();
   static int sceneCallbacks;
-  Engine.DepthBits = [] { return depth; };
-  Engine.SetProjection = [](float n, float f, float fov) {
-    projection[0] = n, projection[1] = f, projection[2] = fov;
-  };
-  Engine.SetPickMask = [](uint32_t m) { mask = m; };
-  Engine.SetFrameCallback = [](void (*f)()) { frame = f; };
   Scene.InstallSceneCallbacks = [] { ++sceneCallbacks; };
-  for (const Case& c : {Case{24, 0.1f, 150.0f}, Case{16, 3.0f, 100.0f}}) {
-    depth = c.depthBits;
+  for (const Case& c : {Case{d3d9::D3DFMT_D24S8, 24, 0.1f, 150.0f},
+                        Case{d3d9::D3DFMT_D16, 16, 3.0f, 100.0f}}) {
+    NullEngine engine({c.depthFormat});
+    ASSERT_TRUE(engine->Initialized);
+    ASSERT_EQ(engine->DepthBits, c.depthBits);
+    engine->PickMask = 0;
     sceneCallbacks = 0;
     InstallEngineCallbacks();
-    EXPECT_EQ(projection[0], c.nearPlane) << c.depthBits;
-    EXPECT_EQ(projection[1], c.farPlane) << c.depthBits;
-    EXPECT_FLOAT_EQ(projection[2], 0.2617994f);
-    EXPECT_EQ(mask, 0x83u);
-    EXPECT_EQ(frame, &GameTick);
+    EXPECT_EQ(engine->NearPlane, c.nearPlane) << c.depthBits;
+    EXPECT_EQ(engine->FarPlane, c.farPlane) << c.depthBits;
+    EXPECT_FLOAT_EQ(engine->FieldOfView, 0.2617994f);
+    EXPECT_EQ(engine->PickMask, 0x83);
+    EXPECT_NE(engine->OnFrame, nullptr);
     EXPECT_EQ(sceneCallbacks, 1);
+    // The projection reached the device: its far plane maps to depth 1.
+    d3d9::D3DMATRIX p{};
+    engine->Device->GetTransform(d3d9::D3DTS_PROJECTION, &p);
+    EXPECT_NEAR((c.farPlane * p._33 + p._43) / c.farPlane, 1.0f, 1e-5f);
   }
-  Engine = EngineHooks{};
+}
+
+TEST_F(GameTest, FramesOfTheEngineRunTheGameTickAndEdgeScrolling) {
+  NullEngine engine;
+  InstallEngineCallbacks();
+  ASSERT_TRUE(EngineReady());
+  // The mouse at the left edge: the frame's game tick orders an orbit step left, which the
+  // next frame's update turns into motion (the camera is in free mode, so nothing moves).
+  engine::MouseState = engine::TMouseState{};
+  engine::MouseState.X = 2;
+  engine::MouseState.Y = 100;
+  engine->Render();
+  EXPECT_EQ(engine->MoveCommand, 3);
+  engine::MouseState.Right = true;  // no edge scrolling while the right button is down
+  engine->MoveCommand = 0;
+  engine->OnFrame(engine.operator->());
+  EXPECT_EQ(engine->MoveCommand, 0);
+  engine::MouseState = engine::TMouseState{};
+}
+
+TEST_F(GameTest, ResetCameraLooksAtTheTargetFromTheSouth) {
+  NullEngine engine;
+  const d3dx9::D3DXVECTOR3 target(2, 0, 3);
+  engine->SetCameraMode(1, &target, -1, engine::KindNone);
+  engine::WorldBounds = engine::MakeBox(-20, 20, -1, 50, -20, 20);
+  ResetCamera();
+  EXPECT_FLOAT_EQ(engine->Eye.x, 2.0f);
+  EXPECT_FLOAT_EQ(engine->Eye.y, 10.0f);
+  EXPECT_FLOAT_EQ(engine->Eye.z, 3.0f - 20.0f);
+  // Re-aimed at the target: the look axis points from the eye to it.
+  const auto toTarget = engine::VecNormalize(engine::VecSub(target, engine->Eye));
+  EXPECT_NEAR(engine::VecDot(toTarget, engine->LookAxis), 1.0f, 1e-5f);
+  engine::WorldBounds = engine::MakeBox(-10000, 10000, -100, 10000, -10000, 10000);
 }
 
 // ---- Hand-over and clocks

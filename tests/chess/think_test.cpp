@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "game_fixture.h"
+#include "null_engine.h"
 
 namespace korvane::chess::testing {
 namespace {
@@ -33,11 +34,11 @@ std::vector<ScreenText>& ScreenTexts() {
 }
 const char WhiteIcon = 'w', BlackIcon = 'b';
 
-// A 3D mode without a device: screen texts are recorded, nothing is rendered.
+// A 3D mode on the null device (made by the caller): screen texts are recorded, frames draw
+// nothing.
 void Pretend3D() {
   ScreenTexts().clear();
   Scene.Is3DMode = [] { return true; };
-  Engine.IsReady = [] { return true; };
   Engine.CreateScreenText = [](const std::string& text, int32_t, vcl::TColor colour, float, float,
                                int32_t, const void* picture, vcl::TColor shadow) {
     ScreenTexts().push_back({text, colour, shadow, picture});
@@ -69,7 +70,10 @@ class ThinkTest : public GameFixture {
   void TearDown() override {
     GameFixture::TearDown();
     Engine = EngineHooks{};
+    engine_.reset();
   }
+
+  std::unique_ptr<NullEngine> engine_;  // the 3D mode's engine, when a test pretends one
 
   // Replays the shown moves from the start position through the move test; every one must
   // be legal, and the result must be the game's position.
@@ -188,6 +192,7 @@ TEST_F(ThinkTest, HintShowsTheMoveAndRestoresEverything) {
 }
 
 TEST_F(ThinkTest, CheckingMoveShowsCheckAndTheHumanIsMated) {
+  engine_ = std::make_unique<NullEngine>();
   Pretend3D();
   SetPlayers(false, true);
   SetPosition("r5k1/8/8/8/8/8/6PP/7K b - - 0 1");
