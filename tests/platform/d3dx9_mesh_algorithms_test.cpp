@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <set>
 
 #include "platform/d3d9/d3d9types.h"
@@ -203,6 +204,47 @@ TEST(MeshAlgorithms, NormalsFollowTheFaces) {
   for (std::uint32_t v = 0; v < 24; ++v) std::memset(&box.vertices[v * 24 + 12], 0, 12);
   ComputeNormals(box);
   EXPECT_EQ(original, box.vertices);
+}
+
+TEST(MeshAlgorithms, TangledMeshesComeOutSound) {
+  // Loaded models are outside input: coincident points, repeated and degenerate faces,
+  // non-manifold fans. Every step must keep indices in range and never loop.
+  std::mt19937 random(2026);
+  for (int round = 0; round < 60; ++round) {
+    MeshData m;
+    m.stride = 24;
+    m.elements = {{0, d3d9::D3DDECLTYPE_FLOAT3, d3d9::D3DDECLUSAGE_POSITION, 0},
+                  {12, d3d9::D3DDECLTYPE_FLOAT3, d3d9::D3DDECLUSAGE_NORMAL, 0}};
+    const std::uint32_t vertices = 3 + random() % 60, faces = 1 + random() % 120;
+    for (std::uint32_t v = 0; v < vertices; ++v) {
+      float f[6];
+      for (int k = 0; k < 6; ++k) f[k] = float(random() % 4);  // a coarse grid: many coincide
+      const auto* b = reinterpret_cast<const std::uint8_t*>(f);
+      m.vertices.insert(m.vertices.end(), b, b + 24);
+    }
+    for (std::uint32_t f = 0; f < faces; ++f) {
+      for (int k = 0; k < 3; ++k) m.indices.push_back(std::uint32_t(random() % vertices));
+      m.attributes.push_back(std::uint32_t(random() % 3));
+    }
+    const std::vector<std::uint32_t> adjacency = Adjacency(m, 0.0f);
+    for (std::uint32_t a : adjacency) ASSERT_TRUE(a == kNone || a < faces);
+    MeshData split = m;
+    SplitBowties(split, adjacency);
+    ASSERT_TRUE(split.IndicesValid());
+    MeshData welded = split;
+    Weld(welded, WeldTolerances(), round % 2 ? WeldAll : WeldPartialMatches);
+    ASSERT_TRUE(welded.IndicesValid());
+    std::vector<std::uint32_t> faceRemap, vertexRemap;
+    Optimize(welded, 0x07000000, faceRemap, vertexRemap);
+    ASSERT_TRUE(welded.IndicesValid());
+    ASSERT_EQ(faces, welded.FaceCount());
+    const std::uint32_t target = std::uint32_t(random() % (welded.VertexCount() + 1));
+    MeshData small = Simplify(welded, target);
+    ASSERT_TRUE(small.IndicesValid());
+    ASSERT_EQ(small.FaceCount(), small.attributes.size());
+    ComputeNormals(small);
+    IntersectRay(small, {0.5f, 0.5f, -9}, {0, 0, 1});
+  }
 }
 
 }  // namespace
