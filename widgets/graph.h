@@ -4,6 +4,7 @@
 // and bottom edges.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,33 +19,33 @@ using vcl::TColor;
 using vcl::TIcon;
 using vcl::TRect;
 
-enum TSknBevelStyle { bvNone, bvLowered, bvRaised, bvFrameLowered, bvFrameRaised, bvNormal, bvShadow };
-enum TSknBevelMode { bmCustom, bmStandard, bmEdge, bmWindows };
-enum TSknBorderStyle { lsNone, lsSingle, lsLowered, lsRaised, lsRaisedspb, lsLoweredspb, lsRaisedExt,
+enum TSknBevelStyle : std::uint8_t { bvNone, bvLowered, bvRaised, bvFrameLowered, bvFrameRaised, bvNormal, bvShadow };
+enum TSknBevelMode : std::uint8_t { bmCustom, bmStandard, bmEdge, bmWindows };
+enum TSknBorderStyle : std::uint8_t { lsNone, lsSingle, lsLowered, lsRaised, lsRaisedspb, lsLoweredspb, lsRaisedExt,
                        lsLoweredExt, lsFrameInset, lsFrameOffset, lsWindowBorder, lsSingleRaised,
                        lsSingleLowered, lsDoubleRaised, lsDoubleLowered };
-enum TSknEdgeStyle { etRaisedInner, etRaisedOuter, etSunkenInner, etSunkenOuter, etBump, etEtched,
+enum TSknEdgeStyle : std::uint8_t { etRaisedInner, etRaisedOuter, etSunkenInner, etSunkenOuter, etBump, etEtched,
                      etRaised, etSunken };
-enum TSknFrameSide { fsBottom, fsLeft, fsRight, fsTop };
+enum TSknFrameSide : std::uint8_t { fsBottom, fsLeft, fsRight, fsTop };
 using TSknFrameSides = unsigned;  // bit (1 << side) per TSknFrameSide
-enum TSknTextArrange { taLeft, taLeftTop, taRight, taRightTop, taTop, taTopLeft, taBottom, taBottomLeft };
-enum TSknAlignment { agTopLeft, agTopCenter, agTopRight, agCenterLeft, agCenter, agCenterRight,
+enum TSknTextArrange : std::uint8_t { taLeft, taLeftTop, taRight, taRightTop, taTop, taTopLeft, taBottom, taBottomLeft };
+enum TSknAlignment : std::uint8_t { agTopLeft, agTopCenter, agTopRight, agCenterLeft, agCenter, agCenterRight,
                      agBottomLeft, agBottomCenter, agBottomRight };
-enum TSknFillStyle { sfNone, sfBrushBitmap, sfBrush, sfBitmap, sfBitmapList, sfGradient };
-enum TSknTileMode { tmNone, tmCenter, tmStretch, tmTile };
-enum TSknGradientStyle { gstHorizontal, gstVertical, gstSquare, gstElliptic, gstTopLeft, gstTopRight,
+enum TSknFillStyle : std::uint8_t { sfNone, sfBrushBitmap, sfBrush, sfBitmap, sfBitmapList, sfGradient };
+enum TSknTileMode : std::uint8_t { tmNone, tmCenter, tmStretch, tmTile };
+enum TSknGradientStyle : std::uint8_t { gstHorizontal, gstVertical, gstSquare, gstElliptic, gstTopLeft, gstTopRight,
                          gstBottomLeft, gstBottomRight, gstTopLeftDiagonal, gstTopRightDiagonal };
-enum TSknGlyphTextFocusStyle { fcControl, fcText, fcGlyph, fcGlyphText, fcNone };
-enum TSknThreeDStyle { tdNone, tdSunken, tdRaised, tdSunkenShadow, tdRaisedShadow, tdPColorSunken,
+enum TSknGlyphTextFocusStyle : std::uint8_t { fcControl, fcText, fcGlyph, fcGlyphText, fcNone };
+enum TSknThreeDStyle : std::uint8_t { tdNone, tdSunken, tdRaised, tdSunkenShadow, tdRaisedShadow, tdPColorSunken,
                        tdPColorRaised, tdShadow, tdOutline, tdExtrude, tdExtrudeEnh };
-enum TSknThreeDOrientation { toBottomLeft, toBottomRight, toTopLeft, toTopRight };
-enum TSknDisabledStyle { dsAuto, dsStandard, ds3d, dsNone };
-enum TSknTransparentMode { tpNone, tpRestoreBack, tpTransparentColor, tpRBTranspColor };
-enum TSknBitmapStyle { sbNone, sbAutosize, sbCenter, sbStretch, sbTile, sbKeepAspRatio, sbKeepWidth,
+enum TSknThreeDOrientation : std::uint8_t { toBottomLeft, toBottomRight, toTopLeft, toTopRight };
+enum TSknDisabledStyle : std::uint8_t { dsAuto, dsStandard, ds3d, dsNone };
+enum TSknTransparentMode : std::uint8_t { tpNone, tpRestoreBack, tpTransparentColor, tpRBTranspColor };
+enum TSknBitmapStyle : std::uint8_t { sbNone, sbAutosize, sbCenter, sbStretch, sbTile, sbKeepAspRatio, sbKeepWidth,
                        sbKeepHeight };
-enum TSknMeterDirection { mdHorizontal, mdVertical, mdHorizontalReverse, mdVerticalReverse };
-enum TSknMeterTextOptions { toNoText, toCaption, toPercent };
-enum TSknSavePixelFormat { spfDefault, spfMono, spf4bit, spf8bit, spf16bit };
+enum TSknMeterDirection : std::uint8_t { mdHorizontal, mdVertical, mdHorizontalReverse, mdVerticalReverse };
+enum TSknMeterTextOptions : std::uint8_t { toNoText, toCaption, toPercent };
+enum TSknSavePixelFormat : std::uint8_t { spfDefault, spfMono, spf4bit, spf8bit, spf16bit };
 
 using TSknAngle = std::uint16_t;      // 0..360
 using TSknDDArrowSize = std::uint8_t;  // 2..10
@@ -53,8 +54,8 @@ using TSknBorderWidth = std::uint8_t;  // 0..255
 using TSknColorCount = std::uint8_t;   // 2..236
 
 // Where a dialog is placed (unit SknClass).
-enum TSknDlgPosRel { brScreen, brScreenWorkArea, brMainForm, brActiveWindow };
-enum TSknDlgPosition { bpCustom, bpTopLeft, bpTopCenter, bpTopRight, bpCenterLeft, bpCenter,
+enum TSknDlgPosRel : std::uint8_t { brScreen, brScreenWorkArea, brMainForm, brActiveWindow };
+enum TSknDlgPosition : std::uint8_t { bpCustom, bpTopLeft, bpTopCenter, bpTopRight, bpCenterLeft, bpCenter,
                        bpCenterRight, bpBottomLeft, bpBottomCenter, bpBottomRight };
 
 // 1 -> 64, 2 -> 128, 3 -> 256, anything else 0.

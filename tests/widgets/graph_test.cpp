@@ -80,8 +80,8 @@ TEST(Graph, BevelRings) {
     auto bmp = Canvas(10, 10);
     TRect r(0, 0, 10, 10);
     EXPECT_TRUE(w::SknDrawBevel(bmp->Canvas(), r, c.style, c.width, vcl::clBlack, vcl::clWhite));
-    EXPECT_EQ(r, c.result) << c.style;
-    EXPECT_EQ(Joined(Map(*bmp)), Joined(c.map)) << "style " << c.style << " width " << c.width;
+    EXPECT_EQ(r, c.result) << int(c.style);
+    EXPECT_EQ(Joined(Map(*bmp)), Joined(c.map)) << "style " << int(c.style) << " width " << c.width;
   }
 }
 
@@ -123,8 +123,8 @@ TEST(Graph, BordersAdjustTheRectangle) {
     auto bmp = Canvas(20, 20);
     TRect r(0, 0, 20, 20);
     EXPECT_TRUE(w::SknDrawBorder(bmp->Canvas(), r, c.style, 0));
-    EXPECT_EQ(r, c.result) << c.style;
-    EXPECT_EQ(bmp->Canvas()->Pixels(10, 10), kBack) << c.style;  // inside stays untouched
+    EXPECT_EQ(r, c.result) << int(c.style);
+    EXPECT_EQ(bmp->Canvas()->Pixels(10, 10), kBack) << int(c.style);  // inside stays untouched
   }
   EXPECT_EQ(w::SknBorderStyleWidth(w::lsNone), 0);
   EXPECT_EQ(w::SknBorderStyleWidth(w::lsSingleLowered), 1);
