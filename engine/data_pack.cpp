@@ -73,7 +73,10 @@ bool ReadPakData(const std::string& path, const TPakEntry& entry, std::vector<ui
   if (entry.Size < 0 || entry.Offset < 0) return false;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
-  bool ok = std::fseek(f, long(entry.Offset), SEEK_SET) == 0;
+  // The entry's data must lie within the file (a header cut short puts it beyond the end).
+  bool ok = std::fseek(f, 0, SEEK_END) == 0 &&
+            int64_t(entry.Offset) + entry.Size <= int64_t(std::ftell(f)) &&
+            std::fseek(f, long(entry.Offset), SEEK_SET) == 0;
   if (ok) {
     data.resize(std::size_t(entry.Size));
     ok = readBytes(f, data.data(), data.size()) == data.size();
