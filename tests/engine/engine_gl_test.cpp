@@ -1,0 +1,109 @@
+// The engine on a panel with the OpenGL device (needs the test display): frames clear to the
+// background colour, a resized panel resizes the back buffer, keys on the GL window reach the
+// engine's key states.
+#include <QImage>
+#include <QTest>
+#include <QWindow>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/engine.h"
+#include "platform/vcl/vcl.h"
+
+namespace korvane::engine {
+namespace {
+
+using namespace d3d9;
+
+class EngineOnPanel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UseBackend(BackendKind::OpenGL);
+    std::fill(std::begin(KeyStates), std::end(KeyStates), 0);
+    form_.SetBounds(0, 0, 240, 200);
+    panel_ = new vcl::TPanel(&form_);
+    panel_->SetParent(&form_);
+    panel_->SetBevelOuter(vcl::bvNone);
+    panel_->SetBounds(0, 0, 96, 64);
+    form_.Show();
+    engine_ = new TEngine;
+    TheEngine = engine_;
+    engine_->Init(panel_);
+    ASSERT_TRUE(engine_->Initialized);
+  }
+  void TearDown() override {
+    if (engine_) engine_->Cleanup();
+    delete engine_;
+    UseBackend(BackendKind::Default);
+  }
+
+  // The back buffer's size and its pixels as 0xAARRGGBB.
+  std::vector<DWORD> ReadBackBuffer(UINT& width, UINT& height) {
+    IDirect3DDevice9* device = engine_->Device;
+    IDirect3DSurface9 *back = nullptr, *copy = nullptr;
+    EXPECT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    D3DSURFACE_DESC d{};
+    back->GetDesc(&d);
+    width = d.Width;
+    height = d.Height;
+    device->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr);
+    EXPECT_EQ(device->GetRenderTargetData(back, copy), D3D_OK);
+    std::vector<DWORD> pixels(std::size_t(d.Width) * d.Height);
+    D3DLOCKED_RECT lr{};
+    copy->LockRect(&lr, nullptr, D3DLOCK_READONLY);
+    for (UINT y = 0; y < d.Height; ++y)
+      for (UINT x = 0; x < d.Width; ++x)
+        pixels[y * d.Width + x] = UnpackColor(d.Format, static_cast<const BYTE*>(lr.pBits) + y * lr.Pitch + x * 4);
+    copy->UnlockRect();
+    copy->Release();
+    back->Release();
+    return pixels;
+  }
+
+  vcl::TForm form_{nullptr};
+  vcl::TPanel* panel_ = nullptr;
+  TEngine* engine_ = nullptr;
+};
+
+TEST_F(EngineOnPanel, FramesClearToTheBackgroundColour) {
+  engine_->BackgroundColor = 0xFF3366CC;
+  EXPECT_EQ(engine_->Render(), D3D_OK);
+  UINT w = 0, h = 0;
+  const std::vector<DWORD> pixels = ReadBackBuffer(w, h);
+  EXPECT_EQ(w, 96u);
+  EXPECT_EQ(h, 64u);
+  QImage(reinterpret_cast<const uchar*>(pixels.data()), int(w), int(h), QImage::Format_ARGB32)
+      .save(KORVANE_ARTIFACTS "/engine_background.png");
+  EXPECT_EQ(pixels[0] | 0xFF000000u, 0xFF3366CCu);
+  EXPECT_EQ(pixels[pixels.size() / 2 + 10] | 0xFF000000u, 0xFF3366CCu);
+}
+
+TEST_F(EngineOnPanel, ResizedPanelResizesTheBackBuffer) {
+  panel_->SetBounds(0, 0, 160, 120);
+  EXPECT_EQ(engine_->Resize(), D3D_OK);
+  EXPECT_TRUE(engine_->DeviceObjectsValid);
+  engine_->BackgroundColor = 0xFF10E020;
+  engine_->Render();
+  UINT w = 0, h = 0;
+  const std::vector<DWORD> pixels = ReadBackBuffer(w, h);
+  EXPECT_EQ(w, 160u);
+  EXPECT_EQ(h, 120u);
+  EXPECT_EQ(pixels.back() | 0xFF000000u, 0xFF10E020u);
+}
+
+TEST_F(EngineOnPanel, KeysOnTheDeviceWindowReachTheKeyStates) {
+  QWindow* window = panel_->HostedWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  QTest::keyPress(window, Qt::Key_Up);
+  EXPECT_EQ(KeyStates[0], 1);
+  QTest::keyRelease(window, Qt::Key_Up);
+  EXPECT_EQ(KeyStates[0], 0);
+  QTest::keyPress(window, Qt::Key_PageDown);
+  EXPECT_EQ(KeyStates[7], 1);
+  QTest::keyRelease(window, Qt::Key_PageDown);
+}
+
+}  // namespace
+}  // namespace korvane::engine
