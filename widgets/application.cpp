@@ -32,7 +32,8 @@ std::string ProgramMutexName() {
   std::error_code ec;
   std::string path = std::filesystem::read_symlink("/proc/self/exe", ec).string();
   if (ec || path.empty()) path = "KORVANE";
-  std::transform(path.begin(), path.end(), path.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+  std::transform(path.begin(), path.end(), path.begin(),
+                 [](unsigned char c) { return char(std::toupper(c)); });
   return std::filesystem::path(path).filename().string();
 }
 
@@ -142,7 +143,8 @@ TSknTimerItem* TSknTimerPool::FindItem(Word Ident) const {
 }
 
 int TSknTimerPool::EnabledCount() const {
-  return int(std::count_if(items_.begin(), items_.end(), [](TSknTimerItem* i) { return i->Enabled(); }));
+  return int(
+      std::count_if(items_.begin(), items_.end(), [](TSknTimerItem* i) { return i->Enabled(); }));
 }
 
 void TSknTimerPool::RestartPlatformTimer(bool Start) {
@@ -350,8 +352,8 @@ bool SknCheckOneInstance(const TComponent* Owner, const TSknComponentClass& Comp
 }
 
 SknEOneInstError::SknEOneInstError(const std::string& ClassName, int Kind)
-    : vcl::Exception(Kind == 0
-                         ? ClassName + ":\rInvalid owner (<>TForm) or second instance on a form"
-                         : ClassName + ":\rAlready one " + ClassName + " control in this project!") {}
+    : vcl::Exception(
+          Kind == 0 ? ClassName + ":\rInvalid owner (<>TForm) or second instance on a form"
+                    : ClassName + ":\rAlready one " + ClassName + " control in this project!") {}
 
 }  // namespace korvane::widgets

@@ -56,8 +56,12 @@ bool SknDrawBevel(TCanvas* Canvas, TRect& Rect, TSknBevelStyle Style, int Width,
     Canvas->Pen()->SetStyle(vcl::psClear);
     Canvas->Brush()->SetStyle(vcl::bsSolid);
     Canvas->Brush()->SetColor(c1);
-    Canvas->Polygon({{r.Left, r.Bottom + 1}, {inner.Left, inner.Bottom}, {inner.Right, inner.Bottom},
-                     {inner.Right, inner.Top}, {r.Right, r.Top}, {r.Right, r.Bottom + 1}});
+    Canvas->Polygon({{r.Left, r.Bottom + 1},
+                     {inner.Left, inner.Bottom},
+                     {inner.Right, inner.Bottom},
+                     {inner.Right, inner.Top},
+                     {r.Right, r.Top},
+                     {r.Right, r.Bottom + 1}});
     inner.Right -= 1;
     Canvas->Brush()->SetColor(c2);
     Canvas->Polygon({{r.Left, r.Bottom}, {inner.Left, inner.Bottom}, {inner.Left, inner.Top},

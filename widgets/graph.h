@@ -19,31 +19,37 @@ using vcl::TColor;
 using vcl::TIcon;
 using vcl::TRect;
 
-enum TSknBevelStyle : std::uint8_t { bvNone, bvLowered, bvRaised, bvFrameLowered, bvFrameRaised, bvNormal, bvShadow };
+enum TSknBevelStyle : std::uint8_t { bvNone, bvLowered, bvRaised, bvFrameLowered, bvFrameRaised,
+    bvNormal, bvShadow };
 enum TSknBevelMode : std::uint8_t { bmCustom, bmStandard, bmEdge, bmWindows };
-enum TSknBorderStyle : std::uint8_t { lsNone, lsSingle, lsLowered, lsRaised, lsRaisedspb, lsLoweredspb, lsRaisedExt,
-                       lsLoweredExt, lsFrameInset, lsFrameOffset, lsWindowBorder, lsSingleRaised,
-                       lsSingleLowered, lsDoubleRaised, lsDoubleLowered };
-enum TSknEdgeStyle : std::uint8_t { etRaisedInner, etRaisedOuter, etSunkenInner, etSunkenOuter, etBump, etEtched,
-                     etRaised, etSunken };
+enum TSknBorderStyle : std::uint8_t { lsNone, lsSingle, lsLowered, lsRaised, lsRaisedspb,
+    lsLoweredspb, lsRaisedExt, lsLoweredExt, lsFrameInset, lsFrameOffset, lsWindowBorder,
+    lsSingleRaised, lsSingleLowered, lsDoubleRaised, lsDoubleLowered };
+enum TSknEdgeStyle : std::uint8_t { etRaisedInner, etRaisedOuter, etSunkenInner, etSunkenOuter,
+    etBump, etEtched, etRaised, etSunken };
 enum TSknFrameSide : std::uint8_t { fsBottom, fsLeft, fsRight, fsTop };
 using TSknFrameSides = unsigned;  // bit (1 << side) per TSknFrameSide
-enum TSknTextArrange : std::uint8_t { taLeft, taLeftTop, taRight, taRightTop, taTop, taTopLeft, taBottom, taBottomLeft };
-enum TSknAlignment : std::uint8_t { agTopLeft, agTopCenter, agTopRight, agCenterLeft, agCenter, agCenterRight,
-                     agBottomLeft, agBottomCenter, agBottomRight };
-enum TSknFillStyle : std::uint8_t { sfNone, sfBrushBitmap, sfBrush, sfBitmap, sfBitmapList, sfGradient };
+enum TSknTextArrange : std::uint8_t { taLeft, taLeftTop, taRight, taRightTop, taTop, taTopLeft,
+    taBottom, taBottomLeft };
+enum TSknAlignment : std::uint8_t { agTopLeft, agTopCenter, agTopRight, agCenterLeft, agCenter,
+    agCenterRight, agBottomLeft, agBottomCenter, agBottomRight };
+enum TSknFillStyle : std::uint8_t { sfNone, sfBrushBitmap, sfBrush, sfBitmap, sfBitmapList,
+    sfGradient };
 enum TSknTileMode : std::uint8_t { tmNone, tmCenter, tmStretch, tmTile };
-enum TSknGradientStyle : std::uint8_t { gstHorizontal, gstVertical, gstSquare, gstElliptic, gstTopLeft, gstTopRight,
-                         gstBottomLeft, gstBottomRight, gstTopLeftDiagonal, gstTopRightDiagonal };
+enum TSknGradientStyle : std::uint8_t { gstHorizontal, gstVertical, gstSquare, gstElliptic,
+    gstTopLeft, gstTopRight, gstBottomLeft, gstBottomRight, gstTopLeftDiagonal,
+    gstTopRightDiagonal };
 enum TSknGlyphTextFocusStyle : std::uint8_t { fcControl, fcText, fcGlyph, fcGlyphText, fcNone };
-enum TSknThreeDStyle : std::uint8_t { tdNone, tdSunken, tdRaised, tdSunkenShadow, tdRaisedShadow, tdPColorSunken,
-                       tdPColorRaised, tdShadow, tdOutline, tdExtrude, tdExtrudeEnh };
+enum TSknThreeDStyle : std::uint8_t { tdNone, tdSunken, tdRaised, tdSunkenShadow, tdRaisedShadow,
+    tdPColorSunken, tdPColorRaised, tdShadow, tdOutline, tdExtrude, tdExtrudeEnh };
 enum TSknThreeDOrientation : std::uint8_t { toBottomLeft, toBottomRight, toTopLeft, toTopRight };
 enum TSknDisabledStyle : std::uint8_t { dsAuto, dsStandard, ds3d, dsNone };
-enum TSknTransparentMode : std::uint8_t { tpNone, tpRestoreBack, tpTransparentColor, tpRBTranspColor };
-enum TSknBitmapStyle : std::uint8_t { sbNone, sbAutosize, sbCenter, sbStretch, sbTile, sbKeepAspRatio, sbKeepWidth,
-                       sbKeepHeight };
-enum TSknMeterDirection : std::uint8_t { mdHorizontal, mdVertical, mdHorizontalReverse, mdVerticalReverse };
+enum TSknTransparentMode : std::uint8_t { tpNone, tpRestoreBack, tpTransparentColor,
+    tpRBTranspColor };
+enum TSknBitmapStyle : std::uint8_t { sbNone, sbAutosize, sbCenter, sbStretch, sbTile,
+    sbKeepAspRatio, sbKeepWidth, sbKeepHeight };
+enum TSknMeterDirection : std::uint8_t { mdHorizontal, mdVertical, mdHorizontalReverse,
+    mdVerticalReverse };
 enum TSknMeterTextOptions : std::uint8_t { toNoText, toCaption, toPercent };
 enum TSknSavePixelFormat : std::uint8_t { spfDefault, spfMono, spf4bit, spf8bit, spf16bit };
 
@@ -55,8 +61,8 @@ using TSknColorCount = std::uint8_t;   // 2..236
 
 // Where a dialog is placed (unit SknClass).
 enum TSknDlgPosRel : std::uint8_t { brScreen, brScreenWorkArea, brMainForm, brActiveWindow };
-enum TSknDlgPosition : std::uint8_t { bpCustom, bpTopLeft, bpTopCenter, bpTopRight, bpCenterLeft, bpCenter,
-                       bpCenterRight, bpBottomLeft, bpBottomCenter, bpBottomRight };
+enum TSknDlgPosition : std::uint8_t { bpCustom, bpTopLeft, bpTopCenter, bpTopRight, bpCenterLeft,
+    bpCenter, bpCenterRight, bpBottomLeft, bpBottomCenter, bpBottomRight };
 
 // 1 -> 64, 2 -> 128, 3 -> 256, anything else 0.
 int SknColorCount(std::uint8_t Code);

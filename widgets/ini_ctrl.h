@@ -15,7 +15,8 @@
 namespace korvane::widgets {
 
 enum TSknIniTarget { itIniFile, itRegistry, itAuto, itMemIniFile };
-enum TSknRegRootKey { rpClassesRoot, rpCurrentUser, rpLocalMachine, rpUsers, rpCurrentConfig, rpDynData };
+enum TSknRegRootKey { rpClassesRoot, rpCurrentUser, rpLocalMachine, rpUsers, rpCurrentConfig,
+    rpDynData };
 enum TSknIniCryptMode { icmKey, icmTextKey, icmCustom };
 
 using TSknIniCryptEvent = std::function<void(vcl::TObject* Sender, std::string& data)>;

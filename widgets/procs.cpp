@@ -137,8 +137,10 @@ void SknAdjustRect(TRect& R, int DLeft, int DTop, int DRight, int DBottom) {
 }
 
 TRect SknFitRect(const TRect& Source, const TRect& Dest) {
-  if (Source.Width() == 0 || Source.Height() == 0) throw vcl::EZeroDivide("Floating point division by zero");
-  double scale = std::min(double(Dest.Width()) / Source.Width(), double(Dest.Height()) / Source.Height());
+  if (Source.Width() == 0 || Source.Height() == 0)
+    throw vcl::EZeroDivide("Floating point division by zero");
+  double scale =
+      std::min(double(Dest.Width()) / Source.Width(), double(Dest.Height()) / Source.Height());
   int w = int(std::trunc(Source.Width() * scale)), h = int(std::trunc(Source.Height() * scale));
   return TRect(Dest.Left, Dest.Top, Dest.Left + w, Dest.Top + h);
 }

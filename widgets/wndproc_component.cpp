@@ -55,7 +55,8 @@ bool TSknWndProcComponent::InstallHook() {
   try {
     destroying_ = false;
     if (ApplicationHookWanted && vcl::Application)
-      appHookId_ = vcl::Application->HookMainWindow([this](TMessage& m) { return ApplicationHook(m); });
+      appHookId_ =
+          vcl::Application->HookMainWindow([this](TMessage& m) { return ApplicationHook(m); });
     link_ = std::make_shared<HookLink>();
     link_->component = this;
     link_->previous = owner->WindowProc;

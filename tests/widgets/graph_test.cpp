@@ -165,9 +165,9 @@ TEST(Graph, DropDownArrows) {
 
 TEST(Graph, AlignRect) {
   const TRect outer(10, 20, 110, 70), inner(0, 0, 20, 10), big(0, 0, 121, 61);
-  const TRect expected[9] = {TRect(10, 20, 30, 30),  TRect(50, 20, 70, 30),  TRect(90, 20, 110, 30),
-                             TRect(10, 40, 30, 50),  TRect(50, 40, 70, 50),  TRect(90, 40, 110, 50),
-                             TRect(10, 60, 30, 70),  TRect(50, 60, 70, 70),  TRect(90, 60, 110, 70)};
+  const TRect expected[9] = {TRect(10, 20, 30, 30), TRect(50, 20, 70, 30), TRect(90, 20, 110, 30),
+                             TRect(10, 40, 30, 50), TRect(50, 40, 70, 50), TRect(90, 40, 110, 50),
+                             TRect(10, 60, 30, 70), TRect(50, 60, 70, 70), TRect(90, 60, 110, 70)};
   for (int a = 0; a < 9; ++a)
     EXPECT_EQ(w::SknAlignRect(w::TSknAlignment(a), inner, outer), expected[a]) << a;
   // Larger than the outer rectangle: negative offsets, halves truncated toward zero.

@@ -78,7 +78,8 @@ TEST(SysInfo, WhatThisSystemAnswers) {
 TEST(SysInfo, MemoryIsReportedInFullAndInKilobytes) {
   TSknMemoryStatus s;
   SknMemoryStatus(s);
-  const std::uint64_t phys = std::uint64_t(sysconf(_SC_PHYS_PAGES)) * std::uint64_t(sysconf(_SC_PAGESIZE));
+  const std::uint64_t phys =
+      std::uint64_t(sysconf(_SC_PHYS_PAGES)) * std::uint64_t(sysconf(_SC_PAGESIZE));
   // The whole machine, however large: no 32-bit cap.
   EXPECT_NEAR(double(s.TotalPhys), double(phys), double(phys) * 0.05);
   EXPECT_GT(s.TotalVirtual, std::uint64_t(1) << 32);

@@ -182,7 +182,8 @@ TEST(GlobalTimers, IntervalsAreRoundedToTheApplicationsPool) {
 
 TEST(GlobalTimers, TwoHundredFiftySlots) {
   std::vector<std::unique_ptr<TSknTimer>> timers;
-  for (int i = 0; i < 250; ++i) timers.push_back(std::make_unique<TSknTimer>(50, nullptr, true, true));
+  for (int i = 0; i < 250; ++i)
+    timers.push_back(std::make_unique<TSknTimer>(50, nullptr, true, true));
   EXPECT_EQ(timers.front()->TimerId(), 0xFD01);
   EXPECT_EQ(timers.back()->TimerId(), 0xFDFA);
   try {
@@ -237,7 +238,8 @@ TEST(Application, PatternEditModeThemesAndPreviousInstance) {
   ASSERT_EQ(bmp->Width(), 8);
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x)
-      EXPECT_EQ(bmp->Canvas()->Pixels(x, y), (x + y) % 2 ? vcl::clRed : vcl::clWhite) << x << "," << y;
+      EXPECT_EQ(bmp->Canvas()->Pixels(x, y), (x + y) % 2 ? vcl::clRed : vcl::clWhite)
+          << x << "," << y;
   bmp->Canvas()->SetPixels(1, 0, vcl::clBlue);  // a mark: the same colour does not redraw
   EXPECT_EQ(app->GetPatternBitmap(vcl::clRed), bmp);
   EXPECT_EQ(bmp->Canvas()->Pixels(1, 0), vcl::clBlue);
