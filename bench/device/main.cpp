@@ -3,7 +3,9 @@
 // DrawIndexedPrimitive; (b) the same with DrawIndexedPrimitiveUP; (c) 2,000 small draws, each
 // with its own world transform, texture and two render states. Scene (a) is also drawn with plain
 // GL calls (same buffers, light and state) for the device/raw ratio. Needs a display (xvfb-run -a).
+// Arguments: frames to time (200), and a picture file to save scene (a) into.
 #include <algorithm>
+#include <QImage>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -93,6 +95,20 @@ DeviceMesh Upload(IDirect3DDevice9* dev, const Mesh& m) {
   std::memcpy(p, m.indices.data(), m.indices.size() * 2);
   d.ib->Unlock();
   return d;
+}
+
+// Saves the back buffer as a picture (to look at what was measured).
+void SavePicture(IDirect3DDevice9* dev, const char* path) {
+  IDirect3DSurface9 *back = nullptr, *copy = nullptr;
+  dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+  dev->CreateOffscreenPlainSurface(bench::kWidth, bench::kHeight, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr);
+  D3DLOCKED_RECT lr;
+  if (SUCCEEDED(dev->GetRenderTargetData(back, copy)) && SUCCEEDED(copy->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
+    QImage(static_cast<const uchar*>(lr.pBits), bench::kWidth, bench::kHeight, lr.Pitch, QImage::Format_RGB32).copy().save(path);
+    copy->UnlockRect();
+  }
+  copy->Release();
+  back->Release();
 }
 
 double Measure(IDirect3DDevice9* dev, int warmup, int frames, const std::function<void()>& frame) {
@@ -212,6 +228,7 @@ int main(int argc, char** argv) {
   double a = Measure(dev, warmup, frames, [&] { scene(false); });
   double b = Measure(dev, warmup, frames, [&] { scene(true); });
   a = std::min(a, Measure(dev, warmup, frames, [&] { scene(false); }));
+  if (argc > 2) SavePicture(dev, argv[2]);
 
   // (c): 2,000 small cubes, each with its own transform, one of four textures and two states.
   struct TexVertex { float x, y, z, nx, ny, nz, u, v; };
