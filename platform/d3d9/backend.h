@@ -20,6 +20,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
@@ -99,6 +100,35 @@ struct DeclarationBinding {
   UINT count = 0;
 };
 
+// A linked GLSL program as the backend keeps it (null backend: an empty object).
+class BackendProgram {
+ public:
+  virtual ~BackendProgram() = default;
+};
+
+// One uniform a program reads, with its value in the caller's memory (read at every draw).
+struct ProgramUniform {
+  enum Type : BYTE { Float, Int, Matrix };  // Float: `components` floats; Int: bool, int, sampler unit
+  const char* name = nullptr;               // GLSL name: "worldMatrix", "light.dir", "lights[1].pos"
+  Type type = Float;
+  BYTE components = 1;                      // 1-4 for Float and Int
+  const float* floats = nullptr;            // Float, Matrix (16 floats as Direct3D lays them out)
+  const int* ints = nullptr;                // Int
+};
+
+// The program drawing uses instead of the fixed function, with its uniforms; no program: the
+// fixed function.
+struct ProgramBinding {
+  BackendProgram* program = nullptr;
+  const ProgramUniform* uniforms = nullptr;
+  UINT uniformCount = 0;
+};
+
+// Vertex inputs of programs: a declaration element of the usage binds the attribute of that name.
+// Missing ones read (0, 0, 0, 1), the colour white.
+//   POSITION 0 inPosition (vec3), NORMAL 0 inNormal (vec3), COLOR 0 inColor (vec4, from a
+//   D3DCOLOR), TEXCOORD 0 inTexCoord0, TEXCOORD 1 inTexCoord1 (vec2), TANGENT 0 inTangent (vec3)
+
 struct DeviceState {
   DWORD renderStates[D3DRS_TABLE_SIZE];
   DWORD stageStates[D3DMAXSTAGES][D3DTSS_TABLE_SIZE];
@@ -119,6 +149,7 @@ struct DeviceState {
   SurfaceRef renderTarget;   // render target 0
   SurfaceRef depthStencil;   // null when none
   bool inScene;
+  ProgramBinding program;
 };
 
 // Groups of DeviceState changed since the last Draw or Clear.
@@ -135,6 +166,7 @@ enum DirtyFlags : DWORD {
   DirtyClipPlanes = 1u << 9,
   DirtyTargets = 1u << 10,
   DirtyScissor = 1u << 11,
+  DirtyProgram = 1u << 12,
   DirtyAll = 0xFFFFFFFFu,
 };
 
@@ -210,6 +242,19 @@ class DeviceBackend {
   virtual HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
                         DWORD stencil, const DeviceState& state, DWORD dirty) = 0;
   virtual HRESULT Draw(const DrawCall& call, const DeviceState& state, DWORD dirty) = 0;
+
+  // Compiles and links a program from GLSL sources. The backend completes the sources: the
+  // version line, the vertex inputs above, and a wrapper around the vertex shader's main that
+  // turns its Direct3D clip-space position (z from 0 to w) into the backend's. On failure the
+  // compiler's messages go to `messages`. The null backend compiles nothing.
+  virtual HRESULT CreateProgram(const std::string& vertexSource, const std::string& fragmentSource,
+                                std::unique_ptr<BackendProgram>& out, std::string& messages) {
+    (void)vertexSource;
+    (void)fragmentSource;
+    messages.clear();
+    out = std::make_unique<BackendProgram>();
+    return D3D_OK;
+  }
 
   // The log the front records every device call into, or null (no recording).
   virtual CallLog* Log() { return nullptr; }

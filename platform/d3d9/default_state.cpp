@@ -126,6 +126,7 @@ void InitDefaultState(DeviceState& s, const D3DPRESENT_PARAMETERS& params) {
   s.renderTarget = {};
   s.depthStencil = {};
   s.inScene = false;
+  s.program = {};
 }
 
 }  // namespace korvane::d3d9

@@ -166,6 +166,18 @@ class Device final : public IDirect3DDevice9 {
   const DeviceState& State() const { return state_; }
   const D3DCAPS9& Caps() const { return caps_; }
 
+  // GLSL programs for effects (not part of the Direct3D interface): CreateProgram hands the
+  // sources to the backend; SetProgram makes draws use a program (null program: the fixed
+  // function). The uniforms' memory must stay valid while the binding is set.
+  HRESULT CreateProgram(const std::string& vertexSource, const std::string& fragmentSource,
+                        std::unique_ptr<BackendProgram>& out, std::string& messages) {
+    return backend_->CreateProgram(vertexSource, fragmentSource, out, messages);
+  }
+  void SetProgram(const ProgramBinding& binding) {
+    state_.program = binding;
+    dirty_ |= DirtyProgram;
+  }
+
   // Setters without validation or recording, shared by the Set* calls and StateBlock::Apply.
   void ApplyRenderState(DWORD state, DWORD value);
   void ApplyStageState(DWORD stage, DWORD type, DWORD value);

@@ -9,6 +9,7 @@
 
 #include "platform/d3d9/gl/gl_context.h"
 #include "platform/d3d9/gl/gl_pipeline.h"
+#include "platform/d3d9/gl/gl_program.h"
 #include "platform/d3d9/gl/gl_tables.h"
 #include "platform/d3d9/gl/gl_targets.h"
 #include "platform/vcl/controls.h"
@@ -116,6 +117,18 @@ GLenum BackBufferFormat(D3DFORMAT f) {
   const TexelFormat* t = FindTexelFormat(f);
   return t && t->alpha ? GL_RGBA8 : GL_RGB8;
 }
+
+// A program deleted in its device's context, unless the device is gone.
+class GlDeviceProgram : public GlProgram {
+ public:
+  explicit GlDeviceProgram(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+  ~GlDeviceProgram() override {
+    if (shared_->alive && shared_->context.MakeCurrent()) Delete();
+  }
+
+ private:
+  std::shared_ptr<Shared> shared_;
+};
 
 class GlDevice : public DeviceBackend {
  public:
@@ -479,19 +492,37 @@ class GlDevice : public DeviceBackend {
     if (!mode || n == 0) return D3D_OK;
     Pipeline& pipe = shared_->pipeline;
     pipe.Apply(state_, layout_, int(state.renderTarget.width), int(state.renderTarget.height));
+    auto* program = static_cast<GlProgram*>(state.program.program);
+    unsigned programInputs = 0;
+    if (program) {
+      program->Use(state.program, state.viewport);
+      // Samplers read the texture of their unit, whatever the stage states say.
+      for (int i = 0; i < gl::kStages; ++i) {
+        if (!state_.textures[i]) continue;
+        glActiveTexture(GL_TEXTURE0 + GLenum(i));
+        glBindTexture(state_.textureTargets[i], state_.textures[i]);
+        pipe.ForgetUnit(i);
+      }
+      pipe.DisableArrays();
+      programInputs = BindProgramInputs(state.declaration.declaration ? state.declaration.elements : nullptr,
+                                        state.declaration.count, state.fvf, streams, layout_.streamStride);
+    }
+    auto bindVertices = [&](int first, int count) {
+      if (!program) pipe.BindVertices(state_, layout_, streams, first, count);
+    };
     switch (call.kind) {
       case DrawCall::Primitive:
-        pipe.BindVertices(state_, layout_, streams, int(call.startVertex), n);
+        bindVertices(int(call.startVertex), n);
         glDrawArrays(mode, GLint(call.startVertex), n);
         break;
       case DrawCall::PrimitiveUP:
-        pipe.BindVertices(state_, layout_, streams, 0, n);
+        bindVertices(0, n);
         glDrawArrays(mode, 0, n);
         break;
       case DrawCall::Indexed: {
         const IndexBinding& ib = state.indices;
-        if (!ib.resource) return D3D_OK;
-        pipe.BindVertices(state_, layout_, streams, call.baseVertexIndex + int(call.minVertexIndex), int(call.numVertices));
+        if (!ib.resource) break;
+        bindVertices(call.baseVertexIndex + int(call.minVertexIndex), int(call.numVertices));
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, Gl(ib.resource)->buffer);
         bool wide = ib.format == D3DFMT_INDEX32;
         std::size_t at = std::size_t(call.startIndex) * (wide ? 4 : 2);
@@ -501,13 +532,30 @@ class GlDevice : public DeviceBackend {
         break;
       }
       case DrawCall::IndexedUP:
-        pipe.BindVertices(state_, layout_, streams, int(call.minVertexIndex), int(call.numVertices));
+        bindVertices(int(call.minVertexIndex), int(call.numVertices));
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         glDrawRangeElements(mode, call.minVertexIndex, call.minVertexIndex + std::max(1u, call.numVertices) - 1, n,
                             call.indexFormat == D3DFMT_INDEX32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, call.indexData);
         break;
     }
+    if (program) {
+      DisableProgramInputs(programInputs);
+      glUseProgram(0);
+    }
     Check("Draw");
+    return D3D_OK;
+  }
+
+  HRESULT CreateProgram(const std::string& vertexSource, const std::string& fragmentSource,
+                        std::unique_ptr<BackendProgram>& out, std::string& messages) override {
+    out.reset();
+    if (!Current()) {
+      messages = "the device has no GL context";
+      return D3DERR_INVALIDCALL;
+    }
+    auto program = std::make_unique<GlDeviceProgram>(shared_);
+    if (!program->Build(vertexSource, fragmentSource, messages)) return E_FAIL;
+    out = std::move(program);
     return D3D_OK;
   }
 
@@ -675,8 +723,8 @@ class GlBackend : public Backend {
     c.MaxVertexIndex = 0xFFFFFF;
     c.MaxStreams = 4;
     c.MaxStreamStride = 255;
-    c.VertexShaderVersion = 0;  // no shaders until effects bring them
-    c.PixelShaderVersion = 0;
+    c.VertexShaderVersion = D3DVS_VERSION(2, 0);  // effects run as GLSL programs
+    c.PixelShaderVersion = D3DPS_VERSION(2, 0);
     c.NumSimultaneousRTs = 1;
     c.NumberOfAdaptersInGroup = 1;
   }

@@ -802,6 +802,20 @@ void Pipeline::BindVertices(const FixedState& s, const VertexLayout& l, const St
   }
 }
 
+void Pipeline::DisableArrays() {
+  arraysValid_ = false;
+  if (clientArrays_ & kVertexArray) glDisableClientState(GL_VERTEX_ARRAY);
+  if (clientArrays_ & kNormalArray) glDisableClientState(GL_NORMAL_ARRAY);
+  if (clientArrays_ & kColorArray) glDisableClientState(GL_COLOR_ARRAY);
+  if (clientArrays_ & kSecondaryArray) glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
+  for (int i = 0; i < kStages; ++i) {
+    if (!(clientArrays_ & TexArrayBit(i))) continue;
+    glClientActiveTexture(GL_TEXTURE0 + GLenum(i));
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  }
+  clientArrays_ = 0;
+}
+
 void Pipeline::PrepareClear(const FixedState& s, bool colour, bool depth, bool stencil) {
   // Clear writes every channel Direct3D clears, whatever the masks of drawing say; the scissor
   // rectangle applies only when its test is on.

@@ -90,6 +90,10 @@ class Pipeline {
   void ForgetArrays() { arraysValid_ = false; }
   // Someone else bound a texture on unit 0 (uploads do): bind again at the next draw.
   void ForgetUnitZero() { unitTextures_[0] = 0xFFFFFFFF; }
+  // Someone else bound a texture on unit `unit` (programs do): bind again at the next draw.
+  void ForgetUnit(int unit) { unitTextures_[unit] = 0xFFFFFFFF; }
+  // Turns the fixed function's vertex arrays off (a program draws with its own inputs).
+  void DisableArrays();
   // Colour masks, scissor and depth mask as Clear needs them; the pipeline re-sends its own state
   // afterwards.
   void PrepareClear(const FixedState& s, bool colour, bool depth, bool stencil);
