@@ -215,6 +215,16 @@ void TCanvas::AttachPainter(QPainter* painter) { external_ = painter; }
 void TCanvas::DetachPainter() { external_ = nullptr; }
 void TCanvas::SetPaintClip(const TRect& clip) { paintClip_ = clip; }
 
+bool TCanvas::CombinedClip(TRect& clip) const {
+  if (hasUserClip_) {
+    clip = userClip_;
+    if (!paintClip_.IsEmpty() && !IntersectRect(clip, clip, paintClip_)) clip = TRect{};
+    return true;
+  }
+  clip = paintClip_;
+  return !paintClip_.IsEmpty();
+}
+
 TRect TCanvas::ClipRect() {
   TRect r;
   if (external_) {
@@ -229,7 +239,8 @@ TRect TCanvas::ClipRect() {
     TRect c = host_->CanvasClip();
     if (!c.IsEmpty()) IntersectRect(r, r, c);
   }
-  if (!paintClip_.IsEmpty()) IntersectRect(r, r, paintClip_);
+  TRect own;
+  if (CombinedClip(own) && !IntersectRect(r, r, own)) r = TRect{};
   return r;
 }
 
@@ -237,7 +248,8 @@ QPainter* TCanvas::BeginDraw() {
   if (OnChanging) OnChanging(this);
   if (external_) {
     external_->save();
-    if (!paintClip_.IsEmpty()) external_->setClipRect(QR(paintClip_), Qt::IntersectClip);
+    TRect own;
+    if (CombinedClip(own)) external_->setClipRect(QR(own), Qt::IntersectClip);
     active_ = external_;
     return external_;
   }
@@ -251,11 +263,13 @@ QPainter* TCanvas::BeginDraw() {
   p->translate(o.X, o.Y);
   const TRect hostClip = host_->CanvasClip();
   TRect clip = hostClip;
-  if (!paintClip_.IsEmpty()) {
-    if (clip.IsEmpty()) clip = paintClip_;
-    else IntersectRect(clip, clip, paintClip_);
+  TRect own;
+  const bool ownClip = CombinedClip(own);
+  if (ownClip) {
+    if (clip.IsEmpty()) clip = own;
+    else if (!IntersectRect(clip, clip, own)) clip = TRect{};
   }
-  if (!hostClip.IsEmpty() || !paintClip_.IsEmpty())
+  if (!hostClip.IsEmpty() || ownClip)
     p->setClipRect(QR(clip));  // an empty intersection clips everything away
   else
     p->setClipping(false);
@@ -523,7 +537,8 @@ void TCanvas::SetPixels(int x, int y, TColor c) {
   if (!img || img->isNull()) return;
   TRect clip = host_->CanvasClip();
   if (!clip.IsEmpty() && !clip.Contains({x, y})) return;
-  if (!paintClip_.IsEmpty() && !paintClip_.Contains({x, y})) return;
+  TRect own;
+  if (CombinedClip(own) && !own.Contains({x, y})) return;
   TPoint o = host_->CanvasOrigin();
   int px = x + o.X, py = y + o.Y;
   if (px < 0 || py < 0 || px >= img->width() || py >= img->height()) return;
@@ -658,7 +673,22 @@ QImage TCanvas::CopyImage(const TRect& r) {
       .convertToFormat(QImage::Format_RGB32);
 }
 
+namespace {
+bool KnownCopyMode(TCopyMode mode) {
+  switch (mode) {
+    case cmBlackness: case cmDstInvert: case cmMergeCopy: case cmMergePaint: case cmNotSrcCopy:
+    case cmNotSrcErase: case cmPatCopy: case cmPatInvert: case cmPatPaint: case cmSrcAnd:
+    case cmSrcCopy: case cmSrcErase: case cmSrcInvert: case cmSrcPaint: case cmWhiteness:
+      return true;
+    default: return false;
+  }
+}
+}  // namespace
+
 void TCanvas::BlitImage(const TRect& dest, const QImage& srcIn, TCopyMode mode) {
+  // A raster operation we do not draw is an error to see, not a plain copy.
+  if (!KnownCopyMode(mode))
+    throw EInvalidGraphicOperation("Unknown copy mode " + std::to_string(mode));
   if (dest.IsEmpty()) return;
   QImage src = srcIn;
   if (src.size() != QSize(dest.Width(), dest.Height()) && mode != cmBlackness &&
@@ -683,6 +713,17 @@ void TCanvas::BlitImage(const TRect& dest, const QImage& srcIn, TCopyMode mode) 
       p->fillRect(qd, QC(brush_.Color()));
       EndDraw(dest);
       return;
+    case cmPatPaint: {
+      // Brush OR NOT source OR destination.
+      QRgb b = QC(brush_.Color()).rgb();
+      for (int y = 0; y < src.height(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(src.scanLine(y));
+        for (int x = 0; x < src.width(); ++x) row[x] = (~row[x] | b) | 0xFF000000u;
+      }
+      cm = QPainter::RasterOp_SourceOrDestination;
+      break;
+    }
+    case cmSrcCopy: cm = QPainter::CompositionMode_Source; break;
     case cmSrcAnd: cm = QPainter::RasterOp_SourceAndDestination; break;
     case cmSrcPaint: cm = QPainter::RasterOp_SourceOrDestination; break;
     case cmSrcInvert: cm = QPainter::RasterOp_SourceXorDestination; break;
@@ -699,7 +740,7 @@ void TCanvas::BlitImage(const TRect& dest, const QImage& srcIn, TCopyMode mode) 
       }
       break;
     }
-    default: cm = QPainter::CompositionMode_Source; break;
+    default: break;
   }
   p->setCompositionMode(cm);
   p->drawImage(qd.topLeft(), src);
@@ -710,6 +751,16 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas* source, const TRect& srcRect)
   if (!source || dest.IsEmpty() || srcRect.IsEmpty()) return;
   QImage img = source->CopyImage(srcRect);
   if (img.isNull()) return;
+  const bool srcMono = source->host_ && source->host_->CanvasMonochrome();
+  const bool dstMono = host_ && host_->CanvasMonochrome();
+  if (srcMono && !dstMono) {
+    // One-bit source on colour: 0 takes the text colour, 1 the background colour.
+    QRgb zero = QC(textColor_).rgb() | 0xFF000000u, one = QC(bkColor_).rgb() | 0xFF000000u;
+    for (int y = 0; y < img.height(); ++y) {
+      QRgb* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+      for (int x = 0; x < img.width(); ++x) row[x] = qGray(row[x]) >= 128 ? one : zero;
+    }
+  }
   BlitImage(dest, img, copyMode_);
 }
 
@@ -779,6 +830,66 @@ std::vector<TPaletteEntry> GetPaletteEntries(HPALETTE Palette) {
 }
 
 HPALETTE SelectPalette(HDC, HPALETTE, bool) { return nullptr; }
+
+TColor SetBkColor(HDC dc, TColor c) {
+  if (!dc) return clNone;
+  TColor old = dc->BkColor();
+  dc->SetBkColorValue(c);
+  return old;
+}
+
+TColor SetTextColor(HDC dc, TColor c) {
+  if (!dc) return clNone;
+  TColor old = dc->TextColor();
+  dc->SetTextColorValue(c);
+  return old;
+}
+
+TColor GetBkColor(HDC dc) { return dc ? dc->BkColor() : clNone; }
+TColor GetTextColor(HDC dc) { return dc ? dc->TextColor() : clNone; }
+
+struct HRGN__ {
+  TRect rect;
+};
+
+namespace {
+std::set<HRGN>& LiveRegions() {
+  static std::set<HRGN> live;
+  return live;
+}
+}  // namespace
+
+HRGN CreateRectRgn(int left, int top, int right, int bottom) {
+  auto* r = new HRGN__{Rect(std::min(left, right), std::min(top, bottom), std::max(left, right),
+                           std::max(top, bottom))};
+  LiveRegions().insert(r);
+  return r;
+}
+
+bool DeleteObject(HRGN Region) {
+  if (!LiveRegions().erase(Region)) return false;
+  delete Region;
+  return true;
+}
+
+int SelectClipRgn(HDC dc, HRGN Region) {
+  if (!dc) return RGN_ERROR;
+  if (!Region) {
+    dc->ClearUserClip();
+    return SIMPLEREGION;
+  }
+  if (!LiveRegions().count(Region)) return RGN_ERROR;
+  dc->SetUserClip(Region->rect);
+  return Region->rect.IsEmpty() ? NULLREGION : SIMPLEREGION;
+}
+
+int IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
+  if (!dc) return RGN_ERROR;
+  TRect r = Rect(left, top, right, bottom);
+  if (dc->HasUserClip() && !IntersectRect(r, r, dc->UserClip())) r = TRect{};
+  dc->SetUserClip(r);
+  return r.IsEmpty() ? NULLREGION : SIMPLEREGION;
+}
 
 UINT RealizePalette(HDC) { return 0; }
 
@@ -1240,6 +1351,26 @@ void TBitmap::SaveToStream(TStream& s) {
 void TBitmap::LoadFromResourceName(const std::string& name) {
   std::string path = FindResourceFile(name, {"", ".bmp"});
   LoadFromFile(path);
+}
+
+void TBitmap::LoadFromResourceID(int Ident) { LoadFromResourceName(std::to_string(Ident)); }
+
+void TBitmap::Mask(TColor TransparentColor) {
+  if (!image_) {
+    SetPixelFormat(pf1bit);
+    return;
+  }
+  Flush();
+  QImage rgb = image_->convertToFormat(QImage::Format_RGB32);
+  const QRgb key = QC(TransparentColor).rgb() | 0xFF000000u;
+  for (int y = 0; y < rgb.height(); ++y) {
+    QRgb* row = reinterpret_cast<QRgb*>(rgb.scanLine(y));
+    for (int x = 0; x < rgb.width(); ++x)
+      row[x] = (row[x] | 0xFF000000u) == key ? 0xFFFFFFFFu : 0xFF000000u;
+  }
+  format_ = pf1bit;
+  image_ = std::make_unique<QImage>(ToNative(rgb, pf1bit, {}));
+  StorageReplaced();
 }
 
 // ---- TIcon

@@ -184,6 +184,8 @@ class TCanvasHost {
   // (an empty clip means no clip).
   virtual TPoint CanvasOrigin() { return {}; }
   virtual TRect CanvasClip() { return {}; }
+  // A one-bit picture: its black pixels are 0, its white ones 1 when copied onto colour.
+  virtual bool CanvasMonochrome() { return false; }
   // Called after drawing touched `r` (canvas coordinates).
   virtual void CanvasChanged(const TRect& r) = 0;
 };
@@ -252,6 +254,17 @@ class TCanvas : public TObject {
   void DetachPainter();
   // Limits drawing to `clip` (canvas coordinates) while a paint message is handled; empty = none.
   void SetPaintClip(const TRect& clip);
+  // The device's colours for one-bit copies: a monochrome source copied onto a colour canvas
+  // gives the text colour for 0 (black) and the background colour for 1 (white).
+  TColor BkColor() const { return bkColor_; }
+  void SetBkColorValue(TColor c) { bkColor_ = c; }
+  TColor TextColor() const { return textColor_; }
+  void SetTextColorValue(TColor c) { textColor_ = c; }
+  // A rectangle every drawing is clipped to, on top of the paint clip (canvas coordinates).
+  void SetUserClip(const TRect& clip) { userClip_ = clip; hasUserClip_ = true; }
+  void ClearUserClip() { hasUserClip_ = false; }
+  bool HasUserClip() const { return hasUserClip_; }
+  const TRect& UserClip() const { return userClip_; }
   // A copy of the host picture's area `r` (canvas coordinates), flushed.
   QImage CopyImage(const TRect& r);
   // The painter to draw with, set up for this canvas (origin, clip); null when nothing to draw on.
@@ -273,7 +286,12 @@ class TCanvas : public TObject {
   QPainter* external_ = nullptr;     // borrowed from a Qt paint event
   QPainter* active_ = nullptr;       // the painter of the running operation
   TRect paintClip_;
+  TRect userClip_;
+  bool hasUserClip_ = false;
+  TColor bkColor_ = clWhite, textColor_ = clBlack;
   std::recursive_mutex lock_;
+  // The paint clip and the user clip together; false when neither applies.
+  bool CombinedClip(TRect& clip) const;
 };
 
 void DrawEdge(HDC dc, TRect& r, UINT edge, UINT flags);
@@ -282,6 +300,23 @@ void DrawFocusRect(HDC dc, const TRect& r);
 int DrawText(HDC dc, const std::string& text, TRect& r, UINT format);
 // Fills with a colour (not the brush).
 void FillRectColor(HDC dc, const TRect& r, TColor c);
+// The device's background and text colours; both answer the previous colour (clNone for no dc).
+TColor SetBkColor(HDC dc, TColor c);
+TColor SetTextColor(HDC dc, TColor c);
+TColor GetBkColor(HDC dc);
+TColor GetTextColor(HDC dc);
+
+// ---- Rectangular clipping. A region here is one rectangle; the answers are the region kinds.
+struct HRGN__;
+using HRGN = HRGN__*;
+constexpr int RGN_ERROR = 0, NULLREGION = 1, SIMPLEREGION = 2;
+HRGN CreateRectRgn(int left, int top, int right, int bottom);
+// Frees a region; false for nullptr or a handle that is not a live region.
+bool DeleteObject(HRGN Region);
+// The canvas's clip becomes the region (a copy); nullptr removes it.
+int SelectClipRgn(HDC dc, HRGN Region);
+// The canvas's clip becomes its intersection with the rectangle.
+int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
 
 // ---- Colour tables. Our canvases are true colour: a palette is kept only as its list of
 // entries; selecting and realising it change nothing, and a palette-relative colour
@@ -370,6 +405,10 @@ class TBitmap : public TGraphic, private TCanvasHost {
   // Loads "<ProgramDir>/Resources/<name>[.bmp]" (name without regard to case);
   // EResNotFound when there is none.
   void LoadFromResourceName(const std::string& name);
+  // The program's bitmap resource by number: "<ProgramDir>/Resources/<Ident>[.bmp]".
+  void LoadFromResourceID(int Ident);
+  // The bitmap becomes monochrome: pixels of TransparentColor white, all others black.
+  void Mask(TColor TransparentColor);
   void Assign(const TGraphic* source) override;
   void Assign(const TBitmap& source) { Assign(static_cast<const TGraphic*>(&source)); }
   QImage ToImage() const override;
@@ -382,6 +421,7 @@ class TBitmap : public TGraphic, private TCanvasHost {
  private:
   QImage* CanvasImage() override;
   void CanvasChanged(const TRect& r) override;
+  bool CanvasMonochrome() override { return format_ == pf1bit; }
   // Ends canvas drawing and brings the storage up to date with it.
   void Flush() const;
   void Reformat(TPixelFormat f);

@@ -34,6 +34,13 @@ class EOutOfResources : public Exception { using Exception::Exception; };
 class EConvertError : public Exception { using Exception::Exception; };
 class EZeroDivide : public Exception { using Exception::Exception; };
 class EInvalidOperation : public Exception { using Exception::Exception; };
+// A system call refused; ErrorCode is the system's error number (0 when there is none).
+class EOSError : public Exception {
+ public:
+  explicit EOSError(const std::string& message, unsigned code = 0)
+      : Exception(message), ErrorCode(code) {}
+  unsigned ErrorCode;
+};
 
 // Milliseconds since an arbitrary start (monotonic), wrapping like a 32-bit counter.
 DWORD GetTickCount();

@@ -1,9 +1,12 @@
 // Drawing through TCanvas into bitmaps and into controls (retained pictures, graphic children).
 #include <QImage>
 #include <QWidget>
+#include <filesystem>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "platform/settings/paths.h"
 #include "platform/vcl/vcl.h"
 
 using namespace korvane::vcl;
@@ -223,6 +226,88 @@ TEST(CanvasControl, GraphicChildrenDrawIntoTheirParentAtTheirBounds) {
   box->Canvas()->Brush()->SetColor(clPurple);
   box->Canvas()->FillRect(Rect(0, 0, 5, 5));
   EXPECT_EQ(panel->Canvas()->Pixels(52, 22), clPurple);
+}
+
+TEST(CanvasBitmap, MonochromeSourceTakesTheTextAndBackgroundColours) {
+  TBitmap mono(4, 1);
+  mono.Canvas()->Brush()->SetColor(clBlack);
+  mono.Canvas()->FillRect(Rect(0, 0, 2, 1));  // 0 on the left, 1 (white) on the right
+  mono.SetPixelFormat(pf1bit);
+  TBitmap target(4, 1);
+  // Defaults: black text colour for 0, white background colour for 1.
+  target.Canvas()->CopyRect(Rect(0, 0, 4, 1), mono.Canvas(), Rect(0, 0, 4, 1));
+  EXPECT_EQ(target.Canvas()->Pixels(0, 0), clBlack);
+  EXPECT_EQ(target.Canvas()->Pixels(3, 0), clWhite);
+  EXPECT_EQ(SetTextColor(target.Canvas()->Handle(), clRed), clBlack);
+  EXPECT_EQ(SetBkColor(target.Canvas()->Handle(), clBlue), clWhite);
+  target.Canvas()->CopyRect(Rect(0, 0, 4, 1), mono.Canvas(), Rect(0, 0, 4, 1));
+  EXPECT_EQ(target.Canvas()->Pixels(0, 0), clRed);
+  EXPECT_EQ(target.Canvas()->Pixels(3, 0), clBlue);
+  // A colour source is copied as it is whatever the device colours.
+  TBitmap colour(1, 1);
+  colour.Canvas()->SetPixels(0, 0, clGreen);
+  target.Canvas()->CopyRect(Rect(0, 0, 1, 1), colour.Canvas(), Rect(0, 0, 1, 1));
+  EXPECT_EQ(target.Canvas()->Pixels(0, 0), clGreen);
+}
+
+TEST(CanvasBitmap, MaskTurnsTheKeyColourWhiteAndTheRestBlack) {
+  TBitmap bmp(3, 1);
+  bmp.Canvas()->SetPixels(0, 0, clFuchsia);
+  bmp.Canvas()->SetPixels(1, 0, clWhite);
+  bmp.Canvas()->SetPixels(2, 0, clFuchsia);
+  bmp.Mask(clFuchsia);
+  EXPECT_TRUE(bmp.Monochrome());
+  EXPECT_EQ(bmp.Canvas()->Pixels(0, 0), clWhite);
+  EXPECT_EQ(bmp.Canvas()->Pixels(1, 0), clBlack);
+  EXPECT_EQ(bmp.Canvas()->Pixels(2, 0), clWhite);
+}
+
+TEST(CanvasBitmap, ClipRectanglesLimitDrawingUntilRemoved) {
+  TBitmap bmp(10, 10);
+  HDC dc = bmp.Canvas()->Handle();
+  HRGN rgn = CreateRectRgn(2, 2, 6, 6);
+  EXPECT_EQ(SelectClipRgn(dc, rgn), SIMPLEREGION);
+  EXPECT_EQ(IntersectClipRect(dc, 4, 0, 10, 10), SIMPLEREGION);  // now (4, 2, 6, 6)
+  EXPECT_TRUE(bmp.Canvas()->ClipRect() == Rect(4, 2, 6, 6));
+  bmp.Canvas()->Brush()->SetColor(clRed);
+  bmp.Canvas()->FillRect(Rect(0, 0, 10, 10));
+  bmp.Canvas()->SetPixels(1, 1, clRed);
+  EXPECT_EQ(bmp.Canvas()->Pixels(4, 2), clRed);
+  EXPECT_EQ(bmp.Canvas()->Pixels(3, 3), clWhite);
+  EXPECT_EQ(bmp.Canvas()->Pixels(6, 6), clWhite);
+  EXPECT_EQ(bmp.Canvas()->Pixels(1, 1), clWhite);
+  // Clipping to nothing draws nothing; removing the clip draws everywhere again.
+  EXPECT_EQ(IntersectClipRect(dc, 0, 0, 1, 1), NULLREGION);
+  bmp.Canvas()->FillRect(Rect(0, 0, 10, 10));
+  EXPECT_EQ(bmp.Canvas()->Pixels(0, 0), clWhite);
+  EXPECT_EQ(SelectClipRgn(dc, nullptr), SIMPLEREGION);
+  bmp.Canvas()->FillRect(Rect(0, 0, 10, 10));
+  EXPECT_EQ(bmp.Canvas()->Pixels(9, 9), clRed);
+  EXPECT_TRUE(DeleteObject(rgn));
+  EXPECT_FALSE(DeleteObject(rgn));
+}
+
+TEST(CanvasBitmap, UnknownCopyModeRaisesInsteadOfCopying) {
+  TBitmap source(2, 2), target(2, 2);
+  target.Canvas()->SetCopyMode(0x00123456);
+  EXPECT_THROW(target.Canvas()->CopyRect(Rect(0, 0, 2, 2), source.Canvas(), Rect(0, 0, 2, 2)),
+               EInvalidGraphicOperation);
+}
+
+TEST(CanvasBitmap, BitmapResourceByNumber) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("canvasres" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "Resources");
+  TBitmap picture(3, 2);
+  picture.SaveToFile((dir / "Resources" / "7.bmp").string());
+  const std::string saved = korvane::settings::ProgramDir();
+  korvane::settings::SetProgramDir(dir.string());
+  TBitmap bmp;
+  bmp.LoadFromResourceID(7);
+  EXPECT_EQ(bmp.Width(), 3);
+  EXPECT_THROW(bmp.LoadFromResourceID(8), EResNotFound);
+  korvane::settings::SetProgramDir(saved);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
