@@ -24,5 +24,6 @@ int main(int argc, char** argv) {
   auto* window = vcl::Application->CreateForm<app::TPlayWindow>();
   window->RunGame();
   delete window;
+  vcl::Application->Finalize();
   return 0;
 }

@@ -239,12 +239,17 @@ TScreen* Screen = &gScreen;
 TApplication::TApplication() : TComponent(nullptr) {}
 
 TApplication::~TApplication() {
-  // Forms owned by the application go first, while the QApplication still exists; when it is
-  // already gone their widgets cannot be freed any more, and the process is ending anyway.
-  if (!QCoreApplication::instance())
-    while (ComponentCount() > 0) RemoveComponent(Components(ComponentCount() - 1));
+  // By now main has returned and Qt's own globals may be gone: forms and the QApplication that
+  // Finalize did not free are left to the ending process, since freeing them would crash.
+  while (ComponentCount() > 0) RemoveComponent(Components(ComponentCount() - 1));
+}
+
+void TApplication::Finalize() {
+  // Forms owned by the application go first, while the QApplication still exists.
   DestroyComponents();
+  mainForm_ = nullptr;
   delete static_cast<QApplication*>(ownedApp_);
+  ownedApp_ = nullptr;
 }
 
 void TApplication::Initialize(int& argc, char** argv) {

@@ -106,6 +106,9 @@ class TApplication : public TComponent {
 
   // Creates the QApplication when none exists yet (the program's main calls it first).
   void Initialize(int& argc, char** argv);
+  // Frees the application's forms and the QApplication that Initialize made; the program's main
+  // calls it last. Qt cannot be torn down once main has returned.
+  void Finalize();
   // The first form created by CreateForm becomes the main form.
   template <class F> F* CreateForm() {
     F* f = new F(this);

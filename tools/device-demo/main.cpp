@@ -206,9 +206,10 @@ int main(int argc, char** argv) {
       vcl::Application->ProcessMessages();
     }
     bool ok = shot.empty() || form->SaveShot(shot);
-    delete form;
+    vcl::Application->Finalize();
     return ok ? 0 : 1;
   }
   vcl::Application->Run();
+  vcl::Application->Finalize();
   return 0;
 }
