@@ -26,6 +26,7 @@ struct dxSpace;
 
 namespace korvane::vcl {
 class TPanel;
+class TBitmap;
 }
 namespace korvane::sound {
 class IDirectSound;
@@ -64,6 +65,9 @@ class TD3DBackground;
 class TDXSprite;
 class TD3DShadowQuad;
 class TEffectStateManager;
+class TTexture;
+class TMaterial;
+class TCubicEnv;
 struct TCollisionInfo;
 using TArrCollisionInfo = std::vector<TCollisionInfo>;
 
@@ -105,7 +109,18 @@ struct TAdapterInfo {
 // Object kinds (the list a kind number names).
 constexpr uint8_t KindObject = 0, KindMD2Object = 1, KindCal3DObject = 2, KindSprite = 3,
                   KindImage = 4, KindText3D = 5, KindTextureFont = 6, KindTerrain = 7,
-                  KindWater = 8, KindBox = 9, KindParticleSystem = 10, KindNone = 22;
+                  KindWater = 8, KindBox = 9, KindParticleSystem = 10, KindTexture = 11,
+                  KindXFile = 13, KindMD2Model = 14, KindCal3DModel = 15, KindBackground = 16,
+                  KindSound = 17, KindSky = 18, KindSkyBox = 19, KindSkyDome = 20, KindNone = 22;
+constexpr int KindCount = 23;
+
+// One entry of the object log: the object's kind, slot and identity (StampSlot).
+struct TLoggedObject {
+  int32_t Index = 0;
+  uint8_t Kind = 0;
+  uint32_t Identity = 0;
+};
+using TLoggedObjects = std::vector<TLoggedObject>;
 // Kinds as a set (RenderScene's Skip): bit n for kind n.
 using TKindSet = uint32_t;
 constexpr TKindSet KindBit(uint8_t kind) { return TKindSet(1) << kind; }
@@ -217,8 +232,48 @@ class TEngine {
   int32_t FindPakEntry(const std::string& Name, int32_t* Offset = nullptr,
                        int32_t* Size = nullptr) const;
 
-  // ==== Asset caches, slot helper, object lists, DeleteObject, CountObjects and the object
-  // ==== log (the asset-cache issue) go here.
+  // ---- Asset caches (assets.h, assets.cpp). Indices are list slots, -1 none; colour keys are
+  // Windows colours (0x00BBGGRR).
+  int32_t LoadTexture(const std::string& Name, bool ColorKeyed, vcl::TColor ColorKey);
+  HRESULT CreateTextureFromFile(const std::string& Name, bool ColorKeyed, vcl::TColor ColorKey,
+                                int32_t Index);
+  int32_t CreateTextureFromBitmap(vcl::TBitmap* Bitmap, const std::string& Name, bool ColorKeyed,
+                                  vcl::TColor ColorKey, bool Replace, uint8_t Placement);
+  HRESULT CreateTextureFromMemory(vcl::TBitmap* Bitmap, bool ColorKeyed, vcl::TColor ColorKey,
+                                  int32_t Index);
+  bool ReplaceTextureFromBitmap(vcl::TBitmap* Bitmap, const std::string& Name, int16_t Index,
+                                bool ColorKeyed, vcl::TColor ColorKey);
+  int32_t CreateMaterial(const std::string& Name, const D3DMATERIAL9& Material);
+  int32_t LoadCubicEnv(const std::string& Name, bool RenderTarget);
+  int32_t ReloadCubicEnv(const std::string& Name, int16_t Index, bool RenderTarget);
+  HRESULT LoadCubeTexture(const std::string& Name, d3d9::IDirect3DCubeTexture9*& CubeTexture);
+  HRESULT CreateCubeRenderTarget(d3d9::IDirect3DCubeTexture9*& CubeTexture);
+  bool ReleaseResource(uint8_t Kind, int32_t Index);
+  bool SetMaterial(int32_t Index);
+  void SetTexture(uint32_t Stage, int32_t Index);
+
+  // ---- Object lists, deletion and the object log (object_lists.h, object_lists.cpp)
+  bool DeleteObject(uint8_t Kind, int32_t Index);
+  int32_t CountObjects(uint8_t Kind);
+  void LogObject(uint8_t Kind, int32_t Index);
+  void BeginObjectLog();
+  void EndObjectLog();
+  void DeleteLoggedObjects();
+  void ShowMessage(const std::string& Text);
+  // A new identity for the object now in slot Index of Kind's list (or single holder, index
+  // 0). The slot helper stamps every slot it hands out; the object log compares identities.
+  void StampSlot(uint8_t Kind, int32_t Index);
+  uint32_t SlotIdentity(uint8_t Kind, int32_t Index) const;
+
+  // ---- Scene factories (scene/factories.cpp)
+  // A box of Size at Position (kind 9, logged); not Solid draws it as a wire frame.
+  int32_t CreateBox(const D3DVECTOR& Position, const D3DVECTOR& Rotation, const D3DVECTOR& Size,
+                    int32_t Colour, bool Solid);
+  // A light named Name; its slot is its Direct3D light index. Not logged.
+  int32_t CreateLight(const std::string& Name);
+  // The effect of Kind, compiled once: its index in EffectFiles, or -1. Always -1 until the
+  // effect catalogue exists, as on a device without shaders.
+  int32_t LoadEffect(uint8_t Kind);
 
   // ---- 1. Platform interfaces
   d3d9::IDirect3D9* Direct3D = nullptr;
@@ -272,7 +327,9 @@ class TEngine {
   TD3DShadowQuad* ShadowQuad = nullptr;
   bool PickingBusy = false;
   bool ObjectLogging = false;
-  // LoggedObjects: with the object log.
+  TLoggedObjects LoggedObjects;
+  std::array<std::vector<uint32_t>, KindCount> SlotStamps;  // identity per kind and slot
+  uint32_t LastStamp = 0;
 
   // ---- 10. Callbacks
   TEngineEvent OnInit = nullptr;
@@ -308,7 +365,9 @@ class TEngine {
   d3d9::IDirect3DTexture9* DefaultTexture = nullptr;
 
   // ---- 13. Lists (index = handle, null = free slot) and single holders
-  // (Materials, Textures, CubicEnvs: with the asset caches.)
+  std::vector<TMaterial*> Materials;
+  std::vector<TTexture*> Textures;
+  std::vector<TCubicEnv*> CubicEnvs;
   std::vector<TXFile*> XFiles;
   std::vector<TQuakeModel*> MD2Models;
   std::vector<TCal3DModel*> Cal3DModels;

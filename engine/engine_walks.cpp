@@ -2,6 +2,10 @@
 // in their order; a list's class adds its lines at its place when it arrives (README.md).
 // Lists are walked by index with null entries skipped; nothing here allocates.
 #include "engine/engine.h"
+#include "engine/assets.h"
+#include "scene/light.h"
+#include "scene/shadow.h"
+#include "scene/simple_obj.h"
 
 namespace korvane::engine {
 
@@ -14,6 +18,13 @@ void setIdentityWorld(d3d9::IDirect3DDevice9* device) {
 }
 
 bool failed(HRESULT hr) { return hr < 0; }
+
+// Frees every entry of a list whose class is complete here, then empties the list.
+template <class T>
+void freeAll(std::vector<T*>& list) {
+  for (T*& p : list) delete p;
+  list.clear();
+}
 
 }  // namespace
 
@@ -29,6 +40,15 @@ void TEngine::RenderScene(uint8_t Mode, TKindSet Skip) {
   // 3. Images (4): the same test with the image's own; a finished image is deleted.
   // 4. 3D texts (5), Modes 0 and 1; a finished text is deleted.
   // 5. Boxes (9), Modes 0 and 1; a box marked for deletion is deleted.
+  if (Mode != 2 && !(Skip & KindBit(KindBox))) {
+    setIdentityWorld(Device);
+    for (std::size_t i = 0; i < Boxes.size(); ++i) {
+      TSObjCube* box = Boxes[i];
+      if (!box) continue;
+      box->Draw();
+      if (box->DeleteFlag) DeleteObject(KindBox, int32_t(i));
+    }
+  }
   // 6. Particle systems (10), Modes 0 and 1; count to DrawnCount; a finished one is deleted.
   Device->SetRenderState(D3DRS_FOGENABLE, FALSE);
 }
@@ -36,6 +56,9 @@ void TEngine::RenderScene(uint8_t Mode, TKindSet Skip) {
 void TEngine::RenderShadowVolumes() {
   // Terrains, objects, MD2 objects, Cal3D objects, boxes: each list after an identity world,
   // every entry's shadow volumes.
+  setIdentityWorld(Device);
+  for (TSObjCube* box : Boxes)
+    if (box) box->RenderShadowVolumes();
 }
 
 bool TEngine::RenderSky() {
@@ -56,8 +79,10 @@ void TEngine::Cleanup() {
   Initialized = false;
   if (OnCleanup) OnCleanup(this);
   // Sky, sky box, sky dome, mirror, background, then the shadow quad.
+  delete ShadowQuad;
+  ShadowQuad = nullptr;
   LightSources.clear();
-  // (the object log is emptied here)
+  LoggedObjects.clear();
   // Each list's entries are freed, then the list emptied, in this order: Objects, MD2Objects,
   // MD2Models, Cal3DObjects, Cal3DModels, Terrains, Waters, Sprites, Images, Boxes, Texts3D,
   // TextureFonts, Lights, ParticleSystems, Materials, Textures (then the default texture),
@@ -71,13 +96,27 @@ void TEngine::Cleanup() {
   Waters.clear();
   Sprites.clear();
   Images.clear();
+  // A box may delete another (a bounds display) through DeleteObject: entries are emptied
+  // before their object is freed.
+  for (TSObjCube*& slot : Boxes) {
+    TSObjCube* box = slot;
+    slot = nullptr;
+    delete box;
+  }
   Boxes.clear();
   Texts3D.clear();
   TextureFonts.clear();
+  for (TD3DLight*& light : Lights) {
+    delete light;
+    light = nullptr;
+  }
   Lights.clear();
   ParticleSystems.clear();
+  freeAll(Materials);
+  freeAll(Textures);
   if (DefaultTexture) DefaultTexture->Release();
   DefaultTexture = nullptr;
+  freeAll(CubicEnvs);
   XFiles.clear();
   EffectFiles.clear();
   // The sprite renderer, the physics world, then the device.
@@ -94,6 +133,11 @@ HRESULT TEngine::InvalidateDeviceObjects() {
   // 4. 3D texts, texture fonts.  5. Particle systems.  6. Boxes.  7. Screen sprites.
   // 8. Lights.  9. Effect files (lost device).
   // Results are ignored.
+  if (ShadowQuad) ShadowQuad->InvalidateDeviceObjects();
+  for (TSObjCube* box : Boxes)
+    if (box) box->InvalidateBoxObjects();
+  for (TD3DLight* light : Lights)
+    if (light) light->InvalidateDeviceObjects();
   return D3D_OK;
 }
 
@@ -104,7 +148,11 @@ HRESULT TEngine::RestoreDeviceObjects() {
   // 4. Particle systems.  5. Boxes.  6. Screen sprites, lights, effect files (reset device).
   // 7. Mirror, background, shadow quad, sprite renderer (results ignored).
   HRESULT hr = D3D_OK;
-  if (failed(hr)) return hr;
+  for (TSObjCube* box : Boxes)
+    if (box && failed(hr = box->RestoreBoxObjects())) return hr;
+  for (TD3DLight* light : Lights)
+    if (light && failed(hr = light->RestoreDeviceObjects())) return hr;
+  if (ShadowQuad) ShadowQuad->RestoreDeviceObjects();
   return D3D_OK;
 }
 
