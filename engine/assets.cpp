@@ -2,6 +2,7 @@
 // the program's resources, and the picture loaders.
 #include "engine/assets.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <exception>
