@@ -136,28 +136,42 @@ void SknDrawBitmapRect(TCanvas* Canvas, const TRect& Area, TBitmap* Bitmap, TRec
     SknDrawGlyph(Canvas, Area, Bitmap->Canvas(), Drawn, nullptr, nullptr, Color, Flags, whole);
 }
 
-void SknDrawBitmap(TCanvas* Canvas, const TRect& Area, TBitmap* Bitmap, TColor Color,
-                   int ClipOffset, Word Flags) {
-  if (!Canvas || !Bitmap || Bitmap->Empty()) return;
-  TRect drawn;
+void SknDrawGlyphClipped(TCanvas* Canvas, const TRect& Area, TCanvas* Source, TRect& Drawn,
+                         vcl::TObject* Extra, TColor Color, Word Flags, const TRect& SourceRect,
+                         int ClipOffset) {
+  Drawn = TRect();
+  if (!Canvas) return;
   if (!(Flags & sdfClip)) {
-    SknDrawBitmapRect(Canvas, Area, Bitmap, drawn, Color, Flags);
+    SknDrawGlyph(Canvas, Area, Source, Drawn, Extra, nullptr, Color, Flags, SourceRect);
     return;
   }
   TRect clip = Area;
   if (ClipOffset != 0) {
-    const int dx = std::int16_t(ClipOffset & 0xFFFF), dy = std::int16_t((ClipOffset >> 16) & 0xFFFF);
+    const int dx = std::int16_t(ClipOffset & 0xFFFF);
+    const int dy = std::int16_t((ClipOffset >> 16) & 0xFFFF);
     clip = TRect(clip.Left + dx, clip.Top + dy, clip.Right + dx, clip.Bottom + dy);
   }
   vcl::HRGN region = vcl::CreateRectRgn(clip.Left, clip.Top, clip.Right, clip.Bottom);
   vcl::SelectClipRgn(Canvas->Handle(), region);
   try {
-    SknDrawBitmapRect(Canvas, Area, Bitmap, drawn, Color, Flags);
+    SknDrawGlyph(Canvas, Area, Source, Drawn, Extra, nullptr, Color, Flags, SourceRect);
   } catch (...) {
     if (vcl::DeleteObject(region)) vcl::SelectClipRgn(Canvas->Handle(), nullptr);
     throw;
   }
   if (vcl::DeleteObject(region)) vcl::SelectClipRgn(Canvas->Handle(), nullptr);
+}
+
+void SknDrawBitmap(TCanvas* Canvas, const TRect& Area, TBitmap* Bitmap, TColor Color,
+                   int ClipOffset, Word Flags) {
+  if (!Canvas || !Bitmap || Bitmap->Empty()) return;
+  TRect drawn;
+  const TRect whole(0, 0, Bitmap->Width(), Bitmap->Height());
+  if (Flags & sdfBrushCopy)
+    SknDrawGlyphClipped(Canvas, Area, nullptr, drawn, Bitmap, Color, Flags, whole, ClipOffset);
+  else
+    SknDrawGlyphClipped(Canvas, Area, Bitmap->Canvas(), drawn, nullptr, Color, Flags, whole,
+                        ClipOffset);
 }
 
 void SknMakeMask(TCanvas* SourceCanvas, const TRect& SourceRect, TBitmap* Mask,

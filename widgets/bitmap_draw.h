@@ -30,6 +30,10 @@ constexpr Word sdfPalette = 0x1000;      // realise the bitmap's palette first
 void SknDrawGlyph(TCanvas* Canvas, const TRect& Area, TCanvas* Source, TRect& Drawn,
                   vcl::TObject* Extra, vcl::HPALETTE Palette, TColor Color, Word Flags,
                   const TRect& SourceRect);
+// SknDrawGlyph; with sdfClip drawing is clipped to Area moved by ClipOffset (as below).
+void SknDrawGlyphClipped(TCanvas* Canvas, const TRect& Area, TCanvas* Source, TRect& Drawn,
+                         vcl::TObject* Extra, TColor Color, Word Flags, const TRect& SourceRect,
+                         int ClipOffset);
 // The whole bitmap; with sdfClip drawing is clipped to Area moved by ClipOffset's low word
 // horizontally and its high word vertically (both signed), and the clip is removed afterwards.
 void SknDrawBitmap(TCanvas* Canvas, const TRect& Area, TBitmap* Bitmap, TColor Color,
