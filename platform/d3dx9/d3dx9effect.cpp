@@ -708,7 +708,9 @@ bool Effect::Load(const std::string& text, std::string& messages) {
   // One program per pair of shaders, the shared declarations before each.
   std::map<std::pair<std::string, std::string>, BackendProgram*> made;
   auto source = [&](const Shader& s) {
-    return "#line " + std::to_string(shared.line) + "\n" + shared.text + "\n#line " + std::to_string(s.line) + "\n" + s.text;
+    // "#line n" numbers the next line n + 1 in the GLSL version the device compiles.
+    return "#line " + std::to_string(shared.line - 1) + "\n" + shared.text + "\n#line " + std::to_string(s.line - 1) +
+           "\n" + s.text;
   };
   for (Technique& t : techniques_)
     for (PassInfo& pass : t.passes) {

@@ -21,7 +21,7 @@ const char kVertexHeader[] =
     "attribute vec3 inTangent;\n"
     "uniform vec2 korvaneClipAdjust;\n"
     "#define main korvaneShaderMain\n"
-    "#line 1\n";
+    "#line 0\n";  // GLSL 1.20 numbers the line after "#line n" as n + 1
 // Direct3D clip z runs from 0 to w, GL's from -w to w; rows are stored top-down (y negated) and
 // pixel centres sit half a pixel right and down, as the fixed function does it.
 const char kVertexFooter[] =
@@ -32,7 +32,7 @@ const char kVertexFooter[] =
     "  gl_Position = vec4(p.x + p.w * korvaneClipAdjust.x, -p.y + p.w * korvaneClipAdjust.y,\n"
     "                     2.0 * p.z - p.w, p.w);\n"
     "}\n";
-const char kFragmentHeader[] = "#version 120\n#line 1\n";
+const char kFragmentHeader[] = "#version 120\n#line 0\n";
 
 std::string InfoLog(GLuint object, bool program) {
   GLint length = 0;
