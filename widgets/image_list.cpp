@@ -21,7 +21,9 @@ const char* const kTooMany = "Zu viele Bilder";
   throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
 }
 
-void RegisterImageListClasses() {
+}  // namespace
+
+void SknRegisterImageListClasses() {
   static const bool done = [] {
     using vcl::TPropInfo;
     auto intProp = [](const char* name, long long def, auto get, auto set) {
@@ -82,8 +84,6 @@ void RegisterImageListClasses() {
   }();
   (void)done;
 }
-
-}  // namespace
 
 // ---- TSknCustomImageList
 
@@ -488,7 +488,7 @@ void TSknImageListItem::DefineProperties(vcl::TFiler* Filer) {
 // ---- TSknImageList
 
 TSknImageList::TSknImageList(TComponent* AOwner) : TSknCustomImageList(AOwner) {
-  RegisterImageListClasses();
+  SknRegisterImageListClasses();
   ItemClass = [](TComponent* o) { return new TSknImageListItem(o); };
   SetContainerKind(0);
 }

@@ -21,6 +21,9 @@ using vcl::TPoint;
 // Widest strip of cells.
 constexpr int SknMaxStripWidth = 32768;
 
+// Registers the image-list classes for stored forms (once; the constructors call it).
+void SknRegisterImageListClasses();
+
 class TSknCustomImageList : public TSknCustomContainer {
  public:
   explicit TSknCustomImageList(TComponent* AOwner) : TSknCustomContainer(AOwner) {}

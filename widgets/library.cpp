@@ -1,6 +1,7 @@
 #include "widgets/library.h"
 
 #include "widgets/application.h"
+#include "widgets/lists.h"
 #include "widgets/sysinfo.h"
 #include "widgets/wndproc_component.h"
 
@@ -11,8 +12,7 @@ bool started = false;
 }  // namespace
 
 // Later parts of the library add their steps here in this order: the glyph cache (before the
-// flags), the global container, the class registrations and the control-state table (after the
-// application object).
+// flags), the class registrations and the control-state table (after the global container).
 void SknLibraryStartup() {
   if (started) return;
   // The operating-system flags (there is no composition library to bind).
@@ -23,11 +23,14 @@ void SknLibraryStartup() {
   // mutex and its 50 ms timer pool.
   SknThemeLibraryLoaded = false;
   SknAppInstance = new TSknApplication();
+  // The global container with the two default lists.
+  SknCreateGlobalContainer();
   started = true;
 }
 
 void SknLibraryShutdown() {
   if (!started) return;
+  SknFreeGlobalContainer();
   delete SknAppInstance;
   SknAppInstance = nullptr;
   SknGlobalTimerSlots.fill(false);
