@@ -1,6 +1,8 @@
 // widget-bench: speed of the widget library's hot routines, one core.
 // Section 1: the block coder on a 16 MB mix of pictures, text and random bytes, through the
 // chunked form (compress, then decode).
+// Section 2: reading a stored form that holds a bitmap list of ten 800 x 600 24-bit pictures
+// stored compressed, as the program's data module is read at start.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +12,8 @@
 #include <vector>
 
 #include "platform/vcl/classes.h"
+#include "platform/vcl/filer.h"
+#include "widgets/lists.h"
 #include "widgets/sknstreams.h"
 
 using namespace korvane;
@@ -57,6 +61,55 @@ double CpuSeconds() {
   timespec t;
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The data module the bitmap list sits on.
+class TBenchModule : public vcl::TComponent {
+ public:
+  using TComponent::TComponent;
+  void GetChildren(const TGetChildProc& Proc, TComponent*) override {
+    for (int i = 0; i < ComponentCount(); ++i) Proc(Components(i));
+  }
+};
+
+// Returns false when the form does not read back as written.
+bool BitmapListForm() {
+  vcl::RegisterComponentClass<TBenchModule>("TBenchModule", "TComponent");
+  std::mt19937 rng(99);
+  vcl::TMemoryStream form;
+  {
+    TBenchModule module(nullptr);
+    auto* list = new widgets::TSknBitmapList(&module);
+    list->SetName("BmpList");
+    for (int i = 0; i < 10; ++i) {
+      vcl::TBitmap picture(800, 600, vcl::pf24bit);
+      std::vector<vcl::Byte> rows;
+      AppendPicture(rows, std::size_t(800 * 3 * 600), rng);
+      for (int y = 0; y < 600; ++y)
+        std::memcpy(picture.ScanLine(y), rows.data() + std::size_t(y) * 2400, 2400);
+      auto* item = list->Items(list->AddItem(nullptr));
+      item->SetCompressed(true);
+      item->SetBitmap(&picture);
+    }
+    vcl::TWriter(form).WriteRootComponent(&module);
+  }
+  double best = 1e9, cpuBest = 1e9;
+  for (int round = 0; round < 5; ++round) {
+    TBenchModule module(nullptr);
+    form.SetPosition(0);
+    auto t0 = Clock::now();
+    double c0 = CpuSeconds();
+    vcl::TReader(form).ReadRootComponent(&module);
+    best = std::min(best, Seconds(t0, Clock::now()));
+    cpuBest = std::min(cpuBest, CpuSeconds() - c0);
+    auto* list = dynamic_cast<widgets::TSknBitmapList*>(module.FindComponent("BmpList"));
+    if (!list || list->Count() != 10 || list->GetDimension(9, 0) != 800) return false;
+  }
+  std::printf("stored form with a bitmap list of ten 800 x 600 24-bit pictures, compressed "
+              "(%.1f MB, best of 5)\n", double(form.Size()) / (1 << 20));
+  std::printf("  reading          %.0f ms on the core, %.0f ms wall (goal <= 200)\n",
+              cpuBest * 1000, best * 1000);
+  return true;
 }
 
 }  // namespace
@@ -110,5 +163,9 @@ int main() {
               mb / cpuPack, mb / bestPack);
   std::printf("  decoding         %.1f MB/s on the core, %.1f MB/s wall (goal >= 200)\n",
               mb / cpuUnpack, mb / bestUnpack);
+  if (!BitmapListForm()) {
+    std::fprintf(stderr, "widget-bench: the bitmap list form did not read back\n");
+    return 1;
+  }
   return 0;
 }
