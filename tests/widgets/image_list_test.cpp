@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "platform/vcl/filer.h"
 #include "platform/vcl/sysutils.h"
 #include "widgets/image_list.h"
 #include "widgets/sknstreams.h"
@@ -242,6 +243,45 @@ TEST(ImageList, AssignCopiesItemsAndPictures) {
   ASSERT_EQ(b.Count(), 1);
   EXPECT_EQ(b.DefaultPixelFormat(), spf8bit);
   EXPECT_EQ(b.GetPixel({4, 4}, 0, 0), vcl::clBlue);
+}
+
+class TModule : public vcl::TComponent {
+ public:
+  using TComponent::TComponent;
+  void GetChildren(const TGetChildProc& Proc, TComponent*) override {
+    for (int i = 0; i < ComponentCount(); ++i) Proc(Components(i));
+  }
+};
+
+TEST(ImageList, StoredFormKeepsCellSizeMaskAndPictures) {
+  vcl::RegisterComponentClass<TModule>("TModule", "TComponent");
+  TModule module(nullptr);
+  auto* list = new TSknImageList(&module);
+  list->SetName("Icons");
+  list->SetDefaultPixelFormat(spf8bit);
+  auto* item = list->Items(list->AddItem(nullptr));
+  item->SetWidth(24);
+  item->SetMasked(true);
+  item->SetDescription("Figuren");
+  auto pic = Filled(24, 16, vcl::clRed);
+  pic->Canvas()->SetPixels(0, 15, vcl::clFuchsia);
+  item->AllocCell();
+  item->ReplaceMasked(0, pic.get(), vcl::clFuchsia);
+  vcl::TMemoryStream form;
+  vcl::TWriter(form).WriteRootComponent(&module);
+  form.SetPosition(0);
+  TModule back(nullptr);
+  vcl::TReader(form).ReadRootComponent(&back);
+  auto* read = dynamic_cast<TSknImageList*>(back.FindComponent("Icons"));
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->DefaultPixelFormat(), spf8bit);
+  ASSERT_EQ(read->Count(), 1);
+  EXPECT_EQ(read->Items(0)->Width(), 24);
+  EXPECT_TRUE(read->Items(0)->Masked());
+  EXPECT_EQ(read->Items(0)->Description(), "Figuren");
+  ASSERT_EQ(read->GetImageCount(0), 1);
+  EXPECT_EQ(read->GetPixel({5, 5}, 0, 0), vcl::clRed);
+  EXPECT_EQ(read->Items(0)->MaskStrip()->Canvas()->Pixels(0, 15), vcl::clWhite);
 }
 
 }  // namespace
