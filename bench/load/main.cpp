@@ -2,8 +2,11 @@
 //   texture: a 1,024 x 1,024 JPEG decoded into a texture with its full mip chain (goal 30 ms)
 //   mesh:    OptimizeMesh with options 5 and ratio 0.5 on a 1,600-triangle turned piece (goal 10 ms)
 //   .x:      a 20,000-triangle text .x parsed and built into a mesh (goal 40 ms)
+//   textures by name: LoadTexture of 20 distinct 512 x 512 JPEGs from a Textures/ folder, the
+//            engine's whole lookup included (goal 150 ms for all)
 // Each figure is the median of several runs. Nothing here fails on time.
 #include <malloc.h>
+#include <unistd.h>
 
 #include <QImage>
 #include <algorithm>
@@ -11,10 +14,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <vector>
 
+#include "engine/assets.h"
+#include "engine/engine.h"
 #include "engine/mesh_tools.h"
+#include "platform/settings/paths.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/d3dx9tex.h"
 #include "platform/d3dx9/xmesh_build.h"
@@ -41,13 +49,14 @@ double MedianMs(int runs, const std::function<void()>& prepare, const std::funct
 }
 
 // A photograph-like picture: smooth gradients with some texture, so the JPEG is of usual size.
-std::vector<std::uint8_t> MakeJpeg(int side) {
+// `seed` makes pictures of the same size differ.
+std::vector<std::uint8_t> MakeJpeg(int side, int seed = 0) {
   QImage img(side, side, QImage::Format_RGB888);
   for (int y = 0; y < side; ++y) {
     uchar* row = img.scanLine(y);
     for (int x = 0; x < side; ++x) {
-      row[3 * x] = uchar(128 + 100 * std::sin(x * 0.013) * std::cos(y * 0.021));
-      row[3 * x + 1] = uchar((x * 7 + y * 3) & 0xFF);
+      row[3 * x] = uchar(128 + 100 * std::sin(x * (0.013 + 0.001 * seed)) * std::cos(y * 0.021));
+      row[3 * x + 1] = uchar((x * 7 + y * 3 + seed * 11) & 0xFF);
       row[3 * x + 2] = uchar(((x ^ y) * 13) & 0xFF);
     }
   }
@@ -190,6 +199,38 @@ int main() {
       });
   std::printf(".x: %lu-triangle text model (%zu KB) parsed and built into a mesh: %.1f ms (goal 40 ms)\n",
               static_cast<unsigned long>(modelFaces), model.size() / 1024, modelMs);
+
+  // Textures by name through an engine on the same device, from a program folder of its own.
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("load-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "Textures");
+  for (int i = 0; i < 20; ++i) {
+    const std::vector<std::uint8_t> bytes = MakeJpeg(512, i);
+    std::ofstream(dir / "Textures" / ("tex" + std::to_string(i) + ".jpg"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  settings::SetProgramDir(dir.string());
+  {
+    engine::TEngine engine;
+    engine.Device = device;
+    device->GetDeviceCaps(&engine.DeviceCaps);
+    int loaded = 0;
+    const double namedMs = MedianMs(
+        5,
+        [&] {
+          for (std::size_t i = 0; i < engine.Textures.size(); ++i) engine.ReleaseResource(engine::KindTexture, int32_t(i));
+          loaded = 0;
+        },
+        [&] {
+          for (int i = 0; i < 20; ++i)
+            if (engine.LoadTexture("tex" + std::to_string(i) + ".jpg", false, 0) >= 0) ++loaded;
+        });
+    for (std::size_t i = 0; i < engine.Textures.size(); ++i) engine.ReleaseResource(engine::KindTexture, int32_t(i));
+    engine.Device = nullptr;
+    std::printf("textures by name: LoadTexture of %d distinct 512x512 JPEGs: %.1f ms in all (goal 150 ms)\n",
+                loaded, namedMs);
+  }
+  std::filesystem::remove_all(dir);
 
   device->Release();
   d3d->Release();

@@ -2,7 +2,9 @@
 // on the engine's keys (arrows, A / Y, Page Up / Down), the mouse (right button held: look; with
 // the left one too: up and down) and the wheel; the frame rate in the title.
 // `--shot FILE.png [--frames N] [--scene NAME]` renders N frames (default 60) of the named scene
-// at 800 x 600, saves the last one and exits.
+// at 800 x 600, saves the last one and exits. Scene "texture" shows the picture named by
+// `--texture NAME` (default board.jpg), loaded by name, on a square on the ground.
+// A left click plays a move sound, the M key the first MIDI piece (silent without a sound card).
 #include <QImage>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +12,9 @@
 #include <malloc.h>
 #include <string>
 
+#include "engine/assets.h"
 #include "engine/engine.h"
+#include "platform/settings/paths.h"
 #include "platform/vcl/vcl.h"
 
 using namespace korvane;
@@ -33,8 +37,42 @@ void BuildEmpty(TEngine& engine) {
   engine.CameraOrbitCommand(0);
 }
 
+std::string gTextureName = "board.jpg";
+int32_t gTexture = -1;
+
+// A 4 x 4 square on the ground with the texture, until the engine has render objects.
+void DrawTexturedSquare(IDirect3DDevice9* device) {
+  struct Vertex {
+    float x, y, z;
+    D3DCOLOR colour;
+    float u, v;
+  };
+  const Vertex square[4] = {{-2, 0, 2, 0xFFFFFFFF, 0, 0},
+                            {2, 0, 2, 0xFFFFFFFF, 1, 0},
+                            {-2, 0, -2, 0xFFFFFFFF, 0, 1},
+                            {2, 0, -2, 0xFFFFFFFF, 1, 1}};
+  D3DXMATRIX world;
+  D3DXMatrixIdentity(&world);
+  device->SetTransform(D3DTS_WORLD, &world);
+  device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  TheEngine->SetTexture(0, gTexture);
+  device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+  device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, square, sizeof(Vertex));
+  device->SetTexture(0, nullptr);
+}
+
+void BuildTexture(TEngine& engine) {
+  BuildEmpty(engine);
+  gTexture = engine.LoadTexture(gTextureName, false, 0);
+  if (gTexture < 0)
+    std::fprintf(stderr, "scene-viewer: texture \"%s\" found nowhere\n", gTextureName.c_str());
+  engine.OnCustomRender = &DrawTexturedSquare;
+}
+
 const SceneEntry kScenes[] = {
     {"empty", &BuildEmpty},
+    {"texture", &BuildTexture},
 };
 
 const SceneEntry* FindScene(const std::string& name) {
@@ -89,7 +127,8 @@ bool SaveShot(IDirect3DDevice9* device, const std::string& path) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: scene-viewer [--shot FILE.png] [--frames N] [--scene NAME]\n");
+  std::fprintf(stderr,
+               "usage: scene-viewer [--shot FILE.png] [--frames N] [--scene NAME] [--texture NAME]\n");
   return 2;
 }
 
@@ -108,6 +147,7 @@ int main(int argc, char** argv) {
     if (arg == "--shot") shot = argv[++i];
     else if (arg == "--frames") frames = std::atoi(argv[++i]);
     else if (arg == "--scene") sceneName = argv[++i];
+    else if (arg == "--texture") gTextureName = argv[++i];
     else return Usage();
   }
   const SceneEntry* scene = FindScene(sceneName);
@@ -132,6 +172,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   scene->build(*TheEngine);
+  static int32_t moveSound = TheEngine->CreateSound("move1.wav", 0);
+  TheEngine->OnMouseDown = [](TEngine* e) {
+    if (MouseState.Left) e->PlaySound(moveSound, true, false, 0);
+  };
+  TheEngine->OnMessage = [](vcl::TMsg& Msg, bool&) {
+    if (Msg.message == vcl::WM_KEYDOWN && Msg.wParam == 'M')
+      TheEngine->PlayMusic(settings::ProgramDir() + "/Midi/opening.mid", 0);
+  };
 
   int status = 0;
   if (!shot.empty()) {
