@@ -142,7 +142,7 @@ TEST(Assetgen, TwoRunsWriteTheSameBytes) {
   int status = -1;
   RunAssetgen(out, status);
   ASSERT_EQ(status, 0);
-  for (const char* folder : {"Sound", "Midi"})
+  for (const char* folder : {"Sound", "Midi", "Textures", "Data", "Test"})
     for (const auto& entry : fs::directory_iterator(out / folder)) {
       SCOPED_TRACE(entry.path().string());
       EXPECT_EQ(ReadAll(entry.path()), ReadAll(ProgramFolder() / folder / entry.path().filename()));

@@ -1,12 +1,16 @@
 // assetgen OUTPUT_FOLDER: writes every generated data file of the program below the folder
-// (Sound/, Midi/, ...). Deterministic: the same bytes on every run.
+// (Sound/, Midi/, Textures/, Data/, Test/). Deterministic: the same bytes on every run.
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 
 #include "tools/assetgen/files.h"
+#include "tools/assetgen/heightmaps.h"
+#include "tools/assetgen/models.h"
 #include "tools/assetgen/music.h"
 #include "tools/assetgen/sounds.h"
+#include "tools/assetgen/textures.h"
 
 namespace {
 
@@ -19,6 +23,9 @@ struct Writer {
 const Writer writers[] = {
     {"sounds", korvane::assetgen::WriteSounds},
     {"music", korvane::assetgen::WriteMusic},
+    {"heightmaps", korvane::assetgen::WriteHeightmaps},
+    {"textures", korvane::assetgen::WriteTextures},
+    {"models", korvane::assetgen::WriteModels},
 };
 
 }  // namespace
@@ -29,6 +36,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::filesystem::path root = argv[1];
+  const auto start = std::chrono::steady_clock::now();
   for (const Writer& writer : writers) {
     try {
       writer.write(root);
@@ -40,5 +48,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  std::printf("assetgen: wrote the data files in %.2f s\n",
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   return 0;
 }

@@ -1,0 +1,196 @@
+// The pictures assetgen writes beside the program: each reads back through the program's own
+// readers (platform/vcl's bitmap and JPEG, D3DX's picture readers and texture loaders) with the
+// size and kind expected, the heightmaps carry the heights the scenes rely on, and the tiled
+// textures have no seam. A contact sheet of them is saved for a person to look at.
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/d3d9/null_gtest.h"
+#include "platform/d3dx9/d3dx9image.h"
+#include "platform/d3dx9/d3dx9tex.h"
+#include "platform/settings/paths.h"
+#include "platform/vcl/graphics.h"
+
+namespace korvane::assetgen::test {
+namespace {
+
+namespace fs = std::filesystem;
+using d3dx9::DecodedPicture;
+using d3dx9::ImageFileKind;
+
+std::vector<std::uint8_t> ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+fs::path Bin() { return settings::ProgramDir(); }
+
+DecodedPicture Decode(const std::string& relative) {
+  auto bytes = ReadAll(Bin() / relative);
+  return d3dx9::DecodePicture(bytes.data(), bytes.size());
+}
+
+int Red(std::uint32_t argb) { return int((argb >> 16) & 0xFF); }
+int Green(std::uint32_t argb) { return int((argb >> 8) & 0xFF); }
+int Blue(std::uint32_t argb) { return int(argb & 0xFF); }
+
+struct PictureCase {
+  const char* file;
+  ImageFileKind kind;
+  int width, height;
+  bool cube, alpha;
+};
+const PictureCase pictures[] = {
+    {"Textures/h2.jpg", ImageFileKind::JPG, 11, 11, false, false},
+    {"Textures/hm1.jpg", ImageFileKind::JPG, 64, 64, false, false},
+    {"Textures/testramp.bmp", ImageFileKind::BMP, 16, 16, false, false},
+    {"Textures/white1.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/black1.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/tex1.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/white3a.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/black3a.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/white0.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/sky3.jpg", ImageFileKind::JPG, 512, 256, false, false},
+    {"Textures/skyb2.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/skyb3.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/env41.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/env41n.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/metal1.dds", ImageFileKind::DDS, 64, 64, true, false},
+    {"Test/box.tga", ImageFileKind::TGA, 64, 64, false, true},
+    {"Test/grid.dds", ImageFileKind::DDS, 32, 32, false, false},
+};
+
+TEST(AssetPictures, EveryPictureReadsWithItsSizeAndKind) {
+  for (const PictureCase& c : pictures) {
+    SCOPED_TRACE(c.file);
+    DecodedPicture p;
+    ASSERT_NO_THROW(p = Decode(c.file));
+    EXPECT_EQ(p.kind, c.kind);
+    EXPECT_EQ(p.width, c.width);
+    EXPECT_EQ(p.height, c.height);
+    EXPECT_EQ(p.cube, c.cube);
+    EXPECT_EQ(p.hasAlpha, c.alpha);
+    EXPECT_EQ(p.levels.size(), c.cube ? 6u : 1u);
+  }
+}
+
+TEST(AssetPictures, JpegsAndBitmapsReadThroughTheWindowsGraphics) {
+  for (const PictureCase& c : pictures) {
+    if (c.kind != ImageFileKind::JPG && c.kind != ImageFileKind::BMP) continue;
+    SCOPED_TRACE(c.file);
+    std::unique_ptr<vcl::TGraphic> graphic;
+    if (c.kind == ImageFileKind::JPG) graphic = std::make_unique<vcl::TJPEGImage>();
+    else graphic = std::make_unique<vcl::TBitmap>();
+    ASSERT_NO_THROW(graphic->LoadFromFile((Bin() / c.file).string()));
+    EXPECT_EQ(graphic->Width(), c.width);
+    EXPECT_EQ(graphic->Height(), c.height);
+  }
+}
+
+class AssetTextures : public d3d9::NullDeviceTest {};
+
+TEST_F(AssetTextures, TexturesAndTheCubeMapLoadIntoTheDevice) {
+  for (const char* file : {"Textures/white1.jpg", "Textures/env41n.jpg", "Test/box.tga", "Test/grid.dds"}) {
+    SCOPED_TRACE(file);
+    d3d9::IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(d3dx9::D3DXCreateTextureFromFile(device, (Bin() / file).string().c_str(), &texture), d3d9::D3D_OK)
+        << d3dx9::LastTextureError();
+    texture->Release();
+  }
+  d3d9::IDirect3DCubeTexture9* cube = nullptr;
+  ASSERT_EQ(d3dx9::D3DXCreateCubeTextureFromFile(device, (Bin() / "Textures/metal1.dds").string().c_str(), &cube),
+            d3d9::D3D_OK)
+      << d3dx9::LastTextureError();
+  d3d9::D3DSURFACE_DESC desc;
+  cube->GetLevelDesc(0, &desc);
+  EXPECT_EQ(desc.Width, 64u);
+  cube->Release();
+}
+
+TEST(AssetPictures, HeightmapsHoldTheHeightsTheScenesExpect) {
+  // The board is flat.
+  DecodedPicture board = Decode("Textures/h2.jpg");
+  for (std::uint32_t p : board.levels[0].pixels) EXPECT_LE(Red(p), 2);
+
+  // The test ramp is exact: red 16 per column, green 16 per row.
+  DecodedPicture ramp = Decode("Textures/testramp.bmp");
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      std::uint32_t p = ramp.levels[0].at(x, y);
+      ASSERT_EQ(Red(p), 16 * x) << x << "," << y;
+      ASSERT_EQ(Green(p), 16 * y) << x << "," << y;
+      ASSERT_EQ(Blue(p), 0);
+    }
+  }
+
+  // The landscape: a low hollow where the board and table stand (around pixel 28.5, 44.5, so
+  // the ground stays under the board at y = 0.8 with 0.1 per step from y = -0.1), hills beyond.
+  DecodedPicture land = Decode("Textures/hm1.jpg");
+  int highest = 0;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      int h = Red(land.levels[0].at(x, y));
+      highest = std::max(highest, h);
+      if (std::hypot(x - 28.5, y - 44.5) < 6) {
+        EXPECT_LE(h, 6) << x << "," << y;
+      }
+    }
+  EXPECT_GE(highest, 120);
+}
+
+// The step from the last column (row) to the first, against the mean step between neighbours
+// inside the picture.
+double SeamRatio(const d3dx9::PixelImage& img, bool columns) {
+  auto lum = [&](int x, int y) {
+    std::uint32_t p = columns ? img.at(x, y) : img.at(y, x);
+    return 0.3 * Red(p) + 0.59 * Green(p) + 0.11 * Blue(p);
+  };
+  int n = columns ? img.height : img.width, last = (columns ? img.width : img.height) - 1;
+  double seam = 0, inside = 0;
+  for (int i = 0; i < n; ++i) {
+    seam += std::fabs(lum(last, i) - lum(0, i));
+    for (int k = 0; k < last; ++k) inside += std::fabs(lum(k + 1, i) - lum(k, i)) / last;
+  }
+  return seam / std::max(inside, 1.0);
+}
+
+TEST(AssetPictures, TiledTexturesHaveNoSeams) {
+  for (const char* file : {"Textures/white1.jpg", "Textures/black1.jpg", "Textures/tex1.jpg", "Textures/white0.jpg",
+                           "Textures/white3a.jpg", "Textures/env41.jpg", "Textures/env41n.jpg"}) {
+    SCOPED_TRACE(file);
+    DecodedPicture p = Decode(file);
+    EXPECT_LT(SeamRatio(p.levels[0], true), 2.0);
+    EXPECT_LT(SeamRatio(p.levels[0], false), 2.0);
+  }
+  // The dome's texture wraps around the horizon.
+  EXPECT_LT(SeamRatio(Decode("Textures/sky3.jpg").levels[0], true), 2.0);
+}
+
+TEST(AssetPictures, ContactSheetForALook) {
+  const char* files[] = {"Textures/white1.jpg", "Textures/black1.jpg", "Textures/tex1.jpg",  "Textures/white3a.jpg",
+                         "Textures/black3a.jpg", "Textures/white0.jpg", "Textures/env41.jpg", "Textures/env41n.jpg",
+                         "Textures/skyb2.jpg",  "Textures/skyb3.jpg",  "Textures/sky3.jpg",  "Textures/hm1.jpg"};
+  const int cell = 200;
+  QImage sheet(6 * cell, 2 * cell, QImage::Format_RGB32);
+  sheet.fill(Qt::black);
+  QPainter painter(&sheet);
+  int i = 0;
+  for (const char* file : files) {
+    DecodedPicture p = Decode(file);
+    QImage img(reinterpret_cast<const uchar*>(p.levels[0].pixels.data()), p.width, p.height, QImage::Format_RGB32);
+    painter.drawImage(QRect((i % 6) * cell + 2, (i / 6) * cell + 2, cell - 4, cell - 4), img.copy());
+    ++i;
+  }
+  painter.end();
+  fs::create_directories(KORVANE_ARTIFACTS);
+  EXPECT_TRUE(sheet.save(QString(KORVANE_ARTIFACTS) + "/assetgen_textures.png"));
+}
+
+}  // namespace
+}  // namespace korvane::assetgen::test

@@ -1,0 +1,261 @@
+// The generated board and piece set 0 drawn through the OpenGL device without the engine: the
+// board squares with their textures on the design-0 base, the six white pieces on one rank and
+// the six black ones behind them, lit by one light. Each piece must show where it stands, the
+// white pieces light and the black ones dark; the picture is saved for a person to look at.
+#include <QImage>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/d3dx9math.h"
+#include "platform/d3dx9/d3dx9tex.h"
+#include "platform/d3dx9/xmesh_load.h"
+#include "platform/settings/paths.h"
+#include "platform/vcl/vcl.h"
+
+using namespace korvane;
+using namespace korvane::d3d9;
+using namespace korvane::d3dx9;
+
+namespace {
+
+constexpr int kWidth = 640, kHeight = 400;
+constexpr float kPi = 3.14159265f;
+// The board of the default scene: 11 heightmap pixels at 0.54 units, eight cells a side.
+constexpr float kBoard = 11 * 0.54f, kCell = kBoard / 8, kCorner = -kBoard / 2;
+
+std::string DataFile(const std::string& relative) {
+  return (std::filesystem::path(settings::ProgramDir()) / relative).string();
+}
+
+struct Piece {
+  const char* file;
+  float scale;  // set 0's scale of the kind
+};
+const Piece kPieces[] = {{"Data/turm0.x", 0.002f},     {"Data/springer0.x", 0.0018f}, {"Data/laeufer0.x", 0.002f},
+                         {"Data/dame0.x", 0.0018f},    {"Data/koenig0.x", 0.0018f},   {"Data/bauer0.x", 0.002f}};
+
+struct SquareVertex {
+  float x, y, z, nx, ny, nz, u, v;
+};
+
+class PieceScene : public ::testing::Test {
+ protected:
+  vcl::TForm form{nullptr};
+  vcl::TPanel* panel = nullptr;
+  IDirect3D9* d3d = nullptr;
+  IDirect3DDevice9* dev = nullptr;
+  D3DVIEWPORT9 viewport{0, 0, kWidth, kHeight, 0, 1};
+  D3DXMATRIX view, projection;
+
+  void SetUp() override {
+    UseBackend(BackendKind::OpenGL);
+    form.SetBounds(0, 0, kWidth + 20, kHeight + 20);
+    panel = new vcl::TPanel(&form);
+    panel->SetParent(&form);
+    panel->SetBounds(0, 0, kWidth, kHeight);
+    form.Show();
+    d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    D3DPRESENT_PARAMETERS pp{};
+    pp.Windowed = TRUE;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.EnableAutoDepthStencil = TRUE;
+    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    pp.hDeviceWindow = panel->Handle();
+    ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, panel->Handle(),
+                                D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev), D3D_OK);
+    D3DXVECTOR3 eye(0.4f, 3.1f, -5.6f), at(0, 0.15f, 0.2f), up(0, 1, 0);
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    D3DXMatrixPerspectiveFovLH(&projection, kPi / 5, float(kWidth) / kHeight, 0.1f, 100.0f);
+  }
+
+  void TearDown() override {
+    if (dev) dev->Release();
+    if (d3d) d3d->Release();
+    UseBackend(BackendKind::Default);
+  }
+
+  IDirect3DTexture9* Texture(const char* relative) {
+    IDirect3DTexture9* t = nullptr;
+    EXPECT_EQ(D3DXCreateTextureFromFile(dev, DataFile(relative).c_str(), &t), D3D_OK) << LastTextureError();
+    return t;
+  }
+
+  ID3DXMesh* Mesh(const char* relative) {
+    ID3DXMesh* m = nullptr;
+    EXPECT_EQ(D3DXLoadMeshFromX(DataFile(relative).c_str(), D3DXMESH_MANAGED, dev, nullptr, nullptr, nullptr, nullptr,
+                                &m), D3D_OK) << XFileLastError();
+    return m;
+  }
+
+  static D3DMATERIAL9 Material(float diffuse, float ambient, float specular, float power) {
+    D3DMATERIAL9 m{};
+    m.Diffuse = {diffuse, diffuse, diffuse * 0.95f, 1};
+    m.Ambient = {ambient, ambient, ambient, 1};
+    m.Specular = {specular, specular, specular, 1};
+    m.Emissive = {0, 0, 0, 1};
+    m.Power = power;
+    return m;
+  }
+
+  // The world position of piece i of a colour (White on the second rank from the camera, Black
+  // two ranks behind), files b to g.
+  static D3DXVECTOR3 Place(int i, bool white) {
+    return {kCorner + (float(i) + 1.5f) * kCell, 0, kCorner + (white ? 2.5f : 4.5f) * kCell};
+  }
+
+  // Draws the scene and returns its pixels (0xAARRGGBB, rows top-down).
+  std::vector<DWORD> Render(bool withPieces) {
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF1A2030, 1.0f, 0);
+    dev->BeginScene();
+    dev->SetTransform(D3DTS_VIEW, &view);
+    dev->SetTransform(D3DTS_PROJECTION, &projection);
+    dev->SetRenderState(D3DRS_LIGHTING, TRUE);
+    dev->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+    dev->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
+    dev->SetRenderState(D3DRS_AMBIENT, 0xFF505050);
+    D3DLIGHT9 light{};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {1, 1, 0.95f, 1};
+    light.Specular = {1, 1, 1, 1};
+    D3DXVECTOR3 dir(0.45f, -0.75f, 0.5f);
+    D3DXVec3Normalize(&dir, &dir);
+    light.Direction = dir;
+    dev->SetLight(0, &light);
+    dev->LightEnable(0, TRUE);
+    for (DWORD s = 0; s < 1; ++s) {
+      dev->SetSamplerState(s, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+      dev->SetSamplerState(s, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+      dev->SetSamplerState(s, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+    }
+
+    // The board base under the squares, as the scene places it.
+    D3DXMATRIX scale, move, world;
+    D3DXMatrixScaling(&scale, 0.052f, 0.052f, 0.052f);
+    D3DXMatrixTranslation(&move, 0, -6 * 0.052f - 0.01f, 0);
+    world = scale * move;
+    dev->SetTransform(D3DTS_WORLD, &world);
+    D3DMATERIAL9 plain = Material(1, 0.8f, 0.2f, 20);
+    dev->SetMaterial(&plain);
+    dev->SetTexture(0, frameTexture);
+    base->DrawSubset(0);
+
+    // The squares, a1 dark, each showing its texture once.
+    D3DXMatrixIdentity(&world);
+    dev->SetTransform(D3DTS_WORLD, &world);
+    dev->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1);
+    for (int col = 0; col < 8; ++col)
+      for (int row = 0; row < 8; ++row) {
+        float x0 = kCorner + col * kCell, z0 = kCorner + row * kCell, x1 = x0 + kCell, z1 = z0 + kCell;
+        SquareVertex v[6] = {{x0, 0, z1, 0, 1, 0, 0, 0}, {x1, 0, z0, 0, 1, 0, 1, 1}, {x0, 0, z0, 0, 1, 0, 0, 1},
+                             {x0, 0, z1, 0, 1, 0, 0, 0}, {x1, 0, z1, 0, 1, 0, 1, 0}, {x1, 0, z0, 0, 1, 0, 1, 1}};
+        dev->SetTexture(0, (col + row) % 2 == 0 ? darkSquare : lightSquare);
+        dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, v, sizeof(SquareVertex));
+      }
+
+    if (withPieces) {
+      D3DMATERIAL9 whiteMaterial = Material(0.9f, 0.7f, 0.8f, 40), blackMaterial = Material(0.16f, 0.1f, 0.7f, 40);
+      for (int colour = 0; colour < 2; ++colour) {
+        bool white = colour == 0;
+        dev->SetMaterial(white ? &whiteMaterial : &blackMaterial);
+        dev->SetTexture(0, white ? marble : nullptr);
+        for (int i = 0; i < 6; ++i) {
+          D3DXMATRIX s, turn, at;
+          D3DXMatrixScaling(&s, kPieces[i].scale, kPieces[i].scale, kPieces[i].scale);
+          D3DXMatrixRotationY(&turn, white ? kPi : 0);  // the scene's turn of the static sets
+          D3DXVECTOR3 p = Place(i, white);
+          D3DXMatrixTranslation(&at, p.x, p.y, p.z);
+          world = s * turn * at;
+          dev->SetTransform(D3DTS_WORLD, &world);
+          pieces[i]->DrawSubset(0);
+        }
+      }
+    }
+    dev->EndScene();
+    return Read();
+  }
+
+  std::vector<DWORD> Read() {
+    IDirect3DSurface9* target = nullptr;
+    dev->GetRenderTarget(0, &target);
+    IDirect3DSurface9* copy = nullptr;
+    dev->CreateOffscreenPlainSurface(kWidth, kHeight, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr);
+    EXPECT_EQ(dev->GetRenderTargetData(target, copy), D3D_OK);
+    D3DLOCKED_RECT lr;
+    copy->LockRect(&lr, nullptr, D3DLOCK_READONLY);
+    std::vector<DWORD> pixels(std::size_t(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+      std::memcpy(&pixels[std::size_t(y) * kWidth], static_cast<BYTE*>(lr.pBits) + y * lr.Pitch, kWidth * 4);
+    copy->UnlockRect();
+    copy->Release();
+    target->Release();
+    return pixels;
+  }
+
+  // Where a world point lands on the screen.
+  std::pair<int, int> Screen(D3DXVECTOR3 p) {
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    D3DXVECTOR3 out;
+    D3DXVec3Project(&out, &p, &viewport, &projection, &view, &identity);
+    return {int(std::lround(out.x)), int(std::lround(out.y))};
+  }
+
+  IDirect3DTexture9 *lightSquare = nullptr, *darkSquare = nullptr, *frameTexture = nullptr, *marble = nullptr;
+  ID3DXMesh* base = nullptr;
+  ID3DXMesh* pieces[6] = {};
+};
+
+int Luminance(DWORD c) { return (3 * int((c >> 16) & 0xFF) + 6 * int((c >> 8) & 0xFF) + int(c & 0xFF)) / 10; }
+int Difference(DWORD a, DWORD b) {
+  int d = 0;
+  for (int shift : {0, 8, 16}) d += std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
+  return d;
+}
+
+TEST_F(PieceScene, SixPiecesOfEachColourStandOnTheBoard) {
+  lightSquare = Texture("Textures/white1.jpg");
+  darkSquare = Texture("Textures/black1.jpg");
+  frameTexture = Texture("Textures/tex1.jpg");
+  marble = Texture("Textures/white0.jpg");
+  base = Mesh("Data/brett1.x");
+  for (int i = 0; i < 6; ++i) pieces[i] = Mesh(kPieces[i].file);
+  ASSERT_TRUE(base && lightSquare && darkSquare && frameTexture && marble);
+  for (ID3DXMesh* m : pieces) ASSERT_NE(m, nullptr);
+
+  std::vector<DWORD> board = Render(false);
+  std::vector<DWORD> scene = Render(true);
+  QImage picture(reinterpret_cast<const uchar*>(scene.data()), kWidth, kHeight, QImage::Format_RGB32);
+  std::filesystem::create_directories(KORVANE_ARTIFACTS);
+  picture.copy().save(QString(KORVANE_ARTIFACTS) + "/assetgen_pieces.png");
+
+  auto at = [&](const std::vector<DWORD>& p, std::pair<int, int> xy) {
+    return p[std::size_t(xy.second) * kWidth + std::size_t(xy.first)];
+  };
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(kPieces[i].file);
+    // A point on each piece's axis a third of the way up (0.15 units): the piece covers the board there.
+    auto white = Screen(Place(i, true) + D3DXVECTOR3(0, 0.15f, 0));
+    auto black = Screen(Place(i, false) + D3DXVECTOR3(0, 0.15f, 0));
+    EXPECT_GT(Difference(at(scene, white), at(board, white)), 40);
+    EXPECT_GT(Difference(at(scene, black), at(board, black)), 40);
+    EXPECT_GT(Luminance(at(scene, white)), Luminance(at(scene, black)) + 60);
+  }
+  // The base's frame shows around the squares, in front of the first rank.
+  auto frame = Screen({0, -0.02f, kCorner - 0.2f});
+  EXPECT_GT(Difference(at(board, frame), 0xFF1A2030), 40);
+
+  base->Release();
+  for (ID3DXMesh* m : pieces) m->Release();
+  for (IDirect3DTexture9* t : {lightSquare, darkSquare, frameTexture, marble}) t->Release();
+}
+
+}  // namespace

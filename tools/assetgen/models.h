@@ -1,0 +1,21 @@
+// The generated .x models in Data/: the static piece set 0 (turned from profiles, the knight's
+// head extruded from an outline on a turned base), the board bases of designs 0 and 2, the sky
+// dome, and a few small models for tests in Test/ (with their own textures).
+#pragma once
+
+#include <filesystem>
+
+namespace korvane::assetgen {
+
+// Segments around the turned pieces.
+constexpr int PieceSegments = 32;
+// The pieces stand on y = 0 and are 210 (pawn) to 409 (king) model units tall: the scene draws
+// set 0 at 0.002 (0.0018 for knight, queen and king), pieces of 0.42 to 0.74 world units on
+// squares of 0.74.
+// Board bases: 130 model units square, at the scene's base scale 0.052 a frame of about 0.4
+// around the 5.94-unit board.
+constexpr float BoardBaseHalfWidth = 65;
+
+void WriteModels(const std::filesystem::path& root);
+
+}  // namespace korvane::assetgen

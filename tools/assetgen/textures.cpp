@@ -1,0 +1,179 @@
+#include "tools/assetgen/textures.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tools/assetgen/pictures.h"
+
+namespace korvane::assetgen {
+
+namespace {
+
+constexpr float Pi = 3.14159265f;
+
+// Marble: a base colour crossed by veins that bend with the noise.
+Picture Marble(int size, Color base, Color vein, std::uint32_t seed, int veins) {
+  Picture p(size, size);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      float u = float(x) / float(size), v = float(y) / float(size);
+      float turbulence = Fbm(u, v, 4, 5, seed);
+      float s = std::sin(2 * Pi * (float(veins) * (u + v) + 3.0f * turbulence));
+      float veinWeight = std::pow(1.0f - std::fabs(s), 6.0f);
+      float shade = 0.92f + 0.16f * Fbm(u, v, 8, 3, seed + 7);
+      p.at(x, y) = Scale(Mix(base, vein, veinWeight * 0.85f), shade);
+    }
+  return p;
+}
+
+// Wood: grain running along u, rings bent by noise, fine fibres.
+Picture Wood(int size, Color light, Color dark, std::uint32_t seed, int rings) {
+  Picture p(size, size);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      float u = float(x) / float(size), v = float(y) / float(size);
+      float bend = Fbm(u, v, 3, 4, seed);
+      float ring = 0.5f + 0.5f * std::sin(2 * Pi * (float(rings) * v + 2.5f * bend));
+      ring = std::pow(ring, 3.0f);
+      float fibre = TiledNoise(u, v, 64, seed + 3) * 0.5f + TiledNoise(u * 1.0f, v, 128, seed + 5) * 0.5f;
+      Color c = Mix(light, dark, 0.65f * ring + 0.35f * fibre * fibre);
+      p.at(x, y) = c;
+    }
+  return p;
+}
+
+// Stone: a field of rough noise with darker cracks where a ridged noise is low.
+Field StoneHeights(int size, std::uint32_t seed) {
+  Field h(size, size);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      float u = float(x) / float(size), v = float(y) / float(size);
+      float rough = Fbm(u, v, 8, 5, seed);
+      float ridge = std::fabs(Fbm(u, v, 4, 3, seed + 11) - 0.5f) * 2.0f;
+      float crack = std::clamp(ridge * 8.0f, 0.0f, 1.0f);
+      h.at(x, y) = std::clamp(rough * (0.4f + 0.6f * crack), 0.0f, 1.0f);
+    }
+  return h;
+}
+
+Picture Stone(const Field& heights, Color low, Color high) {
+  Picture p(heights.width, heights.height);
+  for (int y = 0; y < heights.height; ++y)
+    for (int x = 0; x < heights.width; ++x) p.at(x, y) = Mix(low, high, heights.at(x, y));
+  return p;
+}
+
+// Brushed metal: streaks along u, a faint sheen across.
+Picture BrushedMetal(int size, Color tint, float level, std::uint32_t seed) {
+  Picture p(size, size);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      float u = float(x) / float(size), v = float(y) / float(size);
+      float streak = TiledNoise(u * 0.03125f, v, 128, seed) * 0.6f + TiledNoise(u, v, 256, seed + 1) * 0.4f;
+      float sheen = 0.5f + 0.5f * std::cos(2 * Pi * (u + 0.3f * Fbm(u, v, 2, 2, seed + 2)));
+      p.at(x, y) = Scale(tint, level * (0.82f + 0.12f * streak + 0.1f * sheen));
+    }
+  return p;
+}
+
+// Sky colour by height above the horizon (0 at the horizon, 1 overhead).
+Color SkyGradient(float elevation) {
+  const Color horizon{0.78f, 0.86f, 0.95f}, zenith{0.22f, 0.42f, 0.78f};
+  return Mix(horizon, zenith, std::pow(std::clamp(elevation, 0.0f, 1.0f), 0.6f));
+}
+
+// Clouds: noise above a threshold, brighter at their tops.
+Color WithClouds(Color sky, float u, float v, int cells, std::uint32_t seed, float cover) {
+  float n = Fbm(u, v, cells, 5, seed);
+  float cloud = std::clamp((n - (1.0f - cover)) * 3.0f, 0.0f, 1.0f);
+  return Mix(sky, Color{0.97f, 0.97f, 0.98f}, cloud * 0.9f);
+}
+
+// The dome: u around the horizon (tiles), v from overhead (0) to the horizon (1).
+Picture SkyDome() {
+  Picture p(512, 256);
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      float u = float(x) / float(p.width), v = float(y) / float(p.height);
+      // The clouds stretch towards the horizon; the noise repeats around it.
+      p.at(x, y) = WithClouds(SkyGradient(1.0f - v), u, v * 0.5f, 6, 31, 0.45f);
+    }
+  return p;
+}
+
+// A side of the sky box: the gradient from the horizon (bottom rows) upwards, light haze, and on
+// the sunny side a glow.
+Picture SkyBoxFace(bool sun) {
+  Picture p(256, 256);
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      float u = float(x) / float(p.width), v = float(y) / float(p.height);
+      Color c = WithClouds(SkyGradient(1.0f - v), u, v, 4, 41, 0.3f);
+      if (sun) {
+        float dx = u - 0.5f, dy = v - 0.35f;
+        float d = std::sqrt(dx * dx + dy * dy);
+        float glow = std::exp(-d * d / 0.004f) + 0.35f * std::exp(-d * d / 0.05f);
+        c = Mix(c, Color{1.0f, 0.97f, 0.85f}, std::clamp(glow, 0.0f, 1.0f));
+      }
+      p.at(x, y) = c;
+    }
+  return p;
+}
+
+// The metal cube map: a bright sky above, a dark floor below, two soft lights; the colour is a
+// function of the direction only, so the six faces meet without seams.
+Color MetalEnvironment(float x, float y, float z) {
+  float len = std::sqrt(x * x + y * y + z * z);
+  x /= len, y /= len, z /= len;
+  Color floor{0.18f, 0.17f, 0.16f}, horizon{0.65f, 0.66f, 0.7f}, sky{0.85f, 0.88f, 0.95f};
+  Color c = y < 0 ? Mix(horizon, floor, std::pow(-y, 0.5f)) : Mix(horizon, sky, std::pow(y, 0.7f));
+  auto light = [&](float lx, float ly, float lz, float sharpness) {
+    float d = std::max(0.0f, x * lx + y * ly + z * lz);
+    return std::pow(d, sharpness);
+  };
+  float glow = light(0.48f, 0.8f, -0.36f, 60.0f) + 0.6f * light(-0.6f, 0.5f, 0.62f, 30.0f);
+  return Mix(c, Color{1, 1, 1}, std::clamp(glow, 0.0f, 1.0f));
+}
+
+std::vector<Picture> MetalCube(int size) {
+  std::vector<Picture> faces;
+  for (int face = 0; face < 6; ++face) {
+    Picture p(size, size);
+    for (int j = 0; j < size; ++j)
+      for (int i = 0; i < size; ++i) {
+        float s = 2.0f * (float(i) + 0.5f) / float(size) - 1.0f;
+        float t = 2.0f * (float(j) + 0.5f) / float(size) - 1.0f;
+        // Direct3D's cube faces: the direction each texel looks along.
+        float d[6][3] = {{1, -t, -s}, {-1, -t, s}, {s, 1, t}, {s, -1, -t}, {s, -t, 1}, {-s, -t, -1}};
+        p.at(i, j) = MetalEnvironment(d[face][0], d[face][1], d[face][2]);
+      }
+    faces.push_back(std::move(p));
+  }
+  return faces;
+}
+
+}  // namespace
+
+void WriteTextures(const std::filesystem::path& root) {
+  const int n = SquareTextureSize;
+  // Design 0, "Classic": maple and walnut squares, a walnut frame.
+  WriteJPEG(root, "Textures/white1.jpg", Wood(n, {0.93f, 0.8f, 0.58f}, {0.78f, 0.6f, 0.38f}, 101, 9));
+  WriteJPEG(root, "Textures/black1.jpg", Wood(n, {0.45f, 0.27f, 0.15f}, {0.24f, 0.13f, 0.07f}, 202, 7));
+  WriteJPEG(root, "Textures/tex1.jpg", Wood(n, {0.5f, 0.31f, 0.17f}, {0.28f, 0.15f, 0.08f}, 303, 5));
+  // Design 2, "Metal": brushed steel squares and the reflection cube.
+  WriteJPEG(root, "Textures/white3a.jpg", BrushedMetal(n, {0.9f, 0.92f, 0.95f}, 0.95f, 404));
+  WriteJPEG(root, "Textures/black3a.jpg", BrushedMetal(n, {0.55f, 0.58f, 0.62f}, 0.5f, 505));
+  WriteDDS(root, "Textures/metal1.dds", MetalCube(CubeFaceSize), true);
+  // Piece material 0: a light marble grain drawn over the white pieces.
+  WriteJPEG(root, "Textures/white0.jpg", Marble(n, {0.96f, 0.95f, 0.92f}, {0.62f, 0.6f, 0.58f}, 606, 2));
+  // Sky of the garden: the dome and the box sides, one of them with the sun.
+  WriteJPEG(root, "Textures/sky3.jpg", SkyDome());
+  WriteJPEG(root, "Textures/skyb2.jpg", SkyBoxFace(false));
+  WriteJPEG(root, "Textures/skyb3.jpg", SkyBoxFace(true));
+  // Ground of the planet landscape and its normal map.
+  Field ground = StoneHeights(n, 707);
+  WriteJPEG(root, "Textures/env41.jpg", Stone(ground, {0.3f, 0.24f, 0.2f}, {0.72f, 0.6f, 0.5f}));
+  WriteJPEG(root, "Textures/env41n.jpg", NormalMap(ground, 6.0f), 95);
+}
+
+}  // namespace korvane::assetgen
