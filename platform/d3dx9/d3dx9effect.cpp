@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kMaxSamplers = 4;     // texture units the device gives programs
 constexpr int kMaxArray = 64;       // elements of one array parameter
-constexpr int kMaxParameters = 4096;  // leaves of one file
+constexpr int kMaxParameters = 4096;  // parameters, members and elements of one file
 
 // ---- Parameters
 
@@ -504,12 +504,14 @@ class Effect final : public ID3DXEffect {
   std::map<std::pair<DWORD, DWORD>, DWORD> savedSamplers_;
   std::map<DWORD, IDirect3DBaseTexture9*> savedTextures_;
   ID3DXEffectStateManager* manager_ = nullptr;
-  int leaves_ = 0;
+  int nodes_ = 0;
 };
 
 std::unique_ptr<Param> Effect::MakeParam(Reader& r, const std::string& type, const std::string& name,
                                          const std::string& glslName, int count, int depth) {
   if (depth > 8) r.Fail("structures nest too deep");
+  // Every node counts, so that nested arrays cannot make a small file take much memory.
+  if (++nodes_ > kMaxParameters) r.Fail("too many parameters");
   auto p = std::make_unique<Param>();
   p->name = name;
   p->glslName = glslName;
@@ -520,7 +522,6 @@ std::unique_ptr<Param> Effect::MakeParam(Reader& r, const std::string& type, con
   } else if (auto t = kTypes.find(type); t != kTypes.end()) {
     p->kind = t->second.kind;
     p->components = t->second.components;
-    if (++leaves_ > kMaxParameters) r.Fail("too many parameters");
   } else if (auto s = structs_.find(type); s != structs_.end()) {
     p->kind = Param::Struct;
     for (const StructMember& m : s->second)
@@ -586,6 +587,7 @@ void Effect::ParseShared(const std::string& text, int line) {
           }
         }
         r.Expect(";");
+        if (members.empty()) r.Fail("structure '" + name + "' has no members");
         structs_[name] = std::move(members);
       } else if (depth == 0 && t == "uniform") {
         std::string type = r.Name("type");

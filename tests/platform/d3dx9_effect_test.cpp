@@ -300,6 +300,8 @@ TEST_F(EffectTest, BrokenFilesGiveTheirMessageWithTheLine) {
       {"shared { uniform mat3 m; }\n" + vf, "(1): unknown type 'mat3'"},
       {"shared { uniform float a; uniform vec2 a; }", "'a' declared twice"},
       {"shared { uniform float a[100]; }", "array size out of range"},
+      {"shared { struct S { float f[64]; }; struct T { S s[64]; }; uniform T t[64]; }", "too many parameters"},
+      {"shared { struct S { }; }", "structure 'S' has no members"},
       {"shared { uniform sampler2D a, b, c, d, e; }", "more than 4 samplers"},
       {"shared { attribute vec3 p; }", "vertex inputs are the device's own"},
       {"shared { uniform float a; }\nsampler a { MinFilter = Linear; }", "(2): 'a' is not a sampler uniform"},
