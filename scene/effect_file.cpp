@@ -67,6 +67,14 @@ std::vector<Binding> KindList(uint8_t Kind) {
 
 }  // namespace
 
+const TEffectCatalogueEntry* EffectCatalogueEntry(uint8_t Kind) {
+  static const TEffectCatalogueEntry kCatalogue[10] = {
+      {"waves.fx", 2.0f, 2.0f},  {"wave.fx", 1.1f, 0.0f},   {"lights.fx", 2.0f, 2.0f}, {"bmap.fx", 2.0f, 2.0f},
+      {"pmap.fx", 2.0f, 2.0f},   {"water.fx", 1.1f, 2.0f},  {"waters.fx", 2.0f, 2.0f}, {"oceanrm.fx", 1.1f, 2.0f},
+      {"water1.fx", 2.0f, 2.0f}, {"glass.fx", 2.0f, 2.0f}};
+  return Kind < 10 ? &kCatalogue[Kind] : nullptr;
+}
+
 TEffectFile::TEffectFile(ID3DXEffect* AEffect, uint8_t AKind) : Effect(AEffect), Kind(AKind) {
   if (Effect) Effect->AddRef();
   BindParameters();

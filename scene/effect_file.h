@@ -20,6 +20,14 @@ struct TEffectParam {
 };
 using TArrEffectParam = std::vector<TEffectParam>;
 
+// The effect catalogue: the file of each kind 0-9 in the Shader folder and the lowest vertex and
+// pixel shader versions it needs (major + minor / 10). Null for any other kind.
+struct TEffectCatalogueEntry {
+  const char* File;
+  float MinVS, MinPS;
+};
+const TEffectCatalogueEntry* EffectCatalogueEntry(uint8_t Kind);
+
 class TEffectFile {
  public:
   // Keeps a reference to Effect and binds the parameters of Kind.

@@ -72,6 +72,16 @@ TEST_F(EffectFileTest, EachKindBindsItsListInOrder) {
   for (const auto& p : four.GetParams()) EXPECT_NE(p.Handle, nullptr) << int(p.Code);
 }
 
+TEST(EffectCatalogue, KindsNameTheirFilesAndShaderVersions) {
+  EXPECT_STREQ(engine::EffectCatalogueEntry(1)->File, "wave.fx");
+  EXPECT_FLOAT_EQ(engine::EffectCatalogueEntry(1)->MinVS, 1.1f);
+  EXPECT_FLOAT_EQ(engine::EffectCatalogueEntry(1)->MinPS, 0.0f);
+  EXPECT_STREQ(engine::EffectCatalogueEntry(4)->File, "pmap.fx");
+  EXPECT_FLOAT_EQ(engine::EffectCatalogueEntry(7)->MinPS, 2.0f);
+  EXPECT_STREQ(engine::EffectCatalogueEntry(9)->File, "glass.fx");
+  EXPECT_EQ(engine::EffectCatalogueEntry(10), nullptr);
+}
+
 TEST_F(EffectFileTest, MissingNamesKeepTheirEntryWithANullHandle) {
   ID3DXEffect* e = FromText(
       "shared { uniform mat4 gWVP; }\n"
