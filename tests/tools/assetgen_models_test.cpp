@@ -52,7 +52,7 @@ const ModelCase models[] = {
     {"Data/brett6.x", 1, 0.052f, 0.2f, 0.5f, 7.0f, true},
     {"Data/dome.x", 1, 1.0f, 50.0f, 70.0f, 100.01f, false},
     {"Test/box.x", 1, 1.0f, 2.0f, 2.0f, 2.0f, true},
-    {"Test/twomat.x", 2, 1.0f, 3.0f, 3.0f, 4.0f, true},
+    {"Test/twomat.x", 2, 1.0f, 3.0f, 3.0f, 4.5f, true},
 };
 
 class AssetModels : public NullDeviceTest {

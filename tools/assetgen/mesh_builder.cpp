@@ -189,34 +189,48 @@ std::vector<std::array<std::size_t, 3>> Triangulate(const std::vector<std::pair<
 
 }  // namespace
 
-void Extrude(Mesh& mesh, const std::vector<std::pair<float, float>>& outlineZY, float x0, float x1) {
+void Extrude(Mesh& mesh, const std::vector<std::pair<float, float>>& outlineZY,
+             const std::function<float(float z, float y)>& halfWidth) {
   std::vector<std::pair<float, float>> p = outlineZY;
   if (SignedArea(p) < 0) std::reverse(p.begin(), p.end());
   const std::size_t n = p.size();
+  auto at = [&](std::size_t i, float side) {
+    return Vec3{side * halfWidth(p[i].first, p[i].second), p[i].second, p[i].first};
+  };
   float length = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const auto& a = p[i];
-    const auto& b = p[(i + 1) % n];
-    float dz = b.first - a.first, dy = b.second - a.second;
+    std::size_t j = (i + 1) % n;
+    float dz = p[j].first - p[i].first, dy = p[j].second - p[i].second;
     float len = std::hypot(dz, dy);
     // Counter-clockwise in (z, y): the outside of edge (dz, dy) is (dy, -dz).
-    Vec3 normal{0, -dz / len, dy / len};
+    Vec3 outside{0, -dz / len, dy / len};
+    Vec3 a = at(i, -1), b = at(i, 1), c = at(j, 1), d = at(j, -1);
+    Vec3 normal = Normalized(Cross(Sub(b, a), Sub(d, a)));
+    if (Dot(normal, outside) < 0) normal = {-normal.x, -normal.y, -normal.z};
     std::uint32_t first = std::uint32_t(mesh.vertices.size());
     float u0 = length / 100.0f, u1 = (length + len) / 100.0f;
-    mesh.Add({{x0, a.second, a.first}, normal, u0, 0});
-    mesh.Add({{x1, a.second, a.first}, normal, u0, 1});
-    mesh.Add({{x1, b.second, b.first}, normal, u1, 1});
-    mesh.Add({{x0, b.second, b.first}, normal, u1, 0});
+    mesh.Add({a, normal, u0, 0});
+    mesh.Add({b, normal, u0, 1});
+    mesh.Add({c, normal, u1, 1});
+    mesh.Add({d, normal, u1, 0});
     mesh.Quad(first, first + 1, first + 2, first + 3, normal);
     length += len;
   }
   auto triangles = Triangulate(p);
-  for (float x : {x0, x1}) {
-    Vec3 normal{x == x0 ? -1.0f : 1.0f, 0, 0};
+  for (float side : {-1.0f, 1.0f}) {
     std::uint32_t first = std::uint32_t(mesh.vertices.size());
-    for (const auto& q : p) mesh.Add({{x, q.second, q.first}, normal, q.first / 100.0f, q.second / 100.0f});
+    for (std::size_t i = 0; i < n; ++i) {
+      // The side's normal leans with the width: (1, -dw/dy, -dw/dz) on the +x side.
+      const float e = 1.0f;
+      float z = p[i].first, y = p[i].second;
+      float dwdy = (halfWidth(z, y + e) - halfWidth(z, y - e)) / (2 * e);
+      float dwdz = (halfWidth(z + e, y) - halfWidth(z - e, y)) / (2 * e);
+      Vec3 normal = Normalized({side, -dwdy, -dwdz});
+      mesh.Add({at(i, side), normal, z / 100.0f, y / 100.0f});
+    }
     for (const auto& t : triangles)
-      mesh.Triangle(first + std::uint32_t(t[0]), first + std::uint32_t(t[1]), first + std::uint32_t(t[2]), normal);
+      mesh.Triangle(first + std::uint32_t(t[0]), first + std::uint32_t(t[1]), first + std::uint32_t(t[2]),
+                    {side, 0, 0});
   }
 }
 

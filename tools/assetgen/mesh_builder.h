@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,9 +51,11 @@ void AddArc(Profile& profile, float centreR, float centreY, float rx, float ry, 
 // bottom along the outside to the axis at the top. Texture u goes around, v along the profile.
 void Lathe(Mesh& mesh, const Profile& profile, int segments, Vec3 offset = {});
 
-// An outline in the z/y plane (any orientation, simple polygon) extruded along x between x0 and
-// x1, capped on both sides: a closed slab with flat normals.
-void Extrude(Mesh& mesh, const std::vector<std::pair<float, float>>& outlineZY, float x0, float x1);
+// An outline in the z/y plane (any orientation, simple polygon) extruded along x, capped on both
+// sides: a closed slab. Its half thickness at each outline point is halfWidth(z, y), so the sides
+// may lean in (a smooth width keeps them nearly flat).
+void Extrude(Mesh& mesh, const std::vector<std::pair<float, float>>& outlineZY,
+             const std::function<float(float z, float y)>& halfWidth);
 
 // A box from its centre, half sizes and a turn about the y axis (radians).
 void Box(Mesh& mesh, Vec3 centre, Vec3 half, float yaw = 0);

@@ -79,7 +79,11 @@ Mesh Knight() {
       {-40, 146}, {-26, 118}, {-32, 82},  {-42, 55}};
   std::vector<std::pair<float, float>> shifted;
   for (auto [z, y] : head) shifted.push_back({z + 12, y});
-  Extrude(m, shifted, -24, 24);
+  // Broad at the neck, narrower towards the ears and the muzzle.
+  Extrude(m, shifted, [](float z, float y) {
+    float w = 32.0f - 12.0f * (y - 55.0f) / 230.0f;
+    return z < -30 ? w - 0.12f * (-30 - z) : w;
+  });
   return m;
 }
 
