@@ -6,6 +6,7 @@
 
 #include "engine/engine.h"
 #include "platform/vcl/controls.h"
+#include "scene/shadow.h"
 #include "platform/vcl/forms.h"
 
 namespace korvane::engine {
@@ -165,7 +166,7 @@ void TEngine::RenderShadowed(TKindSet Skip) {
   Device->GetRenderState(D3DRS_LIGHTING, &lighting);
   RenderScene(1, Skip);
   ShadowVolumesToStencil();
-  // (the shadow quad darkens the stencilled pixels here)
+  if (ShadowQuad) ShadowQuad->Render();  // darkens the stencilled pixels
   RenderScene(2, Skip);
   Device->SetRenderState(D3DRS_LIGHTING, lighting);
   Device->SetRenderState(D3DRS_STENCILENABLE, FALSE);

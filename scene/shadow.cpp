@@ -1,0 +1,284 @@
+#include "scene/shadow.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "engine/engine.h"
+
+namespace korvane::engine {
+
+namespace {
+
+d3d9::IDirect3DDevice9* engineDevice() { return TheEngine ? TheEngine->Device : nullptr; }
+
+const D3DVECTOR& positionAt(const void* vertices, uint32_t index, int32_t stride) {
+  return *reinterpret_cast<const D3DVECTOR*>(static_cast<const uint8_t*>(vertices) +
+                                             std::size_t(index) * std::size_t(stride));
+}
+
+constexpr uint64_t kEmptyKey = ~uint64_t(0);
+
+uint64_t hashKey(uint64_t key) {
+  key ^= key >> 33;
+  key *= 0xff51afd7ed558ccdULL;
+  key ^= key >> 33;
+  return key;
+}
+
+}  // namespace
+
+// ---- Shadow volume
+
+TD3DShadowVolume::~TD3DShadowVolume() {
+  if (VolumeMesh) VolumeMesh->Release();
+}
+
+void TD3DShadowVolume::AddEdge(std::vector<uint32_t>& Edges, int32_t& EdgeCount, uint32_t A,
+                               uint32_t B) {
+  for (int32_t i = 0; i < EdgeCount; ++i) {
+    const uint32_t a = Edges[2 * i], b = Edges[2 * i + 1];
+    if ((a == A && b == B) || (a == B && b == A)) {
+      if (EdgeCount > 1) {
+        Edges[2 * i] = Edges[2 * (EdgeCount - 1)];
+        Edges[2 * i + 1] = Edges[2 * (EdgeCount - 1) + 1];
+      }
+      --EdgeCount;
+      return;
+    }
+  }
+  Edges[2 * EdgeCount] = A;
+  Edges[2 * EdgeCount + 1] = B;
+  ++EdgeCount;
+}
+
+void TD3DShadowVolume::ClearEdgeTable(std::size_t Capacity) {
+  std::size_t size = 16;
+  while (size < 2 * Capacity) size *= 2;
+  if (table_.size() < size) table_.resize(size);
+  tableMask_ = size - 1;
+  std::fill_n(table_.begin(), size, EdgeSlot{kEmptyKey, -1});
+}
+
+// The same result as AddEdge: a pair that meets its edge again is removed by moving the last
+// pair into its place; only the position lookup is hashed.
+void TD3DShadowVolume::AddEdgeHashed(uint32_t A, uint32_t B) {
+  const uint64_t key = A < B ? (uint64_t(A) << 32 | B) : (uint64_t(B) << 32 | A);
+  uint64_t slot = hashKey(key) & tableMask_;
+  while (table_[slot].Key != kEmptyKey && table_[slot].Key != key) slot = (slot + 1) & tableMask_;
+  EdgeSlot& entry = table_[slot];
+  entry.Key = key;
+  if (entry.Pair < 0) {
+    edges_[2 * std::size_t(edgeCount_)] = A;
+    edges_[2 * std::size_t(edgeCount_) + 1] = B;
+    entry.Pair = edgeCount_++;
+    return;
+  }
+  const int32_t removed = entry.Pair;
+  entry.Pair = -1;
+  const int32_t last = --edgeCount_;
+  if (removed == last) return;
+  const uint32_t la = edges_[2 * std::size_t(last)], lb = edges_[2 * std::size_t(last) + 1];
+  edges_[2 * std::size_t(removed)] = la;
+  edges_[2 * std::size_t(removed) + 1] = lb;
+  const uint64_t lastKey = la < lb ? (uint64_t(la) << 32 | lb) : (uint64_t(lb) << 32 | la);
+  uint64_t s = hashKey(lastKey) & tableMask_;
+  while (table_[s].Key != lastKey) s = (s + 1) & tableMask_;
+  table_[s].Pair = removed;
+}
+
+bool TD3DShadowVolume::Build(const void* AVertices, const uint16_t* AIndices, int32_t FaceCount,
+                             int32_t Stride, const D3DVECTOR& Light, bool Force, float Length) {
+  (void)Length;
+  if (!Force && VecLength(VecSub(Light, LastLight)) < 0.01f) return false;
+  LastLight = Light;
+  Reset();
+  if (VolumeMesh) VolumeMesh->Release();
+  VolumeMesh = nullptr;
+  if (FaceCount < 0 || !AVertices || !AIndices) FaceCount = 0;
+
+  const std::size_t entries = 6 * std::size_t(FaceCount);
+  try {
+    if (edges_.size() < entries) edges_.resize(entries);
+    if (!UseLinearEdgeSearch) ClearEdgeTable(3 * std::size_t(FaceCount));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  edgeCount_ = 0;
+
+  for (int32_t f = 0; f < FaceCount; ++f) {
+    const uint32_t i0 = AIndices[3 * f], i1 = AIndices[3 * f + 1], i2 = AIndices[3 * f + 2];
+    const D3DVECTOR& p0 = positionAt(AVertices, i0, Stride);
+    const D3DVECTOR& p1 = positionAt(AVertices, i1, Stride);
+    const D3DVECTOR& p2 = positionAt(AVertices, i2, Stride);
+    const D3DXVECTOR3 centre = VecScale(VecAdd(VecAdd(p0, p1), p2), 0.33333334f);
+    const D3DXVECTOR3 d = VecNormalize(VecSub(centre, Light));
+    const D3DXVECTOR3 n = VecCross(VecSub(p2, p1), VecSub(p1, p0));
+    if (VecDot(n, d) < 0) continue;
+    if (UseLinearEdgeSearch) {
+      AddEdge(edges_, edgeCount_, i0, i1);
+      AddEdge(edges_, edgeCount_, i1, i2);
+      AddEdge(edges_, edgeCount_, i2, i0);
+    } else {
+      AddEdgeHashed(i0, i1);
+      AddEdgeHashed(i1, i2);
+      AddEdgeHashed(i2, i0);
+    }
+  }
+
+  auto* device = engineDevice();
+  const std::size_t vertexTotal = 6 * std::size_t(edgeCount_);
+  if (!device || edgeCount_ == 0) return true;
+  // Beyond 16-bit vertex numbers the mesh takes 32-bit indices.
+  const bool wide = vertexTotal > 0xFFFF;
+  ID3DXMesh* mesh = nullptr;
+  if (D3DXCreateMeshFVF(DWORD(2 * edgeCount_), DWORD(vertexTotal),
+                        D3DXMESH_SYSTEMMEM | (wide ? D3DXMESH_32BIT : 0), D3DFVF_XYZ, device,
+                        &mesh) < 0)
+    return true;
+  void *vb = nullptr, *ib = nullptr;
+  if (mesh->LockVertexBuffer(0, &vb) < 0) {
+    mesh->Release();
+    return true;
+  }
+  if (mesh->LockIndexBuffer(0, &ib) < 0) {
+    mesh->UnlockVertexBuffer();
+    mesh->Release();
+    return true;
+  }
+  try {
+    Vertices.resize(vertexTotal);
+    Indices.resize(vertexTotal);
+  } catch (const std::bad_alloc&) {
+    mesh->UnlockIndexBuffer();
+    mesh->UnlockVertexBuffer();
+    mesh->Release();
+    return true;
+  }
+  auto* out = static_cast<D3DVECTOR*>(vb);
+  for (int32_t k = 0; k < edgeCount_; ++k) {
+    const D3DVECTOR& v1 = positionAt(AVertices, edges_[2 * std::size_t(k)], Stride);
+    const D3DVECTOR& v2 = positionAt(AVertices, edges_[2 * std::size_t(k) + 1], Stride);
+    const D3DXVECTOR3 e1 = VecAdd(Light, VecScale(VecNormalize(VecSub(v1, Light)), ExtrusionLength));
+    const D3DXVECTOR3 e2 = VecAdd(Light, VecScale(VecNormalize(VecSub(v2, Light)), ExtrusionLength));
+    const D3DVECTOR quad[6] = {v1, v2, e1, v2, e2, e1};
+    for (const D3DVECTOR& v : quad) {
+      const uint32_t n = uint32_t(VertexCount);
+      out[n] = v;
+      Vertices[n] = v;
+      Indices[n] = n;
+      if (wide)
+        static_cast<uint32_t*>(ib)[n] = n;
+      else
+        static_cast<uint16_t*>(ib)[n] = uint16_t(n);
+      ++VertexCount;
+    }
+  }
+  mesh->UnlockIndexBuffer();
+  mesh->UnlockVertexBuffer();
+  VolumeMesh = mesh;
+  return true;
+}
+
+int32_t TD3DShadowVolume::Render() {
+  if (!Active) return 0;
+  auto* device = engineDevice();
+  if (!device) return 0;
+  device->SetFVF(D3DFVF_XYZ);
+  device->SetTransform(D3DTS_WORLD, &ObjectWorld);
+  if (VolumeMesh) {
+    VolumeMesh->DrawSubset(0);
+    return int32_t(VolumeMesh->GetNumVertices());
+  }
+  if (VertexCount > 0)
+    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(VertexCount / 3), Vertices.data(),
+                            sizeof(D3DVECTOR));
+  return VertexCount;
+}
+
+// ---- Shadow quad
+
+namespace {
+struct QuadVertex {
+  float x, y, z, rhw;
+  D3DCOLOR colour;
+};
+static_assert(sizeof(QuadVertex) == 20);
+constexpr DWORD kQuadFVF = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
+}  // namespace
+
+TD3DShadowQuad::TD3DShadowQuad() { RestoreDeviceObjects(); }
+
+TD3DShadowQuad::~TD3DShadowQuad() { InvalidateDeviceObjects(); }
+
+d3d9::IDirect3DStateBlock9* TD3DShadowQuad::RecordStateBlock() {
+  auto* device = engineDevice();
+  device->BeginStateBlock();
+  device->SetRenderState(D3DRS_ZENABLE, FALSE);
+  device->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  device->SetTexture(0, nullptr);
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+  device->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1);
+  device->SetRenderState(D3DRS_STENCILREF, 1);
+  device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_LESSEQUAL);
+  device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+  d3d9::IDirect3DStateBlock9* block = nullptr;
+  if (device->EndStateBlock(&block) < 0) return nullptr;
+  return block;
+}
+
+HRESULT TD3DShadowQuad::RestoreDeviceObjects() {
+  auto* device = engineDevice();
+  if (!device) return D3DERR_INVALIDCALL;
+  HRESULT hr = device->CreateVertexBuffer(4 * sizeof(QuadVertex), D3DUSAGE_WRITEONLY, kQuadFVF,
+                                          D3DPOOL_MANAGED, &VertexBuffer, nullptr);
+  if (hr < 0) return hr;
+  UINT width = 0, height = 0;
+  d3d9::IDirect3DSurface9* back = nullptr;
+  if (device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back) >= 0 && back) {
+    D3DSURFACE_DESC desc{};
+    back->GetDesc(&desc);
+    width = desc.Width;
+    height = desc.Height;
+    back->Release();
+  }
+  const float w = float(width), h = float(height);
+  const D3DCOLOR colour = D3DCOLOR(ShadowAlpha) << 24;
+  const QuadVertex quad[4] = {{0, h, 0, 1, colour}, {0, 0, 0, 1, colour},
+                              {w, h, 0, 1, colour}, {w, 0, 0, 1, colour}};
+  void* data = nullptr;
+  if (VertexBuffer->Lock(0, 0, &data, 0) >= 0) {
+    std::memcpy(data, quad, sizeof(quad));
+    VertexBuffer->Unlock();
+  }
+  SavedStates = RecordStateBlock();
+  DrawStates = RecordStateBlock();
+  return D3D_OK;
+}
+
+HRESULT TD3DShadowQuad::InvalidateDeviceObjects() {
+  if (VertexBuffer) VertexBuffer->Release();
+  if (SavedStates) SavedStates->Release();
+  if (DrawStates) DrawStates->Release();
+  VertexBuffer = nullptr;
+  SavedStates = nullptr;
+  DrawStates = nullptr;
+  return D3D_OK;
+}
+
+HRESULT TD3DShadowQuad::Render() {
+  auto* device = engineDevice();
+  if (!device || !VertexBuffer || !SavedStates || !DrawStates) return D3DERR_INVALIDCALL;
+  SavedStates->Capture();
+  DrawStates->Apply();
+  device->SetFVF(kQuadFVF);
+  device->SetStreamSource(0, VertexBuffer, 0, sizeof(QuadVertex));
+  device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+  return SavedStates->Apply();
+}
+
+}  // namespace korvane::engine

@@ -1,0 +1,87 @@
+// Stencil shadows: a shadow volume holds an object's silhouette as seen from one light, extruded
+// away from the light into an open band of quads; the shadow quad darkens every pixel whose
+// stencil value the volumes left at 1 or more.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/geometry.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/d3dx9mesh.h"
+
+namespace korvane::engine {
+
+class TD3DShadowVolume {
+ public:
+  static constexpr float ExtrusionLength = 1000000.0f;
+
+  TD3DShadowVolume() { D3DXMatrixIdentity(&ObjectWorld); }
+  ~TD3DShadowVolume();
+  TD3DShadowVolume(const TD3DShadowVolume&) = delete;
+  TD3DShadowVolume& operator=(const TD3DShadowVolume&) = delete;
+
+  void SetWorld(const D3DMATRIX& M) { ObjectWorld = M; }
+  // Rebuilds the volume from FaceCount triangles (16-bit indices into vertices of Stride bytes
+  // that start with their position) seen from Light (model space). Skipped, with false, when
+  // the light moved less than 0.01 since the last build and Force is off. Length is not used:
+  // the extrusion is always ExtrusionLength.
+  bool Build(const void* AVertices, const uint16_t* AIndices, int32_t FaceCount, int32_t Stride,
+             const D3DVECTOR& Light, bool Force, float Length);
+  void Reset() { VertexCount = 0; }
+  // The silhouette step of the plain edge list: a pair (A, B) or (B, A) already in the list is
+  // removed (the last pair moves into its place), otherwise (A, B) is appended. Linear in the
+  // list; Build uses the hashed search unless UseLinearEdgeSearch is set.
+  static void AddEdge(std::vector<uint32_t>& Edges, int32_t& EdgeCount, uint32_t A, uint32_t B);
+  int32_t Render();  // vertices drawn; 0 when not Active
+
+  int32_t VertexCount = 0;
+  std::vector<D3DVECTOR> Vertices;  // grows with the silhouette; VertexCount are in use
+  std::vector<uint32_t> Indices;    // Indices[i] = i for the vertices in use
+  D3DXMATRIX ObjectWorld;
+  D3DXVECTOR3 LastLight;
+  ID3DXMesh* VolumeMesh = nullptr;
+  bool Active = false;
+  // The linear search above in place of the hashed one (for comparison in the benchmark).
+  bool UseLinearEdgeSearch = false;
+
+ private:
+  void AddEdgeHashed(uint32_t A, uint32_t B);
+  void ClearEdgeTable(std::size_t Capacity);
+
+  std::vector<uint32_t> edges_;  // silhouette pairs, two entries each
+  int32_t edgeCount_ = 0;
+  // Open addressing over undirected edges: key (min << 32 | max) to the pair's position in
+  // edges_, or -1 once it cancelled. A key keeps its slot for the whole build, so the table
+  // (at least twice the number of edges a build can meet) never fills.
+  struct EdgeSlot {
+    uint64_t Key;
+    int32_t Pair;
+  };
+  std::vector<EdgeSlot> table_;
+  uint64_t tableMask_ = 0;
+};
+
+class TD3DShadowQuad {
+ public:
+  TD3DShadowQuad();
+  ~TD3DShadowQuad();
+  TD3DShadowQuad(const TD3DShadowQuad&) = delete;
+  TD3DShadowQuad& operator=(const TD3DShadowQuad&) = delete;
+
+  // The quad for the current back-buffer size and its two state blocks.
+  HRESULT RestoreDeviceObjects();
+  HRESULT InvalidateDeviceObjects();
+  // Blends every pixel whose stencil value is 1 or more toward black by ShadowAlpha / 255.
+  HRESULT Render();
+
+  d3d9::IDirect3DVertexBuffer9* VertexBuffer = nullptr;
+  d3d9::IDirect3DStateBlock9* DrawStates = nullptr;
+  d3d9::IDirect3DStateBlock9* SavedStates = nullptr;
+  uint8_t ShadowAlpha = 100;
+
+ private:
+  d3d9::IDirect3DStateBlock9* RecordStateBlock();
+};
+
+}  // namespace korvane::engine

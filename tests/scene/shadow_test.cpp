@@ -1,0 +1,260 @@
+// Shadow volumes and the shadow quad on the null device, and the shadowed frame on the call log.
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <tuple>
+#include <vector>
+
+#include "scene/light.h"
+#include "scene/shadow.h"
+#include "scene/simple_obj.h"
+#include "tests/scene/scene_fixture.h"
+
+namespace korvane::engine {
+namespace {
+
+using namespace d3d9;
+
+using ShadowTest = SceneTest;
+
+const D3DXVECTOR3 kAbove(0, 10, 0);
+
+// Flat faces in y = 0 wound to face up, toward a light above.
+struct Geometry {
+  std::vector<D3DVECTOR> vertices;
+  std::vector<uint16_t> indices;
+  int32_t Faces() const { return int32_t(indices.size() / 3); }
+};
+
+Geometry Quad() {  // two triangles sharing the edge 0-2
+  return {{{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}, {0, 2, 1, 0, 3, 2}};
+}
+
+// A closed cube of 8 corners and 12 faces, all wound the same way round.
+Geometry Cube() {
+  Geometry g;
+  for (int i = 0; i < 8; ++i)
+    g.vertices.push_back({(i & 1) ? 1.f : -1.f, (i & 2) ? 1.f : -1.f, (i & 4) ? 1.f : -1.f});
+  const uint16_t faces[] = {0, 2, 3, 0, 3, 1,  4, 5, 7, 4, 7, 6,  0, 1, 5, 0, 5, 4,
+                            2, 6, 7, 2, 7, 3,  0, 4, 6, 0, 6, 2,  1, 3, 7, 1, 7, 5};
+  g.indices.assign(std::begin(faces), std::end(faces));
+  return g;
+}
+
+bool Build(TD3DShadowVolume& v, const Geometry& g, const D3DVECTOR& light, bool force = true) {
+  return v.Build(g.vertices.data(), g.indices.data(), g.Faces(), sizeof(D3DVECTOR), light, force, 0);
+}
+
+// The silhouette edges (V1, V2) of a built volume.
+std::vector<std::pair<D3DXVECTOR3, D3DXVECTOR3>> Edges(const TD3DShadowVolume& v) {
+  std::vector<std::pair<D3DXVECTOR3, D3DXVECTOR3>> e;
+  for (int32_t k = 0; k + 5 < v.VertexCount; k += 6) e.emplace_back(v.Vertices[k], v.Vertices[k + 1]);
+  return e;
+}
+
+TEST_F(ShadowTest, SilhouetteOfLitFaces) {
+  struct Case {
+    const char* name;
+    Geometry g;
+    D3DXVECTOR3 light;
+    int32_t vertices;
+  } cases[] = {
+      {"one triangle", {{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 2, 1}}, kAbove, 18},
+      {"two sharing an edge", Quad(), kAbove, 24},
+      {"edge-on counts as lit", {{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 2, 1}}, {0.3f, 0, 0.3f}, 18},
+      {"facing away", {{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 2, 1}}, {0, -10, 0}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TD3DShadowVolume v;
+    EXPECT_TRUE(Build(v, c.g, c.light));
+    EXPECT_EQ(v.VertexCount, c.vertices);
+    if (c.vertices == 0) continue;
+    ASSERT_NE(v.VolumeMesh, nullptr);
+    EXPECT_EQ(v.VolumeMesh->GetNumFaces(), DWORD(c.vertices / 3));
+    // Each quad: V1, V2, E1, V2, E2, E1 with E pushed away from the light.
+    const D3DXVECTOR3 e1 = v.Vertices[2];
+    EXPECT_EQ(std::memcmp(&v.Vertices[3], &v.Vertices[1], 12), 0);
+    EXPECT_GT(VecLength(VecSub(e1, c.light)), 999000.0f);
+  }
+}
+
+TEST_F(ShadowTest, SmallLightMovesAreSkippedUnlessForced) {
+  TD3DShadowVolume v;
+  const Geometry g = Quad();
+  ASSERT_TRUE(Build(v, g, kAbove));
+  ID3DXMesh* first = v.VolumeMesh;
+  EXPECT_FALSE(Build(v, g, D3DXVECTOR3(0.005f, 10, 0), false));
+  EXPECT_EQ(v.VolumeMesh, first);
+  EXPECT_EQ(v.VertexCount, 24);
+  EXPECT_TRUE(Build(v, g, D3DXVECTOR3(0.005f, 10, 0), true));
+  EXPECT_TRUE(Build(v, g, D3DXVECTOR3(0.5f, 10, 0), false));
+}
+
+TEST_F(ShadowTest, InactiveVolumeDrawsNothing) {
+  BeginScene();
+  TD3DShadowVolume v;
+  ASSERT_TRUE(Build(v, Quad(), kAbove));
+  EXPECT_EQ(v.Render(), 0);
+  EXPECT_TRUE(NullLog().Draws().empty());
+  v.Active = true;
+  EXPECT_EQ(v.Render(), 24);
+  ASSERT_EQ(NullLog().Draws().size(), 1u);
+  EXPECT_EQ(NullLog().Draws()[0]->draw.fvf, DWORD(D3DFVF_XYZ));
+}
+
+TEST_F(ShadowTest, ClosedBoxGivesClosedSilhouetteLoops) {
+  const Geometry cube = Cube();
+  for (const D3DXVECTOR3& light : {D3DXVECTOR3(5, 0.2f, 0.1f), D3DXVECTOR3(4, 6, 3)}) {
+    TD3DShadowVolume v;
+    ASSERT_TRUE(Build(v, cube, light));
+    const auto edges = Edges(v);
+    ASSERT_FALSE(edges.empty());
+    // Every corner that starts an edge ends exactly as many.
+    for (const auto& e : edges) {
+      auto same = [](const D3DXVECTOR3& a, const D3DXVECTOR3& b) { return std::memcmp(&a, &b, 12) == 0; };
+      const auto starts = std::count_if(edges.begin(), edges.end(), [&](auto& f) { return same(f.first, e.first); });
+      const auto ends = std::count_if(edges.begin(), edges.end(), [&](auto& f) { return same(f.second, e.first); });
+      EXPECT_EQ(starts, ends);
+    }
+  }
+}
+
+TEST_F(ShadowTest, HashedSearchKeepsTheLinearResult) {
+  // A tangled soup over few vertices: shared, repeated and thrice-met edges.
+  std::mt19937 random(7);
+  Geometry g;
+  for (int i = 0; i < 30; ++i)
+    g.vertices.push_back({float(random() % 100) / 10, float(random() % 100) / 10, float(random() % 100) / 10});
+  for (int f = 0; f < 400; ++f)
+    for (int k = 0; k < 3; ++k) g.indices.push_back(uint16_t(random() % 30));
+  TD3DShadowVolume hashed, linear;
+  linear.UseLinearEdgeSearch = true;
+  ASSERT_TRUE(Build(hashed, g, D3DXVECTOR3(3, 20, -4)));
+  ASSERT_TRUE(Build(linear, g, D3DXVECTOR3(3, 20, -4)));
+  ASSERT_EQ(hashed.VertexCount, linear.VertexCount);
+  EXPECT_GT(hashed.VertexCount, 0);
+  EXPECT_EQ(std::memcmp(hashed.Vertices.data(), linear.Vertices.data(), 12 * std::size_t(hashed.VertexCount)), 0);
+}
+
+TEST_F(ShadowTest, LargeSilhouettesAreNotCut) {
+  BeginScene();
+  // 6,000 separate lit triangles: 18,000 edges, 108,000 volume vertices.
+  Geometry g;
+  for (int t = 0; t < 6000; ++t) {
+    const float x = float(t % 100), z = float(t / 100);
+    const uint16_t base = uint16_t(g.vertices.size());
+    g.vertices.push_back({x, 0, z});
+    g.vertices.push_back({x + 0.5f, 0, z});
+    g.vertices.push_back({x, 0, z + 0.5f});
+    g.indices.insert(g.indices.end(), {base, uint16_t(base + 2), uint16_t(base + 1)});
+  }
+  TD3DShadowVolume v;
+  ASSERT_TRUE(Build(v, g, D3DXVECTOR3(50, 100, 30)));
+  EXPECT_EQ(v.VertexCount, 108000);
+  ASSERT_NE(v.VolumeMesh, nullptr);
+  EXPECT_EQ(v.VolumeMesh->GetNumVertices(), 108000u);
+  v.Active = true;
+  EXPECT_EQ(v.Render(), 108000);
+}
+
+// The quad's four corners as written into its vertex buffer.
+std::vector<float> QuadCorners(TD3DShadowQuad& q) {
+  std::vector<float> out;
+  void* data = nullptr;
+  if (q.VertexBuffer->Lock(0, 0, &data, D3DLOCK_READONLY) != D3D_OK) return out;
+  for (int i = 0; i < 4; ++i) {
+    const float* v = reinterpret_cast<const float*>(static_cast<const uint8_t*>(data) + 20 * i);
+    out.push_back(v[0]);
+    out.push_back(v[1]);
+  }
+  q.VertexBuffer->Unlock();
+  return out;
+}
+
+TEST_F(ShadowTest, QuadCoversTheBackBufferAfterAResize) {
+  ASSERT_NE(engine_->ShadowQuad, nullptr);
+  D3DPRESENT_PARAMETERS p = engine_->PresentParams;
+  p.BackBufferWidth = 1280;
+  p.BackBufferHeight = 900;
+  ASSERT_EQ(engine_->Resize(&p), D3D_OK);
+  TD3DShadowQuad& q = *engine_->ShadowQuad;
+  ASSERT_NE(q.VertexBuffer, nullptr);
+  EXPECT_EQ(QuadCorners(q), (std::vector<float>{0, 900, 0, 0, 1280, 900, 1280, 0}));
+  EXPECT_EQ(q.ShadowAlpha, 100);
+
+  // The quad blends toward black where the stencil is 1 or more, and leaves the states as found.
+  BeginScene();
+  NullLog().Clear();
+  EXPECT_EQ(q.Render(), D3D_OK);
+  ASSERT_EQ(NullLog().Draws().size(), 1u);
+  EXPECT_EQ(NullLog().Draws()[0]->draw.primitive, D3DPT_TRIANGLESTRIP);
+  EXPECT_EQ(NullLog().Draws()[0]->draw.fvf, DWORD(D3DFVF_XYZRHW | D3DFVF_DIFFUSE));
+  DWORD stencil = TRUE, zenable = FALSE;
+  engine_->Device->GetRenderState(D3DRS_STENCILENABLE, &stencil);
+  engine_->Device->GetRenderState(D3DRS_ZENABLE, &zenable);
+  EXPECT_EQ(stencil, DWORD(FALSE));
+  EXPECT_EQ(zenable, DWORD(TRUE));
+}
+
+// A floor, a box above it and a point light above both.
+void BuildScene(TEngine& e) {
+  e.CreateBox(D3DVECTOR{0, -0.5f, 0}, D3DVECTOR{}, D3DVECTOR{20, 1, 20}, int32_t(0xFFC0C0C0), true);
+  e.CreateBox(D3DVECTOR{0, 2, 0}, D3DVECTOR{}, D3DVECTOR{1, 1, 1}, int32_t(0xFFC04040), true);
+  e.Boxes[0]->CastShadow = false;
+  const int32_t l = e.CreateLight("lamp");
+  e.Lights[std::size_t(l)]->SetPosition(D3DVECTOR{0, 8, 0});
+  e.Lights[std::size_t(l)]->Apply();
+  e.ShadowsOn = true;
+}
+
+class ShadowFrame : public ShadowTest, public ::testing::WithParamInterface<bool> {
+  void Configure(NullSettings& s) override {
+    if (!GetParam()) s.caps.StencilCaps &= ~D3DSTENCILCAPS_TWOSIDED;
+  }
+};
+
+TEST_P(ShadowFrame, OpaqueThenVolumesThenQuad) {
+  const bool twoSided = GetParam();
+  BuildScene(*engine_);
+  NullLog().Clear();
+  ASSERT_EQ(engine_->Render(), D3D_OK);
+  const auto& calls = NullLog().Calls();
+  std::vector<std::size_t> boxDraws, volumeDraws, quadDraws;
+  std::size_t stencilOn = calls.size();
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const LoggedCall& c = calls[i];
+    if (std::string(c.method) == "SetRenderState" && c.arg(0) == D3DRS_STENCILENABLE && c.arg(1) == TRUE &&
+        stencilOn == calls.size())
+      stencilOn = i;
+    if (!c.isDraw) continue;
+    if (c.draw.fvf == TSimpleObj::ColourFVF) boxDraws.push_back(i);
+    else if (c.draw.fvf == DWORD(D3DFVF_XYZ)) volumeDraws.push_back(i);
+    else if (c.draw.fvf == DWORD(D3DFVF_XYZRHW | D3DFVF_DIFFUSE)) quadDraws.push_back(i);
+  }
+  ASSERT_EQ(boxDraws.size(), 2u);
+  ASSERT_EQ(volumeDraws.size(), twoSided ? 1u : 2u);  // the casting box, once per pass
+  ASSERT_EQ(quadDraws.size(), 1u);
+  EXPECT_LT(boxDraws.back(), stencilOn);
+  EXPECT_LT(stencilOn, volumeDraws.front());
+  EXPECT_LT(volumeDraws.back(), quadDraws.front());
+  // A closed box under a point light: one loop of four edges.
+  EXPECT_EQ(calls[volumeDraws[0]].draw.primitiveCount, 8u);
+
+  DWORD lighting = FALSE, stencil = TRUE;
+  engine_->Device->GetRenderState(D3DRS_LIGHTING, &lighting);
+  engine_->Device->GetRenderState(D3DRS_STENCILENABLE, &stencil);
+  EXPECT_EQ(lighting, DWORD(TRUE));
+  EXPECT_EQ(stencil, DWORD(FALSE));
+
+  // A second frame with nothing moved draws the same volume without rebuilding it.
+  ID3DXMesh* mesh = engine_->Boxes[1]->ShadowVolumes[0]->VolumeMesh;
+  engine_->Render();
+  EXPECT_EQ(engine_->Boxes[1]->ShadowVolumes[0]->VolumeMesh, mesh);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stencil, ShadowFrame, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "TwoSided" : "OneSided"; });
+
+}  // namespace
+}  // namespace korvane::engine
