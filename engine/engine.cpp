@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "platform/settings/paths.h"
+#include "scene/shadow.h"
 #include "platform/settings/registry.h"
 #include "platform/vcl/controls.h"
 #include "platform/vcl/dialogs.h"
@@ -196,7 +197,7 @@ void TEngine::Init(vcl::TPanel* APanel) {
   SetDefaultStates();
   Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, BackgroundColor, 1.0f, 0);
   CreateDefaultTexture();
-  // (the shadow quad is created here)
+  ShadowQuad = new TD3DShadowQuad;
   Eye = D3DXVECTOR3(0, 1, 0);
   CameraRotation = D3DXVECTOR3(0, 0, 0);
   FieldOfView = 0.2617994f;
