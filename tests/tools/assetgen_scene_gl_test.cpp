@@ -72,7 +72,7 @@ class PieceScene : public ::testing::Test {
     pp.hDeviceWindow = panel->Handle();
     ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, panel->Handle(),
                                 D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev), D3D_OK);
-    D3DXVECTOR3 eye(-2.6f, 3.0f, -5.0f), at(0, 0.15f, 0.2f), up(0, 1, 0);
+    D3DXVECTOR3 eye(-4.6f, 2.5f, -3.6f), at(0.3f, 0.1f, 0.0f), up(0, 1, 0);
     D3DXMatrixLookAtLH(&view, &eye, &at, &up);
     D3DXMatrixPerspectiveFovLH(&projection, kPi / 5, float(kWidth) / kHeight, 0.1f, 100.0f);
   }
