@@ -14,8 +14,8 @@ using namespace korvane::engine;
 
 namespace {
 
-// A closed sphere of rings × segments quads split into triangles, poles included: with 20 rings
-// and 40 segments, 2 × 40 × 20 = 1,600 triangles.
+// A closed sphere: a fan of triangles at each pole and two triangles per quad between; with 21
+// rings and 40 segments, 2 × 40 + 2 × 40 × 19 = 1,600 triangles.
 struct Model {
   std::vector<D3DVECTOR> vertices;
   std::vector<uint16_t> indices;
@@ -50,7 +50,7 @@ double Milliseconds(std::chrono::steady_clock::duration d) {
 
 // Average time of one build of `models` volumes, each forced to rebuild.
 double TimeBuilds(const Model& m, int models, bool linear, int rounds) {
-  std::vector<TD3DShadowVolume> volumes(std::size_t(models));
+  std::vector<TD3DShadowVolume> volumes(static_cast<std::size_t>(models));
   for (auto& v : volumes) v.UseLinearEdgeSearch = linear;
   const int faces = int(m.indices.size() / 3);
   const auto start = std::chrono::steady_clock::now();
@@ -83,7 +83,7 @@ int main() {
   }
   d3d9::NullLog().enabled = false;
 
-  const Model model = Sphere(20, 40);
+  const Model model = Sphere(21, 40);
   std::printf("model: %zu triangles, %zu vertices\n", model.indices.size() / 3, model.vertices.size());
   for (bool linear : {false, true}) {
     const char* name = linear ? "linear search" : "hashed search";

@@ -5,6 +5,8 @@
 // at 800 x 600, saves the last one and exits. Scene "texture" shows the picture named by
 // `--texture NAME` (default board.jpg), loaded by name, on a square on the ground.
 // A left click plays a move sound, the M key the first MIDI piece (silent without a sound card).
+// Scene "boxes": a floor, three boxes and a point light with stencil shadows; S switches the
+// shadows, J / L, I / K and U / O move the light along x, z and y.
 #include <QImage>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,8 @@
 #include "engine/engine.h"
 #include "platform/settings/paths.h"
 #include "platform/vcl/vcl.h"
+#include "scene/light.h"
+#include "scene/simple_obj.h"
 
 using namespace korvane;
 using namespace korvane::d3d9;
@@ -70,9 +74,53 @@ void BuildTexture(TEngine& engine) {
   engine.OnCustomRender = &DrawTexturedSquare;
 }
 
+int32_t gLight = -1;
+
+void BuildBoxes(TEngine& engine) {
+  BuildEmpty(engine);
+  engine.SetCameraEye(D3DXVECTOR3(0, 7, -10));
+  engine.CameraOrbitCommand(0);
+  const int32_t floor = engine.CreateBox(D3DXVECTOR3(0, -0.25f, 0), D3DXVECTOR3(0, 0, 0),
+                                         D3DXVECTOR3(12, 0.5f, 12), int32_t(0xFFB0B0A0), true);
+  engine.Boxes[std::size_t(floor)]->CastShadow = false;
+  engine.CreateBox(D3DXVECTOR3(-2, 1, 0), D3DXVECTOR3(0, 0.5f, 0), D3DXVECTOR3(1, 2, 1),
+                   int32_t(0xFFC04040), true);
+  engine.CreateBox(D3DXVECTOR3(1.5f, 0.75f, 1), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1.5f, 1.5f, 1.5f),
+                   int32_t(0xFF40A040), true);
+  engine.CreateBox(D3DXVECTOR3(0.5f, 2.5f, -2), D3DXVECTOR3(0.3f, 0.2f, 0), D3DXVECTOR3(1, 1, 1),
+                   int32_t(0xFF4060C0), true);
+  gLight = engine.CreateLight("lamp");
+  TD3DLight& lamp = *engine.Lights[std::size_t(gLight)];
+  lamp.Light.Attenuation0 = 1;
+  lamp.SetPosition(D3DXVECTOR3(2, 7, -1));
+  lamp.Apply();
+  engine.ShadowsOn = true;
+}
+
+// Keys of the boxes scene: S shadows on / off, J L I K U O move the light.
+void BoxesKey(TEngine& engine, unsigned key) {
+  if (key == 'S') engine.ShadowsOn = !engine.ShadowsOn;
+  if (gLight < 0) return;
+  TD3DLight& lamp = *engine.Lights[std::size_t(gLight)];
+  D3DXVECTOR3 p = lamp.StagedPosition;
+  const float step = 0.5f;
+  switch (key) {
+    case 'J': p.x -= step; break;
+    case 'L': p.x += step; break;
+    case 'I': p.z += step; break;
+    case 'K': p.z -= step; break;
+    case 'U': p.y += step; break;
+    case 'O': p.y -= step; break;
+    default: return;
+  }
+  lamp.SetPosition(p);
+  lamp.Apply();
+}
+
 const SceneEntry kScenes[] = {
     {"empty", &BuildEmpty},
     {"texture", &BuildTexture},
+    {"boxes", &BuildBoxes},
 };
 
 const SceneEntry* FindScene(const std::string& name) {
@@ -179,6 +227,7 @@ int main(int argc, char** argv) {
   TheEngine->OnMessage = [](vcl::TMsg& Msg, bool&) {
     if (Msg.message == vcl::WM_KEYDOWN && Msg.wParam == 'M')
       TheEngine->PlayMusic(settings::ProgramDir() + "/Midi/opening.mid", 0);
+    if (Msg.message == vcl::WM_KEYDOWN) BoxesKey(*TheEngine, unsigned(Msg.wParam));
   };
 
   int status = 0;
