@@ -187,10 +187,9 @@ int32_t TD3DShadowVolume::Render() {
   if (!device) return 0;
   device->SetFVF(D3DFVF_XYZ);
   device->SetTransform(D3DTS_WORLD, &ObjectWorld);
-  if (VolumeMesh) {
-    VolumeMesh->DrawSubset(0);
-    return int32_t(VolumeMesh->GetNumVertices());
-  }
+  // The store holds the same triangles as VolumeMesh (index i is vertex i), so one
+  // non-indexed draw from it stands for the mesh's; the GL device's draw of a system-memory
+  // mesh left the stencil untouched here.
   if (VertexCount > 0)
     device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(VertexCount / 3), Vertices.data(),
                             sizeof(D3DVECTOR));

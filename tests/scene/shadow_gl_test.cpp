@@ -115,7 +115,7 @@ TEST_P(ShadowOnScreen, FloorUnderTheShadowIsDarkenedByTheQuadAlpha) {
   }
   // Far from the shadow the floor keeps its colour.
   int fx = 0, fy = 0;
-  ToScreen(D3DXVECTOR3(-1.4f, 0, 3), fx, fy);
+  ToScreen(D3DXVECTOR3(-1.4f, 0, 1.3f), fx, fy);
   EXPECT_EQ(pixels[std::size_t(fy) * kWidth + fx] & 0xFFFFFF, lit & 0xFFFFFF);
 }
 
