@@ -114,15 +114,12 @@ TEngine::~TEngine() {
   if (vcl::Application) vcl::Application->OnMessage = nullptr;
   ClosePhysics();
   SoundStream = nullptr;
-  Sounds.clear();
+  ReleaseSound();
   if (Direct3D) Direct3D->Release();
   Direct3D = nullptr;
   PakIndex.clear();
   if (TheEngine == this) TheEngine = nullptr;
 }
-
-HRESULT TEngine::InitSound() { return E_FAIL; }
-HRESULT TEngine::InitMusic() { return E_FAIL; }
 
 void TEngine::ClosePhysics() {
   PhysicsWorld = nullptr;

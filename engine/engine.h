@@ -164,8 +164,26 @@ class TEngine {
   void SetMultisampling(bool On);
   float GetShaderVersion(bool Pixel) const;
   void Cleanup();
-  HRESULT InitSound();  // E_FAIL until there is sound
-  HRESULT InitMusic();  // E_FAIL until there is music
+  // DirectSound with its primary buffer; E_FAIL leaves the engine without sound.
+  HRESULT InitSound();
+  // The music performance and loader; E_FAIL (no device, no soundfont) leaves it without music.
+  HRESULT InitMusic();
+
+  // ---- Sound effects and music (sound.h, sound.cpp). Volumes in hundredths of a decibel,
+  // -10000..0; a Volume of 0 keeps the stored one.
+  // The index of the sound of <ProgramDir>/Sound/<Name> (loaded once, kind 17, logged), or -1
+  // without sound or file. A file that cannot be loaded gives an entry that plays nothing.
+  int32_t CreateSound(const std::string& Name, int32_t Volume);
+  // False only without sound; an index without a sound plays nothing.
+  bool PlaySound(int32_t Index, bool Restart, bool Loop, int32_t Volume);
+  bool StopSound(int32_t Index);  // true when a playing sound was stopped
+  void SetSoundVolume(int32_t Volume, int32_t Index);  // an index without a sound: every sound
+  // Plays the MIDI file repeating forever, the piece playing before stopped first. A file that
+  // cannot be loaded shows the loader's error name and gives false.
+  bool PlayMusic(const std::string& FileName, int32_t Volume);
+  bool StopMusic();
+  bool IsMusicPlaying();
+  bool SetMusicVolume(int32_t Volume);
 
   // ---- Frame loop, timing and input
   HRESULT Render();
@@ -450,6 +468,7 @@ class TEngine {
   void DeviceClientSize(int& Width, int& Height) const;
   bool OrbitAngles(const D3DXVECTOR3& E, float& Pitch, float& Yaw, float& R) const;
   void ClosePhysics();
+  void ReleaseSound();  // the sounds, DirectSound and the music objects (sound.cpp)
 };
 
 extern TEngine* TheEngine;

@@ -3,6 +3,7 @@
 #include "engine/object_lists.h"
 
 #include "engine/assets.h"
+#include "engine/sound.h"
 #include "platform/vcl/dialogs.h"
 #include "scene/simple_obj.h"
 
@@ -15,6 +16,8 @@ char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : 
 bool deleteTexture(TEngine& e, int32_t index) { return e.ReleaseResource(KindTexture, index); }
 
 bool deleteBox(TEngine& e, int32_t index) { return FreeListEntry(e.Boxes, index); }
+
+bool deleteSound(TEngine& e, int32_t index) { return FreeListEntry(e.Sounds, index); }
 
 template <auto List>
 int32_t countList(const TEngine& e) {
@@ -32,7 +35,7 @@ bool SameName(const std::string& A, const std::string& B) {
 
 // Rows in kind order. Rows to come with their classes: 0 objects (after freeing, the .x model
 // is released when its count is below 1), 1 MD2 objects (the same for the MD2 model), 3 sprites,
-// 4 images, 5 3D texts, 6 texture fonts, 7 terrains, 9 boxes, 10 particle systems, 17 sounds
+// 4 images, 5 3D texts, 6 texture fonts, 7 terrains, 9 boxes, 10 particle systems
 // (each FreeListEntry on its list), 16 background, 18 sky, 19 sky box, 20 sky dome (the single
 // holder, Index ignored).
 const std::vector<TKindRow>& KindTable() {
@@ -47,7 +50,7 @@ const std::vector<TKindRow>& KindTable() {
       {KindXFile, nullptr, &countList<&TEngine::XFiles>},
       {KindMD2Model, nullptr, &countList<&TEngine::MD2Models>},
       {KindCal3DModel, nullptr, &countList<&TEngine::Cal3DModels>},
-      {KindSound, nullptr, &countList<&TEngine::Sounds>},
+      {KindSound, &deleteSound, &countList<&TEngine::Sounds>},
   };
   return table;
 }
