@@ -5,11 +5,15 @@ namespace korvane::tools {
 
 AssetReader TextureReader();
 AssetReader ModelReader();
+AssetReader SoundReader();
+AssetReader MidiReader();
 
 const std::vector<AssetReader>& AssetReaders() {
   static const std::vector<AssetReader> readers = {
       TextureReader(),
       ModelReader(),
+      SoundReader(),
+      MidiReader(),
   };
   return readers;
 }
