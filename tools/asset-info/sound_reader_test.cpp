@@ -27,7 +27,7 @@ TEST(AssetInfoSounds, WaveAndMidiLinesAndErrors) {
   const std::string broken = write("cut.wav", cut);
   // Format 0, one track, 96 ticks per quarter; a tempo of 0.5 s a quarter, one note of 2 quarters.
   const std::string midi = write("tune.mid", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
-                                              'M', 'T', 'r', 'k', 0, 0, 0, 19,
+                                              'M', 'T', 'r', 'k', 0, 0, 0, 20,
                                               0, 0xFF, 0x51, 3, 0x07, 0xA1, 0x20,
                                               0, 0x90, 60, 100, 0x81, 0x40, 0x80, 60, 0, 0, 0xFF, 0x2F, 0});
   const std::string badMidi = write("short.mid", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0, 96});
