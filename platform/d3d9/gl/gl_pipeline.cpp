@@ -16,18 +16,6 @@ float AsFloat(DWORD v) {
   return f;
 }
 
-DWORD FromFloat(float f) {
-  DWORD v;
-  std::memcpy(&v, &f, 4);
-  return v;
-}
-
-D3DMATRIX Identity() {
-  D3DMATRIX m{};
-  m._11 = m._22 = m._33 = m._44 = 1.0f;
-  return m;
-}
-
 // Row-vector product a * b.
 D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
   D3DMATRIX r;
@@ -128,73 +116,6 @@ constexpr unsigned kVertexArray = 1, kNormalArray = 2, kColorArray = 4, kSeconda
 constexpr unsigned TexArrayBit(int unit) { return 16u << unit; }
 
 }  // namespace
-
-void SetDefaultState(FixedState& s) {
-  std::memset(s.rs, 0, sizeof s.rs);
-  DWORD* rs = s.rs;
-  rs[D3DRS_ZENABLE] = D3DZB_TRUE;
-  rs[D3DRS_FILLMODE] = D3DFILL_SOLID;
-  rs[D3DRS_SHADEMODE] = D3DSHADE_GOURAUD;
-  rs[D3DRS_ZWRITEENABLE] = TRUE;
-  rs[D3DRS_LASTPIXEL] = TRUE;
-  rs[D3DRS_SRCBLEND] = D3DBLEND_ONE;
-  rs[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
-  rs[D3DRS_CULLMODE] = D3DCULL_CCW;
-  rs[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
-  rs[D3DRS_ALPHAFUNC] = D3DCMP_ALWAYS;
-  rs[D3DRS_FOGEND] = FromFloat(1.0f);
-  rs[D3DRS_FOGDENSITY] = FromFloat(1.0f);
-  rs[D3DRS_STENCILFAIL] = rs[D3DRS_STENCILZFAIL] = rs[D3DRS_STENCILPASS] = D3DSTENCILOP_KEEP;
-  rs[D3DRS_STENCILFUNC] = D3DCMP_ALWAYS;
-  rs[D3DRS_STENCILMASK] = rs[D3DRS_STENCILWRITEMASK] = 0xFFFFFFFF;
-  rs[D3DRS_TEXTUREFACTOR] = 0xFFFFFFFF;
-  rs[D3DRS_CLIPPING] = TRUE;
-  rs[D3DRS_LIGHTING] = TRUE;
-  rs[D3DRS_COLORVERTEX] = TRUE;
-  rs[D3DRS_LOCALVIEWER] = TRUE;
-  rs[D3DRS_DIFFUSEMATERIALSOURCE] = D3DMCS_COLOR1;
-  rs[D3DRS_SPECULARMATERIALSOURCE] = D3DMCS_COLOR2;
-  rs[D3DRS_POINTSIZE] = FromFloat(1.0f);
-  rs[D3DRS_POINTSIZE_MIN] = FromFloat(1.0f);
-  rs[D3DRS_POINTSCALE_A] = FromFloat(1.0f);
-  rs[D3DRS_POINTSIZE_MAX] = FromFloat(64.0f);
-  rs[D3DRS_MULTISAMPLEANTIALIAS] = TRUE;
-  rs[D3DRS_MULTISAMPLEMASK] = 0xFFFFFFFF;
-  rs[D3DRS_COLORWRITEENABLE] = 0xF;
-  rs[D3DRS_BLENDOP] = D3DBLENDOP_ADD;
-  rs[D3DRS_CCW_STENCILFAIL] = rs[D3DRS_CCW_STENCILZFAIL] = rs[D3DRS_CCW_STENCILPASS] = D3DSTENCILOP_KEEP;
-  rs[D3DRS_CCW_STENCILFUNC] = D3DCMP_ALWAYS;
-  rs[D3DRS_BLENDFACTOR] = 0xFFFFFFFF;
-  rs[D3DRS_SRCBLENDALPHA] = D3DBLEND_ONE;
-  rs[D3DRS_DESTBLENDALPHA] = D3DBLEND_ZERO;
-  rs[D3DRS_BLENDOPALPHA] = D3DBLENDOP_ADD;
-  for (int i = 0; i < kStages; ++i) {
-    DWORD* t = s.tss[i];
-    std::memset(t, 0, sizeof s.tss[i]);
-    t[D3DTSS_COLOROP] = i == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
-    t[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
-    t[D3DTSS_COLORARG2] = D3DTA_CURRENT;
-    t[D3DTSS_ALPHAOP] = i == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
-    t[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
-    t[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
-    t[D3DTSS_TEXCOORDINDEX] = DWORD(i);
-    t[D3DTSS_COLORARG0] = t[D3DTSS_ALPHAARG0] = t[D3DTSS_RESULTARG] = D3DTA_CURRENT;
-    DWORD* p = s.samp[i];
-    std::memset(p, 0, sizeof s.samp[i]);
-    p[D3DSAMP_ADDRESSU] = p[D3DSAMP_ADDRESSV] = p[D3DSAMP_ADDRESSW] = D3DTADDRESS_WRAP;
-    p[D3DSAMP_MAGFILTER] = p[D3DSAMP_MINFILTER] = D3DTEXF_POINT;
-    p[D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
-    p[D3DSAMP_MAXANISOTROPY] = 1;
-    s.texture[i] = Identity();
-    s.textures[i] = 0;
-    s.textureTargets[i] = 0;
-  }
-  s.world = s.view = s.projection = Identity();
-  s.material = D3DMATERIAL9{};
-  s.viewport = {0, 0, 1, 1, 0.0f, 1.0f};
-  s.lights.clear();
-  std::memset(s.clipPlanes, 0, sizeof s.clipPlanes);
-}
 
 bool LayoutFromFVF(DWORD fvf, VertexLayout& l) {
   l = VertexLayout{};

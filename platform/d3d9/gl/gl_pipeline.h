@@ -35,10 +35,6 @@ struct FixedState {
   GLenum textureTargets[kStages] = {};
 };
 
-// Fills `s` with Direct3D 9's documented defaults (the front keeps its own; tests and the device
-// start from these).
-void SetDefaultState(FixedState& s);
-
 // Where each vertex element lies: offsets in a vertex of `stride` bytes, -1 when absent.
 struct VertexLayout {
   int stride = 0;
