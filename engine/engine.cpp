@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "platform/settings/paths.h"
+#include "scene/effect_file.h"
 #include "scene/shadow.h"
 #include "platform/settings/registry.h"
 #include "platform/vcl/controls.h"
@@ -101,6 +102,7 @@ TEngine::TEngine() {
     InitSound();
     InitMusic();
     MusicSegment = nullptr;
+    EffectStateManager = new TEffectStateManager;
   }
 
   if (vcl::Application)
@@ -118,6 +120,8 @@ TEngine::~TEngine() {
   if (Direct3D) Direct3D->Release();
   Direct3D = nullptr;
   PakIndex.clear();
+  delete EffectStateManager;
+  EffectStateManager = nullptr;
   if (TheEngine == this) TheEngine = nullptr;
 }
 

@@ -65,6 +65,7 @@ class TD3DBackground;
 class TDXSprite;
 class TD3DShadowQuad;
 class TEffectStateManager;
+struct TEffectParams;
 class TTexture;
 class TMaterial;
 class TCubicEnv;
@@ -289,9 +290,19 @@ class TEngine {
                     int32_t Colour, bool Solid);
   // A light named Name; its slot is its Direct3D light index. Not logged.
   int32_t CreateLight(const std::string& Name);
-  // The effect of Kind, compiled once: its index in EffectFiles, or -1. Always -1 until the
-  // effect catalogue exists, as on a device without shaders.
+
+  // ---- Effects of the catalogue (engine_effects.cpp; kinds 0-9, scene/effect_file.h)
+  // Path := <ProgramDir>/Shader/<file of Kind> (found without regard to case); true when that
+  // file exists. An unknown kind gives "", 0, 0 and false.
+  bool GetEffectFileInfo(uint8_t Kind, std::string& Path, float& MinVS, float& MinPS);
+  int32_t FindEffect(uint8_t Kind);  // index in EffectFiles of the entry of Kind, or -1
+  // The effect of Kind, compiled once and shared: its index in EffectFiles, or -1 (no shaders,
+  // no file, shader versions too low, a compile error). A kind that failed to compile shows
+  // its messages once and is not compiled again in this run.
   int32_t LoadEffect(uint8_t Kind);
+  // Uploads Params through the parameter list of effect Params->EffectIndex: true when every
+  // value was set; false for null, -1 or an index that is not a loaded effect.
+  bool SetEffectParams(const TEffectParams* Params);
 
   // ---- 1. Platform interfaces
   d3d9::IDirect3D9* Direct3D = nullptr;
@@ -411,6 +422,7 @@ class TEngine {
   std::vector<TParticlesystem*> ParticleSystems;
   std::vector<TD3DWater*> Waters;
   std::vector<TEffectFile*> EffectFiles;
+  uint32_t FailedEffectKinds = 0;  // bit n: kind n failed to compile in this run
 
   // ---- 14. Device outcome
   std::string DeviceDescription;  // the vertex processing that succeeded

@@ -3,6 +3,7 @@
 // Lists are walked by index with null entries skipped; nothing here allocates.
 #include "engine/engine.h"
 #include "engine/assets.h"
+#include "scene/effect_file.h"
 #include "scene/light.h"
 #include "scene/shadow.h"
 #include "scene/simple_obj.h"
@@ -118,7 +119,8 @@ void TEngine::Cleanup() {
   DefaultTexture = nullptr;
   freeAll(CubicEnvs);
   XFiles.clear();
-  EffectFiles.clear();
+  freeAll(EffectFiles);
+  FailedEffectKinds = 0;
   // The sprite renderer, the physics world, then the device.
   SpriteRenderer = nullptr;
   ClosePhysics();
@@ -138,6 +140,8 @@ HRESULT TEngine::InvalidateDeviceObjects() {
     if (box) box->InvalidateBoxObjects();
   for (TD3DLight* light : Lights)
     if (light) light->InvalidateDeviceObjects();
+  for (TEffectFile* effect : EffectFiles)
+    if (effect) effect->OnLostDevice();
   return D3D_OK;
 }
 
@@ -152,6 +156,8 @@ HRESULT TEngine::RestoreDeviceObjects() {
     if (box && failed(hr = box->RestoreBoxObjects())) return hr;
   for (TD3DLight* light : Lights)
     if (light && failed(hr = light->RestoreDeviceObjects())) return hr;
+  for (TEffectFile* effect : EffectFiles)
+    if (effect && failed(hr = effect->OnResetDevice())) return hr;
   if (ShadowQuad) ShadowQuad->RestoreDeviceObjects();
   return D3D_OK;
 }

@@ -1,4 +1,4 @@
-// The engine's factories for boxes and lights, and its effect lookup as far as it goes.
+// The engine's factories for boxes and lights.
 #include "engine/engine.h"
 #include "engine/object_lists.h"
 #include "scene/light.h"
@@ -20,11 +20,6 @@ int32_t TEngine::CreateLight(const std::string& Name) {
   const int32_t slot = TakeSlot(*this, KindNone, Lights);
   Lights[std::size_t(slot)] = new TD3DLight(Name, slot);
   return slot;
-}
-
-int32_t TEngine::LoadEffect(uint8_t Kind) {
-  (void)Kind;
-  return -1;
 }
 
 }  // namespace korvane::engine
