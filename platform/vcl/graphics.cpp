@@ -109,12 +109,13 @@ void TFont::SetSize(int points) {
 void TFont::Assign(const TFont& o) {
   name_ = o.name_; height_ = o.height_; color_ = o.color_; style_ = o.style_;
   pitch_ = o.pitch_; charset_ = o.charset_; orientation_ = o.orientation_;
+  quality_ = o.quality_;
   Changed();
 }
 
 bool TFont::operator==(const TFont& o) const {
   return name_ == o.name_ && height_ == o.height_ && color_ == o.color_ && style_ == o.style_ &&
-         pitch_ == o.pitch_ && orientation_ == o.orientation_;
+         pitch_ == o.pitch_ && orientation_ == o.orientation_ && quality_ == o.quality_;
 }
 
 std::string MapFontName(const std::string& name) {
@@ -146,6 +147,8 @@ QFont TFont::ToQFont() const {
   if (pitch_ == fpFixed) f.setFixedPitch(true);
   f.setKerning(false);
   f.setHintingPreference(QFont::PreferFullHinting);
+  if (quality_ == fqNonAntialiased) f.setStyleStrategy(QFont::NoAntialias);
+  if (quality_ == fqAntialiased) f.setStyleStrategy(QFont::PreferAntialias);
   return f;
 }
 
@@ -344,7 +347,7 @@ void TCanvas::ApplyBrush(QPainter& p) {
 }
 
 void TCanvas::ApplyFont(QPainter& p) {
-  p.setFont(font_.ToQFont());
+  p.setFont(TextFont());
   p.setPen(QC(font_.Color()));
 }
 
@@ -596,12 +599,16 @@ void TCanvas::FloodFill(int x, int y, TColor color, bool surface) {
 }
 
 void TCanvas::TextOut(int x, int y, const std::string& text) {
-  QFont f = font_.ToQFont();
+  QFont f = TextFont();
   QFontMetrics fm(f);
   QString s = Q(text);
   int w = fm.horizontalAdvance(s), h = fm.height();
   penPos_ = {x + w, y};
   if (text.empty()) return;
+  if (pathOpen_) {
+    detail::AddTextToPath(*path_, f, s, x, y, font_.Orientation());
+    return;
+  }
   QPainter* p = BeginDraw();
   if (!p) return;
   p->translate(x, y);
@@ -626,12 +633,12 @@ void TCanvas::TextRect(const TRect& r, int x, int y, const std::string& text) {
 }
 
 int TCanvas::TextWidth(const std::string& text) {
-  return QFontMetrics(font_.ToQFont()).horizontalAdvance(Q(text));
+  return QFontMetrics(TextFont()).horizontalAdvance(Q(text));
 }
 
 int TCanvas::TextHeight(const std::string& text) {
   (void)text;
-  return QFontMetrics(font_.ToQFont()).height();
+  return QFontMetrics(TextFont()).height();
 }
 
 TPoint TCanvas::TextExtent(const std::string& text) { return {TextWidth(text), TextHeight(text)}; }
@@ -945,7 +952,8 @@ void DrawFocusRect(HDC dc, const TRect& r) {
 
 int DrawText(HDC dc, const std::string& text, TRect& r, UINT format) {
   if (!dc) return 0;
-  QFont f = dc->Font()->ToQFont();
+  if (dc->PathOpen()) return detail::DrawTextLaidOut(dc, text, r, format);
+  QFont f = dc->TextFont();
   QFontMetrics fm(f);
   int flags = 0;
   flags |= (format & DT_CENTER) ? Qt::AlignHCenter : (format & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;

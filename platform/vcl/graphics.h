@@ -14,6 +14,7 @@
 
 class QImage;
 class QPainter;
+class QPainterPath;
 class QFont;
 class QPaintDevice;
 
@@ -94,6 +95,9 @@ class TFontStyles {
   unsigned bits_ = 0;
 };
 enum TFontPitch { fpDefault, fpVariable, fpFixed };
+// How letters are drawn: the toolkit's choice, with smoothed edges, or in the font colour only
+// (no in-between colours at the edges, for pictures whose black is transparent).
+enum TFontQuality { fqDefault, fqAntialiased, fqNonAntialiased };
 using TFontCharset = Byte;
 constexpr TFontCharset ANSI_CHARSET = 0, DEFAULT_CHARSET = 1, SYMBOL_CHARSET = 2;
 
@@ -120,6 +124,8 @@ class TFont : public TGraphicsObject {
   // Text angle in tenths of a degree, counter-clockwise (the escapement of the system font).
   int Orientation() const { return orientation_; }
   void SetOrientation(int tenths) { orientation_ = tenths; Changed(); }
+  TFontQuality Quality() const { return quality_; }
+  void SetQuality(TFontQuality q) { quality_ = q; Changed(); }
   void Assign(const TFont& other);
   bool operator==(const TFont& o) const;
 
@@ -134,6 +140,7 @@ class TFont : public TGraphicsObject {
   TFontPitch pitch_ = fpDefault;
   TFontCharset charset_ = DEFAULT_CHARSET;
   int orientation_ = 0;
+  TFontQuality quality_ = fqDefault;
 };
 
 // The installed family that stands for a font name of the program (Arial, Tahoma, MS Sans Serif
@@ -170,8 +177,8 @@ constexpr UINT BF_LEFT = 0x0001, BF_TOP = 0x0002, BF_RIGHT = 0x0004, BF_BOTTOM =
 constexpr UINT DT_TOP = 0x0000, DT_LEFT = 0x0000, DT_CENTER = 0x0001, DT_RIGHT = 0x0002,
                DT_VCENTER = 0x0004, DT_BOTTOM = 0x0008, DT_WORDBREAK = 0x0010,
                DT_SINGLELINE = 0x0020, DT_EXPANDTABS = 0x0040, DT_NOCLIP = 0x0100,
-               DT_CALCRECT = 0x0400, DT_NOPREFIX = 0x0800, DT_PATH_ELLIPSIS = 0x4000,
-               DT_END_ELLIPSIS = 0x8000, DT_WORD_ELLIPSIS = 0x40000;
+               DT_CALCRECT = 0x0400, DT_NOPREFIX = 0x0800, DT_EDITCONTROL = 0x2000,
+               DT_PATH_ELLIPSIS = 0x4000, DT_END_ELLIPSIS = 0x8000, DT_WORD_ELLIPSIS = 0x40000;
 
 // Where a canvas draws: the layer's bitmaps and controls provide the picture to paint into.
 class TCanvasHost {
@@ -270,6 +277,18 @@ class TCanvas : public TObject {
   // The painter to draw with, set up for this canvas (origin, clip); null when nothing to draw on.
   QPainter* BeginDraw();
   void EndDraw(const TRect& touched);
+  // Extra pixels after every character of the text drawn and measured (SetTextCharacterExtra).
+  int CharExtra() const { return charExtra_; }
+  void SetCharExtraValue(int extra) { charExtra_ = extra; }
+  // The Qt font text is measured and drawn with: Font() plus the character extra.
+  QFont TextFont() const;
+  // The text path (BeginPath): while it is open, text output adds outlines to it and paints
+  // nothing; it is kept closed until StrokePath uses it up.
+  bool PathOpen() const { return pathOpen_; }
+  QPainterPath* TextPath() { return path_.get(); }
+  void BeginTextPath();
+  bool EndTextPath();
+  bool StrokeTextPath();
 
  private:
   void ApplyPen(QPainter& p);
@@ -290,6 +309,9 @@ class TCanvas : public TObject {
   bool hasUserClip_ = false;
   TColor bkColor_ = clWhite, textColor_ = clBlack;
   std::recursive_mutex lock_;
+  int charExtra_ = 0;
+  std::unique_ptr<QPainterPath> path_;
+  bool pathOpen_ = false;
   // The paint clip and the user clip together; false when neither applies.
   bool CombinedClip(TRect& clip) const;
 };
@@ -298,6 +320,36 @@ void DrawEdge(HDC dc, TRect& r, UINT edge, UINT flags);
 void DrawFocusRect(HDC dc, const TRect& r);
 // Returns the text height; with DT_CALCRECT only measures and widens/heightens r.
 int DrawText(HDC dc, const std::string& text, TRect& r, UINT format);
+// DrawText with DT_EDITCONTROL: with DT_WORDBREAK a word wider than the rectangle is broken
+// between characters instead of running past the edge. Text drawn while a path is open goes
+// into the path.
+int DrawTextEx(HDC dc, const std::string& text, TRect& r, UINT format);
+// The text at a point, with no options (no opaque box, no clip rectangle); the pen position
+// stays where it was. Honours the font's orientation, the character extra and an open path.
+bool ExtTextOut(HDC dc, int x, int y, const std::string& text);
+// Extra spacing after every character, honoured by drawing and measuring on that canvas;
+// answers the previous value.
+int SetTextCharacterExtra(HDC dc, int extra);
+int GetTextCharacterExtra(HDC dc);
+// Text outlines as a path: between BeginPath and EndPath text output (TextOut, ExtTextOut,
+// DrawText, DrawTextEx) adds its outlines to the canvas's path instead of painting;
+// StrokePath draws the closed path's outline with the pen and discards it. Each answers false
+// when out of order (no dc, no path begun, path still open).
+bool BeginPath(HDC dc);
+bool EndPath(HDC dc);
+bool StrokePath(HDC dc);
+// Text metrics of the canvas's font. TMPF_TRUETYPE is set for a font that maps to an installed
+// scalable font, except the old bitmap-font names (MS Sans Serif, MS Serif, System, Fixedsys,
+// Terminal, Courier, Small Fonts), which answer as the bitmap fonts they were.
+struct TTextMetric {
+  int tmHeight = 0, tmAscent = 0, tmDescent = 0, tmInternalLeading = 0, tmExternalLeading = 0,
+      tmAveCharWidth = 0, tmMaxCharWidth = 0;
+  Byte tmPitchAndFamily = 0;
+};
+constexpr Byte TMPF_FIXED_PITCH = 0x01, TMPF_VECTOR = 0x02, TMPF_TRUETYPE = 0x04;
+bool GetTextMetrics(HDC dc, TTextMetric& tm);
+// True for the old bitmap-font names above (compared without case).
+bool IsBitmapFontName(const std::string& name);
 // Fills with a colour (not the brush).
 void FillRectColor(HDC dc, const TRect& r, TColor c);
 // The device's background and text colours; both answer the previous colour (clNone for no dc).

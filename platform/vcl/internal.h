@@ -8,6 +8,9 @@
 #include <QRect>
 #include <QString>
 
+class QFont;
+class QPainterPath;
+
 #include "platform/vcl/types.h"
 
 namespace korvane::vcl { class TWinControl; }
@@ -37,6 +40,12 @@ bool IsHiddenWindow(HWND hwnd);
 LRESULT SendToHiddenWindow(HWND hwnd, UINT msg, WPARAM w, LPARAM l);
 // Throws EStringListError unless 0 <= index < count (string lists of every kind).
 void CheckListIndex(int index, int count);
+// Text extras (text_extras.cpp): the outline of one line of text with its top-left at (x, y),
+// turned by `tenths` of a degree counter-clockwise about that point, added to `path`; and text
+// laid out line by line, measured (DT_CALCRECT), drawn or added to an open path.
+void AddTextToPath(QPainterPath& path, const QFont& font, const QString& text, int x, int y,
+                   int tenths);
+int DrawTextLaidOut(HDC dc, const std::string& text, TRect& r, UINT format);
 
 }  // namespace korvane::vcl::detail
 

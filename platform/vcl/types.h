@@ -100,6 +100,18 @@ bool IntersectRect(TRect& dest, const TRect& a, const TRect& b);
 bool UnionRect(TRect& dest, const TRect& a, const TRect& b);
 void OffsetRect(TRect& r, int dx, int dy);
 void InflateRect(TRect& r, int dx, int dy);
+// Number * Numerator / Denominator in 64 bits, rounded to the nearest integer (halves away from
+// zero); -1 for a zero Denominator or a result outside 32 bits, as the system's MulDiv answers.
+constexpr int MulDiv(int Number, int Numerator, int Denominator) {
+  if (Denominator == 0) return -1;
+  const long long p = static_cast<long long>(Number) * Numerator;
+  long long q = p / Denominator, r = p % Denominator;
+  if (2 * (r < 0 ? -r : r) >= (Denominator < 0 ? -static_cast<long long>(Denominator)
+                                                 : static_cast<long long>(Denominator)))
+    q += ((p < 0) != (Denominator < 0)) ? -1 : 1;
+  if (q > 2147483647LL || q < -2147483648LL) return -1;
+  return static_cast<int>(q);
+}
 
 // ---- Input states
 enum TShiftFlag : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16,
