@@ -52,7 +52,7 @@ class TSknBevel : public TSknObject {
   void SetColor(int Index, TColor Value);
   // Set by windowed owners whose bmWindows border is the window's own client edge.
   bool NativeBorder() const { return nativeBorder_; }
-  void SetNativeBorder(bool Value) { nativeBorder_ = Value; }
+  void SetNativeBorder(bool Value);
 
   // The total width of the border on every side.
   int BevelWidth() const { return totalWidth_; }

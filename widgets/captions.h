@@ -28,9 +28,9 @@ class TSkn3DCaption : public TSknObject {
   TSknDisabledStyle DisabledStyle() const { return disabledStyle_; }
   void SetDisabledStyle(TSknDisabledStyle Value);
   int LightDepth() const { return depth_[0]; }
-  void SetLightDepth(int Value) { SetDepth(0, Value); }
+  void SetLightDepth(vcl::Byte Value) { SetDepth(0, Value); }
   int ShadowDepth() const { return depth_[1]; }
-  void SetShadowDepth(int Value) { SetDepth(1, Value); }
+  void SetShadowDepth(vcl::Byte Value) { SetDepth(1, Value); }
   TColor LightColor() const { return color_[0]; }
   void SetLightColor(TColor Value) { SetColor(0, Value); }
   TColor ShadowColor() const { return color_[1]; }
@@ -43,9 +43,9 @@ class TSkn3DCaption : public TSknObject {
   // Extra pixels between characters.
   int Tracing() const { return tracing_; }
   void SetTracing(int Value);
-  // Index 0 light, 1 shadow; another index only notifies. Depths are bytes (0..255).
+  // Index 0 light, 1 shadow; another index only notifies.
   void SetColor(int Index, TColor Value);
-  void SetDepth(int Index, int Value);
+  void SetDepth(int Index, vcl::Byte Value);
 
   // The room the effect adds to the text's width and height.
   int EffectExtra() const;
@@ -69,7 +69,7 @@ class TSknFxCaption : public TSkn3DCaption {
  public:
   TSknFxCaption() = default;
 
-  // Degrees counter-clockwise, 0..360; 360 is stored as 0.
+  // Degrees counter-clockwise, 0..360; 360 is stored as 0 and a value past 360 is ignored.
   TSknAngle Angle() const { return angle_; }
   void SetAngle(int Value);
   Word PosX() const { return pos_[0]; }
