@@ -13,6 +13,8 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/settings/paths.h"
 
@@ -41,14 +43,39 @@ std::string NormalizeKey(const std::string& key) {
 struct Entry {
   std::string name, value;
 };
+
+// Values keep the order they were read or written in; `index` finds them by lower-case name,
+// so that reading a file or setting a value costs the same however many values a key holds.
 struct Section {
   std::string name;
   std::vector<Entry> entries;
+  std::unordered_map<std::string, std::size_t> index;
+
+  Entry* Find(const std::string& entryName) {
+    auto it = index.find(Lower(entryName));
+    return it == index.end() ? nullptr : &entries[it->second];
+  }
+  // The value of that name, added empty when missing.
+  Entry& Get(const std::string& entryName) {
+    auto [it, added] = index.emplace(Lower(entryName), entries.size());
+    if (added) entries.push_back(Entry{entryName, {}});
+    return entries[it->second];
+  }
+  bool Erase(const std::string& entryName) {
+    auto it = index.find(Lower(entryName));
+    if (it == index.end()) return false;
+    entries.erase(entries.begin() + std::ptrdiff_t(it->second));
+    index.clear();
+    for (std::size_t i = 0; i < entries.size(); ++i) index.emplace(Lower(entries[i].name), i);
+    return true;
+  }
 };
 
-// The parsed file, shared by every TRegistry of the process.
+// The parsed file, shared by every TRegistry of the process. Sections are found by their
+// lower-case key path through `index`.
 struct Store {
   std::vector<Section> sections;
+  std::unordered_map<std::string, std::size_t> index;
   std::string path;
   bool loaded = false;
   std::int64_t mtime = -1, size = -1;
@@ -58,15 +85,26 @@ struct Store {
   bool reportedWrite = false;
 
   Section* Find(const std::string& name) {
-    std::string l = Lower(name);
-    for (Section& s : sections)
-      if (Lower(s.name) == l) return &s;
-    return nullptr;
+    auto it = index.find(Lower(name));
+    return it == index.end() ? nullptr : &sections[it->second];
   }
   Section& Get(const std::string& name) {
-    if (Section* s = Find(name)) return *s;
-    sections.push_back(Section{name, {}});
-    return sections.back();
+    auto [it, added] = index.emplace(Lower(name), sections.size());
+    if (added) sections.push_back(Section{name, {}, {}});
+    return sections[it->second];
+  }
+  void Clear() {
+    sections.clear();
+    index.clear();
+  }
+  // Drops the sections `gone` picks and renumbers the rest; true when any went.
+  template <class Pred> bool EraseIf(Pred gone) {
+    auto before = sections.size();
+    sections.erase(std::remove_if(sections.begin(), sections.end(), gone), sections.end());
+    if (sections.size() == before) return false;
+    index.clear();
+    for (std::size_t i = 0; i < sections.size(); ++i) index.emplace(Lower(sections[i].name), i);
+    return true;
   }
 };
 
@@ -123,7 +161,7 @@ bool Signature(const std::string& path, std::int64_t& mtime, std::int64_t& size)
 constexpr std::int64_t kMaxSettingsFile = 4 << 20;
 
 void Load(Store& s) {
-  s.sections.clear();
+  s.Clear();
   s.damaged = false;
   s.backedUp = false;
   s.unreadable = false;
@@ -155,6 +193,7 @@ void Load(Store& s) {
     if (lineNo == 1 && t.rfind("\xEF\xBB\xBF", 0) == 0) t = t.substr(3);
     if (t.empty() || t[0] == ';' || t[0] == '#') continue;
     if (t.front() == '[') {
+      // "[\]" and "[/]" name the root key (Save writes it as "[\]"); "[]" is damage.
       if (t.back() != ']' || t.size() < 3) { ++bad; current = nullptr; continue; }
       current = &s.Get(NormalizeKey(t.substr(1, t.size() - 2)));
       continue;
@@ -162,11 +201,7 @@ void Load(Store& s) {
     std::size_t eq = t.find('=');
     if (eq == std::string::npos || eq == 0 || !current) { ++bad; continue; }
     std::string name = Trim(t.substr(0, eq));
-    std::string value = Unescape(Trim(t.substr(eq + 1)));
-    auto it = std::find_if(current->entries.begin(), current->entries.end(),
-                           [&](const Entry& e) { return Lower(e.name) == Lower(name); });
-    if (it != current->entries.end()) it->value = value;
-    else current->entries.push_back(Entry{name, value});
+    current->Get(name).value = Unescape(Trim(t.substr(eq + 1)));
   }
   if (bad > 0) {
     s.damaged = true;
@@ -205,9 +240,9 @@ void Save(Store& s) {
   }
   std::ostringstream out;
   out << "; Korvane settings\n";
+  // Keys without values are written too, so that they still exist after the next read.
   for (const Section& sec : s.sections) {
-    if (sec.entries.empty()) continue;
-    out << "\n[" << sec.name << "]\n";
+    out << "\n[" << (sec.name.empty() ? "\\" : sec.name) << "]\n";
     for (const Entry& e : sec.entries) out << e.name << "=" << Escape(e.value) << "\n";
   }
   std::error_code ec;
@@ -258,8 +293,9 @@ bool ParseInt(const std::string& text, int& value) {
   auto res = std::from_chars(first, last, v, base);
   if (res.ec != std::errc() || res.ptr != last) return false;
   if (neg) v = -v;
-  if (v < INT32_MIN || v > 0xFFFFFFFFLL) return false;
-  value = int(std::int32_t(std::uint32_t(v)));
+  // Values are 32-bit signed: anything beyond, "4294967295" and "$FFFFFFFF" alike, is no number.
+  if (v < INT32_MIN || v > INT32_MAX) return false;
+  value = int(v);
   return true;
 }
 
@@ -285,28 +321,22 @@ std::string FloatText(double v) {
 
 const Entry* FindValue(Store& s, const std::string& section, const std::string& name) {
   Section* sec = s.Find(section);
-  if (!sec) return nullptr;
-  std::string l = Lower(name);
-  for (const Entry& e : sec->entries)
-    if (Lower(e.name) == l) return &e;
-  return nullptr;
+  return sec ? sec->Find(name) : nullptr;
 }
 
 void SetValue(Store& s, const std::string& section, const std::string& name, const std::string& value) {
   Section& sec = s.Get(section);
-  std::string l = Lower(name);
-  auto it = std::find_if(sec.entries.begin(), sec.entries.end(),
-                         [&](const Entry& e) { return Lower(e.name) == l; });
-  if (it != sec.entries.end()) {
-    if (it->value == value) return;
-    it->value = value;
+  if (Entry* e = sec.Find(name)) {
+    if (e->value == value) return;
+    e->value = value;
   } else {
-    sec.entries.push_back(Entry{name, value});
+    sec.Get(name).value = value;
   }
   Save(s);
 }
 
 bool HasKeyOrBelow(Store& s, const std::string& key) {
+  if (s.Find(key)) return true;
   std::string l = Lower(key);
   for (const Section& sec : s.sections) {
     std::string n = Lower(sec.name);
@@ -378,12 +408,11 @@ bool TRegistry::DeleteKey(const std::string& key) {
   std::string l = Lower(Resolve(key));
   std::lock_guard<std::mutex> lock(gMutex);
   Store& s = Current();
-  auto before = s.sections.size();
-  s.sections.erase(std::remove_if(s.sections.begin(), s.sections.end(), [&](const Section& sec) {
+  bool erased = s.EraseIf([&](const Section& sec) {
     std::string n = Lower(sec.name);
     return n == l || (n.size() > l.size() && n.compare(0, l.size(), l) == 0 && n[l.size()] == '\\');
-  }), s.sections.end());
-  if (s.sections.size() == before) return false;
+  });
+  if (!erased) return false;
   Save(s);
   return true;
 }
@@ -399,12 +428,7 @@ bool TRegistry::DeleteValue(const std::string& name) {
   std::lock_guard<std::mutex> lock(gMutex);
   Store& s = Current();
   Section* sec = s.Find(path_);
-  if (!sec) return false;
-  std::string l = Lower(name);
-  auto it = std::find_if(sec->entries.begin(), sec->entries.end(),
-                         [&](const Entry& e) { return Lower(e.name) == l; });
-  if (it == sec->entries.end()) return false;
-  sec->entries.erase(it);
+  if (!sec || !sec->Erase(name)) return false;
   Save(s);
   return true;
 }
@@ -423,14 +447,15 @@ std::vector<std::string> TRegistry::GetKeyNames() const {
   if (!open_ || root_ != HKEY_CURRENT_USER) return out;
   std::lock_guard<std::mutex> lock(gMutex);
   std::string prefix = Lower(path_.empty() ? path_ : path_ + "\\");
+  std::unordered_set<std::string> seen;
   for (const Section& sec : Current().sections) {
     std::string n = Lower(sec.name);
     if (n.size() <= prefix.size() || n.compare(0, prefix.size(), prefix) != 0) continue;
     std::string rest = sec.name.substr(prefix.size());
     rest = rest.substr(0, rest.find('\\'));
-    if (std::none_of(out.begin(), out.end(), [&](const std::string& o) { return Lower(o) == Lower(rest); }))
-      out.push_back(rest);
+    if (seen.insert(Lower(rest)).second) out.push_back(rest);
   }
+
   return out;
 }
 
@@ -564,12 +589,7 @@ void TRegIniFile::DeleteKey(const std::string& Section, const std::string& Ident
   std::lock_guard<std::mutex> lock(gMutex);
   Store& s = Current();
   auto* sec = s.Find(SectionPath(Section));
-  if (!sec) return;
-  std::string l = Lower(Ident);
-  auto it = std::find_if(sec->entries.begin(), sec->entries.end(),
-                         [&](const Entry& e) { return Lower(e.name) == l; });
-  if (it == sec->entries.end()) return;
-  sec->entries.erase(it);
+  if (!sec || !sec->Erase(Ident)) return;
   Save(s);
 }
 

@@ -6,7 +6,10 @@
 // stderr (the damaged file is kept as korvane.ini.bak when it is first rewritten, and is not
 // rewritten when that copy cannot be made), values that cannot be saved stay in memory for the
 // run. A file that cannot be read at all (or is no plain file, or is implausibly large) gives
-// defaults and is never replaced. Numbers are written with '.' whatever the locale.
+// defaults and is never replaced. Numbers are written with '.' whatever the locale; integers
+// are 32-bit signed, and a number beyond that range reads as no number. The root key's values
+// are kept under "[\]"; keys without values are kept as empty sections.
+
 #pragma once
 
 #include <cstdint>

@@ -162,3 +162,86 @@ TEST_F(Settings, MachineKeysReadAsMissing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Settings, NumbersBeyondThirtyTwoBitsReadAsTheDefault) {
+  struct Case {
+    const char* text;
+    int expected;  // 7 is the default
+  } const cases[] = {
+      {"4294967295", 7},  {"$FFFFFFFF", 7},       {"0xFFFFFFFF", 7},  {"2147483648", 7},
+      {"-2147483649", 7}, {"99999999999999999999", 7}, {"$80000000", 7},
+      {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}, {"$7FFFFFFF", 2147483647},
+      {"-$10", -16},
+  };
+  std::ofstream out(file);
+  out << "[K]\n";
+  for (std::size_t i = 0; i < std::size(cases); ++i) out << "V" << i << "=" << cases[i].text << "\n";
+  out.close();
+  TRegIniFile ini("K");
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("K", false));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string name = "V" + std::to_string(i);
+    EXPECT_EQ(ini.ReadInteger("", name, 7), cases[i].expected) << cases[i].text;
+    if (cases[i].expected == 7) EXPECT_THROW(reg.ReadInteger(name), ERegistryException) << cases[i].text;
+    else EXPECT_EQ(reg.ReadInteger(name), cases[i].expected) << cases[i].text;
+  }
+}
+
+// "[\]" and "[/]" are the root key; its values, and keys without values, survive a save.
+TEST_F(Settings, RootValuesAndEmptyKeysReadBackAfterASave) {
+  std::ofstream(file) << "[\\]\nA=1\n[/]\nB=2\n[Empty\\Child]\n[K]\nC=3\n";
+  {
+    TRegistry root;
+    ASSERT_TRUE(root.OpenKey("\\", false));
+    EXPECT_EQ(root.ReadString("A"), "1");
+    EXPECT_EQ(root.ReadString("B"), "2");
+    TRegIniFile ini("K");
+    ini.WriteInteger("", "D", 4);  // saves the file
+  }
+  ResetSettingsCache();
+  TRegistry root;
+  ASSERT_TRUE(root.OpenKey("\\", false));
+  EXPECT_EQ(root.ReadString("A"), "1");
+  EXPECT_EQ(root.ReadString("B"), "2");
+  EXPECT_TRUE(root.KeyExists("Empty\\Child"));
+  EXPECT_EQ(TRegIniFile("K").ReadInteger("", "D", 0), 4);
+  // Values written at the root read back too, and the saved file is not taken for damaged.
+  root.WriteString("E", "5");
+  ResetSettingsCache();
+  EXPECT_EQ(TRegIniFile("").ReadString("", "E", ""), "5");
+  EXPECT_EQ(Content().find("[]"), std::string::npos);
+  EXPECT_FALSE(fs::exists(file + ".bak"));
+}
+
+// Many values and keys: names are found without regard to case after reading, deleting and adding.
+TEST_F(Settings, LargeKeysFindEveryValueAfterDeletions) {
+  {
+    std::ofstream out(file);
+    out << "[Big]\n";
+    for (int i = 0; i < 20000; ++i) out << "Value" << i << "=" << i << "\n";
+    out << "VALUE5=five\n";  // the later line of a name wins
+    for (int i = 0; i < 20000; ++i) out << "[Key" << i << "]\nX=" << i << "\n";
+  }
+  TRegIniFile ini("");
+  EXPECT_EQ(ini.ReadString("big", "value5", ""), "five");
+  EXPECT_EQ(ini.ReadSection("Big").size(), 20000u);
+  ini.DeleteKey("Big", "Value10");
+  EXPECT_FALSE(ini.ValueExists("Big", "Value10"));
+  EXPECT_EQ(ini.ReadInteger("Big", "value19999", 0), 19999);
+  ini.EraseSection("Key100");
+  EXPECT_FALSE(ini.SectionExists("Key100"));
+  EXPECT_EQ(ini.ReadInteger("KEY19999", "x", 0), 19999);
+  ini.WriteInteger("Key100", "X", -1);
+  EXPECT_EQ(ini.ReadInteger("key100", "X", 0), -1);
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("\\", false));
+  EXPECT_EQ(reg.GetKeyNames().size(), 20001u);
+  ResetSettingsCache();
+  EXPECT_EQ(TRegIniFile("").ReadInteger("Big", "Value19999", 0), 19999);
+  EXPECT_EQ(TRegIniFile("").ReadString("Big", "Value5", ""), "five");
+}
+
+}  // namespace
