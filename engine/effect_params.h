@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/geometry.h"
 #include "platform/d3d9/d3d9.h"
 
 namespace korvane::engine {

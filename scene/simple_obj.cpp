@@ -3,9 +3,11 @@
 #include <cstring>
 
 #include "engine/assets.h"
+#include "engine/effect_params.h"
 #include "engine/engine.h"
 #include "engine/mesh_tools.h"
 #include "engine/object_lists.h"
+#include "scene/effect_file.h"
 
 namespace korvane::engine {
 
@@ -72,8 +74,37 @@ int32_t TSimpleObj::Render() {
   auto* device = engineDevice();
   if (!Visible || !Mesh || !device) return 0;
   Update();
-  // Effect passes are drawn by the effect catalogue's objects; a box draws with the fixed
-  // function pipeline while that catalogue gives no effect.
+  // Effect path: one run of the technique's passes per entry (outside the mirror pass); the
+  // fixed-function path when no entry drew.
+  if (!Effects.empty() && !(TheEngine->PassFlags & 32)) {
+    int32_t drawn = 0;
+    bool effectDrew = false;
+    for (const TEffect& entry : Effects) {
+      if (!IsValidIndex(TheEngine->EffectFiles, entry.EffectIndex)) continue;
+      ID3DXEffect* effect = nullptr;
+      TheEngine->EffectFiles[std::size_t(entry.EffectIndex)]->GetEffect(effect);
+      if (!effect) continue;
+      EffectParams.World = World;
+      EffectParams.Material = Material;
+      EffectParams.Tex0 = Texture;
+      EffectParams.Tex1 = EffectParams.Tex2 = -1;
+      EffectParams.EffectIndex = entry.EffectIndex;
+      TheEngine->SetEffectParams(&EffectParams);
+      UINT passes = 0;
+      if (effect->SetTechnique(effect->GetTechniqueByName(entry.Technique.c_str())) >= 0 &&
+          effect->Begin(&passes, 0) >= 0) {
+        for (UINT p = 0; p < passes; ++p) {
+          effect->Pass(p);
+          Mesh->DrawSubset(0);
+        }
+        effect->End();
+        drawn += int32_t(Mesh->GetNumVertices() * passes);
+        effectDrew = true;
+      }
+      effect->Release();
+    }
+    if (effectDrew) return drawn;
+  }
   device->SetTransform(D3DTS_WORLD, &World);
   device->SetMaterial(&Material);
   d3d9::IDirect3DTexture9* texture = nullptr;
