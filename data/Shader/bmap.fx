@@ -38,10 +38,9 @@ shared {
   varying vec3 worldTangent;
   varying vec2 texCoord;
 
-  // The map's normal (0..1 per channel, z out of the surface) in world space.
-  vec3 MappedNormal(vec3 encoded) {
-    vec3 n = normalize(worldNormal);
-    vec3 t = normalize(worldTangent - n * dot(n, worldTangent));
+  // The map's normal (0..1 per channel, z out of the surface) in world space, around the
+  // surface's unit normal n and tangent t.
+  vec3 MappedNormal(vec3 encoded, vec3 n, vec3 t) {
     vec3 b = cross(n, t);
     vec3 m = encoded * 2.0 - 1.0;
     return normalize(t * m.x + b * m.y + n * m.z);
@@ -92,8 +91,21 @@ vertex LightingVS {
 }
 
 fragment LightingFS {
+  // The interpolated normal; for vertices without normals the face's own, turned to the viewer.
+  vec3 SurfaceNormal() {
+    if (dot(worldNormal, worldNormal) > 1e-12) return normalize(worldNormal);
+    vec3 n = normalize(cross(dFdx(worldPos), dFdy(worldPos)));
+    return dot(n, cameraPos - worldPos) < 0.0 ? -n : n;
+  }
+  // The tangent made perpendicular to n; any direction in the surface when vertices have none.
+  vec3 SurfaceTangent(vec3 n) {
+    vec3 t = worldTangent - n * dot(n, worldTangent);
+    if (dot(t, t) > 1e-12) return normalize(t);
+    return normalize(cross(abs(n.y) < 0.9 ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0), n));
+  }
   void main() {
-    vec3 n = MappedNormal(texture2D(normalMapTexture, texCoord).rgb);
+    vec3 n0 = SurfaceNormal();
+    vec3 n = MappedNormal(texture2D(normalMapTexture, texCoord).rgb, n0, SurfaceTangent(n0));
     gl_FragColor = PointLighting(n, worldPos, texture2D(colorMapTexture, texCoord));
   }
 }

@@ -71,8 +71,14 @@ vertex LightingVS {
 }
 
 fragment LightingFS {
+  // The interpolated normal; for vertices without normals the face's own, turned to the viewer.
+  vec3 SurfaceNormal() {
+    if (dot(worldNormal, worldNormal) > 1e-12) return normalize(worldNormal);
+    vec3 n = normalize(cross(dFdx(worldPos), dFdy(worldPos)));
+    return dot(n, cameraPos - worldPos) < 0.0 ? -n : n;
+  }
   void main() {
-    gl_FragColor = PointLighting(normalize(worldNormal), worldPos, texture2D(colorMapTexture, texCoord));
+    gl_FragColor = PointLighting(SurfaceNormal(), worldPos, texture2D(colorMapTexture, texCoord));
   }
 }
 

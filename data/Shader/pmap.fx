@@ -1,6 +1,6 @@
 // Parallax normal mapping: normal mapping whose texture coordinates are shifted along the view by
 // the height map (height * scaleBias.x + scaleBias.y). Techniques:
-// ParallaxParallaxNormalMappingPointLighting, and ParallaxParallaxNormalMappingPointLightingTrans for translucent
+// ParallaxNormalMappingPointLighting, and ParallaxNormalMappingPointLightingTrans for translucent
 // subsets. Vertices need a tangent.
 
 shared {
@@ -41,10 +41,9 @@ shared {
   varying vec3 worldTangent;
   varying vec2 texCoord;
 
-  // The map's normal (0..1 per channel, z out of the surface) in world space.
-  vec3 MappedNormal(vec3 encoded) {
-    vec3 n = normalize(worldNormal);
-    vec3 t = normalize(worldTangent - n * dot(n, worldTangent));
+  // The map's normal (0..1 per channel, z out of the surface) in world space, around the
+  // surface's unit normal n and tangent t.
+  vec3 MappedNormal(vec3 encoded, vec3 n, vec3 t) {
     vec3 b = cross(n, t);
     vec3 m = encoded * 2.0 - 1.0;
     return normalize(t * m.x + b * m.y + n * m.z);
@@ -103,16 +102,28 @@ vertex LightingVS {
 }
 
 fragment LightingFS {
+  // The interpolated normal; for vertices without normals the face's own, turned to the viewer.
+  vec3 SurfaceNormal() {
+    if (dot(worldNormal, worldNormal) > 1e-12) return normalize(worldNormal);
+    vec3 n = normalize(cross(dFdx(worldPos), dFdy(worldPos)));
+    return dot(n, cameraPos - worldPos) < 0.0 ? -n : n;
+  }
+  // The tangent made perpendicular to n; any direction in the surface when vertices have none.
+  vec3 SurfaceTangent(vec3 n) {
+    vec3 t = worldTangent - n * dot(n, worldTangent);
+    if (dot(t, t) > 1e-12) return normalize(t);
+    return normalize(cross(abs(n.y) < 0.9 ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0), n));
+  }
   void main() {
     // The view in tangent space moves the texel looked up by the surface's height there.
-    vec3 n0 = normalize(worldNormal);
-    vec3 t = normalize(worldTangent - n0 * dot(n0, worldTangent));
+    vec3 n0 = SurfaceNormal();
+    vec3 t = SurfaceTangent(n0);
     vec3 b = cross(n0, t);
     vec3 v = normalize(cameraPos - worldPos);
     vec2 viewInSurface = vec2(dot(v, t), dot(v, b));
     float height = texture2D(heightMapTexture, texCoord).r * scaleBias.x + scaleBias.y;
     vec2 uv = texCoord + height * viewInSurface;
-    vec3 n = MappedNormal(texture2D(normalMapTexture, uv).rgb);
+    vec3 n = MappedNormal(texture2D(normalMapTexture, uv).rgb, n0, t);
     gl_FragColor = PointLighting(n, worldPos, texture2D(colorMapTexture, uv));
   }
 }
