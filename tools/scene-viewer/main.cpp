@@ -7,12 +7,16 @@
 // A left click plays a move sound, the M key the first MIDI piece (silent without a sound card).
 // Scene "boxes": a floor, three boxes and a point light with stencil shadows; S switches the
 // shadows, J / L, I / K and U / O move the light along x, z and y.
+// Scene "effects": boxes on a floor lit per pixel by the three lighting effects (left to right:
+// per-pixel, normal-mapped, parallax), the floor per pixel too; E switches the effects off and on
+// (fixed function), J L I K U O move the light.
 #include <QImage>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
 #include <string>
+#include <vector>
 
 #include "engine/assets.h"
 #include "engine/engine.h"
@@ -97,9 +101,66 @@ void BuildBoxes(TEngine& engine) {
   engine.ShadowsOn = true;
 }
 
-// Keys of the boxes scene: S shadows on / off, J L I K U O move the light.
+// The effects scene: each box with its effect kind and technique.
+struct EffectBox {
+  int32_t box;
+  uint8_t kind;
+  const char* technique;
+};
+std::vector<EffectBox> gEffectBoxes;
+
+void SetEffects(TEngine& engine, bool on) {
+  for (const EffectBox& b : gEffectBoxes) {
+    TSObjCube& box = *engine.Boxes[std::size_t(b.box)];
+    box.ClearEffects();
+    if (on && !box.AddEffect(b.kind, b.technique))
+      std::fprintf(stderr, "scene-viewer: effect %s not available\n", b.technique);
+  }
+}
+
+void BuildEffects(TEngine& engine) {
+  BuildEmpty(engine);
+  engine.SetCameraEye(D3DXVECTOR3(2, 11, -24));
+  engine.CameraOrbitCommand(0);
+  engine.Device->SetRenderState(D3DRS_AMBIENT, 0xFF282828);
+  auto add = [&](D3DXVECTOR3 p, D3DXVECTOR3 r, D3DXVECTOR3 size, D3DCOLOR c, uint8_t kind, const char* technique) {
+    gEffectBoxes.push_back({engine.CreateBox(p, r, size, int32_t(c), true), kind, technique});
+  };
+  add(D3DXVECTOR3(0, -0.25f, 0), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(12, 0.5f, 8), 0xFFB0B0A0, 2,
+      "PerPixelPointLighting");
+  add(D3DXVECTOR3(-3, 1, 0), D3DXVECTOR3(0, 0.6f, 0), D3DXVECTOR3(1.6f, 2, 1.6f), 0xFFC04040, 2,
+      "PerPixelPointLighting");
+  add(D3DXVECTOR3(0, 1, 0), D3DXVECTOR3(0, 0.6f, 0), D3DXVECTOR3(1.6f, 2, 1.6f), 0xFF40A040, 3,
+      "NormalMappingPointLighting");
+  add(D3DXVECTOR3(3, 1, 0), D3DXVECTOR3(0, 0.6f, 0), D3DXVECTOR3(1.6f, 2, 1.6f), 0xFF4060C0, 4,
+      "ParallaxNormalMappingPointLighting");
+  gLight = engine.CreateLight("lamp");
+  TD3DLight& lamp = *engine.Lights[std::size_t(gLight)];
+  lamp.Light.Attenuation0 = 1;
+  lamp.SetPosition(D3DXVECTOR3(1, 3.5f, -2.5f));
+  lamp.SetAmbient(D3DCOLORVALUE{0, 0, 0, 1});
+  lamp.Apply();
+  // The effects read the engine's light sources: the lamp, with a radius that fades it.
+  TLightSource source{};
+  source.Position = lamp.StagedPosition;
+  source.Diffuse = source.Specular = D3DCOLORVALUE{1, 1, 1, 1};
+  source.Ambient = D3DCOLORVALUE{0, 0, 0, 1};
+  source.Radius = source.BaseRadius = 14;
+  source.Type = 1;
+  source.On = 1;
+  engine.LightSources = {source};
+  SetEffects(engine, true);
+}
+
+// Keys of the boxes and effects scenes: S shadows on / off, E effects off / on, J L I K U O
+// move the light.
 void BoxesKey(TEngine& engine, unsigned key) {
   if (key == 'S') engine.ShadowsOn = !engine.ShadowsOn;
+  if (key == 'E' && !gEffectBoxes.empty()) {
+    static bool on = true;
+    on = !on;
+    SetEffects(engine, on);
+  }
   if (gLight < 0) return;
   TD3DLight& lamp = *engine.Lights[std::size_t(gLight)];
   D3DXVECTOR3 p = lamp.StagedPosition;
@@ -115,12 +176,14 @@ void BoxesKey(TEngine& engine, unsigned key) {
   }
   lamp.SetPosition(p);
   lamp.Apply();
+  if (!engine.LightSources.empty()) engine.LightSources[0].Position = p;
 }
 
 const SceneEntry kScenes[] = {
     {"empty", &BuildEmpty},
     {"texture", &BuildTexture},
     {"boxes", &BuildBoxes},
+    {"effects", &BuildEffects},
 };
 
 const SceneEntry* FindScene(const std::string& name) {
