@@ -66,6 +66,8 @@ class TDXSprite;
 class TD3DShadowQuad;
 class TEffectStateManager;
 struct TEffectParams;
+struct TParticleParams;
+struct TTextPicture;
 class TTexture;
 class TMaterial;
 class TCubicEnv;
@@ -303,6 +305,58 @@ class TEngine {
   // Uploads Params through the parameter list of effect Params->EffectIndex: true when every
   // value was set; false for null, -1 or an index that is not a loaded effect.
   bool SetEffectParams(const TEffectParams* Params);
+
+  // ---- Factories of images, texts, screen sprites, texture fonts, the background and particle
+  // effects (factories_effects.cpp, particle_catalogue.cpp, text_picture.cpp). Each returns
+  // the new entry's index, or -1, and logs its kind. Colours are handed on unchanged.
+  // An image of Width x Height with the animation of AnimInfo (kind 4). A texture that cannot
+  // be loaded is logged ("Texture <name> not found") and its animation left out.
+  int32_t CreateImage(const D3DVECTOR& Position, const D3DVECTOR& Rotation,
+                      const TAnimInfo& AnimInfo, float Width, float Height, uint8_t FlagA,
+                      uint8_t Billboard, uint8_t Lighting, uint8_t FlagC, bool Pickable,
+                      float Transparency, uint8_t BlendMode, int16_t TileU, int16_t TileV,
+                      int32_t Colour);
+  // The same with one animation per record; an empty list gives -1.
+  int32_t CreateAnimatedImage(const D3DVECTOR& Position, const D3DVECTOR& Rotation,
+                              const TArrAnimInfo& Animations, float Width, float Height,
+                              uint8_t FlagA, uint8_t Billboard, uint8_t Lighting, uint8_t FlagC,
+                              bool Pickable, float Transparency, uint8_t BlendMode, int16_t TileU,
+                              int16_t TileV, int32_t Colour);
+  // A field of billboards over V1..V2 swaying with V3: Kind 1-6 grass, 7-11 trees, else
+  // TextureName. A texture that cannot be loaded gives -1.
+  int32_t CreateImageArray(const D3DVECTOR& V1, const D3DVECTOR& V2, const D3DVECTOR& V3,
+                           int32_t N1, int32_t N2, uint8_t Kind, float Size, uint8_t Flags,
+                           const std::string& TextureName, float Transparency, int32_t Colour);
+  // A text of one picture per character (kind 5); Lists: characters and image names, each
+  // comma-separated, joined by "|". V1, V2: half size of a character; V3 flat, V4 facing the
+  // camera, V5 alignment, V6 alpha.
+  int32_t CreateText3D(const std::string& Text, const D3DVECTOR& Position, int32_t V1,
+                       int32_t V2, uint8_t V3, uint8_t V4, bool Lit, const std::string& Lists,
+                       bool FrustumCulled, uint8_t V5, int32_t V6);
+  // A screen text at (X, Y) (kind 3); a screen text already standing exactly there only takes
+  // the new text and its index is returned. Duration in seconds, -1 forever. With
+  // AvoidOverlap the text moves down past other visible texts while there is room.
+  int32_t CreateScreenText(const std::string& FontName, const std::string& Text, int32_t Size,
+                           int32_t FontColour, float X, float Y, int32_t ShadowOffset,
+                           int32_t Duration, uint8_t Flag, int32_t Alpha, int32_t FadeStep,
+                           const TTextPicture* Picture, int32_t ShadowColour, bool AvoidOverlap);
+  // Text from a font texture (kind 6): C lets it finish by itself after Colour seconds (0: no
+  // limit) or once above the screen; Flags centres its lines. -1 when the font texture
+  // cannot be loaded (logged).
+  int32_t CreateTextureFont(const std::string& FontTextureName, const std::string& Text,
+                            const D3DVECTOR& Position, uint8_t C, int32_t Colour, uint8_t Flags);
+  // Replaces the background (kind 16, logged even without a texture name): SizeMode shows the
+  // picture texel for pixel, Stars draws from vertex buffers.
+  void CreateBackground(const std::string& TextureName, uint8_t Stars, uint8_t SizeMode,
+                        bool ColorKeyed, vcl::TColor ColorKey);
+  void FreeBackground();
+  // Renders TextInfo into Bitmap (grown to powers of two, never shrunk): bold letters without
+  // smoothed edges on black, black transparent. False after showing "Exception MakeTxtBmp".
+  bool MakeTxtBmp(const TTextInfo& TextInfo, vcl::TBitmap& Bitmap);
+  // The particle effect Kind at Position (kind 10), adjusted by Params when given; MaxAge
+  // where the kind has no own maximum age. An undefined kind shows a message and gives -1.
+  int32_t CreateParticleEffect(const D3DVECTOR& Position, uint8_t Kind, uint8_t EmitMode,
+                               const TParticleParams* Params, float MaxAge);
 
   // ---- 1. Platform interfaces
   d3d9::IDirect3D9* Direct3D = nullptr;

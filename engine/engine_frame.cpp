@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "effects/background.h"
 #include "engine/engine.h"
 #include "platform/vcl/controls.h"
 #include "scene/shadow.h"
@@ -116,7 +117,7 @@ HRESULT TEngine::Render() {
                                1.0f, 0);
     Device->SetRenderState(D3DRS_FOGENABLE, FogOn ? TRUE : FALSE);
     RenderSky();
-    // (the background is drawn here)
+    if (Background) Background->Render();
     if (OnBeforeRender) OnBeforeRender(false);
     Device->SetTransform(D3DTS_WORLD, &world);
     if (ShadowsOn && StencilBits > 0) {

@@ -1,8 +1,16 @@
 // Every walk of the engine over its object lists, in one place. Each walk names all its lists
 // in their order; a list's class adds its lines at its place when it arrives (README.md).
 // Lists are walked by index with null entries skipped; nothing here allocates.
+#include <exception>
+
 #include "engine/engine.h"
 #include "engine/assets.h"
+#include "effects/background.h"
+#include "effects/image.h"
+#include "effects/particles.h"
+#include "effects/sprite.h"
+#include "effects/text3d.h"
+#include "effects/texture_font.h"
 #include "scene/effect_file.h"
 #include "scene/light.h"
 #include "scene/shadow.h"
@@ -19,6 +27,20 @@ void setIdentityWorld(d3d9::IDirect3DDevice9* device) {
 }
 
 bool failed(HRESULT hr) { return hr < 0; }
+
+// A font whose texture is gone raises; the restore then stops like for any other failure.
+HRESULT restoreFont(TD3DTextureFont& font) {
+  try {
+    return font.RestoreDeviceObjects();
+  } catch (const std::exception&) {
+    return E_FAIL;
+  }
+}
+
+// Mode 0 draws everything, 1 only what is not transparent, 2 only what is.
+bool inPass(uint8_t mode, bool transparent) {
+  return mode == 0 || (mode == 1 && !transparent) || (mode == 2 && transparent);
+}
 
 // Frees every entry of a list whose class is complete here, then empties the list.
 template <class T>
@@ -39,7 +61,25 @@ void TEngine::RenderScene(uint8_t Mode, TKindSet Skip) {
   // 2. Each later list starts with an identity world. Objects (0), MD2 objects (1), Cal3D
   //    objects (2): drawn in Mode 0, in Mode 1 when not transparent, in Mode 2 when transparent.
   // 3. Images (4): the same test with the image's own; a finished image is deleted.
+  if (!(Skip & KindBit(KindImage))) {
+    setIdentityWorld(Device);
+    for (std::size_t i = 0; i < Images.size(); ++i) {
+      TD3DImage* image = Images[i];
+      if (!image || !inPass(Mode, image->IsTransparent())) continue;
+      DrawnCount += image->Render();
+      if (image->Finished) DeleteObject(KindImage, int32_t(i));
+    }
+  }
   // 4. 3D texts (5), Modes 0 and 1; a finished text is deleted.
+  if (Mode != 2 && !(Skip & KindBit(KindText3D))) {
+    setIdentityWorld(Device);
+    for (std::size_t i = 0; i < Texts3D.size(); ++i) {
+      TD2DText* text = Texts3D[i];
+      if (!text) continue;
+      text->Render();
+      if (text->Finished) DeleteObject(KindText3D, int32_t(i));
+    }
+  }
   // 5. Boxes (9), Modes 0 and 1; a box marked for deletion is deleted.
   if (Mode != 2 && !(Skip & KindBit(KindBox))) {
     setIdentityWorld(Device);
@@ -51,6 +91,15 @@ void TEngine::RenderScene(uint8_t Mode, TKindSet Skip) {
     }
   }
   // 6. Particle systems (10), Modes 0 and 1; count to DrawnCount; a finished one is deleted.
+  if (Mode != 2 && !(Skip & KindBit(KindParticleSystem))) {
+    setIdentityWorld(Device);
+    for (std::size_t i = 0; i < ParticleSystems.size(); ++i) {
+      TParticlesystem* system = ParticleSystems[i];
+      if (!system) continue;
+      DrawnCount += system->Render();
+      if (system->Done) DeleteObject(KindParticleSystem, int32_t(i));
+    }
+  }
   Device->SetRenderState(D3DRS_FOGENABLE, FALSE);
 }
 
@@ -70,9 +119,23 @@ bool TEngine::RenderSky() {
 bool TEngine::RenderOverlays() {
   setIdentityWorld(Device);
   // Texture fonts (DrawnCount += 6 each; a finished one is deleted, kind 6).
+  for (std::size_t i = 0; i < TextureFonts.size(); ++i) {
+    TD3DTextureFont* font = TextureFonts[i];
+    if (!font) continue;
+    font->Render();
+    DrawnCount += 6;
+    if (font->Finished) DeleteObject(KindTextureFont, int32_t(i));
+  }
   setIdentityWorld(Device);
   // Screen sprites through the sprite renderer (DrawnCount += 4 each; a dead one is deleted,
   // kind 3).
+  for (std::size_t i = 0; i < Sprites.size(); ++i) {
+    TD3DSprite* sprite = Sprites[i];
+    if (!sprite) continue;
+    sprite->Render();
+    DrawnCount += 4;
+    if (sprite->Dead) DeleteObject(KindSprite, int32_t(i));
+  }
   return true;
 }
 
@@ -80,6 +143,7 @@ void TEngine::Cleanup() {
   Initialized = false;
   if (OnCleanup) OnCleanup(this);
   // Sky, sky box, sky dome, mirror, background, then the shadow quad.
+  FreeBackground();
   delete ShadowQuad;
   ShadowQuad = nullptr;
   LightSources.clear();
@@ -95,8 +159,8 @@ void TEngine::Cleanup() {
   Cal3DModels.clear();
   Terrains.clear();
   Waters.clear();
-  Sprites.clear();
-  Images.clear();
+  freeAll(Sprites);
+  freeAll(Images);
   // A box may delete another (a bounds display) through DeleteObject: entries are emptied
   // before their object is freed.
   for (TSObjCube*& slot : Boxes) {
@@ -105,14 +169,14 @@ void TEngine::Cleanup() {
     delete box;
   }
   Boxes.clear();
-  Texts3D.clear();
-  TextureFonts.clear();
+  freeAll(Texts3D);
+  freeAll(TextureFonts);
   for (TD3DLight*& light : Lights) {
     delete light;
     light = nullptr;
   }
   Lights.clear();
-  ParticleSystems.clear();
+  freeAll(ParticleSystems);
   freeAll(Materials);
   freeAll(Textures);
   if (DefaultTexture) DefaultTexture->Release();
@@ -122,6 +186,7 @@ void TEngine::Cleanup() {
   freeAll(EffectFiles);
   FailedEffectKinds = 0;
   // The sprite renderer, the physics world, then the device.
+  delete SpriteRenderer;
   SpriteRenderer = nullptr;
   ClosePhysics();
   if (Device) Device->Release();
@@ -135,9 +200,21 @@ HRESULT TEngine::InvalidateDeviceObjects() {
   // 4. 3D texts, texture fonts.  5. Particle systems.  6. Boxes.  7. Screen sprites.
   // 8. Lights.  9. Effect files (lost device).
   // Results are ignored.
+  if (Background) Background->InvalidateDeviceObjects();
   if (ShadowQuad) ShadowQuad->InvalidateDeviceObjects();
+  if (SpriteRenderer) SpriteRenderer->InvalidateDeviceObjects();
+  for (TD3DImage* image : Images)
+    if (image) image->InvalidateDeviceObjects();
+  for (TD2DText* text : Texts3D)
+    if (text) text->InvalidateDeviceObjects();
+  for (TD3DTextureFont* font : TextureFonts)
+    if (font) font->InvalidateDeviceObjects();
+  for (TParticlesystem* system : ParticleSystems)
+    if (system) system->InvalidateDeviceObjects();
   for (TSObjCube* box : Boxes)
     if (box) box->InvalidateBoxObjects();
+  for (TD3DSprite* sprite : Sprites)
+    if (sprite) sprite->InvalidateDeviceObjects();
   for (TD3DLight* light : Lights)
     if (light) light->InvalidateDeviceObjects();
   for (TEffectFile* effect : EffectFiles)
@@ -152,13 +229,25 @@ HRESULT TEngine::RestoreDeviceObjects() {
   // 4. Particle systems.  5. Boxes.  6. Screen sprites, lights, effect files (reset device).
   // 7. Mirror, background, shadow quad, sprite renderer (results ignored).
   HRESULT hr = D3D_OK;
+  for (TD3DImage* image : Images)
+    if (image && failed(hr = image->RestoreDeviceObjects())) return hr;
+  for (TD2DText* text : Texts3D)
+    if (text && failed(hr = text->RestoreDeviceObjects())) return hr;
+  for (TD3DTextureFont* font : TextureFonts)
+    if (font && failed(hr = restoreFont(*font))) return hr;
+  for (TParticlesystem* system : ParticleSystems)
+    if (system && failed(hr = system->RestoreDeviceObjects())) return hr;
   for (TSObjCube* box : Boxes)
     if (box && failed(hr = box->RestoreBoxObjects())) return hr;
+  for (TD3DSprite* sprite : Sprites)
+    if (sprite && failed(hr = sprite->RestoreDeviceObjects())) return hr;
   for (TD3DLight* light : Lights)
     if (light && failed(hr = light->RestoreDeviceObjects())) return hr;
   for (TEffectFile* effect : EffectFiles)
     if (effect && failed(hr = effect->OnResetDevice())) return hr;
+  if (Background) Background->RestoreDeviceObjects();
   if (ShadowQuad) ShadowQuad->RestoreDeviceObjects();
+  if (SpriteRenderer) SpriteRenderer->RestoreDeviceObjects();
   return D3D_OK;
 }
 

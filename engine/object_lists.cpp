@@ -3,6 +3,12 @@
 #include "engine/object_lists.h"
 
 #include "engine/assets.h"
+#include "effects/background.h"
+#include "effects/image.h"
+#include "effects/particles.h"
+#include "effects/sprite.h"
+#include "effects/text3d.h"
+#include "effects/texture_font.h"
 #include "engine/sound.h"
 #include "platform/vcl/dialogs.h"
 #include "scene/simple_obj.h"
@@ -19,6 +25,21 @@ bool deleteBox(TEngine& e, int32_t index) { return FreeListEntry(e.Boxes, index)
 
 bool deleteSound(TEngine& e, int32_t index) { return FreeListEntry(e.Sounds, index); }
 
+bool deleteSprite(TEngine& e, int32_t index) { return FreeListEntry(e.Sprites, index); }
+bool deleteImage(TEngine& e, int32_t index) { return FreeListEntry(e.Images, index); }
+bool deleteText3D(TEngine& e, int32_t index) { return FreeListEntry(e.Texts3D, index); }
+bool deleteTextureFont(TEngine& e, int32_t index) { return FreeListEntry(e.TextureFonts, index); }
+bool deleteParticleSystem(TEngine& e, int32_t index) {
+  return FreeListEntry(e.ParticleSystems, index);
+}
+
+// The one background, whatever the index.
+bool deleteBackground(TEngine& e, int32_t) {
+  if (!e.Background) return false;
+  e.FreeBackground();
+  return true;
+}
+
 template <auto List>
 int32_t countList(const TEngine& e) {
   return CountEntries(e.*List);
@@ -34,22 +55,25 @@ bool SameName(const std::string& A, const std::string& B) {
 }
 
 // Rows in kind order. Rows to come with their classes: 0 objects (after freeing, the .x model
-// is released when its count is below 1), 1 MD2 objects (the same for the MD2 model), 3 sprites,
-// 4 images, 5 3D texts, 6 texture fonts, 7 terrains, 9 boxes, 10 particle systems
-// (each FreeListEntry on its list), 16 background, 18 sky, 19 sky box, 20 sky dome (the single
-// holder, Index ignored).
+// is released when its count is below 1), 1 MD2 objects (the same for the MD2 model), 7 terrains
+// (FreeListEntry on its list), 18 sky, 19 sky box, 20 sky dome (the single holder, Index
+// ignored).
 const std::vector<TKindRow>& KindTable() {
   static const std::vector<TKindRow> table = {
       {KindObject, nullptr, &countList<&TEngine::Objects>},
       {KindMD2Object, nullptr, &countList<&TEngine::MD2Objects>},
-      {KindImage, nullptr, &countList<&TEngine::Images>},
+      {KindSprite, &deleteSprite, nullptr},
+      {KindImage, &deleteImage, &countList<&TEngine::Images>},
+      {KindText3D, &deleteText3D, nullptr},
+      {KindTextureFont, &deleteTextureFont, nullptr},
       {KindBox, &deleteBox, &countList<&TEngine::Boxes>},
-      {KindParticleSystem, nullptr, &countList<&TEngine::ParticleSystems>},
+      {KindParticleSystem, &deleteParticleSystem, &countList<&TEngine::ParticleSystems>},
       // A texture is released, one reference per call; "freed" is the last reference.
       {KindTexture, &deleteTexture, &countList<&TEngine::Textures>},
       {KindXFile, nullptr, &countList<&TEngine::XFiles>},
       {KindMD2Model, nullptr, &countList<&TEngine::MD2Models>},
       {KindCal3DModel, nullptr, &countList<&TEngine::Cal3DModels>},
+      {KindBackground, &deleteBackground, nullptr},
       {KindSound, &deleteSound, &countList<&TEngine::Sounds>},
   };
   return table;
