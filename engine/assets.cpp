@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "engine/object_lists.h"
+#include "scene/xfile.h"
 #include "platform/settings/paths.h"
 #include "platform/vcl/classes.h"
 #include "platform/vcl/graphics.h"
@@ -406,6 +407,8 @@ bool TEngine::ReleaseResource(uint8_t Kind, int32_t Index) {
     }
     // 13 .x models, 14 MD2 models, 15 Cal3D models: freed here without a count test (the
     // deletion of their last instance tests it), added with their classes.
+    case KindXFile:
+      return FreeListEntry(XFiles, Index);
     default:
       return false;
   }

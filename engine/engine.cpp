@@ -125,11 +125,6 @@ TEngine::~TEngine() {
   if (TheEngine == this) TheEngine = nullptr;
 }
 
-void TEngine::ClosePhysics() {
-  PhysicsWorld = nullptr;
-  PhysicsSpace = nullptr;
-}
-
 void TEngine::ReleaseDevice() {
   if (DefaultTexture) DefaultTexture->Release();
   DefaultTexture = nullptr;
