@@ -445,24 +445,31 @@ class Effect final : public ID3DXEffect {
     }
     device_->SetProgram({pass.program, uniforms_.data(), UINT(uniforms_.size())});
   }
+  template <class List, class Key>
+  static bool Saved(const List& list, const Key& key) {
+    for (const auto& entry : list)
+      if (entry.first == key) return true;
+    return false;
+  }
   void SaveStates() {
     savedStates_.clear();
     for (const PassInfo& pass : current_->passes)
       for (const auto& [state, value] : pass.renderStates) {
         DWORD now = 0;
         device_->GetRenderState(D3DRENDERSTATETYPE(state), &now);
-        savedStates_.emplace(state, now);
+        if (!Saved(savedStates_, state)) savedStates_.emplace_back(state, now);
       }
     for (Param* p : samplers_) {
       for (const auto& [type, value] : p->samplerStates) {
         DWORD now = 0;
         device_->GetSamplerState(DWORD(p->unit), D3DSAMPLERSTATETYPE(type), &now);
-        savedSamplers_[{DWORD(p->unit), type}] = now;
+        if (!Saved(savedSamplers_, std::pair<DWORD, DWORD>(DWORD(p->unit), type)))
+          savedSamplers_.emplace_back(std::pair<DWORD, DWORD>(DWORD(p->unit), type), now);
       }
-      if (!savedTextures_.count(DWORD(p->unit))) {
+      if (!Saved(savedTextures_, DWORD(p->unit))) {
         IDirect3DBaseTexture9* texture = nullptr;
         device_->GetTexture(DWORD(p->unit), &texture);
-        savedTextures_[DWORD(p->unit)] = texture;
+        savedTextures_.emplace_back(DWORD(p->unit), texture);
       }
     }
   }
@@ -500,9 +507,11 @@ class Effect final : public ID3DXEffect {
   std::vector<std::unique_ptr<BackendProgram>> programs_;
   Technique* current_ = nullptr;
   bool begun_ = false, inPass_ = false, saved_ = false;
-  std::map<DWORD, DWORD> savedStates_;
-  std::map<std::pair<DWORD, DWORD>, DWORD> savedSamplers_;
-  std::map<DWORD, IDirect3DBaseTexture9*> savedTextures_;
+  // What Begin found, put back by End: short lists whose storage is kept from one Begin to the
+  // next, so that drawing with an effect allocates nothing once warm.
+  std::vector<std::pair<DWORD, DWORD>> savedStates_;
+  std::vector<std::pair<std::pair<DWORD, DWORD>, DWORD>> savedSamplers_;
+  std::vector<std::pair<DWORD, IDirect3DBaseTexture9*>> savedTextures_;
   ID3DXEffectStateManager* manager_ = nullptr;
   int nodes_ = 0;
 };

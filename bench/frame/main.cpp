@@ -1,0 +1,153 @@
+// frame-bench: ms per frame of the engine at 800 x 600 on the OpenGL device (run it on an X
+// display, e.g. under Xvfb): 32 boxes standing in for a set of pieces on a board, one point
+// light, drawn with the fixed-function pipeline and with the per-pixel point-lighting effect.
+// Also the C++ heap allocations per frame after the warm-up (goal: none) and how long compiling
+// the three lighting effect files takes (goal 100 ms in all). Printed, never asserted.
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "engine/engine.h"
+#include "platform/vcl/vcl.h"
+#include "scene/effect_file.h"
+#include "scene/light.h"
+#include "scene/simple_obj.h"
+
+using namespace korvane;
+using namespace korvane::engine;
+
+namespace {
+std::atomic<long> gAllocations{0};
+}  // namespace
+
+// Every C++ allocation of the program is counted.
+void* operator new(std::size_t n) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+double Now() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void BuildScene(TEngine& e) {
+  e.BackgroundColor = 0xFF203048;
+  e.Device->SetRenderState(D3DRS_AMBIENT, 0xFF282828);
+  const D3DXVECTOR3 centre(0, 0, 0);
+  e.SetCameraMode(1, &centre, -1, KindNone);
+  e.SetCameraEye(D3DXVECTOR3(0, 18, -30));
+  e.CameraOrbitCommand(0);
+  e.CreateBox(D3DVECTOR{0, -0.25f, 0}, D3DVECTOR{}, D3DVECTOR{8.5f, 0.5f, 8.5f}, int32_t(0xFFB09070), true);
+  // Two rows of eight at each side, as the pieces stand at the start.
+  for (int side = 0; side < 2; ++side)
+    for (int row = 0; row < 2; ++row)
+      for (int file = 0; file < 8; ++file) {
+        const float z = side ? 3.5f - float(row) : -3.5f + float(row);
+        const float height = (row == 0) ? 1.4f : 0.8f;  // pieces behind, pawns in front
+        e.CreateBox(D3DVECTOR{-3.5f + float(file), height / 2, z}, D3DVECTOR{}, D3DVECTOR{0.6f, height, 0.6f},
+                    int32_t(side ? 0xFF303030 : 0xFFE0E0D0), true);
+      }
+  const int32_t lamp = e.CreateLight("lamp");
+  TD3DLight& light = *e.Lights[std::size_t(lamp)];
+  light.Light.Attenuation0 = 1;
+  light.SetPosition(D3DVECTOR{2, 8, -3});
+  light.Apply();
+  TLightSource source{};
+  source.Position = D3DVECTOR{2, 8, -3};
+  source.Diffuse = source.Specular = D3DCOLORVALUE{1, 1, 1, 1};
+  source.Ambient = D3DCOLORVALUE{0, 0, 0, 1};
+  source.Type = 1;
+  source.On = 1;
+  e.LightSources = {source};
+}
+
+struct FrameFigures {
+  double msPerFrame = 0;
+  double allocationsPerFrame = 0;
+};
+
+FrameFigures Measure(TEngine& e, int warmUp, int frames) {
+  for (int i = 0; i < warmUp; ++i) {
+    vcl::Application->ProcessMessages();
+    e.Render();
+  }
+  long allocations = 0;
+  std::vector<double> times;
+  times.reserve(std::size_t(frames));
+  for (int i = 0; i < frames; ++i) {
+    vcl::Application->ProcessMessages();
+    const long before = gAllocations.load();
+    const double start = Now();
+    e.Render();
+    times.push_back(Now() - start);
+    allocations += gAllocations.load() - before;
+  }
+  std::sort(times.begin(), times.end());
+  return FrameFigures{times[times.size() / 2], double(allocations) / frames};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+  vcl::Application->Initialize(argc, argv);
+  CheckStartup();
+  auto* form = vcl::Application->CreateForm<vcl::TForm>();
+  form->SetBounds(0, 0, 800, 600);
+  form->SetClientWidth(800);
+  form->SetClientHeight(600);
+  auto* panel = new vcl::TPanel(form);
+  panel->SetParent(form);
+  panel->SetBevelOuter(vcl::bvNone);
+  panel->SetAlign(vcl::alClient);
+  form->Show();
+  vcl::Application->ProcessMessages();
+
+  TheEngine = new TEngine;
+  TEngine& e = *TheEngine;
+  e.Init(panel);
+  if (!e.Initialized) {
+    std::fprintf(stderr, "frame-bench: 3D mode not available (is there a display?)\n");
+    return 1;
+  }
+  BuildScene(e);
+
+  const double compileStart = Now();
+  int compiled = 0;
+  for (uint8_t kind : {2, 3, 4}) compiled += e.LoadEffect(kind) >= 0;
+  const double compileMs = Now() - compileStart;
+
+  const FrameFigures fixed = Measure(e, 30, 200);
+  int withEffect = 0;
+  for (TSObjCube* box : e.Boxes)
+    if (box && box->AddEffect(2, "PerPixelPointLighting")) ++withEffect;
+  const FrameFigures lit = Measure(e, 30, 200);
+
+  std::printf("frame-bench: 800x600, %zu boxes (a board and 32 pieces), one point light\n", e.Boxes.size());
+  std::printf("effects: %d of 3 lighting effect files compiled in %.1f ms (goal 100 ms)\n", compiled, compileMs);
+  std::printf("fixed function: %.2f ms/frame, %.1f allocations/frame (goal 0)\n", fixed.msPerFrame,
+              fixed.allocationsPerFrame);
+  std::printf("PerPixelPointLighting on %d boxes: %.2f ms/frame (%+.0f %%, goal at most +30 %%), "
+              "%.1f allocations/frame (goal 0)\n",
+              withEffect, lit.msPerFrame, 100.0 * (lit.msPerFrame / fixed.msPerFrame - 1), lit.allocationsPerFrame);
+
+  e.Cleanup();
+  delete TheEngine;
+  TheEngine = nullptr;
+  delete form;
+  // As in every GL program here: Qt's application object is not torn down after a GL window.
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
