@@ -4,6 +4,8 @@
 //   .x:      a 20,000-triangle text .x parsed and built into a mesh (goal 40 ms)
 //   textures by name: LoadTexture of 20 distinct 512 x 512 JPEGs from a Textures/ folder, the
 //            engine's whole lookup included (goal 150 ms for all)
+//   effects: the three lighting effect files read, parsed and checked (the null device compiles
+//            no GLSL; frame-bench prints the compile on the GL device, goal 100 ms for all three)
 // Each figure is the median of several runs. Nothing here fails on time.
 #include <malloc.h>
 #include <unistd.h>
@@ -24,6 +26,7 @@
 #include "engine/mesh_tools.h"
 #include "platform/settings/paths.h"
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/d3dx9effect.h"
 #include "platform/d3dx9/d3dx9tex.h"
 #include "platform/d3dx9/xmesh_build.h"
 #include "platform/d3dx9/xmesh_load.h"
@@ -231,6 +234,25 @@ int main() {
                 loaded, namedMs);
   }
   std::filesystem::remove_all(dir);
+
+  // The program's effect files, as the build copies them beside it.
+  const std::string shaders = settings::FindFileNoCase(
+      std::filesystem::path(std::filesystem::read_symlink("/proc/self/exe")).parent_path().string(), "Shader");
+  int effects = 0;
+  const double effectsMs = MedianMs(
+      9, [&] { effects = 0; },
+      [&] {
+        for (const char* file : {"lights.fx", "bmap.fx", "pmap.fx"}) {
+          ID3DXEffect* effect = nullptr;
+          if (SUCCEEDED(D3DXCreateEffectFromFileA(device, (shaders + "/" + file).c_str(), nullptr, nullptr, 0,
+                                                  nullptr, &effect, nullptr))) {
+            ++effects;
+            effect->Release();
+          }
+        }
+      });
+  std::printf("effects: %d of 3 lighting effect files read and checked: %.2f ms in all (GLSL compile: frame-bench)\n",
+              effects, effectsMs);
 
   device->Release();
   d3d->Release();
