@@ -358,6 +358,23 @@ class TEngine {
   int32_t CreateParticleEffect(const D3DVECTOR& Position, uint8_t Kind, uint8_t EmitMode,
                                const TParticleParams* Params, float MaxAge);
 
+  // ---- .x models and their instances (scene/xfile.h, scene/xobject.h; engine/models.cpp)
+  // The model Name from Data/ or the pack, shared by name: a model already loaded takes the
+  // new scale and shadow ratio (every instance sees them) and keeps its index. A model that
+  // does not load shows "Can not create xFile!" and gives -1. Mode 0 one mesh, 1 hierarchy.
+  int32_t LoadXFile(const std::string& Name, const D3DVECTOR& Scale, uint8_t Mode,
+                    uint16_t Options, float Ratio);
+  // An instance of the model Name (kind 0, logged); -1, with no slot taken, when the model
+  // does not load.
+  int32_t CreateObject(const std::string& Name, const D3DVECTOR& Position,
+                       const D3DVECTOR& Rotation, const D3DVECTOR& Scale, uint8_t Group,
+                       uint8_t Mode, uint16_t Options, float Ratio);
+
+  // ---- Physics world (engine/physics.h). InitPhysics replaces any world; ClosePhysics is
+  // false when there was none.
+  bool InitPhysics();
+  bool ClosePhysics();
+
   // ---- 1. Platform interfaces
   d3d9::IDirect3D9* Direct3D = nullptr;
   sound::IDirectSoundBuffer* PrimaryBuffer = nullptr;
@@ -533,7 +550,6 @@ class TEngine {
   // The device window's client size (the screen's without a window).
   void DeviceClientSize(int& Width, int& Height) const;
   bool OrbitAngles(const D3DXVECTOR3& E, float& Pitch, float& Yaw, float& R) const;
-  void ClosePhysics();
   void ReleaseSound();  // the sounds, DirectSound and the music objects (sound.cpp)
 };
 

@@ -5,6 +5,7 @@
 
 #include "engine/engine.h"
 #include "engine/assets.h"
+#include "engine/object_lists.h"
 #include "effects/background.h"
 #include "effects/image.h"
 #include "effects/particles.h"
@@ -15,6 +16,8 @@
 #include "scene/light.h"
 #include "scene/shadow.h"
 #include "scene/simple_obj.h"
+#include "scene/xfile.h"
+#include "scene/xobject.h"
 
 namespace korvane::engine {
 
@@ -60,6 +63,12 @@ void TEngine::RenderScene(uint8_t Mode, TKindSet Skip) {
   // 1. Waters (kind 8), then terrains (kind 7), Modes 0 and 1; each draw's count to DrawnCount.
   // 2. Each later list starts with an identity world. Objects (0), MD2 objects (1), Cal3D
   //    objects (2): drawn in Mode 0, in Mode 1 when not transparent, in Mode 2 when transparent.
+  if (!(Skip & KindBit(KindObject))) {
+    setIdentityWorld(Device);
+    for (TD3DObject* object : Objects)
+      if (object && (Mode == 0 || (Mode == 1) != object->IsTransparent()))
+        DrawnCount += object->Draw();
+  }
   // 3. Images (4): the same test with the image's own; a finished image is deleted.
   if (!(Skip & KindBit(KindImage))) {
     setIdentityWorld(Device);
@@ -107,6 +116,9 @@ void TEngine::RenderShadowVolumes() {
   // Terrains, objects, MD2 objects, Cal3D objects, boxes: each list after an identity world,
   // every entry's shadow volumes.
   setIdentityWorld(Device);
+  for (TD3DObject* object : Objects)
+    if (object) object->RenderShadowVolumes();
+  setIdentityWorld(Device);
   for (TSObjCube* box : Boxes)
     if (box) box->RenderShadowVolumes();
 }
@@ -152,6 +164,12 @@ void TEngine::Cleanup() {
   // MD2Models, Cal3DObjects, Cal3DModels, Terrains, Waters, Sprites, Images, Boxes, Texts3D,
   // TextureFonts, Lights, ParticleSystems, Materials, Textures (then the default texture),
   // CubicEnvs, XFiles, EffectFiles.
+  // An object may delete boxes through DeleteObject: entries are emptied before freeing.
+  for (TD3DObject*& slot : Objects) {
+    TD3DObject* object = slot;
+    slot = nullptr;
+    delete object;
+  }
   Objects.clear();
   MD2Objects.clear();
   MD2Models.clear();
@@ -182,7 +200,7 @@ void TEngine::Cleanup() {
   if (DefaultTexture) DefaultTexture->Release();
   DefaultTexture = nullptr;
   freeAll(CubicEnvs);
-  XFiles.clear();
+  freeAll(XFiles);
   freeAll(EffectFiles);
   FailedEffectKinds = 0;
   // The sprite renderer, the physics world, then the device.
@@ -203,6 +221,10 @@ HRESULT TEngine::InvalidateDeviceObjects() {
   if (Background) Background->InvalidateDeviceObjects();
   if (ShadowQuad) ShadowQuad->InvalidateDeviceObjects();
   if (SpriteRenderer) SpriteRenderer->InvalidateDeviceObjects();
+  for (TXFile* model : XFiles)
+    if (model) model->InvalidateDeviceObjects();
+  for (TD3DObject* object : Objects)
+    if (object) object->InvalidateDeviceObjects();
   for (TD3DImage* image : Images)
     if (image) image->InvalidateDeviceObjects();
   for (TD2DText* text : Texts3D)
@@ -229,6 +251,10 @@ HRESULT TEngine::RestoreDeviceObjects() {
   // 4. Particle systems.  5. Boxes.  6. Screen sprites, lights, effect files (reset device).
   // 7. Mirror, background, shadow quad, sprite renderer (results ignored).
   HRESULT hr = D3D_OK;
+  for (TXFile* model : XFiles)
+    if (model) model->RestoreDeviceObjects();
+  for (TD3DObject* object : Objects)
+    if (object && failed(hr = object->RestoreDeviceObjects())) return hr;
   for (TD3DImage* image : Images)
     if (image && failed(hr = image->RestoreDeviceObjects())) return hr;
   for (TD2DText* text : Texts3D)
@@ -260,17 +286,28 @@ int32_t TEngine::FindTerrainAt(float X, float Z) {
 
 float TEngine::GetGroundHeight(uint32_t Mask, uint8_t IncludeGroups, float X, float Z,
                                uint8_t ExcludeGroups) {
-  (void)Mask;
-  (void)IncludeGroups;
-  (void)X;
-  (void)Z;
-  (void)ExcludeGroups;
   float h = 0.0f;
+  bool hit = false;
+  auto skipped = [&](uint8_t group) {
+    const uint32_t bit = group < 8 ? (1u << group) : 0u;
+    return (IncludeGroups != 0 && !(IncludeGroups & bit)) || (ExcludeGroups & bit) != 0;
+  };
   // 1. Terrains (Mask 0x80 or 0x200000): a height replaces h when higher, or from the first
   //    terrain of the list.
   // 2. Objects (0x01 or 0x200000) and 3. MD2 objects (0x02 or 0x200000): their ray tests along
   //    (X, 1000, Z)..(X, -1000, Z); a hit replaces h when higher or when it is the first.
   // Groups: an object outside a non-empty IncludeGroups, or inside ExcludeGroups, is skipped.
+  if (Mask & (0x01 | 0x200000)) {
+    const D3DXVECTOR3 top(X, 1000, Z), bottom(X, -1000, Z);
+    for (TD3DObject* object : Objects) {
+      if (!object || skipped(object->Group)) continue;
+      float u = 0, v = 0, distance = 0;
+      D3DXVECTOR3 point;
+      if (!object->Intersect(top, bottom, u, v, distance, point, false, false)) continue;
+      if (!hit || point.y > h) h = point.y;
+      hit = true;
+    }
+  }
   return h;
 }
 
@@ -279,6 +316,20 @@ void TEngine::UpdateCameraTarget() {
   // centre is its position plus half its world box's extent. A move of more than 0.1 sets
   // CameraTarget and re-aims (CameraOrbitCommand(0)). Other kinds, bad indices and empty
   // slots leave the target alone.
+  D3DXVECTOR3 centre;
+  if (FollowKind == KindObject && IsValidIndex(Objects, FollowIndex)) {
+    TD3DObject* object = Objects[std::size_t(FollowIndex)];
+    object->GetPosition(centre);
+    const TBoundingBox& b = object->WorldBox;
+    centre = VecAdd(centre, D3DXVECTOR3((b.MaxX - b.MinX) / 2, (b.MaxY - b.MinY) / 2,
+                                        (b.MaxZ - b.MinZ) / 2));
+  } else {
+    return;
+  }
+  if (VecLength(VecSub(centre, CameraTarget)) > 0.1f) {
+    CameraTarget = centre;
+    CameraOrbitCommand(0);
+  }
 }
 
 }  // namespace korvane::engine

@@ -12,6 +12,8 @@
 #include "engine/sound.h"
 #include "platform/vcl/dialogs.h"
 #include "scene/simple_obj.h"
+#include "scene/xfile.h"
+#include "scene/xobject.h"
 
 namespace korvane::engine {
 
@@ -24,6 +26,18 @@ bool deleteTexture(TEngine& e, int32_t index) { return e.ReleaseResource(KindTex
 bool deleteBox(TEngine& e, int32_t index) { return FreeListEntry(e.Boxes, index); }
 
 bool deleteSound(TEngine& e, int32_t index) { return FreeListEntry(e.Sounds, index); }
+
+// An .x object; its model goes with the last instance that counted it.
+bool deleteXObject(TEngine& e, int32_t index) {
+  if (!IsValidIndex(e.Objects, index)) return false;
+  TD3DObject* object = e.Objects[std::size_t(index)];
+  const int32_t model = object->GetModel();
+  e.Objects[std::size_t(index)] = nullptr;
+  delete object;
+  if (IsValidIndex(e.XFiles, model) && e.XFiles[std::size_t(model)]->RefCount < 1)
+    e.ReleaseResource(KindXFile, model);
+  return true;
+}
 
 bool deleteSprite(TEngine& e, int32_t index) { return FreeListEntry(e.Sprites, index); }
 bool deleteImage(TEngine& e, int32_t index) { return FreeListEntry(e.Images, index); }
@@ -60,7 +74,7 @@ bool SameName(const std::string& A, const std::string& B) {
 // ignored).
 const std::vector<TKindRow>& KindTable() {
   static const std::vector<TKindRow> table = {
-      {KindObject, nullptr, &countList<&TEngine::Objects>},
+      {KindObject, &deleteXObject, &countList<&TEngine::Objects>},
       {KindMD2Object, nullptr, &countList<&TEngine::MD2Objects>},
       {KindSprite, &deleteSprite, nullptr},
       {KindImage, &deleteImage, &countList<&TEngine::Images>},
