@@ -40,6 +40,7 @@ class EngineEffectsTest : public AssetTest {
     for (const char* f : {"lights.fx", "bmap.fx", "pmap.fx"}) fs::copy_file(kShaders / f, dir_ / "Shader" / f);
     vcl::SetMessageHook([this](const vcl::TMessageRequest& r) {
       boxes_.push_back(r.Caption + "|" + r.Text);
+      types_.push_back(r.Type);
       return int(vcl::mrOk);
     });
   }
@@ -66,6 +67,7 @@ class EngineEffectsTest : public AssetTest {
     return value;
   }
   std::vector<std::string> boxes_;
+  std::vector<vcl::TMsgDlgType> types_;
 };
 
 TEST_F(EngineEffectsTest, KindsLoadOnlyWhereFileAndShaderVersionsAllow) {
@@ -124,6 +126,7 @@ TEST_F(EngineEffectsTest, BrokenFileShowsItsMessagesOnceAndIsNotCompiledAgain) {
   EXPECT_EQ(e.LoadEffect(2), -1);
   ASSERT_EQ(boxes_.size(), 2u);
   EXPECT_EQ(boxes_[0].rfind("Compile error in shader|", 0), 0u) << boxes_[0];
+  EXPECT_EQ(types_[0], vcl::mtWarning);
   EXPECT_NE(boxes_[0].find("lights.fx("), std::string::npos) << boxes_[0];  // file(line): text
   EXPECT_EQ(boxes_[1], "|CreateEffectFromFile: The data is invalid.");
   // Every piece asks for the kind: no more boxes, no new compile even once the file is mended.
