@@ -6,15 +6,19 @@
 //            engine's whole lookup included (goal 150 ms for all)
 //   effects: the three lighting effect files read, parsed and checked (the null device compiles
 //            no GLSL; frame-bench prints the compile on the GL device, goal 100 ms for all three)
+//   text picture: MakeTxtBmp of a two-line 36-point text with a shadow, as a screen text
+//            makes it during play (goal 5 ms)
 // Each figure is the median of several runs. Nothing here fails on time.
 #include <malloc.h>
 #include <unistd.h>
 
+#include <QGuiApplication>
 #include <QImage>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -138,6 +142,12 @@ int main() {
   // As the program does first thing: keep large blocks in the heap instead of mapping them anew.
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+  // Text pictures need fonts: a GUI application without a screen.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  int argc = 1;
+  char name[] = "load-bench";
+  char* argv[] = {name, nullptr};
+  QGuiApplication app(argc, argv);
   UseBackend(BackendKind::Null);
   IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
   D3DPRESENT_PARAMETERS params{};
@@ -229,6 +239,25 @@ int main() {
             if (engine.LoadTexture("tex" + std::to_string(i) + ".jpg", false, 0) >= 0) ++loaded;
         });
     for (std::size_t i = 0; i < engine.Textures.size(); ++i) engine.ReleaseResource(engine::KindTexture, int32_t(i));
+
+    engine::TTextInfo info;
+    info.Text = "White is in check\r\nfrom the queen";
+    info.FontName = "Times New Roman";
+    info.Size = 36;
+    info.FontColour = 0x00FFFF;
+    info.ShadowOffset = 2;
+    int width = 0, height = 0;
+    const double textMs = MedianMs(
+        9, [&] {},
+        [&] {
+          vcl::TBitmap bitmap;
+          bitmap.SetPixelFormat(vcl::pf16bit);
+          engine.MakeTxtBmp(info, bitmap);
+          width = bitmap.Width();
+          height = bitmap.Height();
+        });
+    std::printf("text picture: MakeTxtBmp of a two-line 36-point shadowed text (%dx%d): %.2f ms (goal 5 ms)\n",
+                width, height, textMs);
     engine.Device = nullptr;
     std::printf("textures by name: LoadTexture of %d distinct 512x512 JPEGs: %.1f ms in all (goal 150 ms)\n",
                 loaded, namedMs);
