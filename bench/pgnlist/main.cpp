@@ -3,10 +3,18 @@
 // A second run shows the list in a window whose host processes events at every progress report,
 // as a main window would, and prints the longest stretch without such a chance.
 //
-//   bench_pgnlist [megabytes]   (default 50)
+//   bench_pgnlist [MEGABYTES]   (1 to 1024, default 50)
+//
+// The temporary folder goes on every exit, also on a write error (a full disk) and on SIGINT,
+// SIGTERM, SIGHUP, SIGQUIT and SIGXFSZ (a file size limit). Exit status 1 when the list is wrong, 2 on bad arguments or when
+// the file cannot be written.
 #include <QApplication>
 
 #include <unistd.h>
+
+#include <csignal>
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <chrono>
@@ -20,11 +28,50 @@
 
 #include "chess/pgn_list.h"
 #include "platform/vcl/forms.h"
+#include "tools/cli/command_line.h"
 
 using namespace korvane;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+const char kUsage[] =
+    "usage: bench_pgnlist [MEGABYTES]\n"
+    "Writes a PGN file of MEGABYTES (1 to 1024, default 50) into a temporary folder ($TMPDIR or\n"
+    "/tmp), indexes it with the PGN game list and prints the speed; the folder is removed at the\n"
+    "end. Exit status: 0 done, 1 the list is wrong, 2 bad arguments or the file cannot be written.\n";
+
+// The temporary folder and its file, removed by the destructor or by a signal handler (which
+// may only use these fixed buffers and async-signal-safe calls).
+char gFolder[4096];
+char gFile[4096];
+
+void RemoveTemporaryFiles() {
+  if (gFile[0]) ::unlink(gFile);
+  if (gFolder[0]) ::rmdir(gFolder);
+}
+
+void OnSignal(int sig) {
+  RemoveTemporaryFiles();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+struct TemporaryFolder {
+  ~TemporaryFolder() {
+    RemoveTemporaryFiles();
+    gFile[0] = gFolder[0] = 0;
+  }
+};
+
+// Catches the signals that end a run from outside, except those the caller chose to ignore.
+void CleanUpOnSignals() {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ}) {
+    struct sigaction old {};
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    std::signal(sig, OnSignal);
+  }
+}
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -95,8 +142,9 @@ Run Index(const std::string& file, bool shown) {
   }
   const Clock::time_point start = Clock::now();
   if (!list.OpenPGNFile(file)) {
-    std::fprintf(stderr, "indexing failed\n");
-    std::exit(1);
+    std::fprintf(stderr, "bench_pgnlist: indexing failed\n");
+    run.games = -1;
+    return run;
   }
   run.seconds = Seconds(Clock::now() - start);
   run.games = list.GameCount();
@@ -105,15 +153,51 @@ Run Index(const std::string& file, bool shown) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  const int megabytes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
+namespace {
 
-  std::string dirName = (std::filesystem::temp_directory_path() / "pgnlist_bench_XXXXXX").string();
-  if (!::mkdtemp(dirName.data())) return 1;
-  const std::filesystem::path dir = dirName;
-  const std::string file = (dir / "large.pgn").string();
+int Main(int argc, char** argv) {
+  long megabytes = 50;
+  if (argc > 1 && cli::IsHelp(argv[1])) {
+    std::fputs(kUsage, stdout);
+    return cli::kExitOk;
+  }
+  if (argc > 2) {
+    std::fprintf(stderr, "bench_pgnlist: too many arguments\n%s", kUsage);
+    return cli::kExitUsage;
+  }
+  if (argc == 2 && !cli::ParseNumber(argv[1], 1, 1024, megabytes)) {
+    std::fprintf(stderr, "bench_pgnlist: MEGABYTES must be a whole number from 1 to 1024, not \"%s\"\n%s",
+                 cli::Printable(argv[1]).c_str(), kUsage);
+    return cli::kExitUsage;
+  }
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  int qtArgc = 1;
+  QApplication app(qtArgc, argv);
+
+  std::error_code ec;
+  const std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
+  if (ec) {
+    std::fprintf(stderr, "bench_pgnlist: no folder for temporary files (%s): %s\n",
+                 cli::Printable(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "", 400).c_str(),
+                 ec.message().c_str());
+    return cli::kExitUsage;
+  }
+  const std::string pattern = (tmp / "pgnlist_bench_XXXXXX").string();
+  if (pattern.size() + 16 >= sizeof gFolder) {
+    std::fprintf(stderr, "bench_pgnlist: the temporary folder's name is too long\n");
+    return cli::kExitUsage;
+  }
+  TemporaryFolder cleanup;
+  CleanUpOnSignals();
+  std::memcpy(gFolder, pattern.c_str(), pattern.size() + 1);
+  if (!::mkdtemp(gFolder)) {
+    std::fprintf(stderr, "bench_pgnlist: cannot make a folder in %s: %s\n",
+                 cli::Printable(tmp.string(), 400).c_str(), std::strerror(errno));
+    gFolder[0] = 0;
+    return cli::kExitUsage;
+  }
+  const std::string file = std::string(gFolder) + "/large.pgn";
+  std::memcpy(gFile, file.c_str(), file.size() + 1);
 
   std::mt19937 rng(12345);
   int written = 0;
@@ -121,10 +205,16 @@ int main(int argc, char** argv) {
     std::ofstream out(file, std::ios::binary);
     std::string chunk;
     int64_t size = 0;
-    while (size < int64_t(megabytes) * 1024 * 1024) {
+    while (out && size < int64_t(megabytes) * 1024 * 1024) {
       chunk = MakeGame(written++, rng);
       out << chunk;
       size += int64_t(chunk.size());
+    }
+    out.close();
+    if (!out) {
+      std::fprintf(stderr, "bench_pgnlist: cannot write %s: %s\n",
+                   cli::Printable(file, 400).c_str(), std::strerror(errno));
+      return cli::kExitUsage;
     }
   }
   const double mb = double(std::filesystem::file_size(file)) / (1024.0 * 1024.0);
@@ -134,8 +224,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 5; ++i) {
     const Run run = Index(file, false);
     if (run.games != written) {
-      std::fprintf(stderr, "listed %d games of %d\n", run.games, written);
-      return 1;
+      if (run.games >= 0) std::fprintf(stderr, "bench_pgnlist: listed %d games of %d\n", run.games, written);
+      return cli::kExitFaults;
     }
     times.push_back(run.seconds);
   }
@@ -145,11 +235,21 @@ int main(int argc, char** argv) {
               median, times.front(), mb / median, written / median);
 
   const Run shown = Index(file, true);
+  if (shown.games != written) return cli::kExitFaults;
   std::printf("index (shown list, host pumps events at each report): %.3f s -> %.0f MB/s, "
               "%.0f games/s; %d reports, longest stretch without events %.1f ms\n",
               shown.seconds, mb / shown.seconds, written / shown.seconds, shown.reports,
               shown.longestGap * 1000.0);
+  return cli::kExitOk;
+}
 
-  std::filesystem::remove_all(dir);
-  return 0;
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::exception& e) {  // the temporary folder is gone with the stack
+    std::fprintf(stderr, "bench_pgnlist: %s\n", e.what());
+    return cli::kExitUsage;
+  }
 }

@@ -1,10 +1,12 @@
-// search-bench FILE [--level L]: searches each position of an EPD file at level L (default 6)
-// and prints the best move, score, nodes and time per position, then the totals. A position
-// counts as solved when the move found matches one of its "bm" moves (SAN).
+// search-bench FILE [--level L]: searches each position of an EPD file at level L (1 to 9,
+// default 6) and prints the best move, score, nodes and time per position, then the totals. A
+// position counts as solved when the move found matches one of its "bm" moves (SAN). Exit
+// status 1 when a line is no valid position, 2 on bad arguments or a file that cannot be read.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,10 +17,31 @@
 #include "chess/fen.h"
 #include "chess/movegen.h"
 #include "chess/search.h"
+#include "tools/cli/command_line.h"
 
 using namespace korvane::chess;
+namespace cli = korvane::cli;
 
 namespace {
+
+// The levels the game offers.
+constexpr long kMinLevel = 1, kMaxLevel = 9;
+
+const char kUsage[] =
+    "usage: search-bench FILE [--level L]\n"
+    "Searches every position of the EPD file FILE at level L (1 to 9, default 6) and prints the\n"
+    "move found, score, nodes and time, then the totals; a position is solved when the move is\n"
+    "one of its \"bm\" moves. Exit status: 0 done, 1 a line that is no valid position, 2 bad\n"
+    "arguments or a file that cannot be read.\n";
+
+int Usage(const std::string& problem) {
+  std::fprintf(stderr, "search-bench: %s\n%s", problem.c_str(), kUsage);
+  return cli::kExitUsage;
+}
+
+bool AllDigits(const std::string& s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 struct EpdPosition {
   std::string fen;
@@ -34,8 +57,7 @@ bool ParseEpd(const std::string& line, EpdPosition& out) {
   out.fen = tokens[0] + " " + tokens[1] + " " + tokens[2] + " " + tokens[3];
   size_t i = 4;
   // A full FEN carries the two move counters before the operations.
-  if (tokens.size() >= 6 && std::all_of(tokens[4].begin(), tokens[4].end(), ::isdigit) &&
-      std::all_of(tokens[5].begin(), tokens[5].end(), ::isdigit)) {
+  if (tokens.size() >= 6 && AllDigits(tokens[4]) && AllDigits(tokens[5])) {
     out.fen += " " + tokens[4] + " " + tokens[5];
     i = 6;
   } else {
@@ -125,38 +147,45 @@ bool SetUpPosition(const std::string& fen) {
 
 int main(int argc, char** argv) {
   std::string file;
-  int level = 6;
+  long level = 6;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--level" && i + 1 < argc) {
-      level = std::atoi(argv[++i]);
+    if (cli::IsHelp(a)) {
+      std::fputs(kUsage, stdout);
+      return cli::kExitOk;
+    }
+    if (a == "--level") {
+      if (i + 1 == argc) return Usage("--level needs a level");
+      if (!cli::ParseNumber(argv[++i], kMinLevel, kMaxLevel, level))
+        return Usage("the level must be a whole number from 1 to 9, not \"" +
+                     cli::Printable(argv[i]) + "\"");
+    } else if (!a.empty() && a[0] == '-') {
+      return Usage("unknown option \"" + cli::Printable(a) + "\"");
     } else if (file.empty()) {
       file = a;
     } else {
-      std::fprintf(stderr, "usage: search-bench FILE [--level L]\n");
-      return 2;
+      return Usage("only one position file can be searched");
     }
   }
-  if (file.empty() || level < 1 || level > 19) {
-    std::fprintf(stderr, "usage: search-bench FILE [--level L]   (L = 1..19)\n");
-    return 2;
-  }
-  std::ifstream in(file);
-  if (!in) {
-    std::fprintf(stderr, "search-bench: cannot read %s\n", file.c_str());
-    return 1;
+  if (file.empty()) return Usage("no position file given");
+  std::ifstream in;
+  std::string error;
+  if (!cli::OpenInput(file, in, error)) {
+    std::fprintf(stderr, "search-bench: cannot read %s: %s\n", cli::Printable(file, 400).c_str(),
+                 error.c_str());
+    return cli::kExitUsage;
   }
 
   SetOpponentStrength(3);
   InitGameState();
-  Level = level;
+  Level = int32_t(level);
   MateTest = false;
   SearchTerminated = false;
 
   std::vector<double> times;
   uint64_t totalNodes = 0;
   double totalTime = 0;
-  int solved = 0, index = 0;
+  int solved = 0, index = 0, invalid = 0;
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
@@ -164,6 +193,7 @@ int main(int argc, char** argv) {
     ++index;
     if (!ParseEpd(line, pos) || !SetUpPosition(pos.fen)) {
       std::printf("%3d  skipped: not a valid position\n", index);
+      ++invalid;
       continue;
     }
     SearchNodes = 0;
@@ -190,7 +220,17 @@ int main(int argc, char** argv) {
     const size_t n = times.size();
     median = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
   }
-  std::printf("search: %zu positions, %.0f nodes/s, median %.3f s per position, %d solved\n",
-              times.size(), totalTime > 0 ? totalNodes / totalTime : 0.0, median, solved);
-  return 0;
+  if (in.bad()) {
+    std::fprintf(stderr, "search-bench: reading %s failed: %s\n", cli::Printable(file, 400).c_str(),
+                 std::strerror(errno));
+    return cli::kExitUsage;
+  }
+  std::printf("search: %zu positions, %.0f nodes/s, median %.3f s per position, %d solved, "
+              "%d invalid\n", times.size(), totalTime > 0 ? totalNodes / totalTime : 0.0, median,
+              solved, invalid);
+  if (times.empty() && invalid == 0) {
+    std::fprintf(stderr, "search-bench: no positions in %s\n", cli::Printable(file, 400).c_str());
+    return cli::kExitFaults;
+  }
+  return invalid > 0 ? cli::kExitFaults : cli::kExitOk;
 }

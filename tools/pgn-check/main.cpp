@@ -1,23 +1,37 @@
 // pgn-check FILE...: reads every game of the PGN files through the move list's reader, writes it
 // back, reads the written text again and writes it again. Prints one line per game that fails
 // (a read error, a written game that does not read back, or a second writing that differs from
-// the first) and a summary line; exits 1 when any written game does not read back or writes
-// differently the second time, 2 when a file cannot be read.
+// the first) and a summary line. Exit status 1 when a game reads with an error, a written game
+// does not read back or writes differently the second time, or a file holds no game; 2 on bad
+// arguments or a file that cannot be read (which wins over 1: the check is incomplete).
 #include <QApplication>
 
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "chess/notation.h"
 #include "chess/pgn_read.h"
+#include "tools/cli/command_line.h"
 
 using korvane::chess::SplitPGNGames;
 using korvane::chess::TNotation;
+using korvane::cli::Printable;
+namespace cli = korvane::cli;
 
 namespace {
+
+const char kUsage[] =
+    "usage: pgn-check FILE...\n"
+    "Reads every game of the PGN files, writes it back, reads the written text again and writes\n"
+    "it again; prints each game that fails and a summary. Exit status: 0 all games read and\n"
+    "round-trip, 1 a read error, a mismatch or a file without games, 2 bad arguments or a file\n"
+    "that cannot be read.\n";
 
 std::string FirstLine(const std::string& game) {
   std::istringstream in(game);
@@ -32,9 +46,26 @@ std::string FirstLine(const std::string& game) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s FILE...\n", argv[0]);
-    return 2;
+  // Options first; "--" ends them, so that a file named "-x" can be checked.
+  std::vector<std::string> files;
+  bool options = true;
+  for (int a = 1; a < argc; ++a) {
+    const std::string arg = argv[a];
+    if (options && arg == "--") {
+      options = false;
+    } else if (options && cli::IsHelp(arg)) {
+      std::fputs(kUsage, stdout);
+      return cli::kExitOk;
+    } else if (options && arg.size() > 1 && arg[0] == '-') {
+      std::fprintf(stderr, "pgn-check: unknown option \"%s\"\n%s", Printable(arg).c_str(), kUsage);
+      return cli::kExitUsage;
+    } else {
+      files.push_back(arg);
+    }
+  }
+  if (files.empty()) {
+    std::fprintf(stderr, "pgn-check: no file given\n%s", kUsage);
+    return cli::kExitUsage;
   }
   // The move list is a panel: it needs a GUI application, but never a display.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -47,26 +78,32 @@ int main(int argc, char** argv) {
   notation.OnError = [&](korvane::vcl::TObject*, const std::string& m) { message = m; };
 
   long games = 0, readErrors = 0, mismatches = 0;
+  long emptyFiles = 0;
   bool unreadable = false;
-  for (int a = 1; a < argc; ++a) {
-    std::ifstream in(argv[a], std::ios::binary);
-    if (!in) {
-      std::fprintf(stderr, "%s: cannot read file\n", argv[a]);
+  for (const std::string& path : files) {
+    const std::string name = Printable(path, 400);
+    std::ifstream in;
+    std::string error;
+    std::stringstream text;
+    if (cli::OpenInput(path, in, error)) {
+      text << in.rdbuf();
+      if (in.bad()) error = std::strerror(errno);
+    }
+    if (!error.empty()) {
+      std::fprintf(stderr, "pgn-check: cannot read %s: %s\n", name.c_str(), error.c_str());
       unreadable = true;
       continue;
     }
-    std::stringstream text;
-    text << in.rdbuf();
     long number = 0;
     for (const std::string& game : SplitPGNGames(text.str())) {
       ++games;
       ++number;
       message.clear();
-      const std::string first = FirstLine(game);
+      const std::string first = Printable(FirstLine(game));
       if (notation.LoadPGN(game) != 0) {
         ++readErrors;
-        std::printf("%s: game %ld: %s: read error: %s (%s)\n", argv[a], number, first.c_str(),
-                    message.c_str(), notation.ReadErrorDetail.c_str());
+        std::printf("%s: game %ld: %s: read error: %s (%s)\n", name.c_str(), number, first.c_str(),
+                    Printable(message).c_str(), Printable(notation.ReadErrorDetail, 200).c_str());
       }
       std::string written, rewritten;
       notation.GetPGNText(written);
@@ -74,18 +111,22 @@ int main(int argc, char** argv) {
       notation.GetPGNText(rewritten);
       if (written != rewritten) {
         ++mismatches;
-        std::printf("%s: game %ld: %s: round-trip mismatch\n", argv[a], number, first.c_str());
+        std::printf("%s: game %ld: %s: round-trip mismatch\n", name.c_str(), number, first.c_str());
       }
       if (again != 0) {
         // What the program writes must read back: a failure here is a round-trip fault too.
         if (written == rewritten) ++mismatches;
-        std::printf("%s: game %ld: %s: written game reads with an error: %s\n", argv[a], number,
-                    first.c_str(), notation.ReadErrorDetail.c_str());
+        std::printf("%s: game %ld: %s: written game reads with an error: %s\n", name.c_str(),
+                    number, first.c_str(), Printable(notation.ReadErrorDetail, 200).c_str());
       }
+    }
+    if (number == 0) {
+      ++emptyFiles;
+      std::printf("%s: no game found\n", name.c_str());
     }
   }
   std::printf("pgn: %ld games, %ld read errors, %ld round-trip mismatches\n", games, readErrors,
               mismatches);
-  if (mismatches > 0) return 1;
-  return unreadable ? 2 : 0;
+  if (unreadable) return cli::kExitUsage;
+  return readErrors > 0 || mismatches > 0 || emptyFiles > 0 ? cli::kExitFaults : cli::kExitOk;
 }
