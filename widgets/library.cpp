@@ -1,8 +1,12 @@
 #include "widgets/library.h"
 
 #include "widgets/application.h"
+#include "widgets/bevel.h"
+#include "widgets/captions.h"
+#include "widgets/gradient.h"
 #include "widgets/lists.h"
 #include "widgets/sysinfo.h"
+#include "widgets/text_glyph.h"
 #include "widgets/wndproc_component.h"
 
 namespace korvane::widgets {
@@ -25,6 +29,11 @@ void SknLibraryStartup() {
   SknAppInstance = new TSknApplication();
   // The global container with the two default lists.
   SknCreateGlobalContainer();
+  // The paint classes, so stored forms find their properties by class name.
+  SknRegisterCaptionClasses();
+  SknRegisterGradientClass();
+  SknRegisterBevelClass();
+  SknRegisterButtonLayoutClasses();
   started = true;
 }
 
