@@ -553,13 +553,16 @@ bool TD3DObject::AddFrameTrimesh(TD3DFrame* Frame) {
   return true;
 }
 
+// A body made before stays and takes the new first shape.
 void TD3DObject::CreateBody() {
-  if (!TheEngine || !TheEngine->PhysicsWorld || Body) return;
-  Body = dBodyCreate(TheEngine->PhysicsWorld);
-  BodyGeneration = PhysicsGeneration;
-  SetMass(Mass);
-  GetObjectID(Identity);
-  dBodySetData(Body, &Identity);
+  if (!TheEngine || !TheEngine->PhysicsWorld) return;
+  if (!Body) {
+    Body = dBodyCreate(TheEngine->PhysicsWorld);
+    BodyGeneration = PhysicsGeneration;
+    SetMass(Mass);
+    GetObjectID(Identity);
+    dBodySetData(Body, &Identity);
+  }
   if (!Geoms.empty() && !isPlane(Geoms[0].Geom)) dGeomSetBody(Geoms[0].Geom, Body);
 }
 
