@@ -7,7 +7,9 @@ scripts/setup.sh
 if [ "${SANITIZE:-0}" = 1 ]; then
   dir=${KORVANE_BUILD_DIR:-build-asan}
   scripts/build.sh "$dir" -DKORVANE_SANITIZE=ON
-  export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+  # Leaks are faults too; only memory kept by system libraries is suppressed (scripts/lsan.supp).
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 else
   dir=${KORVANE_BUILD_DIR:-build}

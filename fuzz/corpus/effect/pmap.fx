@@ -1,0 +1,136 @@
+// Parallax normal mapping: normal mapping whose texture coordinates are shifted along the view by
+// the height map (height * scaleBias.x + scaleBias.y). Techniques:
+// ParallaxParallaxNormalMappingPointLighting, and ParallaxParallaxNormalMappingPointLightingTrans for translucent
+// subsets. Vertices need a tangent.
+
+shared {
+  struct Material {
+    vec4 ambient;
+    vec4 diffuse;
+    vec4 emissive;
+    vec4 specular;
+    float shininess;
+  };
+
+  struct Light {
+    vec3 dir;
+    vec3 pos;
+    vec4 ambient;
+    vec4 diffuse;
+    vec4 specular;
+    float spotInnerCone;
+    float spotOuterCone;
+    float radius;  // 0: no fall-off
+  };
+
+  uniform mat4 worldMatrix;
+  uniform mat4 worldViewProjectionMatrix;
+  uniform mat4 worldInverseTransposeMatrix;
+  uniform vec3 cameraPos;
+  uniform vec2 scaleBias;
+  uniform vec4 globalAmbient;
+  uniform Material material;
+  uniform Light light;
+  uniform Light lights[8];
+  uniform sampler2D colorMapTexture;
+  uniform sampler2D normalMapTexture;
+  uniform sampler2D heightMapTexture;
+
+  varying vec3 worldPos;
+  varying vec3 worldNormal;
+  varying vec3 worldTangent;
+  varying vec2 texCoord;
+
+  // The map's normal (0..1 per channel, z out of the surface) in world space.
+  vec3 MappedNormal(vec3 encoded) {
+    vec3 n = normalize(worldNormal);
+    vec3 t = normalize(worldTangent - n * dot(n, worldTangent));
+    vec3 b = cross(n, t);
+    vec3 m = encoded * 2.0 - 1.0;
+    return normalize(t * m.x + b * m.y + n * m.z);
+  }
+
+  // The lit colour of a surface point with normal n (world space, unit length).
+  vec4 PointLighting(vec3 n, vec3 p, vec4 texel) {
+    vec3 toLight = light.pos - p;
+    float distance = length(toLight);
+    vec3 l = distance > 0.0 ? toLight / distance : vec3(0.0, 1.0, 0.0);
+    float fade = light.radius > 0.0 ? clamp(1.0 - distance / light.radius, 0.0, 1.0) : 1.0;
+    vec3 v = normalize(cameraPos - p);
+    float nDotL = max(dot(n, l), 0.0);
+    float spec = nDotL > 0.0 ? pow(max(dot(n, normalize(l + v)), 0.0), max(material.shininess, 1.0)) : 0.0;
+    vec3 colour = material.emissive.rgb +
+                  (globalAmbient.rgb + light.ambient.rgb) * material.ambient.rgb * texel.rgb +
+                  fade * nDotL * light.diffuse.rgb * material.diffuse.rgb * texel.rgb +
+                  fade * spec * light.specular.rgb * material.specular.rgb;
+    return vec4(colour, material.diffuse.a * texel.a);
+  }
+}
+
+sampler colorMapTexture {
+  MinFilter = Linear;
+  MagFilter = Linear;
+  MipFilter = Linear;
+  AddressU = Wrap;
+  AddressV = Wrap;
+}
+
+sampler normalMapTexture {
+  MinFilter = Linear;
+  MagFilter = Linear;
+  MipFilter = Linear;
+  AddressU = Wrap;
+  AddressV = Wrap;
+}
+
+sampler heightMapTexture {
+  MinFilter = Linear;
+  MagFilter = Linear;
+  MipFilter = Linear;
+  AddressU = Wrap;
+  AddressV = Wrap;
+}
+
+vertex LightingVS {
+  void main() {
+    vec4 position = vec4(inPosition, 1.0);
+    worldPos = (worldMatrix * position).xyz;
+    worldNormal = mat3(worldInverseTransposeMatrix) * inNormal;
+    worldTangent = mat3(worldMatrix) * inTangent;
+    texCoord = inTexCoord0;
+    gl_Position = worldViewProjectionMatrix * position;
+  }
+}
+
+fragment LightingFS {
+  void main() {
+    // The view in tangent space moves the texel looked up by the surface's height there.
+    vec3 n0 = normalize(worldNormal);
+    vec3 t = normalize(worldTangent - n0 * dot(n0, worldTangent));
+    vec3 b = cross(n0, t);
+    vec3 v = normalize(cameraPos - worldPos);
+    vec2 viewInSurface = vec2(dot(v, t), dot(v, b));
+    float height = texture2D(heightMapTexture, texCoord).r * scaleBias.x + scaleBias.y;
+    vec2 uv = texCoord + height * viewInSurface;
+    vec3 n = MappedNormal(texture2D(normalMapTexture, uv).rgb);
+    gl_FragColor = PointLighting(n, worldPos, texture2D(colorMapTexture, uv));
+  }
+}
+
+technique ParallaxNormalMappingPointLighting {
+  pass P0 {
+    VertexShader = LightingVS;
+    FragmentShader = LightingFS;
+  }
+}
+
+technique ParallaxNormalMappingPointLightingTrans {
+  pass P0 {
+    VertexShader = LightingVS;
+    FragmentShader = LightingFS;
+    AlphaBlendEnable = true;
+    SrcBlend = SrcAlpha;
+    DestBlend = InvSrcAlpha;
+    ZWriteEnable = false;
+  }
+}

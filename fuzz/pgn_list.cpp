@@ -1,0 +1,37 @@
+// The PGN game list: a file indexed into games, each game's header read as its row is drawn and
+// its text as the user opens it.
+#include <cstdint>
+#include <string>
+
+#include "chess/pgn_list.h"
+#include "fuzz/offscreen_app.h"
+
+using namespace korvane::chess;
+
+namespace {
+
+TPGN* List() {
+  static TPGN* list = [] {
+    korvane::fuzz::StartQt();
+    return new TPGN(nullptr);
+  }();
+  return list;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 65536) return -1;
+  TPGN& list = *List();
+  const std::string path = korvane::fuzz::WriteScratchFile("games.pgn", data, size);
+  list.CloseFile();
+  (void)list.OpenPGNFile(path);
+  for (int32_t entry = 0; entry < list.GameCount() && entry < 64; ++entry) {
+    list.ReadGameHeader(entry);
+    int32_t ordinal = 0;
+    std::string text;
+    list.GetGame(entry, ordinal, text);
+  }
+  list.CloseFile();
+  return 0;
+}

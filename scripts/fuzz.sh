@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets of fuzz/ (clang, ASan + UBSan + libFuzzer) and runs them over their
+# corpora: scripts/fuzz.sh [TARGET|all] [SECONDS]  (defaults: all, 60 s each).
+# All targets run side by side, at most KORVANE_FUZZ_JOBS (default: the core count) at once.
+# The build folder is build-fuzz/ unless KORVANE_FUZZ_DIR names another; inputs found there go
+# to <dir>/corpus/<target>/ (the committed seeds in fuzz/corpus/ are only read), the input of a
+# crash, leak or time-out to <dir>/crashes/<target>/, each run's output to <dir>/logs/<target>.log.
+# Exit 1 when any target failed, 2 for a wrong argument.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+target=${1:-all}
+seconds=${2:-60}
+dir=${KORVANE_FUZZ_DIR:-build-fuzz}
+jobs=${KORVANE_FUZZ_JOBS:-$(nproc)}
+
+case "$seconds" in '' | *[!0-9]* | 0) echo "fuzz.sh: SECONDS must be a whole number above 0" >&2; exit 2 ;; esac
+targets=()
+for source in fuzz/*.cpp; do targets+=("$(basename "$source" .cpp)"); done
+if [ "$target" != all ]; then
+  if [ ! -f "fuzz/$target.cpp" ]; then
+    echo "fuzz.sh: no target '$target'; there are: all ${targets[*]}" >&2
+    exit 2
+  fi
+  targets=("$target")
+fi
+scripts/setup.sh
+# The compiler and libFuzzer's runtime, besides what the normal build needs.
+missing=()
+for p in clang-14 libclang-rt-14-dev; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+compiler=clang++-14
+
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$compiler" \
+  -DKORVANE_FUZZ=ON >/dev/null
+cmake --build "$dir" -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
+
+runtime=$(mktemp -d /tmp/korvane-fuzz-runtime.XXXXXX)
+chmod 700 "$runtime"
+trap 'rm -rf "$runtime"' EXIT
+export XDG_RUNTIME_DIR=$runtime QT_QPA_PLATFORM=offscreen ALSOFT_DRIVERS=null LC_ALL=C.UTF-8
+export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+mkdir -p "$dir/logs"
+
+# One target: runs it, then prints one line (and the end of its output when it failed).
+run() {
+  local name=$1 corpus="$dir/corpus/$1" crashes="$dir/crashes/$1/" log="$dir/logs/$1.log"
+  local seeds=()
+  [ ! -d "fuzz/corpus/$name" ] || seeds=("fuzz/corpus/$name")
+  mkdir -p "$corpus" "$crashes"
+  if "$dir/bin/fuzz_$name" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$crashes" "$corpus" "${seeds[@]}" >"$log" 2>&1; then
+    local runs
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+    echo "fuzz_$name: ok, ${runs:-?} runs in ${seconds} s"
+  else
+    echo "fuzz_$name: FAILED (input in $crashes, output in $log):"
+    grep -E 'ERROR|SUMMARY|fuzz check failed|runtime error|Test unit written' "$log" | head -20 | sed 's/^/  /'
+    return 1
+  fi
+}
+
+for name in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  rm -f "$dir/logs/$name.failed"
+  run "$name" || touch "$dir/logs/$name.failed" &
+done
+wait
+failed=0
+for name in "${targets[@]}"; do [ ! -e "$dir/logs/$name.failed" ] || failed=1; done
+exit $failed
