@@ -1,11 +1,12 @@
 // frame-bench: ms per frame of the engine at 800 x 600 on the OpenGL device (run it on an X
-// display, e.g. under Xvfb): 32 boxes standing in for a set of pieces on a board, one point
-// light, drawn with the fixed-function pipeline and with the per-pixel point-lighting effect.
+// display, e.g. under Xvfb): the 32 pieces of set 0 on a board (boxes in their places when the
+// models are not in Data/), one point light, drawn with the fixed-function pipeline and with the per-pixel point-lighting effect.
 // Also the C++ heap allocations per frame after the warm-up (goal: none) and how long compiling
 // the three lighting effect files takes (goal 100 ms in all). Printed, never asserted.
 #include <malloc.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "scene/effect_file.h"
 #include "scene/light.h"
 #include "scene/simple_obj.h"
+#include "scene/xobject.h"
 
 using namespace korvane;
 using namespace korvane::engine;
@@ -41,23 +43,56 @@ double Now() {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-void BuildScene(TEngine& e) {
+// Set 0 as it stands at the start: the model and its scale for each file of the board.
+struct PieceKind {
+  const char* file;
+  float scale;
+};
+const PieceKind kRook{"turm0.x", 0.002f}, kKnight{"springer0.x", 0.0018f}, kBishop{"laeufer0.x", 0.002f},
+    kQueen{"dame0.x", 0.0018f}, kKing{"koenig0.x", 0.0018f}, kPawn{"bauer0.x", 0.002f};
+const PieceKind* const kBackRank[8] = {&kRook, &kKnight, &kBishop, &kQueen, &kKing, &kBishop, &kKnight, &kRook};
+constexpr float kCell = 11 * 0.54f / 8;  // the board's squares
+
+// A board and 32 pieces: set 0's models when the data files are there, else boxes in their places.
+// Returns what the pieces are.
+const char* BuildScene(TEngine& e) {
   e.BackgroundColor = 0xFF203048;
   e.Device->SetRenderState(D3DRS_AMBIENT, 0xFF282828);
   const D3DXVECTOR3 centre(0, 0, 0);
   e.SetCameraMode(1, &centre, -1, KindNone);
-  e.SetCameraEye(D3DXVECTOR3(0, 18, -30));
+  e.SetCameraEye(D3DXVECTOR3(0, 14, -22));
   e.CameraOrbitCommand(0);
-  e.CreateBox(D3DVECTOR{0, -0.25f, 0}, D3DVECTOR{}, D3DVECTOR{8.5f, 0.5f, 8.5f}, int32_t(0xFFB09070), true);
-  // Two rows of eight at each side, as the pieces stand at the start.
+  e.CreateBox(D3DVECTOR{0, -0.25f, 0}, D3DVECTOR{}, D3DVECTOR{8 * kCell + 0.5f, 0.5f, 8 * kCell + 0.5f},
+              int32_t(0xFFB09070), true);
+  bool models = true;
   for (int side = 0; side < 2; ++side)
-    for (int row = 0; row < 2; ++row)
+    for (int rank = 0; rank < 2; ++rank)
       for (int file = 0; file < 8; ++file) {
-        const float z = side ? 3.5f - float(row) : -3.5f + float(row);
-        const float height = (row == 0) ? 1.4f : 0.8f;  // pieces behind, pawns in front
-        e.CreateBox(D3DVECTOR{-3.5f + float(file), height / 2, z}, D3DVECTOR{}, D3DVECTOR{0.6f, height, 0.6f},
+        const PieceKind& kind = rank == 0 ? *kBackRank[file] : kPawn;
+        const float x = (float(file) - 3.5f) * kCell, z = (side ? 3.5f - float(rank) : float(rank) - 3.5f) * kCell;
+        const D3DVECTOR turn{0, side ? float(M_PI) : 0.0f, 0};
+        if (models && e.CreateObject(kind.file, D3DVECTOR{x, 0, z}, turn,
+                                     D3DVECTOR{kind.scale, kind.scale, kind.scale}, 0, 0, 0, 1.0f) >= 0)
+          continue;
+        models = false;
+        const float height = rank == 0 ? 1.0f : 0.6f;
+        e.CreateBox(D3DVECTOR{x, height / 2, z}, turn, D3DVECTOR{0.45f, height, 0.45f},
                     int32_t(side ? 0xFF303030 : 0xFFE0E0D0), true);
       }
+  return models ? "set 0's models" : "boxes (no set 0 models in Data/)";
+}
+
+// Every object and box draws with the effect.
+int AddEffectEverywhere(TEngine& e, uint8_t kind, const char* technique) {
+  int with = 0;
+  for (TD3DObject* o : e.Objects)
+    if (o && o->AddEffect(kind, technique)) ++with;
+  for (TSObjCube* b : e.Boxes)
+    if (b && b->AddEffect(kind, technique)) ++with;
+  return with;
+}
+
+void AddLight(TEngine& e) {
   const int32_t lamp = e.CreateLight("lamp");
   TD3DLight& light = *e.Lights[std::size_t(lamp)];
   light.Light.Attenuation0 = 1;
@@ -122,7 +157,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "frame-bench: 3D mode not available (is there a display?)\n");
     return 1;
   }
-  BuildScene(e);
+  const char* pieces = BuildScene(e);
+  AddLight(e);
 
   const double compileStart = Now();
   int compiled = 0;
@@ -130,16 +166,14 @@ int main(int argc, char** argv) {
   const double compileMs = Now() - compileStart;
 
   const FrameFigures fixed = Measure(e, 30, 200);
-  int withEffect = 0;
-  for (TSObjCube* box : e.Boxes)
-    if (box && box->AddEffect(2, "PerPixelPointLighting")) ++withEffect;
+  const int withEffect = AddEffectEverywhere(e, 2, "PerPixelPointLighting");
   const FrameFigures lit = Measure(e, 30, 200);
 
-  std::printf("frame-bench: 800x600, %zu boxes (a board and 32 pieces), one point light\n", e.Boxes.size());
+  std::printf("frame-bench: 800x600, a board and 32 pieces (%s), one point light\n", pieces);
   std::printf("effects: %d of 3 lighting effect files compiled in %.1f ms (goal 100 ms)\n", compiled, compileMs);
   std::printf("fixed function: %.2f ms/frame, %.1f allocations/frame (goal 0)\n", fixed.msPerFrame,
               fixed.allocationsPerFrame);
-  std::printf("PerPixelPointLighting on %d boxes: %.2f ms/frame (%+.0f %%, goal at most +30 %%), "
+  std::printf("PerPixelPointLighting on %d objects: %.2f ms/frame (%+.0f %%, goal at most +30 %%), "
               "%.1f allocations/frame (goal 0)\n",
               withEffect, lit.msPerFrame, 100.0 * (lit.msPerFrame / fixed.msPerFrame - 1), lit.allocationsPerFrame);
 
