@@ -95,13 +95,22 @@ std::vector<std::string> GameTextToPGNLines(const std::string& text) {
   auto skipLineFeed = [&](size_t& i) {
     while (i + 1 < n && (text[i + 1] == ' ' || text[i + 1] == '\n')) ++i;
   };
+  // The first character written after the blanks and line breaks that follow position i.
+  auto nextShown = [&](size_t i) {
+    while (i + 1 < n && (text[i + 1] == ' ' || text[i + 1] == '\r' || text[i + 1] == '\n')) ++i;
+    return i + 1 < n ? text[i + 1] : '\0';
+  };
+  // A line that starts with "%" is an escape line to a reader: no break is put before one.
+  auto breakBefore = [](char next) { return next != '%'; };
   for (size_t i = 0; i < n; ++i) {
     char c = text[i];
     if (c == '\n') { skipLineFeed(i); continue; }
     if (c == '\r') c = ' ';
     if (c == '{') {
+      // The reader takes one blank off each end of a comment: a comment that starts or ends
+      // with a blank gets one more there, so that it reads back as it stands.
       put('{');
-      bool lastBlank = false;
+      bool lastBlank = false, atStart = true;
       for (++i; i < n; ++i) {
         char d = text[i];
         if (d == '\n') { skipLineFeed(i); continue; }
@@ -109,17 +118,25 @@ std::vector<std::string> GameTextToPGNLines(const std::string& text) {
         if (d == ' ') {
           if (lastBlank) continue;
           lastBlank = true;
-          if (column > 80 && !(i + 1 < n && text[i + 1] == '[')) put('\n');
+          if (atStart) put(' ');
+          atStart = false;
+          const char next = nextShown(i);
+          if (column > 80 && next != '[' && breakBefore(next)) put('\n');
           else put(' ');
           continue;
         }
-        lastBlank = false;
+        if (d == '}' && lastBlank) put(' ');
+        lastBlank = atStart = false;
         put(d);
         if (d == '}') break;
       }
       continue;
     }
-    if (c == ' ') { put(column > 80 ? '\n' : ' '); continue; }
+    if (c == ' ') {
+      const bool wrap = column > 80 && (i + 1 >= n || breakBefore(text[i + 1]));
+      put(wrap ? '\n' : ' ');
+      continue;
+    }
     if ((c == '!' || c == '?') && i + 1 < n) {
       std::string glyph(1, c);
       if (text[i + 1] == '!' || text[i + 1] == '?') glyph += text[i + 1];
@@ -240,8 +257,8 @@ void TNotation::WriteLine(TBaum* First) {
     GameText += MoveToSAN(CurZug);
     n->TextLen = static_cast<int32_t>(GameText.size()) - n->TextPos + 1;
 
-    std::string& comment = n->Comment;
-    comment = StripCommentPadding(std::move(comment));  // the stored comment loses it too
+    // The reader took the padding off once; building the text never changes a comment.
+    const std::string& comment = n->Comment;
     if (!comment.empty()) {
       CommentMarks.push_back(
           {static_cast<int32_t>(GameText.size()) + 2, static_cast<int32_t>(comment.size())});
@@ -265,10 +282,9 @@ void TNotation::WriteLine(TBaum* First) {
           GameText += " (";
         }
         WriteLine(line->First);
+        // Lines are sorted and none starts beyond the text: only the last can start there.
         const int32_t end = static_cast<int32_t>(GameText.size());
-        auto after = std::find_if(Lines.begin(), Lines.end(),
-                                  [&](const TTextLine& l) { return l.Start == end + 1; });
-        if (after != Lines.end()) Lines.erase(after);
+        if (!Lines.empty() && Lines.back().Start == end + 1) Lines.pop_back();
         while (!GameText.empty() && GameText.back() == ' ') GameText.pop_back();
         if (depth_ == 1) {
           GameText += ']';

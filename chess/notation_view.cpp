@@ -305,10 +305,11 @@ void TNotation::BreakLines() {
     // Break at the last blank of this line before the current character.
     int32_t blank = pos - 1;
     while (blank > previousBreak && GameText[blank - 1] != ' ') --blank;
-    int32_t wordEnd = pos;
-    while (wordEnd <= len && GameText[wordEnd - 1] != ' ') ++wordEnd;
+    // Only whether the word is as wide as the line matters: the measuring stops there, so one
+    // long word costs a line's width per break and not the rest of the word.
     int32_t wordWidth = 0;
-    for (int32_t p = blank + 1; p < wordEnd && wordWidth < available; ++p) wordWidth += widthAt(p);
+    for (int32_t p = blank + 1; p <= len && GameText[p - 1] != ' ' && wordWidth < available; ++p)
+      wordWidth += widthAt(p);
     int32_t cut = blank;
     if (wordWidth >= available && pos > 5) {
       // A word wider than the line is cut a little before it overflows.

@@ -7,6 +7,7 @@
 #include "chess/pgn_read.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
 
@@ -62,11 +63,16 @@ int32_t PieceOfLetter(char letter, int32_t side) {
   }
 }
 
-// "{a}" and "{b}" become "{a b}": a move keeps every comment written after it.
-std::string JoinComments(const std::string& a, const std::string& b) {
-  if (a.empty()) return b;
-  if (b.empty()) return a;
-  return a.substr(0, a.size() - 1) + ' ' + b.substr(1);
+// "{a}" and "{b}" become "{a b}": a move keeps every comment written after it. Appended in
+// place, so that many comments on one move cost their own length and no more.
+void JoinComments(std::string& into, const std::string& b) {
+  if (b.empty()) return;
+  if (into.empty()) {
+    into = b;
+    return;
+  }
+  into.back() = ' ';
+  into.append(b, 1, std::string::npos);
 }
 
 }  // namespace
@@ -161,7 +167,8 @@ std::vector<std::string> SplitPGNGames(const std::string& fileText) {
       if (hasMovetext || (event && hasEvent)) startGame();
       hasTags = true;
       hasEvent = hasEvent || event;
-    } else if (!t.empty() && t[0] != '%') {
+    } else if (!t.empty() && (scan.inComment || line[0] != '%')) {
+      // "%" in the first column escapes a line, except inside a comment, where it is text.
       // Moves after a game that ended with its result are the next game, even without tags.
       if (scan.finished && hasMovetext && !scan.inComment) {
         MovetextScan probe;
@@ -219,6 +226,9 @@ class PgnReader {
   TSchachbrett savedPos_{};
   TZug savedZug_;
   std::vector<VariationRecord> stack_;
+  // The move whose variation closed last and the last line of its alternatives then.
+  TBaum* closedOwner_ = nullptr;
+  TVariante* closedTail_ = nullptr;
 };
 
 bool PgnReader::Read() {
@@ -280,12 +290,13 @@ bool PgnReader::ReadComment() {
   const std::string comment = StripCommentPadding(t_.substr(i_, close - i_ + 1));
   i_ = close + 1;
   if (!n_.CurNode) {
-    // Before the first move: the comment of the whole game.
-    std::string game = n_.Partie.Comment;
+    // Before the first move: the comment of the whole game, which ends with a blank.
+    std::string& game = n_.Partie.Comment;
     if (!game.empty() && game.back() == ' ') game.pop_back();
-    n_.Partie.Comment = JoinComments(game, comment) + ' ';
+    JoinComments(game, comment);
+    game += ' ';
   } else {
-    n_.CurNode->Comment = JoinComments(n_.CurNode->Comment, comment);
+    JoinComments(n_.CurNode->Comment, comment);
   }
   return true;
 }
@@ -310,7 +321,12 @@ bool PgnReader::OpenVariation() {
   stack_.push_back({savedPos_, savedZug_, n_.CurLine, n_.CurNode});
   n_.CurPos = savedPos_;
   n_.CurZug = savedZug_;
-  n_.CurLine = n_.CurNode->Variations;
+  // Alternatives to one move follow each other, "(...) (...)": the line closed just before is
+  // the end of the list, and the new line goes after it without a walk along the list.
+  TBaum* owner = n_.CurNode;
+  const bool tailKnown = closedOwner_ == owner && (closedTail_ ? closedTail_->Next == nullptr
+                                                               : owner->Variations == nullptr);
+  n_.CurLine = tailKnown ? closedTail_ : owner->Variations;
   n_.AddVariationLine();
   return true;
 }
@@ -331,7 +347,12 @@ bool PgnReader::CloseVariation() {
   TVariante* closing = n_.CurLine;
   n_.CurLine = rec.Line;
   n_.CurNode = rec.Node;
-  if (!closing->First) RemoveLine(rec.Node, closing);  // "()" holds nothing worth keeping
+  closedOwner_ = rec.Node;
+  closedTail_ = closing;
+  if (!closing->First) {
+    closedTail_ = closing->Prev;
+    RemoveLine(rec.Node, closing);  // "()" holds nothing worth keeping
+  }
   n_.CurPos = rec.Pos;
   savedPos_ = rec.Pos;
   savedZug_ = rec.Zug;
@@ -599,25 +620,41 @@ bool TNotation::ParseMovetext(const std::string& Movetext) {
 
 namespace {
 
-// Hands one tag line to ParsePGNTag with PGN escapes resolved: the parser takes a value up to
-// the next double quote, so quotes inside the value travel as a stand-in and come back after.
+// The text fields of a header, always in this order.
+std::array<std::string*, 10> TextFields(TEventData& h) {
+  return {&h.White, &h.Black, &h.Event, &h.Annotator, &h.Site,
+          &h.Result, &h.ECO, &h.FEN, &h.MetaDescription, &h.MetaKeywords};
+}
+
+// Hands one tag line to ParsePGNTag with PGN escapes resolved. The parser takes a value up to
+// the next double quote, so a value with escapes is not handed to it: a probe asks it which
+// text field the tag fills (and whether repeated lines add up, as the Meta tags do), and the
+// value goes there as read. Nothing but that one field changes.
 void ReadTagLine(TEventData& header, const std::string& line) {
   bool escaped = false;
-  std::string value = TagLineValue(line, escaped);
+  const std::string value = TagLineValue(line, escaped);
   if (!escaped) {
     ParsePGNTag(header, line);
     return;
   }
-  constexpr char StandIn = '\x01';
-  std::replace(value.begin(), value.end(), '"', StandIn);
-  const size_t q = line.find('"');
+  const std::string head = line.substr(0, line.find('"') + 1);
+  TEventData probe;
+  for (std::string* f : TextFields(probe)) f->clear();
+  ParsePGNTag(probe, head + "x\"]");
+  ParsePGNTag(probe, head + "x\"]");
+  const auto probed = TextFields(probe);
+  const auto fields = TextFields(header);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (probed[i]->empty()) continue;
+    if (probed[i]->size() > 1) *fields[i] += value;
+    else *fields[i] = value;
+    return;
+  }
+  // Numbers and dates have no use for quotes; unknown tags are kept as written.
+  std::string plain = value;
+  plain.erase(std::remove(plain.begin(), plain.end(), '"'), plain.end());
   const size_t before = header.OtherTags ? header.OtherTags->size() : 0;
-  ParsePGNTag(header, line.substr(0, q + 1) + value + "\"]");
-  for (std::string* s : {&header.White, &header.Black, &header.Event, &header.Annotator,
-                         &header.Site, &header.Result, &header.ECO, &header.FEN,
-                         &header.MetaDescription, &header.MetaKeywords})
-    std::replace(s->begin(), s->end(), StandIn, '"');
-  // Unknown tags are kept as written.
+  ParsePGNTag(header, head + plain + "\"]");
   if (header.OtherTags && header.OtherTags->size() > before) header.OtherTags->back() = line;
 }
 
@@ -632,11 +669,10 @@ int32_t TNotation::LoadPGN(const std::string& Text) {
   int32_t result = 0;
   ReadErrorDetail.clear();
   try {
-    std::vector<std::string> lines = SplitLines(Text);
-    // "%" in the first column escapes a line from PGN altogether.
-    lines.erase(std::remove_if(lines.begin(), lines.end(),
-                               [](const std::string& l) { return !l.empty() && l[0] == '%'; }),
-                lines.end());
+    const std::vector<std::string> lines = SplitLines(Text);
+    // "%" in the first column escapes a line from PGN altogether, except inside a comment of
+    // the movetext, where the line is part of the comment.
+    auto escapeLine = [](const std::string& l) { return !l.empty() && l[0] == '%'; };
 
     size_t k = 0;
     while (k < lines.size() && Trim(lines[k]).rfind('[', 0) != 0) ++k;
@@ -644,6 +680,7 @@ int32_t TNotation::LoadPGN(const std::string& Text) {
       k = 0;  // no tags at all: the whole text is movetext
     } else {
       for (; k < lines.size(); ++k) {
+        if (escapeLine(lines[k])) continue;
         const std::string t = Trim(lines[k]);
         if (t.empty() || t[0] != '[') break;
         ReadTagLine(Partie.Header, t);
@@ -656,6 +693,7 @@ int32_t TNotation::LoadPGN(const std::string& Text) {
     std::string movetext;
     bool inComment = false;
     for (; k < lines.size(); ++k) {
+      if (!inComment && escapeLine(lines[k])) continue;
       for (char c : lines[k]) {
         if (!inComment && c == ';') break;
         if (c == '{') inComment = true;

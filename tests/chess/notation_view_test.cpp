@@ -223,6 +223,23 @@ TEST(NotationView, LongWordIsCutBeforeTheEdge) {
     EXPECT_FALSE(Panel::Dark(p.Pixel(n.PaintBox->Width() - 1, y))) << y;
 }
 
+TEST(NotationView, WordManyLinesLongIsCutOnEveryLine) {
+  Panel p(150, 300, "[Event \"x\"]\n\n1. e4 {" + std::string(3000, 'w') + "} e5 *");
+  TNotation& n = *p;
+  const int32_t word = p.Pos("www");
+  const int available = n.PaintBox->Width() - n.IndentFor(&n.Font0Var);
+  int full = 0;
+  for (size_t i = 0; i + 1 < n.Lines.size(); ++i) {
+    const int32_t start = n.Lines[i].Start, end = n.Lines[i + 1].Start;
+    if (start <= word || end > word + 3000) continue;  // lines wholly inside the word
+    const int width = p.TextWidth(n.FontComment, n.GameText.substr(start - 1, end - start));
+    EXPECT_LE(width, available) << start;
+    EXPECT_GT(width, available / 2) << start;
+    ++full;
+  }
+  EXPECT_GT(full, 3000 * p.TextWidth(n.FontComment, "w") / available - 3);
+}
+
 TEST(NotationView, FontPropertiesAndScrollStep) {
   Panel p(200, 30, "[Event \"x\"]\n\n1. e4 *");
   TNotation& n = *p;

@@ -145,14 +145,80 @@ TEST(PgnRead, NagsAndComments) {
   EXPECT_EQ(MainMove(r.n, 3)->Comment, "{one two}");  // both comments kept
 }
 
-TEST(PgnRead, CommentPaddingGoesOneBlankPerSideAtEachStep) {
-  // The reader drops one blank per side, the text build one more; a short comment stays.
+TEST(PgnRead, CommentPaddingIsTakenOffOnceOnRead) {
+  // One blank per side is padding; the rest belongs to the comment and stays, however often
+  // the list is stepped through, its text built again or the game written.
   Reader r;
-  ASSERT_EQ(r.Load("[Event \"x\"]\n\n1. e4 {  two blanks  } e5 { } *"), 0);
-  EXPECT_EQ(MainMove(r.n, 1)->Comment, "{two blanks}");
-  EXPECT_EQ(MainMove(r.n, 2)->Comment, "{}");
+  ASSERT_EQ(r.Load("[Event \"x\"]\n\n1. e4 {    x    } e5 {  two blanks  } 2. Nf3 { } *"), 0);
+  auto comments = [&] {
+    return std::vector<std::string>{MainMove(r.n, 1)->Comment, MainMove(r.n, 2)->Comment,
+                                    MainMove(r.n, 3)->Comment};
+  };
+  const std::vector<std::string> read = {"{   x   }", "{ two blanks }", "{}"};
+  EXPECT_EQ(comments(), read);
+  for (int step = 0; step < 3; ++step) r.n.MoveForward();
+  r.n.MoveBack();
+  r.n.GoToStart();
+  r.n.NextBranch();
+  r.n.GoToEnd();
+  r.n.PrevBranch();
+  r.n.RebuildText();
+  r.Pgn();
+  EXPECT_EQ(comments(), read);
   EXPECT_EQ(StripCommentPadding("{ }"), "{}");
   EXPECT_EQ(StripCommentPadding("{}"), "{}");
+}
+
+TEST(PgnRead, EscapedTagValuesChangeOnlyTheirOwnField) {
+  // Byte 0x01 is ordinary text in a value, before, after and inside a line with escapes.
+  Reader r;
+  ASSERT_EQ(r.Load("[Event \"a\x01" "b\"]\n[White \"say \\\"hi\\\"\"]\n"
+                   "[Site \"p\x01\\\"q\"]\n[MetaKeywords \"k\x01\"]\n"
+                   "[MetaKeywords \"\\\\m\"]\n[Annotator \"z\x01\"]\n\n1. e4 *"),
+            0);
+  const TEventData& h = r.n.Partie.Header;
+  EXPECT_EQ(h.Event, "a\x01" "b");
+  EXPECT_EQ(h.White, "say \"hi\"");
+  EXPECT_EQ(h.Site, "p\x01\"q");
+  EXPECT_EQ(h.MetaKeywords, "k\x01\\m");
+  EXPECT_EQ(h.Annotator, "z\x01");
+  Reader again;
+  ASSERT_EQ(again.Load(r.Pgn()), 0);
+  EXPECT_EQ(again.Pgn(), r.Pgn());
+  EXPECT_EQ(again.n.Partie.Header.Site, h.Site);
+  EXPECT_EQ(again.n.Partie.Header.Event, h.Event);
+}
+
+TEST(PgnRead, AlternativesKeepTheirOrderAndLinks) {
+  struct Case {
+    const char* movetext;
+    std::vector<const char*> first;  // to-squares of the alternatives' first moves, in order
+  };
+  const Case cases[] = {
+      {"1. e4 (1. d4) (1. c4) (1. Nf3) e5 *", {"d4", "c4", "f3"}},
+      // Empty alternatives are dropped wherever they stand.
+      {"1. e4 () (1. d4) () (1. c4) () e5 *", {"d4", "c4"}},
+      // A nested variation, a comment and a NAG between two alternatives to the same move.
+      {"1. e4 (1. d4 (1. c4) d5) {note} $1 (1. Nf3) e5 *", {"d4", "f3"}},
+  };
+  for (const Case& c : cases) {
+    Reader r;
+    ASSERT_EQ(r.Load(std::string("[Event \"x\"]\n\n") + c.movetext), 0) << c.movetext;
+    const TBaum* e4 = MainMove(r.n, 1);
+    std::vector<int> to;
+    const TVariante* previous = nullptr;
+    for (const TVariante* v = e4->Variations; v; v = v->Next) {
+      EXPECT_EQ(v->Prev, previous) << c.movetext;
+      ASSERT_NE(v->First, nullptr) << c.movetext;
+      EXPECT_EQ(v->First->Prev, e4) << c.movetext;
+      to.push_back(v->First->Zug.To);
+      previous = v;
+    }
+    std::vector<int> expected;
+    for (const char* sq : c.first) expected.push_back(Sq(sq));
+    EXPECT_EQ(to, expected) << c.movetext;
+    EXPECT_EQ(MainLine(r.n), 2) << c.movetext;
+  }
 }
 
 TEST(PgnRead, EnPassantPinsAndPromotions) {
@@ -529,6 +595,78 @@ TEST(PgnRoundTrip, RealGamesKeepEveryMove) {
   EXPECT_EQ(r.n.CurPos[Sq("g1")], -King);
 }
 
+// The output lines of written PGN's movetext.
+std::vector<std::string> MovetextLines(const std::string& pgn) {
+  std::vector<std::string> lines;
+  const std::string text = Movetext(pgn);
+  for (size_t start = 0, end; start < text.size(); start = end + 2) {
+    end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+TEST(PgnRoundTrip, PercentSignsInCommentsSurvive) {
+  // Read: a comment line that starts with "%" is comment text; outside a comment such a line
+  // is an escape line.
+  Reader r;
+  ASSERT_EQ(r.Load("[Event \"x\"]\n% escape\n\n1. e4 {a comment\n% of ten percent} e5\n"
+                   "% escape {\n2. Nf3 *"),
+            0);
+  EXPECT_EQ(MainMove(r.n, 1)->Comment, "{a comment % of ten percent}");
+  EXPECT_EQ(MainMove(r.n, 2)->Comment, "");
+  EXPECT_EQ(MainLine(r.n), 3);
+
+  // Written: no line starts with "%", however the long comments fall; the game reads back
+  // whole and writes the same again.
+  std::string percentWords, mixedWords;
+  for (int i = 0; i < 40; ++i) {
+    percentWords += " %" + std::to_string(i);
+    mixedWords += " %" + std::to_string(i) + " x";
+  }
+  ASSERT_EQ(r.Load("[Event \"x\"]\n\n1. e4 {" + percentWords + "} e5 {" + mixedWords +
+                   "} 2. Nf3 Nc6 *"),
+            0);
+  const std::string written = r.Pgn();
+  const std::vector<std::string> lines = MovetextLines(written);
+  EXPECT_GT(lines.size(), 3u);
+  for (const std::string& line : lines) EXPECT_NE(line.rfind('%', 0), 0u) << written;
+  Reader back;
+  ASSERT_EQ(back.Load(written), 0) << written;
+  EXPECT_EQ(MainLine(back.n), 4);
+  EXPECT_EQ(MainMove(back.n, 1)->Comment, MainMove(r.n, 1)->Comment);
+  EXPECT_EQ(MainMove(back.n, 2)->Comment, MainMove(r.n, 2)->Comment);
+  EXPECT_EQ(back.Pgn(), written);
+}
+
+TEST(PgnRoundTrip, CommentsWithInnerBlanksWriteTheSameTwice) {
+  struct Case {
+    const char* file;     // as in the file read
+    const char* stored;   // as the move keeps it
+    const char* written;  // as written: runs of blanks shrink, padding comes back
+  };
+  const Case cases[] = {
+      {"{x}", "{x}", "{x}"},
+      {"{ x }", "{x}", "{x}"},
+      {"{  x  }", "{ x }", "{  x  }"},
+      {"{    x    }", "{   x   }", "{  x  }"},
+      {"{  x}", "{ x}", "{  x}"},
+      {"{   }", "{ }", "{   }"},
+  };
+  for (const Case& c : cases) {
+    Reader r;
+    ASSERT_EQ(r.Load(std::string("[Event \"x\"]\n\n1. e4 ") + c.file + " e5 *"), 0);
+    EXPECT_EQ(MainMove(r.n, 1)->Comment, c.stored) << c.file;
+    const std::string written = r.Pgn();
+    EXPECT_NE(written.find(std::string("1.e4 ") + c.written + " e5"), std::string::npos)
+        << c.file << "\n" << written;
+    Reader back;
+    ASSERT_EQ(back.Load(written), 0);
+    EXPECT_EQ(back.Pgn(), written) << c.file;
+  }
+}
+
 // Random legal games, played into the list as the game does, written and read back: every
 // move resolves to the same squares (SAN disambiguation, pins, castling, en passant and
 // promotions all meet), and the second writing equals the first.
@@ -635,6 +773,9 @@ TEST(PgnSplit, GamesWithoutTagsKeepTheirOwnText) {
       // A comment after the result stays with its game.
       {"CommentAfterResult", "[Event \"a\"]\n\n1. e4 1-0\n{won on time}\n\n[Event \"b\"]\n\n1. d4 *\n",
        {1, 1}},
+      // A comment line that starts with "%" is comment text, not an escape line.
+      {"PercentLineInsideComment",
+       "[Event \"a\"]\n\n1. e4 {x\n% y} e5 *\n\n[Event \"b\"]\n\n1. d4 *\n", {2, 1}},
   };
   for (const Case& c : cases) {
     const std::vector<std::string> games = SplitPGNGames(c.text);
