@@ -10,6 +10,9 @@
 // Scene "effects": boxes on a floor lit per pixel by the three lighting effects (left to right:
 // per-pixel, normal-mapped, parallax), the floor per pixel too; E switches the effects off and on
 // (fixed function), J L I K U O move the light.
+// Scene "pieces": the six pieces of set 0 on the board base of design 1, lit, with stencil
+// shadows; D drops another pawn with a body onto the board (S and J L I K U O as for "boxes").
+// `--keys LETTERS` presses those keys once before the first frame (for shots).
 #include <QImage>
 #include <cstdio>
 #include <cstdlib>
@@ -20,10 +23,12 @@
 
 #include "engine/assets.h"
 #include "engine/engine.h"
+#include "engine/physics.h"
 #include "platform/settings/paths.h"
 #include "platform/vcl/vcl.h"
 #include "scene/light.h"
 #include "scene/simple_obj.h"
+#include "scene/xobject.h"
 
 using namespace korvane;
 using namespace korvane::d3d9;
@@ -152,10 +157,89 @@ void BuildEffects(TEngine& engine) {
   SetEffects(engine, true);
 }
 
+// The pieces scene: models loaded as the game loads them (mesh options 3, shadow ratio 0.5).
+constexpr float kPieceScale = 0.002f, kBoardScale = 0.04f, kBoardTop = 6 * kBoardScale;
+int32_t gBoard = -1;
+
+int32_t AddPiece(TEngine& engine, const char* model, float x, float z, bool white) {
+  const float s = kPieceScale;
+  const int32_t i = engine.CreateObject(model, D3DXVECTOR3(x, kBoardTop, z), D3DXVECTOR3(0, 0, 0),
+                                        D3DXVECTOR3(s, s, s), 1, 0, 3, 0.5f);
+  if (i < 0) return i;
+  TD3DObject& piece = *engine.Objects[std::size_t(i)];
+  piece.SetTexture(std::string(white ? "white1.jpg" : "black1.jpg"));
+  return i;
+}
+
+// Contacts of the falling pieces with the board.
+void PiecesCollide(void*, dGeomID a, dGeomID b) {
+  dBodyID ba = dGeomGetBody(a), bb = dGeomGetBody(b);
+  if (!ba && !bb) return;
+  dContact contacts[16];
+  const int n = dCollide(a, b, 16, &contacts[0].geom, sizeof(dContact));
+  for (int i = 0; i < n; ++i) {
+    contacts[i].surface.mode = dContactBounce;
+    contacts[i].surface.mu = 2;
+    contacts[i].surface.bounce = 0.3;
+    contacts[i].surface.bounce_vel = 0.1;
+    dJointAttach(dJointCreateContact(TheEngine->PhysicsWorld, ContactGroup, &contacts[i]), ba, bb);
+  }
+}
+
+void StepPieces(TEngine* engine) {
+  if (!engine->PhysicsWorld) return;
+  dSpaceCollide(engine->PhysicsSpace, nullptr, &PiecesCollide);
+  dWorldQuickStep(engine->PhysicsWorld, PhysicsStepSize);
+  dJointGroupEmpty(ContactGroup);
+}
+
+void DropPiece(TEngine& engine) {
+  if (!engine.PhysicsWorld) {
+    engine.InitPhysics();
+    engine.Objects[std::size_t(gBoard)]->CreateGeom(GeomPlane, false);
+    engine.OnFrame = &StepPieces;
+  }
+  static int dropped = 0;
+  const int32_t i = AddPiece(engine, "bauer0.x", -0.6f + 0.3f * float(dropped % 5), -0.9f,
+                             dropped % 2 == 0);
+  ++dropped;
+  if (i < 0) return;
+  TD3DObject& pawn = *engine.Objects[std::size_t(i)];
+  pawn.SetPosition(D3DXVECTOR3(pawn.Position.x, 2.0f, pawn.Position.z));
+  pawn.SetRotation(D3DXVECTOR3(0.6f, 0, 0.4f));
+  pawn.CreateGeom(GeomTrimesh, true);
+  pawn.Physics = true;
+}
+
+void BuildPieces(TEngine& engine) {
+  BuildEmpty(engine);
+  engine.SetCameraEye(D3DXVECTOR3(0, 8, -12));
+  engine.CameraOrbitCommand(0);
+  engine.Device->SetRenderState(D3DRS_AMBIENT, 0xFF303030);
+  gBoard = engine.CreateObject("brett1.x", D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0),
+                               D3DXVECTOR3(kBoardScale, kBoardScale, kBoardScale), 0, 0, 3, 0.5f);
+  if (gBoard < 0) return;
+  engine.Objects[std::size_t(gBoard)]->CastShadow = false;
+  const char* models[] = {"bauer0.x", "turm0.x", "springer0.x", "laeufer0.x", "dame0.x", "koenig0.x"};
+  for (int k = 0; k < 6; ++k) {
+    const float x = -1.4f + 0.56f * float(k);
+    AddPiece(engine, models[k], x, 0.35f, true);
+    AddPiece(engine, models[k], x, -0.35f, false);
+  }
+  gLight = engine.CreateLight("lamp");
+  TD3DLight& lamp = *engine.Lights[std::size_t(gLight)];
+  lamp.Light.Attenuation0 = 1;
+  lamp.Light.Range = 50;
+  lamp.SetPosition(D3DXVECTOR3(-1.5f, 3.5f, -1.5f));
+  lamp.Apply();
+  engine.ShadowsOn = true;
+}
+
 // Keys of the boxes and effects scenes: S shadows on / off, E effects off / on, J L I K U O
 // move the light.
 void BoxesKey(TEngine& engine, unsigned key) {
   if (key == 'S') engine.ShadowsOn = !engine.ShadowsOn;
+  if (key == 'D' && gBoard >= 0) DropPiece(engine);
   if (key == 'E' && !gEffectBoxes.empty()) {
     static bool on = true;
     on = !on;
@@ -184,6 +268,7 @@ const SceneEntry kScenes[] = {
     {"texture", &BuildTexture},
     {"boxes", &BuildBoxes},
     {"effects", &BuildEffects},
+    {"pieces", &BuildPieces},
 };
 
 const SceneEntry* FindScene(const std::string& name) {
@@ -239,7 +324,8 @@ bool SaveShot(IDirect3DDevice9* device, const std::string& path) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: scene-viewer [--shot FILE.png] [--frames N] [--scene NAME] [--texture NAME]\n");
+               "usage: scene-viewer [--shot FILE.png] [--frames N] [--scene NAME] [--texture NAME] "
+               "[--keys LETTERS]\n");
   return 2;
 }
 
@@ -250,7 +336,7 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
 
-  std::string shot, sceneName = "empty";
+  std::string shot, sceneName = "empty", keys;
   int frames = 60;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -259,6 +345,7 @@ int main(int argc, char** argv) {
     else if (arg == "--frames") frames = std::atoi(argv[++i]);
     else if (arg == "--scene") sceneName = argv[++i];
     else if (arg == "--texture") gTextureName = argv[++i];
+    else if (arg == "--keys") keys = argv[++i];
     else return Usage();
   }
   const SceneEntry* scene = FindScene(sceneName);
@@ -293,6 +380,7 @@ int main(int argc, char** argv) {
     if (Msg.message == vcl::WM_KEYDOWN) BoxesKey(*TheEngine, unsigned(Msg.wParam));
   };
 
+  for (char key : keys) BoxesKey(*TheEngine, unsigned(key));
   int status = 0;
   if (!shot.empty()) {
     for (int i = 0; i < frames; ++i) {
