@@ -7,6 +7,8 @@
 #include <fstream>
 #include <limits>
 
+#include "chess/movegen.h"
+
 namespace korvane::chess {
 
 namespace {
@@ -71,8 +73,6 @@ void ReadDate(const std::string& v, int32_t& year, int32_t& month, int32_t& day)
   month = IntAt(v, 5, 2);
   day = IntAt(v, 8, 2);
 }
-
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads one line (without its line feed) into line, keeping at most the first 64 KiB of it:
 // a large file without line breaks is skipped through, never pulled into memory whole.
@@ -259,8 +259,43 @@ void PositionToFEN(const TSchachbrett& board, const TZug& state, int32_t moveNum
   fen = out;
 }
 
-bool FENToPosition(const std::string& fen, TSchachbrett& board, TZug& state,
+namespace {
+
+// The blank-separated fields of a text.
+std::vector<std::string> SplitFields(const std::string& text) {
+  std::vector<std::string> fields;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    const size_t begin = i;
+    while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
+    if (i > begin) fields.push_back(text.substr(begin, i - begin));
+  }
+  return fields;
+}
+
+bool AllDigits(const std::string& s) {
+  return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// A position the engine can play: one king of each colour, no pawn on the first or last
+// rank, and the side that is not to move not in check (its king could be taken).
+bool IsPlayable(const TSchachbrett& board, int32_t sideToMove) {
+  int whiteKings = 0, blackKings = 0;
+  for (int32_t s = 21; s <= 98; ++s) {
+    const int32_t piece = board[s];
+    if (piece == King) ++whiteKings;
+    else if (piece == -King) ++blackKings;
+    else if ((piece == Pawn || piece == -Pawn) && (s < 31 || s > 88)) return false;
+  }
+  return whiteKings == 1 && blackKings == 1 && !IsInCheckOn(board, -sideToMove);
+}
+
+}  // namespace
+
+bool FENToPosition(const std::string& text, TSchachbrett& board, TZug& state,
                    uint16_t& moveNumber, TFischerInfo* fischer) {
+  const std::string fen = Trim(text);
   if (fen.empty()) return false;
 
   // Everything is read into copies first and written back only when the whole text is good.
@@ -287,11 +322,14 @@ bool FENToPosition(const std::string& fen, TSchachbrett& board, TZug& state,
         ++slashes;
       }
     } else {
+      const int32_t piece = PieceFromLetter(c);
+      // "0" and "9" stand for one empty square; anything else that names no piece (a blank
+      // among them) means the placement is not one.
+      if (piece == 0 && c != '0' && c != '9') return false;
       ++s;
       ++filled;
       if (s < 0 || s > 63) return false;
       const uint8_t sq = SquareToMailbox(static_cast<uint8_t>(s));
-      const int32_t piece = PieceFromLetter(c);
       work[sq] = piece;
       if (piece == King) info.WhiteKing = sq;
       else if (piece == -King) info.BlackKing = sq;
@@ -301,6 +339,7 @@ bool FENToPosition(const std::string& fen, TSchachbrett& board, TZug& state,
     ++i;
   }
   if (slashes != 7) return false;
+  if (i < len && fen[i] != ' ' && fen[i] != '\t') return false;  // the placement runs on
 
   newState.CastlingRights = 0;
   newState.EnPassant = 0;
@@ -312,48 +351,55 @@ bool FENToPosition(const std::string& fen, TSchachbrett& board, TZug& state,
   newState.NotationFlags = 0;
   newState.Annotation = 0;
 
-  // The fields after the placement, to the very last character (a castling field that ends
-  // the text keeps its last letter).
-  for (size_t j = i; j < len; ++j) {
-    const char c = fen[j];
-    if (c == ' ' || IsDigit(c)) continue;
-    const bool digitFollows = j + 1 < len && IsDigit(fen[j + 1]);
-    if (!digitFollows) {
+  // The fields after the placement, each in its place and each optional from the end: side
+  // to move, castling rights, en-passant square, half-move clock, move number. Fields out of
+  // order or of the wrong form are refused rather than half read, so whatever is accepted is
+  // written back (PositionToFEN) as text that reads the same.
+  const std::vector<std::string> fields = SplitFields(fen.substr(i));
+  if (fields.size() > 5) return false;
+  if (fields.size() >= 1) {
+    if (fields[0] != "w" && fields[0] != "b") return false;
+    newState.SideToMove = fields[0] == "w" ? 1 : -1;
+  }
+  if (fields.size() >= 2 && fields[1] != "-") {
+    for (char c : fields[1]) {
       switch (c) {
         case 'K': newState.CastlingRights |= WhiteKingSide; break;
         case 'Q': newState.CastlingRights |= WhiteQueenSide; break;
         case 'k': newState.CastlingRights |= BlackKingSide; break;
         case 'q': newState.CastlingRights |= BlackQueenSide; break;
-        case 'w': newState.SideToMove = 1; break;
-        case 'b': newState.SideToMove = -1; break;
-        default: break;
+        default: return false;
       }
-      continue;
     }
-    if (c == 'f' && fen[j + 1] == '1') {
+  }
+  if (fields.size() >= 3 && fields[2] != "-") {
+    const std::string& ep = fields[2];
+    if (ep.size() != 2 || ep[1] < '1' || ep[1] > '8') return false;
+    if (ep == "f1") {
+      // The marker of a Fischer-random game, which starts counting moves anew.
       info.FischerFlag = 1;
       newMoveNumber = 1;
-      continue;
+    } else {
+      // Only the file is read: the rank is the one a pawn of the side not to move passed.
+      const char file = static_cast<char>(std::tolower(static_cast<unsigned char>(ep[0])));
+      if (file < 'a' || file > 'h') return false;
+      newState.EnPassant = static_cast<uint8_t>(21 + (file - 'a') +
+                                                (newState.SideToMove == 1 ? 50 : 20));
     }
-    const char file = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (file < 'a' || file > 'h') return false;  // not a square token
-    newState.EnPassant = static_cast<uint8_t>(21 + (file - 'a') +
-                                              (newState.SideToMove == 1 ? 50 : 20));
   }
-
-  // The last blank-separated token is the move number when it is a number.
-  const std::string trimmed = Trim(fen);
-  const auto blank = trimmed.find_last_of(" \t");
-  const std::string last = blank == std::string::npos ? trimmed : trimmed.substr(blank + 1);
-  const size_t digitsFrom = (!last.empty() && (last[0] == '+' || last[0] == '-')) ? 1 : 0;
-  const bool isNumber = last.size() > digitsFrom &&
-                        last.find_first_not_of("0123456789", digitsFrom) == std::string::npos;
-  if (isNumber) {
+  if (fields.size() >= 4 && !AllDigits(fields[3])) return false;
+  // The last field is the move number when it is a number (so also a half-move clock that
+  // ends the text); a sixth field must be one.
+  if (fields.size() == 5 && !AllDigits(fields[4])) return false;
+  const std::string last = fields.empty() ? std::string() : fields.back();
+  if (AllDigits(last)) {
     int64_t number = 0;
     // A number too long for 64 bits is out of range as well.
-    if (!ParseInt64(last, number) || number < 0 || number > 65535) return false;
+    if (!ParseInt64(last, number) || number > 65535) return false;
     newMoveNumber = static_cast<uint16_t>(number);
   }
+
+  if (!IsPlayable(work, newState.SideToMove)) return false;
 
   board = work;
   state = newState;

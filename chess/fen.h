@@ -68,7 +68,10 @@ static_assert(sizeof(TFischerInfo) == 7, "TFischerInfo is a 7-byte record");
 void PositionToFEN(const TSchachbrett& board, const TZug& state, int32_t moveNumber,
                    std::string& fen, bool fischer);
 // Reads a FEN. On success writes board, state (rights, en-passant, side; from/to kept) and
-// the move number and returns true; on any failure returns false and changes nothing.
+// the move number and returns true; on any failure returns false and changes nothing. Refused:
+// a placement with anything but pieces, digits and slashes, fields out of order or of the
+// wrong form, text after the sixth field, and positions the engine cannot play (not exactly
+// one king of each colour, a pawn on the first or last rank, the side not to move in check).
 bool FENToPosition(const std::string& fen, TSchachbrett& board, TZug& state,
                    uint16_t& moveNumber, TFischerInfo* fischer = nullptr);
 

@@ -88,21 +88,15 @@ void AddPromotions(int32_t from, int32_t to) {
 namespace {
 
 // Castling of side at any depth: the king on e1/e8 and the wing's rook on its corner, neither
-// of their start squares ever used, the squares between empty, and the king's start, passing
-// and target squares not attacked (b1/b8 only has to be empty, not safe).
+// of their start squares ever used, and the path free and safe (CastlingPathSafe).
 void AddCastlings(int32_t side) {
   const int32_t e = side > 0 ? 25 : 95;
   if (KingSquare[KingIndex(side)] != e || SquareMoves[e] != 0) return;
-  const int32_t rook = side * Rook;
-  if (Board[e + 3] == rook && SquareMoves[e + 3] == 0 && Board[e + 1] == 0 &&
-      Board[e + 2] == 0 && !IsSquareAttacked(e, -side) && !IsSquareAttacked(e + 1, -side) &&
-      !IsSquareAttacked(e + 2, -side)) {
+  if (SquareMoves[e + 3] == 0 && CastlingPathSafe(Board, side, true)) {
     AddMove(e, e + 2);
     MoveStack[MoveStackTop - 1].Castling = 1;
   }
-  if (Board[e - 4] == rook && SquareMoves[e - 4] == 0 && Board[e - 1] == 0 &&
-      Board[e - 2] == 0 && Board[e - 3] == 0 && !IsSquareAttacked(e, -side) &&
-      !IsSquareAttacked(e - 1, -side) && !IsSquareAttacked(e - 2, -side)) {
+  if (SquareMoves[e - 4] == 0 && CastlingPathSafe(Board, side, false)) {
     AddMove(e, e - 2);
     MoveStack[MoveStackTop - 1].Castling = 2;
   }
@@ -198,43 +192,83 @@ void GenerateMoves(int32_t depth) {
   PlyMoveStart[Ply + 1] = MoveStackTop;
 }
 
-bool IsSquareAttacked(int32_t sq, int32_t by) {
+bool IsSquareAttackedOn(const TSchachbrett& board, int32_t sq, int32_t by) {
+  // The step tables of InitGameState, fixed here so that any board can be asked at any time:
+  // diagonals 0..3, lines 4..7, knight jumps.
+  static constexpr int32_t kLines[8] = {-9, -11, 9, 11, -1, 10, 1, -10};
+  static constexpr int32_t kJumps[8] = {19, 21, 12, -8, -19, -21, -12, 8};
   // A square off the board (a missing king's square -1, say) is never attacked; the walks
   // below would otherwise leave the array.
-  if (sq < 21 || sq > 98 || Board[sq] == Border) return false;
+  if (sq < 21 || sq > 98 || board[sq] == Border) return false;
   if (by > 0) {
-    if (Board[sq - 9] == Pawn || Board[sq - 11] == Pawn) return true;
+    if (board[sq - 9] == Pawn || board[sq - 11] == Pawn) return true;
   } else {
-    if (Board[sq + 9] == -Pawn || Board[sq + 11] == -Pawn) return true;
+    if (board[sq + 9] == -Pawn || board[sq + 11] == -Pawn) return true;
   }
   const int32_t knight = Knight * by;
-  for (int i = 8; i <= 15; ++i)
-    if (Board[sq + Directions[i]] == knight) return true;
-  for (int i = 0; i <= 7; ++i) {
-    const int32_t step = Directions[i];
+  for (int32_t jump : kJumps)
+    if (board[sq + jump] == knight) return true;
+  for (int i = 0; i < 8; ++i) {
+    const int32_t step = kLines[i];
     int32_t to = sq + step;
     int32_t steps = 1;
-    while (Board[to] == 0) {
+    while (board[to] == 0) {
       to += step;
       ++steps;
     }
-    const int32_t piece = Board[to];
+    const int32_t piece = board[to];
     if (piece == Border || !IsOwn(piece, by)) continue;
     const int32_t m = Magnitude(piece);
     if (m == King) {
       if (steps == 1) return true;
-    } else if (i >= PieceMoves[m].First && i <= PieceMoves[m].Last) {
+    } else if (m == Queen || (m == Rook && i >= 4) || (m == Bishop && i < 4)) {
       return true;
     }
   }
   return false;
 }
 
-bool IsInCheck(int8_t side) {
+bool IsSquareAttacked(int32_t sq, int32_t by) { return IsSquareAttackedOn(Board, sq, by); }
+
+bool IsInCheckOn(const TSchachbrett& board, int32_t side) {
   const int32_t king = side * King;
   for (int32_t s = 21; s <= 98; ++s)
-    if (Board[s] == king && IsSquareAttacked(s, -side)) return true;
+    if (board[s] == king && IsSquareAttackedOn(board, s, -side)) return true;
   return false;
+}
+
+bool IsInCheck(int8_t side) { return IsInCheckOn(Board, side); }
+
+bool CastlingPathSafe(const TSchachbrett& board, int32_t side, bool kingSide) {
+  const int32_t e = side > 0 ? 25 : 95;
+  const int32_t rook = kingSide ? e + 3 : e - 4;
+  const int32_t step = kingSide ? 1 : -1;
+  if (board[e] != side * King || board[rook] != side * Rook) return false;
+  for (int32_t s = e + step; s != rook; s += step)
+    if (board[s] != 0) return false;
+  for (int32_t s : {e, e + step, e + 2 * step})
+    if (IsSquareAttackedOn(board, s, -side)) return false;
+  return true;
+}
+
+bool IsLegalMoveOn(const TSchachbrett& board, const TZug& move) {
+  const int32_t side = move.SideToMove < 0 ? Black : White;
+  const int32_t from = move.From, to = move.To;
+  if (from < 21 || from > 98 || to < 21 || to > 98) return false;
+  TSchachbrett after = board;
+  if (move.CastlingKind == 1 || move.CastlingKind == 2) {
+    const bool kingSide = move.CastlingKind == 1;
+    const uint8_t right = side == White ? (kingSide ? WhiteKingSide : WhiteQueenSide)
+                                        : (kingSide ? BlackKingSide : BlackQueenSide);
+    if (!(move.CastlingRights & right) || !CastlingPathSafe(board, side, kingSide)) return false;
+    const int32_t rookFrom = kingSide ? from + 3 : from - 4;
+    after[rookFrom] = 0;
+    after[kingSide ? to - 1 : to + 1] = side * Rook;
+  }
+  if (move.EnPassantTaken >= 21 && move.EnPassantTaken <= 98) after[move.EnPassantTaken] = 0;
+  after[to] = after[from];
+  after[from] = 0;
+  return !IsInCheckOn(after, side);
 }
 
 void MakeMove(int32_t n, bool with3D) {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "chess/board.h"
+
 namespace korvane::chess {
 
 // Generates the moves of EngineSide for the current Ply into MoveStack
@@ -22,6 +24,19 @@ void AddPromotions(int32_t from, int32_t to);
 bool IsSquareAttacked(int32_t square, int32_t bySide);
 // True when a king of side stands on a square attacked by the other side (board scan).
 bool IsInCheck(int8_t side);
+
+// The same rules on any board, not only the game's (the PGN reader's own position, a FEN
+// being read); they need no tables of InitGameState.
+bool IsSquareAttackedOn(const TSchachbrett& board, int32_t square, int32_t bySide);
+bool IsInCheckOn(const TSchachbrett& board, int32_t side);
+// Castling of side without regard to the right: king and rook on their start squares, the
+// squares between them empty, and the king's start, passing and target squares not attacked
+// (b1/b8 only has to be empty).
+bool CastlingPathSafe(const TSchachbrett& board, int32_t side, bool kingSide);
+// The game's test of a move whose pieces can go where it says: castling (CastlingKind 1 or 2)
+// needs its right in CastlingRights and a safe path, and no move may leave the mover's king
+// (side SideToMove) attacked, an en-passant victim (EnPassantTaken) taken off first.
+bool IsLegalMoveOn(const TSchachbrett& board, const TZug& move);
 
 // Makes MoveStack[n]; with3D also updates the 3D figures (en-passant victims, promotions).
 void MakeMove(int32_t n, bool with3D);

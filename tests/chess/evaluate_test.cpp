@@ -53,8 +53,11 @@ TEST_F(EvaluateTest, InitialPositionIsZeroAtPlyZero) {
 }
 
 TEST_F(EvaluateTest, KingCaptureComesBeforeEveryOtherTerm) {
-  // White to move, the black king stands in the white rook's line.
-  SetUpPosition("4k3/8/8/8/8/8/8/4RK2 w - - 0 1");
+  // White to move, the black king stands in the white rook's line. The FEN reader refuses
+  // such a position, so the turn is handed to White by hand.
+  SetUpPosition("4k3/8/8/8/8/8/8/4RK2 b - - 0 1");
+  EngineSide = White;
+  RecomputeFromBoard();
   EXPECT_EQ(Evaluate(-32000, 32000, EngineSide), 32000);
   Ply = 3;
   PlyMaterial[3] = PlyMaterial[0];

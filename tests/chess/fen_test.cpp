@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -90,25 +91,26 @@ TEST(FenTest, CastlingFieldAtTheEndKeepsItsLastLetter) {
 }
 
 TEST(FenTest, PlacementAloneKeepsMoveNumber) {
-  const FenRead r = Read("8/8/8/8/8/8/8/8");
+  const FenRead r = Read("4k3/8/8/8/8/8/8/4K3");
   ASSERT_TRUE(r.ok);
-  EXPECT_EQ(r.board, EmptyBoard);
+  EXPECT_EQ(r.board[25], King);
   EXPECT_EQ(r.state.SideToMove, 1);
   EXPECT_EQ(r.state.CastlingRights, 0);
   EXPECT_EQ(r.moveNumber, 77);
 }
 
 TEST(FenTest, ImpliedSlashBetweenTwoEmptyRanks) {
-  FenRead r = Read("88/8/8/8/8/8/8");
+  FenRead r = Read("4k3/88/8/8/8/8/4K3");
   ASSERT_TRUE(r.ok);
-  EXPECT_EQ(r.board, EmptyBoard);
-  r = Read("8/8/8/8/8/8/8 w - - 0 1");  // seven ranks, six slashes
+  EXPECT_EQ(r.board[95], -King);
+  EXPECT_EQ(r.board[25], King);
+  r = Read("4k3/8/8/8/8/8/4K3 w - - 0 1");  // seven ranks, six slashes
   EXPECT_FALSE(r.ok);
 }
 
 TEST(FenTest, DigitNineCountsAsOneEmptySquare) {
-  const FenRead r = Read("4k3/8/8/8/8/8/8/9K2K3 w - - 0 1");
-  // "9" is one empty square: a1 stays empty and the first king lands on b1.
+  const FenRead r = Read("4k3/8/8/8/8/8/8/9K6 w - - 0 1");
+  // "9" is one empty square: a1 stays empty and the king lands on b1.
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.board[21], 0);
   EXPECT_EQ(r.board[22], King);
@@ -124,7 +126,8 @@ TEST(FenTest, FischerTokenSetsFlagAndMoveNumberWhichLastTokenOverrides) {
   EXPECT_EQ(r.info.BlackRook1, 91);
   EXPECT_EQ(r.info.BlackRook2, 93);
   EXPECT_EQ(r.info.WhiteKing, 22);
-  r = Read("rkr5/8/8/8/8/8/8/RKR5 w KQkq f1 0 x");
+  r = Read("rkr5/8/8/8/8/8/8/RKR5 w KQkq f1");
+  ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.moveNumber, 1);
 }
 
@@ -139,6 +142,29 @@ TEST(FenTest, FailuresChangeNothing) {
       "pppppppppppppppp/8/8/8/8/8/8/8 w - - 0 1",  // a rank too long walks past h8
       "4k3/8/8/8/8/8/8/4K3 w - z3 0 1",         // not a square token
       "/////////",
+      // Positions the engine cannot play.
+      "8/8/8/8/8/8/8/8 w - - 0 1",              // no king at all
+      "4k3/8/8/8/8/8/8/8 b - - 0 1",            // no white king
+      "4k3/8/8/8/8/8/8/3KK3 w - - 0 1",         // two white kings
+      "3kk3/8/8/8/8/8/8/4K3 w - - 0 1",         // two black kings
+      "4k3/8/8/8/8/8/8/P3K3 w - - 0 1",         // white pawn on the first rank
+      "4k2P/8/8/8/8/8/8/4K3 b - - 0 1",         // ... on the last
+      "p3k3/8/8/8/8/8/8/4K3 w - - 0 1",         // black pawn on the eighth rank
+      "4k3/8/8/8/8/8/8/4K2p w - - 0 1",         // ... on the first
+      "4k3/4R3/8/8/8/8/8/4K3 w - - 0 1",        // Black in check, White to move
+      "4k3/8/8/8/8/8/4q3/4K3 b - - 0 1",        // White in check, Black to move
+      // Text the reader would have to guess at.
+      "4k3/8/8/8/8/8/8/4K3 w - - abc def",      // counters that are no numbers
+      "4k3/8/8/8/8/8/8/4K3 w - - 0 1 0",        // text after the six fields
+      "4k3/8/8/8/8/8/8/4K3 w - - 0 1 x",
+      "4k3/8/8 /8/8/8/8/4K3 w - - 0 1",         // a blank inside the placement
+      "4k3/8/8/8/8/8/8/4X3 w - - 0 1",          // a letter that is no piece
+      "4k3/8/8/8/8/8/8/4K3w - - 0 1",           // the placement runs into the side
+      "4k3/8/8/8/8/8/8/4K3 x - - 0 1",          // side to move neither w nor b
+      "4k3/8/8/8/8/8/8/4K3 W - - 0 1",
+      "4k3/8/8/8/8/8/8/4K3 e3 b - 0 1",         // en passant before the side to move
+      "4k3/8/8/8/8/8/8/4K3 w Kx - 0 1",         // castling field with other letters
+      "4k3/8/8/8/8/8/8/4K3 w - e 0 1",          // half a square
   };
   for (const std::string& fen : bad) {
     TSchachbrett board = InitialBoard;
@@ -175,6 +201,37 @@ TEST(FenTest, ArbitraryBytesNeverCrash) {
       EXPECT_EQ(board, InitialBoard) << junk;
     }
   }
+}
+
+TEST(FenTest, WhateverIsReadWritesBackAsTextThatReadsTheSame) {
+  // Fields drawn at random, in and out of order, after placements with pawns that could just
+  // have moved two squares.
+  const std::vector<std::string> placements = {"4k3/8/8/3pP3/8/8/8/4K3",
+                                               "r3k2r/8/8/8/4Pp2/8/8/R3K2R", "4k3/8/8/8/8/8/8/4K3"};
+  const std::vector<std::string> pool = {"w",  "b",  "-",  "KQkq", "Kq", "e3", "d6", "E6",
+                                         "f1", "0",  "1",  "40",   "x",  "e",  "h3", "qk"};
+  std::mt19937 random(4711);
+  int accepted = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string fen = placements[random() % placements.size()];
+    for (int n = random() % 7; n > 0; --n) fen += " " + pool[random() % pool.size()];
+    const FenRead first = Read(fen);
+    if (!first.ok) continue;
+    ++accepted;
+    std::string written;
+    PositionToFEN(first.board, first.state, first.moveNumber, written, false);
+    const FenRead again = Read(written);
+    ASSERT_TRUE(again.ok) << fen << " -> " << written;
+    EXPECT_EQ(again.board, first.board) << fen;
+    EXPECT_EQ(again.state.SideToMove, first.state.SideToMove) << fen;
+    EXPECT_EQ(again.state.CastlingRights, first.state.CastlingRights) << fen;
+    EXPECT_EQ(again.state.EnPassant, first.state.EnPassant) << fen << " -> " << written;
+    EXPECT_EQ(again.moveNumber, first.moveNumber) << fen;
+    std::string rewritten;
+    PositionToFEN(again.board, again.state, again.moveNumber, rewritten, false);
+    EXPECT_EQ(rewritten, written) << fen;
+  }
+  EXPECT_GT(accepted, 500);
 }
 
 TEST(FenTest, KeepsFromAndToOfTheState) {

@@ -71,7 +71,11 @@ TEST_F(MoveGenTest, PromotionsAtAnyDepthQueenFirst) {
 
 TEST_F(MoveGenTest, KingCapturesAreNeverGenerated) {
   // White to move could take the black king on e8 with the rook, and promote by capturing it.
-  Load("3qk3/3P4/8/8/8/8/8/K3R3 w - - 0 1");
+  // The FEN reader refuses such a position, so rook and pawn are put there by hand.
+  Load("3qk3/8/8/8/8/8/8/K7 w - - 0 1");
+  SetBoardSquare(84, Pawn);
+  SetBoardSquare(25, Rook);
+  RecomputeFromBoard();
   GenerateMoves(1);
   for (int32_t i = PlyMoveStart[0]; i < PlyMoveStart[1]; ++i)
     EXPECT_NE(MoveStack[i].To, 95) << MoveStack[i].From;
@@ -80,7 +84,7 @@ TEST_F(MoveGenTest, KingCapturesAreNeverGenerated) {
 }
 
 TEST_F(MoveGenTest, PromotionByCapture) {
-  Load("2r1k3/3P4/8/8/8/8/8/4K3 w - - 0 1");
+  Load("2r3k1/3P4/8/8/8/8/8/4K3 w - - 0 1");
   GenerateMoves(0);
   int n = 0;
   for (int32_t i = PlyMoveStart[0]; i < PlyMoveStart[1]; ++i) {
@@ -286,16 +290,18 @@ TEST_F(MoveGenTest, AttacksAndCheck) {
 }
 
 TEST_F(MoveGenTest, PositionValidity) {
+  // The FEN reader refuses such positions, so the faults are set on the board by hand.
   Load("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
   EXPECT_TRUE(IsPositionValid());
-  Load("4k3/8/8/8/8/8/8/4K2K w - - 0 1");
+  SetBoardSquare(28, King);
   EXPECT_FALSE(IsPositionValid());
-  Load("4k3/8/8/8/8/8/8/8 w - - 0 1");
-  EXPECT_FALSE(IsPositionValid());
-  Load("4k3/4R3/8/8/8/8/8/4K3 w - - 0 1");  // Black in check with White to move
+  SetBoardSquare(28, 0);
+  SetBoardSquare(25, 0);
   EXPECT_FALSE(IsPositionValid());
   Load("4k3/4R3/8/8/8/8/8/4K3 b - - 0 1");
   EXPECT_TRUE(IsPositionValid());
+  EngineSide = White;  // Black in check with White to move
+  EXPECT_FALSE(IsPositionValid());
 }
 
 TEST_F(MoveGenTest, CaptureOrderingScores) {
@@ -356,8 +362,11 @@ TEST_F(MoveGenTest, MaterialAndMobilityFollowTheMoves) {
 }
 
 TEST_F(MoveGenTest, MissingKingNeitherCrashesNorChecks) {
-  // White has no king: every move is legal, and no square off the board is attacked.
-  Load("4k3/8/8/8/8/8/8/R7 w - - 0 1");
+  // White has no king: every move is legal, and no square off the board is attacked. The
+  // FEN reader refuses such a position, so the king is taken off by hand.
+  Load("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+  SetBoardSquare(25, 0);
+  RecomputeFromBoard();
   EXPECT_EQ(KingSquare[0], -1);
   EXPECT_FALSE(IsSquareAttacked(-1, Black));
   EXPECT_FALSE(IsSquareAttacked(10, White));
