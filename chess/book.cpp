@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <random>
+#include <system_error>
 
 #include "chess/hooks.h"
 #include "platform/settings/paths.h"
@@ -125,11 +126,56 @@ bool ReadBookFile(const std::string& path, std::vector<TBookRecord>& records) {
   return ok;
 }
 
+bool CheckBookFile(const std::string& path, std::string& problem) {
+  problem.clear();
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    problem = std::generic_category().message(errno);
+    return false;
+  }
+  std::vector<uint8_t> bytes;
+  std::array<uint8_t, 4096> chunk{};
+  size_t got = 0;
+  // Links are 16-bit: a larger file cannot be a book, and is not read whole.
+  constexpr size_t kMaxBytes = size_t{65536} * BookRecordSize;
+  while (bytes.size() <= kMaxBytes && (got = std::fread(chunk.data(), 1, chunk.size(), f)) > 0)
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<long>(got));
+  const bool readError = std::ferror(f) != 0;
+  std::fclose(f);
+
+  const size_t count = bytes.size() / BookRecordSize;
+  if (readError) problem = "it cannot be read";
+  else if (bytes.size() > kMaxBytes) problem = "it is too large";
+  else if (count == 0) problem = "it holds no record";
+  else if (bytes.size() % BookRecordSize != 0) problem = "its last record is cut short";
+  for (size_t r = 0; problem.empty() && r < count; ++r) {
+    TBookRecord record;
+    if (!DecodeBookRecord(&bytes[r * BookRecordSize], record)) {
+      problem = "record " + std::to_string(r) + " is not a book position";
+      break;
+    }
+    for (int i = 0; i < record.Count; ++i) {
+      const int32_t next = record.Continuations[i].Next;
+      if (next == -1) continue;  // a line that ends here
+      if (next < 0 || static_cast<size_t>(next) >= count) {
+        problem = "record " + std::to_string(r) + " links to record " + std::to_string(next) +
+                  ", which is not in the file";
+      } else if (static_cast<size_t>(next) == r) {
+        problem = "record " + std::to_string(r) + " continues to itself";
+      }
+      if (!problem.empty()) break;
+    }
+  }
+  return problem.empty();
+}
+
 namespace {
 
-// True when the book at path offers a move at its root. The empty book made when none was
-// found offers none, nor does a file whose root cannot be read.
-bool RootOffersMove(const std::string& path) {
+// A user's book is taken when it is sound and offers a move at its root. The empty book made
+// when none was found offers none.
+bool UserBookUsable(const std::string& path) {
+  std::string problem;
+  if (!CheckBookFile(path, problem)) return false;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
   std::array<uint8_t, BookRecordSize> bytes{};
@@ -139,15 +185,24 @@ bool RootOffersMove(const std::string& path) {
   return read && DecodeBookRecord(bytes.data(), root) && root.Count > 0;
 }
 
+// Messages about one state of the books, shown once while the program runs: each new game
+// opens the book again, and the user need not hear the same thing at every one.
+void WarnOnce(const std::string& text) {
+  static std::vector<std::string> shown;
+  if (std::find(shown.begin(), shown.end(), text) != shown.end()) return;
+  shown.push_back(text);
+  Warn(text);
+}
+
 }  // namespace
 
 // The user's own book comes first, but one that offers no move (above all the empty book
-// created when no book was found) never hides the program's book: installing a book later
-// then takes effect. With no book at all, the path in the user's folder is returned, where
-// the empty book is made once and reused.
+// created when no book was found) or is damaged never hides the program's book: installing a
+// book later then takes effect. With no book at all, the path in the user's folder is
+// returned, where the empty book is made once and reused.
 std::string BookFileName() {
   const std::string user = settings::FindFileNoCase(settings::UserDataDir(), BookFileBaseName);
-  if (!user.empty() && RootOffersMove(user)) return user;
+  if (!user.empty() && UserBookUsable(user)) return user;
   const std::string program = settings::FindFileNoCase(settings::ProgramDir(), BookFileBaseName);
   if (!program.empty()) return program;
   return !user.empty() ? user : settings::UserDataDir() + "/" + BookFileBaseName;
@@ -183,26 +238,56 @@ void OpenBookClose() {
   BookFile = nullptr;
 }
 
+namespace {
+
+std::string Reason(int code) { return std::generic_category().message(code ? code : EIO); }
+
+// A user's book that cannot be used, with the reason; empty when there is none or it is sound.
+std::string UserBookProblem() {
+  const std::string user = settings::FindFileNoCase(settings::UserDataDir(), BookFileBaseName);
+  std::string problem;
+  if (user.empty() || CheckBookFile(user, problem)) return {};
+  return problem;
+}
+
+}  // namespace
+
 void OpenBookOpen() {
   OpenBookClose();
   LastMark = 0;
 
   const std::string path = BookFileName();
+  const std::string user = settings::FindFileNoCase(settings::UserDataDir(), BookFileBaseName);
+  const std::string problem = UserBookProblem();
+  if (!problem.empty()) {
+    // The user's file is left as it is: it may be worth mending, and it is not ours to replace.
+    const bool replaced = path != user;
+    WarnOnce("Opening book " + user + " cannot be used: " + problem + ". " +
+             (replaced ? "The program's opening book is used instead."
+                       : "Playing without an opening book."));
+    if (!replaced) return;
+  }
+
   // The book is only read during play; its one write is the creation of a missing file.
   BookFile = std::fopen(path.c_str(), "rb");
   if (!BookFile) {
     const int code = errno;
-    if (code != ENOENT) {
+    if (code != ENOENT && code != ENOTDIR) {
       // The file exists but cannot be read: keep it as it is and play without a book.
       Warn("Error reading Op.book IOERROR:" + std::to_string(code));
       OpenBookClose();
       return;
     }
-    Warn("Opening book olib.lib not found, empty file created");
     int error = 0;
-    if (!WriteBookFile(path, {NewRootRecord()}, error) ||
-        !(BookFile = std::fopen(path.c_str(), "rb"))) {
-      Warn("Error reading Op.book IOERROR:" + std::to_string(error ? error : errno));
+    if (!WriteBookFile(path, {NewRootRecord()}, error)) {
+      WarnOnce("Opening book olib.lib not found, and no empty one could be created as " + path +
+               ": " + Reason(error) + ". Playing without an opening book.");
+      OpenBookClose();
+      return;
+    }
+    Warn("Opening book olib.lib not found, empty file created");
+    if (!(BookFile = std::fopen(path.c_str(), "rb"))) {
+      Warn("Error reading Op.book IOERROR:" + std::to_string(errno));
       OpenBookClose();
       return;
     }
@@ -217,7 +302,15 @@ void OpenBookOpen() {
 void OpenBookReopen() {
   if (BookOpen) return;
   if (BookFile) std::fclose(BookFile);
-  BookFile = std::fopen(BookFileName().c_str(), "rb");
+  BookFile = nullptr;
+  const std::string path = BookFileName();
+  // A damaged book of the user's with no other in its place stays closed (said at opening).
+  if (path == settings::FindFileNoCase(settings::UserDataDir(), BookFileBaseName) &&
+      !UserBookProblem().empty()) {
+    OpenBookClose();
+    return;
+  }
+  BookFile = std::fopen(path.c_str(), "rb");
   if (!BookFile) {
     std::string text = "Error at reopening OpLib. IOERROR:" + std::to_string(errno % 10000);
     Warn(text.substr(0, 43));

@@ -63,10 +63,15 @@ void FromBookSquares(TMoveStackEntry& move);
 int32_t ToBookSquare(int32_t mailbox);
 int32_t FromBookSquare(int32_t book);
 
-// The book file: the user's data folder first, unless its book offers no move at the root
-// and the program folder has a book; then the program folder; with neither, the path in the
-// user's folder (where a missing book is created).
+// The book file: the user's data folder first, unless its book offers no move at the root or
+// is damaged and the program folder has a book; then the program folder; with neither, the
+// path in the user's folder (where a missing book is created). Opening tells the user once
+// about a damaged book of theirs and about a book that could not be created.
 std::string BookFileName();
+// Checks the structure of a whole book file: whole records only, each a book position, each
+// link in use -1 (the line ends) or another record of the file. False with the reason in
+// problem ("record 3 links to record 500, which is not in the file") when it is not sound.
+bool CheckBookFile(const std::string& path, std::string& problem);
 
 // Record coding. DecodeBookRecord refuses a record that cannot be a book position (more than
 // six continuations, a continuation in use with a square off the board).

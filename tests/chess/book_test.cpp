@@ -251,43 +251,100 @@ TEST_F(BookTest, FollowingAMoveOutsideTheBookClosesIt) {
   EXPECT_FALSE(BookOpen);
 }
 
-TEST_F(BookTest, DamagedBooksEndBookModeWithoutHarm) {
-  auto bytesOf = [](const TBookRecord& r) {
+std::string BytesOf(const std::vector<TBookRecord>& records) {
+  std::string bytes;
+  for (const TBookRecord& r : records) {
     const auto b = EncodeBookRecord(r);
-    return std::string(b.begin(), b.end());
+    bytes.append(b.begin(), b.end());
+  }
+  return bytes;
+}
+
+struct DamagedBook {
+  const char* name;
+  std::string bytes;
+  const char* problem;  // part of what the user is told
+};
+
+std::vector<DamagedBook> DamagedBooks() {
+  const TBookRecord e4 = Record({{B('e', 2), B('e', 4), 1, 0}});
+  auto nine = EncodeBookRecord(e4);
+  nine[21] = 9;  // nine continuations in use
+  const std::string line = BytesOf({e4, Record({{B('e', 7), B('e', 5), 2, 0}}), Record({})});
+  return {
+      {"Empty", "", "holds no record"},
+      {"HalfARootRecord", BytesOf({e4}).substr(0, 30), "holds no record"},
+      {"TooManyContinuations", std::string(nine.begin(), nine.end()), "record 0 is not"},
+      {"SquareOffTheBoard", BytesOf({Record({{0, 200, 1, 0}})}), "record 0 is not"},
+      {"LinkPastTheEnd", BytesOf({Record({{B('e', 2), B('e', 4), 500, 0}})}), "record 500"},
+      {"NegativeLink", BytesOf({Record({{B('e', 2), B('e', 4), -7, 0}})}), "record -7"},
+      {"RecordContinuingToItself",
+       BytesOf({e4, Record({{B('e', 7), B('e', 5), 1, 0}})}), "record 1 continues to itself"},
+      {"GoodRootThenLinkOutOfRange",
+       BytesOf({e4, Record({{B('e', 7), B('e', 5), 9, 0}})}), "record 1 links to record 9"},
+      {"TrailingHalfRecord", line + std::string(20, '\0'), "cut short"},
+      {"TruncatedAtARecord", line.substr(0, 2 * BookRecordSize), "record 1 links to record 2"},
   };
-  TBookRecord tooMany = Record({{B('e', 2), B('e', 4), 1, 0}});
-  auto raw = EncodeBookRecord(tooMany);
-  raw[21] = 9;  // nine continuations in use
-  const std::string nine(raw.begin(), raw.end());
-  struct Case {
-    const char* what;
-    std::string bytes;
-  };
-  const Case cases[] = {
-      {"empty file", ""},
-      {"short root record", bytesOf(Record({{B('e', 2), B('e', 4), 1, 0}})).substr(0, 30)},
-      {"too many continuations", nine},
-      {"square off the board", bytesOf(Record({{0, 200, 1, 0}}))},
-      {"link past the end", bytesOf(Record({{B('e', 2), B('e', 4), 500, 0}}))},
-      {"negative link", bytesOf(Record({{B('e', 2), B('e', 4), -7, 0}}))},
-  };
-  for (const Case& c : cases) {
-    Messages.clear();
-    WriteBytes(c.bytes);
+}
+
+class DamagedBookTest : public BookTest, public ::testing::WithParamInterface<DamagedBook> {};
+
+// A damaged book of the user's gives way to the program's book, and the user hears of it once;
+// the damaged file is left as it is.
+TEST_P(DamagedBookTest, GivesWayToTheProgramBookAndTellsOnce) {
+  const DamagedBook& c = GetParam();
+  const std::string programBook = (root_ / "program" / BookFileBaseName).string();
+  int error = 0;
+  ASSERT_TRUE(WriteBookFile(programBook, {Record({{B('d', 2), B('d', 4), 1, 0}}), Record({})},
+                            error));
+  WriteBytes(c.bytes);
+  std::string problem;
+  EXPECT_FALSE(CheckBookFile(UserBook(), problem));
+  EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+  EXPECT_EQ(BookFileName(), programBook);
+
+  for (int game = 0; game < 3; ++game) {
     OpenBookOpen();
-    EXPECT_TRUE(Messages.empty()) << c.what;  // the file exists: it is not recreated
+    ASSERT_TRUE(BookOpen);
     TMoveStackEntry move{};
     OpenBookPickMove(true, move);
-    EXPECT_FALSE(BookOpen) << c.what;
-    if (move.From != 0) {
-      // A sound move whose link leads nowhere: played, but the book ends with a warning.
-      EXPECT_EQ(move.From, B('e', 2)) << c.what;
-      ASSERT_EQ(Messages.size(), 1u) << c.what;
-      EXPECT_EQ(Messages[0], "Kettung nicht gefunden!");
-    }
-    EXPECT_EQ(fs::file_size(UserBook()), c.bytes.size()) << c.what << ": the file is untouched";
+    EXPECT_EQ(move.From, B('d', 2));
   }
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0], "Opening book " + UserBook() + " cannot be used: " + problem +
+                            ". The program's opening book is used instead.");
+  EXPECT_EQ(fs::file_size(UserBook()), c.bytes.size()) << "the file is untouched";
+
+  // Without the program's book there is no book; the user is told that too, once.
+  fs::remove(programBook);
+  Messages.clear();
+  for (int game = 0; game < 2; ++game) {
+    OpenBookOpen();
+    EXPECT_FALSE(BookOpen);
+    TMoveStackEntry move{};
+    OpenBookPickMove(true, move);
+    EXPECT_EQ(move.From, 0);
+    OpenBookReopen();
+    EXPECT_FALSE(BookOpen);
+  }
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_NE(Messages[0].find("Playing without an opening book."), std::string::npos);
+  EXPECT_EQ(fs::file_size(UserBook()), c.bytes.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedBookTest, ::testing::ValuesIn(DamagedBooks()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BookTest, SoundBooksPassTheCheck) {
+  std::string problem;
+  OpenBookOpen();  // the empty book made when none is found
+  EXPECT_TRUE(CheckBookFile(UserBook(), problem)) << problem;
+  // Lines that end (-1) and two moves leading to one position are sound.
+  WriteBook({Record({{B('e', 2), B('e', 4), 1, 0}, {B('d', 2), B('d', 4), 2, 0}}),
+             Record({{B('e', 7), B('e', 5), -1, 0}, {B('d', 7), B('d', 5), 2, 0}}),
+             Record({})});
+  EXPECT_TRUE(CheckBookFile(UserBook(), problem)) << problem;
+  EXPECT_EQ(BookFileName(), UserBook());
 }
 
 TEST_F(BookTest, UnusableBookFolderMeansNoBook) {
@@ -296,8 +353,12 @@ TEST_F(BookTest, UnusableBookFolderMeansNoBook) {
   setenv("KORVANE_HOME", (root_ / "blocker" / "home").c_str(), 1);
   OpenBookOpen();
   EXPECT_FALSE(BookOpen);
+  OpenBookOpen();  // the next game says nothing new
   ASSERT_EQ(Messages.size(), 1u);
-  EXPECT_EQ(Messages[0].rfind("Error reading Op.book IOERROR:", 0), 0u) << Messages[0];
+  // Not "empty file created": what happened, where and why.
+  EXPECT_EQ(Messages[0], "Opening book olib.lib not found, and no empty one could be created as " +
+                             BookFileName() + ": Not a directory. Playing without an opening book.");
+  EXPECT_NE(BookFileName().find("blocker"), std::string::npos);
   TMoveStackEntry move{};
   OpenBookPickMove(true, move);
   EXPECT_EQ(move.From, 0);
@@ -375,6 +436,8 @@ TEST(ProgramBook, EveryContinuationIsALegalMove) {
   if (!fs::exists(book)) GTEST_SKIP() << "the program's book is not built: " << book;
   std::vector<TBookRecord> records;
   ASSERT_TRUE(ReadBookFile(book.string(), records));
+  std::string problem;
+  EXPECT_TRUE(CheckBookFile(book.string(), problem)) << problem;
   ASSERT_GE(records.size(), 200u);
   EXPECT_EQ(records[0].Name, "White openings");
   SetOpponentStrength(3);
