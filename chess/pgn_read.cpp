@@ -2,8 +2,9 @@
 //
 // Outside PGN is untrusted. Every fault ends the read with the moves read so far kept; the
 // reader checks each move against its own position (the moving piece must stand on its
-// from-square, a written disambiguation must match a piece, castling needs king, rook and
-// a free path), so a faulty game never puts pieces from nowhere into the tree.
+// from-square, a written disambiguation must match a piece) and holds it to the game's rules
+// for a move made on the board (castling rights and safe squares, no king left in check), so
+// a faulty game never puts pieces from nowhere or an impossible position into the tree.
 #include "chess/pgn_read.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 
 #include "chess/game_text.h"
+#include "chess/movegen.h"
 #include "chess/notation.h"
 
 namespace korvane::chess {
@@ -416,6 +418,7 @@ bool PgnReader::ReadMove() {
   if (token == "e.p.") return true;  // a detached en-passant remark
 
   if (token == "--") {
+    if (IsInCheckOn(n_.CurPos, z.SideToMove)) return false;  // passing would ignore the check
     z.From = 0;
     z.To = 0;
     FinishMove();
@@ -445,6 +448,7 @@ bool PgnReader::ReadCastling(const std::string& token) {
   z.From = static_cast<uint8_t>(king);
   z.To = static_cast<uint8_t>(kingSide ? king + 2 : king - 2);
   z.CastlingKind = kingSide ? 1 : 2;
+  if (!IsLegalMoveOn(b, z)) return false;  // no right, or out of, through or into check
   FinishMove();
   return true;
 }
@@ -524,14 +528,20 @@ bool PgnReader::ReadPieceMove(std::string token) {
       }
     }
     if (b[from] != Pawn * side) return false;
-    if (promotion != 0) {
-      if (to / 10 != (side == White ? 9 : 2)) return false;
-      z.Promotion = static_cast<int8_t>(promotion * side);
-    }
+    const bool lastRank = to / 10 == (side == White ? 9 : 2);
+    if (lastRank != (promotion != 0)) return false;  // a pawn on the last rank must promote
+    if (promotion != 0) z.Promotion = static_cast<int8_t>(promotion * side);
   } else {
     n_.CandidateCount = 0;
     n_.FindPieces(piece, to, false);
-    const int count = n_.CandidateCount;
+    // Only pieces that may move there count: a pinned piece, or any move that leaves the king
+    // in check, is no candidate.
+    int count = 0;
+    for (int k = 1; k <= n_.CandidateCount; ++k) {
+      z.From = static_cast<uint8_t>(n_.Candidates[k]);
+      if (IsLegalMoveOn(b, z)) n_.Candidates[++count] = n_.Candidates[k];
+    }
+    n_.CandidateCount = static_cast<uint8_t>(count);
     if (count == 0) return false;
     if (sq.size() >= 4) {
       from = squareOf(sq[0], sq[1]);
@@ -550,32 +560,15 @@ bool PgnReader::ReadPieceMove(std::string token) {
       }
       if (from == 0) return false;
       z.NotationFlags |= isRank ? FlagFromRank : FlagFromFile;
-    } else if (count == 1) {
-      from = n_.Candidates[1];
     } else {
-      // Several pieces reach the square and none is named: take the one whose move leaves
-      // its king safe from the opponent's sliding pieces (the others are pinned).
-      int32_t king = 25;
-      for (int32_t s = 0; s < 64; ++s) {
-        const int32_t m = SquareToMailbox(static_cast<uint8_t>(s));
-        if (b[m] == King * side) king = m;
-      }
-      for (int k = 1; k <= count; ++k) {
-        const int32_t c = n_.Candidates[k];
-        const int32_t keepFrom = b[c], keepTo = b[to];
-        b[c] = 0;
-        b[to] = piece * side;
-        const int32_t kingNow = piece == King ? to : king;
-        const bool attacked = n_.FindQueens(kingNow, true) || n_.FindRooks(kingNow, true) ||
-                              n_.FindBishops(kingNow, true);
-        b[c] = keepFrom;
-        b[to] = keepTo;
-        if (!attacked) from = c;
-      }
-      if (from == 0) return false;
+      // One piece may go there, or several and none is named: the last of them.
+      from = n_.Candidates[count];
     }
   }
   z.From = static_cast<uint8_t>(from);
+  // The game's own test, as for a move made on the board: the king may not stay or come
+  // into check (which also ends the game at mate).
+  if (!IsLegalMoveOn(b, z)) return false;
   FinishMove();
   return true;
 }
