@@ -8,6 +8,9 @@
 //            no GLSL; frame-bench prints the compile on the GL device, goal 100 ms for all three)
 //   text picture: MakeTxtBmp of a two-line 36-point text with a shadow, as a screen text
 //            makes it during play (goal 5 ms)
+//   models:  the six pieces of set 0, brett1.x and dome.x through LoadXFile as the game loads
+//            them (mesh options 3, shadow ratio 0.5, pieces at scale 0.002) (goal 150 ms in all,
+//            25 ms for any one); 32 piece objects created from the loaded models (goal 20 ms)
 // Each figure is the median of several runs. Nothing here fails on time.
 #include <malloc.h>
 #include <unistd.h>
@@ -28,6 +31,7 @@
 #include "engine/assets.h"
 #include "engine/engine.h"
 #include "engine/mesh_tools.h"
+#include "engine/object_lists.h"
 #include "platform/settings/paths.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/d3dx9effect.h"
@@ -282,6 +286,60 @@ int main() {
       });
   std::printf("effects: %d of 3 lighting effect files read and checked: %.2f ms in all (GLSL compile: frame-bench)\n",
               effects, effectsMs);
+
+  // The generated models beside the program.
+  settings::SetProgramDir(
+      std::filesystem::path(std::filesystem::read_symlink("/proc/self/exe")).parent_path().string());
+  {
+    engine::TEngine engine;
+    engine.Device = device;
+    device->GetDeviceCaps(&engine.DeviceCaps);
+    engine::TheEngine = &engine;
+    struct Model {
+      const char* name;
+      float scale;
+      double ms = 0;
+    };
+    Model models[] = {{"bauer0.x", 0.002f},  {"turm0.x", 0.002f},    {"springer0.x", 0.002f},
+                      {"laeufer0.x", 0.002f}, {"dame0.x", 0.002f},    {"koenig0.x", 0.002f},
+                      {"brett1.x", 1.0f},     {"dome.x", 1.0f}};
+    auto freeModels = [&] {
+      for (std::size_t i = 0; i < engine.XFiles.size(); ++i) engine.ReleaseResource(engine::KindXFile, int32_t(i));
+    };
+    int loaded = 0;
+    double allMs = 0;
+    for (Model& m : models) {
+      const D3DVECTOR scale{m.scale, m.scale, m.scale};
+      m.ms = MedianMs(5, freeModels, [&] { engine.LoadXFile(m.name, scale, 0, 3, 0.5f); });
+      allMs += m.ms;
+    }
+    for (const Model& m : models)
+      if (engine.LoadXFile(m.name, D3DVECTOR{m.scale, m.scale, m.scale}, 0, 3, 0.5f) >= 0) ++loaded;
+    std::printf("models: %d of 8 loaded through LoadXFile: %.1f ms in all (goal 150 ms):", loaded, allMs);
+    for (const Model& m : models) std::printf(" %s %.1f", m.name, m.ms);
+    std::printf(" (goal 25 ms each)\n");
+
+    auto deleteObjects = [&] {
+      for (std::size_t i = 0; i < engine.Objects.size(); ++i) engine.DeleteObject(engine::KindObject, int32_t(i));
+      for (const Model& m : models) engine.LoadXFile(m.name, D3DVECTOR{m.scale, m.scale, m.scale}, 0, 3, 0.5f);
+    };
+    int created = 0;
+    const double objectsMs = MedianMs(5, [&] { deleteObjects(); created = 0; }, [&] {
+      for (int i = 0; i < 32; ++i) {
+        const Model& m = models[i % 6];
+        const D3DVECTOR at{float(i % 8) * 0.3f, 0, float(i / 8) * 0.3f};
+        if (engine.CreateObject(m.name, at, D3DVECTOR{0, 0, 0}, D3DVECTOR{m.scale, m.scale, m.scale}, 1,
+                                0, 3, 0.5f) >= 0)
+          ++created;
+      }
+    });
+    std::printf("objects: %d piece objects created from loaded models: %.2f ms (goal 20 ms)\n", created,
+                objectsMs);
+    for (std::size_t i = 0; i < engine.Objects.size(); ++i) engine.DeleteObject(engine::KindObject, int32_t(i));
+    freeModels();
+    engine::TheEngine = nullptr;
+    engine.Device = nullptr;
+  }
 
   device->Release();
   d3d->Release();
