@@ -2,6 +2,9 @@
 // its file, the tangent layout across resets, and scrolling the texture coordinate.
 #include <cstring>
 
+#include "engine/effect_params.h"
+#include "platform/d3dx9/d3dx9effect.h"
+#include "scene/effect_file.h"
 #include "tests/scene/xmodel_fixture.h"
 
 namespace korvane::engine::testing {
@@ -192,6 +195,53 @@ TEST_F(XMeshTest, ScrollTextureFindsTheCoordinateAndKeepsTheTangentLayout) {
   ASSERT_NE(bare, nullptr);
   bare->ScrollTexture(0.5f, 0.5f);  // positions and normals only: unchanged, no crash
   EXPECT_NE(bare->DeviceMesh, nullptr);
+}
+
+// An effect whose technique T has one pass and, when present, TTrans two: the draw count shows
+// which technique each alpha pass used.
+std::string EffectText(bool withTrans) {
+  std::string text =
+      "shared { uniform mat4 worldViewProjectionMatrix; }\n"
+      "vertex V { void main() { gl_Position = worldViewProjectionMatrix * vec4(inPosition, 1.0); } }\n"
+      "fragment F { void main() { gl_FragColor = vec4(1.0); } }\n"
+      "technique T { pass { VertexShader = V; FragmentShader = F; } }\n";
+  if (withTrans)
+    text += "technique TTrans { pass { VertexShader = V; FragmentShader = F; } "
+            "pass { VertexShader = V; FragmentShader = F; } }\n";
+  return text;
+}
+
+TEST_F(XMeshTest, TheEffectPathTakesTheTransTechniqueWhereThereIsOne) {
+  Start();
+  TD3DMesh* mesh = LoadMesh("fx.x", QuadsMesh({{1, 1, 1, 1.0f}, {1, 1, 1, 0.5f}}));
+  ASSERT_NE(mesh, nullptr);
+  BeginScene();
+  struct Case {
+    bool withTrans, transparent;
+    std::size_t draws;
+  };
+  for (const Case& c : {Case{true, false, 3}, Case{false, false, 2}, Case{true, true, 4}}) {
+    const std::string text = EffectText(c.withTrans);
+    ID3DXEffect* effect = nullptr;
+    ASSERT_EQ(D3DXCreateEffect(engine_->Device, text.data(), UINT(text.size()), nullptr, nullptr, 0,
+                               nullptr, &effect, nullptr),
+              D3D_OK);
+    engine_->EffectFiles.push_back(new TEffectFile(effect, 2));
+    effect->Release();
+    TEffectParams params;
+    params.EffectIndex = int32_t(engine_->EffectFiles.size() - 1);
+    params.Technique = "T";
+    NullLog().Clear();
+    EXPECT_EQ(mesh->Render(c.transparent, -1, -1, -1, -1, nullptr, &params), 8);
+    EXPECT_EQ(NullLog().Draws().size(), c.draws) << c.withTrans << c.transparent;
+  }
+  // An empty effect entry draws nothing.
+  TEffectParams none;
+  none.EffectIndex = 99;
+  none.Technique = "T";
+  NullLog().Clear();
+  mesh->Render(false, -1, -1, -1, -1, nullptr, &none);
+  EXPECT_TRUE(NullLog().Draws().empty());
 }
 
 TEST_F(XMeshTest, SaveToFileWritesAMeshThatLoadsBack) {
