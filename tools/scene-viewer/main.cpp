@@ -12,6 +12,8 @@
 // (fixed function), J L I K U O move the light.
 // Scene "pieces": the six pieces of set 0 on the board base of design 1, lit, with stencil
 // shadows; D drops another pawn with a body onto the board (S and J L I K U O as for "boxes").
+// Scene "lit-pieces": the pieces scene with the board and every piece lit per pixel; E switches
+// the effect off and on.
 // `--keys LETTERS` presses those keys once before the first frame (for shots).
 #include <QImage>
 #include <cstdio>
@@ -106,21 +108,35 @@ void BuildBoxes(TEngine& engine) {
   engine.ShadowsOn = true;
 }
 
-// The effects scene: each box with its effect kind and technique.
+// The effect scenes: each box or object with its effect kind and technique.
 struct EffectBox {
   int32_t box;
   uint8_t kind;
   const char* technique;
+  bool object = false;  // an index into Objects, else into Boxes
 };
 std::vector<EffectBox> gEffectBoxes;
 
 void SetEffects(TEngine& engine, bool on) {
   for (const EffectBox& b : gEffectBoxes) {
-    TSObjCube& box = *engine.Boxes[std::size_t(b.box)];
-    box.ClearEffects();
-    if (on && !box.AddEffect(b.kind, b.technique))
+    TRenderobject* target = b.object ? static_cast<TRenderobject*>(engine.Objects[std::size_t(b.box)])
+                                     : engine.Boxes[std::size_t(b.box)];
+    target->ClearEffects();
+    if (on && !target->AddEffect(b.kind, b.technique))
       std::fprintf(stderr, "scene-viewer: effect %s not available\n", b.technique);
   }
+}
+
+// The effects' light: the lamp's place, white, fading out over Radius.
+void SetEffectLight(TEngine& engine, const D3DVECTOR& position, float radius) {
+  TLightSource source{};
+  source.Position = position;
+  source.Diffuse = source.Specular = D3DCOLORVALUE{1, 1, 1, 1};
+  source.Ambient = D3DCOLORVALUE{0, 0, 0, 1};
+  source.Radius = source.BaseRadius = radius;
+  source.Type = 1;
+  source.On = 1;
+  engine.LightSources = {source};
 }
 
 void BuildEffects(TEngine& engine) {
@@ -146,14 +162,7 @@ void BuildEffects(TEngine& engine) {
   lamp.SetAmbient(D3DCOLORVALUE{0, 0, 0, 1});
   lamp.Apply();
   // The effects read the engine's light sources: the lamp, with a radius that fades it.
-  TLightSource source{};
-  source.Position = lamp.StagedPosition;
-  source.Diffuse = source.Specular = D3DCOLORVALUE{1, 1, 1, 1};
-  source.Ambient = D3DCOLORVALUE{0, 0, 0, 1};
-  source.Radius = source.BaseRadius = 14;
-  source.Type = 1;
-  source.On = 1;
-  engine.LightSources = {source};
+  SetEffectLight(engine, lamp.StagedPosition, 14);
   SetEffects(engine, true);
 }
 
@@ -235,6 +244,17 @@ void BuildPieces(TEngine& engine) {
   engine.ShadowsOn = true;
 }
 
+void BuildLitPieces(TEngine& engine) {
+  BuildPieces(engine);
+  if (gBoard < 0) return;
+  SetEffectLight(engine, engine.Lights[std::size_t(gLight)]->StagedPosition, 12);
+  gEffectBoxes.push_back({gBoard, 2, "PerPixelPointLighting", true});
+  for (std::size_t i = 0; i < engine.Objects.size(); ++i)
+    if (engine.Objects[i] && int32_t(i) != gBoard)
+      gEffectBoxes.push_back({int32_t(i), 2, "PerPixelPointLighting", true});
+  SetEffects(engine, true);
+}
+
 // Keys of the boxes and effects scenes: S shadows on / off, E effects off / on, J L I K U O
 // move the light.
 void BoxesKey(TEngine& engine, unsigned key) {
@@ -269,6 +289,7 @@ const SceneEntry kScenes[] = {
     {"boxes", &BuildBoxes},
     {"effects", &BuildEffects},
     {"pieces", &BuildPieces},
+    {"lit-pieces", &BuildLitPieces},
 };
 
 const SceneEntry* FindScene(const std::string& name) {
