@@ -370,6 +370,16 @@ class TEngine {
                        const D3DVECTOR& Rotation, const D3DVECTOR& Scale, uint8_t Group,
                        uint8_t Mode, uint16_t Options, float Ratio);
 
+  // ---- MD2 models and their instances (scene/md2_model.h, scene/md2_object.h;
+  // engine/md2_factories.cpp)
+  // The model Name from Data/ or the pack, shared by name. A model whose file is missing or
+  // broken stays in the list, empty (its instances draw nothing).
+  int32_t CreateMD2File(const std::string& Name);
+  // An animated instance of ModelName with the skin SkinName (kind 1, logged).
+  int32_t CreateMD2Object(const std::string& ModelName, const std::string& SkinName,
+                          const D3DVECTOR& Position, const D3DVECTOR& Rotation, float Scale,
+                          uint8_t Group);
+
   // ---- Physics world (engine/physics.h). InitPhysics replaces any world; ClosePhysics is
   // false when there was none.
   bool InitPhysics();
