@@ -8,6 +8,7 @@
 #include "chess/movegen.h"
 #include "chess/notation.h"
 #include "chess/think.h"
+#include "effects/sprite.h"
 #include "engine/engine.h"
 
 namespace korvane::chess {
@@ -145,18 +146,25 @@ void GameTick() {
 }
 
 int32_t ShowGameText(const std::string& Text, int32_t Size, int32_t Top, vcl::TColor FontColour,
-                     vcl::TColor ShadowColour, int32_t Duration, const void* Picture) {
-  if (Is3DMode() && EngineReady() && Engine.CreateScreenText) {
-    // A new text at the height of the current one replaces it.
+                     vcl::TColor ShadowColour, int32_t Duration,
+                     const engine::TTextPicture* Picture) {
+  if (Is3DMode() && EngineReady()) {
+    engine::TEngine& e = *engine::TheEngine;
+    // A new text at the height of the current one replaces it: the engine deletes the old one
+    // at its next overlay pass.
     const int32_t current = CurrentScreenText();
-    if (current >= 0 && Engine.ScreenTextTop && Engine.KillScreenText &&
-        Engine.ScreenTextTop(current) == float(Top))
-      Engine.KillScreenText(current);
+    if (current >= 0 && std::size_t(current) < e.Sprites.size() && e.Sprites[std::size_t(current)]) {
+      engine::TD3DSprite& sprite = *e.Sprites[std::size_t(current)];
+      float x = 0, y = 0;
+      sprite.GetPosition(x, y);
+      if (y == float(Top)) sprite.Dead = true;
+    }
     d3d9::D3DVIEWPORT9 viewport{};
-    engine::TheEngine->GetViewport(viewport);
+    e.GetViewport(viewport);
     const float x = float(viewport.Width) / 2.0f;
-    const int32_t index = Engine.CreateScreenText(Text, Size, FontColour, x, float(Top), Duration,
-                                                  Picture, ShadowColour);
+    const int32_t index = e.CreateScreenText("Times New Roman", Text, Size, FontColour, x,
+                                             float(Top), 2, Duration, 1, 255, -50, Picture,
+                                             ShadowColour, true);
     SetCurrentScreenText(index);
     return index;
   }

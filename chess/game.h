@@ -10,20 +10,15 @@
 
 #include "platform/vcl/types.h"
 
+namespace korvane::engine {
+struct TTextPicture;
+}
+
 namespace korvane::chess {
 
-// What the game still asks of the 3D engine through hooks: the screen texts and the ambient
-// animation, whose classes do not exist yet. Everything else it calls on `TheEngine` directly.
+// What the game still asks of the 3D scene through a hook: the ambient animation, which does
+// not exist yet. Everything else it calls on `TheEngine` directly.
 struct EngineHooks {
-  // TEngine.CreateScreenText at (x, y) with the game's fixed settings: font "Times New Roman",
-  // shadow offset 2, flag 1, alpha 255, fade step -50, avoid overlap on; returns the screen
-  // text's index.
-  int32_t (*CreateScreenText)(const std::string& text, int32_t size, vcl::TColor colour,
-                              float x, float y, int32_t duration, const void* picture,
-                              vcl::TColor shadow) = nullptr;
-  // The y of a screen text's position, or a negative value when it no longer exists.
-  float (*ScreenTextTop)(int32_t index) = nullptr;
-  void (*KillScreenText)(int32_t index) = nullptr;  // sets its dead flag
   void (*AnimateEnvironment)() = nullptr;  // ambient animation of the current environment
 };
 extern EngineHooks Engine;
@@ -41,9 +36,12 @@ void GameTick();
 // Colour of the game's announcements (mate, draw, a king left in check).
 constexpr vcl::TColor LightYellow = vcl::RGB(255, 255, 128);
 
-// Shows Text as 3D screen text (returns its index) or, without 3D, in a message box (-1).
+// Shows Text as 3D screen text (returns its index) or, without 3D, in a message box (-1). In
+// 3D the current screen text, when it stands at the same height, is replaced. Picture (null
+// none) stands beside the text.
 int32_t ShowGameText(const std::string& Text, int32_t Size, int32_t Top, vcl::TColor FontColour,
-                     vcl::TColor ShadowColour, int32_t Duration, const void* Picture);
+                     vcl::TColor ShadowColour, int32_t Duration,
+                     const engine::TTextPicture* Picture);
 // Puts the camera back to its start view.
 void ResetCamera();
 // True when side (1 White, -1 Black) is played by a human at this computer.

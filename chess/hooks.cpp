@@ -134,7 +134,7 @@ int32_t CheckSound() {
 int32_t PromotionSound() {
   return Scene.PromotionSound ? Scene.PromotionSound() : -1;
 }
-const void* CheckIcon(int32_t side) {
+const engine::TTextPicture* CheckIcon(int32_t side) {
   return Scene.CheckIcon ? Scene.CheckIcon(side) : nullptr;
 }
 TBoardDesign CurrentBoardDesign() {

@@ -11,6 +11,10 @@
 #include "chess/board.h"
 #include "engine/geometry.h"
 
+namespace korvane::engine {
+struct TTextPicture;
+}
+
 namespace korvane::chess {
 
 // A board cell of the 3D scene: column X (file 0..7), row Y (0 = rank 8); (-1, -1) none.
@@ -89,7 +93,8 @@ struct SceneHooks {
   bool (*UseOpenLib)() = nullptr;
   int32_t (*CheckSound)() = nullptr;      // engine sound index, -1 none
   int32_t (*PromotionSound)() = nullptr;  // "umwandl.wav"
-  const void* (*CheckIcon)(int32_t side) = nullptr;  // picture for ShowGameText, null none
+  // The picture beside the "Check" screen text, null none.
+  const engine::TTextPicture* (*CheckIcon)(int32_t side) = nullptr;
   TBoardDesign (*CurrentBoardDesign)() = nullptr;
 };
 
@@ -187,7 +192,7 @@ void SetUseAutoSave(bool on);
 bool UseOpenLib();
 int32_t CheckSound();
 int32_t PromotionSound();
-const void* CheckIcon(int32_t side);
+const engine::TTextPicture* CheckIcon(int32_t side);
 TBoardDesign CurrentBoardDesign();
 
 // Shell wrappers.

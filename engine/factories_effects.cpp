@@ -144,9 +144,10 @@ int32_t TEngine::CreateScreenText(const std::string& FontName, const std::string
                                   int32_t ShadowOffset, int32_t Duration, uint8_t Flag,
                                   int32_t Alpha, int32_t FadeStep, const TTextPicture* Picture,
                                   int32_t ShadowColour, bool AvoidOverlap) {
+  // A dead text is on its way out: the new one never goes into it, nor makes room for it.
   for (TD3DSprite* sprite : Sprites) {
     auto* existing = dynamic_cast<TScreenText*>(sprite);
-    if (existing && existing->Position.x == X && existing->Position.y == Y) {
+    if (existing && !existing->Dead && existing->Position.x == X && existing->Position.y == Y) {
       existing->SetText(Text, nullptr);
       return existing->EngineIndex;
     }
@@ -183,7 +184,7 @@ int32_t TEngine::CreateScreenText(const std::string& FontName, const std::string
       bool overlapped = false;
       for (TD3DSprite* sprite : Sprites) {
         auto* other = dynamic_cast<TScreenText*>(sprite);
-        if (!other || other == text || !other->Visible || other->Finished ||
+        if (!other || other == text || !other->Visible || other->Finished || other->Dead ||
             other->GetAlpha() <= 150 || other->TextInfo.Text == Text)
           continue;
         TFloatRect common;

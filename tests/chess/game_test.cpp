@@ -3,6 +3,7 @@
 // 2D board's and the text's road into the game.
 #include <gtest/gtest.h>
 
+#include "effects/sprite.h"
 #include "game_fixture.h"
 #include "null_engine.h"
 
@@ -406,6 +407,48 @@ TEST_F(GameTest, NewGameStartsOverEverywhere) {
   brett_->GetStellung(shown);
   EXPECT_EQ(shown, InitialBoard);
   EXPECT_TRUE(PlayHumanMoveText("d2d4"));
+}
+
+TEST_F(GameTest, TextOnScreenIn3DReplacesTheTextAtItsHeight) {
+  NullEngine engine;
+  static int32_t current;
+  current = -1;
+  Scene.Is3DMode = [] { return true; };
+  Scene.CurrentScreenText = [] { return current; };
+  Scene.SetCurrentScreenText = [](int32_t index) { current = index; };
+  const auto textAt = [&](int32_t i) -> engine::TScreenText& {
+    return dynamic_cast<engine::TScreenText&>(*engine->Sprites[std::size_t(i)]);
+  };
+
+  const int32_t first = ShowGameText("Check", 28, 30, vcl::clWhite, vcl::clBlack, 0, nullptr);
+  ASSERT_GE(first, 0);
+  EXPECT_EQ(current, first);
+  d3d9::D3DVIEWPORT9 viewport{};
+  engine->GetViewport(viewport);
+  const engine::TScreenText& text = textAt(first);
+  EXPECT_FLOAT_EQ(text.Position.x, float(viewport.Width) / 2);
+  EXPECT_FLOAT_EQ(text.Position.y, 30);
+  EXPECT_EQ(text.TextInfo.FontName, "Times New Roman");
+  EXPECT_EQ(text.TextInfo.ShadowOffset, 2);
+  EXPECT_EQ(text.Placement, 1);
+  EXPECT_EQ(text.Alpha, 255);
+  EXPECT_EQ(text.FadeStep, -50);
+  EXPECT_TRUE(Messages().empty());
+
+  // The next text at the same height kills the first and takes its place, not pushed down.
+  const int32_t second = ShowGameText("Mate", 28, 30, vcl::clWhite, vcl::clBlack, 0, nullptr);
+  ASSERT_GE(second, 0);
+  EXPECT_NE(second, first);
+  EXPECT_TRUE(textAt(first).Dead);
+  EXPECT_EQ(textAt(second).TextInfo.Text, "Mate");
+  EXPECT_FLOAT_EQ(textAt(second).Position.y, 30);
+  engine->RenderOverlays();
+  EXPECT_EQ(engine->Sprites[std::size_t(first)], nullptr);
+
+  // At another height the current text stays.
+  const int32_t third = ShowGameText("Draw", 24, 300, vcl::clWhite, vcl::clBlack, 0, nullptr);
+  EXPECT_FALSE(textAt(second).Dead);
+  EXPECT_EQ(current, third);
 }
 
 TEST_F(GameTest, TextOnScreenIsAMessageBoxWithout3D) {

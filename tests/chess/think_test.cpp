@@ -4,8 +4,10 @@
 
 #include <ostream>
 
+#include "effects/sprite.h"
 #include "game_fixture.h"
 #include "null_engine.h"
+#include "platform/vcl/graphics.h"
 
 namespace korvane::chess::testing {
 namespace {
@@ -22,31 +24,27 @@ void RecordingAnimateMove(const TAnimMove& move, bool with2D, bool wait) {
   AnimateMoveOf2D(move, with2D, wait);
 }
 
-// Screen texts the game would show in 3D.
-struct ScreenText {
-  std::string text;
-  vcl::TColor colour, shadow;
-  const void* picture;
-};
-std::vector<ScreenText>& ScreenTexts() {
-  static std::vector<ScreenText> texts;
+// The screen texts of the engine, in the order of their slots.
+std::vector<const engine::TScreenText*> ScreenTexts() {
+  std::vector<const engine::TScreenText*> texts;
+  if (engine::TheEngine)
+    for (const engine::TD3DSprite* s : engine::TheEngine->Sprites)
+      if (const auto* t = dynamic_cast<const engine::TScreenText*>(s)) texts.push_back(t);
   return texts;
 }
-const char WhiteIcon = 'w', BlackIcon = 'b';
+// The check icon: a 12-pixel square right of the text.
+constexpr int IconSize = 12;
+engine::TTextPicture& CheckIconOf(int32_t) {
+  static vcl::TBitmap bitmap(IconSize, IconSize);
+  static engine::TTextPicture icon{&bitmap, 4};
+  return icon;
+}
 
-// A 3D mode on the null device (made by the caller): screen texts are recorded, frames draw
-// nothing.
+// A 3D mode on the null device (made by the caller): screen texts land in the engine, frames
+// draw nothing.
 void Pretend3D() {
-  ScreenTexts().clear();
   Scene.Is3DMode = [] { return true; };
-  Engine.CreateScreenText = [](const std::string& text, int32_t, vcl::TColor colour, float, float,
-                               int32_t, const void* picture, vcl::TColor shadow) {
-    ScreenTexts().push_back({text, colour, shadow, picture});
-    return int32_t(ScreenTexts().size() - 1);
-  };
-  Scene.CheckIcon = [](int32_t side) -> const void* {
-    return side == White ? &WhiteIcon : &BlackIcon;
-  };
+  Scene.CheckIcon = [](int32_t side) -> const engine::TTextPicture* { return &CheckIconOf(side); };
 }
 
 char PromotionLetterOf(int32_t code) {
@@ -201,17 +199,19 @@ TEST_F(ThinkTest, CheckingMoveShowsCheckAndTheHumanIsMated) {
   StartThinking(false, false, false);
   ASSERT_TRUE(WaitForReport(reports));
   ASSERT_FALSE(ScreenTexts().empty());
-  const ScreenText& check = ScreenTexts().front();
-  EXPECT_EQ(check.text, "Check");
-  EXPECT_EQ(check.colour, vcl::clWhite);
-  EXPECT_EQ(check.shadow, vcl::RGB(48, 48, 48));
-  EXPECT_EQ(check.picture, &WhiteIcon);
+  const engine::TScreenText& check = *ScreenTexts().front();
+  EXPECT_EQ(check.TextInfo.Text, "Check");
+  EXPECT_EQ(check.TextInfo.FontColour, int32_t(vcl::clWhite));
+  EXPECT_EQ(check.TextInfo.ShadowColour, int32_t(vcl::RGB(48, 48, 48)));
+  vcl::TBitmap plain;  // the text alone: the icon widens it
+  ASSERT_TRUE(engine::TheEngine->MakeTxtBmp(check.TextInfo, plain));
+  EXPECT_EQ(check.BitmapWidth, plain.Width() + IconSize);
   EXPECT_EQ(Board[21], -Rook);
 
   // The hand-over to the human finds him mated.
   ASSERT_TRUE(RunUntil([] { return ScreenTexts().size() >= 2; }));
   ASSERT_EQ(ScreenTexts().size(), 2u);
-  EXPECT_EQ(ScreenTexts()[1].text, "Alice is checkmate!");
+  EXPECT_EQ(ScreenTexts()[1]->TextInfo.Text, "Alice is checkmate!");
   EXPECT_EQ(PlayerToMove, 0);
 }
 
