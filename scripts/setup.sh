@@ -9,6 +9,7 @@ PACKAGES=(
   libfluidsynth-dev fluidsynth timgm6mb-soundfont
   libgtest-dev libgmock-dev
   xvfb xauth fonts-dejavu-core
+  libxcb1-dev  # tests that close windows through the X server
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
