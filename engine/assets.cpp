@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "engine/object_lists.h"
+#include "scene/md2_model.h"
 #include "scene/xfile.h"
 #include "platform/settings/paths.h"
 #include "platform/vcl/classes.h"
@@ -409,6 +410,8 @@ bool TEngine::ReleaseResource(uint8_t Kind, int32_t Index) {
     // deletion of their last instance tests it), added with their classes.
     case KindXFile:
       return FreeListEntry(XFiles, Index);
+    case KindMD2Model:
+      return FreeListEntry(MD2Models, Index);
     default:
       return false;
   }

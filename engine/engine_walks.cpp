@@ -14,6 +14,8 @@
 #include "effects/texture_font.h"
 #include "scene/effect_file.h"
 #include "scene/light.h"
+#include "scene/md2_model.h"
+#include "scene/md2_object.h"
 #include "scene/shadow.h"
 #include "scene/simple_obj.h"
 #include "scene/xfile.h"
@@ -69,6 +71,12 @@ void TEngine::RenderScene(uint8_t Mode, TKindSet Skip) {
       if (object && (Mode == 0 || (Mode == 1) != object->IsTransparent()))
         DrawnCount += object->Draw();
   }
+  if (!(Skip & KindBit(KindMD2Object))) {
+    setIdentityWorld(Device);
+    for (TD3DMD2* object : MD2Objects)
+      if (object && (Mode == 0 || (Mode == 1) != object->IsTransparent()))
+        DrawnCount += object->Draw();
+  }
   // 3. Images (4): the same test with the image's own; a finished image is deleted.
   if (!(Skip & KindBit(KindImage))) {
     setIdentityWorld(Device);
@@ -117,6 +125,9 @@ void TEngine::RenderShadowVolumes() {
   // every entry's shadow volumes.
   setIdentityWorld(Device);
   for (TD3DObject* object : Objects)
+    if (object) object->RenderShadowVolumes();
+  setIdentityWorld(Device);
+  for (TD3DMD2* object : MD2Objects)
     if (object) object->RenderShadowVolumes();
   setIdentityWorld(Device);
   for (TSObjCube* box : Boxes)
@@ -171,8 +182,13 @@ void TEngine::Cleanup() {
     delete object;
   }
   Objects.clear();
+  for (TD3DMD2*& slot : MD2Objects) {
+    TD3DMD2* object = slot;
+    slot = nullptr;
+    delete object;
+  }
   MD2Objects.clear();
-  MD2Models.clear();
+  freeAll(MD2Models);
   Cal3DObjects.clear();
   Cal3DModels.clear();
   Terrains.clear();
@@ -223,7 +239,11 @@ HRESULT TEngine::InvalidateDeviceObjects() {
   if (SpriteRenderer) SpriteRenderer->InvalidateDeviceObjects();
   for (TXFile* model : XFiles)
     if (model) model->InvalidateDeviceObjects();
+  for (TQuakeModel* model : MD2Models)
+    if (model) model->InvalidateDeviceObjects();
   for (TD3DObject* object : Objects)
+    if (object) object->InvalidateDeviceObjects();
+  for (TD3DMD2* object : MD2Objects)
     if (object) object->InvalidateDeviceObjects();
   for (TD3DImage* image : Images)
     if (image) image->InvalidateDeviceObjects();
@@ -253,7 +273,11 @@ HRESULT TEngine::RestoreDeviceObjects() {
   HRESULT hr = D3D_OK;
   for (TXFile* model : XFiles)
     if (model) model->RestoreDeviceObjects();
+  for (TQuakeModel* model : MD2Models)
+    if (model) model->RestoreDeviceObjects();
   for (TD3DObject* object : Objects)
+    if (object && failed(hr = object->RestoreDeviceObjects())) return hr;
+  for (TD3DMD2* object : MD2Objects)
     if (object && failed(hr = object->RestoreDeviceObjects())) return hr;
   for (TD3DImage* image : Images)
     if (image && failed(hr = image->RestoreDeviceObjects())) return hr;
@@ -308,6 +332,17 @@ float TEngine::GetGroundHeight(uint32_t Mask, uint8_t IncludeGroups, float X, fl
       hit = true;
     }
   }
+  if (Mask & (0x02 | 0x200000)) {
+    const D3DXVECTOR3 top(X, 1000, Z), bottom(X, -1000, Z);
+    for (TD3DMD2* object : MD2Objects) {
+      if (!object || skipped(object->Group)) continue;
+      float u = 0, v = 0, distance = 0;
+      D3DXVECTOR3 point;
+      if (!object->Intersect(top, bottom, true, point, distance, u, v)) continue;
+      if (!hit || point.y > h) h = point.y;
+      hit = true;
+    }
+  }
   return h;
 }
 
@@ -319,6 +354,12 @@ void TEngine::UpdateCameraTarget() {
   D3DXVECTOR3 centre;
   if (FollowKind == KindObject && IsValidIndex(Objects, FollowIndex)) {
     TD3DObject* object = Objects[std::size_t(FollowIndex)];
+    object->GetPosition(centre);
+    const TBoundingBox& b = object->WorldBox;
+    centre = VecAdd(centre, D3DXVECTOR3((b.MaxX - b.MinX) / 2, (b.MaxY - b.MinY) / 2,
+                                        (b.MaxZ - b.MinZ) / 2));
+  } else if (FollowKind == KindMD2Object && IsValidIndex(MD2Objects, FollowIndex)) {
+    TD3DMD2* object = MD2Objects[std::size_t(FollowIndex)];
     object->GetPosition(centre);
     const TBoundingBox& b = object->WorldBox;
     centre = VecAdd(centre, D3DXVECTOR3((b.MaxX - b.MinX) / 2, (b.MaxY - b.MinY) / 2,

@@ -11,6 +11,8 @@
 #include "effects/texture_font.h"
 #include "engine/sound.h"
 #include "platform/vcl/dialogs.h"
+#include "scene/md2_model.h"
+#include "scene/md2_object.h"
 #include "scene/simple_obj.h"
 #include "scene/xfile.h"
 #include "scene/xobject.h"
@@ -36,6 +38,18 @@ bool deleteXObject(TEngine& e, int32_t index) {
   delete object;
   if (IsValidIndex(e.XFiles, model) && e.XFiles[std::size_t(model)]->RefCount < 1)
     e.ReleaseResource(KindXFile, model);
+  return true;
+}
+
+// An MD2 instance; its model goes with the last instance that counted it.
+bool deleteMD2Object(TEngine& e, int32_t index) {
+  if (!IsValidIndex(e.MD2Objects, index)) return false;
+  TD3DMD2* object = e.MD2Objects[std::size_t(index)];
+  const int32_t model = object->GetModel();
+  e.MD2Objects[std::size_t(index)] = nullptr;
+  delete object;
+  if (IsValidIndex(e.MD2Models, model) && e.MD2Models[std::size_t(model)]->RefCount < 1)
+    e.ReleaseResource(KindMD2Model, model);
   return true;
 }
 
@@ -75,7 +89,7 @@ bool SameName(const std::string& A, const std::string& B) {
 const std::vector<TKindRow>& KindTable() {
   static const std::vector<TKindRow> table = {
       {KindObject, &deleteXObject, &countList<&TEngine::Objects>},
-      {KindMD2Object, nullptr, &countList<&TEngine::MD2Objects>},
+      {KindMD2Object, &deleteMD2Object, &countList<&TEngine::MD2Objects>},
       {KindSprite, &deleteSprite, nullptr},
       {KindImage, &deleteImage, &countList<&TEngine::Images>},
       {KindText3D, &deleteText3D, nullptr},

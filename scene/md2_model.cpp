@@ -1,0 +1,410 @@
+#include "scene/md2_model.h"
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "engine/assets.h"
+#include "engine/engine.h"
+#include "engine/mesh_tools.h"
+#include "platform/settings/paths.h"
+
+namespace korvane::engine {
+
+namespace {
+
+d3d9::IDirect3DDevice9* engineDevice() { return TheEngine ? TheEngine->Device : nullptr; }
+
+template <class T>
+void release(T*& p) {
+  if (p) p->Release();
+  p = nullptr;
+}
+
+int32_t readI32(const uint8_t* p) {
+  uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  return int32_t(v);
+}
+
+float readF32(const uint8_t* p) {
+  const uint32_t v = uint32_t(readI32(p));
+  float f;
+  std::memcpy(&f, &v, 4);
+  return f;
+}
+
+// The whole part of a time (times are never negative when they get here).
+int32_t wholePart(float t) { return int32_t(std::floor(t)); }
+
+int32_t clampFrame(int32_t f, int32_t count) {
+  if (f > count - 1) f = count - 1;
+  return f < 0 ? 0 : f;
+}
+
+// The frame BuildMesh copies for a whole-number time.
+int32_t wholeFrame(float t, int32_t count) {
+  return clampFrame(t <= 0 ? 0 : int32_t(std::lround(t)), count);
+}
+
+D3DXVECTOR3 position(const TModelVertex& v) { return {v.X, v.Y, v.Z}; }
+
+}  // namespace
+
+TQuakeModel::TQuakeModel() : TRefObject("") {
+  Material = MakeMaterial(ColorValue(1, 1, 1, 1), ColorValue(1, 1, 1, 1), ColorValue(1, 1, 1, 1),
+                          ColorValue(0, 0, 0, 1), 40.0f);
+  RecordStateBlocks();
+}
+
+TQuakeModel::~TQuakeModel() { Destroy(); }
+
+void TQuakeModel::Destroy() {
+  Frames.clear();
+  GLCommands.clear();
+  GLCommandCount = 0;
+  FrameTriangles.clear();
+  Indices.clear();
+  release(DrawStates);
+  release(SavedStates);
+  release(Mesh);
+  release(ShadowMesh);
+  CurrentFrame = -1;
+  LastTime = -1.0f;
+}
+
+// ---- Loading
+
+bool TQuakeModel::LoadFromFile(const std::string& AName) {
+  std::vector<uint8_t> bytes;
+  const std::string path = settings::FindFileNoCase(settings::ProgramDir(), "Data/" + AName);
+  if (!path.empty()) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } else if (!ReadPackedFile(AName, bytes)) {
+    return false;
+  }
+  Name = AName.substr(0, MaxNameLength);
+  if (bytes.size() < 4 || readI32(bytes.data()) != int32_t(MD2Ident)) return false;
+  std::string error;
+  if (ParseMD2(bytes.data(), bytes.size(), error)) return true;
+  if (TheEngine) TheEngine->Log("MD2 model " + Name + " not loaded: " + error);
+  return false;
+}
+
+bool TQuakeModel::ParseMD2(const uint8_t* Data, std::size_t Size, std::string& Error) {
+  Frames.clear();
+  GLCommands.clear();
+  GLCommandCount = 0;
+  FrameTriangles.clear();
+  Indices.clear();
+  Header = TMD2Header{};
+  release(Mesh);
+  release(ShadowMesh);
+  CurrentFrame = -1;
+  LastTime = -1.0f;
+  auto fail = [&](const std::string& why) {
+    Frames.clear();
+    GLCommands.clear();
+    GLCommandCount = 0;
+    FrameTriangles.clear();
+    Header = TMD2Header{};
+    Error = why;
+    return false;
+  };
+  if (!Data || Size == 0) return fail("empty file");
+  if (Size < std::size_t(MD2HeaderSize)) return fail("file shorter than its header");
+  int32_t fields[17];
+  for (int i = 0; i < 17; ++i) fields[i] = readI32(Data + 4 * i);
+  std::memcpy(&Header, fields, sizeof(Header));
+  const TMD2Header h = Header;
+  if (uint32_t(h.Ident) != MD2Ident) return fail("not an MD2 file");
+  if (h.NumFrames < 0 || h.NumFrames > MD2MaxFrames) return fail("frame count out of range");
+  if (h.NumVertices < 0 || h.NumVertices > MD2MaxVertices)
+    return fail("vertex count out of range");
+  if (h.NumTriangles < 0 || int64_t(h.NumTriangles) * 3 > MD2MaxIndices)
+    return fail("triangle count out of range");
+  if (h.NumGLCommands < 0) return fail("command size out of range");
+  const int64_t size = int64_t(Size);
+  const int64_t frameBytes = 40 + 4 * int64_t(h.NumVertices);
+  if (h.NumFrames > 0 &&
+      (h.OffsetFrames < 0 || h.OffsetFrames + frameBytes * h.NumFrames > size))
+    return fail("frames beyond the end of the file");
+
+  // Frames, back to back.
+  Frames.resize(std::size_t(h.NumFrames));
+  const uint8_t* p = Data + (h.NumFrames > 0 ? h.OffsetFrames : 0);
+  for (TMD2Frame& f : Frames) {
+    for (int k = 0; k < 3; ++k) f.Scale[k] = readF32(p + 4 * k) * ScaleFactor;
+    for (int k = 0; k < 3; ++k) f.Translate[k] = readF32(p + 12 + 4 * k);
+    std::memcpy(f.Name, p + 24, 16);
+    p += 40;
+    f.Vertices.resize(std::size_t(h.NumVertices));
+    for (TMD2Vertex& v : f.Vertices) {
+      v.X = p[0] * f.Scale[0] + f.Translate[0];
+      v.Y = p[1] * f.Scale[1] + f.Translate[1];
+      v.Z = p[2] * f.Scale[2] + f.Translate[2];
+      v.LightNormal = p[3];
+      p += 4;
+    }
+  }
+
+  // GL commands: read while the words consumed are below the header's command size. Every
+  // command must lie in the file, name vertices the frames have, and the whole list may not
+  // give more triangles than the header counts.
+  if (h.OffsetGLCommands > 0) {
+    int64_t at = h.OffsetGLCommands, words = 0, triangles = 0;
+    const int64_t vertexLimit = std::min<int64_t>(h.NumVertices, MD2MaxVertices);
+    while (words < h.NumGLCommands) {
+      if (int64_t(GLCommands.size()) >= MD2MaxCommands) return fail("too many commands");
+      if (at + 4 > size) return fail("commands beyond the end of the file");
+      const int64_t n = readI32(Data + at);
+      const int64_t count = n < 0 ? -n : n;
+      if (count > MD2MaxCommands) return fail("command with too many vertices");
+      if (at + 4 + 12 * count > size) return fail("commands beyond the end of the file");
+      TGLCommand c;
+      c.Count = int32_t(n);
+      c.Vertices.resize(std::size_t(count));
+      const uint8_t* q = Data + at + 4;
+      for (TGLVertex& v : c.Vertices) {
+        v.S = readF32(q);
+        v.T = readF32(q + 4);
+        v.VertexIndex = readI32(q + 8);
+        if (v.VertexIndex < 0 || v.VertexIndex >= vertexLimit)
+          return fail("command vertex index out of range");
+        q += 12;
+      }
+      if (count >= 3) triangles += count - 2;
+      if (triangles > h.NumTriangles) return fail("commands give more triangles than counted");
+      GLCommands.push_back(std::move(c));
+      at += 4 + 12 * count;
+      words += 1 + 3 * count;
+    }
+  }
+  GLCommandCount = int32_t(GLCommands.size());
+
+  FrameTriangles.resize(std::size_t(h.NumFrames) + 1);
+  for (int32_t f = 0; f <= h.NumFrames; ++f) BuildFrameTriangles(f);
+  Indices.resize(std::size_t(h.NumTriangles) * 3);
+  for (std::size_t i = 0; i < Indices.size(); ++i) Indices[i] = uint16_t(i);
+  return true;
+}
+
+void TQuakeModel::BuildFrameTriangles(int32_t F) {
+  if (F < 0 || F >= int32_t(FrameTriangles.size())) return;
+  TModelFrame& out = FrameTriangles[std::size_t(F)];
+  out.assign(std::size_t(std::max(Header.NumTriangles, 0)), TModelTriangle{});
+  if (F >= FrameCount()) return;  // the blend entry
+  if (GLCommandCount == 0) {
+    // Once per model, not once per frame.
+    if (!MessageShown && TheEngine) {
+      MessageShown = true;
+      TheEngine->ShowMessage(("No GLCommands found in " + Name).substr(0, 123));
+    }
+    return;
+  }
+  const std::vector<TMD2Vertex>& verts = Frames[std::size_t(F)].Vertices;
+  std::size_t next = 0;
+  auto vertexOf = [&](const TGLVertex& g) {
+    TModelVertex v;
+    const TMD2Vertex& src = verts[std::size_t(g.VertexIndex)];
+    v.X = src.X;
+    v.Y = src.Y;
+    v.Z = src.Z;
+    v.U = g.S;
+    v.V = g.T;
+    return v;
+  };
+  for (const TGLCommand& c : GLCommands) {
+    const int32_t count = int32_t(c.Vertices.size());
+    for (int32_t k = 2; k < count && next < out.size(); ++k) {
+      const bool strip = c.Count > 0;
+      TModelVertex a = vertexOf(c.Vertices[std::size_t(strip ? k - 2 : 0)]);
+      TModelVertex b = vertexOf(c.Vertices[std::size_t(k - 1)]);
+      TModelVertex cc = vertexOf(c.Vertices[std::size_t(k)]);
+      D3DXVECTOR3 n = VecCross(VecSub(position(b), position(a)), VecSub(position(cc), position(a)));
+      TModelTriangle& t = out[next++];
+      const bool odd = strip && ((k - 2) % 2 == 1);
+      if (odd) {
+        t.V[0] = b;
+        t.V[1] = cc;
+        t.V[2] = a;
+      } else {
+        n = VecScale(n, -1.0f);
+        t.V[0] = cc;
+        t.V[1] = b;
+        t.V[2] = a;
+      }
+      for (TModelVertex& v : t.V) {
+        v.NX = n.x;
+        v.NY = n.y;
+        v.NZ = n.z;
+      }
+    }
+  }
+}
+
+// ---- The mesh
+
+void TQuakeModel::BuildMesh(int32_t FrameA, int32_t FrameB, float Time) {
+  if (Empty()) return;
+  if (std::fabs(Time - LastTime) < 0.00001f && Mesh) return;
+  Interpolate = true;
+  LastTime = Time;
+  const int32_t frames = FrameCount();
+  const float w = Time - std::floor(Time);
+  if (w <= 0.0001f) {
+    CurrentFrame = wholeFrame(Time, frames);
+  } else {
+    int32_t a = FrameA == -1 ? wholePart(Time) : FrameA;
+    int32_t b = FrameB == -1 ? a + 1 : FrameB;
+    a = clampFrame(a, frames);
+    if (b > frames - 1) b = a;
+    b = clampFrame(b, frames);
+    const TModelFrame& fa = FrameTriangles[std::size_t(a)];
+    const TModelFrame& fb = FrameTriangles[std::size_t(b)];
+    TModelFrame& blend = FrameTriangles[std::size_t(frames)];
+    for (std::size_t i = 0; i < blend.size(); ++i)
+      for (int j = 0; j < 3; ++j) {
+        const TModelVertex& va = fa[i].V[j];
+        const TModelVertex& vb = fb[i].V[j];
+        TModelVertex& o = blend[i].V[j];
+        o.X = va.X + (vb.X - va.X) * w;
+        o.Y = va.Y + (vb.Y - va.Y) * w;
+        o.Z = va.Z + (vb.Z - va.Z) * w;
+        o.NX = va.NX + (vb.NX - va.NX) * w;
+        o.NY = va.NY + (vb.NY - va.NY) * w;
+        o.NZ = va.NZ + (vb.NZ - va.NZ) * w;
+        o.U = va.U;
+        o.V = va.V;
+      }
+    CurrentFrame = frames;
+  }
+  release(ShadowMesh);
+  const DWORD faces = DWORD(TriangleCount());
+  d3d9::IDirect3DDevice9* device = engineDevice();
+  if (!Mesh) {
+    if (!device || FAILED(D3DXCreateMeshFVF(faces, faces * 3, D3DXMESH_MANAGED, MD2VertexFormat,
+                                            device, &Mesh))) {
+      Mesh = nullptr;
+      return;
+    }
+    void* indices = nullptr;
+    if (SUCCEEDED(Mesh->LockIndexBuffer(0, &indices))) {
+      std::memcpy(indices, Indices.data(), Indices.size() * sizeof(uint16_t));
+      Mesh->UnlockIndexBuffer();
+    }
+  }
+  void* vertices = nullptr;
+  if (SUCCEEDED(Mesh->LockVertexBuffer(0, &vertices))) {
+    const TModelFrame& frame = FrameTriangles[std::size_t(CurrentFrame)];
+    std::memcpy(vertices, frame.data(), frame.size() * sizeof(TModelTriangle));
+    Mesh->UnlockVertexBuffer();
+    ++MeshBuilds;
+  }
+}
+
+int32_t TQuakeModel::Render(int32_t FrameA, int32_t FrameB, float Time,
+                            const D3DMATERIAL9* AMaterial, float Transparency) {
+  d3d9::IDirect3DDevice9* d = engineDevice();
+  if (!d || Empty()) return 0;
+  BuildMesh(FrameA, FrameB, Time);
+  if (!Mesh) return 0;
+  if (SavedStates) SavedStates->Capture();
+  if (DrawStates) DrawStates->Apply();
+  D3DMATERIAL9 m = AMaterial ? *AMaterial : Material;
+  if (Transparency > 0) {
+    m.Diffuse.a = 1 - Transparency;
+    d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    d->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL);
+    d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    d->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+  }
+  d->SetMaterial(&m);
+  Mesh->DrawSubset(0);
+  if (SavedStates) SavedStates->Apply();
+  return TriangleCount();
+}
+
+int32_t TQuakeModel::RenderPass(int32_t FrameA, int32_t FrameB, float Time) {
+  if (!engineDevice() || Empty()) return 0;
+  BuildMesh(FrameA, FrameB, Time);
+  if (!Mesh) return 0;
+  Mesh->DrawSubset(0);
+  return TriangleCount();
+}
+
+void TQuakeModel::RecordStateBlocks() {
+  d3d9::IDirect3DDevice9* d = engineDevice();
+  if (!d) return;
+  for (d3d9::IDirect3DStateBlock9** block : {&SavedStates, &DrawStates}) {
+    release(*block);
+    d->BeginStateBlock();
+    d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    d->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL);
+    d->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    d->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    if (FAILED(d->EndStateBlock(block))) *block = nullptr;
+  }
+}
+
+HRESULT TQuakeModel::InvalidateDeviceObjects() {
+  release(DrawStates);
+  release(SavedStates);
+  return D3D_OK;
+}
+
+HRESULT TQuakeModel::RestoreDeviceObjects() {
+  RecordStateBlocks();
+  return D3D_OK;
+}
+
+// ---- Copies of the geometry
+
+void TQuakeModel::GetTriangles(TTriangleArray& Triangles, float Time) const {
+  Triangles.clear();
+  if (!engineDevice() || Empty()) return;
+  const int32_t frames = FrameCount();
+  Triangles.resize(std::size_t(TriangleCount()));
+  const float w = Time - std::floor(Time);
+  const bool blend = Interpolate && w > 0.0001f;
+  int32_t a = blend ? clampFrame(wholePart(Time), frames) : wholeFrame(Time, frames);
+  int32_t b = a + 1 > frames - 1 ? a : a + 1;
+  const TModelFrame& fa = FrameTriangles[std::size_t(a)];
+  const TModelFrame& fb = FrameTriangles[std::size_t(b)];
+  for (std::size_t i = 0; i < Triangles.size(); ++i)
+    for (int j = 0; j < 3; ++j) {
+      const D3DXVECTOR3 pa = position(fa[i].V[j]);
+      Triangles[i].Corners[j] =
+          blend ? VecAdd(pa, VecScale(VecSub(position(fb[i].V[j]), pa), w)) : pa;
+    }
+}
+
+void TQuakeModel::CloneMesh() {
+  if (ShadowMesh || !Mesh) return;
+  d3d9::IDirect3DDevice9* device = engineDevice();
+  if (FAILED(Mesh->CloneMeshFVF(D3DXMESH_SYSTEMMEM, Mesh->GetFVF(), device, &ShadowMesh))) {
+    ShadowMesh = nullptr;
+    return;
+  }
+  if (WeldShadow || ShadowQuality == 0) OptimizeMesh(ShadowMesh, kOptimizeWeldAll, 1.0f);
+}
+
+bool TQuakeModel::CloneCurrentMesh(ID3DXMesh*& M) {
+  M = nullptr;
+  CloneMesh();
+  if (!ShadowMesh) return false;
+  if (FAILED(ShadowMesh->CloneMeshFVF(D3DXMESH_MANAGED, Mesh->GetFVF(), engineDevice(), &M))) {
+    M = nullptr;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace korvane::engine

@@ -1,0 +1,144 @@
+// The shared data of one animated model in the MD2 format: the key frames of its vertex
+// animation turned into one triangle list per frame at load time, and the mesh that draws the
+// blend of two frames. Any number of animated instances (scene/md2_object.h) share one model;
+// each asks it to build the mesh of its own time and to draw it.
+//
+// MD2 files are outside input: every offset and count of the header is checked against the
+// bytes before use, and a file beyond the loader's limits is refused whole (the model stays
+// empty and one line goes to the engine log).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/geometry.h"
+#include "engine/resources.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/d3dx9mesh.h"
+
+namespace korvane::engine {
+
+// Limits of the loader; a file beyond them is refused.
+constexpr int32_t MD2MaxFrames = 512;
+constexpr int32_t MD2MaxVertices = 2048;
+constexpr int32_t MD2MaxIndices = 65000;  // 3 × triangle count
+constexpr int32_t MD2MaxCommands = 100001;  // commands, and vertices of one command
+constexpr int32_t MD2HeaderSize = 68;
+constexpr uint32_t MD2Ident = 0x32504449;  // "IDP2"
+
+struct TMD2Header {
+  int32_t Ident = 0, Version = 0, SkinWidth = 0, SkinHeight = 0, FrameSize = 0, NumSkins = 0,
+          NumVertices = 0, NumTexCoords = 0, NumTriangles = 0, NumGLCommands = 0, NumFrames = 0,
+          OffsetSkins = 0, OffsetTexCoords = 0, OffsetTriangles = 0, OffsetFrames = 0,
+          OffsetGLCommands = 0, OffsetEnd = 0;
+};
+static_assert(sizeof(TMD2Header) == MD2HeaderSize);
+
+struct TMD2Vertex {
+  float X = 0, Y = 0, Z = 0;  // decoded position
+  uint8_t LightNormal = 0;    // kept, not used
+};
+
+struct TMD2Frame {
+  float Scale[3] = {};  // already multiplied by the model's ScaleFactor
+  float Translate[3] = {};
+  char Name[16] = {};
+  std::vector<TMD2Vertex> Vertices;
+};
+
+struct TGLVertex {
+  float S = 0, T = 0;
+  int32_t VertexIndex = 0;
+};
+
+// Count > 0 a triangle strip, < 0 a fan, 0 the end marker (no vertices).
+struct TGLCommand {
+  int32_t Count = 0;
+  std::vector<TGLVertex> Vertices;
+};
+
+// The vertex of the drawn mesh: position, normal, one texture coordinate (FVF 0x112).
+struct TModelVertex {
+  float X = 0, Y = 0, Z = 0;
+  float NX = 0, NY = 0, NZ = 0;
+  float U = 0, V = 0;
+};
+struct TModelTriangle {
+  TModelVertex V[3];
+};
+static_assert(sizeof(TModelVertex) == 32 && sizeof(TModelTriangle) == 96);
+using TModelFrame = std::vector<TModelTriangle>;
+
+constexpr DWORD MD2VertexFormat = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
+
+class TQuakeModel : public TRefObject {
+ public:
+  // Empty, with its state blocks recorded when the engine has a device.
+  TQuakeModel();
+  ~TQuakeModel() override;
+  TQuakeModel(const TQuakeModel&) = delete;
+  TQuakeModel& operator=(const TQuakeModel&) = delete;
+
+  // <ProgramDir>/Data/<Name>, else the pack entry Name. True when an "IDP2" file was found and
+  // read whole; a broken file leaves the model empty (logged). The name is kept either way
+  // once a file or entry was found.
+  bool LoadFromFile(const std::string& Name);
+  // Reads an MD2 file from memory into the model; the bytes are only read, never kept. False,
+  // with the model left empty and the reason in Error, for a file the loader refuses.
+  bool ParseMD2(const uint8_t* Data, std::size_t Size, std::string& Error);
+
+  // Builds the mesh for Time and draws it with the fixed pipeline (the caller's texture and
+  // world); the triangle count, 0 without a device or triangles.
+  int32_t Render(int32_t FrameA, int32_t FrameB, float Time, const D3DMATERIAL9* AMaterial,
+                 float Transparency);
+  // Builds the mesh for Time and draws subset 0 with the caller's states (one effect pass).
+  int32_t RenderPass(int32_t FrameA, int32_t FrameB, float Time);
+  // The corner positions at Time: the frame, or the blend, that BuildMesh draws for it.
+  void GetTriangles(TTriangleArray& Triangles, float Time) const;
+  // A new managed copy of the shadow mesh of the last build; false without one.
+  bool CloneCurrentMesh(ID3DXMesh*& M);
+  HRESULT InvalidateDeviceObjects();
+  HRESULT RestoreDeviceObjects();
+  // Frees the frames, commands, triangle lists, meshes and state blocks.
+  void Destroy();
+
+  // Fills FrameTriangles[F] from frame F's vertices and the GL commands (F = the frame count
+  // only sizes the blend entry).
+  void BuildFrameTriangles(int32_t F);
+  // The mesh for Time: frame Time when it is whole, else FrameA blended into FrameB (-1: the
+  // frames around Time) into the blend entry. Skipped when Time is the last build's.
+  void BuildMesh(int32_t FrameA, int32_t FrameB, float Time);
+  void CloneMesh();
+  void RecordStateBlocks();
+
+  int32_t FrameCount() const { return int32_t(Frames.size()); }
+  int32_t TriangleCount() const { return Header.NumTriangles; }
+  // A model without frames or triangles draws nothing, is never hit and casts no shadow.
+  bool Empty() const { return Frames.empty() || Header.NumTriangles <= 0; }
+
+  TMD2Header Header;
+  std::vector<TGLCommand> GLCommands;
+  int32_t GLCommandCount = 0;
+  std::vector<TMD2Frame> Frames;
+  std::vector<uint16_t> Indices;  // Indices[i] = i for the 3 × triangle count vertices
+  D3DMATERIAL9 Material;
+  ID3DXMesh* Mesh = nullptr;
+  ID3DXMesh* ShadowMesh = nullptr;
+  bool Interpolate = false;
+  std::vector<TModelFrame> FrameTriangles;  // one per frame plus the blend entry
+  float ScaleFactor = 1.0f;
+  int32_t CurrentFrame = -1;
+  float LastTime = -1.0f;
+  d3d9::IDirect3DStateBlock9* DrawStates = nullptr;
+  d3d9::IDirect3DStateBlock9* SavedStates = nullptr;
+  bool WeldShadow = true;
+  uint8_t ShadowQuality = 2;
+  int32_t MeshBuilds = 0;  // vertex-buffer uploads so far (tests, benchmarks)
+
+ private:
+  bool MessageShown = false;  // "No GLCommands" once per model
+};
+
+}  // namespace korvane::engine
