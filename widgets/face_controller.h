@@ -7,6 +7,7 @@
 
 #include "platform/vcl/graphics.h"
 #include "widgets/face_settings.h"
+#include "widgets/graph.h"
 #include "widgets/object.h"
 
 namespace korvane::widgets {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/vcl/graphics.h"
+#include "widgets/graph.h"
 #include "widgets/object.h"
 
 namespace korvane::widgets {

@@ -3,6 +3,8 @@
 #include "widgets/application.h"
 #include "widgets/bevel.h"
 #include "widgets/captions.h"
+#include "widgets/face_controller.h"
+#include "widgets/face_settings.h"
 #include "widgets/gradient.h"
 #include "widgets/lists.h"
 #include "widgets/sysinfo.h"
@@ -34,11 +36,16 @@ void SknLibraryStartup() {
   SknRegisterGradientClass();
   SknRegisterBevelClass();
   SknRegisterButtonLayoutClasses();
+  // The eight face-setting classes, the fill and effect objects and the face controller.
+  SknRegisterFaceControllerClass();
+  // The control-state table.
+  SknInitStateTable();
   started = true;
 }
 
 void SknLibraryShutdown() {
   if (!started) return;
+  SknFreeStateTable();
   SknFreeGlobalContainer();
   delete SknAppInstance;
   SknAppInstance = nullptr;

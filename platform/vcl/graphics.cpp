@@ -310,6 +310,7 @@ void TCanvas::ApplyPenMode(QPainter& p) {
 }
 
 void TCanvas::ApplyPen(QPainter& p) {
+  p.setBackgroundMode(Qt::TransparentMode);  // only a hatched brush fills gaps (ApplyBrush)
   if (pen_.Style() == psClear || pen_.Mode() == pmNop) { p.setPen(Qt::NoPen); return; }
   QColor c = pen_.Mode() == pmBlack ? QColor(Qt::black)
              : pen_.Mode() == pmWhite ? QColor(Qt::white) : QC(pen_.Color());
@@ -330,6 +331,11 @@ void TCanvas::ApplyPen(QPainter& p) {
 
 void TCanvas::ApplyBrush(QPainter& p) {
   QColor c = QC(brush_.Color());
+  // Hatched brushes fill their gaps with the device's background colour.
+  const bool hatched = !(brush_.Bitmap() && !brush_.Bitmap()->Empty()) &&
+                       brush_.Style() != bsSolid && brush_.Style() != bsClear;
+  p.setBackgroundMode(hatched ? Qt::OpaqueMode : Qt::TransparentMode);
+  if (hatched) p.setBackground(QBrush(QC(bkColor_)));
   if (brush_.Bitmap() && !brush_.Bitmap()->Empty()) {
     p.setBrush(QBrush(brush_.Bitmap()->ToImage()));
     return;
@@ -347,6 +353,7 @@ void TCanvas::ApplyBrush(QPainter& p) {
 }
 
 void TCanvas::ApplyFont(QPainter& p) {
+  p.setBackgroundMode(Qt::TransparentMode);  // text never fills behind itself
   p.setFont(TextFont());
   p.setPen(QC(font_.Color()));
 }

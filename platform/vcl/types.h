@@ -63,6 +63,8 @@ constexpr TColor clScrollBar = SystemColor(0), clBackground = SystemColor(1),
 
 // Resolves system colours to plain RGB (the classic light desktop scheme); plain colours pass.
 TColor ColorToRGB(TColor color);
+// The name of a named or system colour ("clBtnFace"), else the hex form "$00BBGGRR".
+std::string ColorToString(TColor Color);
 // The colour of a system index (COLOR_BTNFACE ...), as GetSysColor answers.
 DWORD GetSysColor(int index);
 
