@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/collision.h"
 #include "engine/data_pack.h"
 #include "engine/frustum.h"
 #include "engine/geometry.h"
@@ -71,8 +72,6 @@ struct TTextPicture;
 class TTexture;
 class TMaterial;
 class TCubicEnv;
-struct TCollisionInfo;
-using TArrCollisionInfo = std::vector<TCollisionInfo>;
 
 class TEngine;
 
@@ -233,6 +232,20 @@ class TEngine {
   float GetGroundHeight(uint32_t Mask, uint8_t IncludeGroups, float X, float Z,
                         uint8_t ExcludeGroups);
   void MouseToRay(const TMouseState& Mouse, D3DXVECTOR3& NearPoint, D3DXVECTOR3& FarPoint);
+
+  // ---- Picking (engine/picking.cpp)
+  // Casts Start..End against terrains (Mask 0x80), .x objects (0x01), images (0x10) and MD2
+  // instances (0x02), in that order, skipping (ExcludeKind, ExcludeIndex) (kind 22 skips
+  // nothing); PickList is refilled nearest first. Terrain and object hits count below MaxDist,
+  // image and MD2 hits up to it. HitPoint and HitData: the last test that hit.
+  bool RayCast(uint8_t Mask, const D3DVECTOR& Start, const D3DVECTOR& End, D3DXVECTOR3& HitPoint,
+               D3DXVECTOR3& HitData, float MaxDist, bool Exact, int16_t ExcludeIndex,
+               uint8_t ExcludeKind);
+  // Inserts Hit after every entry of equal or smaller distance; its position.
+  int32_t InsertCollision(TArrCollisionInfo& List, const TCollisionInfo& Hit);
+  // Casts the mouse ray with PickMask and hands the hits to OnPick and OnPickList; not
+  // re-entered from those callbacks (PickingBusy).
+  bool PickAtMouse();
 
   // ---- Lost device and resize
   HRESULT ResetDevice();
@@ -481,7 +494,7 @@ class TEngine {
   std::vector<TXFile*> XFiles;
   std::vector<TQuakeModel*> MD2Models;
   std::vector<TCal3DModel*> Cal3DModels;
-  // (PickList: with picking.)
+  TArrCollisionInfo PickList;  // the hits of the last RayCast
   TLightSourceArray LightSources;
   TDXSprite* SpriteRenderer = nullptr;
   std::vector<TD3DSound*> Sounds;
