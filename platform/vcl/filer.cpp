@@ -486,12 +486,16 @@ void TReader::ReadProperties(TObject* Instance) {
 
 void TReader::ReadProperty(TObject* Instance, const std::string& Name) {
   if (auto* persistent = dynamic_cast<TPersistent*>(Instance)) {
+    // A defined property's reader may read properties of its own objects: the search state of
+    // the property around it is kept and given back.
+    const std::string outerName = propName_;
+    const bool outerFound = propFound_;
     propName_ = Name;
     propFound_ = false;
     persistent->DefineProperties(this);
     bool found = propFound_;
-    propName_.clear();
-    propFound_ = false;
+    propName_ = outerName;
+    propFound_ = outerFound;
     if (found) return;
   }
   const TPropInfo* P = nullptr;
