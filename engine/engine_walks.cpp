@@ -13,11 +13,14 @@
 #include "effects/text3d.h"
 #include "effects/texture_font.h"
 #include "scene/effect_file.h"
+#include "scene/env_mirror.h"
 #include "scene/light.h"
 #include "scene/md2_model.h"
 #include "scene/md2_object.h"
 #include "scene/shadow.h"
 #include "scene/simple_obj.h"
+#include "scene/sky.h"
+#include "scene/terrain.h"
 #include "scene/xfile.h"
 #include "scene/xobject.h"
 
@@ -42,6 +45,16 @@ HRESULT restoreFont(TD3DTextureFont& font) {
   }
 }
 
+// A mirror whose buffers cannot be made again raises; it is left without device objects and
+// reflects nothing until it is made anew (the result is ignored like the mirror's own).
+void restoreMirror(TD3DEnvMirror& mirror) {
+  try {
+    mirror.RestoreDeviceObjects();
+  } catch (const std::exception&) {
+    mirror.InvalidateDeviceObjects();
+  }
+}
+
 // Mode 0 draws everything, 1 only what is not transparent, 2 only what is.
 bool inPass(uint8_t mode, bool transparent) {
   return mode == 0 || (mode == 1 && !transparent) || (mode == 2 && transparent);
@@ -63,6 +76,9 @@ void TEngine::RenderScene(uint8_t Mode, TKindSet Skip) {
   if (FogOn) Device->SetRenderState(D3DRS_FOGENABLE, TRUE);
   Device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
   // 1. Waters (kind 8), then terrains (kind 7), Modes 0 and 1; each draw's count to DrawnCount.
+  if (Mode != 2 && !(Skip & KindBit(KindTerrain)))
+    for (TD3DTerrain* terrain : Terrains)
+      if (terrain) DrawnCount += terrain->Draw();
   // 2. Each later list starts with an identity world. Objects (0), MD2 objects (1), Cal3D
   //    objects (2): drawn in Mode 0, in Mode 1 when not transparent, in Mode 2 when transparent.
   if (!(Skip & KindBit(KindObject))) {
@@ -124,6 +140,9 @@ void TEngine::RenderShadowVolumes() {
   // Terrains, objects, MD2 objects, Cal3D objects, boxes: each list after an identity world,
   // every entry's shadow volumes.
   setIdentityWorld(Device);
+  for (TD3DTerrain* terrain : Terrains)
+    if (terrain) terrain->RenderShadowVolumes();
+  setIdentityWorld(Device);
   for (TD3DObject* object : Objects)
     if (object) object->RenderShadowVolumes();
   setIdentityWorld(Device);
@@ -136,6 +155,9 @@ void TEngine::RenderShadowVolumes() {
 
 bool TEngine::RenderSky() {
   // The sky object, the sky box and the sky dome that exist.
+  if (Sky) Sky->Render();
+  if (SkyBox) SkyBox->Render();
+  if (SkyDome) SkyDome->Render();
   return false;
 }
 
@@ -166,6 +188,8 @@ void TEngine::Cleanup() {
   Initialized = false;
   if (OnCleanup) OnCleanup(this);
   // Sky, sky box, sky dome, mirror, background, then the shadow quad.
+  FreeSky();
+  FreeMirror();
   FreeBackground();
   delete ShadowQuad;
   ShadowQuad = nullptr;
@@ -191,7 +215,7 @@ void TEngine::Cleanup() {
   freeAll(MD2Models);
   Cal3DObjects.clear();
   Cal3DModels.clear();
-  Terrains.clear();
+  freeAll(Terrains);
   Waters.clear();
   freeAll(Sprites);
   freeAll(Images);
@@ -234,6 +258,7 @@ HRESULT TEngine::InvalidateDeviceObjects() {
   // 4. 3D texts, texture fonts.  5. Particle systems.  6. Boxes.  7. Screen sprites.
   // 8. Lights.  9. Effect files (lost device).
   // Results are ignored.
+  if (Mirror) Mirror->InvalidateDeviceObjects();
   if (Background) Background->InvalidateDeviceObjects();
   if (ShadowQuad) ShadowQuad->InvalidateDeviceObjects();
   if (SpriteRenderer) SpriteRenderer->InvalidateDeviceObjects();
@@ -241,6 +266,8 @@ HRESULT TEngine::InvalidateDeviceObjects() {
     if (model) model->InvalidateDeviceObjects();
   for (TQuakeModel* model : MD2Models)
     if (model) model->InvalidateDeviceObjects();
+  for (TD3DTerrain* terrain : Terrains)
+    if (terrain) terrain->InvalidateDeviceObjects();
   for (TD3DObject* object : Objects)
     if (object) object->InvalidateDeviceObjects();
   for (TD3DMD2* object : MD2Objects)
@@ -275,6 +302,8 @@ HRESULT TEngine::RestoreDeviceObjects() {
     if (model) model->RestoreDeviceObjects();
   for (TQuakeModel* model : MD2Models)
     if (model) model->RestoreDeviceObjects();
+  for (TD3DTerrain* terrain : Terrains)
+    if (terrain && failed(hr = terrain->RestoreDeviceObjects())) return hr;
   for (TD3DObject* object : Objects)
     if (object && failed(hr = object->RestoreDeviceObjects())) return hr;
   for (TD3DMD2* object : MD2Objects)
@@ -295,6 +324,7 @@ HRESULT TEngine::RestoreDeviceObjects() {
     if (light && failed(hr = light->RestoreDeviceObjects())) return hr;
   for (TEffectFile* effect : EffectFiles)
     if (effect && failed(hr = effect->OnResetDevice())) return hr;
+  if (Mirror) restoreMirror(*Mirror);
   if (Background) Background->RestoreDeviceObjects();
   if (ShadowQuad) ShadowQuad->RestoreDeviceObjects();
   if (SpriteRenderer) SpriteRenderer->RestoreDeviceObjects();
@@ -302,9 +332,9 @@ HRESULT TEngine::RestoreDeviceObjects() {
 }
 
 int32_t TEngine::FindTerrainAt(float X, float Z) {
-  (void)X;
-  (void)Z;
   // The first terrain, in list order, whose x/z extent holds the point.
+  for (std::size_t i = 0; i < Terrains.size(); ++i)
+    if (Terrains[i] && Terrains[i]->IsInside(X, Z)) return int32_t(i);
   return -1;
 }
 
@@ -321,6 +351,14 @@ float TEngine::GetGroundHeight(uint32_t Mask, uint8_t IncludeGroups, float X, fl
   // 2. Objects (0x01 or 0x200000) and 3. MD2 objects (0x02 or 0x200000): their ray tests along
   //    (X, 1000, Z)..(X, -1000, Z); a hit replaces h when higher or when it is the first.
   // Groups: an object outside a non-empty IncludeGroups, or inside ExcludeGroups, is skipped.
+  if (Mask & (0x80 | 0x200000)) {
+    for (TD3DTerrain* terrain : Terrains) {
+      float height = 0;
+      if (!terrain || skipped(terrain->Group) || !terrain->GetHeight(X, Z, height)) continue;
+      if (!hit || height > h) h = height;
+      hit = true;
+    }
+  }
   if (Mask & (0x01 | 0x200000)) {
     const D3DXVECTOR3 top(X, 1000, Z), bottom(X, -1000, Z);
     for (TD3DObject* object : Objects) {
@@ -362,6 +400,12 @@ void TEngine::UpdateCameraTarget() {
     TD3DMD2* object = MD2Objects[std::size_t(FollowIndex)];
     object->GetPosition(centre);
     const TBoundingBox& b = object->WorldBox;
+    centre = VecAdd(centre, D3DXVECTOR3((b.MaxX - b.MinX) / 2, (b.MaxY - b.MinY) / 2,
+                                        (b.MaxZ - b.MinZ) / 2));
+  } else if (FollowKind == KindTerrain && IsValidIndex(Terrains, FollowIndex)) {
+    TD3DTerrain* terrain = Terrains[std::size_t(FollowIndex)];
+    terrain->GetPosition(centre);
+    const TBoundingBox& b = terrain->WorldBox;
     centre = VecAdd(centre, D3DXVECTOR3((b.MaxX - b.MinX) / 2, (b.MaxY - b.MinY) / 2,
                                         (b.MaxZ - b.MinZ) / 2));
   } else {

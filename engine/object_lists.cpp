@@ -14,6 +14,8 @@
 #include "scene/md2_model.h"
 #include "scene/md2_object.h"
 #include "scene/simple_obj.h"
+#include "scene/sky.h"
+#include "scene/terrain.h"
 #include "scene/xfile.h"
 #include "scene/xobject.h"
 
@@ -55,6 +57,7 @@ bool deleteMD2Object(TEngine& e, int32_t index) {
 
 bool deleteSprite(TEngine& e, int32_t index) { return FreeListEntry(e.Sprites, index); }
 bool deleteImage(TEngine& e, int32_t index) { return FreeListEntry(e.Images, index); }
+bool deleteTerrain(TEngine& e, int32_t index) { return FreeListEntry(e.Terrains, index); }
 bool deleteText3D(TEngine& e, int32_t index) { return FreeListEntry(e.Texts3D, index); }
 bool deleteTextureFont(TEngine& e, int32_t index) { return FreeListEntry(e.TextureFonts, index); }
 bool deleteParticleSystem(TEngine& e, int32_t index) {
@@ -65,6 +68,16 @@ bool deleteParticleSystem(TEngine& e, int32_t index) {
 bool deleteBackground(TEngine& e, int32_t) {
   if (!e.Background) return false;
   e.FreeBackground();
+  return true;
+}
+
+// The sky object, sky box or sky dome, whatever the index.
+template <auto Holder>
+bool deleteSkyHolder(TEngine& e, int32_t) {
+  auto*& sky = e.*Holder;
+  if (!sky) return false;
+  delete sky;
+  sky = nullptr;
   return true;
 }
 
@@ -83,9 +96,7 @@ bool SameName(const std::string& A, const std::string& B) {
 }
 
 // Rows in kind order. Rows to come with their classes: 0 objects (after freeing, the .x model
-// is released when its count is below 1), 1 MD2 objects (the same for the MD2 model), 7 terrains
-// (FreeListEntry on its list), 18 sky, 19 sky box, 20 sky dome (the single holder, Index
-// ignored).
+// is released when its count is below 1), 1 MD2 objects (the same for the MD2 model).
 const std::vector<TKindRow>& KindTable() {
   static const std::vector<TKindRow> table = {
       {KindObject, &deleteXObject, &countList<&TEngine::Objects>},
@@ -94,6 +105,7 @@ const std::vector<TKindRow>& KindTable() {
       {KindImage, &deleteImage, &countList<&TEngine::Images>},
       {KindText3D, &deleteText3D, nullptr},
       {KindTextureFont, &deleteTextureFont, nullptr},
+      {KindTerrain, &deleteTerrain, nullptr},
       {KindBox, &deleteBox, &countList<&TEngine::Boxes>},
       {KindParticleSystem, &deleteParticleSystem, &countList<&TEngine::ParticleSystems>},
       // A texture is released, one reference per call; "freed" is the last reference.
@@ -103,6 +115,9 @@ const std::vector<TKindRow>& KindTable() {
       {KindCal3DModel, nullptr, &countList<&TEngine::Cal3DModels>},
       {KindBackground, &deleteBackground, nullptr},
       {KindSound, &deleteSound, &countList<&TEngine::Sounds>},
+      {KindSky, &deleteSkyHolder<&TEngine::Sky>, nullptr},
+      {KindSkyBox, &deleteSkyHolder<&TEngine::SkyBox>, nullptr},
+      {KindSkyDome, &deleteSkyHolder<&TEngine::SkyDome>, nullptr},
   };
   return table;
 }
