@@ -414,7 +414,9 @@ void TCanvas::RoundRect(int x1, int y1, int x2, int y2, int w, int h) {
 }
 
 void TCanvas::FillRect(const TRect& r) {
-  if (r.IsEmpty() || brush_.Style() == bsClear) return;
+  // A pattern bitmap makes the brush a pattern brush whatever its style.
+  const bool pattern = brush_.Bitmap() && !brush_.Bitmap()->Empty();
+  if (r.IsEmpty() || (brush_.Style() == bsClear && !pattern)) return;
   QPainter* p = BeginDraw();
   if (!p) return;
   ApplyBrush(*p);

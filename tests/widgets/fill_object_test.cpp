@@ -109,6 +109,7 @@ TEST(FillObject, BitmapListPaintsTheListPictureAndBrushBitmapPatterns) {
   EXPECT_TRUE(fill.Fill(canvas->Canvas(), TRect(0, 0, 40, 20), vcl::clWhite));
   EXPECT_EQ(CountOf(*canvas, vcl::clBlue), 40 * 20);
   fill.SetStyle(w::sfBrushBitmap);
+  canvas->Canvas()->Brush()->SetStyle(vcl::bsClear);  // the pattern paints whatever the style
   EXPECT_TRUE(fill.Fill(canvas->Canvas(), TRect(0, 0, 40, 20), vcl::clWhite));
   EXPECT_EQ(CountOf(*canvas, vcl::clRed), 40 * 20);
   EXPECT_EQ(canvas->Canvas()->Brush()->Bitmap(), nullptr);  // the pattern is taken off again
