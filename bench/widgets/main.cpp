@@ -3,16 +3,21 @@
 // chunked form (compress, then decode).
 // Section 2: reading a stored form that holds a bitmap list of ten 800 x 600 24-bit pictures
 // stored compressed, as the program's data module is read at start.
+// Section 3: the bitmap effects on an 800 x 600 24-bit picture, one pass each, and a background
+// effect object (grayscale and an alpha brush fill) applied to a picture just drawn on its canvas.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <random>
 #include <vector>
 
 #include "platform/vcl/classes.h"
 #include "platform/vcl/filer.h"
+#include "widgets/bitmap_effects.h"
+#include "widgets/effect_object.h"
 #include "widgets/lists.h"
 #include "widgets/sknstreams.h"
 
@@ -112,6 +117,56 @@ bool BitmapListForm() {
   return true;
 }
 
+// Milliseconds on the core for the best of Rounds runs of Run; Prepare runs untimed before each.
+template <class Prepare, class Run>
+double BestMs(int Rounds, Prepare prepare, Run run) {
+  double best = 1e9;
+  for (int i = 0; i < Rounds; ++i) {
+    prepare();
+    double c0 = CpuSeconds();
+    run();
+    best = std::min(best, CpuSeconds() - c0);
+  }
+  return best * 1000;
+}
+
+void EffectsBench() {
+  const int w = 800, h = 600;
+  std::mt19937 rng(7);
+  std::vector<vcl::Byte> rows;
+  AppendPicture(rows, std::size_t(w * 3 * h), rng);
+  vcl::TBitmap source(w, h, vcl::pf24bit), other(w, h, vcl::pf24bit), work(w, h, vcl::pf24bit);
+  for (int y = 0; y < h; ++y) {
+    std::memcpy(source.ScanLine(y), rows.data() + std::size_t(y) * w * 3, std::size_t(w) * 3);
+    std::memcpy(other.ScanLine(y), rows.data() + std::size_t(h - 1 - y) * w * 3, std::size_t(w) * 3);
+  }
+  const vcl::TRect whole(0, 0, w, h);
+  const vcl::TPoint origin{0, 0};
+  auto fresh = [&] { work.Assign(&source); work.ScanLine(0); };
+  struct Effect { const char* name; std::function<void()> run; } effects[] = {
+      {"flip vertical", [&] { widgets::SknEffectFlipVertical(&work, whole, &work, origin); }},
+      {"flip horizontal", [&] { widgets::SknEffectFlipHorizontal(&work, whole, &work, origin); }},
+      {"grayscale", [&] { widgets::SknEffectGrayScale(&work, whole, &work, origin); }},
+      {"invert", [&] { widgets::SknEffectInvert(&work, whole, &work, origin); }},
+      {"brightness +40", [&] { widgets::SknEffectBrightness(&work, whole, &work, 40, origin); }},
+      {"blend 0.6", [&] {
+         widgets::SknEffectAlphaBlend(&work, &other, whole, origin, 0.6f, &work, origin);
+       }}};
+  std::printf("bitmap effects on an 800 x 600 24-bit picture, in place (best of 10, one core)\n");
+  for (const Effect& e : effects)
+    std::printf("  %-16s %.2f ms a pass (goal <= 4)\n", e.name, BestMs(10, fresh, e.run));
+
+  widgets::TSknBitmapEffectObject fx;
+  fx.SetGrayScale(true);
+  fx.AlphaBlend()->FillObject()->SetStyle(widgets::sfBrush);
+  fx.AlphaBlend()->FillObject()->Brush()->SetColor(vcl::clNavy);
+  // The background is painted on the canvas first, as a panel does, so ApplyTo pays for bringing
+  // the rows up to date with the canvas.
+  const double ms = BestMs(10, [&] { work.Canvas()->Draw(0, 0, &source); },
+                           [&] { fx.ApplyTo(&work); });
+  std::printf("  effect object, grayscale and alpha brush fill: %.2f ms (goal <= 15)\n", ms);
+}
+
 }  // namespace
 
 int main() {
@@ -167,5 +222,6 @@ int main() {
     std::fprintf(stderr, "widget-bench: the bitmap list form did not read back\n");
     return 1;
   }
+  EffectsBench();
   return 0;
 }
