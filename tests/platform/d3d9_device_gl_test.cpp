@@ -520,38 +520,42 @@ void TwoQuads(PlainVertex* v) {
   }
 }
 
-TEST_F(Device, IndexedDrawsHonourBaseVertexStartIndexAndWideIndices) {
-  IDirect3DVertexBuffer9* vb = nullptr;
-  IDirect3DIndexBuffer9* ib = nullptr;
-  ASSERT_EQ(dev->CreateVertexBuffer(8 * sizeof(PlainVertex), D3DUSAGE_WRITEONLY, D3DFVF_XYZRHW | D3DFVF_DIFFUSE,
-                                    D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
-  ASSERT_EQ(dev->CreateIndexBuffer(12 * 4, D3DUSAGE_WRITEONLY, D3DFMT_INDEX32, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
-  void* p = nullptr;
-  vb->Lock(0, 0, &p, 0);
-  TwoQuads(static_cast<PlainVertex*>(p));
-  vb->Unlock();
-  const std::uint32_t indices[12] = {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7};
-  ib->Lock(0, 0, &p, 0);
-  std::memcpy(p, indices, sizeof indices);
-  ib->Unlock();
-  dev->SetRenderState(D3DRS_LIGHTING, FALSE);
-  dev->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
-  dev->SetStreamSource(0, vb, 0, sizeof(PlainVertex));
-  dev->SetIndices(ib);
-  struct Case { INT base; UINT start; };
-  for (Case c : {Case{4, 0}, Case{0, 6}}) {  // both reach the green quad only
-    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-    dev->BeginScene();
-    EXPECT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, c.base, 0, 4, c.start, 2), D3D_OK);
-    dev->EndScene();
-    auto px = Read();
-    EXPECT_EQ(At(px, 40, 8), 0xFF00FF00u) << "base " << c.base << " start " << c.start;
-    EXPECT_EQ(At(px, 8, 8), 0xFF000000u) << "base " << c.base << " start " << c.start;
+// System-memory buffers have no GL copy; the device draws from their front memory.
+TEST_F(Device, IndexedDrawsHonourBaseVertexStartIndexAndWideIndicesInEveryPool) {
+  for (D3DPOOL pool : {D3DPOOL_MANAGED, D3DPOOL_SYSTEMMEM}) {
+    SCOPED_TRACE(pool == D3DPOOL_MANAGED ? "managed" : "system memory");
+    IDirect3DVertexBuffer9* vb = nullptr;
+    IDirect3DIndexBuffer9* ib = nullptr;
+    ASSERT_EQ(dev->CreateVertexBuffer(8 * sizeof(PlainVertex), D3DUSAGE_WRITEONLY, D3DFVF_XYZRHW | D3DFVF_DIFFUSE,
+                                      pool, &vb, nullptr), D3D_OK);
+    ASSERT_EQ(dev->CreateIndexBuffer(12 * 4, D3DUSAGE_WRITEONLY, D3DFMT_INDEX32, pool, &ib, nullptr), D3D_OK);
+    void* p = nullptr;
+    vb->Lock(0, 0, &p, 0);
+    TwoQuads(static_cast<PlainVertex*>(p));
+    vb->Unlock();
+    const std::uint32_t indices[12] = {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7};
+    ib->Lock(0, 0, &p, 0);
+    std::memcpy(p, indices, sizeof indices);
+    ib->Unlock();
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    dev->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    dev->SetStreamSource(0, vb, 0, sizeof(PlainVertex));
+    dev->SetIndices(ib);
+    struct Case { INT base; UINT start, minIndex; };
+    for (Case c : {Case{4, 0, 0}, Case{0, 6, 4}}) {  // both reach the green quad only
+      dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+      dev->BeginScene();
+      EXPECT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, c.base, c.minIndex, 4, c.start, 2), D3D_OK);
+      dev->EndScene();
+      auto px = Read();
+      EXPECT_EQ(At(px, 40, 8), 0xFF00FF00u) << "base " << c.base << " start " << c.start;
+      EXPECT_EQ(At(px, 8, 8), 0xFF000000u) << "base " << c.base << " start " << c.start;
+    }
+    dev->SetStreamSource(0, nullptr, 0, 0);
+    dev->SetIndices(nullptr);
+    vb->Release();
+    ib->Release();
   }
-  dev->SetStreamSource(0, nullptr, 0, 0);
-  dev->SetIndices(nullptr);
-  vb->Release();
-  ib->Release();
 }
 
 TEST_F(Device, DynamicBufferFilledWithDiscardThenNoOverwriteThroughADeclaration) {

@@ -521,14 +521,16 @@ class GlDevice : public DeviceBackend {
         break;
       case DrawCall::Indexed: {
         const IndexBinding& ib = state.indices;
-        if (!ib.resource) break;
-        bindVertices(call.baseVertexIndex + int(call.minVertexIndex), int(call.numVertices));
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, Gl(ib.resource)->buffer);
+        // A system-memory index buffer has no GL copy: its indices are read from the front copy.
+        if (!ib.resource && !ib.memory) break;
         bool wide = ib.format == D3DFMT_INDEX32;
         std::size_t at = std::size_t(call.startIndex) * (wide ? 4 : 2);
+        if (!ib.resource && at + std::size_t(n) * (wide ? 4 : 2) > ib.size) break;
+        bindVertices(call.baseVertexIndex + int(call.minVertexIndex), int(call.numVertices));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib.resource ? Gl(ib.resource)->buffer : 0);
+        const void* indices = ib.resource ? reinterpret_cast<const void*>(at) : static_cast<const void*>(ib.memory + at);
         glDrawRangeElementsBaseVertex(mode, call.minVertexIndex, call.minVertexIndex + std::max(1u, call.numVertices) - 1, n,
-                                      wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(at),
-                                      call.baseVertexIndex);
+                                      wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, indices, call.baseVertexIndex);
         break;
       }
       case DrawCall::IndexedUP:
