@@ -40,7 +40,8 @@ compiler=clang++-14
 
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$compiler" \
   -DKORVANE_FUZZ=ON >/dev/null
-cmake --build "$dir" -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
+if [ "$target" = all ]; then build=fuzz_all; else build=fuzz_$target; fi
+cmake --build "$dir" -j"$(nproc)" --target "$build"
 
 runtime=$(mktemp -d /tmp/korvane-fuzz-runtime.XXXXXX)
 chmod 700 "$runtime"
