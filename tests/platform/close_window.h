@@ -103,6 +103,9 @@ inline Ending StartAndClose(const std::string& name, const std::vector<std::stri
   EXPECT_NE(window, XCB_WINDOW_NONE) << "the form was not shown";
   if (window != XCB_WINDOW_NONE) {
     std::this_thread::sleep_for(pause);
+    // Found again: a program may replace its first window while it starts.
+    if (xcb_window_t now = ShownWindowOf(c, root, pidAtom, pid); now != XCB_WINDOW_NONE) window = now;
+
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
