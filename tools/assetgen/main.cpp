@@ -7,6 +7,7 @@
 
 #include "tools/assetgen/files.h"
 #include "tools/assetgen/heightmaps.h"
+#include "tools/assetgen/md2_figures.h"
 #include "tools/assetgen/models.h"
 #include "tools/assetgen/music.h"
 #include "tools/assetgen/sounds.h"
@@ -26,6 +27,7 @@ const Writer writers[] = {
     {"heightmaps", korvane::assetgen::WriteHeightmaps},
     {"textures", korvane::assetgen::WriteTextures},
     {"models", korvane::assetgen::WriteModels},
+    {"md2 figures", korvane::assetgen::WriteMD2Figures},
 };
 
 }  // namespace
