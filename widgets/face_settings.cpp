@@ -360,40 +360,7 @@ void SknRegisterFaceSettingClasses() {
     SknRegisterBevelClass();
     SknRegisterEffectClasses();
 
-    // The platform font as a setting of its own.
-    using Fo = vcl::TFont;
-    vcl::TPropInfo name;
-    name.Name = "Name";
-    name.Kind = vcl::pkString;
-    name.HasDefault = true;
-    name.DefaultStr = "MS Sans Serif";
-    name.GetStr = [](TObject* o) { return static_cast<Fo*>(o)->Name(); };
-    name.SetStr = [](TObject* o, const std::string& v) { static_cast<Fo*>(o)->SetName(v); };
-    vcl::RegisterClass(
-        "TFont", "", nullptr,
-        {Ordinal<Fo>("Charset", vcl::pkInteger, vcl::DEFAULT_CHARSET, 0, 255,
-                     [](Fo* f) -> long long { return f->Charset(); },
-                     [](Fo* f, long long v) { f->SetCharset(vcl::TFontCharset(v)); }),
-         Color<Fo>("Color", vcl::clWindowText, [](Fo* f) -> long long { return f->Color(); },
-                   [](Fo* f, long long v) { f->SetColor(TColor(v)); }),
-         Ordinal<Fo>("Height", vcl::pkInteger, -11, -32768, 32767,
-                     [](Fo* f) -> long long { return f->Height(); },
-                     [](Fo* f, long long v) { f->SetHeight(int(v)); }),
-         name,
-         Enum<Fo>("Pitch", vcl::fpDefault, {"fpDefault", "fpVariable", "fpFixed"},
-                  [](Fo* f) -> long long { return f->Pitch(); },
-                  [](Fo* f, long long v) { f->SetPitch(vcl::TFontPitch(v)); }),
-         Ordinal<Fo>("Style", vcl::pkSet, 0, 0, 15,
-                     [](Fo* f) -> long long { return f->Style().Bits(); },
-                     [](Fo* f, long long v) {
-                       vcl::TFontStyles s;
-                       for (vcl::TFontStyle b : {vcl::fsBold, vcl::fsItalic, vcl::fsUnderline,
-                                                 vcl::fsStrikeOut})
-                         if (v & b) s << b;
-                       f->SetStyle(s);
-                     },
-                     {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"})});
-
+    // TFont is stored by the platform's own property table.
     using Co = TSknColorObject;
     vcl::RegisterClass("TSknColorObject", "", nullptr,
                        {Color<Co>("Color", vcl::clBtnFace, [](Co* c) -> long long { return c->Color(); },

@@ -154,8 +154,8 @@ class TSknCFCStateObjects : public TSknCollection {
   TSknCFCSettingObjects* settings_ = nullptr;
 };
 
-// Registers the eight setting classes (and the platform font) with their stored properties, and
-// the setting container and state item classes.
+// Registers the setting classes with their stored properties (TFont by the platform), and the
+// setting container and state item classes.
 void SknRegisterFaceSettingClasses();
 
 }  // namespace korvane::widgets

@@ -284,17 +284,6 @@ void SknRegisterFillClasses() {
                     [](F* f, long long v) { f->SetOptions(TSknFillOptions(v)); },
                     {"foFillInner", "foQuickDraw", "foGrUseBitmap"})});
 
-    // The platform brush as a nested object: colour and style.
-    using B = vcl::TBrush;
-    vcl::RegisterClass(
-        "TBrush", "", nullptr,
-        {Color<B>("Color", vcl::clWhite, [](B* b) -> long long { return b->Color(); },
-                  [](B* b, long long v) { b->SetColor(TColor(v)); }),
-         Enum<B>("Style", vcl::bsSolid,
-                 {"bsSolid", "bsClear", "bsHorizontal", "bsVertical", "bsFDiagonal", "bsBDiagonal",
-                  "bsCross", "bsDiagCross"},
-                 [](B* b) -> long long { return b->Style(); },
-                 [](B* b, long long v) { b->SetStyle(vcl::TBrushStyle(v)); })});
     return true;
   }();
   (void)done;

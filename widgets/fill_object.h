@@ -87,7 +87,8 @@ class TSknFillObject : public TSknShapeFill {
   TSknFillOptions options_ = foFillInner | foGrUseBitmap;
 };
 
-// Registers TSknShapeFill, TSknFillObject and the platform brush with their stored properties.
+// Registers TSknShapeFill and TSknFillObject with their stored properties (the brush is stored
+// by the platform's own TBrush table).
 void SknRegisterFillClasses();
 
 }  // namespace korvane::widgets
