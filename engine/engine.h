@@ -371,6 +371,19 @@ class TEngine {
   void CreateBackground(const std::string& TextureName, uint8_t Stars, uint8_t SizeMode,
                         bool ColorKeyed, vcl::TColor ColorKey);
   void FreeBackground();
+  // ---- Sky and mirror (scene/sky.h, scene/env_mirror.h; engine/sky_mirror_factories.cpp)
+  // Replaces the sky box (kind 19, logged): the names go to faces 0, 1, 3, 2, 4, 5; a name that
+  // does not load leaves its face undrawn.
+  bool CreateSkyBox(const std::string& Name0, const std::string& Name1, const std::string& Name2,
+                    const std::string& Name3, const std::string& Name4, const std::string& Name5);
+  // Replaces the sky dome (kind 20, logged): the shared "dome.x" with TextureName.
+  bool CreateSkyDome(const std::string& TextureName);
+  void FreeSky();  // the sky object, sky box and sky dome
+  // Replaces the mirror; true when a usable mirror exists afterwards. Throws when its target or
+  // buffers cannot be made (no mirror then).
+  bool CreateMirror(const D3DVECTOR& A, const D3DVECTOR& B, const D3DVECTOR& C,
+                    const D3DVECTOR& D, const std::string& ObjectName);
+  void FreeMirror();
   // Renders TextInfo into Bitmap (grown to powers of two, never shrunk): bold letters without
   // smoothed edges on black, black transparent. False after showing "Exception MakeTxtBmp".
   bool MakeTxtBmp(const TTextInfo& TextInfo, vcl::TBitmap& Bitmap);

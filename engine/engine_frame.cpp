@@ -7,6 +7,7 @@
 #include "effects/background.h"
 #include "engine/engine.h"
 #include "platform/vcl/controls.h"
+#include "scene/env_mirror.h"
 #include "scene/shadow.h"
 #include "platform/vcl/forms.h"
 
@@ -110,8 +111,21 @@ HRESULT TEngine::Render() {
   } else if (Device->BeginScene() != D3D_OK) {
     Log("Rendering skipped");
   } else {
-    // (the mirror pass goes here: reflection target, clear, OnBeforeRender(true), PassFlags 32,
-    // RenderScene(0, {}), OnAfterMirrorPass(true), end of reflection, identity world, SetupView)
+    // The mirror pass: the scene seen from the mirrored eye into the mirror's target.
+    if (Mirror && Mirror->BeginReflection() == D3D_OK) {
+      LastResult = Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, BackgroundColor,
+                                 1.0f, 0);
+      if (!Mirror->CameraBehind()) {
+        if (OnBeforeRender) OnBeforeRender(true);
+        PassFlags = 32;
+        RenderScene(0, 0);
+        PassFlags = 0;
+        if (OnAfterMirrorPass) OnAfterMirrorPass(true);
+      }
+      Mirror->EndReflection();
+      Device->SetTransform(D3DTS_WORLD, &world);
+      SetupView();
+    }
     SetupProjection();
     LastResult = Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, BackgroundColor,
                                1.0f, 0);
@@ -126,7 +140,10 @@ HRESULT TEngine::Render() {
     } else {
       RenderScene(0, 0);
     }
-    // (the mirror surface is drawn here, after an identity world)
+    if (Mirror) {
+      Device->SetTransform(D3DTS_WORLD, &world);
+      Mirror->Render();
+    }
     RenderOverlays();
     Device->EndScene();
   }

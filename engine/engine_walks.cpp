@@ -13,11 +13,13 @@
 #include "effects/text3d.h"
 #include "effects/texture_font.h"
 #include "scene/effect_file.h"
+#include "scene/env_mirror.h"
 #include "scene/light.h"
 #include "scene/md2_model.h"
 #include "scene/md2_object.h"
 #include "scene/shadow.h"
 #include "scene/simple_obj.h"
+#include "scene/sky.h"
 #include "scene/terrain.h"
 #include "scene/xfile.h"
 #include "scene/xobject.h"
@@ -40,6 +42,16 @@ HRESULT restoreFont(TD3DTextureFont& font) {
     return font.RestoreDeviceObjects();
   } catch (const std::exception&) {
     return E_FAIL;
+  }
+}
+
+// A mirror whose buffers cannot be made again raises; it is left without device objects and
+// reflects nothing until it is made anew (the result is ignored like the mirror's own).
+void restoreMirror(TD3DEnvMirror& mirror) {
+  try {
+    mirror.RestoreDeviceObjects();
+  } catch (const std::exception&) {
+    mirror.InvalidateDeviceObjects();
   }
 }
 
@@ -143,6 +155,9 @@ void TEngine::RenderShadowVolumes() {
 
 bool TEngine::RenderSky() {
   // The sky object, the sky box and the sky dome that exist.
+  if (Sky) Sky->Render();
+  if (SkyBox) SkyBox->Render();
+  if (SkyDome) SkyDome->Render();
   return false;
 }
 
@@ -173,6 +188,8 @@ void TEngine::Cleanup() {
   Initialized = false;
   if (OnCleanup) OnCleanup(this);
   // Sky, sky box, sky dome, mirror, background, then the shadow quad.
+  FreeSky();
+  FreeMirror();
   FreeBackground();
   delete ShadowQuad;
   ShadowQuad = nullptr;
@@ -241,6 +258,7 @@ HRESULT TEngine::InvalidateDeviceObjects() {
   // 4. 3D texts, texture fonts.  5. Particle systems.  6. Boxes.  7. Screen sprites.
   // 8. Lights.  9. Effect files (lost device).
   // Results are ignored.
+  if (Mirror) Mirror->InvalidateDeviceObjects();
   if (Background) Background->InvalidateDeviceObjects();
   if (ShadowQuad) ShadowQuad->InvalidateDeviceObjects();
   if (SpriteRenderer) SpriteRenderer->InvalidateDeviceObjects();
@@ -306,6 +324,7 @@ HRESULT TEngine::RestoreDeviceObjects() {
     if (light && failed(hr = light->RestoreDeviceObjects())) return hr;
   for (TEffectFile* effect : EffectFiles)
     if (effect && failed(hr = effect->OnResetDevice())) return hr;
+  if (Mirror) restoreMirror(*Mirror);
   if (Background) Background->RestoreDeviceObjects();
   if (ShadowQuad) ShadowQuad->RestoreDeviceObjects();
   if (SpriteRenderer) SpriteRenderer->RestoreDeviceObjects();

@@ -14,6 +14,7 @@
 #include "scene/md2_model.h"
 #include "scene/md2_object.h"
 #include "scene/simple_obj.h"
+#include "scene/sky.h"
 #include "scene/terrain.h"
 #include "scene/xfile.h"
 #include "scene/xobject.h"
@@ -70,6 +71,16 @@ bool deleteBackground(TEngine& e, int32_t) {
   return true;
 }
 
+// The sky object, sky box or sky dome, whatever the index.
+template <auto Holder>
+bool deleteSkyHolder(TEngine& e, int32_t) {
+  auto*& sky = e.*Holder;
+  if (!sky) return false;
+  delete sky;
+  sky = nullptr;
+  return true;
+}
+
 template <auto List>
 int32_t countList(const TEngine& e) {
   return CountEntries(e.*List);
@@ -85,9 +96,7 @@ bool SameName(const std::string& A, const std::string& B) {
 }
 
 // Rows in kind order. Rows to come with their classes: 0 objects (after freeing, the .x model
-// is released when its count is below 1), 1 MD2 objects (the same for the MD2 model),
-// 18 sky, 19 sky box, 20 sky dome (the single holder, Index
-// ignored).
+// is released when its count is below 1), 1 MD2 objects (the same for the MD2 model).
 const std::vector<TKindRow>& KindTable() {
   static const std::vector<TKindRow> table = {
       {KindObject, &deleteXObject, &countList<&TEngine::Objects>},
@@ -106,6 +115,9 @@ const std::vector<TKindRow>& KindTable() {
       {KindCal3DModel, nullptr, &countList<&TEngine::Cal3DModels>},
       {KindBackground, &deleteBackground, nullptr},
       {KindSound, &deleteSound, &countList<&TEngine::Sounds>},
+      {KindSky, &deleteSkyHolder<&TEngine::Sky>, nullptr},
+      {KindSkyBox, &deleteSkyHolder<&TEngine::SkyBox>, nullptr},
+      {KindSkyDome, &deleteSkyHolder<&TEngine::SkyDome>, nullptr},
   };
   return table;
 }
