@@ -14,10 +14,14 @@
 // shadows; D drops another pawn with a body onto the board (S and J L I K U O as for "boxes").
 // Scene "lit-pieces": the pieces scene with the board and every piece lit per pixel; E switches
 // the effect off and on.
+// Scene "board": the board terrain of 8 x 8 squares in the classic design with the set-0 pieces
+// on their squares; a left click prints what lies under the mouse, nearest first, and marks and
+// highlights the square clicked; P picks at the middle of the view, M marks e4 (steadily).
 // `--keys LETTERS` presses those keys once before the first frame (for shots).
 #include <QImage>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <malloc.h>
 #include <string>
@@ -25,11 +29,13 @@
 
 #include "engine/assets.h"
 #include "engine/engine.h"
+#include "engine/object_lists.h"
 #include "engine/physics.h"
 #include "platform/settings/paths.h"
 #include "platform/vcl/vcl.h"
 #include "scene/light.h"
 #include "scene/simple_obj.h"
+#include "scene/terrain.h"
 #include "scene/xobject.h"
 
 using namespace korvane;
@@ -255,10 +261,100 @@ void BuildLitPieces(TEngine& engine) {
   SetEffects(engine, true);
 }
 
+// The board scene: the board terrain as the game builds it (8 x 8 cells in count mode, flat,
+// group 3) with the squares of the classic design, and the pieces of set 0 on their squares.
+int32_t gBoardTerrain = -1;
+constexpr float kBoardTerrainScale = 0.2f;
+
+void BuildBoard(TEngine& engine) {
+  BuildEmpty(engine);
+  engine.Device->SetRenderState(D3DRS_AMBIENT, 0xFF404040);
+  const float side = 11 * 2.7f * kBoardTerrainScale;  // h2.jpg is 11 pixels wide
+  gBoardTerrain = engine.CreateTerrain("h2.jpg", "", D3DXVECTOR3(-side / 2, 0, -side / 2), 0,
+                                       2.7f * kBoardTerrainScale, 2.7f * kBoardTerrainScale, 8, 8,
+                                       1, 1, true, false, 3);
+  if (gBoardTerrain < 0) {
+    std::fprintf(stderr, "scene-viewer: the board heightmap h2.jpg found nowhere\n");
+    return;
+  }
+  TD3DTerrain& board = *engine.Terrains[std::size_t(gBoardTerrain)];
+  D3DMATERIAL9 white{}, black{};
+  white.Diffuse = white.Ambient = D3DCOLORVALUE{1, 1, 1, 1};
+  black.Diffuse = black.Ambient = D3DCOLORVALUE{1, 1, 1, 1};
+  white.Specular = black.Specular = D3DCOLORVALUE{1, 1, 1, 1};
+  white.Power = black.Power = 10;
+  const int32_t lightMaterial = engine.CreateMaterial("W0", white);
+  const int32_t darkMaterial = engine.CreateMaterial("B0", black);
+  const int32_t lightTexture = engine.LoadTexture("white1.jpg", false, 0);
+  const int32_t darkTexture = engine.LoadTexture("black1.jpg", false, 0);
+  for (int x = 0; x < 8; ++x)
+    for (int y = 0; y < 8; ++y) {
+      const bool dark = (x + y) % 2 == 1;
+      board.SetCellInfo(TPos{x, y}, dark ? darkMaterial : lightMaterial,
+                        dark ? darkTexture : lightTexture, -1, -1, -1, -1, int8_t(dark ? 0 : 1));
+    }
+  // Row 0 is rank 8: black stands on rows 0 and 1, white on rows 6 and 7.
+  const char* backRank[8] = {"turm0.x",   "springer0.x", "laeufer0.x", "dame0.x",
+                             "koenig0.x", "laeufer0.x",  "springer0.x", "turm0.x"};
+  const float s = kPieceScale * 1.6f;
+  for (int x = 0; x < 8; ++x)
+    for (int y : {0, 1, 6, 7}) {
+      const char* model = (y == 1 || y == 6) ? "bauer0.x" : backRank[x];
+      const D3DXVECTOR3 at = board.GetCellPoint(TPos{x, y}, 1);
+      const int32_t i = engine.CreateObject(model, at, D3DXVECTOR3(0, y < 2 ? float(M_PI) : 0, 0),
+                                            D3DXVECTOR3(s, s, s), 1, 0, 3, 0.5f);
+      if (i >= 0)
+        engine.Objects[std::size_t(i)]->SetTexture(std::string(y < 2 ? "black1.jpg" : "white1.jpg"));
+    }
+  engine.SetCameraEye(D3DXVECTOR3(0, 14, -17));
+  engine.CameraOrbitCommand(0);
+  gLight = engine.CreateLight("lamp");
+  TD3DLight& lamp = *engine.Lights[std::size_t(gLight)];
+  lamp.Light.Attenuation0 = 1;
+  lamp.Light.Range = 50;
+  lamp.SetPosition(D3DXVECTOR3(-1.5f, 4, -2));
+  lamp.Apply();
+}
+
+// A square's name: column 0 is file a, row 0 rank 8.
+std::string SquareName(const TPos& cell) {
+  if (cell.X < 0 || cell.X > 7 || cell.Y < 0 || cell.Y > 7) return "-";
+  return std::string(1, char('a' + cell.X)) + char('8' - cell.Y);
+}
+
+// The pick list of a click on the board scene, printed; the square hit is marked and lit.
+void BoardPicked(TArrCollisionInfo& list) {
+  for (const TCollisionInfo& hit : list) {
+    if (hit.Kind == KindTerrain)
+      std::printf("pick: terrain %d square %s at %.3f\n", hit.Index, SquareName(hit.Cell).c_str(),
+                  hit.Distance);
+    else
+      std::printf("pick: kind %d index %d at %.3f\n", hit.Kind, hit.Index, hit.Distance);
+  }
+  std::fflush(stdout);
+  for (const TCollisionInfo& hit : list)
+    if (hit.Kind == KindTerrain && IsValidIndex(TheEngine->Terrains, hit.Index)) {
+      TD3DTerrain& board = *TheEngine->Terrains[std::size_t(hit.Index)];
+      board.ClearMarks();
+      board.MarkCell(hit.Cell);
+      board.HighlightCell(hit.Cell);
+      break;
+    }
+}
+
 // Keys of the boxes and effects scenes: S shadows on / off, E effects off / on, J L I K U O
 // move the light.
 void BoxesKey(TEngine& engine, unsigned key) {
   if (key == 'S') engine.ShadowsOn = !engine.ShadowsOn;
+  if (key == 'M' && gBoardTerrain >= 0) engine.Terrains[std::size_t(gBoardTerrain)]->MarkCell(TPos{4, 4});
+  if (key == 'P' && gBoardTerrain >= 0) {
+    D3DVIEWPORT9 view{};
+    engine.GetViewport(view);
+    MouseState.X = int32_t(view.Width / 2);
+    MouseState.Y = int32_t(view.Height / 2);
+    engine.SetupView();
+    engine.PickAtMouse();
+  }
   if (key == 'D' && gBoard >= 0) DropPiece(engine);
   if (key == 'E' && !gEffectBoxes.empty()) {
     static bool on = true;
@@ -290,6 +386,7 @@ const SceneEntry kScenes[] = {
     {"effects", &BuildEffects},
     {"pieces", &BuildPieces},
     {"lit-pieces", &BuildLitPieces},
+    {"board", &BuildBoard},
 };
 
 const SceneEntry* FindScene(const std::string& name) {
@@ -394,7 +491,9 @@ int main(int argc, char** argv) {
   static int32_t moveSound = TheEngine->CreateSound("move1.wav", 0);
   TheEngine->OnMouseDown = [](TEngine* e) {
     if (MouseState.Left) e->PlaySound(moveSound, true, false, 0);
+    if (MouseState.Left && gBoardTerrain >= 0) e->PickAtMouse();
   };
+  TheEngine->OnPickList = &BoardPicked;
   TheEngine->OnMessage = [](vcl::TMsg& Msg, bool&) {
     if (Msg.message == vcl::WM_KEYDOWN && Msg.wParam == 'M')
       TheEngine->PlayMusic(settings::ProgramDir() + "/Midi/opening.mid", 0);
