@@ -7,6 +7,7 @@ AssetReader TextureReader();
 AssetReader ModelReader();
 AssetReader SoundReader();
 AssetReader MidiReader();
+AssetReader MD2Reader();
 
 const std::vector<AssetReader>& AssetReaders() {
   static const std::vector<AssetReader> readers = {
@@ -14,6 +15,7 @@ const std::vector<AssetReader>& AssetReaders() {
       ModelReader(),
       SoundReader(),
       MidiReader(),
+      MD2Reader(),
   };
   return readers;
 }
