@@ -371,20 +371,21 @@ int32_t TD3DMesh::RenderEffect(bool Transparent, int32_t Texture, const D3DMATER
   TheEngine->EffectFiles[std::size_t(Params.EffectIndex)]->GetEffect(effect);
   if (!effect) return count;
   const bool opaquePass = (TheEngine->PassFlags & 4) != 0;
-  const std::string technique = Params.Technique;
+  // Drawing happens every frame for every object: the names are built in storage kept between
+  // draws, so a frame allocates nothing.
+  static std::string technique, trans;
+  technique.assign(Params.Technique);
+  trans.assign(technique).append("Trans");
   for (int pass = 0; pass < 2; ++pass) {
-    std::string name = technique;
-    if (pass == 1 || Transparent) {
-      const std::string trans = technique + "Trans";
-      if (effect->GetTechniqueByName(trans.c_str())) name = trans;
-    }
+    const std::string* name = &technique;
+    if ((pass == 1 || Transparent) && effect->GetTechniqueByName(trans.c_str())) name = &trans;
     bool techniqueSet = false;
     for (uint32_t i = 0; i < MaterialCount; ++i) {
       const float a = Material ? Material->Diffuse.a : Materials[i].Diffuse.a;
       const bool drawn = opaquePass ? pass == 0 : (pass == 0 ? a >= 1.0f : a != 1.0f);
       if (!drawn) continue;
       if (!techniqueSet) {
-        D3DXHANDLE h = effect->GetTechniqueByName(name.c_str());
+        D3DXHANDLE h = effect->GetTechniqueByName(name->c_str());
         if (!h || FAILED(effect->SetTechnique(h))) break;
         techniqueSet = true;
       }
