@@ -302,4 +302,17 @@ TEST(FaceController, BrokenFormsAreReadErrors) {
   w::TSknFaceController ok(nullptr);
   ReadForm(good, &ok);
   EXPECT_EQ(ok.States()->Count(), 1);
+  EXPECT_EQ(ok.States()->Items(0)->Kind(), KindOf("Hot"));
+  // A stored kind that is no pattern (all 1) reads as the Normal pattern.
+  std::string ones = good;
+  const std::size_t first = ones.find("Kind") + 4 + 1;
+  for (int i = 0; i < 7; ++i) {
+    ones[first + std::size_t(i) * 9 + 1] = '\x01';
+    for (int k = 2; k < 9; ++k) ones[first + std::size_t(i) * 9 + std::size_t(k)] = '\0';
+  }
+  w::TSknFaceController normal(nullptr);
+  ReadForm(ones, &normal);
+  EXPECT_EQ(normal.States()->Items(0)->Kind(), KindOf("Normal"));
+  vcl::TObject plain;
+  EXPECT_EQ(normal.GetState(&plain), normal.States()->Items(0));
 }
