@@ -33,6 +33,8 @@
 #include "engine/mesh_tools.h"
 #include "engine/object_lists.h"
 #include "platform/settings/paths.h"
+#include "scene/md2_model.h"
+#include "bench/shadow/md2_wave.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/d3dx9effect.h"
 #include "platform/d3dx9/d3dx9tex.h"
@@ -286,6 +288,27 @@ int main() {
       });
   std::printf("effects: %d of 3 lighting effect files read and checked: %.2f ms in all (GLSL compile: frame-bench)\n",
               effects, effectsMs);
+
+  // A 140-frame, 800-triangle MD2 model read from Data/ through LoadFromFile.
+  {
+    std::filesystem::create_directories(dir / "Data");
+    const std::vector<std::uint8_t> bytes = korvane::bench::WaveMD2(140);
+    std::ofstream(dir / "Data" / "wave.md2", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    engine::TEngine engine;
+    engine::TheEngine = &engine;
+    engine.Device = device;
+    const auto start = std::chrono::steady_clock::now();
+    engine::TQuakeModel model;
+    const bool ok = model.LoadFromFile("wave.md2");
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::printf("md2: %s 140-frame, %d-triangle model (%zu KB) loaded: %.2f ms (goal 10 ms)\n",
+                ok ? "a" : "NOT LOADED:", model.TriangleCount(), bytes.size() / 1024, ms);
+    model.Destroy();
+    engine::TheEngine = nullptr;
+    engine.Device = nullptr;
+    std::filesystem::remove_all(dir);
+  }
 
   // The generated models beside the program.
   settings::SetProgramDir(

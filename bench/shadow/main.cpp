@@ -1,5 +1,6 @@
 // Shadow-volume build times on the null device: one closed model of 1,600 triangles, and a
-// shadow pass that rebuilds 32 of them, with the hashed and with the linear silhouette search.
+// shadow pass that rebuilds 32 of them, with the hashed and with the linear silhouette search;
+// then a frame of 32 animated MD2 instances.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -7,7 +8,10 @@
 
 #include "engine/engine.h"
 #include "platform/d3d9/null_backend.h"
+#include "scene/md2_model.h"
+#include "scene/md2_object.h"
 #include "scene/shadow.h"
+#include "bench/shadow/md2_wave.h"
 
 using namespace korvane;
 using namespace korvane::engine;
@@ -89,6 +93,48 @@ int main() {
     const char* name = linear ? "linear search" : "hashed search";
     std::printf("%s: one volume %.3f ms (goal 0.3), shadow pass of 32 %.2f ms (goal 10)\n", name,
                 TimeBuilds(model, 1, linear, 200), TimeBuilds(model, 32, linear, 20));
+  }
+  // 32 animated MD2 instances of an 800-triangle model, each at its own time: the blend and
+  // upload, the instance's mesh copy and its shadow volume under one light, per frame; with the
+  // shadow mesh welded (the default) and without.
+  for (bool weld : {true, false}) {
+    const std::vector<uint8_t> bytes = bench::WaveMD2(40);
+    auto* model = new TQuakeModel;
+    std::string error;
+    model->ParseMD2(bytes.data(), bytes.size(), error);
+    model->Interpolate = true;
+    model->WeldShadow = weld;
+    engine.MD2Models.push_back(model);
+    TLightSource light{};
+    light.Position = {0, 500, 0};
+    light.Radius = 10000;
+    light.Type = 1;
+    light.On = 1;
+    engine.LightSources.push_back(light);
+    std::vector<TD3DMD2*> instances;
+    for (int i = 0; i < 32; ++i) {
+      instances.push_back(new TD3DMD2(-1, 0, 0.01f, 0, i));
+      instances.back()->SetAnimation(7, -1, 0, 39, 5.0f);
+      instances.back()->Frame = 0.37f * float(i);
+    }
+    engine.Device->BeginScene();
+    engine.AvgFrameTime = 0.016;
+    constexpr int rounds = 30;
+    const auto start = std::chrono::steady_clock::now();
+    for (int round = 0; round < rounds; ++round)
+      for (TD3DMD2* o : instances) {
+        o->Render();
+        o->UpdateShadowVolumes();
+      }
+    const double ms = Milliseconds(std::chrono::steady_clock::now() - start) / rounds;
+    engine.Device->EndScene();
+    std::printf("md2: 32 animated instances of %d triangles, shadow mesh %s (blend, upload, instance "
+                "copy, shadow volume): %.2f ms per frame (goal 8)\n",
+                model->TriangleCount(), weld ? "welded" : "not welded", ms);
+    for (TD3DMD2* o : instances) delete o;
+    delete model;
+    engine.MD2Models.clear();
+    engine.LightSources.clear();
   }
   engine.Device->Release();
   engine.Device = nullptr;
