@@ -438,6 +438,16 @@ bool TD3DTerrain::RenderEffects(d3d9::IDirect3DDevice9* Device) {
 }
 
 void TD3DTerrain::RenderFixed(d3d9::IDirect3DDevice9* Device) {
+  // The vertices' colour (the grid colour, 0 in the cells) is no surface colour: by default the
+  // device would light with it instead of the material and draw the terrain blue or black.
+  DWORD diffuseSource = D3DMCS_COLOR1;
+  Device->GetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, &diffuseSource);
+  Device->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL);
+  DrawFixed(Device);
+  Device->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, diffuseSource);
+}
+
+void TD3DTerrain::DrawFixed(d3d9::IDirect3DDevice9* Device) {
   Device->SetMaterial(&TerrainMaterials[1]);
   if (Texture >= 0) {
     if (UseTexture2 && VertexDecl)

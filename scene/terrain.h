@@ -135,6 +135,7 @@ class TD3DTerrain : public TRenderobject {
   void DrawWhole(d3d9::IDirect3DDevice9* Device);
   bool RenderEffects(d3d9::IDirect3DDevice9* Device);
   void RenderFixed(d3d9::IDirect3DDevice9* Device);
+  void DrawFixed(d3d9::IDirect3DDevice9* Device);
   const TTerrainCell* CellOf(const TPos& Cell) const {
     return InGrid(Cell) ? &Cells[std::size_t(Cell.X)][std::size_t(Cell.Y)] : nullptr;
   }

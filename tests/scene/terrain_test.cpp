@@ -198,6 +198,13 @@ TEST_F(TerrainTest, TexturedTerrainIsOneDrawFromMemory) {
   EXPECT_EQ(draws[0]->draw.fvf, TerrainFVF);
   EXPECT_EQ(draws[0]->draw.stride, 36u);
   EXPECT_EQ(draws[0]->draw.primitiveCount, 32u);
+  // Lit by the material, not by the grid colour in the vertices; the default comes back after.
+  const LoggedCall* source = NullLog().Find("SetRenderState", {D3DRS_DIFFUSEMATERIALSOURCE});
+  ASSERT_NE(source, nullptr);
+  EXPECT_EQ(source->arg(1), DWORD(D3DMCS_MATERIAL));
+  EXPECT_LT(source, draws[0]);
+  EXPECT_EQ(NullLog().FindLast("SetRenderState", {D3DRS_DIFFUSEMATERIALSOURCE})->arg(1),
+            DWORD(D3DMCS_COLOR1));
 }
 
 TEST_F(TerrainTest, RepeatedTexture5IsNotBoundAgainButStillDrawn) {

@@ -1,0 +1,192 @@
+// The board terrain and a landscape on the OpenGL device: clicks through the device window's
+// mouse events pick squares and pieces, a marked square shows the highlight, and pictures of
+// the board and of the landscape are saved.
+#include <QTest>
+#include <QWindow>
+#include <cstdlib>
+
+#include "engine/assets.h"
+#include "engine/object_lists.h"
+#include "scene/light.h"
+#include "scene/terrain.h"
+#include "scene/xobject.h"
+#include "tests/scene/gl_scene.h"
+
+namespace korvane::engine {
+namespace {
+
+TArrCollisionInfo gHits;
+int gLists = 0;
+
+class TerrainOnScreen : public ::testing::Test {
+ protected:
+  static constexpr int kW = 320, kH = 240;
+  void SetUp() override {
+    d3d9::UseBackend(d3d9::BackendKind::OpenGL);
+    form_.SetBounds(0, 0, kW + 40, kH + 40);
+    panel_ = new vcl::TPanel(&form_);
+    panel_->SetParent(&form_);
+    panel_->SetBevelOuter(vcl::bvNone);
+    panel_->SetBounds(0, 0, kW, kH);
+    form_.Show();
+    engine_ = new TEngine;
+    TheEngine = engine_;
+    engine_->Init(panel_);
+    ASSERT_TRUE(engine_->Initialized);
+    gHits.clear();
+    gLists = 0;
+  }
+  void TearDown() override {
+    if (engine_) engine_->Cleanup();
+    delete engine_;
+    TheEngine = nullptr;
+    d3d9::UseBackend(d3d9::BackendKind::Default);
+  }
+
+  // The board of the game: 8 x 8 cells over h2.jpg, flat, with wooden squares; the camera
+  // above the side of the first rank.
+  TD3DTerrain& MakeBoard() {
+    const float s = 0.2f, side = 11 * 2.7f * s;
+    const int32_t t = engine_->CreateTerrain("h2.jpg", "", D3DXVECTOR3(-side / 2, 0, -side / 2),
+                                             0, 2.7f * s, 2.7f * s, 8, 8, 1, 1, true, false, 3);
+    EXPECT_EQ(t, 0);
+    TD3DTerrain& board = *engine_->Terrains[0];
+    const int32_t light = engine_->LoadTexture("white1.jpg", false, 0);
+    const int32_t dark = engine_->LoadTexture("black1.jpg", false, 0);
+    for (int x = 0; x < 8; ++x)
+      for (int y = 0; y < 8; ++y)
+        board.SetCellInfo(TPos{x, y}, -1, (x + y) % 2 ? dark : light, -1, -1, -1, -1,
+                          int8_t((x + y) % 2 ? 0 : 1));
+    engine_->Device->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);
+    const D3DXVECTOR3 centre(0, 0, 0);
+    engine_->SetCameraMode(1, &centre, -1, KindNone);
+    engine_->SetCameraEye(D3DXVECTOR3(0, 12, -12));
+    engine_->CameraOrbitCommand(0);
+    return board;
+  }
+  void ToScreen(const D3DXVECTOR3& p, int& x, int& y) const {
+    D3DXMATRIX m;
+    D3DXMatrixMultiply(&m, reinterpret_cast<const D3DXMATRIX*>(&engine_->View),
+                       reinterpret_cast<const D3DXMATRIX*>(&engine_->Projection));
+    D3DXVECTOR3 ndc;
+    D3DXVec3TransformCoord(&ndc, &p, &m);
+    x = int((ndc.x + 1) / 2 * kW);
+    y = int((1 - ndc.y) / 2 * kH);
+  }
+  // A left click at the screen point of p, through the device window.
+  void ClickAt(const D3DXVECTOR3& p) {
+    int x = 0, y = 0;
+    ToScreen(p, x, y);
+    QWindow* window = panel_->HostedWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+  }
+  std::vector<DWORD> Frame() {
+    engine_->Render();
+    using namespace d3d9;
+    IDirect3DDevice9* device = engine_->Device;
+    IDirect3DSurface9 *back = nullptr, *copy = nullptr;
+    EXPECT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    D3DSURFACE_DESC d{};
+    back->GetDesc(&d);
+    device->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format, D3DPOOL_SYSTEMMEM, &copy,
+                                        nullptr);
+    EXPECT_EQ(device->GetRenderTargetData(back, copy), D3D_OK);
+    std::vector<DWORD> pixels(std::size_t(d.Width) * d.Height);
+    D3DLOCKED_RECT lr{};
+    copy->LockRect(&lr, nullptr, D3DLOCK_READONLY);
+    for (UINT y = 0; y < d.Height; ++y)
+      for (UINT x = 0; x < d.Width; ++x)
+        pixels[y * d.Width + x] =
+            UnpackColor(d.Format, static_cast<const BYTE*>(lr.pBits) + y * lr.Pitch + x * 4);
+    copy->UnlockRect();
+    copy->Release();
+    back->Release();
+    return pixels;
+  }
+  void Save(const std::vector<DWORD>& pixels, const std::string& name) {
+    std::filesystem::create_directories(KORVANE_ARTIFACTS);
+    QImage(reinterpret_cast<const uchar*>(pixels.data()), kW, kH, QImage::Format_RGB32)
+        .save(QString::fromStdString(std::string(KORVANE_ARTIFACTS) + "/" + name));
+  }
+
+  vcl::TForm form_{nullptr};
+  vcl::TPanel* panel_ = nullptr;
+  TEngine* engine_ = nullptr;
+};
+
+TEST_F(TerrainOnScreen, ClicksPickTheSquareAndThePieceStandingOnIt) {
+  TD3DTerrain& board = MakeBoard();
+  engine_->OnMouseDown = [](TEngine* e) {
+    if (MouseState.Left) e->PickAtMouse();
+  };
+  engine_->OnPickList = [](TArrCollisionInfo& list) {
+    ++gLists;
+    gHits = list;
+  };
+  engine_->Render();
+  const D3DXVECTOR3 e4 = board.GetCellPoint(TPos{4, 4}, 1);
+  ClickAt(e4);
+  ASSERT_EQ(gLists, 1);
+  ASSERT_FALSE(gHits.empty());
+  EXPECT_EQ(gHits[0].Kind, KindTerrain);
+  EXPECT_EQ(gHits[0].Cell, (TPos{4, 4}));
+
+  // A pawn on e4: a click on its body lists it before the board behind it.
+  const float s = 0.0032f;
+  const int32_t pawn = engine_->CreateObject("bauer0.x", e4, D3DXVECTOR3(0, 0, 0),
+                                             D3DXVECTOR3(s, s, s), 1, 0, 3, 0.5f);
+  ASSERT_GE(pawn, 0);
+  const TBoundingBox& box = engine_->Objects[std::size_t(pawn)]->WorldBox;
+  engine_->Render();
+  ClickAt(D3DXVECTOR3(e4.x, (box.MinY + box.MaxY) / 3, e4.z));
+  ASSERT_EQ(gLists, 2);
+  ASSERT_GE(gHits.size(), 2u);
+  EXPECT_EQ(gHits[0].Kind, KindObject);
+  EXPECT_EQ(gHits[0].Index, pawn);
+  bool boardLater = false;
+  for (std::size_t i = 1; i < gHits.size(); ++i) boardLater |= gHits[i].Kind == KindTerrain;
+  EXPECT_TRUE(boardLater);
+}
+
+TEST_F(TerrainOnScreen, MarkedSquareShowsTheHighlight) {
+  TD3DTerrain& board = MakeBoard();
+  board.MarkCell(TPos{4, 4});
+  const std::vector<DWORD> pixels = Frame();
+  Save(pixels, "terrain_board_marked.png");
+  int x = 0, y = 0;
+  ToScreen(board.GetCellPoint(TPos{4, 4}, 1), x, y);
+  const DWORD marked = pixels[std::size_t(y) * kW + std::size_t(x)];
+  ToScreen(board.GetCellPoint(TPos{2, 4}, 1), x, y);
+  const DWORD plain = pixels[std::size_t(y) * kW + std::size_t(x)];
+  EXPECT_GT(marked & 0xFF, (marked >> 16) & 0xFF) << std::hex << marked;  // blue over red
+  EXPECT_GT((plain >> 16) & 0xFF, plain & 0xFF) << std::hex << plain;     // wood: red over blue
+}
+
+TEST_F(TerrainOnScreen, LandscapeWithoutItsEffect) {
+  const int32_t t = engine_->CreateTerrain("hm1.jpg", "env41.jpg", D3DXVECTOR3(0, 0, 0), 0.1f,
+                                           2.5f, 2.5f, 1, 1, 20, 20, false, true, 5);
+  ASSERT_EQ(t, 0);
+  TD3DTerrain& land = *engine_->Terrains[0];
+  engine_->Device->SetRenderState(D3DRS_AMBIENT, 0xFF202020);
+  // The sun: white diffuse light from above, no ambient of its own.
+  TD3DLight& sun = *engine_->Lights[std::size_t(engine_->CreateLight("sun"))];
+  sun.Light.Type = D3DLIGHT_DIRECTIONAL;
+  sun.Light.Direction = D3DVECTOR{0.3f, -1, 0.4f};
+  sun.SetAmbient(D3DCOLORVALUE{0, 0, 0, 1});
+  sun.Apply();
+  const D3DXVECTOR3 centre(0, 0, 0);
+  engine_->SetCameraMode(1, &centre, -1, KindNone);
+  engine_->SetCameraEye(D3DXVECTOR3(0, land.WorldWidth * 0.9f, -land.WorldWidth * 1.2f));
+  engine_->CameraOrbitCommand(0);
+  engine_->SetProjection(1, land.WorldWidth * 4, engine_->FieldOfView);
+  const std::vector<DWORD> pixels = Frame();
+  Save(pixels, "terrain_landscape.png");
+  EXPECT_GT(land.DrawnIndices, 0);
+  EXPECT_NE(pixels[std::size_t(kH / 2) * kW + kW / 2] | 0xFF000000u,
+            engine_->BackgroundColor | 0xFF000000u);
+}
+
+}  // namespace
+}  // namespace korvane::engine
