@@ -8,6 +8,8 @@
 //            no GLSL; frame-bench prints the compile on the GL device, goal 100 ms for all three)
 //   text picture: MakeTxtBmp of a two-line 36-point text with a shadow, as a screen text
 //            makes it during play (goal 5 ms)
+//   terrains: the board (h2.jpg, 8 x 8 cells) and the landscape (hm1.jpg) through CreateTerrain;
+//            one PickAtMouse over the board with 32 pieces standing
 //   models:  the six pieces of set 0, brett1.x and dome.x through LoadXFile as the game loads
 //            them (mesh options 3, shadow ratio 0.5, pieces at scale 0.002) (goal 150 ms in all,
 //            25 ms for any one); 32 piece objects created from the loaded models (goal 20 ms)
@@ -358,6 +360,51 @@ int main() {
     });
     std::printf("objects: %d piece objects created from loaded models: %.2f ms (goal 20 ms)\n", created,
                 objectsMs);
+
+    // The board terrain (cells of 0.3 under the pieces) and the landscape, as the game makes them.
+    auto deleteTerrains = [&] {
+      for (std::size_t i = 0; i < engine.Terrains.size(); ++i) engine.DeleteObject(engine::KindTerrain, int32_t(i));
+    };
+    const float cell = 2.4f / 11;  // h2.jpg is 11 pixels wide
+    int32_t board = -1;
+    const double boardMs = MedianMs(5, deleteTerrains, [&] {
+      board = engine.CreateTerrain("h2.jpg", "", D3DVECTOR{-0.15f, 0, -0.15f}, 0, cell, cell, 8, 8, 1, 1, true,
+                                   false, 3);
+    });
+    deleteTerrains();
+    int32_t land = -1;
+    const double landMs = MedianMs(5, deleteTerrains, [&] {
+      land = engine.CreateTerrain("hm1.jpg", "", D3DVECTOR{0, -50, 0}, 0.1f, 2.5f, 2.5f, 1, 1, 20, 20, false,
+                                  true, 5);
+    });
+    deleteTerrains();
+    std::printf("terrains: board h2.jpg 8 x 8 %s %.2f ms (goal 5 ms), landscape hm1.jpg %s %.2f ms (goal 20 ms)\n",
+                board >= 0 ? "made" : "NOT made", boardMs, land >= 0 ? "made" : "NOT made", landMs);
+
+    // One mouse pick over the board with the 32 pieces standing, from above its middle.
+    board = engine.CreateTerrain("h2.jpg", "", D3DVECTOR{-0.15f, 0, -0.15f}, 0, cell, cell, 8, 8, 1, 1, true,
+                                 false, 3);
+    engine.Direct3D = d3d;
+    engine.NearPlane = 0.1f;
+    engine.FarPlane = 100;
+    D3DXMATRIX view, projection;
+    const D3DXVECTOR3 eye(1.05f, 4, -1.5f), at(1.05f, 0, 1.05f), up(0, 1, 0);
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    D3DXMatrixPerspectiveFovLH(&projection, 0.8f, 4.0f / 3, 0.1f, 100);
+    device->SetTransform(D3DTS_VIEW, &view);
+    device->SetTransform(D3DTS_PROJECTION, &projection);
+    D3DVIEWPORT9 viewport{};
+    engine.GetViewport(viewport);
+    engine::MouseState.X = int32_t(viewport.Width / 2);
+    engine::MouseState.Y = int32_t(viewport.Height / 2);
+    static std::size_t pickHits = 0;
+    engine.OnPickList = [](engine::TArrCollisionInfo& list) { pickHits = list.size(); };
+    bool picked = false;
+    const double pickMs = MedianMs(9, [] {}, [&] { picked = engine.PickAtMouse(); });
+    std::printf("pick: PickAtMouse over the board with %d pieces: %s, %zu hits, %.3f ms (goal 1 ms)\n", created,
+                picked ? "hit" : "nothing", pickHits, pickMs);
+    engine.Direct3D = nullptr;
+    deleteTerrains();
     for (std::size_t i = 0; i < engine.Objects.size(); ++i) engine.DeleteObject(engine::KindObject, int32_t(i));
     freeModels();
     engine::TheEngine = nullptr;
