@@ -17,6 +17,8 @@
 // Scene "board": the board terrain of 8 x 8 squares in the classic design with the set-0 pieces
 // on their squares; a left click prints what lies under the mouse, nearest first, and marks and
 // highlights the square clicked; P picks at the middle of the view, M marks e4 (steadily).
+// Scene "goblin": the animated goblin on a square of a lit floor with stencil shadows; W starts
+// its walk loop, F its club blow, X its death (S and J L I K U O as for "boxes").
 // `--keys LETTERS` presses those keys once before the first frame (for shots).
 #include <QImage>
 #include <cstdio>
@@ -34,6 +36,7 @@
 #include "platform/settings/paths.h"
 #include "platform/vcl/vcl.h"
 #include "scene/light.h"
+#include "scene/md2_object.h"
 #include "scene/simple_obj.h"
 #include "scene/terrain.h"
 #include "scene/xobject.h"
@@ -316,6 +319,42 @@ void BuildBoard(TEngine& engine) {
   lamp.Apply();
 }
 
+// The goblin scene: a light square on a grey floor, the figure standing on it.
+int32_t gGoblin = -1;
+
+void BuildGoblin(TEngine& engine) {
+  BuildEmpty(engine);
+  const int32_t floor = engine.CreateBox(D3DXVECTOR3(0, -0.25f, 0), D3DXVECTOR3(0, 0, 0),
+                                         D3DXVECTOR3(40, 0.5f, 40), int32_t(0xFF707070), true);
+  engine.Boxes[std::size_t(floor)]->CastShadow = false;
+  const int32_t square = engine.CreateBox(D3DXVECTOR3(0, 0.01f, 0), D3DXVECTOR3(0, 0, 0),
+                                          D3DXVECTOR3(2.2f, 0.02f, 2.2f), int32_t(0xFFE0D0B0), true);
+  engine.Boxes[std::size_t(square)]->CastShadow = false;
+  gGoblin = engine.CreateMD2Object("goblin.md2", "md2goblinw.jpg", D3DXVECTOR3(0, 0.02f, 0),
+                                   D3DXVECTOR3(0, 0, 0), 0.03f, 0);
+  if (gGoblin >= 0) engine.MD2Objects[std::size_t(gGoblin)]->SetAnimation(7, -1, 34, 39, 5.0f);
+  const D3DXVECTOR3 centre(0, 0.9f, 0);
+  engine.SetCameraMode(1, &centre, -1, KindNone);
+  engine.SetCameraEye(D3DXVECTOR3(0, 4.5f, -8.5f));
+  engine.CameraOrbitCommand(0);
+  gLight = engine.CreateLight("lamp");
+  TD3DLight& lamp = *engine.Lights[std::size_t(gLight)];
+  lamp.Light.Attenuation0 = 1;
+  lamp.Light.Range = 50;
+  lamp.SetPosition(D3DXVECTOR3(3, 5, -1.5f));
+  lamp.Apply();
+  engine.ShadowsOn = true;
+}
+
+// W walk loop, F one club blow (then standing), X death (held on the ground).
+void GoblinKey(TEngine& engine, unsigned key) {
+  if (gGoblin < 0 || !IsValidIndex(engine.MD2Objects, gGoblin)) return;
+  TD3DMD2& goblin = *engine.MD2Objects[std::size_t(gGoblin)];
+  if (key == 'W') goblin.SetAnimation(7, -1, 10, 15, 8.0f);
+  if (key == 'F') goblin.SetAnimation(2, 0, 16, 23, 8.0f);
+  if (key == 'X') goblin.SetAnimation(2, 0, 24, 33, 8.0f);
+}
+
 // A square's name: column 0 is file a, row 0 rank 8.
 std::string SquareName(const TPos& cell) {
   if (cell.X < 0 || cell.X > 7 || cell.Y < 0 || cell.Y > 7) return "-";
@@ -356,6 +395,7 @@ void BoxesKey(TEngine& engine, unsigned key) {
     engine.PickAtMouse();
   }
   if (key == 'D' && gBoard >= 0) DropPiece(engine);
+  GoblinKey(engine, key);
   if (key == 'E' && !gEffectBoxes.empty()) {
     static bool on = true;
     on = !on;
@@ -387,6 +427,7 @@ const SceneEntry kScenes[] = {
     {"pieces", &BuildPieces},
     {"lit-pieces", &BuildLitPieces},
     {"board", &BuildBoard},
+    {"goblin", &BuildGoblin},
 };
 
 const SceneEntry* FindScene(const std::string& name) {
