@@ -6,6 +6,7 @@
 #include "tests/scene/md2_fixture.h"
 #include "tests/scene/xmodel_fixture.h"
 
+#include "engine/collision.h"
 #include "scene/md2_object.h"
 
 namespace korvane::engine::testing {
@@ -188,6 +189,21 @@ TEST_F(MD2ObjectTest, RaysTestTheBoxFromOutsideAndTheAnimatedTrianglesFromInside
   EXPECT_NEAR(d, 4, 1e-4);
   o->Pickable = false;
   EXPECT_FALSE(o->Intersect(D3DVECTOR{101, 1, 1}, D3DVECTOR{120, 1, 1}, false, hit, d, u, v));
+}
+
+TEST_F(MD2ObjectTest, PickingKeepsAHitExactlyAtTheRayLimit) {
+  TD3DMD2* o = Create("tetra.md2", D3DVECTOR{100, 0, 0});
+  Create("missing.md2", D3DVECTOR{109, 9, 2});  // an instance without triangles is never hit
+  const D3DVECTOR start{109, 9, -5}, end{109, 9, 20};
+  D3DXVECTOR3 hit, data;
+  float d = 0, u = 0, v = 0;
+  ASSERT_TRUE(o->Intersect(start, end, false, hit, d, u, v));
+  EXPECT_TRUE(engine_->RayCast(0x02, start, end, hit, data, d, false, 0, KindNone));
+  ASSERT_EQ(engine_->PickList.size(), 1u);
+  EXPECT_EQ(engine_->PickList[0].Kind, KindMD2Object);
+  EXPECT_EQ(engine_->PickList[0].Index, o->Tag);
+  EXPECT_FALSE(engine_->RayCast(0x02, start, end, hit, data, d - 0.001f, false, 0, KindNone));
+  EXPECT_FALSE(engine_->RayCast(0x02, start, end, hit, data, 100, true, 0, KindNone));  // Exact
 }
 
 TEST_F(MD2ObjectTest, SetModelMovesTheReferences) {
