@@ -427,3 +427,94 @@ TEST(WindowedBase, AfterEnterIsPostedAndThemeStateOrder) {
   p->GetThemePartState(cls, part, state);
   EXPECT_EQ(state, 4);
 }
+
+namespace {
+
+// The form's picture with every windowed child's picture laid over it at its place.
+void Compose(vcl::TWinControl* c, QImage& out, int x, int y) {
+  for (int j = 0; j < c->Picture()->height(); ++j)
+    for (int i = 0; i < c->Picture()->width(); ++i)
+      if (x + i < out.width() && y + j < out.height()) out.setPixel(x + i, y + j, c->Picture()->pixel(i, j));
+  for (int k = 0; k < c->ControlCount(); ++k)
+    if (auto* wc = dynamic_cast<vcl::TWinControl*>(c->Controls(k)); wc && wc->Visible())
+      Compose(wc, out, x + wc->Left(), y + wc->Top());
+}
+
+}  // namespace
+
+TEST(PanelsSheet, NestedPanelsBevelModesAndFills) {
+  vcl::TForm form{nullptr};
+  form.SetBounds(0, 0, 560, 300);
+  auto tile = Tile();
+  auto make = [&](vcl::TWinControl* parent, int x, int y, int wd, int ht) {
+    auto* p = new w::TSknPanelFill(&form);
+    p->SetParent(parent);
+    p->SetBounds(x, y, wd, ht);
+    return p;
+  };
+  // Four bevel modes.
+  const w::TSknBevelMode modes[] = {w::bmCustom, w::bmStandard, w::bmEdge, w::bmWindows};
+  const char* names[] = {"Custom", "Standard", "Edge", "Windows"};
+  for (int i = 0; i < 4; ++i) {
+    auto* p = make(&form, 10 + i * 135, 10, 125, 60);
+    p->Bevel()->SetMode(modes[i]);
+    p->Bevel()->SetStyleOuter(w::bvRaised);
+    p->Bevel()->SetStyleInner(w::bvLowered);
+    p->Bevel()->SetStandardStyle(w::lsRaised);
+    p->SetCaption(names[i]);
+  }
+  // Four fill styles, the tiled one holding a transparent panel with a transparent child.
+  auto* tiled = make(&form, 10, 80, 260, 200);
+  tiled->Bevel()->SetStyleOuter(w::bvLowered);
+  tiled->Bevel()->SetStyleInner(w::bvFrameRaised);
+  tiled->FillObject()->SetBitmap(tile.get());
+  tiled->FillObject()->SetTileMode(w::tmTile);
+  tiled->FillObject()->SetStyle(w::sfBitmap);
+  auto* glass = make(tiled, 30, 30, 200, 140);
+  glass->Bevel()->SetStyleOuter(w::bvRaised);
+  glass->SetTransparent(true);
+  glass->SetCaption("Transparent");
+  auto* child = new BackOnly(&form);
+  child->SetParent(glass);
+  child->SetBounds(20, 20, 60, 40);
+  auto* opaque = new BackOnly(&form);
+  opaque->SetParent(glass);
+  opaque->SetBounds(110, 20, 60, 40);
+  opaque->SetColor(vcl::clTeal);
+  opaque->SetTransparent(false);
+
+  auto* grad = make(&form, 280, 80, 130, 95);
+  grad->Bevel()->SetStyleOuter(w::bvRaised);
+  grad->FillObject()->Gradient()->SetEndColor(vcl::clNavy);
+  grad->FillObject()->SetStyle(w::sfGradient);
+  grad->SetCaption("Gradient");
+  grad->Font()->SetColor(vcl::clWhite);
+  auto* brush = make(&form, 420, 80, 130, 95);
+  brush->Bevel()->SetStyleOuter(w::bvLowered);
+  brush->FillObject()->Brush()->SetColor(vcl::clMaroon);
+  brush->FillObject()->Brush()->SetStyle(vcl::bsDiagCross);
+  brush->FillObject()->SetStyle(w::sfBrush);
+  auto* grayed = make(&form, 280, 185, 270, 95);
+  grayed->Bevel()->SetStyleOuter(w::bvFrameLowered);
+  grayed->FillObject()->SetBitmap(tile.get());
+  grayed->FillObject()->SetTileMode(w::tmStretch);
+  grayed->FillObject()->SetStyle(w::sfBitmap);
+  grayed->BackFX()->SetGrayScale(true);
+  grayed->SetSizeGrip(true);
+  grayed->SetCaption("Stretched, grey");
+
+  form.Show();
+  vcl::Application->ProcessMessages();
+  form.Repaint();
+  for (int i = 0; i < form.ControlCount(); ++i) form.Controls(i)->Repaint();
+  glass->Repaint();
+
+  EXPECT_EQ(At(glass, 25, 25), tiled->Buffer()->Canvas()->Pixels(55, 55));
+  EXPECT_EQ(At(glass, 115, 25), vcl::clTeal);
+
+  QImage sheet(560, 300, QImage::Format_RGB32);
+  Compose(&form, sheet, 0, 0);
+  const QString dir = KORVANE_ARTIFACTS;
+  QDir().mkpath(dir);
+  EXPECT_TRUE(sheet.save(dir + "/widgets-panels.png"));
+}
