@@ -92,7 +92,12 @@ void TSknAlphaObject::Assign(TPersistent* Source) {
   strength_ = src->strength_;
   index_[0] = src->index_[0];
   index_[1] = src->index_[1];
-  imageList_ = src->imageList_;
+  // The copy follows the list too, so it learns when the list goes and never keeps a freed one.
+  if (src->imageList_ != imageList_) {
+    if (imageList_ && link_->Sender) imageList_->UnregisterChanges(link_);
+    imageList_ = src->imageList_;
+    if (imageList_) imageList_->RegisterChanges(link_);
+  }
 }
 
 std::string TSknAlphaObject::GetDisplayText() {
@@ -119,8 +124,8 @@ void TSknAlphaObject::DefineProperties(vcl::TFiler* Filer) {
         if (!list) throw vcl::EReadError("ImageList: no image list named " + name);
         SetImageList(list);
       },
-      [this](vcl::TWriter* Writer) { Writer->WriteString(imageList_->Name()); },
-      imageList_ && !SknIsGlobalList(imageList_) && !imageList_->Name().empty());
+      [this](vcl::TWriter* Writer) { Writer->WriteString(ImageList()->Name()); },
+      ImageList() && !SknIsGlobalList(ImageList()) && !ImageList()->Name().empty());
   Filer->DefineProperty(
       "Internal",
       [this](vcl::TReader* Reader) {
@@ -128,8 +133,8 @@ void TSknAlphaObject::DefineProperties(vcl::TFiler* Filer) {
         if (!list) throw vcl::EReadError("Internal: not a reference to a default list");
         SetImageList(list);
       },
-      [this](vcl::TWriter* Writer) { SknWriteGlobalListRef(Writer, imageList_); },
-      SknIsGlobalList(imageList_));
+      [this](vcl::TWriter* Writer) { SknWriteGlobalListRef(Writer, ImageList()); },
+      SknIsGlobalList(ImageList()));
 }
 
 // ---- TSknBitmapEffectObject

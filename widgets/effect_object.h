@@ -20,7 +20,8 @@ class TSknAlphaObject : public TSknObject {
   TSknAlphaObject();
   ~TSknAlphaObject() override;
 
-  TSknCustomImageList* ImageList() const { return imageList_; }
+  // nullptr once the list is gone (it detached our change link).
+  TSknCustomImageList* ImageList() const { return link_->Sender ? imageList_ : nullptr; }
   // Follows the list through a change link; the fill's list picture is refreshed.
   void SetImageList(TSknCustomImageList* List);
   float Strength() const { return strength_; }

@@ -181,6 +181,20 @@ TEST(EffectObject, GlobalListIsStoredAsItsReferenceString) {
   b.SetImageList(nullptr);
 }
 
+// An alpha object keeps its list only while the list lives, also when the reference was copied.
+TEST(EffectObject, FreedListIsForgotten) {
+  auto* list = new w::TSknBitmapList(nullptr);
+  w::TSknAlphaObject a, copy;
+  a.SetImageList(list);
+  copy.Assign(&a);
+  EXPECT_EQ(copy.ImageList(), list);
+  delete list;
+  EXPECT_EQ(a.ImageList(), nullptr);
+  EXPECT_EQ(copy.ImageList(), nullptr);
+  copy.SetImageIndex(1);  // refreshing the picture does not touch the freed list
+  EXPECT_TRUE(copy.FillObject()->ListBitmap()->Empty());
+}
+
 TEST(EffectObject, BadStoredValuesAreReadErrorsAndKeepTheObject) {
   struct Case { const char* name; std::function<void(vcl::TWriter&)> value; } cases[] = {
       {"strength as text", [](vcl::TWriter& wr) { wr.WriteName("Strength"); wr.WriteString("strong"); }},
