@@ -19,6 +19,8 @@
 // highlights the square clicked; P picks at the middle of the view, M marks e4 (steadily).
 // Scene "goblin": the animated goblin on a square of a lit floor with stencil shadows; W starts
 // its walk loop, F its club blow, X its death (S and J L I K U O as for "boxes").
+// Scene "mirror": the pieces scene under the sky box and dome of the second environment, with the
+// mirror laid over the board's top (the complete frame: sky, board, pieces, shadows, mirror).
 // `--keys LETTERS` presses those keys once before the first frame (for shots).
 #include <QImage>
 #include <cstdio>
@@ -35,7 +37,9 @@
 #include "engine/physics.h"
 #include "platform/settings/paths.h"
 #include "platform/vcl/vcl.h"
+#include "scene/env_mirror.h"
 #include "scene/light.h"
+#include "scene/sky.h"
 #include "scene/md2_object.h"
 #include "scene/simple_obj.h"
 #include "scene/terrain.h"
@@ -381,6 +385,25 @@ void BoardPicked(TArrCollisionInfo& list) {
     }
 }
 
+// The sky of the second environment and the board mirror: corners A, B at the board's maximum z,
+// C, D at its minimum z, A and D at its minimum x, the far edge a little higher.
+void BuildMirror(TEngine& engine) {
+  BuildPieces(engine);
+  if (engine.CreateSkyBox("skyb2.jpg", "skyb2.jpg", "skyb3.jpg", "skyb2.jpg", "skyb2.jpg",
+                          "skyb2.jpg"))
+    engine.SkyBox->SetSkyPosition(D3DXVECTOR3(0, -0.1f, 0));
+  engine.CreateSkyDome("sky3.jpg");
+  if (gBoard < 0) return;
+  const TBoundingBox& b = engine.Objects[std::size_t(gBoard)]->WorldBox;
+  if (engine.CreateMirror(D3DXVECTOR3(b.MinX, b.MaxY + 0.008f, b.MaxZ),
+                          D3DXVECTOR3(b.MaxX, b.MaxY + 0.008f, b.MaxZ),
+                          D3DXVECTOR3(b.MaxX, b.MaxY + 0.005f, b.MinZ),
+                          D3DXVECTOR3(b.MinX, b.MaxY + 0.005f, b.MinZ), "")) {
+    engine.Mirror->SetSrcBlend(D3DBLEND_INVDESTCOLOR);
+    engine.Mirror->SetDestBlend(D3DBLEND_DESTALPHA);
+  }
+}
+
 // Keys of the boxes and effects scenes: S shadows on / off, E effects off / on, J L I K U O
 // move the light.
 void BoxesKey(TEngine& engine, unsigned key) {
@@ -426,6 +449,7 @@ const SceneEntry kScenes[] = {
     {"effects", &BuildEffects},
     {"pieces", &BuildPieces},
     {"lit-pieces", &BuildLitPieces},
+    {"mirror", &BuildMirror},
     {"board", &BuildBoard},
     {"goblin", &BuildGoblin},
 };
