@@ -23,6 +23,8 @@
 
 using namespace korvane;
 
+void PanelsBench();  // panels_bench.cpp
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -223,5 +225,6 @@ int main() {
     return 1;
   }
   EffectsBench();
+  PanelsBench();
   return 0;
 }
