@@ -734,8 +734,9 @@ void TWinControl::PaintWidget(QWidget* target, const QRegion& region) {
     d_->painting = true;
     canvas_.SetPaintClip(inv);
     try {
-      Perform(WM_ERASEBKGND);
-      Perform(WM_PAINT);
+      // Both carry the control's canvas as their HDC, so a window hook can paint on it.
+      Perform(WM_ERASEBKGND, WPARAM(canvas_.Handle()));
+      Perform(WM_PAINT, WPARAM(canvas_.Handle()));
     } catch (const std::exception& e) {
       Application->ShowException(e);
     }

@@ -389,6 +389,10 @@ TEST(WindowedBase, FaceControllerRecreatesOnEnterAndLeave) {
   p->Perform(vcl::WM_MOUSEMOVE, 0, vcl::MAKELPARAM(30, 30));
   p->Perform(vcl::CM_MOUSEENTER);
   EXPECT_EQ(p->creates, 1);
+  const TPoint inside = p->ClientToScreen(TPoint(30, 30));
+  vcl::SetCursorPos(inside.X, inside.Y);  // leaving to a point still inside changes nothing
+  p->Perform(vcl::CM_MOUSELEAVE);
+  EXPECT_EQ(p->creates, 1);
   const TPoint outside = p->ClientToScreen(TPoint(-30, -30));
   vcl::SetCursorPos(outside.X, outside.Y);
   p->Perform(vcl::CM_MOUSELEAVE);
@@ -517,4 +521,21 @@ TEST(PanelsSheet, NestedPanelsBevelModesAndFills) {
   const QString dir = KORVANE_ARTIFACTS;
   QDir().mkpath(dir);
   EXPECT_TRUE(sheet.save(dir + "/widgets-panels.png"));
+}
+
+TEST(WindowedBase, EraseMessageCarriesTheCanvas) {
+  vcl::TForm form{nullptr};
+  auto* p = new w::TSknPanelFill(&form);
+  p->SetParent(&form);
+  vcl::WPARAM seen = 0;
+  vcl::TWndMethod old = p->WindowProc;
+  p->WindowProc = [&](vcl::TMessage& m) {
+    if (m.Msg == vcl::WM_ERASEBKGND) seen = m.WParam;
+    old(m);
+  };
+  form.Show();
+  vcl::Application->ProcessMessages();
+  p->Repaint();
+  EXPECT_EQ(seen, vcl::WPARAM(p->Canvas()->Handle()));
+  p->WindowProc = old;
 }
