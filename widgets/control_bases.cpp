@@ -130,7 +130,8 @@ TSknBaseControl::~TSknBaseControl() {
 
 void TSknBaseControl::SetImageList(TSknCustomImageList* List) {
   if (imageList_) {
-    imageList_->UnregisterChanges(imageLink_);
+    // A list that is going away has already let go of the link.
+    if (imageLink_->Sender) imageList_->UnregisterChanges(imageLink_);
     RemoveFreeNotification(imageList_);
   }
   imageList_ = List;

@@ -91,7 +91,8 @@ void TSknCustomControl::SetSizeGrip(bool Value) {
 
 void TSknCustomControl::SetImageList(TSknCustomImageList* List) {
   if (imageList_) {
-    imageList_->UnregisterChanges(imageLink_);
+    // A list that is going away has already let go of the link.
+    if (imageLink_->Sender) imageList_->UnregisterChanges(imageLink_);
     RemoveFreeNotification(imageList_);
   }
   imageList_ = List;
@@ -194,7 +195,6 @@ vcl::TBitmap* TSknCustomControl::GetBackgroundBitmap() {
 }
 
 void TSknCustomControl::BackgroundChanged() {
-  if (Quiet(this) && !(ComponentState() & vcl::csReading)) return;
   if (IsLoading() || IsDestroying()) return;
   if (TSknBitmapEffectObject* e = GetFaceBackFX()) e->InvalidateBuffer();
   Repaint();
@@ -444,7 +444,11 @@ void TSknCustomControl::Notification(TComponent* AComponent, vcl::TOperation Ope
   vcl::TCustomControl::Notification(AComponent, Operation);
   if (Operation != vcl::opRemove) return;
   if (AComponent == imageList_) SetImageList(nullptr);
-  if (AComponent == faceController_) SetFaceController(nullptr);
+  if (AComponent == faceController_) {
+    // The controller is mid-destruction: forget it without asking it to unregister us.
+    faceController_ = nullptr;
+    if (!Quiet(this)) Invalidate();
+  }
   if (!IsDestroying() && backFX_->AlphaBlend()->ImageList() == AComponent)
     backFX_->AlphaBlend()->SetImageList(nullptr);
 }

@@ -274,9 +274,8 @@ void TSknCustomParentPanel::WMSize(vcl::TMessage& Message) {
 }
 
 void TSknCustomParentPanel::WMMove(vcl::TMessage& Message) {
-  const bool moving = Moving();
   TSknCustomBevelPanel::WMMove(Message);
-  if (UsesParentBackground() && !moving) BackgroundChanged();
+  if (UsesParentBackground()) BackgroundChanged();
 }
 
 // ---- TSknCustomPanelFill
