@@ -2,7 +2,13 @@
 // display, e.g. under Xvfb): the 32 pieces of set 0 on a board (boxes in their places when the
 // models are not in Data/), one point light, drawn with the fixed-function pipeline and with the per-pixel point-lighting effect.
 // Also the C++ heap allocations per frame after the warm-up (goal: none) and how long compiling
-// the three lighting effect files takes (goal 100 ms in all). Printed, never asserted.
+// the three lighting effect files takes (goal 100 ms in all).
+// Then the complete frame: that scene with the per-pixel lighting, the mirror over the board, a
+// goblin.md2 figure walking (when Data/ holds it), the sky box and dome and stencil shadows: ms
+// per frame with everything on, without the mirror, without shadows and without both, each with
+// multisampling off and on; the mirror with a 512 target; the engine's own render, update and
+// timing durations; and the time from start to the first presented frame (goals: 16 ms per
+// frame on 8 cores, 33 ms on 2, first frame 1.5 s). Printed, never asserted.
 #include <malloc.h>
 
 #include <algorithm>
@@ -17,7 +23,9 @@
 #include "engine/engine.h"
 #include "platform/vcl/vcl.h"
 #include "scene/effect_file.h"
+#include "scene/env_mirror.h"
 #include "scene/light.h"
+#include "scene/md2_object.h"
 #include "scene/simple_obj.h"
 #include "scene/xobject.h"
 
@@ -110,6 +118,7 @@ void AddLight(TEngine& e) {
 struct FrameFigures {
   double msPerFrame = 0;
   double allocationsPerFrame = 0;
+  double renderMs = 0, updateMs = 0, timingMs = 0;  // the engine's own, mean per frame
 };
 
 FrameFigures Measure(TEngine& e, int warmUp, int frames) {
@@ -120,6 +129,7 @@ FrameFigures Measure(TEngine& e, int warmUp, int frames) {
   long allocations = 0;
   std::vector<double> times;
   times.reserve(std::size_t(frames));
+  FrameFigures f;
   for (int i = 0; i < frames; ++i) {
     vcl::Application->ProcessMessages();
     const long before = gAllocations.load();
@@ -127,14 +137,51 @@ FrameFigures Measure(TEngine& e, int warmUp, int frames) {
     e.Render();
     times.push_back(Now() - start);
     allocations += gAllocations.load() - before;
+    f.renderMs += e.RenderDuration * 1000 / frames;
+    f.updateMs += e.UpdateDuration * 1000 / frames;
+    f.timingMs += e.TimingDuration * 1000 / frames;
   }
   std::sort(times.begin(), times.end());
-  return FrameFigures{times[times.size() / 2], double(allocations) / frames};
+  f.msPerFrame = times[times.size() / 2];
+  f.allocationsPerFrame = double(allocations) / frames;
+  return f;
+}
+
+// The mirror over the board's top: corners A, B at maximum z, C, D at minimum z, A and D at
+// minimum x, the far edge a little higher; the board's blend factors.
+bool AddMirror(TEngine& e, int16_t targetSize = 0) {
+  const float half = 4 * kCell + 0.25f;
+  if (!e.CreateMirror(D3DVECTOR{-half, 0.008f, half}, D3DVECTOR{half, 0.008f, half},
+                      D3DVECTOR{half, 0.005f, -half}, D3DVECTOR{-half, 0.005f, -half}, ""))
+    return false;
+  e.Mirror->SetSrcBlend(D3DBLEND_INVDESTCOLOR);
+  e.Mirror->SetDestBlend(D3DBLEND_DESTALPHA);
+  if (targetSize > 0) {
+    e.Mirror->InvalidateDeviceObjects();
+    e.Mirror->TargetWidth = e.Mirror->TargetHeight = targetSize;
+    e.Mirror->RestoreDeviceObjects();
+  }
+  return true;
+}
+
+// The figure walking round the board; false when Data/ has no goblin.md2.
+bool AddFigure(TEngine& e) {
+  const int32_t i = e.CreateMD2Object("goblin.md2", "goblin.jpg", D3DVECTOR{0, 0, -6 * kCell},
+                                      D3DVECTOR{}, 0.02f, 0);
+  if (i < 0) return false;
+  e.MD2Objects[std::size_t(i)]->SetAnimation(MD2Loop, 0, 40, 45, 1);
+  return true;
+}
+
+void PrintFrame(const char* what, const FrameFigures& off, const FrameFigures& on) {
+  std::printf("%-28s %6.2f ms/frame, multisampling on %6.2f ms/frame; %.1f allocations/frame\n",
+              what, off.msPerFrame, on.msPerFrame, off.allocationsPerFrame);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const double programStart = Now();
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
   vcl::Application->Initialize(argc, argv);
@@ -159,6 +206,18 @@ int main(int argc, char** argv) {
   }
   const char* pieces = BuildScene(e);
   AddLight(e);
+  // The first frame shows the complete scene; the fixed-function and lighting figures below
+  // are taken without sky, mirror and shadows, as before.
+  e.CreateSkyBox("skyb2.jpg", "skyb2.jpg", "skyb3.jpg", "skyb2.jpg", "skyb2.jpg", "skyb2.jpg");
+  e.CreateSkyDome("sky3.jpg");
+  const bool figure = AddFigure(e);
+  const bool mirror = AddMirror(e);
+  e.ShadowsOn = true;
+  e.Render();
+  const double firstFrameMs = Now() - programStart;
+  e.FreeMirror();
+  e.FreeSky();
+  e.ShadowsOn = false;
 
   const double compileStart = Now();
   int compiled = 0;
@@ -176,6 +235,41 @@ int main(int argc, char** argv) {
   std::printf("PerPixelPointLighting on %d objects: %.2f ms/frame (%+.0f %%, goal at most +30 %%), "
               "%.1f allocations/frame (goal 0)\n",
               withEffect, lit.msPerFrame, 100.0 * (lit.msPerFrame / fixed.msPerFrame - 1), lit.allocationsPerFrame);
+
+  // ---- The complete frame.
+  e.CreateSkyBox("skyb2.jpg", "skyb2.jpg", "skyb3.jpg", "skyb2.jpg", "skyb2.jpg", "skyb2.jpg");
+  e.CreateSkyDome("sky3.jpg");
+  AddMirror(e);
+  e.ShadowsOn = true;
+  auto both = [&](const char* what) {
+    e.SetMultisampling(false);
+    const FrameFigures off = Measure(e, 30, 300);
+    e.SetMultisampling(true);
+    const FrameFigures on = Measure(e, 30, 300);
+    e.SetMultisampling(false);
+    PrintFrame(what, off, on);
+    return off;
+  };
+  std::printf("complete frame: sky box and dome, mirror %s (%d x %d target), figure %s, stencil "
+              "shadows (%d stencil bits), multisample type %d\n",
+              mirror ? "on" : "not made", mirror ? e.Mirror->TargetWidth : 0,
+              mirror ? e.Mirror->TargetHeight : 0, figure ? "goblin.md2" : "absent (no goblin.md2)",
+              int(e.StencilBits), int(e.PresentParams.MultiSampleType));
+  const FrameFigures all = both("everything on:");
+  std::printf("  engine durations: render %.2f ms, update %.2f ms, timing %.3f ms per frame\n",
+              all.renderMs, all.updateMs, all.timingMs);
+  e.FreeMirror();
+  both("without the mirror:");
+  e.ShadowsOn = false;
+  both("without mirror and shadows:");
+  AddMirror(e);
+  both("without shadows:");
+  e.ShadowsOn = true;
+  AddMirror(e, 512);
+  both("everything, 512 mirror target:");
+  std::printf("start to first presented frame: %.0f ms (goal 1500 ms); goal everything on: "
+              "16 ms/frame on 8 cores, 33 ms on 2\n",
+              firstFrameMs);
 
   e.Cleanup();
   delete TheEngine;
