@@ -114,6 +114,36 @@ TEST_F(PickingTest, TerrainsDrawFirstAndRestoreTheirStateBlock) {
   EXPECT_NE(engine_->Terrains[0]->StateBlock, nullptr);
 }
 
+// A terrain whose device objects cannot come back.
+class FailingTerrain : public TD3DTerrain {
+ public:
+  using TD3DTerrain::TD3DTerrain;
+  HRESULT RestoreDeviceObjects() override {
+    TD3DTerrain::RestoreDeviceObjects();
+    return E_FAIL;
+  }
+};
+int gResets = 0;
+
+TEST_F(PickingTest, AFailingTerrainRestoreStopsTheWalkBeforeEverythingElse) {
+  Start();
+  Board();
+  Quad(D3DVECTOR{4, 0, 4});
+  engine_->CreateLight("lamp");
+  delete engine_->Terrains[0];
+  engine_->Terrains[0] = new FailingTerrain(kZero, 0, 3);
+  engine_->OnDeviceReset = [](TEngine*) { ++gResets; };
+  gResets = 0;
+  NullLog().Clear();
+  EXPECT_EQ(engine_->ResetDevice(), E_FAIL);
+  EXPECT_FALSE(engine_->DeviceObjectsValid);
+  EXPECT_EQ(gResets, 0);
+  // The lights after the terrains were not set again.
+  EXPECT_EQ(NullLog().Count("LightEnable"), 0u);
+  // Everything was invalidated again: the terrain's state block too.
+  EXPECT_EQ(engine_->Terrains[0]->StateBlock, nullptr);
+}
+
 // ---- Ray cast
 
 TEST_F(PickingTest, CastListsHitsNearestFirstWithTheirCells) {
