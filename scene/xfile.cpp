@@ -7,6 +7,7 @@
 #include "engine/effect_params.h"
 #include "engine/engine.h"
 #include "platform/settings/paths.h"
+#include "scene/skinned_mesh.h"
 #include "scene/xmesh.h"
 
 namespace korvane::engine {
@@ -44,6 +45,7 @@ TD3DFrame::~TD3DFrame() {
 
 HRESULT TD3DFrame::RestoreResources() {
   for (TD3DFrame* f = this; f; f = f->NextSibling) {
+    if (f->SkinnedMesh) f->SkinnedMesh->RestoreResources();
     if (f->Mesh) f->Mesh->RestoreResources();
     if (f->FirstChild) f->FirstChild->RestoreResources();
   }
@@ -52,6 +54,7 @@ HRESULT TD3DFrame::RestoreResources() {
 
 HRESULT TD3DFrame::ReleaseResources() {
   for (TD3DFrame* f = this; f; f = f->NextSibling) {
+    if (f->SkinnedMesh) f->SkinnedMesh->ReleaseResources();
     if (f->Mesh) f->Mesh->ReleaseResources();
     if (f->FirstChild) f->FirstChild->ReleaseResources();
   }
@@ -61,6 +64,8 @@ HRESULT TD3DFrame::ReleaseResources() {
 void TD3DFrame::FreeChildren() {
   delete Mesh;
   Mesh = nullptr;
+  delete SkinnedMesh;
+  SkinnedMesh = nullptr;
   delete FirstChild;
   FirstChild = nullptr;
   // The sibling chain is freed one by one, so a long chain needs no deep recursion.
@@ -79,6 +84,8 @@ int32_t TD3DFrame::Render(bool Transparent, int32_t Texture, int32_t EnvTexture,
                           TEffectParams* Params) {
   int32_t drawn = 0;
   for (TD3DFrame* f = this; f; f = f->NextSibling) {
+    // A skinned draw adds nothing to the count, drawn or failed.
+    if (f->SkinnedMesh && TheEngine && TheEngine->Device) f->SkinnedMesh->Render(TheEngine->Device);
     if (f->Mesh)
       drawn += f->Mesh->Render(Transparent, Texture, EnvTexture, Texture2, ExtraTexture,
                                Material, Params);
@@ -178,8 +185,14 @@ HRESULT TXFile::Load() {
       return Root->Mesh->LoadFromFile(Name, Options, ShadowRatio);
     case 1:
       return LoadHierarchy();
+    case 2:
+      if (!TheEngine || !TheEngine->Device) return E_FAIL;
+      Root->SkinnedMesh = new TD3DSkinnedMesh(TheEngine->Device, 0, Name);
+      Root->SkinnedMesh->TimeStep = 0.01f;
+      Root->SkinnedMesh->AnimationSet = 1;
+      return Root->SkinnedMesh->Loaded ? Root->SkinnedMesh->Load() : E_FAIL;
     default:
-      return E_FAIL;  // skinned models are not offered yet
+      return E_FAIL;
   }
 }
 

@@ -16,6 +16,7 @@ namespace korvane::engine {
 
 class TD3DMesh;
 class TD3DFrame;
+class TD3DSkinnedMesh;
 struct TEffectParams;
 
 // Called for every frame of a walk with the walk's Data and Owner.
@@ -49,12 +50,13 @@ class TD3DFrame {
   TD3DFrame* NextSibling = nullptr;
   TD3DFrame* FirstChild = nullptr;
   TD3DMesh* Mesh = nullptr;
+  TD3DSkinnedMesh* SkinnedMesh = nullptr;  // drawn before Mesh (mode 2 models, on the root)
 };
 
 class TXFile : public TRefObject {
  public:
-  // Creates the model and loads it (callers test Loaded). Mode 2 (skinned) is not offered and
-  // fails to load.
+  // Creates the model and loads it (callers test Loaded). Mode 2 puts an animated skinned
+  // hierarchy on the root; a failed step of its load leaves the model not loaded.
   TXFile(const std::string& AName, const D3DVECTOR& Scale, uint8_t AMode, uint16_t AOptions,
          float AShadowRatio);
   ~TXFile() override;

@@ -1,5 +1,6 @@
 // The device front: state, validation, recording, resources and the Reset rule.
 #include "platform/d3d9/device.h"
+#include "platform/d3d9/vertex_blend.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1123,10 +1124,75 @@ HRESULT Device::SubmitDraw(const char* method, std::initializer_list<DWORD> args
   }
   HRESULT hr = D3D_OK;
   if (!lost_) {
-    hr = backend_->Draw(call, state_, dirty_);
-    dirty_ = 0;
+    if (HasBlendWeights(state_.fvf) && !state_.declaration.declaration && !state_.program.program) {
+      hr = DrawBlended(call);
+    } else {
+      hr = backend_->Draw(call, state_, dirty_);
+      dirty_ = 0;
+    }
   }
   if (log) log->Last().result = hr;
+  return hr;
+}
+
+// Blends the draw's vertices on the CPU and draws them as plain ones from memory, with an
+// identity world and no blend states; the device's own state is put back afterwards.
+HRESULT Device::DrawBlended(const DrawCall& call) {
+  const bool indexed = call.kind == DrawCall::Indexed || call.kind == DrawCall::IndexedUP;
+  const bool up = call.kind == DrawCall::PrimitiveUP || call.kind == DrawCall::IndexedUP;
+  const StreamBinding& stream = state_.streams[0];
+  const BYTE* base = up ? static_cast<const BYTE*>(call.vertexData) : stream.memory ? stream.memory + stream.offset : nullptr;
+  const UINT stride = up ? call.vertexStride : stream.stride;
+  if (!base || stride == 0) return D3DERR_INVALIDCALL;
+  // First source vertex and how many: indexed draws keep their index values, so the copy starts
+  // at vertex 0 of the index range.
+  INT first = 0;
+  UINT count = 0;
+  if (indexed) {
+    first = call.kind == DrawCall::Indexed ? call.baseVertexIndex : 0;
+    count = call.minVertexIndex + call.numVertices;
+  } else {
+    first = call.kind == DrawCall::Primitive ? INT(call.startVertex) : 0;
+    count = VerticesForPrimitives(call.type, call.primitiveCount);
+  }
+  const size_t available = up ? SIZE_MAX : (stream.size > stream.offset ? (stream.size - stream.offset) / stride : 0);
+  if (first < 0 || size_t(first) + count > available) return D3DERR_INVALIDCALL;
+  const DWORD fvf = state_.fvf;
+  BlendVertices(state_, fvf, base + size_t(first) * stride, stride, count, blended_);
+  const DWORD outFvf = BlendedFvf(fvf);
+  const UINT outStride = count ? UINT(blended_.size() / count) : 12;
+
+  DrawCall plain = call;
+  plain.vertexData = blended_.data();
+  plain.vertexStride = outStride;
+  if (indexed) {
+    plain.kind = DrawCall::IndexedUP;
+    if (call.kind == DrawCall::Indexed) {
+      const IndexBinding& ib = state_.indices;
+      const UINT isize = ib.format == D3DFMT_INDEX32 ? 4 : 2;
+      const size_t need = (size_t(call.startIndex) + VerticesForPrimitives(call.type, call.primitiveCount)) * isize;
+      if (!ib.memory || need > ib.size) return D3DERR_INVALIDCALL;
+      plain.indexData = ib.memory + size_t(call.startIndex) * isize;
+      plain.indexFormat = ib.format;
+    }
+  } else {
+    plain.kind = DrawCall::PrimitiveUP;
+  }
+  const D3DMATRIX world = state_.world[0];
+  const DWORD blend = state_.renderStates[D3DRS_VERTEXBLEND];
+  const DWORD indexedBlend = state_.renderStates[D3DRS_INDEXEDVERTEXBLENDENABLE];
+  state_.fvf = outFvf;
+  state_.world[0] = D3DMATRIX{};
+  for (int i = 0; i < 4; ++i) state_.world[0].m[i][i] = 1.0f;
+  state_.renderStates[D3DRS_VERTEXBLEND] = 0;
+  state_.renderStates[D3DRS_INDEXEDVERTEXBLENDENABLE] = 0;
+  const DWORD changed = DirtyTransforms | DirtyVertexInput | DirtyRenderStates;
+  HRESULT hr = backend_->Draw(plain, state_, dirty_ | changed);
+  state_.fvf = fvf;
+  state_.world[0] = world;
+  state_.renderStates[D3DRS_VERTEXBLEND] = blend;
+  state_.renderStates[D3DRS_INDEXEDVERTEXBLENDENABLE] = indexedBlend;
+  dirty_ = changed;
   return hr;
 }
 

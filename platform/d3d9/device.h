@@ -202,6 +202,8 @@ class Device final : public IDirect3DDevice9 {
   VertexBuffer* BoundStream(DWORD stream) const { return streams_[stream]; }
   IndexBuffer* BoundIndices() const { return indices_; }
   VertexDeclaration* BoundDeclaration() const { return declaration_; }
+  // The vertices of the last draw blended on the CPU (plain XYZ vertices, world space).
+  const std::vector<BYTE>& LastBlendedVertices() const { return blended_; }
 
  private:
   ~Device() override;
@@ -211,6 +213,7 @@ class Device final : public IDirect3DDevice9 {
   D3DMATRIX* TransformSlot(DWORD transform);
   HRESULT SubmitDraw(const char* method, std::initializer_list<DWORD> args,
                      const DrawCall& call);
+  HRESULT DrawBlended(const DrawCall& call);
   void MakeImplicitSurfaces();
   void DropBindings();
   void BindTarget(Surface*& slot, Surface* surface);
@@ -219,6 +222,7 @@ class Device final : public IDirect3DDevice9 {
   ULONG refs_ = 1;
   Direct3D* d3d_;
   std::unique_ptr<DeviceBackend> backend_;
+  std::vector<BYTE> blended_;
   CallLog* log_;
   D3DDEVTYPE type_;
   D3DPRESENT_PARAMETERS params_;

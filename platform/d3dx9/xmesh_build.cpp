@@ -290,6 +290,7 @@ bool BuildMesh(const DataObject& mesh, BuiltMesh& out, std::string& error) {
   out.fvf = kFvfXYZ | (normals.empty() ? 0 : kFvfNormal) | (colours.empty() ? 0 : kFvfDiffuse) |
             (texcoords.empty() ? 0 : kFvfTex1);
   out.vertexCount = static_cast<uint32_t>(pointOf.size());
+  out.sourcePoint = pointOf;
   uint32_t stride = out.Stride();
   out.vertices.assign(size_t(out.vertexCount) * stride, 0);
   for (uint32_t v = 0; v < out.vertexCount; ++v) {

@@ -32,6 +32,7 @@ struct BuiltMesh {
   std::vector<uint32_t> attributes;   // subset (material index) per triangle
   std::vector<uint32_t> adjacency;    // three per triangle: the neighbour across each edge, or 0xFFFFFFFF
   std::vector<MeshMaterial> materials;
+  std::vector<uint32_t> sourcePoint;  // the file position each vertex stands at (skin weights use it)
 
   uint32_t FaceCount() const { return static_cast<uint32_t>(attributes.size()); }
   uint32_t Stride() const { return FvfStride(fvf); }
