@@ -718,8 +718,8 @@ class GlBackend : public Backend {
                              D3DVTXPCAPS_POSITIONALLIGHTS | D3DVTXPCAPS_LOCALVIEWER;
     c.MaxActiveLights = DWORD(gl::kMaxLights);
     c.MaxUserClipPlanes = DWORD(gl::kClipPlanes);
-    c.MaxVertexBlendMatrices = 1;
-    c.MaxVertexBlendMatrixIndex = 0;
+    c.MaxVertexBlendMatrices = 4;  // blended on the CPU before the draw
+    c.MaxVertexBlendMatrixIndex = 255;
     c.MaxPointSize = 64.0f;
     c.MaxPrimitiveCount = 0xFFFFFF;
     c.MaxVertexIndex = 0xFFFFFF;
