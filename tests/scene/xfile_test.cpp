@@ -65,18 +65,17 @@ TEST_F(XFileTest, AHierarchyFileBecomesAFrameTree) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "tree_copy.x"));
 }
 
-// A hierarchy file found nowhere, or one the parser refuses, is not a loaded model; nor is a
-// skinned one yet. Each request shows the message once.
+// A hierarchy file found nowhere, or one the parser refuses, is not a loaded model. Each request
+// shows the message once.
 TEST_F(XFileTest, ModelsThatDoNotLoadGiveMinusOneAndAMessage) {
   Start();
   Write("Data/broken.x", "xof 0303txt 0032\nFrame A { Mesh { 3; 0;0;0;");
-  Write("Data/quad.x", XFileText(QuadsMesh({{}})));
   struct Case {
     const char* name;
     uint8_t mode;
   };
   for (const Case& c : {Case{"missing.x", 0}, Case{"missing.x", 1}, Case{"broken.x", 0},
-                        Case{"broken.x", 1}, Case{"quad.x", 2}}) {
+                        Case{"broken.x", 1}}) {
     messages_.clear();
     EXPECT_EQ(engine_->LoadXFile(c.name, kOne, c.mode, 0, 1), -1) << c.name << " " << int(c.mode);
     EXPECT_EQ(messages_, std::vector<std::string>{"Can not create xFile!"}) << c.name;
