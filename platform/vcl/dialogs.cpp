@@ -219,7 +219,21 @@ bool TOpenDialog::Execute() {
   return true;
 }
 
+namespace {
+TShellHook& ShellHook() {
+  static TShellHook hook;
+  return hook;
+}
+}  // namespace
+
+TShellHook SetShellHook(TShellHook hook) {
+  TShellHook old = std::move(ShellHook());
+  ShellHook() = std::move(hook);
+  return old;
+}
+
 bool ShellExecute(const std::string& fileOrUrl) {
+  if (ShellHook()) return ShellHook()(fileOrUrl);
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
   return QDesktopServices::openUrl(QUrl::fromUserInput(Q(fileOrUrl)));
 }

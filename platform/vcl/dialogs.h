@@ -96,6 +96,10 @@ class TSaveDialog : public TOpenDialog {
 
 // Opens a link or file with the desktop's handler; false when none took it.
 bool ShellExecute(const std::string& fileOrUrl);
+// Installs a hook that answers every ShellExecute instead of the desktop (tests see what would
+// be opened); pass null to restore. Returns the previous hook.
+using TShellHook = std::function<bool(const std::string& fileOrUrl)>;
+TShellHook SetShellHook(TShellHook hook);
 bool OpenURL(const std::string& url);
 
 }  // namespace korvane::vcl
