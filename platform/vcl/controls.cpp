@@ -940,6 +940,18 @@ void TWinControl::Dispatch(TMessage& m) {
   }
 }
 
+// Alt plus a character the focused control did not take: the controls under parent, graphic
+// ones included, are offered it as an accelerator until one answers 1.
+static bool SendDialogChar(TWinControl* parent, WPARAM ch) {
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    TControl* c = parent->Controls(i);
+    if (!c->Visible()) continue;
+    if (c->Perform(CM_DIALOGCHAR, ch) == 1) return true;
+    if (auto* w = dynamic_cast<TWinControl*>(c); w && SendDialogChar(w, ch)) return true;
+  }
+  return false;
+}
+
 bool TWinControl::HandleQtEvent(QEvent* e) {
   auto send = [this](UINT msg, WPARAM w, LPARAM l) -> TMessage {
     TMessage m;
@@ -984,7 +996,12 @@ bool TWinControl::HandleQtEvent(QEvent* e) {
         TMessage m = send(ke->modifiers() & Qt::AltModifier ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, 1);
         eaten = m.WParam == 0 || m.Result == -1;
       }
-      if (!eaten) {
+      if (!eaten && (ke->modifiers() & Qt::AltModifier)) {
+        TWinControl* top = this;
+        while (top->Parent()) top = top->Parent();
+        const int key = ke->key();
+        if (key >= 0x20 && key < 0x7F && SendDialogChar(top, WPARAM(key))) return true;
+      } else if (!eaten) {
         QString text = ke->text();
         if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) text = "\r";
         else if (ke->key() == Qt::Key_Escape) text = QString(QChar(27));

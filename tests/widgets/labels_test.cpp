@@ -2,7 +2,10 @@
 // a picture panel and the status-bar indent.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QWidget>
 
 #include <memory>
 
@@ -143,6 +146,17 @@ TEST_F(LabelFixture, AcceleratorFocusesTheFocusControl) {
   vcl::Application->ProcessMessages();
   EXPECT_EQ(l->Perform(vcl::CM_DIALOGCHAR, 'x'), 0);
   EXPECT_EQ(l->Perform(vcl::CM_DIALOGCHAR, 'n'), 1);
+  vcl::Application->ProcessMessages();
+  EXPECT_TRUE(edit->Focused());
+  // Typed with Alt into another control, the key reaches the label on the panel.
+  auto* other = new vcl::TEdit(&form);
+  other->SetParent(&form);
+  other->SetBounds(120, 250, 100, 20);
+  other->SetFocus();
+  vcl::Application->ProcessMessages();
+  ASSERT_TRUE(other->Focused());
+  QKeyEvent alt(QEvent::KeyPress, Qt::Key_N, Qt::AltModifier, "n");
+  QCoreApplication::sendEvent(other->Widget(), &alt);
   vcl::Application->ProcessMessages();
   EXPECT_TRUE(edit->Focused());
   l->SetEnabled(false);
