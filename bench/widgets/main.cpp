@@ -24,6 +24,7 @@
 using namespace korvane;
 
 void PanelsBench();  // panels_bench.cpp
+void SliderBench();  // slider_bench.cpp
 
 namespace {
 
@@ -226,5 +227,6 @@ int main() {
   }
   EffectsBench();
   PanelsBench();
+  SliderBench();
   return 0;
 }
