@@ -15,14 +15,12 @@
 
 namespace korvane::widgets {
 
-// Control style flags as the library sets them. The platform keeps no style set of its own;
-// the stand-in reads none of these, they are kept so descendants can ask.
-enum TSknControlStyleFlag : unsigned {
-  csAcceptsControls = 0x1, csCaptureMouse = 0x2, csClickEvents = 0x8, csSetCaption = 0x10,
-  csOpaque = 0x20, csDoubleClicks = 0x40, csReplicatable = 0x800
-};
+// Control style flags: the platform's, kept in the platform control's ControlStyle.
+using TSknControlStyleFlag = vcl::TControlStyleFlag;
+using vcl::csAcceptsControls, vcl::csCaptureMouse, vcl::csClickEvents, vcl::csSetCaption,
+    vcl::csOpaque, vcl::csDoubleClicks, vcl::csReplicatable;
 
-constexpr vcl::UINT WM_NCHITTEST = 0x0084;
+using vcl::WM_NCHITTEST;
 constexpr int HTNOWHERE = 0, HTCLIENT = 1, HTCAPTION = 2;
 
 class ISknThemedControl {
@@ -41,7 +39,6 @@ class TSknControl : public vcl::TGraphicControl, public ISknThemedControl, publi
 
   TSknAboutVar About;
   TNotifyEvent OnMouseExit;  // OnMouseEnter is the platform's member
-  unsigned ControlStyle = 0;
 
   bool GetCtlXP() override { return ctlXP_; }
   void SetCtlXP(bool Value) override;

@@ -64,12 +64,6 @@ void TSknCustomControl::SetCtlXP(bool Value) {
   ThemeChanged();
 }
 
-void TSknCustomControl::SetCtl3D(bool Value) {
-  if (ctl3D_ == Value) return;
-  ctl3D_ = Value;
-  Invalidate();
-}
-
 void TSknCustomControl::SetFaceController(TSknFaceController* Value) {
   if (faceController_) {
     faceController_->UnregisterPanel(this);
@@ -121,19 +115,6 @@ void TSknCustomControl::EndUpdate(bool Repaint) {
   if (updateCount_ == 0 && Repaint) Changed(nullptr);
 }
 
-void TSknCustomControl::RecreateWnd() {
-  DestroyWnd();
-  CreateWnd();
-  Perform(vcl::CM_RECREATEWND);
-  Invalidate();
-}
-
-void TSknCustomControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-  const bool moved = ALeft != Left() || ATop != Top();
-  vcl::TCustomControl::SetBounds(ALeft, ATop, AWidth, AHeight);
-  if (moved) Perform(vcl::WM_MOVE, 0, vcl::MAKELPARAM(Left(), Top()));
-}
-
 void TSknCustomControl::ThemeChanged() {
   if (IsDesigning()) return;
   CloseThemeHandles();
@@ -183,7 +164,7 @@ bool TSknCustomControl::GetFaceThemeCtlXP() {
 }
 
 bool TSknCustomControl::GetFaceCtl3D() {
-  return faceController_ ? faceController_->GetCtl3D(this) : ctl3D_;
+  return faceController_ ? faceController_->GetCtl3D(this) : Ctl3D();
 }
 
 TSknBevel* TSknCustomControl::GetFaceBevel() {
@@ -257,7 +238,7 @@ void TSknCustomControl::DrawSunkenBorder() {
   vcl::TCanvas* c = Canvas();
   vcl::TRect r = vcl::Rect(0, 0, Width(), Height());
   c->Brush()->SetStyle(vcl::bsSolid);
-  if (ctl3D_) {
+  if (Ctl3D()) {
     c->Brush()->SetColor(vcl::clWindowFrame);
     c->FrameRect(vcl::Rect(r.Left + 1, r.Top + 1, r.Right, r.Bottom));
     c->Brush()->SetColor(vcl::clBtnFace);

@@ -3,8 +3,8 @@
 // list, and moving or sizing the control by dragging it.
 //
 // This platform has no non-client area: a border drawn "over the window" is drawn on the
-// control's own canvas. Window creation is modelled by the CreateWnd/DestroyWnd pair, which
-// RecreateWnd runs again while keeping the widget, children, focus and picture.
+// control's own canvas. The platform's CreateWnd/DestroyWnd hooks open and close the (never
+// present) theme handles; RecreateWnd runs them again.
 #pragma once
 
 #include "widgets/control_bases.h"
@@ -39,7 +39,6 @@ class TSknCustomControl : public vcl::TCustomControl,
   ~TSknCustomControl() override;
 
   TSknAboutVar About;
-  unsigned ControlStyle = 0;
   bool BringToFrontOnMove = true;
   bool ExcludeChildrenFromMove = false;
   vcl::Byte SizeBorderWidth = 4;
@@ -57,8 +56,6 @@ class TSknCustomControl : public vcl::TCustomControl,
   void SetFaceController(TSknFaceController* Value);
   bool SizeGrip() const { return sizeGrip_; }
   void SetSizeGrip(bool Value);
-  bool Ctl3D() const { return ctl3D_; }
-  void SetCtl3D(bool Value);
   TSknCustomImageList* ImageList() const { return imageList_; }
   void SetImageList(TSknCustomImageList* List);
   int ImageIndex() const { return index_[0]; }
@@ -82,12 +79,7 @@ class TSknCustomControl : public vcl::TCustomControl,
   void BeginUpdate() { ++updateCount_; }
   virtual void EndUpdate(bool Repaint);
   bool IsUpdating() const { return updateCount_ > 0; }
-
-  // Runs DestroyWnd and CreateWnd again and repaints; the widget, children and focus stay.
-  void RecreateWnd();
   void PaintBackgroundRect(const vcl::TRect& Rect);
-  // Sends WM_MOVE when the position changes (the platform sends only WM_SIZE).
-  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
   // ISknMoveSizeControl
   bool GetMoveEnabled() override { return moveEnabled_; }
@@ -106,7 +98,7 @@ class TSknCustomControl : public vcl::TCustomControl,
   bool FaceTransparent() override { return transparent_; }
   bool FaceCtlXP() override { return ctlXP_; }
   bool FaceThemeCtlXP() override { return ctlXP_; }
-  bool FaceCtl3D() override { return ctl3D_; }
+  bool FaceCtl3D() override { return Ctl3D(); }
   bool FaceEnabled() override { return Enabled(); }
   TColor FaceColor() override { return Color(); }
 
@@ -129,8 +121,8 @@ class TSknCustomControl : public vcl::TCustomControl,
   using vcl::TCustomControl::Canvas;
 
  protected:
-  virtual void CreateWnd() { OpenThemeHandles(); }
-  virtual void DestroyWnd() { CloseThemeHandles(); }
+  void CreateWnd() override { OpenThemeHandles(); }
+  void DestroyWnd() override { CloseThemeHandles(); }
   virtual void ThemeChanged();
   virtual bool ThemeParentBackgroundAllowed() { return true; }
   virtual bool UseThemeParentBackground() { return false; }
@@ -181,7 +173,7 @@ class TSknCustomControl : public vcl::TCustomControl,
 
  private:
   bool transparent_ = false, flat_ = false, backFXPass_ = false, sizeGrip_ = false;
-  bool ctl3D_ = true, ctlXP_ = true, mouseOver_ = false, hasFocus_ = false, faceHot_ = false;
+  bool ctlXP_ = true, mouseOver_ = false, hasFocus_ = false, faceHot_ = false;
   bool moving_ = false, moveEnabled_ = false, sizeEnabled_ = false, moveSizeLocked_ = false;
   bool repaintOnChange_ = true;
   int updateCount_ = 0;

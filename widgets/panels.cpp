@@ -10,7 +10,6 @@ bool Quiet(const vcl::TComponent* c) {
   return c->ComponentState() & (vcl::csLoading | vcl::csReading | vcl::csDestroying);
 }
 // Scroll-bar width and height of the classic metrics: the size grip's square.
-constexpr int kGripWidth = 17, kGripHeight = 17;
 
 void SendToChildren(vcl::TWinControl* c, vcl::UINT msg) {
   for (int i = 0; i < c->ControlCount(); ++i) c->Controls(i)->Perform(msg);
@@ -47,7 +46,8 @@ vcl::TRect TSknCustomBevelPanel::AlignClientRect() const {
 
 vcl::TRect TSknCustomBevelPanel::SizeGripRect() {
   const vcl::TRect inner = AlignClientRect();
-  return vcl::Rect(inner.Right - kGripWidth, inner.Bottom - kGripHeight, inner.Right,
+  return vcl::Rect(inner.Right - vcl::GetSystemMetrics(vcl::SM_CXVSCROLL),
+                   inner.Bottom - vcl::GetSystemMetrics(vcl::SM_CYHSCROLL), inner.Right,
                    inner.Bottom);
 }
 
@@ -75,21 +75,7 @@ bool TSknCustomBevelPanel::BevelShown() {
 void TSknCustomBevelPanel::DrawSizeGrip() {
   if (!SizeGrip()) return;
   // The classic grip: three pairs of diagonal lines, light then shadow, toward the corner.
-  const vcl::TRect r = SizeGripRect();
-  vcl::TCanvas* c = Canvas();
-  c->Pen()->SetStyle(vcl::psSolid);
-  c->Pen()->SetWidth(1);
-  for (int i = 0; i < 3; ++i) {
-    const int d = 4 * i + 2;
-    c->Pen()->SetColor(vcl::clBtnHighlight);
-    c->MoveTo(r.Right - 1, r.Bottom - d - 1 - 1);
-    c->LineTo(r.Right - d - 1 - 1, r.Bottom - 1);
-    c->Pen()->SetColor(vcl::clBtnShadow);
-    for (int k = 0; k < 2; ++k) {
-      c->MoveTo(r.Right - 1, r.Bottom - d - 1 + k);
-      c->LineTo(r.Right - d - 1 + k, r.Bottom - 1);
-    }
-  }
+  vcl::DrawFrameControl(Canvas(), SizeGripRect(), vcl::DFC_SCROLL, vcl::DFCS_SCROLLSIZEGRIP);
 }
 
 void TSknCustomBevelPanel::Paint() {

@@ -162,6 +162,10 @@ struct WinControlPrivate {
   QPointer<QWindow> hosted;             // native window over the client area, owned by its maker
   QWidget* hostContainer = nullptr;     // the widget that embeds it (a child of the control's)
   VclEventFilter* hostFilter = nullptr; // turns the hosted window's input into messages
+  TPoint lastPos;                       // where WM_MOVE last reported the control
+  LRESULT ncHit = HTNOWHERE;            // caption or sizing drag in progress (WM_NCHITTEST)
+  QPoint ncStart;                       // global pointer position where it began
+  TRect ncBounds;                       // the bounds it began with
 };
 
 // ---- TControl
@@ -288,6 +292,25 @@ void TControl::ParentColorChanged() {
 void TControl::SetParentFont(bool p) {
   parentFont_ = p;
   if (p && parent_) ParentFontChanged();
+}
+
+void TControl::SetCtl3D(bool Value) {
+  parentCtl3D_ = false;
+  ApplyCtl3D(Value);
+}
+
+void TControl::SetParentCtl3D(bool Value) {
+  parentCtl3D_ = Value;
+  if (Value && parent_) ApplyCtl3D(parent_->ctl3D_);
+}
+
+void TControl::ApplyCtl3D(bool Value) {
+  if (ctl3D_ == Value) return;
+  ctl3D_ = Value;
+  Perform(CM_CTL3DCHANGED);
+  if (auto* w = dynamic_cast<TWinControl*>(this))
+    for (TControl* c : w->controls_)
+      if (c->parentCtl3D_) c->ApplyCtl3D(Value);
 }
 
 void TControl::ParentFontChanged() {
@@ -421,6 +444,7 @@ void TControl::Dispatch(TMessage& m) {
     case CM_TEXTCHANGED: TextChanged(); break;
     case CM_ENABLEDCHANGED: EnabledChanged(); break;
     case CM_VISIBLECHANGED: VisibleChanged(); break;
+    case CM_CTL3DCHANGED: Invalidate(); break;
     default: DefaultHandler(m); break;
   }
 }
@@ -590,6 +614,7 @@ void TWinControl::InsertControl(TControl* c) {
   c->parent_ = this;
   if (c->parentFont_) c->ParentFontChanged();
   if (c->parentColor_) c->ParentColorChanged();
+  if (c->parentCtl3D_) c->ApplyCtl3D(ctl3D_);
   if (auto* w = dynamic_cast<TWinControl*>(c)) {
     if (w->tabOrder_ < 0) {
       int n = 0;
@@ -791,6 +816,61 @@ void TWinControl::BoundsChanged(bool sized) {
     Invalidate();
     Perform(WM_SIZE, 0, MAKELPARAM(ClientWidth(), ClientHeight()));
   }
+  if (left_ != d_->lastPos.X || top_ != d_->lastPos.Y) {
+    d_->lastPos = {left_, top_};
+    Perform(WM_MOVE, 0, MAKELPARAM(left_, top_));
+  }
+}
+
+void TWinControl::CreateParams(TCreateParams& Params) {
+  Params.Style = (parent_ ? WS_CHILD | WS_CLIPSIBLINGS : 0) | (Visible() ? WS_VISIBLE : 0);
+  Params.ExStyle = 0;
+}
+
+TCreateParams TWinControl::WindowParams() {
+  TCreateParams p;
+  CreateParams(p);
+  return p;
+}
+
+void TWinControl::RecreateWnd() {
+  DestroyWnd();
+  CreateWnd();
+  Perform(CM_RECREATEWND);
+  Invalidate();
+}
+
+std::int32_t GetWindowLong(HWND handle, int index) {
+  TWinControl* c = FindControl(handle);
+  if (!c || (index != GWL_STYLE && index != GWL_EXSTYLE)) return 0;
+  TCreateParams p = c->WindowParams();
+  return std::int32_t(index == GWL_STYLE ? p.Style : p.ExStyle);
+}
+
+int GetSystemMetrics(int index) {
+  switch (index) {
+    case SM_CXVSCROLL: case SM_CYHSCROLL: return 17;
+    default: return 0;
+  }
+}
+
+bool DrawFrameControl(HDC dc, const TRect& r, UINT type, UINT state) {
+  if (!dc || type != DFC_SCROLL || !(state & DFCS_SCROLLSIZEGRIP)) return false;
+  // Three pairs of diagonal lines, a light one then two shadow ones, toward the corner.
+  dc->Pen()->SetStyle(psSolid);
+  dc->Pen()->SetWidth(1);
+  for (int i = 0; i < 3; ++i) {
+    const int d = 4 * i + 2;
+    dc->Pen()->SetColor(clBtnHighlight);
+    dc->MoveTo(r.Right - 1, r.Bottom - d - 1 - 1);
+    dc->LineTo(r.Right - d - 1 - 1, r.Bottom - 1);
+    dc->Pen()->SetColor(clBtnShadow);
+    for (int k = 0; k < 2; ++k) {
+      dc->MoveTo(r.Right - 1, r.Bottom - d - 1 + k);
+      dc->LineTo(r.Right - d - 1 + k, r.Bottom - 1);
+    }
+  }
+  return true;
 }
 
 void TWinControl::AlignControls() {
@@ -917,6 +997,35 @@ void TWinControl::RouteMouse(TMessage& m) {
   TControl::Dispatch(m);
 }
 
+bool TWinControl::NonClientDrag(UINT msg, QPoint pos, QPoint global) {
+  if (!ownDrawn_ || !widget_ || !widget_->parentWidget()) return false;
+  if (msg == WM_LBUTTONDOWN) {
+    // Ask the control what lies under the press, as the window system would.
+    TPoint sp = ClientToScreen({pos.x(), pos.y()});
+    LRESULT hit = Perform(WM_NCHITTEST, 0, MAKELPARAM(sp.X, sp.Y));
+    if (hit != HTCAPTION && (hit < HTLEFT || hit > HTBOTTOMRIGHT)) return false;
+    d_->ncHit = hit;
+    d_->ncStart = global;
+    d_->ncBounds = BoundsRect();
+    return true;
+  }
+  if (d_->ncHit == HTNOWHERE) return false;
+  const int dx = global.x() - d_->ncStart.x(), dy = global.y() - d_->ncStart.y();
+  TRect r = d_->ncBounds;
+  const LRESULT h = d_->ncHit;
+  if (h == HTCAPTION) {
+    r = Bounds(r.Left + dx, r.Top + dy, r.Width(), r.Height());
+  } else {
+    if (h == HTLEFT || h == HTTOPLEFT || h == HTBOTTOMLEFT) r.Left = std::min(r.Left + dx, r.Right);
+    if (h == HTRIGHT || h == HTTOPRIGHT || h == HTBOTTOMRIGHT) r.Right = std::max(r.Right + dx, r.Left);
+    if (h == HTTOP || h == HTTOPLEFT || h == HTTOPRIGHT) r.Top = std::min(r.Top + dy, r.Bottom);
+    if (h == HTBOTTOM || h == HTBOTTOMLEFT || h == HTBOTTOMRIGHT) r.Bottom = std::max(r.Bottom + dy, r.Top);
+  }
+  if (msg == WM_MOUSEMOVE || msg == WM_LBUTTONUP) SetBounds(r.Left, r.Top, r.Width(), r.Height());
+  if (msg == WM_LBUTTONUP) d_->ncHit = HTNOWHERE;
+  return true;
+}
+
 void TWinControl::Dispatch(TMessage& m) {
   switch (m.Msg) {
     case WM_PAINT: WMPaint(m); break;
@@ -976,6 +1085,7 @@ bool TWinControl::HandleQtEvent(QEvent* e) {
       if (e->type() == QEvent::MouseButtonPress) msg = b == 0 ? WM_LBUTTONDOWN : b == 1 ? WM_RBUTTONDOWN : WM_MBUTTONDOWN;
       else if (e->type() == QEvent::MouseButtonRelease) msg = b == 0 ? WM_LBUTTONUP : b == 1 ? WM_RBUTTONUP : WM_MBUTTONUP;
       else if (e->type() == QEvent::MouseButtonDblClick) msg = b == 0 ? WM_LBUTTONDBLCLK : b == 1 ? WM_RBUTTONDBLCLK : WM_MBUTTONDBLCLK;
+      if (NonClientDrag(msg, pos, me->globalPosition().toPoint())) return true;
       send(msg, flags, MAKELPARAM(pos.x(), pos.y()));
       return ownDrawn_;
     }

@@ -16,6 +16,7 @@ class QImage;
 class QEvent;
 class QRegion;
 class QWindow;
+class QPoint;
 
 namespace korvane::vcl {
 
@@ -52,6 +53,30 @@ using TMouseWheelEvent = std::function<void(TObject* Sender, TShiftState Shift, 
 // on to the base class. A hook replaces WindowProc, keeps the handler it found and passes
 // messages on to it; the main form's messages pass Application's main-window hooks first.
 using TWndMethod = std::function<void(TMessage& Message)>;
+
+// Control style flags, kept in TControl::ControlStyle as the control sets them. The toolkit
+// itself reads none of them (graphic children always hold the mouse while a button is down).
+enum TControlStyleFlag : unsigned {
+  csAcceptsControls = 0x1, csCaptureMouse = 0x2, csClickEvents = 0x8, csSetCaption = 0x10,
+  csOpaque = 0x20, csDoubleClicks = 0x40, csReplicatable = 0x800
+};
+
+constexpr UINT WM_NCHITTEST = 0x0084;
+constexpr UINT CM_CTL3DCHANGED = CM_BASE + 0x10, CM_PARENTCTL3DCHANGED = CM_BASE + 0x11;
+
+// What a windowed control asks of its window: the style bits GetWindowLong answers.
+struct TCreateParams {
+  DWORD Style = 0;
+  DWORD ExStyle = 0;
+};
+constexpr int GWL_EXSTYLE = -20, GWL_STYLE = -16;
+constexpr DWORD WS_CHILD = 0x40000000, WS_VISIBLE = 0x10000000, WS_CLIPCHILDREN = 0x02000000,
+                WS_CLIPSIBLINGS = 0x04000000, WS_BORDER = 0x00800000, WS_EX_CLIENTEDGE = 0x200;
+// Hit-test answers of WM_NCHITTEST that the toolkit acts on: the caption drags the control,
+// the sizing codes size it from that edge or corner.
+constexpr LRESULT HTNOWHERE = 0, HTCLIENT = 1, HTCAPTION = 2, HTLEFT = 10, HTRIGHT = 11,
+                  HTTOP = 12, HTTOPLEFT = 13, HTTOPRIGHT = 14, HTBOTTOM = 15,
+                  HTBOTTOMLEFT = 16, HTBOTTOMRIGHT = 17;
 
 class TControl : public TComponent {
  public:
@@ -131,6 +156,13 @@ class TControl : public TComponent {
 
   TNotifyEvent OnClick, OnDblClick, OnResize, OnMouseEnter, OnMouseLeave;
   TMouseEvent OnMouseDown, OnMouseUp;
+  unsigned ControlStyle = csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
+
+  // The three-dimensional look; follows the parent while ParentCtl3D (CM_CTL3DCHANGED on change).
+  bool Ctl3D() const { return ctl3D_; }
+  void SetCtl3D(bool Value);
+  bool ParentCtl3D() const { return parentCtl3D_; }
+  void SetParentCtl3D(bool Value);
   TMouseMoveEvent OnMouseMove;
   TMouseWheelEvent OnMouseWheel;
 
@@ -173,7 +205,8 @@ class TControl : public TComponent {
   friend class TWinControl;
   TAlign align_ = alNone;
   bool visible_ = true, enabled_ = true, parentColor_ = false, parentFont_ = true;
-  bool showHint_ = false, clicked_ = false;
+  bool showHint_ = false, clicked_ = false, ctl3D_ = true, parentCtl3D_ = true;
+  void ApplyCtl3D(bool Value);
   TColor color_ = clBtnFace;
   TFont font_;
   std::string text_, hint_;
@@ -246,6 +279,12 @@ class TWinControl : public TControl, private TCanvasHost {
 
   void Dispatch(TMessage& Message) override;
 
+  // Runs DestroyWnd and CreateWnd again, sends CM_RECREATEWND and repaints. The Qt widget,
+  // children, focus and picture stay: only the hooks see a new window.
+  void RecreateWnd();
+  // The window style of the control as CreateParams gives it (GetWindowLong reads it).
+  TCreateParams WindowParams();
+
   // Hosts a native window (the 3D device's) over the whole client area: it follows the control's
   // size and visibility, and its mouse, wheel and key events become this control's messages as if
   // they had reached the control's own widget. The caller keeps owning the window; the control lets
@@ -285,6 +324,10 @@ class TWinControl : public TControl, private TCanvasHost {
   virtual void WMEraseBkgnd(TMessage& Message);
   virtual void WMSize(TMessage& Message);
   virtual void PaintWindow() {}
+  // Window creation hooks, run again by RecreateWnd; CreateParams fills in the window style.
+  virtual void CreateWnd() {}
+  virtual void DestroyWnd() {}
+  virtual void CreateParams(TCreateParams& Params);
   void PaintControls();
   virtual void AlignControls();
   virtual TRect AlignClientRect() const { return ClientRect(); }
@@ -308,6 +351,9 @@ class TWinControl : public TControl, private TCanvasHost {
   QImage* CanvasImage() override;
   void CanvasChanged(const TRect& r) override;
   void RouteMouse(TMessage& m);
+  // A left-button press the control answers with HTCAPTION or a sizing code in WM_NCHITTEST
+  // starts a drag that moves or sizes it until release; true while such a drag eats the input.
+  bool NonClientDrag(UINT msg, QPoint pos, QPoint global);
   void FitHostedWindow();
   friend class TGraphicControl;
   friend class TControl;
@@ -342,5 +388,15 @@ bool SetCursorPos(int x, int y);
 // The window-handle registry: the control behind a handle (null when it is gone).
 TWinControl* FindControl(HWND handle);
 bool IsWindow(HWND handle);
+// The style (GWL_STYLE) or extended style (GWL_EXSTYLE) of a windowed control; 0 otherwise.
+std::int32_t GetWindowLong(HWND handle, int index);
+
+// Fixed system metrics: the scroll-bar sizes (SM_CXVSCROLL, SM_CYHSCROLL); 0 for others.
+constexpr int SM_CXVSCROLL = 2, SM_CYHSCROLL = 3;
+int GetSystemMetrics(int index);
+// Frame controls: only the scroll bar's size grip (DFC_SCROLL, DFCS_SCROLLSIZEGRIP), three
+// pairs of diagonal lines toward the lower right corner of r. False for anything else.
+constexpr UINT DFC_SCROLL = 3, DFCS_SCROLLSIZEGRIP = 0x8;
+bool DrawFrameControl(HDC dc, const TRect& r, UINT type, UINT state);
 
 }  // namespace korvane::vcl
