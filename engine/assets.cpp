@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "engine/object_lists.h"
+#include "scene/cal3d_model.h"
 #include "scene/md2_model.h"
 #include "scene/xfile.h"
 #include "platform/settings/paths.h"
@@ -412,6 +413,8 @@ bool TEngine::ReleaseResource(uint8_t Kind, int32_t Index) {
       return FreeListEntry(XFiles, Index);
     case KindMD2Model:
       return FreeListEntry(MD2Models, Index);
+    case KindCal3DModel:
+      return FreeListEntry(Cal3DModels, Index);
     default:
       return false;
   }

@@ -25,6 +25,8 @@
 struct dxWorld;  // the physics world and space (ODE's own types)
 struct dxSpace;
 
+class CalCoreModel;  // Cal3D runtime
+
 namespace korvane::vcl {
 class TPanel;
 class TBitmap;
@@ -413,6 +415,18 @@ class TEngine {
   int32_t CreateMD2Object(const std::string& ModelName, const std::string& SkinName,
                           const D3DVECTOR& Position, const D3DVECTOR& Rotation, float Scale,
                           uint8_t Group);
+
+  // ---- Cal3D models and their instances (scene/cal3d_model.h; engine/cal3d_factories.cpp)
+  // Registers a model over the core model Core (taken over; null gives an empty model), shared
+  // by Name: an existing model of that name is returned and Core freed.
+  int32_t CreateCal3DModel(const std::string& Name, CalCoreModel* Core);
+  // A model from Cal3D's own files; -1, with no slot taken, when a file does not load.
+  int32_t LoadCal3DModel(const std::string& Name, const std::string& Skeleton,
+                         const std::vector<std::string>& Meshes,
+                         const std::vector<std::string>& Animations);
+  // An instance of the model at Model (kind 2, logged); -1 when Model is not a loaded entry.
+  int32_t CreateCal3DObject(int32_t Model, const D3DVECTOR& Position, const D3DVECTOR& Rotation,
+                            float Scale, uint8_t Group);
 
   // ---- Physics world (engine/physics.h). InitPhysics replaces any world; ClosePhysics is
   // false when there was none.

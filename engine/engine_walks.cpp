@@ -14,6 +14,7 @@
 #include "effects/texture_font.h"
 #include "scene/effect_file.h"
 #include "scene/env_mirror.h"
+#include "scene/cal3d_model.h"
 #include "scene/light.h"
 #include "scene/md2_model.h"
 #include "scene/md2_object.h"
@@ -93,6 +94,12 @@ void TEngine::RenderScene(uint8_t Mode, TKindSet Skip) {
       if (object && (Mode == 0 || (Mode == 1) != object->IsTransparent()))
         DrawnCount += object->Draw();
   }
+  if (!(Skip & KindBit(KindCal3DObject))) {
+    setIdentityWorld(Device);
+    for (TD3DCal3D* object : Cal3DObjects)
+      if (object && (Mode == 0 || (Mode == 1) != object->IsTransparent()))
+        DrawnCount += object->Draw();
+  }
   // 3. Images (4): the same test with the image's own; a finished image is deleted.
   if (!(Skip & KindBit(KindImage))) {
     setIdentityWorld(Device);
@@ -147,6 +154,9 @@ void TEngine::RenderShadowVolumes() {
     if (object) object->RenderShadowVolumes();
   setIdentityWorld(Device);
   for (TD3DMD2* object : MD2Objects)
+    if (object) object->RenderShadowVolumes();
+  setIdentityWorld(Device);
+  for (TD3DCal3D* object : Cal3DObjects)
     if (object) object->RenderShadowVolumes();
   setIdentityWorld(Device);
   for (TSObjCube* box : Boxes)
@@ -213,8 +223,8 @@ void TEngine::Cleanup() {
   }
   MD2Objects.clear();
   freeAll(MD2Models);
-  Cal3DObjects.clear();
-  Cal3DModels.clear();
+  freeAll(Cal3DObjects);
+  freeAll(Cal3DModels);
   freeAll(Terrains);
   Waters.clear();
   freeAll(Sprites);
@@ -266,6 +276,8 @@ HRESULT TEngine::InvalidateDeviceObjects() {
     if (model) model->InvalidateDeviceObjects();
   for (TQuakeModel* model : MD2Models)
     if (model) model->InvalidateDeviceObjects();
+  for (TCal3DModel* model : Cal3DModels)
+    if (model) model->InvalidateDeviceObjects();
   for (TD3DTerrain* terrain : Terrains)
     if (terrain) terrain->InvalidateDeviceObjects();
   for (TD3DObject* object : Objects)
@@ -301,6 +313,8 @@ HRESULT TEngine::RestoreDeviceObjects() {
   for (TXFile* model : XFiles)
     if (model) model->RestoreDeviceObjects();
   for (TQuakeModel* model : MD2Models)
+    if (model) model->RestoreDeviceObjects();
+  for (TCal3DModel* model : Cal3DModels)
     if (model) model->RestoreDeviceObjects();
   for (TD3DTerrain* terrain : Terrains)
     if (terrain && failed(hr = terrain->RestoreDeviceObjects())) return hr;
