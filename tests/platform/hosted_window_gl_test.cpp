@@ -35,15 +35,19 @@ struct HostedWindow : ::testing::Test {
 TEST_F(HostedWindow, CoversTheClientAreaAndFollowsSizeAndVisibility) {
   EXPECT_EQ(panel->HostedWindow(), window.get());
   EXPECT_EQ(window->size(), QSize(160, 120));
+  // The native window follows through the X server, so the test waits for it (at most 2 s).
+  auto settles = [](auto done) {
+    return QTest::qWaitFor([&] {
+      Application->ProcessMessages();
+      return done();
+    }, 2000);
+  };
   panel->SetBounds(0, 0, 250, 90);
-  Application->ProcessMessages();
-  EXPECT_EQ(window->size(), QSize(250, 90));
+  EXPECT_TRUE(settles([&] { return window->size() == QSize(250, 90); })) << window->width() << "x" << window->height();
   panel->SetVisible(false);
-  Application->ProcessMessages();
-  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(settles([&] { return !window->isVisible(); }));
   panel->SetVisible(true);
-  Application->ProcessMessages();
-  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(settles([&] { return window->isVisible(); }));
 }
 
 TEST_F(HostedWindow, MouseWheelAndKeysBecomeTheControlsMessagesAfterOnMessage) {
