@@ -124,6 +124,7 @@ Run Index(const std::string& file, bool shown) {
   Run run;
   vcl::TForm window(nullptr);
   chess::TPGN list(nullptr);
+  Clock::time_point last = Clock::now();  // read by the trace handler while Index runs
   if (shown) {
     window.SetBounds(0, 0, 600, 400);
     list.SetParent(&window);
@@ -131,7 +132,7 @@ Run Index(const std::string& file, bool shown) {
     list.SetItemHeight(16);
     window.Show();
     QApplication::processEvents();
-    Clock::time_point last = Clock::now();
+    last = Clock::now();
     list.OnPGNTrace = [&](vcl::TObject*, int32_t, chess::TCancelMode&) {
       const Clock::time_point now = Clock::now();
       run.longestGap = std::max(run.longestGap, Seconds(now - last));
