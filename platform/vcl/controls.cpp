@@ -827,6 +827,7 @@ void TWinControl::CreateParams(TCreateParams& Params) {
   Params.ExStyle = 0;
 }
 
+    detail::PaintCaret(this, p);
 TCreateParams TWinControl::WindowParams() {
   TCreateParams p;
   CreateParams(p);

@@ -9,6 +9,7 @@
 #include <QString>
 
 class QFont;
+class QPainter;
 class QPainterPath;
 
 #include "platform/vcl/types.h"
@@ -46,6 +47,9 @@ void CheckListIndex(int index, int count);
 void AddTextToPath(QPainterPath& path, const QFont& font, const QString& text, int x, int y,
                    int tenths);
 int DrawTextLaidOut(HDC dc, const std::string& text, TRect& r, UINT format);
+// Draws the caret over the control's shown picture when the control owns it and it is in its
+// drawn blink phase (caret.cpp); the retained picture is not touched.
+void PaintCaret(TWinControl* control, QPainter& painter);
 
 }  // namespace korvane::vcl::detail
 

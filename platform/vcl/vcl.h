@@ -10,3 +10,4 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/clipbrd.h"
+#include "platform/vcl/caret.h"
