@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 #include <algorithm>
+#include <cstring>
 
 #include "platform/vcl/forms.h"
 #include "platform/vcl/internal.h"
@@ -445,6 +446,18 @@ void TControl::Dispatch(TMessage& m) {
     case CM_ENABLEDCHANGED: EnabledChanged(); break;
     case CM_VISIBLECHANGED: VisibleChanged(); break;
     case CM_CTL3DCHANGED: Invalidate(); break;
+    case WM_GETTEXTLENGTH: m.Result = LRESULT(text_.size()); break;
+    case WM_GETTEXT: {
+      // WParam is the buffer's size with the terminating zero; never written past.
+      auto* buffer = reinterpret_cast<char*>(m.LParam);
+      const std::size_t room = std::size_t(m.WParam);
+      if (!buffer || room == 0) { m.Result = 0; break; }
+      const std::size_t n = std::min(text_.size(), room - 1);
+      std::memcpy(buffer, text_.data(), n);
+      buffer[n] = '\0';
+      m.Result = LRESULT(n);
+      break;
+    }
     default: DefaultHandler(m); break;
   }
 }
@@ -684,6 +697,47 @@ void TWinControl::ApplyTabOrder() {
     QWidget::setTabOrder(wins[i - 1]->widget_, wins[i]->widget_);
 }
 
+void TWinControl::GetTabOrderList(std::vector<TWinControl*>& List) const {
+  std::vector<TWinControl*> wins;
+  for (TControl* c : controls_)
+    if (auto* w = dynamic_cast<TWinControl*>(c)) wins.push_back(w);
+  std::stable_sort(wins.begin(), wins.end(),
+                   [](TWinControl* a, TWinControl* b) { return a->tabOrder_ < b->tabOrder_; });
+  for (TWinControl* w : wins) {
+    List.push_back(w);
+    w->GetTabOrderList(List);
+  }
+}
+
+TWinControl* TWinControl::FindNextControl(TWinControl* CurControl, bool GoForward,
+                                          bool CheckTabStop, bool CheckParent) const {
+  std::vector<TWinControl*> list;
+  GetTabOrderList(list);
+  const int count = int(list.size());
+  if (count == 0) return nullptr;
+  auto found = std::find(list.begin(), list.end(), CurControl);
+  const int start = found != list.end() ? int(found - list.begin()) : GoForward ? count - 1 : 0;
+  int i = start;
+  do {
+    i = GoForward ? (i + 1) % count : (i + count - 1) % count;
+    TWinControl* c = list[std::size_t(i)];
+    if (c->CanFocus() && (!CheckTabStop || c->TabStop()) && (!CheckParent || c->Parent() == this))
+      return c;
+  } while (i != start);
+  return nullptr;
+}
+
+void TWinControl::SelectFirst() {
+  TWinControl* c = FindNextControl(nullptr, true, true, false);
+  if (!c) c = FindNextControl(nullptr, true, false, false);
+  if (c) c->SetFocus();
+}
+
+void TWinControl::SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop) {
+  if (TWinControl* c = FindNextControl(CurControl, GoForward, CheckTabStop, !CheckTabStop))
+    c->SetFocus();
+}
+
 void TWinControl::SetTabStop(bool t) {
   tabStop_ = t;
   if (ownDrawn_ && widget_) widget_->setFocusPolicy(t ? Qt::StrongFocus : Qt::NoFocus);
@@ -696,7 +750,8 @@ void TWinControl::SetEnabled(bool e) {
 
 QImage* TWinControl::Picture() {
   if (!ownDrawn_ || !widget_) return nullptr;
-  int w = std::max(0, width_), h = std::max(0, height_);
+  const TRect client = ClientRect();
+  int w = std::max(0, client.Width()), h = std::max(0, client.Height());
   if (w == 0 || h == 0) return nullptr;
   auto& pic = d_->picture;
   if (!pic || pic->width() != w || pic->height() != h) {
@@ -772,6 +827,7 @@ void TWinControl::PaintWidget(QWidget* target, const QRegion& region) {
   if (target) {
     QPainter p(target);
     for (const QRect& r : region) p.drawImage(r.topLeft(), *pic, r);
+    detail::PaintCaret(this, p);
   }
 }
 
@@ -808,8 +864,9 @@ void TWinControl::WMSize(TMessage&) {
 void TWinControl::BoundsChanged(bool sized) {
   if (widget_ && widget_->parentWidget()) widget_->setGeometry(left_, top_, width_, height_);
   else if (widget_) {
+    // A top-level window's widget is its client area; the frame is the window manager's.
     widget_->move(left_, top_);
-    widget_->resize(std::max(1, width_), std::max(1, height_));
+    widget_->resize(std::max(1, ClientWidth()), std::max(1, ClientHeight()));
   }
   if (sized) {
     FitHostedWindow();
@@ -827,7 +884,6 @@ void TWinControl::CreateParams(TCreateParams& Params) {
   Params.ExStyle = 0;
 }
 
-    detail::PaintCaret(this, p);
 TCreateParams TWinControl::WindowParams() {
   TCreateParams p;
   CreateParams(p);
@@ -851,8 +907,37 @@ std::int32_t GetWindowLong(HWND handle, int index) {
 int GetSystemMetrics(int index) {
   switch (index) {
     case SM_CXVSCROLL: case SM_CYHSCROLL: return 17;
+    case SM_CYCAPTION: return 19;
+    case SM_CXBORDER: case SM_CYBORDER: return 1;
+    case SM_CXDLGFRAME: case SM_CYDLGFRAME: return 3;
+    case SM_CXICON: case SM_CYICON: return 32;
+    case SM_CXSIZE: case SM_CYSIZE: return 18;
+    case SM_CXFRAME: case SM_CYFRAME: return 4;
+    case SM_CXSMICON: case SM_CYSMICON: return 16;
+    case SM_CYSMCAPTION: return 16;
+    case SM_CXSMSIZE: return 12;
+    case SM_CYSMSIZE: return 15;
     default: return 0;
   }
+}
+
+bool IsWindowVisible(HWND handle) {
+  TWinControl* c = FindControl(handle);
+  return c && c->Showing();
+}
+
+int GetWindowTextLength(HWND handle) {
+  TWinControl* c = FindControl(handle);
+  return c ? int(c->Perform(WM_GETTEXTLENGTH)) : 0;
+}
+
+std::string GetWindowText(HWND handle) {
+  TWinControl* c = FindControl(handle);
+  if (!c) return {};
+  std::string buffer(std::size_t(std::max(0, int(c->Perform(WM_GETTEXTLENGTH)))) + 1, '\0');
+  LRESULT n = c->Perform(WM_GETTEXT, WPARAM(buffer.size()), reinterpret_cast<LPARAM>(buffer.data()));
+  buffer.resize(std::size_t(std::clamp<LRESULT>(n, 0, LRESULT(buffer.size()) - 1)));
+  return buffer;
 }
 
 bool DrawFrameControl(HDC dc, const TRect& r, UINT type, UINT state) {
@@ -1147,12 +1232,12 @@ bool TWinControl::HandleQtEvent(QEvent* e) {
       // A top-level window resized by the user or the window system.
       if (!widget_->parentWidget()) {
         QSize sz = widget_->size();
-        if (sz.width() != width_ || sz.height() != height_) {
-          width_ = sz.width();
-          height_ = sz.height();
+        if (sz.width() != ClientWidth() || sz.height() != ClientHeight()) {
+          width_ = sz.width() + (width_ - ClientWidth());
+          height_ = sz.height() + (height_ - ClientHeight());
           FitHostedWindow();
           Invalidate();
-          Perform(WM_SIZE, 0, MAKELPARAM(width_, height_));
+          Perform(WM_SIZE, 0, MAKELPARAM(ClientWidth(), ClientHeight()));
         }
       }
       return false;

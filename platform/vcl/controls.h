@@ -72,6 +72,12 @@ struct TCreateParams {
 constexpr int GWL_EXSTYLE = -20, GWL_STYLE = -16;
 constexpr DWORD WS_CHILD = 0x40000000, WS_VISIBLE = 0x10000000, WS_CLIPCHILDREN = 0x02000000,
                 WS_CLIPSIBLINGS = 0x04000000, WS_BORDER = 0x00800000, WS_EX_CLIENTEDGE = 0x200;
+// Top-level window styles, as a form's border style and icons set them.
+constexpr DWORD WS_POPUP = 0x80000000, WS_MINIMIZE = 0x20000000, WS_MAXIMIZE = 0x01000000,
+                WS_CAPTION = 0x00C00000, WS_DLGFRAME = 0x00400000, WS_SYSMENU = 0x00080000,
+                WS_THICKFRAME = 0x00040000, WS_MINIMIZEBOX = 0x00020000,
+                WS_MAXIMIZEBOX = 0x00010000, WS_EX_DLGMODALFRAME = 0x1, WS_EX_TOPMOST = 0x8,
+                WS_EX_TOOLWINDOW = 0x80, WS_EX_WINDOWEDGE = 0x100, WS_EX_CONTEXTHELP = 0x400;
 // Hit-test answers of WM_NCHITTEST that the toolkit acts on: the caption drags the control,
 // the sizing codes size it from that edge or corner.
 constexpr LRESULT HTNOWHERE = 0, HTCLIENT = 1, HTCAPTION = 2, HTLEFT = 10, HTRIGHT = 11,
@@ -268,6 +274,21 @@ class TWinControl : public TControl, private TCanvasHost {
   bool TabStop() const { return tabStop_; }
   void SetTabStop(bool t);
   void SetEnabled(bool e) override;
+  // Tab order runs through all windowed descendants: each child in TabOrder, followed by its own
+  // children in their order.
+  void GetTabOrderList(std::vector<TWinControl*>& List) const;
+  // The control after (GoForward) or before CurControl in that order that can take the focus,
+  // is a tab stop when CheckTabStop and a direct child when CheckParent; the search wraps round
+  // and ends where it began. A CurControl not in the list starts it at the end (forward) or the
+  // beginning. Null when none fits.
+  TWinControl* FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop,
+                               bool CheckParent) const;
+  // Focuses the first tab stop of the descendants, or the first that can take the focus when
+  // none is a tab stop.
+  void SelectFirst();
+  // Focuses the control after or before CurControl: a tab stop anywhere below this control when
+  // CheckTabStop, else any direct child that can take the focus.
+  void SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop);
 
   void Invalidate() override;
   void Repaint() override;
@@ -391,12 +412,24 @@ bool IsWindow(HWND handle);
 // The style (GWL_STYLE) or extended style (GWL_EXSTYLE) of a windowed control; 0 otherwise.
 std::int32_t GetWindowLong(HWND handle, int index);
 
-// Fixed system metrics: the scroll-bar sizes (SM_CXVSCROLL, SM_CYHSCROLL); 0 for others.
-constexpr int SM_CXVSCROLL = 2, SM_CYHSCROLL = 3;
+// Fixed system metrics: one table of classic values (scroll bars 17; caption 19, small caption
+// 16; caption buttons 18, small ones 12; sizing frame 4, dialog frame 3, border 1; icons 32,
+// small icons 16); 0 for others. The window manager draws the frames; forms count them.
+constexpr int SM_CXVSCROLL = 2, SM_CYHSCROLL = 3, SM_CYCAPTION = 4, SM_CXBORDER = 5,
+              SM_CYBORDER = 6, SM_CXDLGFRAME = 7, SM_CYDLGFRAME = 8, SM_CXICON = 11,
+              SM_CYICON = 12, SM_CXSIZE = 30, SM_CYSIZE = 31, SM_CXFRAME = 32, SM_CYFRAME = 33,
+              SM_CXSMICON = 49, SM_CYSMICON = 50, SM_CYSMCAPTION = 51, SM_CXSMSIZE = 52,
+              SM_CYSMSIZE = 53;
 int GetSystemMetrics(int index);
-// Frame controls: only the scroll bar's size grip (DFC_SCROLL, DFCS_SCROLLSIZEGRIP), three
-// pairs of diagonal lines toward the lower right corner of r. False for anything else.
+// Frame controls: the scroll bar's size grip (DFC_SCROLL, DFCS_SCROLLSIZEGRIP), three pairs of
+// diagonal lines toward the lower right corner of r. False for anything else.
 constexpr UINT DFC_SCROLL = 3, DFCS_SCROLLSIZEGRIP = 0x8;
 bool DrawFrameControl(HDC dc, const TRect& r, UINT type, UINT state);
+
+// Whether the window and all its parents are visible.
+bool IsWindowVisible(HWND handle);
+// The window's text through WM_GETTEXTLENGTH and WM_GETTEXT (so hooks on the window see them).
+std::string GetWindowText(HWND handle);
+int GetWindowTextLength(HWND handle);
 
 }  // namespace korvane::vcl
