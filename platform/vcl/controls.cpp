@@ -292,7 +292,7 @@ void TControl::ParentColorChanged() {
 
 void TControl::SetParentFont(bool p) {
   parentFont_ = p;
-  if (p && parent_) ParentFontChanged();
+  if (p && parent_) Perform(CM_PARENTFONTCHANGED);
 }
 
 void TControl::SetCtl3D(bool Value) {
@@ -314,10 +314,10 @@ void TControl::ApplyCtl3D(bool Value) {
       if (c->parentCtl3D_) c->ApplyCtl3D(Value);
 }
 
-void TControl::ParentFontChanged() {
+void TControl::ParentFontChanged(const TFont* carried) {
   if (!parentFont_ || !parent_) return;
-  font_.Assign(*parent_->Font());  // OnChange clears the flag ...
-  parentFont_ = true;              // ... but this font still follows the parent
+  font_.Assign(carried ? *carried : *parent_->Font());  // OnChange clears the flag ...
+  parentFont_ = true;                                   // ... but this font still follows
 }
 
 void TControl::SetText(const std::string& s) {
@@ -446,6 +446,7 @@ void TControl::Dispatch(TMessage& m) {
     case CM_ENABLEDCHANGED: EnabledChanged(); break;
     case CM_VISIBLECHANGED: VisibleChanged(); break;
     case CM_CTL3DCHANGED: Invalidate(); break;
+    case CM_PARENTFONTCHANGED: ParentFontChanged(reinterpret_cast<const TFont*>(m.WParam)); break;
     case WM_GETTEXTLENGTH: m.Result = LRESULT(text_.size()); break;
     case WM_GETTEXT: {
       // WParam is the buffer's size with the terminating zero; never written past.
@@ -625,7 +626,7 @@ void TWinControl::InsertControl(TControl* c) {
   if (std::find(controls_.begin(), controls_.end(), c) != controls_.end()) return;
   controls_.push_back(c);
   c->parent_ = this;
-  if (c->parentFont_) c->ParentFontChanged();
+  c->Perform(CM_PARENTFONTCHANGED);
   if (c->parentColor_) c->ParentColorChanged();
   if (c->parentCtl3D_) c->ApplyCtl3D(ctl3D_);
   if (auto* w = dynamic_cast<TWinControl*>(c)) {
@@ -1008,7 +1009,7 @@ void TWinControl::FontChanged() {
     pal.setColor(QPalette::WindowText, detail::QC(Font()->Color()));
     widget_->setPalette(pal);
   }
-  for (TControl* c : controls_) c->ParentFontChanged();
+  for (TControl* c : controls_) c->Perform(CM_PARENTFONTCHANGED, WPARAM(Font()));
   Invalidate();
 }
 

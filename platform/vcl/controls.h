@@ -197,7 +197,9 @@ class TControl : public TComponent {
   virtual void MouseLeave();
   // Moves the control after a bounds change (windowed controls move their widget).
   virtual void BoundsChanged(bool sized);
-  void ParentFontChanged();
+  // CM_PARENTFONTCHANGED: a control with ParentFont takes the font the message carries in WParam
+  // (the parent's own font when WParam is 0). Every child hears it, whatever its ParentFont.
+  void ParentFontChanged(const TFont* carried = nullptr);
   void ParentColorChanged();
   virtual void ApplyCursor() {}
   virtual void ApplyHint() {}
