@@ -428,6 +428,12 @@ class TEngine {
   int32_t CreateCal3DObject(int32_t Model, const D3DVECTOR& Position, const D3DVECTOR& Rotation,
                             float Scale, uint8_t Group);
 
+  // ---- Waters (scene/water.h; engine/water_factory.cpp)
+  // A water plane at Height with a surface box of Size (top face on the plane), drawn with the
+  // "waters.fx" effect when the device has shaders, else plainly; not logged. -1, with no slot
+  // taken, when its render targets or depth surface cannot be made.
+  int32_t CreateWater(float Height, const D3DVECTOR& Size);
+
   // ---- Physics world (engine/physics.h). InitPhysics replaces any world; ClosePhysics is
   // false when there was none.
   bool InitPhysics();

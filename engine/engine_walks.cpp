@@ -22,6 +22,7 @@
 #include "scene/simple_obj.h"
 #include "scene/sky.h"
 #include "scene/terrain.h"
+#include "scene/water.h"
 #include "scene/xfile.h"
 #include "scene/xobject.h"
 
@@ -77,6 +78,13 @@ void TEngine::RenderScene(uint8_t Mode, TKindSet Skip) {
   if (FogOn) Device->SetRenderState(D3DRS_FOGENABLE, TRUE);
   Device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
   // 1. Waters (kind 8), then terrains (kind 7), Modes 0 and 1; each draw's count to DrawnCount.
+  if (Mode != 2 && !(Skip & KindBit(KindWater))) {
+    for (TD3DWater* water : Waters)
+      if (water) DrawnCount += water->Render();
+    // A water's own scene passes end with fog off and may leave blending on.
+    if (FogOn) Device->SetRenderState(D3DRS_FOGENABLE, TRUE);
+    Device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  }
   if (Mode != 2 && !(Skip & KindBit(KindTerrain)))
     for (TD3DTerrain* terrain : Terrains)
       if (terrain) DrawnCount += terrain->Draw();
@@ -226,7 +234,7 @@ void TEngine::Cleanup() {
   freeAll(Cal3DObjects);
   freeAll(Cal3DModels);
   freeAll(Terrains);
-  Waters.clear();
+  freeAll(Waters);
   freeAll(Sprites);
   freeAll(Images);
   // A box may delete another (a bounds display) through DeleteObject: entries are emptied
@@ -262,13 +270,17 @@ void TEngine::Cleanup() {
 }
 
 HRESULT TEngine::InvalidateDeviceObjects() {
-  // 1. Mirror, background, shadow quad, sprite renderer.
+  // 1. Mirror (and the waters), background, shadow quad, sprite renderer.
   // 2. .x models, MD2 models, Cal3D models.
   // 3. Terrains, objects, MD2 objects, images.
   // 4. 3D texts, texture fonts.  5. Particle systems.  6. Boxes.  7. Screen sprites.
   // 8. Lights.  9. Effect files (lost device).
   // Results are ignored.
   if (Mirror) Mirror->InvalidateDeviceObjects();
+  // Waters hold render targets of the default pool, which a reset needs released like the
+  // mirror's; they go and come back with it.
+  for (TD3DWater* water : Waters)
+    if (water) water->InvalidateDeviceObjects();
   if (Background) Background->InvalidateDeviceObjects();
   if (ShadowQuad) ShadowQuad->InvalidateDeviceObjects();
   if (SpriteRenderer) SpriteRenderer->InvalidateDeviceObjects();
@@ -308,7 +320,7 @@ HRESULT TEngine::RestoreDeviceObjects() {
   // From here the first failure ends the walk and is returned:
   // 2. Terrains, objects, MD2 objects, images.  3. 3D texts, texture fonts.
   // 4. Particle systems.  5. Boxes.  6. Screen sprites, lights, effect files (reset device).
-  // 7. Mirror, background, shadow quad, sprite renderer (results ignored).
+  // 7. Mirror (and the waters), background, shadow quad, sprite renderer (results ignored).
   HRESULT hr = D3D_OK;
   for (TXFile* model : XFiles)
     if (model) model->RestoreDeviceObjects();
@@ -339,6 +351,8 @@ HRESULT TEngine::RestoreDeviceObjects() {
   for (TEffectFile* effect : EffectFiles)
     if (effect && failed(hr = effect->OnResetDevice())) return hr;
   if (Mirror) restoreMirror(*Mirror);
+  for (TD3DWater* water : Waters)
+    if (water) water->RestoreDeviceObjects();
   if (Background) Background->RestoreDeviceObjects();
   if (ShadowQuad) ShadowQuad->RestoreDeviceObjects();
   if (SpriteRenderer) SpriteRenderer->RestoreDeviceObjects();
