@@ -695,6 +695,7 @@ bool KnownCopyMode(TCopyMode mode) {
     case cmBlackness: case cmDstInvert: case cmMergeCopy: case cmMergePaint: case cmNotSrcCopy:
     case cmNotSrcErase: case cmPatCopy: case cmPatInvert: case cmPatPaint: case cmSrcAnd:
     case cmSrcCopy: case cmSrcErase: case cmSrcInvert: case cmSrcPaint: case cmWhiteness:
+    case ROP_DSPDxax:
       return true;
     default: return false;
   }
@@ -735,6 +736,18 @@ void TCanvas::BlitImage(const TRect& dest, const QImage& srcIn, TCopyMode mode) 
       for (int y = 0; y < src.height(); ++y) {
         QRgb* row = reinterpret_cast<QRgb*>(src.scanLine(y));
         for (int x = 0; x < src.width(); ++x) row[x] = (~row[x] | b) | 0xFF000000u;
+      }
+      cm = QPainter::RasterOp_SourceOrDestination;
+      break;
+    }
+    case ROP_DSPDxax: {
+      // (S and P) or (not S and D), in two raster passes: clear D under S, then add S and P.
+      p->setCompositionMode(QPainter::RasterOp_NotSourceAndDestination);
+      p->drawImage(qd.topLeft(), src);
+      QRgb b = QC(brush_.Color()).rgb();
+      for (int y = 0; y < src.height(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(src.scanLine(y));
+        for (int x = 0; x < src.width(); ++x) row[x] = (row[x] & b) | 0xFF000000u;
       }
       cm = QPainter::RasterOp_SourceOrDestination;
       break;
@@ -1371,6 +1384,15 @@ void TBitmap::LoadFromResourceName(const std::string& name) {
 }
 
 void TBitmap::LoadFromResourceID(int Ident) { LoadFromResourceName(std::to_string(Ident)); }
+
+void TBitmap::SetMonochrome(bool m) {
+  if (!m) {
+    SetPixelFormat(pf24bit);
+    return;
+  }
+  if (format_ == pf1bit) return;
+  Mask(canvas_.Brush()->Color());
+}
 
 void TBitmap::Mask(TColor TransparentColor) {
   if (!image_) {

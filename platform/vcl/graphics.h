@@ -155,6 +155,9 @@ constexpr TCopyMode cmBlackness = 0x00000042, cmDstInvert = 0x00550009, cmMergeC
                     cmPatPaint = 0x00FB0A09, cmSrcAnd = 0x008800C6, cmSrcCopy = 0x00CC0020,
                     cmSrcErase = 0x00440328, cmSrcInvert = 0x00660046, cmSrcPaint = 0x00EE0086,
                     cmWhiteness = 0x00FF0062;
+// Brush where the source is white (its 1 bits), destination where it is black: D xor (S and
+// (P xor D)). Copying a monochrome picture with it paints the brush through the picture's white.
+constexpr TCopyMode ROP_DSPDxax = 0x00E20746;
 constexpr DWORD SRCCOPY = cmSrcCopy, SRCAND = cmSrcAnd, SRCPAINT = cmSrcPaint,
                 SRCINVERT = cmSrcInvert, NOTSRCCOPY = cmNotSrcCopy, MERGECOPY = cmMergeCopy,
                 BLACKNESS = cmBlackness, WHITENESS = cmWhiteness, DSTINVERT = cmDstInvert,
@@ -438,7 +441,10 @@ class TBitmap : public TGraphic, private TCanvasHost {
   TPixelFormat PixelFormat() const { return format_; }
   void SetPixelFormat(TPixelFormat f);
   bool Monochrome() const { return format_ == pf1bit; }
-  void SetMonochrome(bool m) { SetPixelFormat(m ? pf1bit : pf24bit); }
+  // Monochrome as a device-dependent copy makes it: pixels of the canvas's brush colour (the
+  // conversion's background colour) become white, all others black. PixelFormat pf1bit instead
+  // maps every pixel to the nearer of black and white.
+  void SetMonochrome(bool m);
   void* ScanLine(int row);
   int BytesPerScanLine() const;
   // Palette of pf1bit/pf8bit bitmaps (colours as TColor).
