@@ -1,5 +1,5 @@
 // assetgen OUTPUT_FOLDER: writes every generated data file of the program below the folder
-// (Sound/, Midi/, Textures/, Data/, Test/). Deterministic: the same bytes on every run.
+// (Sound/, Midi/, Textures/, Data/, Test/, Resources/). Deterministic: the same bytes on every run.
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -12,6 +12,7 @@
 #include "tools/assetgen/music.h"
 #include "tools/assetgen/sounds.h"
 #include "tools/assetgen/textures.h"
+#include "tools/assetgen/widget_pictures.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ const Writer writers[] = {
     {"textures", korvane::assetgen::WriteTextures},
     {"models", korvane::assetgen::WriteModels},
     {"md2 figures", korvane::assetgen::WriteMD2Figures},
+    {"widget pictures", korvane::assetgen::WriteWidgetPictures},
 };
 
 }  // namespace
