@@ -75,7 +75,7 @@ fragment WaterFS {
     vec4 reflection = texture2D(xReflectionMap, Projected(reflectionPos) + perturbation);
     vec4 refraction = texture2D(xRefractionMap, Projected(refractionPos) + perturbation);
 
-    vec3 normal = normalize(vec3(perturbation.x * 20.0, 1.0, perturbation.y * 20.0));
+    vec3 normal = normalize(vec3(perturbation.x * 4.0, 1.0, perturbation.y * 4.0));
     vec3 toEye = normalize(xCamPos - worldPos);
     // Looking straight down shows the depth, a grazing look the reflection.
     float fresnel = clamp(dot(toEye, normal), 0.0, 1.0);

@@ -21,6 +21,8 @@
 // its walk loop, F its club blow, X its death (S and J L I K U O as for "boxes").
 // Scene "mirror": the pieces scene under the sky box and dome of the second environment, with the
 // mirror laid over the board's top (the complete frame: sky, board, pieces, shadows, mirror).
+// Scene "skinned": two skinned .x tubes bending (written into Data/ on first use); "cal3d": three
+// Cal3D posts swinging; "water": a water with boxes above and below it, reflected and refracted.
 // `--keys LETTERS` presses those keys once before the first frame (for shots).
 #include <QImage>
 #include <cstdio>
@@ -44,6 +46,7 @@
 #include "scene/simple_obj.h"
 #include "scene/terrain.h"
 #include "scene/xobject.h"
+#include "tools/scene-viewer/model_scenes.h"
 
 using namespace korvane;
 using namespace korvane::d3d9;
@@ -452,6 +455,9 @@ const SceneEntry kScenes[] = {
     {"mirror", &BuildMirror},
     {"board", &BuildBoard},
     {"goblin", &BuildGoblin},
+    {"skinned", &viewer::BuildSkinned},
+    {"cal3d", &viewer::BuildCal3D},
+    {"water", &viewer::BuildWater},
 };
 
 const SceneEntry* FindScene(const std::string& name) {
