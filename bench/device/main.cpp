@@ -1,9 +1,11 @@
 // device-bench: ms per frame of the Direct3D 9 device over OpenGL at 800 x 600, after a warm-up:
 // (a) 32 lathe solids of 1,600 triangles and a floor, one point light, managed buffers drawn with
 // DrawIndexedPrimitive; (b) the same with DrawIndexedPrimitiveUP; (c) 2,000 small draws, each
-// with its own world transform, texture and two render states. Scene (a) is also drawn with plain
+// with its own world transform, texture and two render states; (d) a 4,000-vertex tube with two
+// weights per vertex over 20 matrices, blended on the CPU by the device and drawn, against the same
+// tube without weights (goal: at most 1 ms more per frame). Scene (a) is also drawn with plain
 // GL calls (same buffers, light and state) for the device/raw ratio. Needs a display (xvfb-run -a).
-// Arguments: frames to time (200), and a picture file to save scene (a) into.
+// Arguments: frames to time (200), a picture file to save scene (a) into, and one for scene (d).
 #include <algorithm>
 #include <QImage>
 #include <chrono>
@@ -124,6 +126,106 @@ double Measure(IDirect3DDevice9* dev, int warmup, int frames, const std::functio
   copy->Release();
   back->Release();
   return ms;
+}
+
+// (d): a tube of 40 rings of 100 vertices along x; ring r hangs on matrices m and m + 1 of 20
+// with a weight falling along the tube, so every vertex blends two. The matrices bend the tube a
+// little more each frame. The unblended tube has the same positions without weights.
+constexpr int kBlendRings = 40, kBlendSegments = 100, kBlendMatrices = 20;
+
+void BlendScene(IDirect3DDevice9* dev, int warmup, int frames, const D3DMATERIAL9& material,
+                double& blended, double& unblended, const char* picture) {
+  struct BlendVertex { float x, y, z, weight; DWORD indices; float nx, ny, nz; };
+  constexpr DWORD kBlendFVF = D3DFVF_XYZB2 | D3DFVF_LASTBETA_UBYTE4 | D3DFVF_NORMAL;
+  std::vector<BlendVertex> weighted;
+  std::vector<SceneVertex> plain;
+  for (int r = 0; r < kBlendRings; ++r) {
+    const float t = float(r) / (kBlendRings - 1) * (kBlendMatrices - 1);
+    const int m = std::min(int(t), kBlendMatrices - 2);
+    const float w = 1 - (t - float(m));
+    for (int s = 0; s < kBlendSegments; ++s) {
+      const float a = float(s) / kBlendSegments * 6.2831853f, c = std::cos(a), sn = std::sin(a);
+      const float x = float(r) * 0.2f - 3.9f, y = 0.4f * c + 1.5f, z = 0.4f * sn;
+      weighted.push_back({x, y, z, w, DWORD(m) | DWORD(m + 1) << 8, 0, c, sn});
+      plain.push_back({x, y, z, 0, c, sn});
+    }
+  }
+  std::vector<std::uint16_t> indices;
+  for (int r = 0; r + 1 < kBlendRings; ++r)
+    for (int s = 0; s < kBlendSegments; ++s) {
+      auto at = [&](int rr, int ss) { return std::uint16_t(rr * kBlendSegments + ss % kBlendSegments); };
+      for (std::uint16_t i : {at(r, s), at(r, s + 1), at(r + 1, s + 1), at(r, s), at(r + 1, s + 1), at(r + 1, s)})
+        indices.push_back(i);
+    }
+  auto upload = [&](const void* data, UINT bytes, DWORD fvf) {
+    IDirect3DVertexBuffer9* vb = nullptr;
+    void* p = nullptr;
+    dev->CreateVertexBuffer(bytes, D3DUSAGE_WRITEONLY, fvf, D3DPOOL_MANAGED, &vb, nullptr);
+    vb->Lock(0, 0, &p, 0);
+    std::memcpy(p, data, bytes);
+    vb->Unlock();
+    return vb;
+  };
+  IDirect3DVertexBuffer9* weightedVB = upload(weighted.data(), UINT(weighted.size() * sizeof(BlendVertex)), kBlendFVF);
+  IDirect3DVertexBuffer9* plainVB = upload(plain.data(), UINT(plain.size() * sizeof(SceneVertex)), kSceneFVF);
+  IDirect3DIndexBuffer9* ib = nullptr;
+  void* p = nullptr;
+  dev->CreateIndexBuffer(UINT(indices.size() * 2), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr);
+  ib->Lock(0, 0, &p, 0);
+  std::memcpy(p, indices.data(), indices.size() * 2);
+  ib->Unlock();
+
+  const UINT vertices = UINT(plain.size()), triangles = UINT(indices.size() / 3);
+  int frame = 0;
+  auto draw = [&](bool blend) {
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF1A1A26, 1.0f, 0);
+    dev->BeginScene();
+    dev->SetMaterial(&material);
+    D3DXMATRIX world;
+    if (blend) {
+      // Matrix n turns about the z axis through its own ring by an angle that grows with n.
+      const float bend = 0.02f * std::sin(float(++frame) * 0.05f);
+      for (int n = 0; n < kBlendMatrices; ++n) {
+        D3DXMATRIX to, turn, back;
+        const float x = float(n) / (kBlendMatrices - 1) * 7.8f - 3.9f;
+        D3DXMatrixTranslation(&to, -x, 0, 0);
+        D3DXMatrixRotationZ(&turn, bend * float(n));
+        D3DXMatrixTranslation(&back, x, 0, 0);
+        D3DXMatrixMultiply(&world, &to, &turn);
+        D3DXMatrixMultiply(&world, &world, &back);
+        dev->SetTransform(D3DTS_WORLDMATRIX(unsigned(n)), &world);
+      }
+      dev->SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_1WEIGHTS);
+      dev->SetRenderState(D3DRS_INDEXEDVERTEXBLENDENABLE, TRUE);
+      dev->SetFVF(kBlendFVF);
+      dev->SetStreamSource(0, weightedVB, 0, sizeof(BlendVertex));
+    } else {
+      D3DXMatrixIdentity(&world);
+      dev->SetTransform(D3DTS_WORLD, &world);
+      dev->SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_DISABLE);
+      dev->SetRenderState(D3DRS_INDEXEDVERTEXBLENDENABLE, FALSE);
+      dev->SetFVF(kSceneFVF);
+      dev->SetStreamSource(0, plainVB, 0, sizeof(SceneVertex));
+    }
+    dev->SetIndices(ib);
+    dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, vertices, 0, triangles);
+    dev->EndScene();
+    dev->Present(nullptr, nullptr, nullptr, nullptr);
+  };
+  unblended = Measure(dev, warmup, frames, [&] { draw(false); });
+  blended = Measure(dev, warmup, frames, [&] { draw(true); });
+  unblended = std::min(unblended, Measure(dev, warmup, frames, [&] { draw(false); }));
+  if (picture) {
+    draw(true);
+    SavePicture(dev, picture);
+  }
+  dev->SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_DISABLE);
+  dev->SetRenderState(D3DRS_INDEXEDVERTEXBLENDENABLE, FALSE);
+  dev->SetStreamSource(0, nullptr, 0, 0);
+  dev->SetIndices(nullptr);
+  weightedVB->Release();
+  plainVB->Release();
+  ib->Release();
 }
 
 }  // namespace
@@ -287,6 +389,8 @@ int main(int argc, char** argv) {
     dev->Present(nullptr, nullptr, nullptr, nullptr);
   };
   double c = Measure(dev, warmup, frames, small);
+  double blended = 0, unblended = 0;
+  BlendScene(dev, warmup, frames, lightMat, blended, unblended, argc > 3 ? argv[3] : nullptr);
   dev->SetTexture(0, nullptr);
   dev->SetStreamSource(0, nullptr, 0, 0);
   dev->SetIndices(nullptr);
@@ -313,5 +417,8 @@ int main(int argc, char** argv) {
     std::printf("device/raw ratio %.3f\n", a / raw);
   }
   if (rawSmall > 0) std::printf("raw GL, scene (c): %.2f ms/frame (llvmpipe's own cost of the draws)\n", rawSmall);
+  std::printf("(d) %d-vertex tube, two weights per vertex over %d matrices, blended on the CPU: %.2f ms/frame; "
+              "unblended: %.2f ms/frame; blending costs %.2f ms/frame (goal <= 1)\n",
+              kBlendRings * kBlendSegments, kBlendMatrices, blended, unblended, blended - unblended);
   return 0;
 }
