@@ -534,6 +534,7 @@ TWinControl::TWinControl(TComponent* AOwner)
     : TControl(AOwner), canvas_(this), d_(std::make_unique<WinControlPrivate>()) {
   widget_ = new VclWidget(this);
   handle_ = detail::RegisterWindow(this);
+  detail::WatchFocusMoves();
 }
 
 TWinControl::~TWinControl() {
@@ -1188,6 +1189,9 @@ bool TWinControl::HandleQtEvent(QEvent* e) {
       auto* ke = static_cast<QKeyEvent*>(e);
       detail::gModifiers = ke->modifiers();
       Word vk = VirtualKey(ke->key());
+      // Enter and Escape go to the form's buttons first, unless this control wants them.
+      const bool modified = ke->modifiers() & (Qt::AltModifier | Qt::ControlModifier);
+      if (vk && detail::DialogKey(this, vk, modified)) return true;
       bool eaten = false;
       if (vk) {
         TMessage m = send(ke->modifiers() & Qt::AltModifier ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, 1);

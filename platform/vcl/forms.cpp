@@ -479,6 +479,14 @@ TCustomForm* TScreen::ActiveForm() const {
   return nullptr;
 }
 
+TWinControl* detail::ControlOfWidget(const QWidget* w) {
+  if (!w) return nullptr;
+  std::lock_guard<std::mutex> lock(gWindowsMutex);
+  for (auto& [id, c] : gWindows)
+    if (c->Widget() == w) return c;
+  return nullptr;
+}
+
 TWinControl* TScreen::ActiveControl() const {
   QWidget* w = QApplication::focusWidget();
   if (!w) return nullptr;

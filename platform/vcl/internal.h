@@ -11,6 +11,7 @@
 class QFont;
 class QPainter;
 class QPainterPath;
+class QWidget;
 
 #include "platform/vcl/types.h"
 
@@ -50,6 +51,14 @@ int DrawTextLaidOut(HDC dc, const std::string& text, TRect& r, UINT format);
 // Draws the caret over the control's shown picture when the control owns it and it is in its
 // drawn blink phase (caret.cpp); the retained picture is not touched.
 void PaintCaret(TWinControl* control, QPainter& painter);
+// The control whose widget `w` is (not its children's), or null (forms.cpp).
+TWinControl* ControlOfWidget(const QWidget* w);
+// Starts reporting focus moves to controls (CM_EXIT, CM_ENTER, CM_FOCUSCHANGED); once per
+// application (focus_keys.cpp).
+void WatchFocusMoves();
+// Offers Enter or Escape, pressed in `control` without Alt or Ctrl (`modified`), to its form's
+// controls as CM_DIALOGKEY unless the control wants the key; true when one took it.
+bool DialogKey(TWinControl* control, Word vk, bool modified);
 
 }  // namespace korvane::vcl::detail
 

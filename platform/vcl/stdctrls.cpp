@@ -1,13 +1,11 @@
 #include "platform/vcl/stdctrls.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <algorithm>
@@ -732,137 +730,6 @@ void TMemo::SetScrollBars(TScrollStyle s) {
 }
 
 void TMemo::Change() { if (OnChange) OnChange(this); }
-
-// ---- TComboBox
-
-class ComboStrings : public TStrings {
- public:
-  explicit ComboStrings(TComboBox* c) : c_(c) {}
-  int Count() const override { return Box()->count(); }
-  std::string Get(int i) const override { Check(i); return S(Box()->itemText(i)); }
-  void Put(int i, const std::string& s) override { Check(i); Box()->setItemText(i, Q(s)); }
-  TObject* GetObject(int i) const override { Check(i); return objects_[std::size_t(i)]; }
-  void PutObject(int i, TObject* o) override { Check(i); objects_[std::size_t(i)] = o; }
-  void Clear() override {
-    Guard g(c_);
-    Box()->clear();
-    objects_.clear();
-  }
-  void Delete(int i) override {
-    Check(i);
-    Guard g(c_);
-    Box()->removeItem(i);
-    objects_.erase(objects_.begin() + i);
-  }
-  void Insert(int i, const std::string& s) override {
-    CheckListIndex(i, Count() + 1);
-    Guard g(c_);
-    Box()->insertItem(i, Q(s));
-    objects_.insert(objects_.begin() + i, nullptr);
-  }
-
- private:
-  struct Guard {
-    explicit Guard(TComboBox* c) : c_(c), was_(c->syncing_) { c->syncing_ = true; }
-    ~Guard() { c_->syncing_ = was_; }
-    TComboBox* c_;
-    bool was_;
-  };
-  QComboBox* Box() const { return static_cast<QComboBox*>(c_->Widget()); }
-  void Check(int i) const {
-    CheckListIndex(i, Count());
-  }
-  TComboBox* c_;
-  std::vector<TObject*> objects_;
-};
-
-struct ComboPrivate {
-  std::unique_ptr<ComboStrings> items;
-};
-
-TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner), combo_(std::make_unique<ComboPrivate>()) {
-  auto* box = new QComboBox();
-  box->setEditable(true);
-  box->setInsertPolicy(QComboBox::NoInsert);
-  AdoptWidget(box);
-  combo_->items = std::make_unique<ComboStrings>(this);
-  SetColor(clWindow);
-  SetBounds(0, 0, 145, 21);
-  SetTabStop(true);
-  QObject::connect(box, QOverload<int>::of(&QComboBox::activated), [this](int) {
-    TControl::SetText(S(static_cast<QComboBox*>(widget_)->currentText()));
-    Select();
-    Change();
-  });
-  QObject::connect(box, &QComboBox::editTextChanged, [this](const QString& t) {
-    if (syncing_ || style_ == csDropDownList) return;
-    TControl::SetText(S(t));
-    Change();
-  });
-}
-
-TComboBox::~TComboBox() = default;
-
-TStrings* TComboBox::Items() { return combo_->items.get(); }
-int TComboBox::ItemIndex() const { return static_cast<QComboBox*>(widget_)->currentIndex(); }
-
-void TComboBox::SetItemIndex(int i) {
-  syncing_ = true;
-  auto* box = static_cast<QComboBox*>(widget_);
-  box->setCurrentIndex(i >= 0 && i < box->count() ? i : -1);
-  if (i < 0 && box->isEditable()) box->setEditText(QString());
-  TControl::SetText(S(box->currentText()));
-  syncing_ = false;
-}
-
-void TComboBox::SetStyle(TComboBoxStyle s) {
-  style_ = s;
-  static_cast<QComboBox*>(widget_)->setEditable(s == csDropDown || s == csSimple);
-}
-
-void TComboBox::SetText(const std::string& s) {
-  auto* box = static_cast<QComboBox*>(widget_);
-  syncing_ = true;
-  if (box->isEditable()) box->setEditText(Q(s));
-  else box->setCurrentIndex(box->findText(Q(s)));
-  syncing_ = false;
-  TControl::SetText(s);
-}
-
-void TComboBox::SetDropDownCount(int n) {
-  dropDownCount_ = n;
-  static_cast<QComboBox*>(widget_)->setMaxVisibleItems(std::max(1, n));
-}
-
-void TComboBox::Clear() { Items()->Clear(); SetText(""); }
-void TComboBox::Change() { if (OnChange) OnChange(this); }
-void TComboBox::Select() { if (OnSelect) OnSelect(this); }
-
-// ---- TButton
-
-TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {
-  auto* b = new QPushButton();
-  AdoptWidget(b);
-  SetBounds(0, 0, 75, 25);
-  SetTabStop(true);
-  QObject::connect(b, &QPushButton::clicked, [this] { Click(); });
-}
-
-void TButton::SetDefault(bool d) {
-  default_ = d;
-  static_cast<QPushButton*>(widget_)->setDefault(d);
-}
-
-void TButton::SetText(const std::string& s) {
-  TControl::SetText(s);
-  static_cast<QPushButton*>(widget_)->setText(Q(s));
-}
-
-void TButton::Click() {
-  if (modalResult_ != mrNone)
-    if (TCustomForm* f = GetParentForm()) f->SetModalResult(modalResult_);
-  TWinControl::Click();
-}
 
 // ---- TCheckBox
 

@@ -2,6 +2,7 @@
 // combo box, button, check box.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -297,12 +298,55 @@ class TMemo : public TWinControl {
 enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed,
                       csOwnerDrawVariable };
 
-struct ComboPrivate;
+// ---- Owner drawing: what CN_DRAWITEM and CN_MEASUREITEM carry in LParam (a pointer to the
+// structure), with the system's numbers.
+constexpr UINT ODT_COMBOBOX = 3, ODT_BUTTON = 4;
+constexpr UINT ODA_DRAWENTIRE = 0x1, ODA_SELECT = 0x2, ODA_FOCUS = 0x4;
+constexpr UINT ODS_SELECTED = 0x1, ODS_GRAYED = 0x2, ODS_DISABLED = 0x4, ODS_CHECKED = 0x8,
+               ODS_FOCUS = 0x10, ODS_DEFAULT = 0x20, ODS_COMBOBOXEDIT = 0x1000;
+struct TDrawItemStruct {
+  UINT CtlType = 0, CtlID = 0;
+  int itemID = -1;  // -1: no item (an empty selection field)
+  UINT itemAction = ODA_DRAWENTIRE, itemState = 0;
+  HWND hwndItem = nullptr;
+  HDC hDC = nullptr;  // the canvas to draw on, in the control's client coordinates
+  TRect rcItem;
+  std::uintptr_t itemData = 0;
+};
+struct TMeasureItemStruct {
+  UINT CtlType = 0, CtlID = 0;
+  int itemID = -1;
+  UINT itemWidth = 0, itemHeight = 0;  // proposed on the way in, the answer on the way out
+  std::uintptr_t itemData = 0;
+};
+// The owner-draw state flags of an item state.
+TOwnerDrawState OwnerDrawStateOf(UINT itemState);
 
-class TComboBox : public TWinControl {
+// Combo box messages and notifications (CN_COMMAND carries the notification in HIWORD(WParam)).
+constexpr UINT CB_SHOWDROPDOWN = 0x014F, CB_SETITEMHEIGHT = 0x0153, CB_GETITEMHEIGHT = 0x0154,
+               CB_GETDROPPEDSTATE = 0x0157, CB_GETDROPPEDWIDTH = 0x015F,
+               CB_SETDROPPEDWIDTH = 0x0160;
+constexpr int CBN_SELCHANGE = 1, CBN_DBLCLK = 2, CBN_SETFOCUS = 3, CBN_KILLFOCUS = 4,
+              CBN_EDITCHANGE = 5, CBN_DROPDOWN = 7, CBN_CLOSEUP = 8;
+
+struct ComboPrivate;
+class ComboStrings;
+
+// A combo box on QComboBox. A pick (mouse or keys) arrives as CN_COMMAND with CBN_SELCHANGE,
+// after the list has closed when the pick was a click; opening and closing the list as
+// CBN_DROPDOWN and CBN_CLOSEUP. Paint messages follow the widget's own painting, with the
+// control's canvas over the whole control.
+//
+// Owner-drawn styles: every item, and the selection field of the closed box (state
+// ODS_COMBOBOXEDIT), is drawn through CN_DRAWITEM; the default handling calls DrawItem
+// (OnDrawItem) on Canvas, which is the item's canvas meanwhile. Item heights come from
+// CN_MEASUREITEM with ItemHeight proposed, asked once per item as it is added (MeasureItem only
+// in csOwnerDrawVariable) and again for all items after a style or ItemHeight change and on
+// RecreateWnd; the closed box is ItemHeight + 6 high. CB_GETITEMHEIGHT answers an item's height.
+class TCustomComboBox : public TWinControl {
  public:
-  explicit TComboBox(TComponent* AOwner);
-  ~TComboBox() override;
+  explicit TCustomComboBox(TComponent* AOwner);
+  ~TCustomComboBox() override;
   TStrings* Items();
   int ItemIndex() const;
   void SetItemIndex(int i);
@@ -311,26 +355,82 @@ class TComboBox : public TWinControl {
   void SetText(const std::string& s) override;
   int DropDownCount() const { return dropDownCount_; }
   void SetDropDownCount(int n);
+  int ItemHeight() const { return itemHeight_; }
+  void SetItemHeight(int h);
+  bool DroppedDown() const;
+  void SetDroppedDown(bool d);
+  bool Sorted() const { return sorted_; }
+  void SetSorted(bool s);
+  int MaxLength() const { return maxLength_; }
+  void SetMaxLength(int m);
   void Clear();
-  TNotifyEvent OnChange, OnSelect;
+  // The canvas of the item being drawn while CN_DRAWITEM is handled, else the control's own.
+  TCanvas* Canvas() { return itemCanvas_ ? itemCanvas_ : TWinControl::Canvas(); }
+  void Dispatch(TMessage& Message) override;
+  // The widget paints itself: painting now asks it to.
+  void Update() override;
+  void Repaint() override;
+  TNotifyEvent OnChange, OnSelect, OnDropDown, OnCloseUp;
+  TDrawItemEvent OnDrawItem;
+  TMeasureItemEvent OnMeasureItem;
 
  protected:
   virtual void Change();
   virtual void Select();
+  virtual void DropDown();
+  virtual void CloseUp();
+  virtual void DrawItem(int Index, TRect Rect, TOwnerDrawState State);
+  virtual void MeasureItem(int Index, int& Height);
+  // Messages of the edit part (editable styles): WM_SETFOCUS and WM_KILLFOCUS as its focus moves.
+  virtual void ComboWndProc(TMessage& Message) { (void)Message; }
+  // Window re-creation measures the items again.
+  void CreateWnd() override;
+  // Asks every item's height again, as a new window would (with no selection meanwhile).
+  void MeasureItems();
 
  private:
   friend struct ComboPrivate;
   friend class ComboStrings;
+  friend class ComboWidget;
+  friend class ComboDelegate;
+  friend class ComboWatcher;
+  void ApplyStyle();
+  void WatchEdit();
+  ComboStrings* Strings() const;
+  TCanvas* OwnCanvas();
+  // CN_MEASUREITEM's answer for one item.
+  int MeasuredHeight(int Index);
   std::unique_ptr<ComboPrivate> combo_;
   TComboBoxStyle style_ = csDropDown;
-  int dropDownCount_ = 8;
-  bool syncing_ = false;
+  int dropDownCount_ = 8, itemHeight_ = 16, droppedWidth_ = 0, maxLength_ = 0;
+  bool syncing_ = false, sorted_ = false;
+  TCanvas* itemCanvas_ = nullptr;
 };
 
+class TComboBox : public TCustomComboBox {
+ public:
+  using TCustomComboBox::TCustomComboBox;
+};
+
+// Button styles of the window style (the low four bits), button messages and states.
+constexpr DWORD BS_PUSHBUTTON = 0x0, BS_DEFPUSHBUTTON = 0x1, BS_OWNERDRAW = 0xB, BS_TYPEMASK = 0xF;
+constexpr UINT BM_GETSTATE = 0x00F2, BM_SETSTATE = 0x00F3;
+constexpr LRESULT BST_PUSHED = 0x4, BST_FOCUS = 0x8;
+// WM_GETDLGCODE answers: a control answering DLGC_WANTALLKEYS (or non-zero to
+// CM_WANTSPECIALKEY) keeps Enter and Escape from the form's buttons.
+constexpr LRESULT DLGC_WANTARROWS = 0x1, DLGC_WANTTAB = 0x2, DLGC_WANTALLKEYS = 0x4,
+                  DLGC_WANTCHARS = 0x80;
+
 // A push button; a ModalResult other than mrNone closes a modal form with that result.
+// Enter presses the focused button, else the form's Default button, and Escape the Cancel
+// button (CM_DIALOGKEY). As the focus moves, CM_FOCUSCHANGED tells each button whether it is
+// the one Enter would press (SetButtonStyle). With BS_OWNERDRAW in CreateParams the button's
+// look is whatever CN_DRAWITEM draws (states ODS_SELECTED while pushed, ODS_FOCUS, ODS_DISABLED)
+// instead of the widget's own. BM_SETSTATE pushes or releases it without a click.
 class TButton : public TWinControl {
  public:
   explicit TButton(TComponent* AOwner);
+  ~TButton() override;
   TModalResult ModalResult() const { return modalResult_; }
   void SetModalResult(TModalResult r) { modalResult_ = r; }
   bool Default() const { return default_; }
@@ -340,13 +440,21 @@ class TButton : public TWinControl {
   void SetText(const std::string& s) override;
   // Presses the button from code (as a click would).
   void ClickButton() { Click(); }
+  // Whether Enter would press this button now.
+  bool Active() const { return active_; }
+  void Dispatch(TMessage& Message) override;
 
  protected:
   void Click() override;
+  void CreateParams(TCreateParams& Params) override;
+  // Called when the button becomes or stops being the one Enter presses.
+  virtual void SetButtonStyle(bool ADefault) { (void)ADefault; }
 
  private:
+  friend class ButtonWidget;
+  void FocusChanged(TWinControl* Focused);
   TModalResult modalResult_ = mrNone;
-  bool default_ = false, cancel_ = false;
+  bool default_ = false, cancel_ = false, active_ = false;
 };
 
 class TCheckBox : public TWinControl {
