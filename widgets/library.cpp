@@ -5,6 +5,7 @@
 #include "widgets/captions.h"
 #include "widgets/face_controller.h"
 #include "widgets/face_settings.h"
+#include "widgets/glyph.h"
 #include "widgets/gradient.h"
 #include "widgets/lists.h"
 #include "widgets/sysinfo.h"
@@ -17,10 +18,14 @@ namespace {
 bool started = false;
 }  // namespace
 
-// Later parts of the library add their steps here in this order: the glyph cache (before the
-// flags), the class registrations and the control-state table (after the global container).
+// The library's start-up steps in their fixed order; the shut-down undoes them in reverse.
 void SknLibraryStartup() {
   if (started) return;
+  // The glyph cache starts empty: the first glyph makes it.
+  if (GlyphCache && GlyphCache->IsEmpty()) {
+    delete GlyphCache;
+    GlyphCache = nullptr;
+  }
   // The operating-system flags (there is no composition library to bind).
   SknInitOSFlags();
   // The theme manager, without owner.

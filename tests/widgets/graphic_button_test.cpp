@@ -1,0 +1,177 @@
+// The graphic button's state machine, driven through speed buttons on a panel: latching in a
+// group, clicks, dragging out, repeated clicks on pool ticks, the enabled states, the hot timer
+// and the caption's accelerator.
+#include "button_fixtures.h"
+
+namespace {
+
+using namespace button_fixtures;
+
+TEST_F(ButtonFixture, PressedSetterLatchesOnlyGroupButtonsAndReleasesTheGroup) {
+  Speed* single = Add(0);
+  single->SetPressed(true);
+  EXPECT_FALSE(single->Pressed());
+  EXPECT_EQ(single->State(), w::bsUp);
+
+  Speed* a = Add(30, 30);
+  Speed* b = Add(60, 30);
+  Speed* otherGroup = Add(90, 7);
+  vcl::TPanel* second = NewPanel(200);
+  Speed* elsewhere = Add(0, 30, second);
+  otherGroup->SetPressed(true);
+  elsewhere->SetPressed(true);
+  a->SetPressed(true);
+  EXPECT_TRUE(a->Pressed());
+  EXPECT_EQ(a->State(), w::bsLatched);
+  b->SetPressed(true);
+  EXPECT_TRUE(b->Pressed());
+  EXPECT_FALSE(a->Pressed());
+  EXPECT_EQ(a->State(), w::bsUp);
+  EXPECT_TRUE(otherGroup->Pressed());
+  EXPECT_TRUE(elsewhere->Pressed());
+  // Without AllowAllUp the setter does not release a latched button; no setter call clicks.
+  b->SetPressed(false);
+  EXPECT_TRUE(b->Pressed());
+  EXPECT_EQ(a->clicks + b->clicks + elsewhere->clicks, 0);
+}
+
+TEST_F(ButtonFixture, GroupWithoutAllUpKeepsItsLatch) {
+  Speed* a = Add(0, 30);
+  Speed* b = Add(30, 30);
+  Press(a);
+  EXPECT_TRUE(a->Pressed());
+  EXPECT_EQ(a->clicks, 1);
+  Press(a);  // again: stays latched, no click
+  EXPECT_TRUE(a->Pressed());
+  EXPECT_EQ(a->State(), w::bsLatched);
+  EXPECT_EQ(a->clicks, 1);
+  Press(b);
+  EXPECT_TRUE(b->Pressed());
+  EXPECT_FALSE(a->Pressed());
+  EXPECT_EQ(b->clicks, 1);
+}
+
+TEST_F(ButtonFixture, AllowAllUpReleasesWithAClickAndSpreadsToTheGroup) {
+  Speed* a = Add(0, 30);
+  Speed* b = Add(30, 30);
+  a->SetAllowAllUp(true);
+  EXPECT_TRUE(b->AllowAllUp());  // the group shares the last sender's setting
+  Press(a);
+  ASSERT_TRUE(a->Pressed());
+  Press(a);
+  EXPECT_FALSE(a->Pressed());
+  EXPECT_NE(a->State(), w::bsLatched);
+  EXPECT_EQ(a->clicks, 2);
+}
+
+TEST_F(ButtonFixture, DraggingOutBeforeTheReleaseGivesNoClick) {
+  Speed* plain = Add(0);
+  Down(plain);
+  EXPECT_EQ(plain->State(), w::bsPushed);
+  Move(plain, 100, 5, true);
+  EXPECT_EQ(plain->State(), w::bsUp);
+  Move(plain, 5, 5, true);  // back in: pushed again
+  EXPECT_EQ(plain->State(), w::bsPushed);
+  Move(plain, 100, 5, true);
+  Up(plain, 100, 5);
+  EXPECT_EQ(plain->clicks, 0);
+  EXPECT_EQ(plain->State(), w::bsUp);
+  EXPECT_FALSE(plain->MouseIsDown());
+
+  Speed* latched = Add(30, 30);
+  latched->SetAllowAllUp(true);
+  latched->SetPressed(true);
+  Down(latched);
+  Move(latched, 100, 5, true);
+  Up(latched, 100, 5);
+  EXPECT_EQ(latched->clicks, 0);
+  EXPECT_TRUE(latched->Pressed());
+  EXPECT_EQ(latched->State(), w::bsLatched);
+}
+
+TEST_F(ButtonFixture, RepeatedClickFiresAtOnceAfterTheDelayThenAtTheInterval) {
+  Speed* b = Add(0);
+  b->SetRepeatedClick(true);
+  b->SetUseGlobalTimer(true);
+  Down(b);
+  EXPECT_EQ(b->clicks, 1);
+  ASSERT_NE(b->RepeatTimer(), nullptr);
+  Tick(9);  // 450 ms (the pool ticks every 50 ms)
+  EXPECT_EQ(b->clicks, 1);
+  Tick();  // 500 ms
+  EXPECT_EQ(b->clicks, 2);
+  Tick();
+  EXPECT_EQ(b->clicks, 2);
+  Tick();  // 100 ms later
+  EXPECT_EQ(b->clicks, 3);
+  Tick(2);
+  EXPECT_EQ(b->clicks, 4);
+  Up(b);
+  EXPECT_EQ(b->clicks, 4);  // none on release
+  EXPECT_EQ(b->RepeatTimer(), nullptr);
+  Tick(10);
+  EXPECT_EQ(b->clicks, 4);
+}
+
+TEST_F(ButtonFixture, EnabledStatesFollowTheLatch) {
+  Speed* b = Add(0, 30);
+  b->SetPressed(true);
+  b->SetEnabled(false);
+  EXPECT_EQ(b->State(), w::bsDisabledLatched);
+  b->SetEnabled(true);
+  EXPECT_EQ(b->State(), w::bsLatched);
+  Speed* plain = Add(30);
+  plain->SetEnabled(false);
+  EXPECT_EQ(plain->State(), w::bsDisabled);
+  Press(plain);  // a disabled button takes no press
+  EXPECT_EQ(plain->clicks, 0);
+}
+
+TEST_F(ButtonFixture, HotStateEndsWhenTheCursorLeftWithoutALeaveMessage) {
+  Speed* b = Add(0);
+  b->SetUseGlobalTimer(true);
+  Move(b);
+  ASSERT_EQ(b->State(), w::bsHot);
+  ASSERT_NE(b->HotTimer(), nullptr);
+  // The cursor stays over the button: the timer keeps the hot state.
+  vcl::TPoint p = b->ClientToScreen({5, 5});
+  vcl::SetCursorPos(p.X, p.Y);
+  vcl::TPoint got;
+  if (!vcl::GetCursorPos(got) || got.X != p.X || got.Y != p.Y)
+    GTEST_SKIP() << "the platform cannot place the cursor here";
+  Tick(2);
+  EXPECT_EQ(b->State(), w::bsHot);
+  vcl::SetCursorPos(p.X + 300, p.Y + 300);
+  Tick(2);  // one hot-timer period
+  EXPECT_EQ(b->State(), w::bsUp);
+  EXPECT_EQ(b->HotTimer(), nullptr);
+}
+
+TEST_F(ButtonFixture, LeaveMessageEndsTheHotState) {
+  Speed* b = Add(0);
+  Move(b);
+  ASSERT_EQ(b->State(), w::bsHot);
+  Move(b, 150, 150);  // onto the panel: the button gets its leave message
+  EXPECT_EQ(b->State(), w::bsUp);
+}
+
+TEST_F(ButtonFixture, AcceleratorTogglesAGroupButtonAndClicksAPlainOne) {
+  form->Show();
+  Speed* g = Add(0, 30);
+  g->SetAllowAllUp(true);
+  g->SetCaption("&Weiss");
+  Speed* plain = Add(30);
+  plain->SetCaption("&Neu");
+  EXPECT_EQ(g->Perform(vcl::CM_DIALOGCHAR, 'w', 0), 1);
+  EXPECT_TRUE(g->Pressed());
+  EXPECT_EQ(g->clicks, 1);
+  g->Perform(vcl::CM_DIALOGCHAR, 'W', 0);
+  EXPECT_FALSE(g->Pressed());
+  EXPECT_EQ(g->Perform(vcl::CM_DIALOGCHAR, 'x', 0), 0);
+  EXPECT_EQ(plain->Perform(vcl::CM_DIALOGCHAR, 'n', 0), 1);
+  EXPECT_EQ(plain->clicks, 1);
+  plain->SetEnabled(false);
+  EXPECT_EQ(plain->Perform(vcl::CM_DIALOGCHAR, 'n', 0), 0);
+}
+
+}  // namespace
