@@ -18,9 +18,9 @@ TSknSpecialButton::TSknSpecialButton(vcl::TCollection* Collection)
   font_->OnChange = [this](vcl::TObject*) { CopyToButton(); };
   fontFX_->OnChange = [this](vcl::TObject*) { CopyToButton(); };
   auto* owner = Collection ? dynamic_cast<TSknSpecialButtons*>(Collection) : nullptr;
-  vcl::TWinControl* host = owner ? owner->Owner() : nullptr;
-  button_ = new TSknSpeedButton(host);
-  if (host) button_->SetParent(host);
+  host_ = owner ? owner->Owner() : nullptr;
+  button_ = new TSknSpeedButton(host_);
+  if (host_) button_->SetParent(host_);
   button_->SetCtlXP(false);
   button_->OnClick = [this](vcl::TObject*) { ButtonClick(); };
   button_->SetEnabled(true);
@@ -37,7 +37,8 @@ TSknSpecialButton::~TSknSpecialButton() {
   layout_->OnChange = nullptr;
   font_->OnChange = nullptr;
   fontFX_->OnChange = nullptr;
-  delete button_;
+  // A host that is being freed frees its buttons itself.
+  if (!(host_ && host_->IsDestroying())) delete button_;
   delete glyph_;
   delete layout_;
   delete font_;

@@ -59,6 +59,7 @@ class TSknSpecialButton : public vcl::TCollectionItem {
   std::string hint_, caption_;
   TBitmap* glyph_;
   vcl::TCursor cursor_ = vcl::crHandPoint;
+  vcl::TWinControl* host_ = nullptr;
   TSknSpeedButton* button_ = nullptr;
   int groupIndex_ = 0;
   bool enabled_ = true;
