@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/vcl/actnlist.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/internal.h"
 #include "platform/vcl/widget.h"
@@ -118,6 +119,18 @@ bool SetCursorPos(int x, int y) {
   if (!QGuiApplication::instance()) return false;
   QCursor::setPos(x, y);
   return true;
+}
+
+// The windowed control a mouse button went down on, until all buttons are up again.
+static HWND gCaptureWindow = nullptr;
+
+HWND GetCapture() {
+  if (gCaptureWindow && FindControl(gCaptureWindow)) return gCaptureWindow;
+  gCaptureWindow = nullptr;
+  if (QApplication::instance())
+    if (auto* w = dynamic_cast<VclWidget*>(QWidget::mouseGrabber()); w && w->Control())
+      return w->Control()->Handle();
+  return nullptr;
 }
 
 // ---- Qt side
@@ -465,7 +478,37 @@ void TControl::Dispatch(TMessage& m) {
 
 void TControl::DefaultHandler(TMessage&) {}
 
-void TControl::Click() { if (OnClick) OnClick(this); }
+void TControl::Click() {
+  if (OnClick) OnClick(this);
+  else if (actionLink_ && !IsDesigning()) actionLink_->Execute(this);
+}
+
+TBasicAction* TControl::Action() const { return actionLink_ ? actionLink_->Action() : nullptr; }
+
+void TControl::SetAction(TBasicAction* Value) {
+  if (!Value) {
+    actionLink_.reset();
+    return;
+  }
+  if (!actionLink_) {
+    actionLink_.reset(CreateActionLink());
+    actionLink_->AssignClient(this);
+  }
+  actionLink_->SetAction(Value);
+  ActionChange(Value, Value->IsLoading());
+}
+
+void TControl::ActionChange(TObject* Sender, bool CheckDefaults) {
+  auto* action = dynamic_cast<TCustomAction*>(Sender);
+  if (!action) return;
+  if (!CheckDefaults || Caption().empty()) SetCaption(action->Caption());
+  if (!CheckDefaults || Enabled()) SetEnabled(action->Enabled());
+}
+
+TControlActionLink* TControl::CreateActionLink() {
+  if (dynamic_cast<TWinControl*>(this)) return new TWinControlActionLink();
+  return new TControlActionLink();
+}
 void TControl::DblClick() { if (OnDblClick) OnDblClick(this); }
 void TControl::MouseDown(TMouseButton b, TShiftState s, int x, int y) {
   if (OnMouseDown) OnMouseDown(this, b, s, x, y);
@@ -667,6 +710,17 @@ bool TWinControl::ContainsControl(const TControl* c) const {
   for (const TControl* p = c; p; p = p->Parent())
     if (p == this) return true;
   return false;
+}
+
+void TWinControl::Broadcast(TMessage& Message) {
+  // From a copy: a handler may free or move controls; those gone from the list are skipped.
+  const std::vector<TControl*> children = controls_;
+  for (TControl* c : children) {
+    if (std::find(controls_.begin(), controls_.end(), c) == controls_.end()) continue;
+    if (c->WindowProc) c->WindowProc(Message);
+    else c->WndProc(Message);
+    if (Message.Result != 0) return;
+  }
 }
 
 void TWinControl::SetFocus() {
@@ -1066,6 +1120,9 @@ void TWinControl::RouteMouse(TMessage& m) {
   bool down = m.Msg == WM_LBUTTONDOWN || m.Msg == WM_RBUTTONDOWN || m.Msg == WM_MBUTTONDOWN ||
               m.Msg == WM_LBUTTONDBLCLK || m.Msg == WM_RBUTTONDBLCLK || m.Msg == WM_MBUTTONDBLCLK;
   bool up = m.Msg == WM_LBUTTONUP || m.Msg == WM_RBUTTONUP || m.Msg == WM_MBUTTONUP;
+  if (down) gCaptureWindow = handle_;
+  else if (up && !(m.WParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) && gCaptureWindow == handle_)
+    gCaptureWindow = nullptr;
   TControl* target = d_->capture;
   if (!target) target = ControlAtPos(p);
   if (m.Msg == WM_MOUSEMOVE && !d_->capture && target != d_->hover) {
@@ -1129,6 +1186,12 @@ void TWinControl::Dispatch(TMessage& m) {
     case WM_CHAR: DoKeyPress(m); break;
     case WM_SETFOCUS: DoEnter(); break;
     case WM_KILLFOCUS: DoExit(); break;
+    case WM_CANCELMODE:
+      // Whoever held the mouse lets go of it: a graphic child, this window, a Qt grab.
+      d_->capture = nullptr;
+      if (gCaptureWindow == handle_) gCaptureWindow = nullptr;
+      if (widget_ && QWidget::mouseGrabber() == widget_) widget_->releaseMouse();
+      break;
     case CM_MOUSELEAVE:
       if (d_->hover) { d_->hover->Perform(CM_MOUSELEAVE); d_->hover = nullptr; }
       TControl::Dispatch(m);

@@ -22,6 +22,8 @@ namespace korvane::vcl {
 
 class TWinControl;
 class TCustomForm;
+class TBasicAction;
+class TControlActionLink;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 
@@ -175,6 +177,14 @@ class TControl : public TComponent {
   // The form this control stands on, or null.
   TCustomForm* GetParentForm() const;
 
+  // The action the control follows (actnlist.h), or null: setting one makes an action link
+  // (ActionLink) and takes the action's caption and enabled state (ActionChange); later changes
+  // reach the control through the link, for each property the link follows. A click with no
+  // OnClick executes the action.
+  TBasicAction* Action() const;
+  void SetAction(TBasicAction* Value);
+  TControlActionLink* ActionLink() const { return actionLink_.get(); }
+
  protected:
   virtual void Click();
   virtual void DblClick();
@@ -204,6 +214,11 @@ class TControl : public TComponent {
   virtual void ApplyCursor() {}
   virtual void ApplyHint() {}
   TColor ParentColorValue() const;
+  // The action's properties reach the control: Caption and Enabled from a custom action, when
+  // not CheckDefaults or while the control's own value is still its default (empty, enabled).
+  virtual void ActionChange(TObject* Sender, bool CheckDefaults);
+  // The link SetAction makes: a TControlActionLink, a TWinControlActionLink for windowed controls.
+  virtual TControlActionLink* CreateActionLink();
 
   TWinControl* parent_ = nullptr;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
@@ -219,6 +234,7 @@ class TControl : public TComponent {
   TFont font_;
   std::string text_, hint_;
   TCursor cursor_ = crDefault;
+  std::unique_ptr<TControlActionLink> actionLink_;
 };
 
 // A control without a window: drawn into its parent's picture at its bounds, receiving the
@@ -267,6 +283,8 @@ class TWinControl : public TControl, private TCanvasHost {
   // The visible, enabled graphic child under p (client coordinates), or null.
   TControl* ControlAtPos(TPoint p, bool allowDisabled = false) const;
   bool ContainsControl(const TControl* c) const;
+  // Hands Message to each child control's WindowProc in turn until one sets a Result other than 0.
+  void Broadcast(TMessage& Message);
 
   void SetFocus();
   bool Focused() const;
@@ -407,6 +425,10 @@ short GetKeyState(int vk);
 // a platform without a pointer, such as the offscreen one). Both answer false without a GUI.
 bool GetCursorPos(TPoint& point);
 bool SetCursorPos(int x, int y);
+// The window holding the mouse: the windowed control a button went down on (for a graphic child,
+// its parent) until all buttons are up, or one that took the mouse (MouseCapture); null for none.
+// WM_CANCELMODE sent to it ends the capture.
+HWND GetCapture();
 
 // The window-handle registry: the control behind a handle (null when it is gone).
 TWinControl* FindControl(HWND handle);

@@ -11,7 +11,9 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QThread>
+#include <QToolTip>
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -52,13 +54,27 @@ std::deque<std::shared_ptr<PendingCall>> gPending;
 constexpr QEvent::Type kPostedMessage = QEvent::Type(QEvent::User + 0x4B0);
 constexpr QEvent::Type kWake = QEvent::Type(QEvent::User + 0x4B1);
 
+struct PostedMessage;
+
+// Posted messages not delivered yet, so that RemovePendingMessages can drop some of them.
+std::mutex gPostedMutex;
+std::vector<PostedMessage*> gPosted;
+
 struct PostedMessage : QEvent {
   PostedMessage(HWND h, UINT m, WPARAM w, LPARAM l)
-      : QEvent(kPostedMessage), hwnd(h), msg(m), wParam(w), lParam(l) {}
+      : QEvent(kPostedMessage), hwnd(h), msg(m), wParam(w), lParam(l) {
+    std::lock_guard<std::mutex> lock(gPostedMutex);
+    gPosted.push_back(this);
+  }
+  ~PostedMessage() override {
+    std::lock_guard<std::mutex> lock(gPostedMutex);
+    gPosted.erase(std::remove(gPosted.begin(), gPosted.end(), this), gPosted.end());
+  }
   HWND hwnd;
   UINT msg;
   WPARAM wParam;
   LPARAM lParam;
+  std::atomic<bool> dropped{false};
 };
 
 void Deliver(HWND hwnd, UINT msg, WPARAM w, LPARAM l) { detail::DeliverQueued(hwnd, msg, w, l); }
@@ -70,6 +86,7 @@ class MessagePump : public QObject {
     if (e->type() == kPostedMessage) {
       auto* pm = static_cast<PostedMessage*>(e);
       ServePendingSends();
+      if (pm->dropped) return true;
       if (pm->msg == WM_QUIT) Application->Terminate();
       else Deliver(pm->hwnd, pm->msg, pm->wParam, pm->lParam);
       return true;
@@ -216,6 +233,26 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return result;
 }
 
+int RemovePendingMessages(HWND hwnd, UINT First, UINT Last) {
+  int dropped = 0;
+  {
+    std::lock_guard<std::mutex> lock(gPostedMutex);
+    for (PostedMessage* pm : gPosted) {
+      if (pm->dropped || pm->msg == WM_QUIT || pm->msg < First || pm->msg > Last) continue;
+      if (hwnd && pm->hwnd != hwnd) continue;
+      pm->dropped = true;
+      ++dropped;
+    }
+  }
+  // Input the window system delivered to the queue but no widget has seen yet.
+  if (IsGuiThread() && QCoreApplication::instance() && First <= WM_MOUSEWHEEL && Last >= WM_MOUSEFIRST) {
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                              QEvent::MouseButtonDblClick, QEvent::MouseMove, QEvent::Wheel})
+      QCoreApplication::removePostedEvents(nullptr, type);
+  }
+  return dropped;
+}
+
 void PostQuitMessage(int) {
   if (MessagePump* p = Pump()) QCoreApplication::postEvent(p, new PostedMessage(nullptr, WM_QUIT, 0, 0));
 }
@@ -327,6 +364,10 @@ bool TApplication::RunMainWindowHooks(TMessage& m) {
   for (auto& [id, hook] : hooks_)
     if (hook && hook(m)) return true;
   return false;
+}
+
+void TApplication::HideHint() {
+  if (qobject_cast<QApplication*>(QCoreApplication::instance())) QToolTip::hideText();
 }
 
 void TApplication::ShowException(const std::exception& e) {

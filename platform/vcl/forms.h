@@ -141,6 +141,8 @@ class TApplication : public TComponent {
   void UnhookMainWindow(int id);
   bool RunMainWindowHooks(TMessage& m);
   void ShowException(const std::exception& e);
+  // Hides the hint shown for a control, if any.
+  void HideHint();
 
   // Sees posted messages and input messages before their control does.
   TMessageEvent OnMessage;
@@ -200,6 +202,11 @@ extern TScreen* Screen;
 // Queues a message for the control behind `hwnd` (any thread); false when the handle is not a
 // window. Messages are delivered in the order posted, through Application's OnMessage first.
 bool PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Drops the messages First..Last posted to `hwnd` (to any window when null) that have not been
+// delivered yet; for the mouse range (WM_MOUSEFIRST..WM_MOUSEWHEEL) also the mouse and wheel
+// events waiting in the GUI thread's queue. Answers how many posted messages were dropped.
+constexpr UINT WM_MOUSEFIRST = 0x0200;
+int RemovePendingMessages(HWND hwnd, UINT First, UINT Last);
 // Delivers at once on the GUI thread; from another thread waits until the GUI thread has handled
 // it (it serves such sends whenever it processes messages or waits for a thread). Returns the
 // message's Result, 0 for a handle that is not a window.

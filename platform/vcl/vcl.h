@@ -11,3 +11,6 @@
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/clipbrd.h"
 #include "platform/vcl/caret.h"
+#include "platform/vcl/menus.h"
+#include "platform/vcl/imglist.h"
+#include "platform/vcl/actnlist.h"
