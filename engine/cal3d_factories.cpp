@@ -11,7 +11,7 @@ namespace korvane::engine {
 int32_t TEngine::CreateCal3DModel(const std::string& Name, CalCoreModel* Core) {
   const int32_t found = FindResource(Cal3DModels, Name);
   if (found >= 0) {
-    delete Core;
+    TCal3DModel::FreeCore(Core);
     return found;
   }
   const int32_t slot = TakeSlot(*this, KindCal3DModel, Cal3DModels);

@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include <list>
+
 #include <cal3d/cal3d.h>
+#include <cal3d/coretrack.h>
 
 #include "engine/engine.h"
 #include "engine/object_lists.h"
@@ -94,6 +97,24 @@ bool drawSubmesh(CalRenderer& renderer, IDirect3DDevice9* device, int32_t& drawn
 
 // ---- TCal3DModel
 
+// The Cal3D library frees an animation with its core model but not the tracks it holds (nor
+// their keyframes), whether its loader made them or a program built them.
+void TCal3DModel::FreeCore(CalCoreModel* Core) {
+  if (!Core) return;
+  for (int id = 0; id < Core->getCoreAnimationCount(); ++id) {
+    CalCoreAnimation* animation = Core->getCoreAnimation(id);
+    if (!animation) continue;
+    std::list<CalCoreTrack*>& tracks = animation->getListCoreTrack();
+    for (CalCoreTrack* track : tracks) {
+      track->destroy();
+      delete track;
+    }
+    tracks.clear();
+  }
+  delete Core;
+}
+
+
 TCal3DModel::TCal3DModel(const std::string& Name, CalCoreModel* Core)
     : TRefObject(Name), CoreModel(Core) {
   if (!CoreModel) return;
@@ -105,7 +126,7 @@ TCal3DModel::TCal3DModel(const std::string& Name, CalCoreModel* Core)
 
 TCal3DModel::~TCal3DModel() {
   delete Model;
-  delete CoreModel;
+  FreeCore(CoreModel);
 }
 
 CalCoreModel* TCal3DModel::LoadCore(const std::string& Name, const std::string& Skeleton,
@@ -118,7 +139,7 @@ CalCoreModel* TCal3DModel::LoadCore(const std::string& Name, const std::string& 
   for (const std::string& file : Animations)
     if (ok && core->loadCoreAnimation(file) < 0) ok = false;
   if (ok) return core;
-  delete core;
+  FreeCore(core);
   return nullptr;
 }
 

@@ -30,6 +30,9 @@ class TCal3DModel : public TRefObject {
   static CalCoreModel* LoadCore(const std::string& Name, const std::string& Skeleton,
                                 const std::vector<std::string>& Meshes,
                                 const std::vector<std::string>& Animations);
+  // Frees a core model with the animation tracks the Cal3D library leaves behind when it frees
+  // an animation (they and their keyframes belong to whoever made the animation).
+  static void FreeCore(CalCoreModel* Core);
 
   // Draws every submesh of the instance through a fresh managed mesh; the count of submeshes
   // drawn.

@@ -402,6 +402,7 @@ int32_t TD3DMesh::RenderEffect(bool Transparent, int32_t Texture, const D3DMATER
       effect->End();
     }
   }
+  effect->Release();
   return count;
 }
 
