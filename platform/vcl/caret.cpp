@@ -81,7 +81,7 @@ bool CreateCaret(HWND window, const TBitmap* bitmap, int width, int height) {
   c.hideCount = 1;
   c.shape = QImage();
   if (bitmap && bitmap->Width() > 0 && bitmap->Height() > 0) {
-    c.shape = bitmap->ToImage().convertToFormat(QImage::Format_RGB32);
+    c.shape = bitmap->Image().convertToFormat(QImage::Format_RGB32);
     c.width = c.shape.width();
     c.height = c.shape.height();
   } else {

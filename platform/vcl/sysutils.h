@@ -70,6 +70,9 @@ bool CloseHandle(HANDLE Handle);
 // Comparison ignoring the case of ASCII letters: <0, 0 or >0 like strcmp; SameText is equality.
 int CompareText(const std::string& a, const std::string& b);
 bool SameText(const std::string& a, const std::string& b);
+// Upper- and lower-cased text of every script (UTF-8 in and out), as the user's locale would.
+std::string AnsiUpperCase(const std::string& s);
+std::string AnsiLowerCase(const std::string& s);
 
 // Numbers in text with '.' as the decimal separator whatever the locale.
 std::string IntToStr(long long value);

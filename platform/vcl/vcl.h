@@ -11,6 +11,8 @@
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/clipbrd.h"
 #include "platform/vcl/caret.h"
+#include "platform/vcl/oem.h"
+#include "platform/vcl/tool_window.h"
 #include "platform/vcl/menus.h"
 #include "platform/vcl/imglist.h"
 #include "platform/vcl/actnlist.h"
