@@ -238,6 +238,8 @@ TCustomComboBox::TCustomComboBox(TComponent* AOwner)
   combo_->widget = box;
   box->setEditable(true);
   box->setInsertPolicy(QComboBox::NoInsert);
+  // A list, not a menu, in every style: menu-like popups ignore the number of visible items.
+  box->setStyleSheet("QComboBox { combobox-popup: 0; }");
   AdoptWidget(box);
   combo_->items = std::make_unique<ComboStrings>(this);
   combo_->delegate = new ComboDelegate(this);
