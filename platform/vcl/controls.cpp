@@ -1190,6 +1190,17 @@ void TWinControl::Dispatch(TMessage& m) {
       // Whoever held the mouse lets go of it: a graphic child, this window, a Qt grab.
       d_->capture = nullptr;
       if (gCaptureWindow == handle_) gCaptureWindow = nullptr;
+    case WM_NEXTDLGCTL:
+      // A dialog's focus move: to the window in WParam when LParam's low word says so, else to
+      // the next (WParam 0) or previous control in tab order from the focused one.
+      if (LOWORD(m.LParam) != 0) {
+        TWinControl* c = FindControl(reinterpret_cast<HWND>(m.WParam));
+        if (c && ContainsControl(c)) c->SetFocus();
+      } else {
+        TWinControl* current = Screen->ActiveControl();
+        SelectNext(current && ContainsControl(current) ? current : nullptr, m.WParam == 0, true);
+      }
+      break;
       if (widget_ && QWidget::mouseGrabber() == widget_) widget_->releaseMouse();
       break;
     case CM_MOUSELEAVE:

@@ -11,7 +11,10 @@ void ShowToolWindow(TWinControl* Control, const TRect& ScreenBounds) {
   if (!Control || Control->Parent()) return;
   QWidget* w = Control->Widget();
   if (!w) return;
-  const Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+  // The tool-tip window type is the one every Qt platform shows without activating it (a plain
+  // tool window is activated by some, the offscreen one among them); it has no frame and stays
+  // above the program's windows like the drop-down it stands for.
+  const Qt::WindowFlags flags = Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                                 Qt::WindowDoesNotAcceptFocus;
   if ((w->windowFlags() & flags) != flags) w->setWindowFlags(flags);
   w->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -29,7 +32,7 @@ void HideToolWindow(TWinControl* Control) {
 
 bool IsToolWindowShown(const TWinControl* Control) {
   const QWidget* w = Control ? Control->Widget() : nullptr;
-  return w && w->isWindow() && (w->windowFlags() & Qt::Tool) == Qt::Tool && w->isVisible();
+  return w && w->isWindow() && w->windowType() == Qt::ToolTip && w->isVisible();
 }
 
 }  // namespace korvane::vcl
