@@ -1,6 +1,9 @@
 // The windowless push button's state machine.
 #include "widgets/graphic_button.h"
 
+#include "platform/vcl/actnlist.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/imglist.h"
 #include "widgets/labels.h"
 
 namespace korvane::widgets {
@@ -71,9 +74,11 @@ void TSknBaseGraphicButton::SetAllowAllUp(bool Value) {
 void TSknBaseGraphicButton::UpdateExclusive() {
   vcl::TWinControl* parent = Parent();
   if (groupIndex_ == 0 || !parent) return;
-  const auto sender = vcl::LPARAM(static_cast<vcl::TObject*>(this));
-  for (int i = 0; i < parent->ControlCount(); ++i)
-    parent->Controls(i)->Perform(CM_BUTTONPRESSED, vcl::WPARAM(groupIndex_), sender);
+  vcl::TMessage m{};
+  m.Msg = CM_BUTTONPRESSED;
+  m.WParam = vcl::WPARAM(groupIndex_);
+  m.LParam = vcl::LPARAM(static_cast<vcl::TObject*>(this));
+  parent->Broadcast(m);
 }
 
 void TSknBaseGraphicButton::ButtonPressed(vcl::TMessage& Message) {
@@ -145,8 +150,18 @@ void TSknBaseGraphicButton::SetNumGlyphs(TSknNumGlyphs Value) {
   Invalidate();
 }
 
-// No menus are offered by the platform yet, so the combo part never opens one.
-void TSknBaseGraphicButton::UpdateComboActive() { comboActive_ = false; }
+void TSknBaseGraphicButton::SetDropDownMenu(vcl::TPopupMenu* Value) {
+  if (Value == dropDownMenu_) return;
+  if (dropDownMenu_) RemoveFreeNotification(dropDownMenu_);
+  dropDownMenu_ = Value;
+  if (Value) FreeNotification(Value);
+  UpdateComboActive();
+  if (dropDownCombo_) Changed();
+}
+
+void TSknBaseGraphicButton::UpdateComboActive() {
+  comboActive_ = dropDownMenu_ && dropDownCombo_;
+}
 
 bool TSknBaseGraphicButton::HasHotLook() { return glyph_->Style() == 1; }
 
@@ -220,7 +235,16 @@ void TSknBaseGraphicButton::RepeatTick() {
 }
 
 void TSknBaseGraphicButton::DropDown() {
-  // Nothing without a menu; the platform offers no menus yet.
+  if (!dropDownMenu_ || state_ == bsMenuOpen) return;
+  SetState(bsMenuOpen);
+  if (OnDropDown) OnDropDown(this);
+  const TPoint at = dropDownRight_ ? ClientToScreen(TPoint{Width(), dropDownIndent_})
+                                   : ClientToScreen(TPoint{dropDownIndent_, Height()});
+  dropDownMenu_->Popup(at.X, at.Y);
+  // Clicks made on the menu must not reach the button afterwards.
+  vcl::RemovePendingMessages(nullptr, vcl::WM_MOUSEFIRST, vcl::WM_MOUSEWHEEL);
+  if (vcl::HWND capture = vcl::GetCapture()) vcl::SendMessage(capture, vcl::WM_CANCELMODE, 0, 0);
+  SetState(bsHot);
 }
 
 void TSknBaseGraphicButton::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, int X,
@@ -231,6 +255,16 @@ void TSknBaseGraphicButton::MouseDown(vcl::TMouseButton Button, vcl::TShiftState
   if (!Enabled() || Button != vcl::mbLeft) return;
   stoppedTimers_.clear();
   AtExit done{[&] { SetState(n); }};
+  if (dropDownMenu_) {
+    if (state_ == bsMenuOpen) {
+      n = bsHot;
+      return;
+    }
+    if (!comboActive_ || X >= ClientWidth() - dropDownComboWidth_) {
+      DropDown();
+      return;
+    }
+  }
   mouseIsDown_ = true;
   if (prevState_ == bsLatched && state_ == bsHot && groupIndex_ != 0) {
     n = bsLatched;
@@ -329,7 +363,7 @@ void TSknBaseGraphicButton::DoMouseExit() {
     else
       SetState(prevState_);
   }
-  // Hiding the application's hint waits for the platform's hint window.
+  if (hideHint_ && vcl::Application) vcl::Application->HideHint();
 }
 
 void TSknBaseGraphicButton::Click() {
@@ -341,7 +375,12 @@ void TSknBaseGraphicButton::DialogChar(vcl::TMessage& Message) {
   if (!SknIsAccel(unsigned(Message.WParam), Caption()) || !Enabled() || !Visible() || !parent ||
       !parent->Enabled() || !parent->Showing())
     return;
-  if (groupIndex_ != 0) {
+  if (dropDownMenu_) {
+    if (state_ == bsMenuOpen)
+      SetState(bsHot);
+    else
+      DropDown();
+  } else if (groupIndex_ != 0) {
     if (allowAllUp_ || state_ != bsLatched) {
       if (hotTrack_) {
         SetPressed(!pressed_);
@@ -406,6 +445,33 @@ void TSknBaseGraphicButton::Dispatch(vcl::TMessage& Message) {
 void TSknBaseGraphicButton::Loaded() {
   TSknBaseControl::Loaded();
   UpdateComboActive();
+}
+
+void TSknBaseGraphicButton::Notification(TComponent* AComponent, vcl::TOperation Operation) {
+  TSknBaseControl::Notification(AComponent, Operation);
+  if (Operation == vcl::opRemove && AComponent == dropDownMenu_) {
+    dropDownMenu_ = nullptr;
+    UpdateComboActive();
+  }
+}
+
+void TSknBaseGraphicButton::ActionChange(TObject* Sender, bool CheckDefaults) {
+  TSknBaseControl::ActionChange(Sender, CheckDefaults);
+  auto* action = dynamic_cast<vcl::TCustomAction*>(Sender);
+  if (!action || !ActionImageAllowed()) return;
+  vcl::TActionList* list = action->ActionList();
+  vcl::TCustomImageList* images = list ? list->Images() : nullptr;
+  const int index = action->ImageIndex();
+  if (images && index >= 0 && index < images->Count()) {
+    TBitmap picture(images->Width(), images->Height());
+    picture.Canvas()->Brush()->SetColor(vcl::clFuchsia);
+    picture.Canvas()->FillRect(TRect(0, 0, images->Width(), images->Height()));
+    images->Draw(picture.Canvas(), 0, 0, index);
+    glyph_->SetGlyph(&picture);
+  } else if (!action->IsLoading()) {
+    glyph_->SetGlyph(nullptr);
+  }
+  Invalidate();
 }
 
 void TSknBaseGraphicButton::ImageListChanged(TObject*) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/vcl/menus.h"
 #include "widgets/application.h"
 #include "widgets/captions.h"
 #include "widgets/control_bases.h"
@@ -47,6 +48,8 @@ class TSknBaseGraphicButton : public TSknBaseControl {
   int DropDownComboWidth() const { return dropDownComboWidth_; }
   int DropDownIndent() const { return dropDownIndent_; }
   void SetDropDownIndent(int Value);
+  vcl::TPopupMenu* DropDownMenu() const { return dropDownMenu_; }
+  void SetDropDownMenu(vcl::TPopupMenu* Value);
   bool DropDownRight() const { return dropDownRight_; }
   void SetDropDownRight(bool Value);
   bool HideHint() const { return hideHint_; }
@@ -111,7 +114,7 @@ class TSknBaseGraphicButton : public TSknBaseControl {
   void SetState(vcl::Byte NewState, bool Force = false);
   void UpdateExclusive();
   void UpdateComboActive();
-  // Opens the drop-down menu; a gap until the platform's menus exist.
+  // Shows the drop-down menu below the button (or at its right) and waits for it.
   void DropDown();
   void SetDropDownComboValue(bool Value) { dropDownCombo_ = Value; }
   void SetDropDownComboWidthValue(int Value) { dropDownComboWidth_ = Value; }
@@ -131,6 +134,9 @@ class TSknBaseGraphicButton : public TSknBaseControl {
   virtual void FontChanged(TObject* Source);
   void TextChanged() override;
   void Loaded() override;
+  void Notification(TComponent* AComponent, vcl::TOperation Operation) override;
+  // The action's caption and enabled state, and its picture as the glyph.
+  void ActionChange(TObject* Sender, bool CheckDefaults) override;
 
  private:
   bool Inside(int X, int Y);
@@ -148,6 +154,7 @@ class TSknBaseGraphicButton : public TSknBaseControl {
   bool dropDownCombo_ = false;
   int dropDownComboWidth_ = 12;
   bool hideHint_ = true, useCaption_ = true;
+  vcl::TPopupMenu* dropDownMenu_ = nullptr;
   TColor enterColor_ = vcl::clCaptionText;
   int dropDownIndent_ = 0;
   int groupIndex_ = 0;

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/vcl/actnlist.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/imglist.h"
+#include "platform/vcl/menus.h"
 #include "platform/vcl/stdctrls.h"
 #include "widgets/application.h"
 #include "widgets/speed_button.h"

@@ -1,6 +1,6 @@
 // The graphic button's state machine, driven through speed buttons on a panel: latching in a
-// group, clicks, dragging out, repeated clicks on pool ticks, the enabled states, the hot timer
-// and the caption's accelerator.
+// group, clicks, dragging out, repeated clicks on pool ticks, the enabled states, the hot timer,
+// the caption's accelerator, the drop-down menu and actions.
 #include "button_fixtures.h"
 
 namespace {
@@ -172,6 +172,91 @@ TEST_F(ButtonFixture, AcceleratorTogglesAGroupButtonAndClicksAPlainOne) {
   EXPECT_EQ(plain->clicks, 1);
   plain->SetEnabled(false);
   EXPECT_EQ(plain->Perform(vcl::CM_DIALOGCHAR, 'n', 0), 0);
+}
+
+TEST_F(ButtonFixture, OpenDropDownMenuIgnoresMovesAndReleases) {
+  Speed* b = Add(0);
+  auto* menu = new vcl::TPopupMenu(form);
+  auto* item = new vcl::TMenuItem(form);
+  item->SetCaption("Eins");
+  menu->Items()->Add(item);
+  int picked = 0, dropped = 0;
+  item->OnClick = [&](vcl::TObject*) { ++picked; };
+  b->OnDropDown = [&](vcl::TObject*) { ++dropped; };
+  b->SetDropDownMenu(menu);
+  vcl::TPoint shownAt;
+  vcl::Byte stateOpen = 0, stateAfter = 0;
+  auto old = vcl::SetMenuHook([&](vcl::TPopupMenu*, vcl::TPoint At) -> vcl::TMenuItem* {
+    shownAt = At;
+    stateOpen = b->State();
+    Move(b, 6, 6, true);
+    Up(b, 6, 6);
+    Move(b, 8, 8);
+    stateAfter = b->State();
+    return item;
+  });
+  Down(b);
+  EXPECT_EQ(stateOpen, w::bsMenuOpen);
+  EXPECT_EQ(stateAfter, w::bsMenuOpen);
+  EXPECT_EQ(picked, 1);
+  EXPECT_EQ(dropped, 1);
+  EXPECT_EQ(b->clicks, 0);
+  EXPECT_FALSE(b->MouseIsDown());
+  EXPECT_EQ(shownAt, b->ClientToScreen({0, b->Height()}));
+
+  // Split: only the right part opens the menu.
+  b->SetDropDownCombo(true);
+  ASSERT_TRUE(b->ComboActive());
+  Down(b, 5, 5);
+  EXPECT_EQ(b->State(), w::bsPushed);
+  Up(b, 5, 5);
+  EXPECT_EQ(b->clicks, 1);
+  Down(b, b->Width() - 3, 5);
+  EXPECT_EQ(dropped, 2);
+  vcl::SetMenuHook(old);
+
+  delete menu;  // the button lets go of a freed menu
+  EXPECT_EQ(b->DropDownMenu(), nullptr);
+  EXPECT_FALSE(b->ComboActive());
+}
+
+TEST_F(ButtonFixture, ActionCaptionEnabledAndPictureReachTheButton) {
+  auto* images = new vcl::TImageList(form);
+  vcl::TBitmap pic(16, 16);
+  pic.Canvas()->Brush()->SetColor(vcl::clRed);
+  pic.Canvas()->FillRect(vcl::Rect(0, 0, 16, 16));
+  images->Add(&pic);
+  auto* list = new vcl::TActionList(form);
+  list->SetImages(images);
+  auto* action = new vcl::TAction(form);
+  action->SetActionList(list);
+  action->SetCaption("Neu");
+  action->SetImageIndex(0);
+  int executed = 0;
+  action->OnExecute = [&](vcl::TObject*) { ++executed; };
+
+  Speed* b = Add(0);
+  b->OnClick = nullptr;
+  b->SetAction(action);
+  EXPECT_EQ(b->Caption(), "Neu");
+  ASSERT_EQ(b->Glyph()->Width(), 16);
+  EXPECT_EQ(b->Glyph()->Canvas()->Pixels(5, 5), vcl::clRed);
+  action->SetEnabled(false);
+  EXPECT_FALSE(b->Enabled());
+  EXPECT_EQ(b->State(), w::bsDisabled);
+  action->SetEnabled(true);
+  action->SetCaption("Alt");
+  EXPECT_EQ(b->Caption(), "Alt");
+  // The button's click runs its OnClick only, never the action.
+  Press(b);
+  EXPECT_EQ(executed, 0);
+
+  // An image index outside the list clears the glyph.
+  action->SetImageIndex(5);
+  Speed* other = Add(30);
+  other->SetGlyph(&pic);
+  other->SetAction(action);
+  EXPECT_TRUE(other->Glyph()->Empty());
 }
 
 }  // namespace
