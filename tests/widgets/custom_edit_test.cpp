@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QTest>
 #include <QWidget>
@@ -16,6 +17,8 @@
 #include "platform/vcl/filer.h"
 #include "platform/vcl/forms.h"
 #include "widgets/custom_edit.h"
+#include "widgets/edit_auto_complete.h"
+#include "widgets/lists.h"
 #include "widgets/edit_buffer.h"
 #include "widgets/special_buttons.h"
 
@@ -229,6 +232,45 @@ TEST_F(CustomEditTest, MouseSelectsAndDragsTheSelectedText) {
   EXPECT_EQ(edit->SelectedText(), "two");
 }
 
+// Typing into an edit linked to an auto-complete: each change completes the text with its tail
+// selected, Backspace takes the tail with the character before it, leaving adds a new text once.
+TEST_F(CustomEditTest, AutoCompleteFollowsTheTyping) {
+  w::TSknStringList strings(nullptr);
+  vcl::TStrings* known = strings.Items(strings.AddItem(nullptr))->Items();
+  known->Add("Apple");
+  known->Add("Apricot");
+  auto* complete = new w::TSknEditAutoComplete(&form);
+  complete->SetStringList(&strings);
+  complete->SetCaseSensitive(false);
+  complete->SetMode(w::amText);
+  complete->SetAddUnknownOn(w::aaControlExit);
+  edit->SetAutoComplete(complete);
+  Type("ap");
+  EXPECT_EQ(edit->Text(), "Apple");
+  EXPECT_EQ(edit->SelStart(), 3);
+  EXPECT_EQ(edit->SelLength(), 3);
+  Key(Qt::Key_Backspace);
+  EXPECT_EQ(edit->Text(), "Apple");  // "A" is completed again
+  EXPECT_EQ(edit->SelStart(), 2);
+  EXPECT_EQ(edit->SelLength(), 4);
+
+  edit->SetText("Cherry");
+  auto* other = new w::TSknEdit(&form);
+  other->SetParent(&form);
+  other->SetBounds(10, 60, 100, 21);
+  other->SetFocus();
+  vcl::Application->ProcessMessages();
+  edit->SetFocus();
+  vcl::Application->ProcessMessages();
+  other->SetFocus();
+  vcl::Application->ProcessMessages();
+  EXPECT_EQ(known->Count(), 3);
+  EXPECT_EQ(known->IndexOf("Cherry"), 2);
+  delete complete;  // the edit forgets it
+  EXPECT_EQ(edit->AutoComplete(), nullptr);
+  Type("x");
+}
+
 // The older forms' "CustomButtonStyle" sets the style and the first button's XP look; it is
 // never written.
 TEST_F(CustomEditTest, LegacyButtonStyleIsReadNotWritten) {
@@ -257,17 +299,46 @@ TEST_F(CustomEditTest, LegacyButtonStyleIsReadNotWritten) {
   EXPECT_EQ(bytes.find("CustomButtonStyle"), std::string::npos);
 }
 
-// A focused edit with a selection and two custom buttons, for a look.
+// A focused edit with a selection and two custom buttons, and an edit with its completion
+// drop-down open, for a look.
 TEST_F(CustomEditTest, Picture) {
   edit->CustomButtons()->Add()->SetCaption("...");
   edit->CustomButtons()->Add()->SetCaption("x");
   edit->SetBounds(10, 10, 220, 24);
   edit->SetText("Korvane edit");
+  edit->SetHideSelection(false);
   edit->Perform(vcl::EM_SETSEL, 8, 12);
   vcl::Application->ProcessMessages();
+
+  w::TSknStringList strings(nullptr);
+  vcl::TStrings* known = strings.Items(strings.AddItem(nullptr))->Items();
+  for (const char* s : {"Apple", "Apricot", "Banana"}) known->Add(s);
+  auto* complete = new w::TSknEditAutoComplete(&form);
+  complete->SetStringList(&strings);
+  complete->SetMode(w::amPopup);
+  auto* second = new w::TSknEdit(&form);
+  second->SetParent(&form);
+  second->SetBounds(10, 50, 150, 22);
+  second->SetAutoComplete(complete);
+  second->SetFocus();
+  vcl::Application->ProcessMessages();
+  for (char c : std::string("Ap")) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(c)));
+    QCoreApplication::sendEvent(second->Widget(), &press);
+  }
+  vcl::Application->ProcessMessages();
+  ASSERT_NE(complete->DropDown(), nullptr);
+
   edit->Repaint();
+  QImage sheet = form.Widget()->grab().toImage();
+  {
+    QPainter p(&sheet);
+    QWidget* list = complete->DropDown()->Widget();
+    p.drawPixmap(list->mapToGlobal(QPoint(0, 0)) - form.Widget()->mapToGlobal(QPoint(0, 0)),
+                 list->grab());
+  }
   const QString dir = KORVANE_ARTIFACTS;
-  EXPECT_TRUE(form.Widget()->grab().save(dir + "/widgets-edit.png"));
+  EXPECT_TRUE(sheet.save(dir + "/widgets-edit.png"));
 }
 
 }  // namespace
