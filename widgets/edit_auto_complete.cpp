@@ -193,10 +193,8 @@ void TSknEditAutoComplete::ShowList(TSknBaseEdit* Edit, const std::vector<std::s
 }
 
 void TSknEditAutoComplete::Unhook() {
-  if (hooked_) {
-    if (hookInstalled_) hooked_->WindowProc = previousProc_;
-    RemoveFreeNotification(hooked_);
-  }
+  // The free notification with the edit stays: the edit links to this component as well.
+  if (hooked_ && hookInstalled_) hooked_->WindowProc = previousProc_;
   hooked_ = nullptr;
   hookInstalled_ = false;
   previousProc_ = nullptr;
