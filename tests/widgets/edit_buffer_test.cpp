@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/vcl/caret.h"
+#include "platform/vcl/filer.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/sysutils.h"
 #include "widgets/edit_buffer.h"
@@ -325,4 +326,34 @@ TEST_F(EditCaret, DestroyingLeavesAnotherEditsCaret) {
   other.ShowCaret();  // focus moved on: the second edit made its caret
   first.DestroyShape();
   EXPECT_EQ(vcl::GetCaretInfo().Owner, second->Handle());
+}
+
+TEST_F(EditCaret, StoredSettingsAndBitmapSurviveAForm) {
+  w::TSknCaret caret(edit);
+  caret.SetBlinkRate(320);
+  caret.SetStyle(w::csUnderBlock);
+  caret.SetWidth(6);
+  caret.SetHeight(3);
+  caret.SetCaretBmpMode(w::cbStretch);
+  vcl::TBitmap picture(3, 2);
+  picture.Canvas()->SetPixels(1, 1, vcl::clRed);
+  caret.SetBitmap(&picture);
+  vcl::TMemoryStream s;
+  {
+    vcl::TWriter writer(s);
+    writer.WriteProperties(&caret);
+    writer.WriteListEnd();
+  }
+  s.SetPosition(0);
+  w::TSknCaret copy(edit);
+  vcl::TReader reader(s);
+  reader.ReadProperties(&copy);
+  EXPECT_EQ(copy.BlinkRate(), 320);
+  EXPECT_EQ(copy.Style(), w::csUnderBlock);
+  EXPECT_EQ(copy.Width(), 6);
+  EXPECT_EQ(copy.Height(), 3);
+  EXPECT_EQ(copy.CaretBmpMode(), w::cbStretch);
+  ASSERT_NE(copy.Bitmap(), nullptr);
+  EXPECT_EQ(copy.Bitmap()->Width(), 3);
+  EXPECT_EQ(vcl::ColorToRGB(copy.Bitmap()->Canvas()->Pixels(1, 1)), vcl::clRed);
 }
