@@ -15,6 +15,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/sysutils.h"
 #include "widgets/edit_buffer.h"
+#include "widgets/custom_edit.h"
 #include "widgets/edit_caret.h"
 
 namespace vcl = korvane::vcl;
@@ -356,4 +357,31 @@ TEST_F(EditCaret, StoredSettingsAndBitmapSurviveAForm) {
   ASSERT_NE(copy.Bitmap(), nullptr);
   EXPECT_EQ(copy.Bitmap()->Width(), 3);
   EXPECT_EQ(vcl::ColorToRGB(copy.Bitmap()->Canvas()->Pixels(1, 1)), vcl::clRed);
+}
+
+// The edit places the underline styles on the text: csUnder at the baseline ("Qp" height - 3),
+// csUnderBlock with its bottom 2 pixels above the text's bottom.
+TEST(EditCaretPlacement, UnderStylesSitOnTheText) {
+  vcl::TForm form(nullptr);
+  form.SetBounds(0, 0, 200, 80);
+  auto* edit = new w::TSknEdit(&form);
+  edit->SetParent(&form);
+  edit->SetBounds(10, 10, 150, 24);
+  edit->SetText("Qp");
+  form.Show();
+  form.Widget()->activateWindow();
+  edit->SetFocus();
+  vcl::Application->ProcessMessages();
+  auto top = [&](w::TSknCaretStyles style) {
+    edit->Caret()->SetStyle(style);
+    edit->Caret()->SetHeight(4);
+    edit->SetCaretPos(2);
+    edit->SetCaretPos(1);
+    return vcl::GetCaretInfo().Rect.Top;
+  };
+  const int line = top(w::csDefault);
+  const int text = edit->TextHeight("Qp");
+  EXPECT_EQ(top(w::csUnder) - line, text - 3);
+  EXPECT_EQ(top(w::csUnderBlock) - line, text - 4 - 2);
+  vcl::DestroyCaret();
 }
