@@ -3,6 +3,7 @@
 
 #include "platform/vcl/filer.h"
 #include "platform/vcl/forms.h"
+#include "widgets/lists.h"
 
 namespace korvane::widgets {
 
@@ -17,8 +18,9 @@ bool Quiet(const vcl::TComponent* c) {
 
 TSknCustomButton::TSknCustomButton(TComponent* AOwner)
     : vcl::TButton(AOwner), buttonLayout_(new TSknButtonLayout), fontFX_(new TSknFxCaption),
-      glyph_(new TSknGlyph) {
+      glyph_(new TSknGlyph), imageLink_(new TSknChangeLink) {
   ControlStyle |= vcl::csReplicatable;
+  imageLink_->OnChange = [this](TObject* s) { ImageListChanged(s); };
   buttonLayout_->OnChange = [this](TObject* s) { FontObjectChanged(s); };
   fontFX_->OnChange = [this](TObject* s) { FontObjectChanged(s); };
   glyph_->OnChange = [this](TObject* s) { FontObjectChanged(s); };
@@ -30,6 +32,9 @@ TSknCustomButton::~TSknCustomButton() {
   buttonLayout_->OnChange = nullptr;
   fontFX_->OnChange = nullptr;
   glyph_->OnChange = nullptr;
+  imageLink_->OnChange = nullptr;
+  if (imageList_ && imageLink_->Sender) imageList_->UnregisterChanges(imageLink_);
+  delete imageLink_;
   if (dropDownMenu_) RemoveFreeNotification(dropDownMenu_);
   delete buttonLayout_;
   delete fontFX_;
@@ -145,7 +150,51 @@ void TSknCustomButton::DoRepeatClick() {
 
 void TSknCustomButton::Notification(TComponent* AComponent, vcl::TOperation Operation) {
   vcl::TButton::Notification(AComponent, Operation);
-  if (Operation == vcl::opRemove && AComponent == dropDownMenu_) dropDownMenu_ = nullptr;
+  if (Operation != vcl::opRemove) return;
+  if (AComponent == dropDownMenu_) dropDownMenu_ = nullptr;
+  if (AComponent == imageList_) SetImageList(nullptr);
+}
+
+void TSknCustomButton::Loaded() {
+  vcl::TButton::Loaded();
+  if (imageList_) ImageListChanged(nullptr);
+}
+
+void TSknCustomButton::SetImageList(TSknCustomImageList* Value) {
+  if (imageList_) {
+    if (imageLink_->Sender) imageList_->UnregisterChanges(imageLink_);
+    RemoveFreeNotification(imageList_);
+  }
+  imageList_ = Value;
+  if (imageList_) {
+    imageList_->RegisterChanges(imageLink_);
+    FreeNotification(imageList_);
+  }
+  ImageListChanged(nullptr);
+}
+
+void TSknCustomButton::SetImageIndex(int Value) {
+  if (Value < 0 || Value == imageIndex_) return;
+  imageIndex_ = Value;
+  if (imageList_) ImageListChanged(nullptr);
+}
+
+void TSknCustomButton::SetListIndex(int Value) {
+  if (Value < 0 || Value == listIndex_) return;
+  listIndex_ = Value;
+  if (imageList_) ImageListChanged(nullptr);
+}
+
+void TSknCustomButton::ImageListChanged(TObject*) {
+  if (IsLoading()) return;
+  if (!imageList_ || !imageList_->IsValidImage(listIndex_, imageIndex_)) {
+    if (imageList_) glyph_->SetGlyph(nullptr);
+  } else {
+    TBitmap image;
+    imageList_->GetBitmap(listIndex_, imageIndex_, &image);
+    glyph_->SetGlyph(&image);
+  }
+  Invalidate();
 }
 
 void TSknCustomButton::Click() {
@@ -288,10 +337,15 @@ void TSknCustomButton::Dispatch(TMessage& m) {
   vcl::TButton::Dispatch(m);
 }
 
-// Legacy styles are read and never written: "Style" by its old names, "ExtStyle" as a button
-// style identifier. An unknown old name changes nothing.
+// A list of the global container is stored by its reference string ("Internal"). Legacy styles
+// are read and never written: "Style" by its old names, "ExtStyle" as a button style
+// identifier; an unknown old name changes nothing.
 void TSknCustomButton::DefineProperties(vcl::TFiler* Filer) {
   vcl::TButton::DefineProperties(Filer);
+  Filer->DefineProperty(
+      "Internal", [this](vcl::TReader* Reader) { SetImageList(SknReadGlobalListRef(Reader)); },
+      [this](vcl::TWriter* Writer) { SknWriteGlobalListRef(Writer, imageList_); },
+      imageList_ && SknIsGlobalList(imageList_));
   Filer->DefineProperty(
       "Style",
       [this](vcl::TReader* Reader) {

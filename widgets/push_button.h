@@ -10,7 +10,9 @@
 #include "platform/vcl/stdctrls.h"
 #include "widgets/button_face.h"
 #include "widgets/captions.h"
+#include "widgets/controller.h"
 #include "widgets/glyph.h"
+#include "widgets/image_list.h"
 #include "widgets/object.h"
 #include "widgets/text_glyph.h"
 
@@ -44,6 +46,14 @@ class TSknCustomButton : public vcl::TButton {
   void SetHideHint(bool Value) { hideHint_ = Value; }
   bool CtlXP() const { return ctlXP_; }
   void SetCtlXP(bool Value);
+  // The glyph taken from picture ImageIndex of list item ListIndex (cleared when it is missing).
+  TSknCustomImageList* ImageList() const { return imageList_; }
+  void SetImageList(TSknCustomImageList* Value);
+  int ImageIndex() const { return imageIndex_; }
+  void SetImageIndex(int Value);
+  int ListIndex() const { return listIndex_; }
+  void SetListIndex(int Value);
+  virtual void ImageListChanged(TObject* Sender);
   bool UseGlobalTimer() const { return useGlobalTimer_; }
   void SetUseGlobalTimer(bool Value) { useGlobalTimer_ = Value; }
 
@@ -69,6 +79,7 @@ class TSknCustomButton : public vcl::TButton {
   void SetButtonStyle(bool ADefault) override;
   void Click() override;
   void Notification(TComponent* AComponent, vcl::TOperation Operation) override;
+  void Loaded() override;
   // Hiding clears the hot look and stops repeating.
   void VisibleChanged() override;
   virtual void DrawCaptionAndGlyph(TCanvas* Canvas, const TRect& Rect, vcl::UINT TextFlags);
@@ -92,6 +103,10 @@ class TSknCustomButton : public vcl::TButton {
   TSknButtonLayout* buttonLayout_;
   TSknFxCaption* fontFX_;
   TSknGlyph* glyph_;
+  TSknCustomImageList* imageList_ = nullptr;
+  TSknChangeLink* imageLink_;
+  int imageIndex_ = 0;
+  int listIndex_ = 0;
   TCanvas* drawCanvas_ = nullptr;  // the item's canvas while drawing
   bool menuShowing_ = false;
   bool defaultLook_ = false;

@@ -13,6 +13,7 @@
 
 #include "platform/vcl/filer.h"
 #include "platform/vcl/vcl.h"
+#include "widgets/lists.h"
 #include "widgets/push_button.h"
 
 using namespace korvane;
@@ -176,6 +177,23 @@ TEST_F(PushButtons, DefaultLookFollowsTheFocus) {
   QApplication::processEvents();
   EXPECT_FALSE(a->DefaultLook());
   EXPECT_TRUE(b->DefaultLook());
+}
+
+TEST_F(PushButtons, GlyphComesFromTheImageListAndGoesWhenThePictureIsMissing) {
+  TSknButton* b = Button(10, ubsWin40);
+  auto* list = new TSknBitmapList(&form);
+  vcl::TBitmap picture(12, 10);
+  auto* item = new TSknBitmapListItem(nullptr);
+  item->SetBitmap(&picture);
+  list->AddItem(item);
+  b->SetImageList(list);
+  EXPECT_EQ(b->Glyph()->Width(), 12);
+  b->SetListIndex(1);  // no such item: no glyph
+  EXPECT_TRUE(b->Glyph()->Empty());
+  b->SetListIndex(0);
+  EXPECT_FALSE(b->Glyph()->Empty());
+  delete list;  // a freed list is let go of
+  EXPECT_EQ(b->ImageList(), nullptr);
 }
 
 // Captures the readers of the properties an object defines.
