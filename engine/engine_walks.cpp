@@ -79,11 +79,17 @@ void TEngine::RenderScene(uint8_t Mode, TKindSet Skip) {
   Device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
   // 1. Waters (kind 8), then terrains (kind 7), Modes 0 and 1; each draw's count to DrawnCount.
   if (Mode != 2 && !(Skip & KindBit(KindWater))) {
+    bool drawn = false;
     for (TD3DWater* water : Waters)
-      if (water) DrawnCount += water->Render();
+      if (water) {
+        DrawnCount += water->Render();
+        drawn = true;
+      }
     // A water's own scene passes end with fog off and may leave blending on.
-    if (FogOn) Device->SetRenderState(D3DRS_FOGENABLE, TRUE);
-    Device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    if (drawn) {
+      if (FogOn) Device->SetRenderState(D3DRS_FOGENABLE, TRUE);
+      Device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    }
   }
   if (Mode != 2 && !(Skip & KindBit(KindTerrain)))
     for (TD3DTerrain* terrain : Terrains)
