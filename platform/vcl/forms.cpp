@@ -56,19 +56,27 @@ constexpr QEvent::Type kWake = QEvent::Type(QEvent::User + 0x4B1);
 
 struct PostedMessage;
 
-// Posted messages not delivered yet, so that RemovePendingMessages can drop some of them.
-std::mutex gPostedMutex;
-std::vector<PostedMessage*> gPosted;
+// Posted messages not delivered yet, so that RemovePendingMessages can drop some of them. Never
+// freed: Qt may free undelivered events when the application object goes, however late.
+std::mutex& PostedMutex() {
+  static auto* mutex = new std::mutex;
+  return *mutex;
+}
+std::vector<PostedMessage*>& Posted() {
+  static auto* posted = new std::vector<PostedMessage*>;
+  return *posted;
+}
 
 struct PostedMessage : QEvent {
   PostedMessage(HWND h, UINT m, WPARAM w, LPARAM l)
       : QEvent(kPostedMessage), hwnd(h), msg(m), wParam(w), lParam(l) {
-    std::lock_guard<std::mutex> lock(gPostedMutex);
-    gPosted.push_back(this);
+    std::lock_guard<std::mutex> lock(PostedMutex());
+    Posted().push_back(this);
   }
   ~PostedMessage() override {
-    std::lock_guard<std::mutex> lock(gPostedMutex);
-    gPosted.erase(std::remove(gPosted.begin(), gPosted.end(), this), gPosted.end());
+    std::lock_guard<std::mutex> lock(PostedMutex());
+    auto& posted = Posted();
+    posted.erase(std::remove(posted.begin(), posted.end(), this), posted.end());
   }
   HWND hwnd;
   UINT msg;
@@ -236,8 +244,8 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 int RemovePendingMessages(HWND hwnd, UINT First, UINT Last) {
   int dropped = 0;
   {
-    std::lock_guard<std::mutex> lock(gPostedMutex);
-    for (PostedMessage* pm : gPosted) {
+    std::lock_guard<std::mutex> lock(PostedMutex());
+    for (PostedMessage* pm : Posted()) {
       if (pm->dropped || pm->msg == WM_QUIT || pm->msg < First || pm->msg > Last) continue;
       if (hwnd && pm->hwnd != hwnd) continue;
       pm->dropped = true;
