@@ -658,6 +658,18 @@ TEST_F(Device, ClipPlanesAreGivenInWorldSpace) {
   auto p = Read();
   EXPECT_EQ(At(p, 16, 32), 0xFFFF0000u);
   EXPECT_EQ(At(p, 48, 32), 0xFF000000u);
+
+  // The same plane seen from -z: world +x is now on the right, and so is what the plane keeps.
+  eye = D3DXVECTOR3(0, 0, -5);
+  D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+  dev->SetTransform(D3DTS_VIEW, &view);
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  dev->BeginScene();
+  dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V));
+  dev->EndScene();
+  p = Read();
+  EXPECT_EQ(At(p, 16, 32), 0xFF000000u);
+  EXPECT_EQ(At(p, 48, 32), 0xFFFF0000u);
 }
 
 class MultisampledDevice : public Device {

@@ -280,7 +280,10 @@ void Pipeline::ApplyTransforms(const FixedState& s, const VertexLayout& layout, 
 
 void Pipeline::ApplyLights(const FixedState& s) {
   const DWORD* rs = s.rs;
-  bool planesChanged = !valid_ || !Same(s.clipPlanes, sent_.clipPlanes, sizeof s.clipPlanes);
+  // Planes, like lights, are given in world space and kept by GL in eye space: a new view
+  // (which clears lightsValid_) needs them given again.
+  bool planesChanged = !valid_ || !lightsValid_ ||
+                       !Same(s.clipPlanes, sent_.clipPlanes, sizeof s.clipPlanes);
   bool lightsChanged = !valid_ || !lightsValid_ || s.lights.size() != sent_.lights.size() ||
                        (!s.lights.empty() && !Same(s.lights.data(), sent_.lights.data(), s.lights.size() * sizeof(D3DLIGHT9)));
   if (!lightsChanged && !planesChanged) return;
