@@ -108,7 +108,7 @@ TSknBaseEdit::TSknBaseEdit(TComponent* AOwner)
   caret_->SetPosition(1, 1);
   caret_->SetPosition(0, 1);
   font3D_->OnChange = [this](TObject*) {
-    if (!Quiet(this)) Invalidate();
+    if (!Quiet(this)) Perform(vcl::CM_FONTCHANGED);
   };
 }
 
@@ -136,7 +136,14 @@ void TSknBaseEdit::SetText(const std::string& S) {
   TextSet();
 }
 
-void TSknBaseEdit::StoreText(const std::string& S) { text_ = SknEditDecode(S); }
+void TSknBaseEdit::StoreText(const std::string& S) {
+  text_ = SknEditDecode(S);
+  // Caret and selection stay inside the new text.
+  const int len = TextLength();
+  caretPos_ = std::clamp(caretPos_, 1, len + 1);
+  selStart_ = std::clamp(selStart_, 1, len + 1);
+  selLength_ = std::clamp(selLength_, 0, len + 1 - selStart_);
+}
 
 void TSknBaseEdit::SetCaret(TSknCaret* Value) { caret_->Assign(Value); }
 
@@ -556,6 +563,11 @@ void TSknBaseEdit::DrawSunkenBorder() {
   TSknCustomBevelPanel::DrawSunkenBorder();
 }
 
+void TSknBaseEdit::Changed(TObject* Sender) {
+  TSknCustomBevelPanel::Changed(Sender);
+  if (Sender == Bevel()) BuildRects();
+}
+
 void TSknBaseEdit::ThemeChanged() {
   TSknCustomBevelPanel::ThemeChanged();
   if (!IsDesigning() && Showing() && !Quiet(this)) RecreateWnd();
@@ -755,7 +767,9 @@ void TSknBaseEdit::DropText() {
     RepaintText();
     return;
   }
-  int ms = s, ml = selLength_;
+  const int len = TextLength();
+  int ms = std::clamp(s, 1, len + 1);
+  int ml = std::clamp(selLength_, 0, len + 1 - ms);
   if (ml > 0 && At(ms + ml - 1) == CR) --ml;
   ProtectLineBreaks(ms, ml, false);
   if (ml <= 0) return;

@@ -31,7 +31,7 @@ using TContextPopupEvent = std::function<void(TObject* Sender, TPoint MousePos, 
 // The edit-state flags every edit shares, kept in the application object's EditMode.
 constexpr std::uint8_t emInsert = 1, emShift = 2, emCtrl = 4, emAlt = 8;
 
-class TSknBaseEdit : public TSknCustomBevelPanel {
+class TSknBaseEdit : public TSknCustomBevelPanel, public ISknFaceEditable {
  public:
   explicit TSknBaseEdit(TComponent* AOwner);
   ~TSknBaseEdit() override;
@@ -126,6 +126,11 @@ class TSknBaseEdit : public TSknCustomBevelPanel {
   void Dispatch(vcl::TMessage& Message) override;
   void Loaded() override;
 
+  // ISknFaceEditable: a face controller shows the modified and read-only looks from these.
+  bool FaceModified() override { return modified_; }
+  bool FaceReadOnly() override { return readOnly_; }
+  bool FaceWrongData() override { return false; }
+
  protected:
   // ---- the hooks of the single-line edit and the auto-complete
   virtual void BuildRects();
@@ -192,6 +197,8 @@ class TSknBaseEdit : public TSknCustomBevelPanel {
   bool IsReadOnly() override { return readOnly_; }
   void Notification(TComponent* AComponent, vcl::TOperation Operation) override;
   void ThemeChanged() override;
+  using TSknCustomBevelPanel::Changed;
+  void Changed(TObject* Sender) override;
   void DrawFlatBorder() override;
   void DrawSunkenBorder() override;
   // Repaints the text (PaintText at the caret).

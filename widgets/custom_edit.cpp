@@ -191,6 +191,11 @@ void TSknCustomEdit::FontChanged() {
   AdjustHeight();
 }
 
+void TSknCustomEdit::Changed(TObject* Sender) {
+  TSknBaseEdit::Changed(Sender);
+  if (Sender == Bevel()) AdjustHeight();
+}
+
 void TSknCustomEdit::ThemeChanged() {
   TSknBaseEdit::ThemeChanged();
   if (buttonParentCtlXP_) SetCustomButtonParentCtlXP(true);

@@ -65,6 +65,8 @@ class TSknCustomEdit : public TSknBaseEdit {
   void DoExit() override;
   void FontChanged() override;
   void ThemeChanged() override;
+  using TSknBaseEdit::Changed;
+  void Changed(TObject* Sender) override;
   void Notification(TComponent* AComponent, vcl::TOperation Operation) override;
   void DefineProperties(vcl::TFiler* Filer) override;
 
