@@ -310,3 +310,28 @@ TEST_F(BaseEditTest, Utf8TextCountsCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+// Text from outside (clipboard, messages) may be any bytes: what is not UTF-8 is taken byte by
+// byte as Latin-1, never read past its end.
+TEST(EditText, DecodesAnyBytes) {
+  struct Case {
+    std::string bytes;
+    std::u32string chars;
+  };
+  const Case cases[] = {
+      {"abc", U"abc"},
+      {"\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80", U"\u00E4\u20AC\U0001F600"},
+      {"\xC3", U"\u00C3"},                  // cut after the first byte
+      {"\xE2\x82", U"\u00E2\u0082"},        // cut inside a three-byte character
+      {"a\xFF" "b", U"a\u00FFb"},           // a byte that starts nothing
+      {"\xC3" "a", U"\u00C3a"},             // a lead byte without its continuation
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(w::SknEditDecode(c.bytes), c.chars) << c.bytes;
+    EXPECT_EQ(w::SknEditDecode(w::SknEditEncode(c.chars)), c.chars);
+  }
+}
+
+}  // namespace
