@@ -145,11 +145,13 @@ TEST_F(MenuTest, AFreedItemLeavesItsParentAndFreesItsSubItems) {
 }
 
 TEST(MenuOwnership, ItemsOwnedByAFormMayGoBeforeOrAfterTheirMenu) {
-  for (bool formFirst : {true, false}) {
+  for (int run = 0; run < 4; ++run) {
+    const bool formFirst = run & 1, menuMadeFirst = run & 2;
     auto* form = new TComponent(nullptr);
-    auto* menu = new TPopupMenu(form);
+    TPopupMenu* menu = menuMadeFirst ? new TPopupMenu(form) : nullptr;
     auto* a = NewItem(form, "A", nullptr);
     auto* b = NewItem(form, "B", nullptr);
+    if (!menu) menu = new TPopupMenu(form);
     menu->Items()->Add(a);
     a->Add(b);
     if (formFirst) {
