@@ -18,6 +18,7 @@
 #include "platform/vcl/actnlist.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/internal.h"
+#include "platform/vcl/system_pictures.h"
 #include "platform/vcl/widget.h"
 
 namespace korvane::vcl {
@@ -977,6 +978,8 @@ int GetSystemMetrics(int index) {
   }
 }
 
+HDC GetWindowDC(HWND) { return nullptr; }
+
 bool IsWindowVisible(HWND handle) {
   TWinControl* c = FindControl(handle);
   return c && c->Showing();
@@ -997,6 +1000,7 @@ std::string GetWindowText(HWND handle) {
 }
 
 bool DrawFrameControl(HDC dc, const TRect& r, UINT type, UINT state) {
+  if (type == DFC_BUTTON) return detail::DrawCheckCell(dc, r, state);
   if (!dc || type != DFC_SCROLL || !(state & DFCS_SCROLLSIZEGRIP)) return false;
   // Three pairs of diagonal lines, a light one then two shadow ones, toward the corner.
   dc->Pen()->SetStyle(psSolid);

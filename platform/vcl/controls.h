@@ -64,6 +64,9 @@ enum TControlStyleFlag : unsigned {
 };
 
 constexpr UINT WM_NCHITTEST = 0x0084;
+// Non-client messages: forms have no non-client area here, so the toolkit never sends them;
+// components that paint a caption answer them when they are sent.
+constexpr UINT WM_NCCALCSIZE = 0x0083, WM_NCPAINT = 0x0085, WM_NCACTIVATE = 0x0086;
 constexpr UINT CM_CTL3DCHANGED = CM_BASE + 0x10, CM_PARENTCTL3DCHANGED = CM_BASE + 0x11;
 
 // What a windowed control asks of its window: the style bits GetWindowLong answers.
@@ -450,6 +453,9 @@ int GetSystemMetrics(int index);
 constexpr UINT DFC_SCROLL = 3, DFCS_SCROLLSIZEGRIP = 0x8;
 bool DrawFrameControl(HDC dc, const TRect& r, UINT type, UINT state);
 
+// The canvas of a window's whole area, frame included: none here, the window manager draws
+// the frames (null for every window).
+HDC GetWindowDC(HWND handle);
 // Whether the window and all its parents are visible.
 bool IsWindowVisible(HWND handle);
 // The window's text through WM_GETTEXTLENGTH and WM_GETTEXT (so hooks on the window see them).

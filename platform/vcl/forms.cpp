@@ -690,8 +690,61 @@ int TCustomForm::ShowModal() {
 }
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle b) {
+  if (b == borderStyle_) return;
   borderStyle_ = b;
   ApplyWindowFlags();
+  BoundsChanged(true);  // the outer size stays, the client area follows the new frame
+}
+
+TRect TCustomForm::ClientRect() const {
+  int fx = 0, fy = 0, caption = 0;
+  switch (borderStyle_) {
+    case bsNone: break;
+    case bsSizeable: case bsSizeToolWin:
+      fx = GetSystemMetrics(SM_CXFRAME);
+      fy = GetSystemMetrics(SM_CYFRAME);
+      break;
+    default:
+      fx = GetSystemMetrics(SM_CXDLGFRAME);
+      fy = GetSystemMetrics(SM_CYDLGFRAME);
+      break;
+  }
+  if (borderStyle_ == bsToolWindow || borderStyle_ == bsSizeToolWin) caption = GetSystemMetrics(SM_CYSMCAPTION);
+  else if (borderStyle_ != bsNone) caption = GetSystemMetrics(SM_CYCAPTION);
+  return Rect(0, 0, std::max(0, width_ - 2 * fx), std::max(0, height_ - caption - 2 * fy));
+}
+
+void TCustomForm::CreateParams(TCreateParams& Params) {
+  TWinControl::CreateParams(Params);
+  DWORD style = WS_CLIPCHILDREN, ex = 0;
+  switch (borderStyle_) {
+    case bsNone: style |= WS_POPUP; break;
+    case bsSingle: style |= WS_CAPTION; break;
+    case bsSizeable: style |= WS_CAPTION | WS_THICKFRAME; break;
+    case bsDialog: style |= WS_POPUP | WS_CAPTION; ex |= WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE; break;
+    case bsToolWindow: style |= WS_CAPTION; ex |= WS_EX_TOOLWINDOW; break;
+    case bsSizeToolWin: style |= WS_CAPTION | WS_THICKFRAME; ex |= WS_EX_TOOLWINDOW; break;
+  }
+  if (borderStyle_ != bsNone && (borderIcons_ & biSystemMenu)) {
+    style |= WS_SYSMENU;
+    const bool boxes = borderStyle_ == bsSingle || borderStyle_ == bsSizeable;
+    if (boxes && (borderIcons_ & biMinimize)) style |= WS_MINIMIZEBOX;
+    if (boxes && (borderIcons_ & biMaximize)) style |= WS_MAXIMIZEBOX;
+    if ((borderIcons_ & biHelp) && (borderStyle_ == bsDialog || !(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX))))
+      ex |= WS_EX_CONTEXTHELP;
+  }
+  if (formStyle_ == fsStayOnTop) ex |= WS_EX_TOPMOST;
+  if (IsIconic(Handle())) style |= WS_MINIMIZE;
+  else if (windowState_ == wsMaximized) style |= WS_MAXIMIZE;
+  Params.Style |= style;
+  Params.ExStyle |= ex;
+}
+
+bool IsIconic(HWND handle) {
+  auto* form = dynamic_cast<TCustomForm*>(FindControl(handle));
+  if (!form) return false;
+  if (form->Widget() && form->Widget()->isVisible()) return form->Widget()->isMinimized();
+  return form->WindowState() == wsMinimized;
 }
 
 void TCustomForm::SetBorderIcons(unsigned icons) {

@@ -53,6 +53,9 @@ class TCustomForm : public TWinControl {
   TFormStyle FormStyle() const { return formStyle_; }
   void SetFormStyle(TFormStyle s);
   TIcon* Icon() { return &icon_; }
+  // The outer size is Width and Height; the client area leaves out the caption and the frames
+  // of the border style (GetSystemMetrics), which the window manager draws.
+  TRect ClientRect() const override;
   bool Active() const;
   TWinControl* ActiveControl() const;
   void SetActiveControl(TWinControl* c);
@@ -75,6 +78,8 @@ class TCustomForm : public TWinControl {
   void PaintWindow() override { Paint(); }
   void VisibleChanged() override;
   void TextChanged() override;
+  // Window styles from the border style, border icons, form style and window state.
+  void CreateParams(TCreateParams& Params) override;
   void ApplyWindowFlags();
   void ApplyIcon(TObject*);
 
@@ -228,6 +233,8 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR idEvent, UINT elapse);
 bool KillTimer(HWND hwnd, UINT_PTR idEvent);
 
 TCustomForm* GetParentForm(const TControl* control);
+// Whether the window is a minimised form.
+bool IsIconic(HWND handle);
 std::string ExtractFilePath(const std::string& fileName);
 std::string ExtractFileName(const std::string& fileName);
 std::string ExtractFileExt(const std::string& fileName);

@@ -63,14 +63,15 @@ TEST(Form, HandBuiltFormLooksRight) {
   TFDemo form(nullptr);
   form.Show();
   Application->ProcessMessages();
-  EXPECT_EQ(form.pTop->Width(), 320);  // aligned to the top
+  // Aligned to the top of the client area: the outer width less the two sizing frames.
+  EXPECT_EQ(form.pTop->Width(), 320 - 2 * GetSystemMetrics(SM_CXFRAME));
   EXPECT_EQ(form.pTop->Top(), 0);
   QImage shot = form.Widget()->grab().toImage();
   QDir().mkpath(KORVANE_ARTIFACTS);
   ASSERT_TRUE(shot.save(QString(KORVANE_ARTIFACTS) + "/vcl_form.png"));
   auto at = [&](int x, int y) { QRgb c = shot.pixel(x, y); return RGB(qRed(c), qGreen(c), qBlue(c)); };
   EXPECT_EQ(at(0, 0), ColorToRGB(clBtnHighlight));   // raised bevel of the panel
-  EXPECT_EQ(at(319, 35), ColorToRGB(clBtnShadow));
+  EXPECT_EQ(at(form.ClientWidth() - 1, 35), ColorToRGB(clBtnShadow));
   EXPECT_EQ(at(225, 66), RGB(240, 217, 181));         // the paint box's first square
   EXPECT_EQ(at(236, 66), RGB(181, 136, 99));
   EXPECT_EQ(form.lbGames->ItemIndex(), 1);

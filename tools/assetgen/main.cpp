@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "tools/assetgen/dialog_pictures.h"
 #include "tools/assetgen/files.h"
 #include "tools/assetgen/heightmaps.h"
 #include "tools/assetgen/md2_figures.h"
@@ -30,6 +31,7 @@ const Writer writers[] = {
     {"models", korvane::assetgen::WriteModels},
     {"md2 figures", korvane::assetgen::WriteMD2Figures},
     {"widget pictures", korvane::assetgen::WriteWidgetPictures},
+    {"dialog pictures", korvane::assetgen::WriteDialogPictures},
 };
 
 }  // namespace
