@@ -188,15 +188,27 @@ void TSknBaseGraphicButton::SetState(vcl::Byte NewState, bool Force) {
     if (old == bsHot && NewState != bsHot) StopTimer(hotTimer_);
     if (NewState == bsHot && !pressed_ && !hotTimer_)
       hotTimer_ = std::make_unique<TSknTimer>(
-          100, [this](TObject*) { CheckMouseLeft(); }, true, useGlobalTimer_);
+          100, [this](TObject* Timer) { RunTimer(Timer, &TSknBaseGraphicButton::CheckMouseLeft); },
+          true, useGlobalTimer_);
   }
 }
 
 void TSknBaseGraphicButton::StopTimer(std::unique_ptr<TSknTimer>& Timer) {
   if (!Timer) return;
-  // The timer may be the one whose handler runs now: stop it, free it later.
+  if (static_cast<vcl::TObject*>(Timer.get()) != runningTimer_) {
+    Timer.reset();
+    return;
+  }
+  // The timer whose handler runs now: stopped now, freed when its handler has returned.
   Timer->SetEnabled(false);
   stoppedTimers_.push_back(std::move(Timer));
+}
+
+void TSknBaseGraphicButton::RunTimer(vcl::TObject* Timer, void (TSknBaseGraphicButton::*Handler)()) {
+  stoppedTimers_.clear();  // their handlers have returned
+  runningTimer_ = Timer;
+  AtExit done{[this] { runningTimer_ = nullptr; }};
+  (this->*Handler)();
 }
 
 bool TSknBaseGraphicButton::PointInButton(int X, int Y) {
@@ -227,7 +239,9 @@ void TSknBaseGraphicButton::DoRepeatClick() {
 void TSknBaseGraphicButton::StartRepeat() {
   StopTimer(repeatTimer_);
   repeatTimer_ = std::make_unique<TSknTimer>(
-      repeatingDelay_, [this](TObject*) { RepeatTick(); }, true, useGlobalTimer_);
+      repeatingDelay_,
+      [this](TObject* Timer) { RunTimer(Timer, &TSknBaseGraphicButton::RepeatTick); }, true,
+      useGlobalTimer_);
 }
 
 void TSknBaseGraphicButton::RepeatTick() {
@@ -253,7 +267,7 @@ void TSknBaseGraphicButton::MouseDown(vcl::TMouseButton Button, vcl::TShiftState
   if (allowTransparency_ && !PointInButton(X, Y)) return;
   vcl::Byte n = state_;
   if (!Enabled() || Button != vcl::mbLeft) return;
-  stoppedTimers_.clear();
+  if (!runningTimer_) stoppedTimers_.clear();
   AtExit done{[&] { SetState(n); }};
   if (dropDownMenu_) {
     if (state_ == bsMenuOpen) {

@@ -142,7 +142,9 @@ class TSknBaseGraphicButton : public TSknBaseControl {
   bool Inside(int X, int Y);
   bool CursorInside();
   void StartRepeat();
+  // Frees a timer, or only stops it when its own handler is running.
   void StopTimer(std::unique_ptr<TSknTimer>& Timer);
+  void RunTimer(vcl::TObject* Timer, void (TSknBaseGraphicButton::*Handler)());
   void RepeatTick();
   void DialogChar(vcl::TMessage& Message);
   void ButtonPressed(vcl::TMessage& Message);
@@ -161,8 +163,9 @@ class TSknBaseGraphicButton : public TSknBaseControl {
   bool hotTrack_ = false, dropDownRight_ = false, enterColorChange_ = false, multiLine_ = false;
   bool pressed_ = false, mouseIsDown_ = false;
   std::unique_ptr<TSknTimer> hotTimer_, repeatTimer_;
-  // Timers stopped inside their own handlers, freed at the next press or with the button.
+  // Timers stopped inside their own handlers, freed once those have returned.
   std::vector<std::unique_ptr<TSknTimer>> stoppedTimers_;
+  vcl::TObject* runningTimer_ = nullptr;
   bool hotCheckMarker_ = false, useGlobalTimer_ = false;
   vcl::Byte state_ = 0, prevState_ = 0;
   bool allowAllUp_ = false, allowTransparency_ = true, comboActive_ = false;

@@ -147,12 +147,17 @@ TEST_F(ButtonFixture, HotStateEndsWhenTheCursorLeftWithoutALeaveMessage) {
   EXPECT_EQ(b->HotTimer(), nullptr);
 }
 
-TEST_F(ButtonFixture, LeaveMessageEndsTheHotState) {
+TEST_F(ButtonFixture, LeaveMessageEndsTheHotStateAndFreesTheHotTimer) {
   Speed* b = Add(0);
-  Move(b);
-  ASSERT_EQ(b->State(), w::bsHot);
-  Move(b, 150, 150);  // onto the panel: the button gets its leave message
-  EXPECT_EQ(b->State(), w::bsUp);
+  b->SetUseGlobalTimer(true);
+  // More passes than the pool has global timer slots: each leave gives its slot back.
+  for (int i = 0; i < 300; ++i) {
+    Move(b);
+    ASSERT_EQ(b->State(), w::bsHot);
+    Move(b, 150, 150);  // onto the panel: the button gets its leave message
+    ASSERT_EQ(b->State(), w::bsUp);
+    ASSERT_EQ(b->HotTimer(), nullptr);
+  }
 }
 
 TEST_F(ButtonFixture, AcceleratorTogglesAGroupButtonAndClicksAPlainOne) {
