@@ -113,6 +113,20 @@ TEST_F(ButtonFixture, RepeatedClickFiresAtOnceAfterTheDelayThenAtTheInterval) {
   EXPECT_EQ(b->clicks, 4);
 }
 
+TEST_F(ButtonFixture, DoubleClickCountsOnlyOnALatchedButton) {
+  Speed* b = Add(0, 30);
+  b->SetAllowAllUp(true);
+  int doubles = 0;
+  b->OnDblClick = [&](vcl::TObject*) { ++doubles; };
+  Send(b, vcl::WM_LBUTTONDBLCLK, 5, 5, true);
+  Up(b);
+  EXPECT_EQ(doubles, 0);
+  ASSERT_TRUE(b->Pressed());  // the double click's press latched it
+  Send(b, vcl::WM_LBUTTONDBLCLK, 5, 5, true);
+  Up(b);
+  EXPECT_EQ(doubles, 1);
+}
+
 TEST_F(ButtonFixture, EnabledStatesFollowTheLatch) {
   Speed* b = Add(0, 30);
   b->SetPressed(true);
