@@ -158,7 +158,7 @@ class TSknImageListItem : public TSknListItem {
 class TSknImageList : public TSknCustomImageList {
  public:
   explicit TSknImageList(TComponent* AOwner);
-  TSknImageListItem* Items(int Index);
+  TSknImageListItem* Items(int Index) override;
   void Assign(TPersistent* Source) override;
 
   TCanvas* GetCanvas(int ListIndex) override;

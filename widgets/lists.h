@@ -79,7 +79,7 @@ class TSknWaveListItem : public TSknListItem {
 class TSknBitmapList : public TSknCustomImageList {
  public:
   explicit TSknBitmapList(TComponent* AOwner);
-  TSknBitmapListItem* Items(int Index);
+  TSknBitmapListItem* Items(int Index) override;
 
   TCanvas* GetCanvas(int ListIndex) override;
   void GetImageRect(int ListIndex, int ImageIndex, TRect& Rect) override;

@@ -242,7 +242,6 @@ class Device final : public IDirect3DDevice9 {
   Surface* backBuffer_ = nullptr;
   Surface* autoDepth_ = nullptr;
   std::unique_ptr<SwapChain> swapChain_;
-  ULONG swapChainRefs_ = 0;
   friend class SwapChain;
 };
 
