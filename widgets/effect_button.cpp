@@ -47,6 +47,14 @@ TBitmap* TSknClip::NeedBitmap() {
   return bitmap_;
 }
 
+void TSknClip::Assign(const TSknClip& Source) {
+  Clear();
+  if (Source.bitmap_) NeedBitmap()->Assign(*Source.bitmap_);
+  cellCount_ = Source.cellCount_;
+  cellWidth_ = Source.cellWidth_;
+  cellHeight_ = Source.cellHeight_;
+}
+
 void TSknClip::GetCell(int Index, TBitmap* Target) {
   if (!Target || !bitmap_ || bitmap_->Width() == 0 || Index > cellCount_ - 1) return;
   if (Index < 0) Index = 0;
@@ -147,14 +155,34 @@ void TSknCustom3DButton::Paint() {
   c->Draw(0, 0, b.get());
 }
 
+void TSknCustom3DButton::SaveCells() {
+  if (savedCells_) return;
+  savedCells_ = std::make_unique<TSknClip>();
+  savedCells_->Assign(*clip_);
+}
+
 void TSknCustom3DButton::ReadCellBitmap(vcl::TStream& Stream) {
-  const bool compressed = SknReadByte(Stream) != 0;
-  // Read into a copy first, so a broken blob leaves the cells as they were.
+  SaveCells();
   TBitmap fresh;
-  SknReadBitmap(Stream, fresh, compressed);
+  bool compressed = false;
+  try {
+    compressed = SknReadByte(Stream) != 0;
+    SknReadBitmap(Stream, fresh, compressed);
+  } catch (...) {
+    // The count and width read before it go back with the cells.
+    clip_->Assign(*savedCells_);
+    savedCells_.reset();
+    throw;
+  }
+  savedCells_.reset();
   compressed_ = compressed;
   clip_->NeedBitmap()->Assign(fresh);
   clip_->SetCellHeightValue(clip_->Bitmap()->Height());
+}
+
+void TSknCustom3DButton::Loaded() {
+  TSknBaseGraphicButton::Loaded();
+  savedCells_.reset();
 }
 
 void TSknCustom3DButton::WriteCellBitmap(vcl::TStream& Stream) {
@@ -170,6 +198,7 @@ void TSknCustom3DButton::DefineProperties(vcl::TFiler* Filer) {
       [this](vcl::TReader* Reader) {
         const long long n = Reader->ReadInteger();
         if (n < 0 || n > 255) throw vcl::EReadError("CellCount out of range");
+        SaveCells();
         clip_->SetCellCount(vcl::Byte(n));
       },
       [this](vcl::TWriter* Writer) { Writer->WriteInteger(clip_->CellCount()); }, cells);
@@ -177,6 +206,7 @@ void TSknCustom3DButton::DefineProperties(vcl::TFiler* Filer) {
       "CellWidth", [this](vcl::TReader* Reader) {
         const long long w = Reader->ReadInteger();
         if (w < 0 || w > 0xFFFF) throw vcl::EReadError("CellWidth out of range");
+        SaveCells();
         clip_->SetCellWidthValue(int(w));
       },
       [this](vcl::TWriter* Writer) { Writer->WriteInteger(clip_->CellWidth()); }, cells);

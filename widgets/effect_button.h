@@ -8,6 +8,8 @@
 // black outside the button.
 #pragma once
 
+#include <memory>
+
 #include "widgets/button_face.h"
 #include "widgets/graphic_button.h"
 
@@ -33,6 +35,8 @@ class TSknClip : public vcl::TObject {
   void Clear();
   // The bitmap, made when missing (for reading a stored one into it).
   TBitmap* NeedBitmap();
+  // Another clip's cells, bitmap copied.
+  void Assign(const TSknClip& Source);
   // Target becomes cell Index; nothing without a bitmap or for an index past the cells (a
   // negative one counts as 0). A failing copy is swallowed.
   void GetCell(int Index, TBitmap* Target);
@@ -67,17 +71,22 @@ class TSknCustom3DButton : public TSknBaseGraphicButton {
   void Changed(TObject* Sender) override;
   bool GlyphStored() override { return !ImageList(); }
   void Paint() override;
+  void Loaded() override;
   // "CellCount", "CellWidth" and "CellBitmap" (a Compressed byte, then the bitmap blob), all
   // written only with cells.
   void DefineProperties(vcl::TFiler* Filer) override;
 
  private:
   void ReadCellBitmap(vcl::TStream& Stream);
+  // The cells as they were before a stored form began to change them, put back when its cell
+  // bitmap does not load.
+  void SaveCells();
   void WriteCellBitmap(vcl::TStream& Stream);
 
   TSknButtonFace* buttonFace_;
   TSknSavePixelFormat pixelFormat_ = spfDefault;
   TSknClip* clip_;
+  std::unique_ptr<TSknClip> savedCells_;
   bool compressed_ = false;
   bool quickDraw_ = true;
 };

@@ -276,9 +276,11 @@ TEST_F(EffectFixture, BrokenCellBitmapRaisesAndKeepsTheCells) {
   Effect* target = Add(40, 40);
   EXPECT_ANY_THROW(ReadInto(target, bytes));
   EXPECT_EQ(target->Clip()->Bitmap()->Width(), 6 * kCell);
+  EXPECT_EQ(target->Clip()->CellWidth(), kCell);  // the stored 42 read before went back too
   EXPECT_EQ(target->Clip()->CellHeight(), kHeight);
   EXPECT_EQ(target->Clip()->CellCount(), 6);
   EXPECT_FALSE(target->Compressed());
+  EXPECT_EQ(At(45, 45), vcl::clRed);
 }
 
 }  // namespace
