@@ -138,6 +138,24 @@ TEST_F(WaterTest, ScenePassLeavesWaterOutWhenSkippedAndInTheTransparentPass) {
   EXPECT_EQ(NullLog().Count("SetRenderTarget"), 4u);
 }
 
+// The water's passes end with fog off; the scene drawn after the waters has it again.
+TEST_F(WaterTest, FogIsOnAgainForTheSceneAfterTheWaters) {
+  MakeWater();
+  engine_->CreateBox(D3DVECTOR{0, 2, 3}, D3DVECTOR{}, D3DVECTOR{1, 1, 1}, int32_t(0xFFFF0000), true);
+  engine_->FogOn = true;
+  BeginScene();
+  NullLog().Clear();
+  engine_->RenderScene(0, 0);
+  std::vector<DWORD> fogAtDraw;
+  DWORD fog = 0;
+  for (const LoggedCall& c : NullLog().Calls()) {
+    if (c.method == std::string("SetRenderState") && c.arg(0) == D3DRS_FOGENABLE) fog = c.arg(1);
+    if (c.isDraw) fogAtDraw.push_back(fog);
+  }
+  // Box in the refraction pass, box in the reflection pass, the surface, the box itself.
+  EXPECT_EQ(fogAtDraw, (std::vector<DWORD>{TRUE, TRUE, FALSE, TRUE}));
+}
+
 // The mirrored view sees a point P where the camera sees P mirrored in the plane, left and right
 // swapped; after Render the camera's own view is back, on the engine and on the device.
 TEST_F(WaterTest, MirroredViewAndTheValuesHandedToTheEffect) {
