@@ -15,6 +15,7 @@
 #include "platform/vcl/vcl.h"
 #include "widgets/combo_boxes.h"
 #include "widgets/lists.h"
+#include "widgets/push_button.h"
 
 using namespace korvane;
 using namespace korvane::widgets;
@@ -281,14 +282,31 @@ TEST_F(ComboBoxes, PictureOfTheOpenEnvironmentChooser) {
   QWidget* popup = View()->window();
   QImage closed = combo->Widget()->grab().toImage();
   QImage list = popup->grab().toImage();
-  QImage sheet(std::max(closed.width(), list.width()) + 20, closed.height() + list.height() + 30,
+  combo->SetDroppedDown(false);
+  // Beside it a row of push buttons: up, hot, pushed, disabled, default.
+  const char* captions[] = {"Auf", "Heiß", "Gedrückt", "Aus", "Standard"};
+  std::vector<QImage> buttons;
+  for (int i = 0; i < 5; ++i) {
+    TSknButton b(&form);
+    b.SetParent(&form);
+    b.SetBounds(200, 150, 75, 25);
+    b.SetButtonStyle(ubsDelphi);
+    b.SetCaption(captions[i]);
+    if (i == 1) b.Perform(vcl::CM_MOUSEENTER);
+    if (i == 2) b.Perform(vcl::BM_SETSTATE, 1);
+    if (i == 3) b.SetEnabled(false);
+    if (i == 4) b.SetDefault(true);
+    buttons.push_back(b.Widget()->grab().toImage());
+  }
+  QImage sheet(std::max(closed.width(), list.width()) + 120, closed.height() + list.height() + 30,
                QImage::Format_RGB32);
   sheet.fill(Qt::white);
   QPainter p(&sheet);
   p.drawImage(10, 10, closed);
   p.drawImage(10, 20 + closed.height(), list);
+  for (std::size_t i = 0; i < buttons.size(); ++i)
+    p.drawImage(sheet.width() - 90, 10 + 35 * int(i), buttons[i]);
   p.end();
-  combo->SetDroppedDown(false);
   const char* dir = std::getenv("KORVANE_ARTIFACTS");
   if (dir) {
     EXPECT_TRUE(sheet.save(QString(dir) + "/widgets-combo.png"));
