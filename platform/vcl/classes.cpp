@@ -258,6 +258,11 @@ void TComponent::FreeNotification(TComponent* c) {
 void TComponent::RemoveFreeNotification(TComponent* c) {
   freeNotifies_.erase(std::remove(freeNotifies_.begin(), freeNotifies_.end(), c),
                       freeNotifies_.end());
+  // Both sides let go: a link left in the other's list would reach this component after it
+  // is freed.
+  if (c && c != this)
+    c->freeNotifies_.erase(std::remove(c->freeNotifies_.begin(), c->freeNotifies_.end(), this),
+                           c->freeNotifies_.end());
 }
 
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
