@@ -112,7 +112,6 @@ class Pipeline {
   int sentMaterialMode_ = -1;
   int sentLighting_ = -1;
   DWORD sentTFactor_ = 0;
-  bool sentHasDiffuse_ = false;
   bool lightsValid_ = false;
   int sentLightCount_ = 0;
   int enabledUnits_ = 0;
