@@ -1,8 +1,6 @@
 // The shipped effect files on the GL device: a quad lit per pixel by a point light near its
 // top-left corner with lights.fx, bmap.fx and pmap.fx; a normal map with relief changes the
 // lighting; parallax moves the colour map's texels. Pictures are saved for a look.
-#include <QImage>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,7 +11,7 @@
 #include "platform/d3d9/gl/gl_backend.h"
 #include "platform/d3dx9/d3dx9effect.h"
 #include "platform/d3dx9/d3dx9math.h"
-#include "platform/vcl/vcl.h"
+#include "tests/support_gl/gl_window.h"
 
 using namespace korvane;
 using namespace korvane::d3d9;
@@ -38,9 +36,7 @@ int Brightness(DWORD c) { return int((c >> 16) & 0xFF) + int((c >> 8) & 0xFF) + 
 
 class EffectGl : public ::testing::Test {
  protected:
-  vcl::TForm form{nullptr};
-  vcl::TPanel* panel = nullptr;
-  IDirect3D9* d3d = nullptr;
+  GlWindow window{kSize, kSize};
   IDirect3DDevice9* dev = nullptr;
   IDirect3DVertexDeclaration9* declaration = nullptr;
   std::vector<IDirect3DTexture9*> textures;
@@ -48,32 +44,14 @@ class EffectGl : public ::testing::Test {
   void SetUp() override {
     gl::SetErrorChecks(true);
     gl::ResetErrors();
-    UseBackend(BackendKind::OpenGL);
-    form.SetBounds(0, 0, 200, 160);
-    panel = new vcl::TPanel(&form);
-    panel->SetParent(&form);
-    panel->SetBounds(0, 0, kSize, kSize);
-    form.Show();
-    d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    ASSERT_NE(d3d, nullptr);
-    D3DPRESENT_PARAMETERS pp{};
-    pp.Windowed = TRUE;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-    pp.hDeviceWindow = panel->Handle();
-    ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, panel->Handle(), D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                                &pp, &dev),
-              D3D_OK);
+    dev = window.OpenDevice();
+    ASSERT_NE(dev, nullptr);
     ASSERT_EQ(dev->CreateVertexDeclaration(kElements, &declaration), D3D_OK);
   }
   void TearDown() override {
     for (IDirect3DTexture9* t : textures) t->Release();
     if (declaration) declaration->Release();
-    if (dev) dev->Release();
-    if (d3d) d3d->Release();
-    UseBackend(BackendKind::Default);
+    window.Close();
     EXPECT_EQ(gl::ErrorCount(), 0) << gl::FirstError();
   }
 
@@ -146,29 +124,11 @@ class EffectGl : public ::testing::Test {
     }
     e->End();
     dev->EndScene();
-    return Read();
+    return window.ReadBackBuffer(dev);
   }
 
-  std::vector<DWORD> Read() {
-    IDirect3DSurface9* target = nullptr;
-    EXPECT_EQ(dev->GetRenderTarget(0, &target), D3D_OK);
-    IDirect3DSurface9* copy = nullptr;
-    EXPECT_EQ(dev->CreateOffscreenPlainSurface(kSize, kSize, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr), D3D_OK);
-    EXPECT_EQ(dev->GetRenderTargetData(target, copy), D3D_OK);
-    D3DLOCKED_RECT lr;
-    EXPECT_EQ(copy->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
-    std::vector<DWORD> pixels(kSize * kSize);
-    for (int y = 0; y < kSize; ++y) std::memcpy(&pixels[y * kSize], static_cast<BYTE*>(lr.pBits) + y * lr.Pitch, kSize * 4);
-    copy->UnlockRect();
-    copy->Release();
-    target->Release();
-    return pixels;
-  }
   static DWORD At(const std::vector<DWORD>& p, int x, int y) { return p[std::size_t(y * kSize + x)]; }
-  static void Save(const std::vector<DWORD>& p, const std::string& name) {
-    QImage img(reinterpret_cast<const uchar*>(p.data()), kSize, kSize, QImage::Format_RGB32);
-    img.copy().scaled(kSize * 4, kSize * 4).save(QString(KORVANE_ARTIFACTS) + "/" + QString::fromStdString(name));
-  }
+  void Save(const std::vector<DWORD>& p, const std::string& name) const { window.Save(p, name, 4); }
   // Where the brightest pixel is.
   static void Brightest(const std::vector<DWORD>& p, int& bx, int& by) {
     int best = -1;

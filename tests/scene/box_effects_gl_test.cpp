@@ -44,7 +44,7 @@ TEST_P(BoxEffectOnScreen, FaceTowardTheLightIsBrighter) {
   ASSERT_EQ(e.Render(), D3D_OK);
   const std::vector<DWORD> pixels = scene_.ReadBackBuffer();
 
-  GlScene::Save(pixels, std::string("box_effect_") + GetParam().technique + ".png");
+  scene_.Save(pixels, std::string("box_effect_") + GetParam().technique + ".png");
 
   const DWORD right = scene_.PixelAt(pixels, D3DXVECTOR3(1, 0, 0));   // faces the light
   const DWORD front = scene_.PixelAt(pixels, D3DXVECTOR3(0, 0, -1));  // the light grazes it

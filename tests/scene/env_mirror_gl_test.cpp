@@ -49,10 +49,6 @@ class MirrorOnScreen : public ::testing::Test, public GlScene {
     Engine().Mirror->SetSrcBlend(D3DBLEND_INVDESTCOLOR);
     Engine().Mirror->SetDestBlend(D3DBLEND_DESTALPHA);
   }
-  std::vector<DWORD> Frame() {
-    EXPECT_EQ(Engine().Render(), D3D_OK);
-    return ReadBackBuffer();
-  }
 };
 
 TEST_F(MirrorOnScreen, ReflectionIsUpsideDownDirectlyBelowAndNotFlipped) {

@@ -42,7 +42,7 @@ class GoblinOnScreen : public ::testing::Test {
     goblin_->SetAnimation(1, 0, frame, frame, 0);
     EXPECT_EQ(scene_.Engine().Render(), D3D_OK);
     std::vector<DWORD> pixels = scene_.ReadBackBuffer();
-    GlScene::Save(pixels, name);
+    scene_.Save(pixels, name);
     return pixels;
   }
   // Pixels that differ clearly between two shots inside the screen box of the world box

@@ -46,7 +46,7 @@ TEST_F(PieceEffectOnScreen, BrightestPixelIsTowardTheLight) {
     e.LightSources = {lamp};
     ASSERT_EQ(e.Render(), D3D_OK);
     const std::vector<DWORD> pixels = scene_.ReadBackBuffer();
-    GlScene::Save(pixels, side > 0 ? "piece_lit_from_right.png" : "piece_lit_from_left.png");
+    scene_.Save(pixels, side > 0 ? "piece_lit_from_right.png" : "piece_lit_from_left.png");
 
     // The piece's pixels (not background): their mean column, and the brightest one's.
     long sumX = 0, count = 0;

@@ -18,29 +18,16 @@ namespace {
 TArrCollisionInfo gHits;
 int gLists = 0;
 
-class TerrainOnScreen : public ::testing::Test {
+class TerrainOnScreen : public ::testing::Test, public GlScene {
  protected:
   static constexpr int kW = 320, kH = 240;
+  TerrainOnScreen() : GlScene(kW, kH) {}
   void SetUp() override {
-    d3d9::UseBackend(d3d9::BackendKind::OpenGL);
-    form_.SetBounds(0, 0, kW + 40, kH + 40);
-    panel_ = new vcl::TPanel(&form_);
-    panel_->SetParent(&form_);
-    panel_->SetBevelOuter(vcl::bvNone);
-    panel_->SetBounds(0, 0, kW, kH);
-    form_.Show();
-    engine_ = new TEngine;
-    TheEngine = engine_;
-    engine_->Init(panel_);
+    Start();
+    engine_ = &Engine();
     ASSERT_TRUE(engine_->Initialized);
     gHits.clear();
     gLists = 0;
-  }
-  void TearDown() override {
-    if (engine_) engine_->Cleanup();
-    delete engine_;
-    TheEngine = nullptr;
-    d3d9::UseBackend(d3d9::BackendKind::Default);
   }
 
   // The board of the game: 8 x 8 cells over h2.jpg, flat, with wooden squares; the camera
@@ -64,55 +51,15 @@ class TerrainOnScreen : public ::testing::Test {
     engine_->CameraOrbitCommand(0);
     return board;
   }
-  void ToScreen(const D3DXVECTOR3& p, int& x, int& y) const {
-    D3DXMATRIX m;
-    D3DXMatrixMultiply(&m, reinterpret_cast<const D3DXMATRIX*>(&engine_->View),
-                       reinterpret_cast<const D3DXMATRIX*>(&engine_->Projection));
-    D3DXVECTOR3 ndc;
-    D3DXVec3TransformCoord(&ndc, &p, &m);
-    x = int((ndc.x + 1) / 2 * kW);
-    y = int((1 - ndc.y) / 2 * kH);
-  }
   // A left click at the screen point of p, through the device window.
   void ClickAt(const D3DXVECTOR3& p) {
     int x = 0, y = 0;
     ToScreen(p, x, y);
-    QWindow* window = panel_->HostedWindow();
+    QWindow* window = Window().Panel()->HostedWindow();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
   }
-  std::vector<DWORD> Frame() {
-    engine_->Render();
-    using namespace d3d9;
-    IDirect3DDevice9* device = engine_->Device;
-    IDirect3DSurface9 *back = nullptr, *copy = nullptr;
-    EXPECT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
-    D3DSURFACE_DESC d{};
-    back->GetDesc(&d);
-    device->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format, D3DPOOL_SYSTEMMEM, &copy,
-                                        nullptr);
-    EXPECT_EQ(device->GetRenderTargetData(back, copy), D3D_OK);
-    std::vector<DWORD> pixels(std::size_t(d.Width) * d.Height);
-    D3DLOCKED_RECT lr{};
-    copy->LockRect(&lr, nullptr, D3DLOCK_READONLY);
-    for (UINT y = 0; y < d.Height; ++y)
-      for (UINT x = 0; x < d.Width; ++x)
-        pixels[y * d.Width + x] =
-            UnpackColor(d.Format, static_cast<const BYTE*>(lr.pBits) + y * lr.Pitch + x * 4);
-    copy->UnlockRect();
-    copy->Release();
-    back->Release();
-    return pixels;
-  }
-  void Save(const std::vector<DWORD>& pixels, const std::string& name) {
-    std::filesystem::create_directories(KORVANE_ARTIFACTS);
-    QImage(reinterpret_cast<const uchar*>(pixels.data()), kW, kH, QImage::Format_RGB32)
-        .save(QString::fromStdString(std::string(KORVANE_ARTIFACTS) + "/" + name));
-  }
-
-  vcl::TForm form_{nullptr};
-  vcl::TPanel* panel_ = nullptr;
   TEngine* engine_ = nullptr;
 };
 
@@ -155,11 +102,8 @@ TEST_F(TerrainOnScreen, MarkedSquareShowsTheHighlight) {
   board.MarkCell(TPos{4, 4});
   const std::vector<DWORD> pixels = Frame();
   Save(pixels, "terrain_board_marked.png");
-  int x = 0, y = 0;
-  ToScreen(board.GetCellPoint(TPos{4, 4}, 1), x, y);
-  const DWORD marked = pixels[std::size_t(y) * kW + std::size_t(x)];
-  ToScreen(board.GetCellPoint(TPos{2, 4}, 1), x, y);
-  const DWORD plain = pixels[std::size_t(y) * kW + std::size_t(x)];
+  const DWORD marked = PixelAt(pixels, board.GetCellPoint(TPos{4, 4}, 1));
+  const DWORD plain = PixelAt(pixels, board.GetCellPoint(TPos{2, 4}, 1));
   EXPECT_GT(marked & 0xFF, (marked >> 16) & 0xFF) << std::hex << marked;  // blue over red
   EXPECT_GT((plain >> 16) & 0xFF, plain & 0xFF) << std::hex << plain;     // wood: red over blue
 }

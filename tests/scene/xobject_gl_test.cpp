@@ -1,39 +1,27 @@
 // .x objects drawn by the OpenGL device (needs the test display): the generated pawn textured and
 // lit from one side, and the king reflecting the metal cube map. Pictures are saved.
-#include <QImage>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "engine/engine.h"
-#include "platform/vcl/vcl.h"
 #include "scene/light.h"
 #include "scene/xobject.h"
+#include "tests/scene/gl_scene.h"
 
 namespace korvane::engine {
 namespace {
 
 using namespace d3d9;
 
-constexpr int kWidth = 160, kHeight = 160;
+constexpr int kSize = 160;  // a square picture
 
 int Channel(DWORD c, int shift) { return int((c >> shift) & 0xFF); }
 
-class PieceOnScreen : public ::testing::Test {
+class PieceOnScreen : public ::testing::Test, public GlScene {
  protected:
+  PieceOnScreen() : GlScene(kSize, kSize) {}
   void SetUp() override {
-    UseBackend(BackendKind::OpenGL);
-    form_.SetBounds(0, 0, kWidth + 40, kHeight + 40);
-    panel_ = new vcl::TPanel(&form_);
-    panel_->SetParent(&form_);
-    panel_->SetBevelOuter(vcl::bvNone);
-    panel_->SetBounds(0, 0, kWidth, kHeight);
-    form_.Show();
-    engine_ = new TEngine;
-    TheEngine = engine_;
-    engine_->Init(panel_);
+    Start();
+    engine_ = &Engine();
     ASSERT_TRUE(engine_->Initialized);
     TD3DLight& lamp = *engine_->Lights[std::size_t(engine_->CreateLight("lamp"))];
     lamp.Light.Attenuation0 = 1;
@@ -43,13 +31,6 @@ class PieceOnScreen : public ::testing::Test {
     lamp.Apply();
     engine_->SetCameraEyeRotation(D3DVECTOR{0, 1.1f, -6.5f}, D3DVECTOR{0, 0, 0});
   }
-  void TearDown() override {
-    if (engine_) engine_->Cleanup();
-    delete engine_;
-    TheEngine = nullptr;
-    UseBackend(BackendKind::Default);
-  }
-
   // The piece about 2 units tall.
   TD3DObject* Piece(const char* model, float scale) {
     const int32_t i = engine_->CreateObject(model, D3DVECTOR{0, 0, 0}, D3DVECTOR{0, 0, 0},
@@ -66,27 +47,8 @@ class PieceOnScreen : public ::testing::Test {
 
   // Renders a frame, saves it as artifacts/<name>.png and returns its pixels.
   std::vector<DWORD> Shot(const std::string& name) {
-    EXPECT_EQ(engine_->Render(), D3D_OK);
-    IDirect3DDevice9* device = engine_->Device;
-    IDirect3DSurface9 *back = nullptr, *copy = nullptr;
-    EXPECT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
-    D3DSURFACE_DESC d{};
-    back->GetDesc(&d);
-    device->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr);
-    EXPECT_EQ(device->GetRenderTargetData(back, copy), D3D_OK);
-    std::vector<DWORD> pixels(std::size_t(d.Width) * d.Height);
-    D3DLOCKED_RECT lr{};
-    copy->LockRect(&lr, nullptr, D3DLOCK_READONLY);
-    for (UINT y = 0; y < d.Height; ++y)
-      for (UINT x = 0; x < d.Width; ++x)
-        pixels[y * d.Width + x] = UnpackColor(d.Format, static_cast<const BYTE*>(lr.pBits) + y * lr.Pitch + x * 4);
-    copy->UnlockRect();
-    copy->Release();
-    back->Release();
-    const std::string dir = KORVANE_ARTIFACTS;
-    std::filesystem::create_directories(dir);
-    QImage image(reinterpret_cast<const uchar*>(pixels.data()), kWidth, kHeight, QImage::Format_RGB32);
-    image.save(QString::fromStdString(dir + "/" + name + ".png"));
+    const std::vector<DWORD> pixels = Frame();
+    Save(pixels, name + ".png");
     return pixels;
   }
 
@@ -99,16 +61,16 @@ class PieceOnScreen : public ::testing::Test {
   static Stats Measure(const std::vector<DWORD>& pixels) {
     Stats s;
     int nl = 0, nr = 0;
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) {
-        const DWORD c = pixels[std::size_t(y) * kWidth + x];
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) {
+        const DWORD c = pixels[std::size_t(y) * kSize + x];
         const int r = Channel(c, 16), g = Channel(c, 8), b = Channel(c, 0);
         if (r + g + b == 0) continue;
         ++s.count;
         s.redMinusBlue += r - b;
         s.blueMinusRed += b - r;
-        (x < kWidth / 2 ? s.left : s.right) += (r + g + b) / 3.0;
-        ++(x < kWidth / 2 ? nl : nr);
+        (x < kSize / 2 ? s.left : s.right) += (r + g + b) / 3.0;
+        ++(x < kSize / 2 ? nl : nr);
       }
     if (nl) s.left /= nl;
     if (nr) s.right /= nr;
@@ -116,8 +78,6 @@ class PieceOnScreen : public ::testing::Test {
     return s;
   }
 
-  vcl::TForm form_{nullptr};
-  vcl::TPanel* panel_ = nullptr;
   TEngine* engine_ = nullptr;
 };
 
@@ -128,7 +88,7 @@ TEST_F(PieceOnScreen, APawnIsTexturedAndLitFromItsLightsSide) {
   pawn->SetTexture(std::string("white1.jpg"));
   ASSERT_GE(pawn->Texture, 0);
   const Stats wood = Measure(Shot("pawn_textured"));
-  ASSERT_GT(wood.count, kWidth * kHeight / 20);  // the pawn fills a good part of the picture
+  ASSERT_GT(wood.count, kSize * kSize / 20);  // the pawn fills a good part of the picture
   EXPECT_GT(wood.right, wood.left + 10);          // the side toward the light is brighter
   EXPECT_NEAR(grey.redMinusBlue, 0, 3);           // grey material, white light
   EXPECT_GT(wood.redMinusBlue, 25);               // the maple's warm colour
@@ -141,7 +101,7 @@ TEST_F(PieceOnScreen, AKingReflectsTheMetalCubeMap) {
   king->SetEnvTexture(std::string("metal1.dds"));
   ASSERT_GE(king->EnvTexture, 0);
   const Stats metal = Measure(Shot("king_metal"));
-  ASSERT_GT(metal.count, kWidth * kHeight / 30);
+  ASSERT_GT(metal.count, kSize * kSize / 30);
   EXPECT_NEAR(plain.blueMinusRed, 0, 3);
   EXPECT_GT(metal.blueMinusRed, 4);  // the map's sky and horizon are bluish
 }

@@ -2,9 +2,7 @@
 // board squares with their textures on the design-0 base, the six white pieces on one rank and
 // the six black ones behind them, lit by one light. Each piece must show where it stands, the
 // white pieces light and the black ones dark; the picture is saved for a person to look at.
-#include <QImage>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,7 +14,7 @@
 #include "platform/d3dx9/d3dx9tex.h"
 #include "platform/d3dx9/xmesh_load.h"
 #include "platform/settings/paths.h"
-#include "platform/vcl/vcl.h"
+#include "tests/support_gl/gl_window.h"
 
 using namespace korvane;
 using namespace korvane::d3d9;
@@ -46,41 +44,17 @@ struct SquareVertex {
 
 class PieceScene : public ::testing::Test {
  protected:
-  vcl::TForm form{nullptr};
-  vcl::TPanel* panel = nullptr;
-  IDirect3D9* d3d = nullptr;
+  GlWindow window{kWidth, kHeight};
   IDirect3DDevice9* dev = nullptr;
   D3DVIEWPORT9 viewport{0, 0, kWidth, kHeight, 0, 1};
   D3DXMATRIX view, projection;
 
   void SetUp() override {
-    UseBackend(BackendKind::OpenGL);
-    form.SetBounds(0, 0, kWidth + 20, kHeight + 20);
-    panel = new vcl::TPanel(&form);
-    panel->SetParent(&form);
-    panel->SetBounds(0, 0, kWidth, kHeight);
-    form.Show();
-    d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    ASSERT_NE(d3d, nullptr);
-    D3DPRESENT_PARAMETERS pp{};
-    pp.Windowed = TRUE;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    pp.hDeviceWindow = panel->Handle();
-    ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, panel->Handle(),
-                                D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev), D3D_OK);
+    dev = window.OpenDevice();
+    ASSERT_NE(dev, nullptr);
     D3DXVECTOR3 eye(-4.6f, 2.5f, -3.6f), at(0.3f, 0.1f, 0.0f), up(0, 1, 0);
     D3DXMatrixLookAtLH(&view, &eye, &at, &up);
     D3DXMatrixPerspectiveFovLH(&projection, kPi / 5, float(kWidth) / kHeight, 0.1f, 100.0f);
-  }
-
-  void TearDown() override {
-    if (dev) dev->Release();
-    if (d3d) d3d->Release();
-    UseBackend(BackendKind::Default);
   }
 
   IDirect3DTexture9* Texture(const char* relative) {
@@ -180,24 +154,7 @@ class PieceScene : public ::testing::Test {
       }
     }
     dev->EndScene();
-    return Read();
-  }
-
-  std::vector<DWORD> Read() {
-    IDirect3DSurface9* target = nullptr;
-    dev->GetRenderTarget(0, &target);
-    IDirect3DSurface9* copy = nullptr;
-    dev->CreateOffscreenPlainSurface(kWidth, kHeight, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr);
-    EXPECT_EQ(dev->GetRenderTargetData(target, copy), D3D_OK);
-    D3DLOCKED_RECT lr;
-    copy->LockRect(&lr, nullptr, D3DLOCK_READONLY);
-    std::vector<DWORD> pixels(std::size_t(kWidth) * kHeight);
-    for (int y = 0; y < kHeight; ++y)
-      std::memcpy(&pixels[std::size_t(y) * kWidth], static_cast<BYTE*>(lr.pBits) + y * lr.Pitch, kWidth * 4);
-    copy->UnlockRect();
-    copy->Release();
-    target->Release();
-    return pixels;
+    return window.ReadBackBuffer(dev);
   }
 
   // Where a world point lands on the screen.
@@ -233,9 +190,7 @@ TEST_F(PieceScene, SixPiecesOfEachColourStandOnTheBoard) {
 
   std::vector<DWORD> board = Render(false);
   std::vector<DWORD> scene = Render(true);
-  QImage picture(reinterpret_cast<const uchar*>(scene.data()), kWidth, kHeight, QImage::Format_RGB32);
-  std::filesystem::create_directories(KORVANE_ARTIFACTS);
-  picture.copy().save(QString(KORVANE_ARTIFACTS) + "/assetgen_pieces.png");
+  window.Save(scene, "assetgen_pieces.png");
 
   auto at = [&](const std::vector<DWORD>& p, std::pair<int, int> xy) {
     return p[std::size_t(xy.second) * kWidth + std::size_t(xy.first)];
