@@ -1,6 +1,7 @@
 #include "scene/md2_object.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/assets.h"
 #include "engine/effect_params.h"
@@ -32,6 +33,36 @@ void nearestHit(const Triangles& triangles, const D3DXVECTOR3& s, const D3DXVECT
     V = v;
     if (Distance < 0 || dist < Distance) Distance = dist;
   }
+}
+
+// Copies the vertices and indices of `from` into `to`, which must have its shape (counts, vertex
+// size, index width); false, copying nothing, when it has not.
+bool copyMeshContents(ID3DXMesh* from, ID3DXMesh* to) {
+  const bool wide = from->GetOptions() & D3DXMESH_32BIT;
+  if (from->GetNumVertices() != to->GetNumVertices() || from->GetNumFaces() != to->GetNumFaces() ||
+      from->GetFVF() != to->GetFVF() || from->GetNumBytesPerVertex() != to->GetNumBytesPerVertex() ||
+      wide != bool(to->GetOptions() & D3DXMESH_32BIT))
+    return false;
+  const std::size_t vertexBytes = std::size_t(from->GetNumVertices()) * from->GetNumBytesPerVertex();
+  const std::size_t indexBytes = std::size_t(from->GetNumFaces()) * 3 * (wide ? 4 : 2);
+  void *source = nullptr, *target = nullptr;
+  if (FAILED(from->LockVertexBuffer(D3DLOCK_READONLY, &source))) return false;
+  if (FAILED(to->LockVertexBuffer(0, &target))) {
+    from->UnlockVertexBuffer();
+    return false;
+  }
+  std::memcpy(target, source, vertexBytes);
+  to->UnlockVertexBuffer();
+  from->UnlockVertexBuffer();
+  if (FAILED(from->LockIndexBuffer(D3DLOCK_READONLY, &source))) return false;
+  if (FAILED(to->LockIndexBuffer(0, &target))) {
+    from->UnlockIndexBuffer();
+    return false;
+  }
+  std::memcpy(target, source, indexBytes);
+  to->UnlockIndexBuffer();
+  from->UnlockIndexBuffer();
+  return true;
 }
 
 }  // namespace
@@ -148,10 +179,15 @@ int32_t TD3DMD2::Render() {
     e.Device->SetTransform(D3DTS_WORLD, &World);
     drawn += model->Render(BlendFrom, BlendTo, Frame, &Material, Transparency);
   }
-  // The geometry just drawn, for this instance's shadow.
-  if (InstanceMesh) InstanceMesh->Release();
-  InstanceMesh = nullptr;
-  model->CloneCurrentMesh(InstanceMesh);
+  // The geometry just drawn, for this instance's shadow: copied into the mesh kept from the last
+  // draw, which is cloned anew only when the model's mesh has another shape (a frame costs no
+  // mesh of its own).
+  model->CloneMesh();
+  if (!InstanceMesh || !model->ShadowMesh || !copyMeshContents(model->ShadowMesh, InstanceMesh)) {
+    if (InstanceMesh) InstanceMesh->Release();
+    InstanceMesh = nullptr;
+    model->CloneCurrentMesh(InstanceMesh);
+  }
   if (!(e.PassFlags & 0x01)) Update();
   return drawn;
 }

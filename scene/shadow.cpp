@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "engine/engine.h"
 
@@ -94,8 +95,14 @@ bool TD3DShadowVolume::Build(const void* AVertices, const uint16_t* AIndices, in
   if (!Force && VecLength(VecSub(Light, LastLight)) < 0.01f) return false;
   LastLight = Light;
   Reset();
-  if (VolumeMesh) VolumeMesh->Release();
-  VolumeMesh = nullptr;
+  // The last volume's mesh serves again when the new one has its shape (a figure's silhouette
+  // often keeps its edge count from frame to frame); otherwise it goes when Build returns.
+  struct KeptMesh {
+    ID3DXMesh* Mesh;
+    ~KeptMesh() {
+      if (Mesh) Mesh->Release();
+    }
+  } kept{std::exchange(VolumeMesh, nullptr)};
   if (FaceCount < 0 || !AVertices || !AIndices) FaceCount = 0;
 
   const std::size_t entries = 6 * std::size_t(FaceCount);
@@ -133,9 +140,13 @@ bool TD3DShadowVolume::Build(const void* AVertices, const uint16_t* AIndices, in
   // Beyond 16-bit vertex numbers the mesh takes 32-bit indices.
   const bool wide = vertexTotal > 0xFFFF;
   ID3DXMesh* mesh = nullptr;
-  if (D3DXCreateMeshFVF(DWORD(2 * edgeCount_), DWORD(vertexTotal),
-                        D3DXMESH_SYSTEMMEM | (wide ? D3DXMESH_32BIT : 0), D3DFVF_XYZ, device,
-                        &mesh) < 0)
+  if (kept.Mesh && kept.Mesh->GetNumFaces() == DWORD(2 * edgeCount_) &&
+      kept.Mesh->GetNumVertices() == DWORD(vertexTotal) &&
+      bool(kept.Mesh->GetOptions() & D3DXMESH_32BIT) == wide)
+    mesh = std::exchange(kept.Mesh, nullptr);
+  else if (D3DXCreateMeshFVF(DWORD(2 * edgeCount_), DWORD(vertexTotal),
+                             D3DXMESH_SYSTEMMEM | (wide ? D3DXMESH_32BIT : 0), D3DFVF_XYZ, device,
+                             &mesh) < 0)
     return true;
   void *vb = nullptr, *ib = nullptr;
   if (mesh->LockVertexBuffer(0, &vb) < 0) {

@@ -168,6 +168,23 @@ TEST_F(MD2ObjectTest, OnlyADrawnInstanceAnimates) {
   engine_->PassFlags = 0;
   ASSERT_NE(o->InstanceMesh, nullptr);  // the geometry of the last draw
   EXPECT_EQ(o->InstanceMesh->GetNumFaces(), 4u);
+  // The next frame's geometry lands in the same mesh.
+  auto vertexBytes = [](ID3DXMesh* mesh) {
+    void* bits = nullptr;
+    EXPECT_EQ(mesh->LockVertexBuffer(D3DLOCK_READONLY, &bits), D3D_OK);
+    const auto* p = static_cast<const uint8_t*>(bits);
+    std::vector<uint8_t> out(p, p + std::size_t(mesh->GetNumVertices()) * mesh->GetNumBytesPerVertex());
+    mesh->UnlockVertexBuffer();
+    return out;
+  };
+  ID3DXMesh* kept = o->InstanceMesh;
+  const std::vector<uint8_t> before = vertexBytes(kept);
+  o->Draw();  // frame 1 again, then frame 2
+  o->Draw();
+  EXPECT_EQ(o->Frame, 3);
+  ASSERT_EQ(o->InstanceMesh, kept);
+  EXPECT_EQ(vertexBytes(kept), vertexBytes(o->ModelObject()->ShadowMesh));
+  EXPECT_NE(vertexBytes(kept), before);
 }
 
 TEST_F(MD2ObjectTest, RaysTestTheBoxFromOutsideAndTheAnimatedTrianglesFromInside) {

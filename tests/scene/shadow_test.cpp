@@ -89,6 +89,12 @@ TEST_F(ShadowTest, SmallLightMovesAreSkippedUnlessForced) {
   EXPECT_EQ(v.VertexCount, 24);
   EXPECT_TRUE(Build(v, g, D3DXVECTOR3(0.005f, 10, 0), true));
   EXPECT_TRUE(Build(v, g, D3DXVECTOR3(0.5f, 10, 0), false));
+  // A rebuild of the same shape writes the new volume into the mesh it had.
+  ASSERT_EQ(v.VolumeMesh, first);
+  void* bits = nullptr;
+  ASSERT_EQ(v.VolumeMesh->LockVertexBuffer(D3DLOCK_READONLY, &bits), D3D_OK);
+  EXPECT_EQ(std::memcmp(bits, v.Vertices.data(), 24 * sizeof(D3DVECTOR)), 0);
+  v.VolumeMesh->UnlockVertexBuffer();
 }
 
 TEST_F(ShadowTest, InactiveVolumeDrawsNothing) {
