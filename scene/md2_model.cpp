@@ -71,6 +71,8 @@ void TQuakeModel::Destroy() {
   release(ShadowMesh);
   CurrentFrame = -1;
   LastTime = -1.0f;
+  CornerGroup.clear();
+  GroupFirstCorner.clear();
 }
 
 // ---- Loading
@@ -104,6 +106,8 @@ bool TQuakeModel::ParseMD2(const uint8_t* Data, std::size_t Size, std::string& E
   release(ShadowMesh);
   CurrentFrame = -1;
   LastTime = -1.0f;
+  CornerGroup.clear();
+  GroupFirstCorner.clear();
   auto fail = [&](const std::string& why) {
     Frames.clear();
     GLCommands.clear();
@@ -188,7 +192,41 @@ bool TQuakeModel::ParseMD2(const uint8_t* Data, std::size_t Size, std::string& E
   for (int32_t f = 0; f <= h.NumFrames; ++f) BuildFrameTriangles(f);
   Indices.resize(std::size_t(h.NumTriangles) * 3);
   for (std::size_t i = 0; i < Indices.size(); ++i) Indices[i] = uint16_t(i);
+  BuildWeldGroups();
   return true;
+}
+
+void TQuakeModel::BuildWeldGroups() {
+  const std::size_t corners = std::size_t(std::max(Header.NumTriangles, 0)) * 3;
+  const int32_t unfilled = Header.NumVertices;  // the file vertex of corners no command fills
+  std::vector<int32_t> fileVertex(corners, unfilled);
+  // The corners in the order BuildFrameTriangles stores them.
+  std::size_t next = 0;
+  if (GLCommandCount > 0)
+    for (const TGLCommand& c : GLCommands) {
+      const int32_t count = int32_t(c.Vertices.size());
+      for (int32_t k = 2; k < count && next < corners; ++k, next += 3) {
+        const bool strip = c.Count > 0;
+        const int32_t a = c.Vertices[std::size_t(strip ? k - 2 : 0)].VertexIndex;
+        const int32_t b = c.Vertices[std::size_t(k - 1)].VertexIndex;
+        const int32_t cc = c.Vertices[std::size_t(k)].VertexIndex;
+        const bool odd = strip && ((k - 2) % 2 == 1);
+        fileVertex[next] = odd ? b : cc;
+        fileVertex[next + 1] = odd ? cc : b;
+        fileVertex[next + 2] = a;
+      }
+    }
+  std::vector<uint32_t> groupOf(std::size_t(unfilled) + 1, UINT32_MAX);
+  CornerGroup.resize(corners);
+  GroupFirstCorner.clear();
+  for (std::size_t c = 0; c < corners; ++c) {
+    uint32_t& g = groupOf[std::size_t(fileVertex[c])];
+    if (g == UINT32_MAX) {
+      g = uint32_t(GroupFirstCorner.size());
+      GroupFirstCorner.push_back(uint32_t(c));
+    }
+    CornerGroup[c] = g;
+  }
 }
 
 void TQuakeModel::BuildFrameTriangles(int32_t F) {
@@ -386,14 +424,94 @@ void TQuakeModel::GetTriangles(TTriangleArray& Triangles, float Time) const {
     }
 }
 
+namespace {
+
+bool samePlace(const TModelVertex& a, const TModelVertex& b) {
+  return a.X == b.X && a.Y == b.Y && a.Z == b.Z;
+}
+
+uint32_t placeHash(const TModelVertex& v) {
+  uint32_t h = 2166136261u;
+  for (float f : {v.X, v.Y, v.Z}) {
+    f += 0.0f;  // -0 and 0 are one place
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    h = (h ^ bits) * 16777619u;
+    h ^= h >> 15;
+  }
+  return h;
+}
+
+}  // namespace
+
+bool TQuakeModel::WeldByGroups(d3d9::IDirect3DDevice9* Device) {
+  const std::size_t corners = CornerGroup.size();
+  if (corners == 0 || corners != Mesh->GetNumVertices() || corners > 65535) return false;
+  void* data = nullptr;
+  if (FAILED(Mesh->LockVertexBuffer(D3DLOCK_READONLY, &data))) return false;
+  const auto* v = static_cast<const TModelVertex*>(data);
+  // Every corner must stand where its group's first corner stands (a NaN never does).
+  for (std::size_t c = 0; c < corners; ++c)
+    if (!samePlace(v[c], v[GroupFirstCorner[CornerGroup[c]]])) {
+      Mesh->UnlockVertexBuffer();
+      return false;
+    }
+  // Groups in the order of their first corners; a group at a place taken before joins the
+  // vertex kept there, as the mesh library's weld keeps the first of coincident vertices.
+  const std::size_t groups = GroupFirstCorner.size();
+  std::size_t size = 16;
+  while (size < 2 * groups) size *= 2;
+  WeldTable.assign(size, UINT32_MAX);
+  WeldTarget.resize(groups);
+  WeldKept.clear();
+  for (std::size_t g = 0; g < groups; ++g) {
+    const TModelVertex& p = v[GroupFirstCorner[g]];
+    std::size_t at = placeHash(p) & (size - 1);
+    while (WeldTable[at] != UINT32_MAX && !samePlace(v[WeldKept[WeldTable[at]]], p))
+      at = (at + 1) & (size - 1);
+    if (WeldTable[at] == UINT32_MAX) {
+      WeldTable[at] = uint32_t(WeldKept.size());
+      WeldKept.push_back(GroupFirstCorner[g]);
+    }
+    WeldTarget[g] = WeldTable[at];
+  }
+  ID3DXMesh* welded = nullptr;
+  bool done = false;
+  if (SUCCEEDED(D3DXCreateMeshFVF(DWORD(corners / 3), DWORD(WeldKept.size()), D3DXMESH_SYSTEMMEM,
+                                  Mesh->GetFVF(), Device, &welded))) {
+    void* out = nullptr;
+    void* indices = nullptr;
+    if (SUCCEEDED(welded->LockVertexBuffer(0, &out))) {
+      auto* o = static_cast<TModelVertex*>(out);
+      for (std::size_t k = 0; k < WeldKept.size(); ++k) o[k] = v[WeldKept[k]];
+      welded->UnlockVertexBuffer();
+      if (SUCCEEDED(welded->LockIndexBuffer(0, &indices))) {
+        auto* i = static_cast<uint16_t*>(indices);
+        for (std::size_t c = 0; c < corners; ++c) i[c] = uint16_t(WeldTarget[CornerGroup[c]]);
+        welded->UnlockIndexBuffer();
+        done = true;
+      }
+    }
+  }
+  Mesh->UnlockVertexBuffer();
+  if (!done) {
+    release(welded);
+    return false;
+  }
+  ShadowMesh = welded;
+  return true;
+}
+
 void TQuakeModel::CloneMesh() {
   if (ShadowMesh || !Mesh) return;
   d3d9::IDirect3DDevice9* device = engineDevice();
+  const bool weld = WeldShadow || ShadowQuality == 0;
+  if (weld && WeldByGroups(device)) return;
   if (FAILED(Mesh->CloneMeshFVF(D3DXMESH_SYSTEMMEM, Mesh->GetFVF(), device, &ShadowMesh))) {
     ShadowMesh = nullptr;
     return;
   }
-  if (WeldShadow || ShadowQuality == 0) OptimizeMesh(ShadowMesh, kOptimizeWeldAll, 1.0f);
+  if (weld) OptimizeMesh(ShadowMesh, kOptimizeWeldAll, 1.0f);
 }
 
 bool TQuakeModel::CloneCurrentMesh(ID3DXMesh*& M) {

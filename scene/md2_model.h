@@ -138,7 +138,18 @@ class TQuakeModel : public TRefObject {
   int32_t MeshBuilds = 0;  // vertex-buffer uploads so far (tests, benchmarks)
 
  private:
+  // The shadow weld. Corners made from one file vertex stand at the same place in every frame
+  // and blend, so the corners are grouped by file vertex once per model (unfilled triangles form
+  // one more group) and a build welds only the groups, merging those that coincide.
+  void BuildWeldGroups();
+  // ShadowMesh welded from Mesh by the groups; false (nothing made) when a corner does not
+  // stand where its group does, which leaves the weld to the mesh library.
+  bool WeldByGroups(d3d9::IDirect3DDevice9* Device);
+
   bool MessageShown = false;  // "No GLCommands" once per model
+  std::vector<uint32_t> CornerGroup;       // per mesh vertex (corner): its group
+  std::vector<uint32_t> GroupFirstCorner;  // per group: its first corner
+  std::vector<uint32_t> WeldTable, WeldTarget, WeldKept;  // reused by every weld
 };
 
 }  // namespace korvane::engine
