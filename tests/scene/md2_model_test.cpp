@@ -1,6 +1,7 @@
 // MD2 model files: triangles from strips and fans in their stored order with unnormalised face
 // normals, commands read by word count, the blended mesh and its time test, the triangle copy
-// matching the drawn frame, files the loader refuses, and damaged copies of the goblin.
+// matching the drawn frame, the welded shadow mesh, files the loader refuses, and damaged
+// copies of the goblin.
 #include <fstream>
 #include <memory>
 #include <iterator>
@@ -9,6 +10,7 @@
 #include "tests/scene/md2_fixture.h"
 #include "tests/scene/xmodel_fixture.h"
 
+#include "engine/mesh_tools.h"
 #include "platform/settings/paths.h"
 
 namespace korvane::engine::testing {
@@ -148,6 +150,59 @@ TEST_F(MD2ModelTest, ShadowCopiesFollowTheLastBuild) {
   copy->Release();
   m.BuildMesh(-1, -1, 1);
   EXPECT_EQ(m.ShadowMesh, nullptr);  // dropped by the build, made again on demand
+}
+
+// The shadow mesh welded per file vertex matches the mesh library's weld of the drawn mesh: a
+// second file vertex on top of another (in frame 0 only), an unfilled triangle at the origin
+// where vertex 0 stands, whole and blended times.
+TEST_F(MD2ModelTest, TheShadowWeldMatchesTheMeshLibrary) {
+  MD2Spec s;
+  s.frames = {{{0, 0, 0}, {4, 0, 0}, {0, 4, 0}, {4, 4, 0}, {4, 0, 0}},
+              {{0, 0, 0}, {4, 0, 0}, {0, 4, 0}, {4, 4, 0}, {6, 0, 2}}};
+  s.commands = {Strip({0, 1, 2, 3}), Strip({2, 3, 4, 0}, true), MD2Command{}};
+  s.triangles = 5;
+  TQuakeModel& m = Parse(s);
+  auto contents = [](ID3DXMesh* mesh) {
+    std::vector<TModelVertex> v(mesh->GetNumVertices());
+    std::vector<uint16_t> i(mesh->GetNumFaces() * 3);
+    void* data = nullptr;
+    if (SUCCEEDED(mesh->LockVertexBuffer(D3DLOCK_READONLY, &data))) {
+      std::memcpy(v.data(), data, v.size() * sizeof(TModelVertex));
+      mesh->UnlockVertexBuffer();
+    }
+    if (SUCCEEDED(mesh->LockIndexBuffer(D3DLOCK_READONLY, &data))) {
+      std::memcpy(i.data(), data, i.size() * sizeof(uint16_t));
+      mesh->UnlockIndexBuffer();
+    }
+    return std::make_pair(v, i);
+  };
+  struct Case {
+    float time;
+    bool weld;
+    DWORD vertices;
+  } cases[] = {{0, true, 4}, {0.5f, true, 5}, {1, true, 5}, {0.5f, false, 15}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.time);
+    m.WeldShadow = c.weld;
+    m.BuildMesh(-1, -1, c.time);
+    ID3DXMesh* copy = nullptr;
+    ASSERT_TRUE(m.CloneCurrentMesh(copy));
+    ID3DXMesh* reference = nullptr;
+    ASSERT_EQ(m.Mesh->CloneMeshFVF(D3DXMESH_SYSTEMMEM, m.Mesh->GetFVF(), engine_->Device, &reference),
+              D3D_OK);
+    if (c.weld) OptimizeMesh(reference, kOptimizeWeldAll, 1.0f);
+    EXPECT_EQ(copy->GetNumVertices(), c.vertices);
+    EXPECT_EQ(reference->GetNumVertices(), c.vertices);
+    EXPECT_EQ(copy->GetNumFaces(), 5u);
+    EXPECT_EQ(copy->GetOptions() & D3DXMESH_32BIT, 0u);
+    const auto [v, i] = contents(copy);
+    const auto [rv, ri] = contents(reference);
+    EXPECT_EQ(i, ri);
+    ASSERT_EQ(v.size(), rv.size());
+    EXPECT_EQ(std::memcmp(v.data(), rv.data(), v.size() * sizeof(TModelVertex)), 0);
+    copy->Release();
+    reference->Release();
+  }
 }
 
 TEST_F(MD2ModelTest, AModelWithoutCommandsSaysSoOnce) {
