@@ -1,5 +1,6 @@
 #include "scene/render_object.h"
 
+#include <cfloat>
 #include <cstring>
 
 #include "engine/assets.h"
@@ -75,6 +76,7 @@ TRenderobject::~TRenderobject() {
   ShowBounds(false);
   Effects.clear();
   FreeShadowVolumes();
+  for (TD3DShadowVolume* volume : SpareShadowVolumes) delete volume;
 }
 
 bool TRenderobject::UpdateShadowVolumes() { return false; }
@@ -307,7 +309,18 @@ bool TRenderobject::BuildShadowVolumes(const void* Vertices, const uint16_t* Ind
   if (n == 0) return false;
   if (ShadowVolumes.size() != n) {
     FreeShadowVolumes();
-    for (std::size_t i = 0; i < n; ++i) ShadowVolumes.push_back(new TD3DShadowVolume);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (SpareShadowVolumes.empty()) {
+        ShadowVolumes.push_back(new TD3DShadowVolume);
+        continue;
+      }
+      // A kept volume builds anew, as a new one would.
+      TD3DShadowVolume* volume = SpareShadowVolumes.back();
+      SpareShadowVolumes.pop_back();
+      volume->Active = false;
+      volume->LastLight = D3DXVECTOR3(FLT_MAX, FLT_MAX, FLT_MAX);
+      ShadowVolumes.push_back(volume);
+    }
   }
   int32_t lit = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -333,7 +346,10 @@ bool TRenderobject::BuildShadowVolumes(const void* Vertices, const uint16_t* Ind
     volume->Active = true;
     ++lit;
   }
-  if (lit == 0) FreeShadowVolumes();
+  if (lit == 0) {
+    SpareShadowVolumes.insert(SpareShadowVolumes.end(), ShadowVolumes.begin(), ShadowVolumes.end());
+    ShadowVolumes.clear();
+  }
   Changed = false;
   return true;
 }

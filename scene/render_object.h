@@ -118,6 +118,9 @@ class TRenderobject {
   bool BoundsShown = false;
   std::vector<TEffect> Effects;
   std::vector<TD3DShadowVolume*> ShadowVolumes;
+  // Volumes taken out of ShadowVolumes while no light reaches the object, kept for the next lit
+  // frame so that an object moving in and out of reach makes none anew.
+  std::vector<TD3DShadowVolume*> SpareShadowVolumes;
   uint8_t Kind = 22;
   uint8_t Group = 5;
   int32_t Tag = 0;

@@ -257,11 +257,23 @@ TEST_F(RenderObjectTest, ShadowBuildFollowsTheLights) {
   EXPECT_TRUE(o.ShadowVolumes[0]->Active);
   EXPECT_FALSE(o.ShadowVolumes[1]->Active);
   EXPECT_FALSE(o.Changed);
+  TD3DShadowVolume* const lit = o.ShadowVolumes[0];
+  const int32_t litVertices = lit->VertexCount;
 
   // Out of range: the light's sphere misses the world box; with every light out, no volumes.
+  const float range = engine_->Lights[0]->Light.Range;
   engine_->Lights[0]->Light.Range = 1;
   EXPECT_TRUE(o.UpdateShadowVolumes());
   EXPECT_TRUE(o.ShadowVolumes.empty());
+  // In range again: the volumes come back (those kept meanwhile) and build as before.
+  engine_->Lights[0]->Light.Range = range;
+  EXPECT_TRUE(o.UpdateShadowVolumes());
+  ASSERT_EQ(o.ShadowVolumes.size(), 2u);
+  const bool reused = o.ShadowVolumes[0] == lit || o.ShadowVolumes[1] == lit;
+  EXPECT_TRUE(reused);
+  EXPECT_TRUE(o.ShadowVolumes[0]->Active);
+  EXPECT_FALSE(o.ShadowVolumes[1]->Active);
+  EXPECT_EQ(o.ShadowVolumes[0]->VertexCount, litVertices);
 
   // The light table wins over the light objects when it has entries.
   TLightSource s{};
