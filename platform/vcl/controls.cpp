@@ -1190,10 +1190,6 @@ void TWinControl::Dispatch(TMessage& m) {
     case WM_CHAR: DoKeyPress(m); break;
     case WM_SETFOCUS: DoEnter(); break;
     case WM_KILLFOCUS: DoExit(); break;
-    case WM_CANCELMODE:
-      // Whoever held the mouse lets go of it: a graphic child, this window, a Qt grab.
-      d_->capture = nullptr;
-      if (gCaptureWindow == handle_) gCaptureWindow = nullptr;
     case WM_NEXTDLGCTL:
       // A dialog's focus move: to the window in WParam when LParam's low word says so, else to
       // the next (WParam 0) or previous control in tab order from the focused one.
@@ -1205,6 +1201,10 @@ void TWinControl::Dispatch(TMessage& m) {
         SelectNext(current && ContainsControl(current) ? current : nullptr, m.WParam == 0, true);
       }
       break;
+    case WM_CANCELMODE:
+      // Whoever held the mouse lets go of it: a graphic child, this window, a Qt grab.
+      d_->capture = nullptr;
+      if (gCaptureWindow == handle_) gCaptureWindow = nullptr;
       if (widget_ && QWidget::mouseGrabber() == widget_) widget_->releaseMouse();
       break;
     case CM_MOUSELEAVE:
