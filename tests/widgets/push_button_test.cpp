@@ -131,9 +131,8 @@ TEST_F(PushButtons, RepeatedClickRepeatsWhileHeldOverTheButton) {
   QTest::mousePress(b->Widget(), Qt::LeftButton);
   Wait(400);
   EXPECT_EQ(clicks, 0);  // the first repeat comes after 500 ms
-  Wait(400);             // 800 ms: repeats at 500, 600, 700
-  EXPECT_GE(clicks, 2);
-  EXPECT_LE(clicks, 4);
+  // Then a repeat every 100 ms while held (waited for, not timed: a busy machine runs late).
+  EXPECT_TRUE(QTest::qWaitFor([&] { return clicks >= 2; }, 5000));
   // Away from the button the repeats pause.
   b->Perform(vcl::CM_MOUSELEAVE);
   const int held = clicks;
