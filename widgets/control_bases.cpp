@@ -176,21 +176,8 @@ void TSknBaseControl::Notification(TComponent* AComponent, vcl::TOperation Opera
 // A list of the global container is stored by its reference string, any other by name.
 void TSknBaseControl::DefineProperties(vcl::TFiler* Filer) {
   TSknControl::DefineProperties(Filer);
-  Filer->DefineProperty(
-      "Internal", [this](vcl::TReader* Reader) { SetImageList(SknReadGlobalListRef(Reader)); },
-      [this](vcl::TWriter* Writer) { SknWriteGlobalListRef(Writer, imageList_); },
-      imageList_ && SknIsGlobalList(imageList_));
-  Filer->DefineProperty(
-      "ImageList",
-      [this](vcl::TReader* Reader) {
-        const std::string name = Reader->ReadString();
-        vcl::TComponent* root = Reader->Root();
-        auto* list = dynamic_cast<TSknCustomImageList*>(root ? root->FindComponent(name) : nullptr);
-        if (!list) throw vcl::EReadError("ImageList: no image list named " + name);
-        SetImageList(list);
-      },
-      [this](vcl::TWriter* Writer) { Writer->WriteString(imageList_->Name()); },
-      imageList_ && !SknIsGlobalList(imageList_) && !imageList_->Name().empty());
+  SknDefineImageListProperties(Filer, imageList_,
+                               [this](TSknCustomImageList* List) { SetImageList(List); });
 }
 
 // ---- TSknBaseGraphicControl

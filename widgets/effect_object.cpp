@@ -117,13 +117,7 @@ void TSknAlphaObject::DefineProperties(vcl::TFiler* Filer) {
   // A list of the form (not one of the global container's) by its component name.
   Filer->DefineProperty(
       "ImageList",
-      [this](vcl::TReader* Reader) {
-        const std::string name = Reader->ReadString();
-        vcl::TComponent* root = Reader->Root();
-        auto* list = dynamic_cast<TSknCustomImageList*>(root ? root->FindComponent(name) : nullptr);
-        if (!list) throw vcl::EReadError("ImageList: no image list named " + name);
-        SetImageList(list);
-      },
+      [this](vcl::TReader* Reader) { SetImageList(SknReadFormListRef(Reader)); },
       [this](vcl::TWriter* Writer) { Writer->WriteString(ImageList()->Name()); },
       ImageList() && !SknIsGlobalList(ImageList()) && !ImageList()->Name().empty());
   Filer->DefineProperty(

@@ -412,6 +412,26 @@ TSknCustomImageList* SknReadGlobalListRef(vcl::TReader* Reader) {
   return nullptr;
 }
 
+TSknCustomImageList* SknReadFormListRef(vcl::TReader* Reader) {
+  const std::string name = Reader->ReadString();
+  vcl::TComponent* root = Reader->Root();
+  auto* list = dynamic_cast<TSknCustomImageList*>(root ? root->FindComponent(name) : nullptr);
+  if (!list) throw vcl::EReadError("ImageList: no image list named " + name);
+  return list;
+}
+
+void SknDefineImageListProperties(vcl::TFiler* Filer, TSknCustomImageList* Current,
+                                  const std::function<void(TSknCustomImageList*)>& Set) {
+  Filer->DefineProperty(
+      "Internal", [&Set](vcl::TReader* Reader) { Set(SknReadGlobalListRef(Reader)); },
+      [Current](vcl::TWriter* Writer) { SknWriteGlobalListRef(Writer, Current); },
+      Current && SknIsGlobalList(Current));
+  Filer->DefineProperty(
+      "ImageList", [&Set](vcl::TReader* Reader) { Set(SknReadFormListRef(Reader)); },
+      [Current](vcl::TWriter* Writer) { Writer->WriteString(Current->Name()); },
+      Current && !SknIsGlobalList(Current) && !Current->Name().empty());
+}
+
 bool SknIsGlobalList(TSknCustomImageList* List) {
   return List && SknGlobalContainer &&
          (List == SknGlobalContainer->BitmapList() || List == SknGlobalContainer->ImageList());

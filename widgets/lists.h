@@ -8,6 +8,7 @@
 // Source 3 (a library of pictures) is not available here and leaves the item empty.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/vcl/classes.h"
@@ -138,6 +139,13 @@ void SknFreeGlobalContainer();
 void SknWriteGlobalListRef(vcl::TWriter* Writer, TSknCustomImageList* List);
 // The global list a reference string names, nullptr for any other string.
 TSknCustomImageList* SknReadGlobalListRef(vcl::TReader* Reader);
+// The image list of the form being read that the reader's next string names; EReadError when the
+// form holds none of that name.
+TSknCustomImageList* SknReadFormListRef(vcl::TReader* Reader);
+// A control's image list as stored properties: a list of the global container by its reference
+// string ("Internal"), any other by its component name ("ImageList"); Set takes what is read.
+void SknDefineImageListProperties(vcl::TFiler* Filer, TSknCustomImageList* Current,
+                                  const std::function<void(TSknCustomImageList*)>& Set);
 bool SknIsGlobalList(TSknCustomImageList* List);
 bool SknIsBitmapList(TSknCustomImageList* List);
 bool SknAssignedList(TSknCustomImageList* List);
