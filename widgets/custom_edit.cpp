@@ -41,6 +41,9 @@ TSknCustomEdit::TSknCustomEdit(TComponent* AOwner)
 }
 
 TSknCustomEdit::~TSknCustomEdit() {
+  // The auto-complete gives the window procedure back while this edit is whole; dropping the
+  // link below also drops the free notification that would have told it of the end.
+  if (autoComplete_ && autoComplete_->HookedEdit() == this) autoComplete_->ClosePopup();
   SetAutoComplete(nullptr);
   delete buttons_;
 }
