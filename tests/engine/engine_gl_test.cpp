@@ -10,6 +10,7 @@
 
 #include "engine/engine.h"
 #include "platform/vcl/vcl.h"
+#include "tests/support_gl/gl_window.h"
 
 namespace korvane::engine {
 namespace {
@@ -41,22 +42,14 @@ class EngineOnPanel : public ::testing::Test {
   // The back buffer's size and its pixels as 0xAARRGGBB.
   std::vector<DWORD> ReadBackBuffer(UINT& width, UINT& height) {
     IDirect3DDevice9* device = engine_->Device;
-    IDirect3DSurface9 *back = nullptr, *copy = nullptr;
+    IDirect3DSurface9* back = nullptr;
     EXPECT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    if (!back) return {};
     D3DSURFACE_DESC d{};
     back->GetDesc(&d);
     width = d.Width;
     height = d.Height;
-    device->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr);
-    EXPECT_EQ(device->GetRenderTargetData(back, copy), D3D_OK);
-    std::vector<DWORD> pixels(std::size_t(d.Width) * d.Height);
-    D3DLOCKED_RECT lr{};
-    copy->LockRect(&lr, nullptr, D3DLOCK_READONLY);
-    for (UINT y = 0; y < d.Height; ++y)
-      for (UINT x = 0; x < d.Width; ++x)
-        pixels[y * d.Width + x] = UnpackColor(d.Format, static_cast<const BYTE*>(lr.pBits) + y * lr.Pitch + x * 4);
-    copy->UnlockRect();
-    copy->Release();
+    std::vector<DWORD> pixels = GlWindow::ReadSurface(device, back, int(d.Width), int(d.Height));
     back->Release();
     return pixels;
   }

@@ -2,8 +2,6 @@
 // in the reflection texture where the mirrored box would be, left and right swapped, and never in
 // the refraction texture; a blue box below the water shows only in the refraction texture. The
 // surface mixes the reflection in. Pictures of both textures and the frame are saved.
-#include <QImage>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,29 +26,15 @@ bool IsBlue(DWORD c) { return Blue(c) > Red(c) + Green(c) + 30; }
 constexpr int kSize = int(TD3DWater::TargetSize);
 
 std::vector<DWORD> ReadTexture(IDirect3DDevice9* device, IDirect3DTexture9* texture) {
-  IDirect3DSurface9 *level = nullptr, *copy = nullptr;
+  IDirect3DSurface9* level = nullptr;
   texture->GetSurfaceLevel(0, &level);
-  D3DSURFACE_DESC d{};
-  level->GetDesc(&d);
-  device->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr);
-  EXPECT_EQ(device->GetRenderTargetData(level, copy), D3D_OK);
-  std::vector<DWORD> pixels(std::size_t(d.Width) * d.Height);
-  D3DLOCKED_RECT lr{};
-  copy->LockRect(&lr, nullptr, D3DLOCK_READONLY);
-  for (UINT y = 0; y < d.Height; ++y)
-    for (UINT x = 0; x < d.Width; ++x)
-      pixels[y * d.Width + x] = UnpackColor(d.Format, static_cast<const BYTE*>(lr.pBits) + y * lr.Pitch + x * 4);
-  copy->UnlockRect();
-  copy->Release();
+  std::vector<DWORD> pixels = GlWindow::ReadSurface(device, level, kSize, kSize);
   level->Release();
   return pixels;
 }
 
 void SaveTexture(const std::vector<DWORD>& pixels, const std::string& name) {
-  const std::string dir = KORVANE_ARTIFACTS;
-  std::filesystem::create_directories(dir);
-  QImage(reinterpret_cast<const uchar*>(pixels.data()), kSize, kSize, QImage::Format_RGB32)
-      .save(QString::fromStdString(dir + "/" + name));
+  GlWindow::SavePixels(pixels, kSize, kSize, name);
 }
 
 int Count(const std::vector<DWORD>& pixels, bool (*test)(DWORD)) {

@@ -75,33 +75,53 @@ class GlWindow {
   // The back buffer's pixels as 0xAARRGGBB, rows top-down; it has the window's size.
   std::vector<d3d9::DWORD> ReadBackBuffer(d3d9::IDirect3DDevice9* device) const {
     using namespace d3d9;
-    IDirect3DSurface9 *back = nullptr, *copy = nullptr;
+    IDirect3DSurface9* back = nullptr;
     EXPECT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    if (!back) return std::vector<DWORD>(std::size_t(width_) * std::size_t(height_));
     D3DSURFACE_DESC d{};
     back->GetDesc(&d);
     EXPECT_EQ(d.Width, UINT(width_));
     EXPECT_EQ(d.Height, UINT(height_));
-    device->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr);
-    EXPECT_EQ(device->GetRenderTargetData(back, copy), D3D_OK);
-    std::vector<DWORD> pixels(std::size_t(width_) * std::size_t(height_));
-    D3DLOCKED_RECT lr{};
-    copy->LockRect(&lr, nullptr, D3DLOCK_READONLY);
-    for (UINT y = 0; y < std::min(d.Height, UINT(height_)); ++y)
-      for (UINT x = 0; x < std::min(d.Width, UINT(width_)); ++x)
-        pixels[y * UINT(width_) + x] =
-            UnpackColor(d.Format, static_cast<const BYTE*>(lr.pBits) + y * UINT(lr.Pitch) + x * 4);
-    copy->UnlockRect();
-    copy->Release();
+    std::vector<DWORD> pixels = ReadSurface(device, back, width_, height_);
     back->Release();
     return pixels;
   }
 
   // Saves pixels of the window's size as artifacts/<name>, enlarged `zoom` times.
   void Save(const std::vector<d3d9::DWORD>& pixels, const std::string& name, int zoom = 1) const {
+    SavePixels(pixels, width_, height_, name, zoom);
+  }
+
+  // A render target's pixels (a back buffer, a texture level) as 0xAARRGGBB, rows top-down, in a
+  // picture of width x height (parts of the surface outside it are left out, missing parts 0).
+  static std::vector<d3d9::DWORD> ReadSurface(d3d9::IDirect3DDevice9* device,
+                                              d3d9::IDirect3DSurface9* surface, int width,
+                                              int height) {
+    using namespace d3d9;
+    IDirect3DSurface9* copy = nullptr;
+    D3DSURFACE_DESC d{};
+    surface->GetDesc(&d);
+    device->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr);
+    EXPECT_EQ(device->GetRenderTargetData(surface, copy), D3D_OK);
+    std::vector<DWORD> pixels(std::size_t(width) * std::size_t(height));
+    D3DLOCKED_RECT lr{};
+    copy->LockRect(&lr, nullptr, D3DLOCK_READONLY);
+    for (UINT y = 0; y < std::min(d.Height, UINT(height)); ++y)
+      for (UINT x = 0; x < std::min(d.Width, UINT(width)); ++x)
+        pixels[y * UINT(width) + x] =
+            UnpackColor(d.Format, static_cast<const BYTE*>(lr.pBits) + y * UINT(lr.Pitch) + x * 4);
+    copy->UnlockRect();
+    copy->Release();
+    return pixels;
+  }
+
+  // Saves a width x height picture as artifacts/<name>, enlarged `zoom` times.
+  static void SavePixels(const std::vector<d3d9::DWORD>& pixels, int width, int height,
+                         const std::string& name, int zoom = 1) {
     const std::string dir = KORVANE_ARTIFACTS;
     std::filesystem::create_directories(dir);
-    QImage image(reinterpret_cast<const uchar*>(pixels.data()), width_, height_, QImage::Format_RGB32);
-    if (zoom > 1) image = image.scaled(width_ * zoom, height_ * zoom);
+    QImage image(reinterpret_cast<const uchar*>(pixels.data()), width, height, QImage::Format_RGB32);
+    if (zoom > 1) image = image.scaled(width * zoom, height * zoom);
     image.save(QString::fromStdString(dir + "/" + name));
   }
 
