@@ -12,6 +12,9 @@ if [ "${SANITIZE:-0}" = 1 ]; then
   export ASAN_OPTIONS=detect_leaks=${KORVANE_DETECT_LEAKS:-1}:abort_on_error=1
   export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  # LeakSanitizer's own tracer now and then crashes at the exit of a program that drew with
+  # OpenGL ("Tracer caught signal 11"), after every test in it passed: a failed case runs once more.
+  set -- --repeat until-pass:2 "$@"
 else
   dir=${KORVANE_BUILD_DIR:-build}
   scripts/build.sh "$dir"

@@ -38,10 +38,8 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 compiler=clang++-14
 
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$compiler" \
-  -DKORVANE_FUZZ=ON >/dev/null
 if [ "$target" = all ]; then build=fuzz_all; else build=fuzz_$target; fi
-cmake --build "$dir" -j"$(nproc)" --target "$build"
+KORVANE_BUILD_TARGET=$build scripts/build.sh "$dir" -DCMAKE_CXX_COMPILER="$compiler" -DKORVANE_FUZZ=ON
 
 runtime=$(mktemp -d /tmp/korvane-fuzz-runtime.XXXXXX)
 chmod 700 "$runtime"
