@@ -45,4 +45,17 @@ void TSknBaseController::Change() {
     if (std::find(clients_.begin(), clients_.end(), link) != clients_.end()) link->Change();
 }
 
+void SknRelink(TComponent* Self, TSknBaseController* Current, TSknBaseController* Value,
+               TSknChangeLink* Link, TComponent* Keep) {
+  if (Current) {
+    // A controller that is going away has already let go of the link.
+    if (Link->Sender) Current->UnregisterChanges(Link);
+    if (Current != Keep) Self->RemoveFreeNotification(Current);
+  }
+  if (Value) {
+    Value->RegisterChanges(Link);
+    Self->FreeNotification(Value);
+  }
+}
+
 }  // namespace korvane::widgets

@@ -39,4 +39,10 @@ class TSknBaseController : public TSknCustomComponent {
   std::vector<TSknChangeLink*> clients_;
 };
 
+// Moves Link and Self's free notification from the controller Current to Value (either may be
+// null). Current's free notification stays when Keep still refers to it (the same controller
+// under another property of Self).
+void SknRelink(TComponent* Self, TSknBaseController* Current, TSknBaseController* Value,
+               TSknChangeLink* Link, TComponent* Keep = nullptr);
+
 }  // namespace korvane::widgets

@@ -84,16 +84,8 @@ void TSknCustomControl::SetSizeGrip(bool Value) {
 }
 
 void TSknCustomControl::SetImageList(TSknCustomImageList* List) {
-  if (imageList_) {
-    // A list that is going away has already let go of the link.
-    if (imageLink_->Sender) imageList_->UnregisterChanges(imageLink_);
-    RemoveFreeNotification(imageList_);
-  }
+  SknRelink(this, imageList_, List, imageLink_);
   imageList_ = List;
-  if (imageList_) {
-    imageList_->RegisterChanges(imageLink_);
-    FreeNotification(imageList_);
-  }
   ImageListChanged(nullptr);
 }
 

@@ -9,20 +9,6 @@ namespace korvane::widgets {
 
 namespace {
 constexpr vcl::UINT kPaletteChanged = 0x0311;
-
-// Shared image-list link handling of both component kinds.
-void Relink(TComponent* Self, TSknCustomImageList*& Current, TSknCustomImageList* Value,
-            TSknChangeLink* Link) {
-  if (Current) {
-    if (Link->Sender) Current->UnregisterChanges(Link);
-    Self->RemoveFreeNotification(Current);
-  }
-  Current = Value;
-  if (Current) {
-    Current->RegisterChanges(Link);
-    Self->FreeNotification(Current);
-  }
-}
 }  // namespace
 
 // ---- TSknContainerComponent
@@ -40,7 +26,8 @@ TSknContainerComponent::~TSknContainerComponent() {
 
 void TSknContainerComponent::SetImageList(TSknCustomImageList* Value) {
   if (imageList_ == Value) return;
-  Relink(this, imageList_, Value, link_);
+  SknRelink(this, imageList_, Value, link_);
+  imageList_ = Value;
   ImageListChanged(nullptr);
 }
 
@@ -80,7 +67,8 @@ vcl::TWinControl* TSknCustomFormFill::Form() const {
 
 void TSknCustomFormFill::SetImageList(TSknCustomImageList* Value) {
   if (imageList_ == Value) return;
-  Relink(this, imageList_, Value, link_);
+  SknRelink(this, imageList_, Value, link_);
+  imageList_ = Value;
   ImageListChanged(nullptr);
 }
 

@@ -71,20 +71,6 @@ int IconOf(TMsgDlgType Type) {
   }
 }
 
-// Moves Link from Current to Value. The free notification of Current stays when Keep still
-// refers to it (the same list under the other property).
-void Relink(TComponent* Self, TSknBaseController* Current, TSknBaseController* Value,
-            TSknChangeLink* Link, TComponent* Keep = nullptr) {
-  if (Current) {
-    if (Link->Sender) Current->UnregisterChanges(Link);
-    if (Current != Keep) Self->RemoveFreeNotification(Current);
-  }
-  if (Value) {
-    Value->RegisterChanges(Link);
-    Self->FreeNotification(Value);
-  }
-}
-
 }  // namespace
 
 const std::string& SknMsgDlgButtonCaption(int Index) {
@@ -182,14 +168,14 @@ void TSknMessageBoxDlg::SetGlyphIndex(int Index, int Value) {
 
 void TSknMessageBoxDlg::SetCustomGlyphImageList(TSknCustomImageList* Value) {
   if (Value == customGlyphList_) return;
-  Relink(this, customGlyphList_, Value, glyphLink_, ImageList());
+  SknRelink(this, customGlyphList_, Value, glyphLink_, ImageList());
   customGlyphList_ = Value;
   ObjectChanged(this);
 }
 
 void TSknMessageBoxDlg::SetWaveList(TSknWaveList* Value) {
   if (Value == waveList_) return;
-  Relink(this, waveList_, Value, waveLink_);
+  SknRelink(this, waveList_, Value, waveLink_);
   waveList_ = Value;
   ObjectChanged(this);
 }

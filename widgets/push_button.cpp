@@ -161,15 +161,8 @@ void TSknCustomButton::Loaded() {
 }
 
 void TSknCustomButton::SetImageList(TSknCustomImageList* Value) {
-  if (imageList_) {
-    if (imageLink_->Sender) imageList_->UnregisterChanges(imageLink_);
-    RemoveFreeNotification(imageList_);
-  }
+  SknRelink(this, imageList_, Value, imageLink_);
   imageList_ = Value;
-  if (imageList_) {
-    imageList_->RegisterChanges(imageLink_);
-    FreeNotification(imageList_);
-  }
   ImageListChanged(nullptr);
 }
 
