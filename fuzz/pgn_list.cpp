@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 65536) return -1;
   TPGN& list = *List();
   const std::string path = korvane::fuzz::WriteScratchFile("games.pgn", data, size);
-  list.CloseFile();
+  // The list keeps its index while the same name is opened again: an empty name lets go of it.
+  (void)list.OpenPGNFile("");
   (void)list.OpenPGNFile(path);
   for (int32_t entry = 0; entry < list.GameCount() && entry < 64; ++entry) {
     list.ReadGameHeader(entry);
