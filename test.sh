@@ -8,7 +8,7 @@ if [ "${SANITIZE:-0}" = 1 ]; then
   dir=${KORVANE_BUILD_DIR:-build-asan}
   scripts/build.sh "$dir" -DKORVANE_SANITIZE=ON
   # Leaks are faults too; only memory kept by system libraries is suppressed (scripts/lsan.supp).
-  # KORVANE_DETECT_LEAKS=0 turns leak detection off (CI does while known leaks are open).
+  # KORVANE_DETECT_LEAKS=0 turns leak detection off for a run.
   export ASAN_OPTIONS=detect_leaks=${KORVANE_DETECT_LEAKS:-1}:abort_on_error=1
   export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
