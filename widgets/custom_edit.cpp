@@ -41,9 +41,6 @@ TSknCustomEdit::TSknCustomEdit(TComponent* AOwner)
 }
 
 TSknCustomEdit::~TSknCustomEdit() {
-  // The auto-complete gives the window procedure back while this edit is whole; dropping the
-  // link below also drops the free notification that would have told it of the end.
-  if (autoComplete_ && autoComplete_->HookedEdit() == this) autoComplete_->ClosePopup();
   SetAutoComplete(nullptr);
   delete buttons_;
 }
@@ -103,7 +100,12 @@ void TSknCustomEdit::SetCustomButtonParentCtlXP(bool Value) {
 
 void TSknCustomEdit::SetAutoComplete(TSknEditAutoComplete* Value) {
   if (autoComplete_ == Value) return;
-  if (autoComplete_) autoComplete_->RemoveFreeNotification(this);
+  if (autoComplete_) {
+    // The old auto-complete gives the window procedure back while this edit is whole: dropping
+    // the link also drops the free notification that would have told it of this edit's end.
+    if (autoComplete_->HookedEdit() == this) autoComplete_->ClosePopup();
+    autoComplete_->RemoveFreeNotification(this);
+  }
   autoComplete_ = Value;
   if (autoComplete_) autoComplete_->FreeNotification(this);
 }

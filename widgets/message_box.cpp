@@ -187,6 +187,10 @@ void TSknMessageBoxDlg::Notification(TComponent* AComponent, TOperation Operatio
   if (AComponent && AComponent == customGlyphList_) SetCustomGlyphImageList(nullptr);
 }
 
+void TSknMessageBoxDlg::ImageListChanged(TObject*) {
+  if (customGlyphList_) FreeNotification(customGlyphList_);
+}
+
 void TSknMessageBoxDlg::Loaded() {
   TSknContainerComponent::Loaded();
   internalsRead_ = 0;

@@ -109,6 +109,9 @@ class TSknMessageBoxDlg : public TSknContainerComponent {
  protected:
   void DefineProperties(vcl::TFiler* Filer) override;
   void Notification(TComponent* AComponent, vcl::TOperation Operation) override;
+  // A new image list drops the free notification of the old one, which the custom glyphs may
+  // still use: it is taken again.
+  void ImageListChanged(TObject* Sender) override;
   void Loaded() override;
 
  private:

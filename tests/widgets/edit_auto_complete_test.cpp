@@ -181,6 +181,19 @@ TEST_F(AutoComplete, AnEditFreedWhileHookedIsForgotten) {
   EXPECT_EQ(Listed(), (std::vector<std::string>{"Apple", "Apricot"}));
 }
 
+TEST_F(AutoComplete, AnAutoCompleteSwappedWhileHookedLetsGoOfTheEdit) {
+  complete->SetMode(w::amPopup);
+  Type("Ap");
+  ASSERT_NE(complete->DropDown(), nullptr);
+  w::TSknEditAutoComplete second(nullptr);
+  edit->SetAutoComplete(&second);
+  EXPECT_EQ(complete->HookedEdit(), nullptr);
+  EXPECT_EQ(complete->DropDown(), nullptr);
+  delete edit;  // the first auto-complete must not reach the freed edit
+  edit = nullptr;
+  EXPECT_EQ(complete->HookedEdit(), nullptr);
+}
+
 TEST_F(AutoComplete, UnknownTextsAreAddedOnceOnExitOrEnter) {
   complete->SetAddUnknownOn(w::aaControlExit);
   complete->SetCaseSensitive(false);

@@ -280,6 +280,26 @@ TEST(StoredMessageBox, BothInternalListsRoundTrip) {
   }
 }
 
+// One list as both image list and custom glyph list: whether either moves to another list
+// first or neither does, the box forgets the shared list when it is freed.
+TEST(MessageBoxLists, ASharedListIsForgottenWhenFreed) {
+  vcl::TForm owner(nullptr);
+  enum Moved { kImages, kGlyphs, kNeither };
+  for (const Moved moved : {kImages, kGlyphs, kNeither}) {
+    SCOPED_TRACE(moved);
+    w::TSknMessageBoxDlg box(&owner);
+    w::TSknBitmapList other(nullptr);
+    auto* shared = new w::TSknBitmapList(nullptr);
+    box.SetImageList(shared);
+    box.SetCustomGlyphImageList(shared);
+    if (moved == kImages) box.SetImageList(&other);
+    if (moved == kGlyphs) box.SetCustomGlyphImageList(&other);
+    delete shared;
+    EXPECT_EQ(box.ImageList(), moved == kImages ? &other : nullptr);
+    EXPECT_EQ(box.CustomGlyphImageList(), moved == kGlyphs ? &other : nullptr);
+  }
+}
+
 TEST(StoredMessageBox, LegacyButtonStyleAndUnknownListNames) {
   vcl::TForm owner(nullptr);
   struct Case { const char* ident; w::TSknUserButtonStyle style; };
