@@ -2,6 +2,7 @@
 
 #include "platform/vcl/controls.h"
 #include "platform/vcl/forms.h"
+#include "widgets/procs.h"
 
 namespace korvane::widgets {
 
@@ -24,17 +25,6 @@ int SknSmallCaptionButtonWidth() {
   return GetSystemMetrics(SknNewStyleControls ? SM_CXSMSIZE : SM_CXSIZE);
 }
 int SknSmallIconWidth() { return GetSystemMetrics(SknNewStyleControls ? SM_CXSMICON : SM_CXSIZE); }
-
-namespace {
-
-void Adjust(TRect& r, int l, int t, int rr, int b) {
-  r.Left += l;
-  r.Top += t;
-  r.Right += rr;
-  r.Bottom += b;
-}
-
-}  // namespace
 
 void SknGetCaptionTextRect(HWND Wnd, const TRect& CaptionRect, DWORD Style, TRect& TextRect,
                            std::uint16_t& Flags, DWORD ExStyle) {
@@ -67,7 +57,7 @@ void SknGetCaptionTextRect(HWND Wnd, const TRect& CaptionRect, DWORD Style, TRec
       TextRect.Right -= C;
       if (newStyle) TextRect.Right -= B;
     }
-    if (newStyle && tool) Adjust(TextRect, 4 * B, 3 * B, -2 * B, 0);
+    if (newStyle && tool) SknAdjustRect(TextRect, 4 * B, 3 * B, -2 * B, 0);
   } else {
     TextRect.Left += 2 * B;
     if (!newStyle) TextRect.Right -= B + E;
@@ -89,17 +79,18 @@ void SknGetCaptionRects(HWND Wnd, TRect& CaptionRect, TRect& TextRect, std::uint
   TextRect = CaptionRect;
   const int bw = SknBorderWidth(), bh = SknBorderHeight();
   if (!newStyle && (Flags & cfForceIcon)) {
-    Adjust(CaptionRect, bw, bh, -bw, -bw);
+    SknAdjustRect(CaptionRect, bw, bh, -bw, -bw);
   } else if (Style & WS_THICKFRAME) {
-    Adjust(CaptionRect, SknFrameWidth(), SknFrameHeight(), -SknFrameWidth(), SknFrameHeight() - bh);
+    SknAdjustRect(CaptionRect, SknFrameWidth(), SknFrameHeight(), -SknFrameWidth(),
+                  SknFrameHeight() - bh);
     if (!newStyle) CaptionRect.Bottom -= bw;
   } else if (ExStyle & WS_EX_DLGMODALFRAME) {
-    Adjust(CaptionRect, SknDialogFrameWidth(), SknDialogFrameHeight(), -SknDialogFrameWidth(),
-           SknDialogFrameHeight() - bh);
+    SknAdjustRect(CaptionRect, SknDialogFrameWidth(), SknDialogFrameHeight(),
+                  -SknDialogFrameWidth(), SknDialogFrameHeight() - bh);
   } else if (!newStyle && (ExStyle & WS_EX_TOOLWINDOW)) {
-    Adjust(CaptionRect, bw, bh, -bw, -bw);
+    SknAdjustRect(CaptionRect, bw, bh, -bw, -bw);
   } else {
-    Adjust(CaptionRect, 3 * bw, 3 * bh, -3 * bw, 2 * bh);
+    SknAdjustRect(CaptionRect, 3 * bw, 3 * bh, -3 * bw, 2 * bh);
   }
   SknGetCaptionTextRect(Wnd, CaptionRect, Style, TextRect, Flags, ExStyle);
   if (Flags & cfMinimized) CaptionRect.Bottom -= bh;

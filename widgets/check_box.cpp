@@ -394,7 +394,7 @@ void TSknCustomCheckBox::DrawContent(TCanvas* Canvas, bool WithFocus, TRect& Gly
   Canvas->Brush()->SetColor(Color());
   Canvas->Font()->Assign(*Font());
   if (!glyphCache_) RecreateGlyphCache();
-  Word flags = (Enabled() ? 0x0002 : 0x0001) | 0x0004;
+  Word flags = Word((Enabled() ? sglEnabled : 0x0001) | sglSunkenDisabled);
   if (WithFocus) {
     switch (FocusStyle()) {
       case fcText: flags |= sglFocusText; break;

@@ -158,7 +158,8 @@ void TSknFormStyler::WndProc(TMessage& Message) {
 }
 
 std::uint16_t TSknFormStyler::CaptionLayoutFlags() const {
-  std::uint16_t flags = (paintMode_ == pcOwnerDraw && (options_ & fsAdjustRect)) ? 3 : 1;
+  std::uint16_t flags = cfTextEnd;
+  if (paintMode_ == pcOwnerDraw && (options_ & fsAdjustRect)) flags |= cfOwnerDraw;
   auto* form = dynamic_cast<TCustomForm*>(Owner());
   if (form && (form->BorderStyle() == bsSingle || form->BorderStyle() == bsToolWindow)) flags |= cfForceIcon;
   return flags;

@@ -72,7 +72,6 @@ class TSknFormStyler : public TSknWndProcComponent {
   void ObjectChanged(TObject* Sender) override;
 
  private:
-  void RepaintCaption(bool CaptureIcon) { PaintCaption(CaptureIcon); }
   bool stylesActive_ = false;
   vcl::TAlignment alignment_ = vcl::taLeftJustify;
   TSknColorCount colors_ = 32;

@@ -1,6 +1,7 @@
 #include "widgets/message_box.h"
 
-#include <stdexcept>
+#include <bit>
+#include <memory>
 
 #include "platform/vcl/filer.h"
 #include "platform/vcl/system_pictures.h"
@@ -83,19 +84,11 @@ const std::string& SknMsgDlgButtonCaption(int Index) {
 
 TSknMessageBoxDlg::TSknMessageBoxDlg(TComponent* AOwner)
     : TSknContainerComponent(AOwner),
-      captionFont3D_(nullptr), messageFont3D_(new TSkn3DCaption), buttonFont_(nullptr),
-      captionFont_(nullptr), messageFont_(nullptr), messageAlignment_(nullptr),
-      buttonTitles_(nullptr), hints_(nullptr), waveLink_(nullptr), glyphLink_(nullptr) {
+      captionFont3D_(new TSkn3DCaption), messageFont3D_(new TSkn3DCaption), buttonFont_(new TFont),
+      captionFont_(new TFont), messageFont_(new TFont), messageAlignment_(new TSknGlyphTextLayout),
+      buttonTitles_(new TStringList), hints_(new TStringList), waveLink_(new TSknChangeLink),
+      glyphLink_(new TSknChangeLink) {
   if (SknAppInstance) SknAppInstance->MessageBoxStyle = this;
-  captionFont3D_ = new TSkn3DCaption;
-  captionFont_ = new TFont;
-  buttonFont_ = new TFont;
-  messageFont_ = new TFont;
-  messageAlignment_ = new TSknGlyphTextLayout;
-  buttonTitles_ = new TStringList;
-  hints_ = new TStringList;
-  glyphLink_ = new TSknChangeLink;
-  waveLink_ = new TSknChangeLink;
   auto changed = [this](TObject* s) { ObjectChanged(s); };
   messageFont3D_->OnChange = changed;
   captionFont3D_->OnChange = changed;
@@ -359,9 +352,7 @@ int TSknMessageBoxDlg::Execute(const std::string& Caption, const std::string& Ms
     panel->SetHeight(47);
   }
   // 9. How many buttons.
-  int N = 0;
-  for (int i = 0; i < kButtonCount; ++i)
-    if (Btns & (1u << i)) ++N;
+  const int N = std::popcount(Btns);
 
   // 10. The "Don't show again" box.
   if (ShowAgainBox && panel) {

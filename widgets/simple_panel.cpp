@@ -8,8 +8,6 @@ TSknSimplePanel::TSknSimplePanel(TComponent* AOwner) : TSknCustomBevelPanel(AOwn
   SetColor(vcl::clBtnFace);
 }
 
-bool TSknSimplePanel::ThemedBorder() { return Bevel()->Mode() == bmWindows && IsThemed(); }
-
 vcl::TRect TSknSimplePanel::AlignClientRect() const {
   vcl::TRect r = ClientRect();
   if (SizeGrip()) r.Bottom -= 16;
@@ -18,27 +16,10 @@ vcl::TRect TSknSimplePanel::AlignClientRect() const {
   return inner;
 }
 
-void TSknSimplePanel::WMSize(vcl::TMessage& Message) {
-  TSknCustomBevelPanel::WMSize(Message);
-  // The themed border would be repainted over the non-client area; there is none to paint.
-  if (ThemedBorder()) Perform(vcl::WM_NCPAINT, 1, 0);
-}
-
 void TSknSimplePanel::Dispatch(vcl::TMessage& Message) {
-  switch (Message.Msg) {
-    case vcl::WM_NCCALCSIZE:
-    case vcl::WM_NCPAINT:
-      // Only a themed bmWindows border takes part in the non-client messages; it never exists
-      // here (no visual styles), so the default handling is all there is.
-      break;
-    case vcl::CM_CTL3DCHANGED:
-      if (SknNewStyleControls && Bevel()->Mode() == bmWindows) RecreateWnd();
-      TSknCustomBevelPanel::Dispatch(Message);
-      break;
-    default:
-      TSknCustomBevelPanel::Dispatch(Message);
-      break;
-  }
+  if (Message.Msg == vcl::CM_CTL3DCHANGED && SknNewStyleControls && Bevel()->Mode() == bmWindows)
+    RecreateWnd();
+  TSknCustomBevelPanel::Dispatch(Message);
 }
 
 }  // namespace korvane::widgets

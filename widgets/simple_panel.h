@@ -23,9 +23,6 @@ class TSknSimplePanel : public TSknCustomBevelPanel {
  protected:
   // With a size grip the bottom 16 pixels stay free of aligned children.
   vcl::TRect AlignClientRect() const override;
-  void WMSize(vcl::TMessage& Message) override;
-  // Whether the border is the themed window border (bmWindows and themed): never here.
-  bool ThemedBorder();
 };
 
 }  // namespace korvane::widgets
