@@ -49,6 +49,22 @@ int32_t wholeFrame(float t, int32_t count) {
 
 D3DXVECTOR3 position(const TModelVertex& v) { return {v.X, v.Y, v.Z}; }
 
+// Walks the triangles the commands make, at most `limit`, in the order the frames store them:
+// Visit(a, b, c, odd) with the triangle's vertices as the command lists them (a the strip's
+// earliest or the fan's centre); an odd strip triangle is stored as b, c, a, any other as c, b, a.
+template <class Visit>
+void forEachCommandTriangle(const std::vector<TGLCommand>& commands, std::size_t limit,
+                            Visit visit) {
+  std::size_t made = 0;
+  for (const TGLCommand& c : commands) {
+    const int32_t count = int32_t(c.Vertices.size());
+    const bool strip = c.Count > 0;
+    for (int32_t k = 2; k < count && made < limit; ++k, ++made)
+      visit(c.Vertices[std::size_t(strip ? k - 2 : 0)], c.Vertices[std::size_t(k - 1)],
+            c.Vertices[std::size_t(k)], strip && (k - 2) % 2 == 1);
+  }
+}
+
 }  // namespace
 
 TQuakeModel::TQuakeModel() : TRefObject("") {
@@ -203,19 +219,12 @@ void TQuakeModel::BuildWeldGroups() {
   // The corners in the order BuildFrameTriangles stores them.
   std::size_t next = 0;
   if (GLCommandCount > 0)
-    for (const TGLCommand& c : GLCommands) {
-      const int32_t count = int32_t(c.Vertices.size());
-      for (int32_t k = 2; k < count && next < corners; ++k, next += 3) {
-        const bool strip = c.Count > 0;
-        const int32_t a = c.Vertices[std::size_t(strip ? k - 2 : 0)].VertexIndex;
-        const int32_t b = c.Vertices[std::size_t(k - 1)].VertexIndex;
-        const int32_t cc = c.Vertices[std::size_t(k)].VertexIndex;
-        const bool odd = strip && ((k - 2) % 2 == 1);
-        fileVertex[next] = odd ? b : cc;
-        fileVertex[next + 1] = odd ? cc : b;
-        fileVertex[next + 2] = a;
-      }
-    }
+    forEachCommandTriangle(GLCommands, corners / 3,
+                           [&](const TGLVertex& a, const TGLVertex& b, const TGLVertex& c, bool odd) {
+                             fileVertex[next++] = (odd ? b : c).VertexIndex;
+                             fileVertex[next++] = (odd ? c : b).VertexIndex;
+                             fileVertex[next++] = a.VertexIndex;
+                           });
   std::vector<uint32_t> groupOf(std::size_t(unfilled) + 1, UINT32_MAX);
   CornerGroup.resize(corners);
   GroupFirstCorner.clear();
@@ -254,33 +263,29 @@ void TQuakeModel::BuildFrameTriangles(int32_t F) {
     v.V = g.T;
     return v;
   };
-  for (const TGLCommand& c : GLCommands) {
-    const int32_t count = int32_t(c.Vertices.size());
-    for (int32_t k = 2; k < count && next < out.size(); ++k) {
-      const bool strip = c.Count > 0;
-      TModelVertex a = vertexOf(c.Vertices[std::size_t(strip ? k - 2 : 0)]);
-      TModelVertex b = vertexOf(c.Vertices[std::size_t(k - 1)]);
-      TModelVertex cc = vertexOf(c.Vertices[std::size_t(k)]);
-      D3DXVECTOR3 n = VecCross(VecSub(position(b), position(a)), VecSub(position(cc), position(a)));
-      TModelTriangle& t = out[next++];
-      const bool odd = strip && ((k - 2) % 2 == 1);
-      if (odd) {
-        t.V[0] = b;
-        t.V[1] = cc;
-        t.V[2] = a;
-      } else {
-        n = VecScale(n, -1.0f);
-        t.V[0] = cc;
-        t.V[1] = b;
-        t.V[2] = a;
-      }
-      for (TModelVertex& v : t.V) {
-        v.NX = n.x;
-        v.NY = n.y;
-        v.NZ = n.z;
-      }
+  forEachCommandTriangle(GLCommands, out.size(), [&](const TGLVertex& ga, const TGLVertex& gb,
+                                                      const TGLVertex& gc, bool odd) {
+    TModelVertex a = vertexOf(ga);
+    TModelVertex b = vertexOf(gb);
+    TModelVertex cc = vertexOf(gc);
+    D3DXVECTOR3 n = VecCross(VecSub(position(b), position(a)), VecSub(position(cc), position(a)));
+    TModelTriangle& t = out[next++];
+    if (odd) {
+      t.V[0] = b;
+      t.V[1] = cc;
+      t.V[2] = a;
+    } else {
+      n = VecScale(n, -1.0f);
+      t.V[0] = cc;
+      t.V[1] = b;
+      t.V[2] = a;
     }
-  }
+    for (TModelVertex& v : t.V) {
+      v.NX = n.x;
+      v.NY = n.y;
+      v.NZ = n.z;
+    }
+  });
 }
 
 // ---- The mesh

@@ -35,6 +35,21 @@ void nearestHit(const Triangles& triangles, const D3DXVECTOR3& s, const D3DXVECT
   }
 }
 
+// Copies `bytes` of one buffer (the one Lock and Unlock name) of `from` into that of `to`.
+template <HRESULT (ID3DXBaseMesh::*Lock)(DWORD, void**), HRESULT (ID3DXBaseMesh::*Unlock)()>
+bool copyBuffer(ID3DXMesh* from, ID3DXMesh* to, std::size_t bytes) {
+  void *source = nullptr, *target = nullptr;
+  if (FAILED((from->*Lock)(D3DLOCK_READONLY, &source))) return false;
+  if (FAILED((to->*Lock)(0, &target))) {
+    (from->*Unlock)();
+    return false;
+  }
+  std::memcpy(target, source, bytes);
+  (to->*Unlock)();
+  (from->*Unlock)();
+  return true;
+}
+
 // Copies the vertices and indices of `from` into `to`, which must have its shape (counts, vertex
 // size, index width); false, copying nothing, when it has not.
 bool copyMeshContents(ID3DXMesh* from, ID3DXMesh* to) {
@@ -45,24 +60,10 @@ bool copyMeshContents(ID3DXMesh* from, ID3DXMesh* to) {
     return false;
   const std::size_t vertexBytes = std::size_t(from->GetNumVertices()) * from->GetNumBytesPerVertex();
   const std::size_t indexBytes = std::size_t(from->GetNumFaces()) * 3 * (wide ? 4 : 2);
-  void *source = nullptr, *target = nullptr;
-  if (FAILED(from->LockVertexBuffer(D3DLOCK_READONLY, &source))) return false;
-  if (FAILED(to->LockVertexBuffer(0, &target))) {
-    from->UnlockVertexBuffer();
-    return false;
-  }
-  std::memcpy(target, source, vertexBytes);
-  to->UnlockVertexBuffer();
-  from->UnlockVertexBuffer();
-  if (FAILED(from->LockIndexBuffer(D3DLOCK_READONLY, &source))) return false;
-  if (FAILED(to->LockIndexBuffer(0, &target))) {
-    from->UnlockIndexBuffer();
-    return false;
-  }
-  std::memcpy(target, source, indexBytes);
-  to->UnlockIndexBuffer();
-  from->UnlockIndexBuffer();
-  return true;
+  return copyBuffer<&ID3DXBaseMesh::LockVertexBuffer, &ID3DXBaseMesh::UnlockVertexBuffer>(
+             from, to, vertexBytes) &&
+         copyBuffer<&ID3DXBaseMesh::LockIndexBuffer, &ID3DXBaseMesh::UnlockIndexBuffer>(
+             from, to, indexBytes);
 }
 
 }  // namespace

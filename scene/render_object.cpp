@@ -314,10 +314,9 @@ bool TRenderobject::BuildShadowVolumes(const void* Vertices, const uint16_t* Ind
         ShadowVolumes.push_back(new TD3DShadowVolume);
         continue;
       }
-      // A kept volume builds anew, as a new one would.
+      // A kept volume (inactive, as every volume is when kept) builds anew whatever light it saw.
       TD3DShadowVolume* volume = SpareShadowVolumes.back();
       SpareShadowVolumes.pop_back();
-      volume->Active = false;
       volume->LastLight = D3DXVECTOR3(FLT_MAX, FLT_MAX, FLT_MAX);
       ShadowVolumes.push_back(volume);
     }

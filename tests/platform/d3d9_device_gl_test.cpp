@@ -2,7 +2,6 @@
 // conventions (pixel centres, top-down render targets, winding, BGRA memory, destination alpha),
 // lighting, texture stages, alpha test, blending, two-sided stencil, cube reflection and Reset.
 // Every backend call is followed by a GL error check; no test may leave one.
-#include <QImage>
 #include <QTest>
 #include <QWindow>
 #include <cstdint>
@@ -16,6 +15,7 @@
 #include "platform/d3d9/gl/gl_backend.h"
 #include "platform/d3dx9/d3dx9math.h"
 #include "platform/vcl/vcl.h"
+#include "tests/support_gl/gl_window.h"
 
 using namespace korvane;
 using namespace korvane::d3d9;
@@ -44,7 +44,7 @@ int Blue(DWORD c) { return int(c & 0xFF); }
 
 class Device : public ::testing::Test {
  protected:
-  vcl::TForm form{nullptr};
+  GlWindow window{kSize, kSize};
   vcl::TPanel* panel = nullptr;
   IDirect3D9* d3d = nullptr;
   IDirect3DDevice9* dev = nullptr;
@@ -54,21 +54,10 @@ class Device : public ::testing::Test {
   void SetUp() override {
     gl::SetErrorChecks(true);
     gl::ResetErrors();
-    UseBackend(BackendKind::OpenGL);
-    form.SetBounds(0, 0, 200, 160);
-    panel = new vcl::TPanel(&form);
-    panel->SetParent(&form);
-    panel->SetBounds(0, 0, kSize, kSize);
-    form.Show();
+    panel = window.Open();
     d3d = Direct3DCreate9(D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr);
-    pp.Windowed = TRUE;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    pp.hDeviceWindow = panel->Handle();
+    pp = GlWindow::PresentParameters(panel->Handle());
     if (multisample_ != D3DMULTISAMPLE_NONE) {
       if (FAILED(d3d->CheckDeviceMultiSampleType(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE, multisample_, nullptr)))
         GTEST_SKIP() << "no multisampling here";
@@ -82,11 +71,12 @@ class Device : public ::testing::Test {
   void TearDown() override {
     if (dev) dev->Release();
     if (d3d) d3d->Release();
-    UseBackend(BackendKind::Default);
+    window.Close();
     EXPECT_EQ(gl::ErrorCount(), 0) << gl::FirstError();
   }
 
-  // The pixels of a render target (the current one by default), as 0xAARRGGBB, rows top-down.
+  // The pixels of a render target (the current one by default) as the device stores them, the
+  // alpha byte of an X8 format kept (GlWindow::ReadSurface sets it), rows top-down.
   std::vector<DWORD> Read(IDirect3DSurface9* target = nullptr) {
     bool own = !target;
     if (own) {
@@ -111,8 +101,7 @@ class Device : public ::testing::Test {
   DWORD At(const std::vector<DWORD>& p, int x, int y) const { return p[std::size_t(y * width_ + x)]; }
 
   void Save(const std::vector<DWORD>& p, const char* name) {
-    QImage img(reinterpret_cast<const uchar*>(p.data()), width_, int(p.size()) / width_, QImage::Format_RGB32);
-    img.copy().save(QString(KORVANE_ARTIFACTS) + "/" + name);
+    GlWindow::SavePixels(p, width_, int(p.size()) / width_, name);
   }
 
   IDirect3DTexture9* SolidTexture(const std::vector<DWORD>& texels, UINT w, UINT h, D3DFORMAT format = D3DFMT_A8R8G8B8) {

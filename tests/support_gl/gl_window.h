@@ -41,14 +41,10 @@ class GlWindow {
     return panel_;
   }
 
-  // Opens the window and makes a device on it: windowed, X8R8G8B8, 24-bit depth with stencil.
-  // Null (with a failed expectation) when there is none; released with the window.
-  d3d9::IDirect3DDevice9* OpenDevice() {
+  // The device the tests draw on, in `window`: windowed, X8R8G8B8, 24-bit depth with stencil,
+  // presenting at once; the back buffer takes the window's size.
+  static d3d9::D3DPRESENT_PARAMETERS PresentParameters(d3d9::HWND window) {
     using namespace d3d9;
-    Open();
-    d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
-    EXPECT_NE(d3d_, nullptr);
-    if (!d3d_) return nullptr;
     D3DPRESENT_PARAMETERS pp{};
     pp.Windowed = TRUE;
     pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
@@ -56,7 +52,19 @@ class GlWindow {
     pp.EnableAutoDepthStencil = TRUE;
     pp.AutoDepthStencilFormat = D3DFMT_D24S8;
     pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    pp.hDeviceWindow = panel_->Handle();
+    pp.hDeviceWindow = window;
+    return pp;
+  }
+
+  // Opens the window and makes a device on it with PresentParameters. Null (with a failed
+  // expectation) when there is none; released with the window.
+  d3d9::IDirect3DDevice9* OpenDevice() {
+    using namespace d3d9;
+    Open();
+    d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
+    EXPECT_NE(d3d_, nullptr);
+    if (!d3d_) return nullptr;
+    D3DPRESENT_PARAMETERS pp = PresentParameters(panel_->Handle());
     EXPECT_EQ(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, panel_->Handle(),
                                  D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device_),
               D3D_OK);
