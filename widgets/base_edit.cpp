@@ -19,10 +19,6 @@ namespace {
 
 constexpr char32_t CR = U'\r', LF = U'\n';
 
-bool Quiet(const vcl::TComponent* c) {
-  return c->ComponentState() & (vcl::csLoading | vcl::csReading | vcl::csDestroying);
-}
-
 bool KeyHeld(int vk) { return vcl::GetKeyState(vk) < 0; }
 
 // Case conversion of a typed character: ASCII and Latin-1 letters.
@@ -108,7 +104,7 @@ TSknBaseEdit::TSknBaseEdit(TComponent* AOwner)
   caret_->SetPosition(1, 1);
   caret_->SetPosition(0, 1);
   font3D_->OnChange = [this](TObject*) {
-    if (!Quiet(this)) Perform(vcl::CM_FONTCHANGED);
+    if (!SknQuiet(this)) Perform(vcl::CM_FONTCHANGED);
   };
 }
 
@@ -513,7 +509,7 @@ vcl::TRect TSknBaseEdit::GetInnerRect() {
 }
 
 void TSknBaseEdit::BuildRects() {
-  if (IsUpdating() || Quiet(this)) return;
+  if (IsUpdating() || SknQuiet(this)) return;
   innerRect_ = GetInnerRect();
   textAreaRect_ = innerRect_;
   AdjustTextArea(textAreaRect_);
@@ -549,7 +545,7 @@ void TSknBaseEdit::PlaceCaret(int X, int Y) {
 // ---- painting
 
 void TSknBaseEdit::Paint() {
-  if (IsUpdating() || Quiet(this)) return;
+  if (IsUpdating() || SknQuiet(this)) return;
   TSknCustomBevelPanel::Paint();
   PaintText(caretPos_);
   UpdateCaretPos();
@@ -570,7 +566,7 @@ void TSknBaseEdit::Changed(TObject* Sender) {
 
 void TSknBaseEdit::ThemeChanged() {
   TSknCustomBevelPanel::ThemeChanged();
-  if (!IsDesigning() && Showing() && !Quiet(this)) RecreateWnd();
+  if (!IsDesigning() && Showing() && !SknQuiet(this)) RecreateWnd();
 }
 
 // ---- keys

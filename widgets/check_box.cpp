@@ -9,10 +9,6 @@ namespace korvane::widgets {
 
 using namespace vcl;
 
-namespace {
-bool Quiet(const TComponent* c) { return c->ComponentState() & (csLoading | csReading | csDestroying); }
-}  // namespace
-
 // ---- TSknButtonControl
 
 TSknButtonControl::TSknButtonControl(TComponent* AOwner)
@@ -171,7 +167,7 @@ void TSknButtonControl::Paint() {
 }
 
 void TSknButtonControl::Changed(TObject*) {
-  if (Quiet(this)) return;
+  if (SknQuiet(this)) return;
   AdjustAutoSize();
   Invalidate();
 }

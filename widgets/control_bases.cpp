@@ -6,12 +6,6 @@
 
 namespace korvane::widgets {
 
-namespace {
-bool Quiet(const vcl::TComponent* c) {
-  return c->ComponentState() & (vcl::csLoading | vcl::csReading | vcl::csDestroying);
-}
-}  // namespace
-
 // ---- TSknControl
 
 TSknControl::TSknControl(TComponent* AOwner) : vcl::TGraphicControl(AOwner) {}
@@ -66,7 +60,7 @@ void TSknControl::MouseLeave() {
 }
 
 void TSknControl::Changed(TObject*) {
-  if (!Quiet(this)) Invalidate();
+  if (!SknQuiet(this)) Invalidate();
 }
 
 void TSknControl::Dispatch(vcl::TMessage& Message) {

@@ -58,4 +58,8 @@ void SknRelink(TComponent* Self, TSknBaseController* Current, TSknBaseController
   }
 }
 
+bool SknQuiet(const TComponent* C) {
+  return C->ComponentState() & (vcl::csLoading | vcl::csReading | vcl::csDestroying);
+}
+
 }  // namespace korvane::widgets

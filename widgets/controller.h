@@ -45,4 +45,7 @@ class TSknBaseController : public TSknCustomComponent {
 void SknRelink(TComponent* Self, TSknBaseController* Current, TSknBaseController* Value,
                TSknChangeLink* Link, TComponent* Keep = nullptr);
 
+// True while C is being loaded, read from a stream or destroyed: no time to repaint or resize.
+bool SknQuiet(const TComponent* C);
+
 }  // namespace korvane::widgets

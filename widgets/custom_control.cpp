@@ -9,12 +9,6 @@
 
 namespace korvane::widgets {
 
-namespace {
-bool Quiet(const vcl::TComponent* c) {
-  return c->ComponentState() & (vcl::csLoading | vcl::csReading | vcl::csDestroying);
-}
-}  // namespace
-
 TSknCustomControl::TSknCustomControl(TComponent* AOwner)
     : vcl::TCustomControl(AOwner), imageLink_(new TSknChangeLink),
       backFX_(new TSknBitmapEffectObject) {
@@ -74,7 +68,7 @@ void TSknCustomControl::SetFaceController(TSknFaceController* Value) {
     FreeNotification(faceController_);
     faceController_->RegisterPanel(this);
   }
-  if (!Quiet(this)) Invalidate();
+  if (!SknQuiet(this)) Invalidate();
 }
 
 void TSknCustomControl::SetSizeGrip(bool Value) {
@@ -420,7 +414,7 @@ void TSknCustomControl::Notification(TComponent* AComponent, vcl::TOperation Ope
   if (AComponent == faceController_) {
     // The controller is mid-destruction: forget it without asking it to unregister us.
     faceController_ = nullptr;
-    if (!Quiet(this)) Invalidate();
+    if (!SknQuiet(this)) Invalidate();
   }
   if (!IsDestroying() && backFX_->AlphaBlend()->ImageList() == AComponent)
     backFX_->AlphaBlend()->SetImageList(nullptr);

@@ -12,10 +12,6 @@ namespace korvane::widgets {
 
 namespace {
 
-bool Quiet(const vcl::TComponent* c) {
-  return c->ComponentState() & (vcl::csLoading | vcl::csReading | vcl::csDestroying);
-}
-
 constexpr vcl::UINT kTextFlags = vcl::DT_SINGLELINE | vcl::DT_NOPREFIX | vcl::DT_LEFT;
 
 // The 3D offsets (d, e) of the selection rectangle by effect style.
@@ -224,7 +220,7 @@ void TSknCustomEdit::RectsBuilt() {
 }
 
 void TSknCustomEdit::AdjustHeight() {
-  if (!autoSize_ || IsUpdating() || Quiet(this)) return;
+  if (!autoSize_ || IsUpdating() || SknQuiet(this)) return;
   Canvas()->Font()->Assign(GetFaceFont() ? *GetFaceFont() : *Font());
   const int th = TextHeight("Qp");
   int h;
@@ -256,7 +252,7 @@ std::string TSknCustomEdit::DisplayPrefix(int Count) const {
 }
 
 void TSknCustomEdit::PaintText(int) {
-  if (IsUpdating() || Quiet(this) || !Showing()) return;
+  if (IsUpdating() || SknQuiet(this) || !Showing()) return;
   const bool caretHere = vcl::GetCaretInfo().Owner == Handle() && vcl::GetCaretInfo().Shown;
   if (caretHere) vcl::HideCaret(Handle());
   vcl::TCanvas* c = Canvas();

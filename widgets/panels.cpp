@@ -6,10 +6,6 @@
 namespace korvane::widgets {
 
 namespace {
-bool Quiet(const vcl::TComponent* c) {
-  return c->ComponentState() & (vcl::csLoading | vcl::csReading | vcl::csDestroying);
-}
-// Scroll-bar width and height of the classic metrics: the size grip's square.
 
 void SendToChildren(vcl::TWinControl* c, vcl::UINT msg) {
   for (int i = 0; i < c->ControlCount(); ++i) c->Controls(i)->Perform(msg);
@@ -52,7 +48,7 @@ vcl::TRect TSknCustomBevelPanel::SizeGripRect() {
 }
 
 void TSknCustomBevelPanel::Changed(TObject* Sender) {
-  if (Quiet(this)) return;
+  if (SknQuiet(this)) return;
   if (Sender == bevel_) {
     if (NoHandleUpdate)
       Repaint();
@@ -221,7 +217,7 @@ void TSknCustomParentPanel::BackgroundChanged() {
 bool TSknCustomParentPanel::UsesParentBackground() { return buffer_ || PassesBackground(); }
 
 void TSknCustomParentPanel::Changed(TObject* Sender) {
-  if (Quiet(this)) return;
+  if (SknQuiet(this)) return;
   BuildBackground(true);
   if (Sender == Bevel()) Perform(CM_SKNBEVELCHANGED);
   Invalidate();
@@ -320,7 +316,7 @@ void TSknCustomPanelFill::Changed(TObject* Sender) {
     BackgroundChanged();
     return;
   }
-  if (Quiet(this)) return;
+  if (SknQuiet(this)) return;
   BuildBackground(true);
   if (Sender == Bevel()) {
     Perform(CM_SKNBEVELCHANGED);

@@ -11,9 +11,6 @@ using vcl::TMessage;
 
 namespace {
 constexpr vcl::UINT_PTR kRepeatTimer = 1;
-bool Quiet(const vcl::TComponent* c) {
-  return c->ComponentState() & (vcl::csLoading | vcl::csReading | vcl::csDestroying);
-}
 }  // namespace
 
 TSknCustomButton::TSknCustomButton(TComponent* AOwner)
@@ -96,7 +93,7 @@ void TSknCustomButton::SetCtlXP(bool Value) {
   if (ctlXP_ == Value) return;
   ctlXP_ = Value;
   // The theme would be reopened here; without visual styles only the look is refreshed.
-  if (Showing() && !Quiet(this)) Invalidate();
+  if (Showing() && !SknQuiet(this)) Invalidate();
 }
 
 void TSknCustomButton::FontObjectChanged(TObject* Source) {
