@@ -1,4 +1,5 @@
-// Focus in tab order (SelectFirst, SelectNext) and the parent-font message sent to every child.
+// Focus in tab order (SelectFirst, SelectNext), kept when a capture is cancelled, and the
+// parent-font message sent to every child.
 #include <string>
 #include <vector>
 
@@ -91,6 +92,16 @@ TEST_F(FocusOrder, NothingToFocusLeavesTheFocusAlone) {
   EXPECT_TRUE(Focuses(only));
   // A single control finds itself again.
   EXPECT_EQ(form.FindNextControl(only, true, true, false), only);
+}
+
+TEST_F(FocusOrder, ACancelledCaptureLeavesTheFocusAlone) {
+  TEdit* first = Edit(&form, 0);
+  Edit(&form, 1);
+  first->SetFocus();
+  ASSERT_TRUE(Focuses(first));
+  form.Perform(WM_CANCELMODE);
+  first->Perform(WM_CANCELMODE);
+  EXPECT_TRUE(Focuses(first));
 }
 
 }  // namespace
