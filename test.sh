@@ -37,4 +37,4 @@ export QT_QPA_PLATFORM=offscreen
 export ALSOFT_DRIVERS=null
 export LC_ALL=C.UTF-8
 mkdir -p "$dir/artifacts"
-ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" --timeout 300 "$@"
+ctest --test-dir "$dir" --output-on-failure -j"${KORVANE_JOBS:-$(nproc)}" --timeout 300 "$@"
