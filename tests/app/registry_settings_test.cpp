@@ -291,3 +291,17 @@ TEST(DottedAddress, OnlyFourDecimalPartsUpTo255) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RegistrySettings, AnExitThatCannotWriteLosesTheValuesAndGoesOn) {
+  // The settings file's folder is a plain file: nothing can be written there, even as root.
+  std::ofstream(dir + "/blocked") << "x";
+  settings::SetSettingsFileName(dir + "/blocked/korvane.ini");
+  TLiveSettings live = ReadRegistrySettings();
+  live.Level = 8;
+  EXPECT_NO_THROW(WriteRegistrySettings(live));
+  EXPECT_FALSE(fs::exists(dir + "/blocked/korvane.ini"));
+}
+
+}  // namespace
