@@ -1,0 +1,40 @@
+// Reading and writing single option values in the settings store, shared by both builds'
+// option tables: each value is text, integers decimal, Booleans "0"/"1" read as integers.
+#pragma once
+
+#include <string>
+
+#include "platform/settings/registry.h"
+
+namespace korvane::app {
+
+// What a stored integer that lies outside its range becomes.
+enum class TRangeRule {
+  None,     // kept as stored
+  Clamp,    // the nearest end of the range
+  Default,  // the value's default
+};
+
+struct TIntegerValue {
+  const char* Name;
+  int Default;
+  int Low;   // the range, used unless Rule is None
+  int High;
+  TRangeRule Rule = TRangeRule::None;
+};
+
+// The value's stored integer: missing or not a number ("abc", "true", 40 digits) gives the
+// default; then the range rule.
+int ReadStoredInteger(const settings::TRegIniFile& ini, const std::string& section,
+                      const TIntegerValue& value);
+// Any number other than 0 is true; missing or not a number gives the default.
+bool ReadStoredBool(const settings::TRegIniFile& ini, const std::string& section,
+                    const char* name, bool fallback);
+
+void WriteStoredInteger(settings::TRegIniFile& ini, const std::string& section, const char* name,
+                        int value);
+// Written "0" or "1".
+void WriteStoredBool(settings::TRegIniFile& ini, const std::string& section, const char* name,
+                     bool value);
+
+}  // namespace korvane::app
