@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "platform/settings/paths.h"
@@ -124,6 +127,103 @@ TEST_F(AssetSoundTest, MusicPiecesAreWellFormedAndSound) {
   perf->Release();
   loader->Release();
   CoUninitialize();
+}
+
+// The animated pieces' sounds and the scene sounds of the environments: (name, longest length,
+// loops). Footfalls end in m, attacks in a, deaths in d.
+struct CreatureCase {
+  const char* name;
+  double maxSeconds;
+  bool loop;
+};
+std::vector<CreatureCase> CreatureAndSceneSounds() {
+  const char* creatures[] = {
+      "anglea", "angled", "avatara", "avatard", "avatarm", "berzerka", "berzerkd", "centaura",
+      "centaurd", "centaurm", "corpsea", "devestm", "devila", "devilm", "dogoa", "dogod", "dogom",
+      "evilfa", "evilfd", "freaka", "freakm", "fstormm", "goblina", "goblind", "goblinm", "hhounda",
+      "hhoundd", "hoga", "hogd", "horsed", "horsem", "hydraa", "hydrad", "hydram", "minoa", "minod",
+      "minom", "moencha", "moenchd", "moenchm", "mummya", "mummyd", "mummym", "mutanta", "mutantd",
+      "mutantm", "ogroa", "ogrod", "ogrom", "ontra", "ontram", "piga", "pigd", "r5d5a", "r5d5d",
+      "r5d5m", "skeld", "skelm", "slingshota", "slingshotd", "slingshotm", "spectrea", "spectred",
+      "spectrem", "spidera", "spiderd", "spiderm", "sukusa", "sukusd", "sukusm", "turma", "turmd",
+      "turmm", "witcha", "witchd", "witchm", "wraitha", "wraithm", "zauba", "zaubd", "zombiea",
+      "zombied", "zombiem"};
+  const std::string loops[] = {"r5d5m", "slingshotm", "freakm", "r5d5a", "spidera"};
+  std::vector<CreatureCase> cases;
+  for (const char* c : creatures) {
+    std::string n = c;
+    char last = n.back();
+    double limit = last == 'm' ? 0.4 : last == 'a' ? 1.2 : 1.5;
+    bool loop = std::find(std::begin(loops), std::end(loops), n) != std::end(loops);
+    cases.push_back({c, limit, loop});
+  }
+  const CreatureCase scene[] = {
+      {"check2", 2.0, false}, {"check3", 2.0, false}, {"check4", 2.0, false},
+      {"check5", 2.0, false}, {"lazer", 1.0, false},  {"impact", 1.5, false},
+      {"plasma", 1.5, false}, {"collision2", 1.0, false}, {"envhr1", 5.0, false},
+      {"envhr2", 5.0, false}, {"envhr3", 5.0, false}, {"envhr4", 5.0, false},
+      {"envhr5", 5.0, false}, {"spider", 1.5, false}, {"fire", 8.0, true}};
+  cases.insert(cases.end(), std::begin(scene), std::end(scene));
+  return cases;
+}
+
+std::uint32_t ReadLE(const std::vector<std::uint8_t>& b, std::size_t at, int bytes) {
+  std::uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | b[at + std::size_t(i)];
+  return v;
+}
+
+TEST(CreatureSounds, EveryFileHasItsFormatLengthAndLevel) {
+  auto cases = CreatureAndSceneSounds();
+  ASSERT_EQ(cases.size(), 98u);
+  std::set<std::vector<std::uint8_t>> seen;
+  for (const CreatureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto image = ReadAll(ProgramFolder() / "Sound" / (std::string(c.name) + ".wav"));
+    ASSERT_GE(image.size(), 44u);
+    // The scene's loader reads the format at the canonical offsets and looks for "data" after.
+    EXPECT_EQ(ReadLE(image, 22, 2), 1u);
+    EXPECT_EQ(ReadLE(image, 24, 4), 22050u);
+    EXPECT_EQ(ReadLE(image, 34, 2), 16u);
+    EXPECT_EQ(std::string(image.begin() + 36, image.begin() + 40), "data");
+    WaveData wave;
+    std::string error;
+    ASSERT_TRUE(ReadWave(image, wave, error)) << error;
+    double seconds = double(wave.Frames()) / wave.samplesPerSecond;
+    EXPECT_GT(seconds, 0.05);
+    EXPECT_LE(seconds, c.maxSeconds + 1e-9);
+    std::size_t frames = wave.Frames();
+    double peak = Level(wave, 0, frames);
+    EXPECT_GE(20 * std::log10(peak), -6.0);
+    EXPECT_LE(20 * std::log10(peak), -1.0);
+    const auto* p = wave.samples.data();
+    auto sample = [&](std::size_t i) { return int(std::int16_t(p[2 * i] | p[2 * i + 1] << 8)); };
+    double mean = 0;
+    for (std::size_t i = 0; i < frames; ++i) mean += sample(i);
+    EXPECT_LT(std::fabs(mean / double(frames)), 0.005 * 32768) << "no DC offset";
+    if (c.loop) {
+      // Seamless: the step from the last sample to the first is no larger than a quiet step.
+      std::vector<int> steps;
+      for (std::size_t i = 1; i < frames; ++i) steps.push_back(std::abs(sample(i) - sample(i - 1)));
+      std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+      int typical = steps[steps.size() / 2];
+      EXPECT_LE(std::abs(sample(0) - sample(frames - 1)), 3 * typical + 64);
+    } else {
+      EXPECT_LT(Level(wave, 0, 2), 0.02) << "a one-shot sound starts from silence";
+      EXPECT_LT(Level(wave, frames - 2, frames), 0.02) << "and ends in it";
+    }
+    EXPECT_TRUE(seen.insert(image).second) << "the same bytes as another sound";
+  }
+}
+
+TEST_F(AssetSoundTest, AFootfallAnAttackAndADeathSound) {
+  for (const char* name : {"goblinm.wav", "ogroa.wav", "skeld.wav", "r5d5m.wav"}) {
+    SCOPED_TRACE(name);
+    auto image = ReadAll(ProgramFolder() / "Sound" / name);
+    ASSERT_TRUE(sndPlaySound(image.data(), image.size(), SND_ASYNC | SND_NODEFAULT | SND_MEMORY));
+    EXPECT_GT(Render(Ms(250)).Peak(), 0.1f);
+    sndPlaySound(nullptr, 0, 0);
+  }
 }
 
 std::string RunAssetgen(const fs::path& out, int& status) {
