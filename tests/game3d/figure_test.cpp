@@ -3,7 +3,9 @@
 #include <cmath>
 #include <vector>
 
+#include "chess/hooks.h"
 #include "effects/particles.h"
+#include "game3d/scene_hooks.h"
 #include "tests/game3d/figure_fixture.h"
 
 namespace korvane::game3d::testing {
@@ -235,6 +237,29 @@ TEST_F(FigureTest, AStateOutsideTheTableAndAPieceWithoutModelAreSkipped) {
   bare->AddAttachment(10, 99, D3DXVECTOR3(0, 0, 0), "p0", true);  // no such system
   bare->ClearAttachments();
   EXPECT_EQ(bare->GetModelKind(), 22);
+}
+
+}  // namespace
+}  // namespace korvane::game3d::testing
+
+namespace korvane::game3d::testing {
+namespace {
+
+TEST_F(FigureTest, TheGameReachesThePiecesThroughTheSceneHooks) {
+  AddPiece({0, 0}, KindRook, false, 0, -1);
+  InstallSceneHooks();
+  EXPECT_EQ(chess::FigureCount(), 1);
+  EXPECT_EQ(chess::FigureGetKind(0), KindRook);
+  EXPECT_EQ(chess::FigureGetColor(0), -1);
+  EXPECT_EQ(chess::FigureGetKind(5), 6);  // no such piece
+  EXPECT_FALSE(chess::IsPhysicsOn());
+  PhysicsOn = 1;
+  EXPECT_TRUE(chess::IsPhysicsOn());
+  chess::FigureSetSelected(0, true);
+  EXPECT_TRUE(FigureAt(0)->Selected);
+  chess::FigureSetSelected(3, true);  // nothing to select
+  chess::ClearHooks();
+  EXPECT_EQ(chess::FigureCount(), 0);
 }
 
 }  // namespace
