@@ -17,6 +17,9 @@
 // Scene "board": the board terrain of 8 x 8 squares in the classic design with the set-0 pieces
 // on their squares; a left click prints what lies under the mouse, nearest first, and marks and
 // highlights the square clicked; P picks at the middle of the view, M marks e4 (steadily).
+// Scene "figures": the board scene's pieces and the goblin as the game's pieces with physics on:
+// the goblin walks from e2 to e4 and a rook is knocked off the board; W walks the goblin on, K
+// knocks the next piece of White's back rank over.
 // Scene "goblin": the animated goblin on a square of a lit floor with stencil shadows; W starts
 // its walk loop, F its club blow, X its death (S and J L I K U O as for "boxes").
 // Scene "mirror": the pieces scene under the sky box and dome of the second environment, with the
@@ -46,6 +49,8 @@
 #include "scene/simple_obj.h"
 #include "scene/terrain.h"
 #include "scene/xobject.h"
+#include "game3d/scene_state.h"
+#include "tools/scene-viewer/figure_scene.h"
 #include "tools/scene-viewer/model_scenes.h"
 
 using namespace korvane;
@@ -278,52 +283,27 @@ constexpr float kBoardTerrainScale = 0.2f;
 
 void BuildBoard(TEngine& engine) {
   BuildEmpty(engine);
-  engine.Device->SetRenderState(D3DRS_AMBIENT, 0xFF404040);
-  const float side = 11 * 2.7f * kBoardTerrainScale;  // h2.jpg is 11 pixels wide
-  gBoardTerrain = engine.CreateTerrain("h2.jpg", "", D3DXVECTOR3(-side / 2, 0, -side / 2), 0,
-                                       2.7f * kBoardTerrainScale, 2.7f * kBoardTerrainScale, 8, 8,
-                                       1, 1, true, false, 3);
-  if (gBoardTerrain < 0) {
-    std::fprintf(stderr, "scene-viewer: the board heightmap h2.jpg found nowhere\n");
-    return;
-  }
+  gBoardTerrain = viewer::BuildBoardTerrain(engine);
+  if (gBoardTerrain < 0) return;
   TD3DTerrain& board = *engine.Terrains[std::size_t(gBoardTerrain)];
-  D3DMATERIAL9 white{}, black{};
-  white.Diffuse = white.Ambient = D3DCOLORVALUE{1, 1, 1, 1};
-  black.Diffuse = black.Ambient = D3DCOLORVALUE{1, 1, 1, 1};
-  white.Specular = black.Specular = D3DCOLORVALUE{1, 1, 1, 1};
-  white.Power = black.Power = 10;
-  const int32_t lightMaterial = engine.CreateMaterial("W0", white);
-  const int32_t darkMaterial = engine.CreateMaterial("B0", black);
-  const int32_t lightTexture = engine.LoadTexture("white1.jpg", false, 0);
-  const int32_t darkTexture = engine.LoadTexture("black1.jpg", false, 0);
-  for (int x = 0; x < 8; ++x)
-    for (int y = 0; y < 8; ++y) {
-      const bool dark = (x + y) % 2 == 1;
-      board.SetCellInfo(TPos{x, y}, dark ? darkMaterial : lightMaterial,
-                        dark ? darkTexture : lightTexture, -1, -1, -1, -1, int8_t(dark ? 0 : 1));
-    }
-  // Row 0 is rank 8: black stands on rows 0 and 1, white on rows 6 and 7.
-  const char* backRank[8] = {"turm0.x",   "springer0.x", "laeufer0.x", "dame0.x",
-                             "koenig0.x", "laeufer0.x",  "springer0.x", "turm0.x"};
-  const float s = kPieceScale * 1.6f;
+  const float s = viewer::BoardPieceScale;
   for (int x = 0; x < 8; ++x)
     for (int y : {0, 1, 6, 7}) {
-      const char* model = (y == 1 || y == 6) ? "bauer0.x" : backRank[x];
       const D3DXVECTOR3 at = board.GetCellPoint(TPos{x, y}, 1);
-      const int32_t i = engine.CreateObject(model, at, D3DXVECTOR3(0, y < 2 ? float(M_PI) : 0, 0),
+      const int32_t i = engine.CreateObject(viewer::StartModel(x, y), at,
+                                            D3DXVECTOR3(0, y < 2 ? float(M_PI) : 0, 0),
                                             D3DXVECTOR3(s, s, s), 1, 0, 3, 0.5f);
       if (i >= 0)
         engine.Objects[std::size_t(i)]->SetTexture(std::string(y < 2 ? "black1.jpg" : "white1.jpg"));
     }
-  engine.SetCameraEye(D3DXVECTOR3(0, 14, -17));
-  engine.CameraOrbitCommand(0);
-  gLight = engine.CreateLight("lamp");
-  TD3DLight& lamp = *engine.Lights[std::size_t(gLight)];
-  lamp.Light.Attenuation0 = 1;
-  lamp.Light.Range = 50;
-  lamp.SetPosition(D3DXVECTOR3(-1.5f, 4, -2));
-  lamp.Apply();
+  gLight = int32_t(engine.Lights.size()) - 1;
+}
+
+void BuildFigures(TEngine& engine) {
+  BuildEmpty(engine);
+  viewer::BuildFigures(engine);
+  gBoardTerrain = game3d::BoardTerrain;
+  gLight = int32_t(engine.Lights.size()) - 1;
 }
 
 // The goblin scene: a light square on a grey floor, the figure standing on it.
@@ -422,6 +402,10 @@ void BoxesKey(TEngine& engine, unsigned key) {
   }
   if (key == 'D' && gBoard >= 0) DropPiece(engine);
   GoblinKey(engine, key);
+  if (!game3d::Figures.empty()) {
+    viewer::FiguresKey(engine, key);
+    if (key == 'K') return;  // K knocks a piece here, not the lamp
+  }
   if (key == 'E' && !gEffectBoxes.empty()) {
     static bool on = true;
     on = !on;
@@ -455,6 +439,7 @@ const SceneEntry kScenes[] = {
     {"mirror", &BuildMirror},
     {"board", &BuildBoard},
     {"goblin", &BuildGoblin},
+    {"figures", &BuildFigures},
     {"skinned", &viewer::BuildSkinned},
     {"cal3d", &viewer::BuildCal3D},
     {"water", &viewer::BuildWater},
