@@ -8,7 +8,7 @@
 #include "engine/physics.h"
 #include "game3d/figure.h"
 #include "game3d/host.h"
-#include "game3d/piece_sets.h"
+#include "game3d/figure_list.h"
 #include "game3d/scene_state.h"
 #include "scene/terrain.h"
 #include "scene/xobject.h"

@@ -1,7 +1,9 @@
 #include "game3d/scene_hooks.h"
 
 #include "chess/hooks.h"
+#include "engine/engine.h"
 #include "game3d/figure.h"
+#include "game3d/figure_list.h"
 #include "game3d/physics.h"
 #include "game3d/scene_state.h"
 #include "game3d/sound_fx.h"
@@ -35,6 +37,14 @@ void InstallSceneHooks() {
   s.UpdateODEWorld = UpdateODEWorld;
   s.EmptyContactGroup = EmptyContactGroup;
   s.PlaySoundFx = PlaySoundFx;
+  s.FindFigureAt = FindFigureAt;
+  s.PutFigureAside = PutFigureAside;
+  s.RealignFigures = RealignFigures;
+  s.MarkThreatenedFigures = MarkThreatenedFigures;
+  s.SetFigureKindAt = [](TPos cell, int32_t kind) { SetFigureKindAt(cell, uint8_t(kind)); };
+  s.InstallSceneCallbacks = [] {
+    if (engine::TheEngine) engine::TheEngine->OnCleanup = [](engine::TEngine*) { ClearFigures(); };
+  };
 }
 
 }  // namespace korvane::game3d

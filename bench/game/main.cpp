@@ -1,7 +1,8 @@
 // The 3D scene's per-frame work on the null device, with the generated board and pieces beside
 // the program: one physics step with 32 bodied pieces on the board, the update of 32 standing
-// pieces synchronised from their bodies, and the update of 32 walking animated pieces. One line
-// per figure, `game-bench KEY VALUE ms`.
+// pieces synchronised from their bodies, the update of 32 walking animated pieces, and switching
+// both colours' piece sets (cold: models and skins loaded the first time; warm). One line per
+// figure, `game-bench KEY VALUE ms`.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,8 @@
 #include "engine/engine.h"
 #include "engine/physics.h"
 #include "game3d/figure.h"
+#include "game3d/figure_list.h"
+#include "game3d/piece_sets.h"
 #include "game3d/physics.h"
 #include "game3d/scene_state.h"
 #include "platform/d3d9/null_backend.h"
@@ -102,6 +105,19 @@ int main(int argc, char** argv) {
   std::printf("game-bench figures-walk %.3f ms\n", Average(300, [] {
                 for (auto& f : Figures) f->Update();
               }));
+
+  // A combo change: both colours from set 2 to set 10 and back, first with the models and skins
+  // still to load, then again.
+  Figures.clear();
+  game3d::WhitePieceSet = game3d::BlackPieceSet = 2;
+  game3d::AddStartFigures();
+  for (auto& f : Figures) game3d::CreateFigures(f->Index, 2, f->GetKind(), f->GetColor());
+  auto round = [] {
+    for (uint8_t set : {uint8_t(10), uint8_t(2)})
+      for (int8_t colour : {int8_t(1), int8_t(-1)}) game3d::SwitchPieceSet(set, colour, false);
+  };
+  std::printf("game-bench switch-cold %.3f ms\n", Average(1, round));
+  std::printf("game-bench switch-warm %.3f ms\n", Average(5, round));
   Figures.clear();
   engine.Cleanup();
   delete TheEngine;

@@ -6,6 +6,8 @@
 
 #include "engine/engine.h"
 #include "game3d/figure.h"
+#include "game3d/figure_list.h"
+#include "game3d/piece_sets.h"
 #include "game3d/physics.h"
 #include "game3d/scene_state.h"
 #include "scene/light.h"
@@ -121,8 +123,31 @@ void BuildFigures(TEngine& engine) {
   engine.OnFrame = FiguresFrame;
 }
 
+void BuildPieceSets(TEngine& engine, int white, int black) {
+  game3d::BoardTerrain = BuildBoardTerrain(engine);
+  if (game3d::BoardTerrain < 0) return;
+  game3d::WhitePieceSet = uint8_t(white);
+  game3d::BlackPieceSet = uint8_t(black);
+  game3d::PieceSize = 1.4f;
+  game3d::AddStartFigures();
+  for (auto& f : game3d::Figures)
+    game3d::CreateFigures(f->Index, f->GetColor() == 1 ? game3d::WhitePieceSet : game3d::BlackPieceSet,
+                          f->GetKind(), f->GetColor());
+  // Until the board designs dress them, .x pieces take the board's two woods.
+  for (auto& f : game3d::Figures)
+    if (f->ObjectIndex >= 0)
+      engine.Objects[std::size_t(f->ObjectIndex)]->SetTexture(
+          std::string(f->GetColor() == 1 ? "white1.jpg" : "black1.jpg"));
+  gGoblinFigure = -1;
+  engine.OnFrame = FiguresFrame;
+}
+
 void FiguresKey(TEngine&, unsigned key) {
   if (game3d::Figures.empty()) return;
+  if (key == 'N') {
+    game3d::SwitchPieceSet(uint8_t((game3d::WhitePieceSet + 1) % game3d::PieceSetCount), 1, false);
+    game3d::SwitchPieceSet(uint8_t((game3d::BlackPieceSet + 1) % game3d::PieceSetCount), -1, false);
+  }
   if (key == 'W') {
     if (TFigur* goblin = game3d::FigureAt(gGoblinFigure); goblin && !goblin->IsMoving()) {
       TPos to = goblin->GetSquare();

@@ -22,4 +22,8 @@ constexpr float BoardPieceScale = 0.002f * 1.6f;
 void BuildFigures(engine::TEngine& engine);
 void FiguresKey(engine::TEngine& engine, unsigned key);
 
+// The piece-set scene: all 32 pieces in their start order, White in set White and Black in set
+// Black, made as the game makes them; N switches both colours to the next set.
+void BuildPieceSets(engine::TEngine& engine, int white, int black);
+
 }  // namespace korvane::viewer

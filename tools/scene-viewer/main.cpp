@@ -20,6 +20,8 @@
 // Scene "figures": the board scene's pieces and the goblin as the game's pieces with physics on:
 // the goblin walks from e2 to e4 and a rook is knocked off the board; W walks the goblin on, K
 // knocks the next piece of White's back rank over.
+// Scene "pieceset": the 32 pieces made as the game makes them, `--sets W,B` the piece sets of
+// White and Black (0 to 11); N switches both to the next set.
 // Scene "goblin": the animated goblin on a square of a lit floor with stencil shadows; W starts
 // its walk loop, F its club blow, X its death (S and J L I K U O as for "boxes").
 // Scene "mirror": the pieces scene under the sky box and dome of the second environment, with the
@@ -299,6 +301,15 @@ void BuildBoard(TEngine& engine) {
   gLight = int32_t(engine.Lights.size()) - 1;
 }
 
+int gWhiteSet = 0, gBlackSet = 0;
+
+void BuildPieceSets(TEngine& engine) {
+  BuildEmpty(engine);
+  viewer::BuildPieceSets(engine, gWhiteSet, gBlackSet);
+  gBoardTerrain = game3d::BoardTerrain;
+  gLight = int32_t(engine.Lights.size()) - 1;
+}
+
 void BuildFigures(TEngine& engine) {
   BuildEmpty(engine);
   viewer::BuildFigures(engine);
@@ -440,6 +451,7 @@ const SceneEntry kScenes[] = {
     {"board", &BuildBoard},
     {"goblin", &BuildGoblin},
     {"figures", &BuildFigures},
+    {"pieceset", &BuildPieceSets},
     {"skinned", &viewer::BuildSkinned},
     {"cal3d", &viewer::BuildCal3D},
     {"water", &viewer::BuildWater},
@@ -499,7 +511,7 @@ bool SaveShot(IDirect3DDevice9* device, const std::string& path) {
 int Usage() {
   std::fprintf(stderr,
                "usage: scene-viewer [--shot FILE.png] [--frames N] [--scene NAME] [--texture NAME] "
-               "[--keys LETTERS]\n");
+               "[--keys LETTERS] [--sets W,B]\n");
   return 2;
 }
 
@@ -520,6 +532,14 @@ int main(int argc, char** argv) {
     else if (arg == "--scene") sceneName = argv[++i];
     else if (arg == "--texture") gTextureName = argv[++i];
     else if (arg == "--keys") keys = argv[++i];
+    else if (arg == "--sets") {
+      // "W,B": the piece sets of White and Black, 0 to 11.
+      char comma = 0;
+      const std::string value = argv[++i];
+      if (std::sscanf(value.c_str(), "%d%c%d", &gWhiteSet, &comma, &gBlackSet) != 3 || comma != ',' ||
+          gWhiteSet < 0 || gWhiteSet > 11 || gBlackSet < 0 || gBlackSet > 11)
+        return Usage();
+    }
     else return Usage();
   }
   const SceneEntry* scene = FindScene(sceneName);
