@@ -2,7 +2,8 @@
 // board squares with their textures on the design-0 base, the six white pieces on one rank and
 // the six black ones behind them, lit by one light. Each piece must show where it stands, the
 // white pieces light and the black ones dark; the picture is saved for a person to look at. The
-// knight alone from the front, the side and three-quarters, on a sheet of its own.
+// knight alone from the front, the side and three-quarters, on a sheet of its own; the sky box
+// seen from inside, looking up into corners where three faces meet.
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/d3dx9/xmesh_load.h"
 #include "platform/settings/paths.h"
 #include "tests/support_gl/gl_window.h"
+#include "tests/tools/sky_box_faces.h"
 
 using namespace korvane;
 using namespace korvane::d3d9;
@@ -285,6 +287,62 @@ TEST_F(PieceScene, KnightFromThreeSides) {
 
   knight->Release();
   marble->Release();
+}
+
+// The sky box drawn as the engine draws it (unlit, clamped, around the eye), seen looking up into
+// the corner of the top, +x and +z faces (the sun's) and into the opposite one of the top, -x and
+// -z faces. Where faces meet, neighbouring pixels differ no more than across a cloud's edge.
+TEST_F(PieceScene, SkyBoxCornersHaveNoSeams) {
+  using assetgen::test::kSkyFaces;
+  IDirect3DTexture9* faces[6] = {};
+  for (int f = 0; f < 6; ++f) faces[f] = Texture(assetgen::test::SkyFacePicture(f));
+  for (IDirect3DTexture9* t : faces) ASSERT_NE(t, nullptr);
+  D3DXMatrixPerspectiveFovLH(&projection, kPi / 2, float(kWidth) / kHeight, 0.1f, 10.0f);
+  D3DXMATRIX world;
+  D3DXMatrixIdentity(&world);
+  std::vector<DWORD> sheet;
+  for (float side : {1.0f, -1.0f}) {
+    D3DXVECTOR3 eye(0, 0, 0), at(side, 0.9f, side), up(0, 1, 0);
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFF00FF, 1.0f, 0);
+    dev->BeginScene();
+    dev->SetTransform(D3DTS_WORLD, &world);
+    dev->SetTransform(D3DTS_VIEW, &view);
+    dev->SetTransform(D3DTS_PROJECTION, &projection);
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    dev->SetRenderState(D3DRS_ZENABLE, FALSE);
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    dev->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    dev->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    dev->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
+    for (int f = 0; f < 6; ++f) {
+      struct Corner {
+        float x, y, z, u, v;
+      } strip[4];
+      for (int k = 0; k < 4; ++k) {
+        const auto& c = kSkyFaces[f][k];
+        strip[k] = {float(c.x), float(c.y), float(c.z), c.u, c.v};
+      }
+      dev->SetTexture(0, faces[f]);
+      dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof(Corner));
+    }
+    dev->EndScene();
+    std::vector<DWORD> picture = window.ReadBackBuffer(dev);
+    int worst = 0;
+    for (int y = 1; y < kHeight; ++y)
+      for (int x = 1; x < kWidth; ++x) {
+        DWORD c = picture[std::size_t(y) * kWidth + std::size_t(x)];
+        ASSERT_NE(c & 0xFFFFFF, 0xFF00FFu) << "a gap in the box at " << x << "," << y;
+        worst = std::max({worst, Difference(c, picture[std::size_t(y) * kWidth + std::size_t(x - 1)]),
+                          Difference(c, picture[std::size_t(y - 1) * kWidth + std::size_t(x)])});
+      }
+    EXPECT_LT(worst, 30) << "looking towards " << side;
+    sheet.insert(sheet.end(), picture.begin(), picture.end());
+  }
+  GlWindow::SavePixels(sheet, kWidth, 2 * kHeight, "assetgen_sky_corners.png");
+  for (IDirect3DTexture9* t : faces) t->Release();
 }
 
 }  // namespace
