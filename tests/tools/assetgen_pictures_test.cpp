@@ -219,7 +219,10 @@ TEST(AssetPictures, SkyBoxFacesMeetAlongEveryEdge) {
   // Not a blank box: each picture has clouds or a sun on its sky.
   for (const DecodedPicture* p : {&plain, &sun}) {
     int darkest = 255, brightest = 0;
-    for (std::uint32_t c : p->levels[0].pixels) darkest = std::min(darkest, Red(c)), brightest = std::max(brightest, Red(c));
+    for (std::uint32_t c : p->levels[0].pixels) {
+      darkest = std::min(darkest, Red(c));
+      brightest = std::max(brightest, Red(c));
+    }
     EXPECT_GT(brightest - darkest, 60);
   }
 }

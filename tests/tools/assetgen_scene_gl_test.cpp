@@ -271,7 +271,9 @@ TEST_F(PieceScene, KnightFromThreeSides) {
 
   // From the front the two ears stand apart: the highest rows of the piece show two separate
   // runs of its pixels, with background between them.
-  auto covered = [&](int x, int y) { return Difference(front[std::size_t(y) * kWidth + std::size_t(x)], 0xFF1A2030) > 30; };
+  auto covered = [&](int x, int y) {
+    return Difference(front[std::size_t(y) * kWidth + std::size_t(x)], 0xFF1A2030) > 30;
+  };
   int top = -1;
   for (int y = 0; y < kHeight && top < 0; ++y)
     for (int x = 0; x < kWidth; ++x)

@@ -2,12 +2,12 @@
 // clicks, hiding a hot button, the legacy style names, the background behind the transparent
 // styles, and pictures of a row of buttons.
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
 #include <QTimer>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -70,6 +70,12 @@ QImage ReferenceFace(TSknButton* b, vcl::Byte state, vcl::Word flags, vcl::TBitm
       img.setPixel(x, y, qRgb(vcl::GetRValue(c), vcl::GetGValue(c), vcl::GetBValue(c)));
     }
   return img;
+}
+
+void SaveArtifact(const QImage& picture, const char* name) {
+  const QString dir = KORVANE_ARTIFACTS;
+  QDir().mkpath(dir);
+  EXPECT_TRUE(picture.save(dir + "/" + name));
 }
 
 QImage Shot(vcl::TWinControl* c) { return c->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
@@ -271,9 +277,7 @@ TEST_F(PushButtons, PictureOfARowOfButtons) {
     ++row;
   }
   p.end();
-  if (const char* dir = std::getenv("KORVANE_ARTIFACTS")) {
-    EXPECT_TRUE(sheet.save(QString(dir) + "/widgets-push-buttons.png"));
-  }
+  SaveArtifact(sheet, "widgets-push-buttons.png");
 }
 
 // A panel filled with a tiled picture whose every pixel differs, and buttons on it that count
@@ -423,9 +427,7 @@ TEST_F(ButtonsOnAPicture, PictureOfEveryStyleOnAPicturePanel) {
   const QRgb corner = sheet.pixel(explorer->Left(), explorer->Top());
   const vcl::TColor under = panel->Buffer()->Canvas()->Pixels(explorer->Left(), explorer->Top());
   EXPECT_EQ(vcl::RGB(qRed(corner), qGreen(corner), qBlue(corner)), under);
-  if (const char* dir = std::getenv("KORVANE_ARTIFACTS")) {
-    EXPECT_TRUE(sheet.save(QString(dir) + "/widgets-push-buttons-on-picture.png"));
-  }
+  SaveArtifact(sheet, "widgets-push-buttons-on-picture.png");
 }
 
 }  // namespace
