@@ -48,6 +48,21 @@ bool TSknCustomButton::TransparentStyle() const {
          buttonStyle_ == ubsOfficeTransp || IsThemed();
 }
 
+vcl::TPoint TSknCustomButton::MapToBackground(vcl::TPoint P) {
+  vcl::TPoint r;
+  SknMapToParentBackground(this, P, r);
+  return r;
+}
+
+bool TSknCustomButton::PaintBackground(vcl::TCanvas* Canvas, const vcl::TRect& Rect,
+                                       vcl::TPoint Offset) {
+  vcl::TBitmap* bmp = GetBackgroundBitmap();
+  if (!bmp) return false;
+  const vcl::TPoint p = MapToBackground(Offset);
+  Canvas->CopyRect(Rect, bmp->Canvas(), vcl::Bounds(p.X, p.Y, Rect.Width(), Rect.Height()));
+  return true;
+}
+
 void TSknCustomButton::GetThemeClassName(std::string& Name) {
   switch (buttonStyle_) {
     case ubsWin31: case ubsWin40: case ubsDelphi: case ubsIntegrated: case ubsWin40Ext:
@@ -246,8 +261,8 @@ void TSknCustomButton::DrawItem(const vcl::TDrawItemStruct& dis) {
   if (dis.itemState & vcl::ODS_FOCUS) options |= 0x20;
   if (mouseOver_) options |= 0x40;
   if (IsThemed()) options |= 0x200;
-  if (TransparentStyle()) {
-    // No library background behind a windowed button here: a solid fill with Color.
+  // A transparent style shows what lies behind the button, else its Color.
+  if (TransparentStyle() && !(HasBackground() && PaintBackground(canvas, r, vcl::TPoint(0, 0)))) {
     canvas->Brush()->SetStyle(vcl::bsSolid);
     canvas->Brush()->SetColor(Color());
     canvas->FillRect(r);
@@ -282,6 +297,12 @@ void TSknCustomButton::Dispatch(TMessage& m) {
       }
       m.Result = 1;
       return;
+    case vcl::WM_ERASEBKGND:
+      if (TransparentStyle()) {
+        m.Result = 1;  // DrawItem paints the background
+        return;
+      }
+      break;
     case vcl::CM_MOUSEENTER:
       vcl::TButton::Dispatch(m);
       if (IsDesigning()) return;

@@ -1,13 +1,15 @@
 // The push button with a window of its own (units SknCustomButton, SknButton): a platform push
 // button (default and cancel keys, ModalResult, keyboard focus) whose face the library draws in
 // one of the button styles, with glyph, FX caption, hot tracking, auto-repeat and a drop-down
-// menu, through the platform's owner-draw notification.
+// menu, through the platform's owner-draw notification. Its transparent styles show the
+// background its parent (or its form's provider) offers around the face.
 #pragma once
 
 #include <string>
 
 #include "platform/vcl/menus.h"
 #include "platform/vcl/stdctrls.h"
+#include "widgets/background.h"
 #include "widgets/button_face.h"
 #include "widgets/captions.h"
 #include "widgets/controller.h"
@@ -18,7 +20,7 @@
 
 namespace korvane::widgets {
 
-class TSknCustomButton : public vcl::TButton {
+class TSknCustomButton : public vcl::TButton, public ISknBackground {
  public:
   explicit TSknCustomButton(TComponent* AOwner);
   ~TSknCustomButton() override;
@@ -71,6 +73,18 @@ class TSknCustomButton : public vcl::TButton {
 
   void Dispatch(vcl::TMessage& Message) override;
   void DefineProperties(vcl::TFiler* Filer) override;
+
+  // ISknBackground: the parent's background, seen by a transparent style; no children.
+  vcl::TBitmap* GetBackgroundBitmap() override { return SknParentBackgroundBitmap(this); }
+  bool HasBackground() override { return SknHasParentBackground(this); }
+  // Copies the background under the button's point Offset into Rect; false when there is none.
+  bool PaintBackground(vcl::TCanvas* Canvas, const vcl::TRect& Rect, vcl::TPoint Offset) override;
+  bool IsTransparent() override { return TransparentStyle(); }
+  vcl::TPoint MapToBackground(vcl::TPoint P) override;
+  vcl::HPALETTE GetBackgroundPalette() override { return SknParentBackgroundPalette(this); }
+  void BackgroundChanged() override { Invalidate(); }
+  vcl::TControl* GetBackgroundChild(int) override { return nullptr; }
+  int GetBackgroundChildCount() override { return 0; }
 
   vcl::TNotifyEvent OnMouseEnter, OnMouseExit;
 

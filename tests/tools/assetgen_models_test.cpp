@@ -195,6 +195,38 @@ TEST_F(AssetModels, KnightLooksAlongMinusZ) {
   EXPECT_LT(front, -back - 10);
 }
 
+TEST_F(AssetModels, KnightIsAHorseHeadWithinTheSetsBudget) {
+  Loaded knight = Load("Data/springer0.x");
+  std::size_t budget = 0;
+  for (const char* other : {"Data/bauer0.x", "Data/turm0.x", "Data/laeufer0.x", "Data/dame0.x", "Data/koenig0.x"})
+    budget = std::max(budget, Load(other).indices.size() / 3);
+  EXPECT_LE(knight.indices.size() / 3, budget);
+  // Two ears above the poll, one each side of the middle: no face that high spans the middle.
+  bool left = false, right = false;
+  for (std::size_t f = 0; f < knight.indices.size() / 3; ++f) {
+    float low = 1e9f, high = -1e9f, top = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+      const D3DXVECTOR3& p = knight.positions[knight.indices[3 * f + k]];
+      low = std::min(low, p.x), high = std::max(high, p.x), top = std::max(top, p.y);
+    }
+    if (top < 262) continue;
+    EXPECT_FALSE(low < 0 && high > 0) << "face " << f;
+    (high <= 0 ? left : right) = true;
+  }
+  EXPECT_TRUE(left && right);
+  // A head of some thickness at the eyes' height, not a board: about a third of the foot's width.
+  float thickness = 0;
+  for (const D3DXVECTOR3& p : knight.positions)
+    if (std::fabs(p.y - 200) < 15) thickness = std::max(thickness, 2 * std::fabs(p.x));
+  EXPECT_GT(thickness, 0.3f * (knight.max.x - knight.min.x));
+  // Its edges rounded: many normals of the head lean between the flat side and the rim.
+  int rounded = 0;
+  for (std::size_t i = 0; i < knight.positions.size(); ++i)
+    if (knight.positions[i].y > 80 && std::fabs(knight.normals[i].x) > 0.3f && std::fabs(knight.normals[i].x) < 0.95f)
+      ++rounded;
+  EXPECT_GT(rounded, 100);
+}
+
 TEST_F(AssetModels, DomeIsSeenFromInsideAndTextured) {
   Loaded m = Load("Data/dome.x");
   for (std::size_t i = 0; i < m.positions.size(); ++i)

@@ -16,6 +16,7 @@
 #include "platform/d3dx9/d3dx9tex.h"
 #include "platform/settings/paths.h"
 #include "platform/vcl/graphics.h"
+#include "tests/tools/sky_box_faces.h"
 
 namespace korvane::assetgen::test {
 namespace {
@@ -211,6 +212,60 @@ TEST(AssetPictures, TiledTexturesHaveNoSeams) {
   }
   // The dome's texture wraps around the horizon.
   EXPECT_LT(SeamRatio(Decode("Textures/sky3.jpg").levels[0], true), 2.0);
+}
+
+// Along each of the twelve edges of the sky box, the border texels of the two faces that meet
+// there.
+TEST(AssetPictures, SkyBoxFacesMeetAlongEveryEdge) {
+  const DecodedPicture plain = Decode(SkyFacePicture(0)), sun = Decode(SkyFacePicture(3));
+  auto picture = [&](int face) -> const d3dx9::PixelImage& { return (face == 3 ? sun : plain).levels[0]; };
+  // Where a corner of the cube is on a face, if it is one of the face's corners.
+  auto cornerOf = [](int face, const SkyCorner& c) -> const SkyCorner* {
+    for (const SkyCorner& k : kSkyFaces[face])
+      if (k.x == c.x && k.y == c.y && k.z == c.z) return &k;
+    return nullptr;
+  };
+  int edges = 0;
+  for (int a = 0; a < 6; ++a)
+    for (int b = a + 1; b < 6; ++b) {
+      // The two corners the faces share, as each face maps them.
+      std::vector<std::pair<const SkyCorner*, const SkyCorner*>> shared;
+      for (const SkyCorner& c : kSkyFaces[a])
+        if (const SkyCorner* other = cornerOf(b, c)) shared.push_back({&c, other});
+      if (shared.size() != 2) continue;
+      ++edges;
+      SCOPED_TRACE("faces " + std::to_string(a) + " and " + std::to_string(b));
+      const d3dx9::PixelImage &pa = picture(a), &pb = picture(b);
+      int worst = 0;
+      double sum = 0;
+      const int steps = 64;
+      for (int i = 0; i <= steps; ++i) {
+        float t = float(i) / steps;
+        auto texel = [&](const d3dx9::PixelImage& img, const SkyCorner* from, const SkyCorner* to) {
+          float u = from->u + (to->u - from->u) * t, v = from->v + (to->v - from->v) * t;
+          return img.at(int(std::lround(u * float(img.width - 1))), int(std::lround(v * float(img.height - 1))));
+        };
+        std::uint32_t ca = texel(pa, shared[0].first, shared[1].first);
+        std::uint32_t cb = texel(pb, shared[0].second, shared[1].second);
+        for (auto channel : {Red, Green, Blue}) {
+          int d = std::abs(channel(ca) - channel(cb));
+          worst = std::max(worst, d);
+          sum += d;
+        }
+      }
+      EXPECT_LE(worst, 6);
+      EXPECT_LE(sum / (3 * (steps + 1)), 2.0);
+    }
+  EXPECT_EQ(edges, 12);
+  // Not a blank box: each picture has clouds or a sun on its sky.
+  for (const DecodedPicture* p : {&plain, &sun}) {
+    int darkest = 255, brightest = 0;
+    for (std::uint32_t c : p->levels[0].pixels) {
+      darkest = std::min(darkest, Red(c));
+      brightest = std::max(brightest, Red(c));
+    }
+    EXPECT_GT(brightest - darkest, 60);
+  }
 }
 
 TEST(AssetPictures, ContactSheetForALook) {

@@ -1,7 +1,9 @@
 // The generated board and piece set 0 drawn through the OpenGL device without the engine: the
 // board squares with their textures on the design-0 base, the six white pieces on one rank and
 // the six black ones behind them, lit by one light. Each piece must show where it stands, the
-// white pieces light and the black ones dark; the picture is saved for a person to look at.
+// white pieces light and the black ones dark; the picture is saved for a person to look at. The
+// knight alone from the front, the side and three-quarters, on a sheet of its own; the sky box
+// seen from inside, looking up into corners where three faces meet.
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -15,6 +17,7 @@
 #include "platform/d3dx9/xmesh_load.h"
 #include "platform/settings/paths.h"
 #include "tests/support_gl/gl_window.h"
+#include "tests/tools/sky_box_faces.h"
 
 using namespace korvane;
 using namespace korvane::d3d9;
@@ -211,6 +214,137 @@ TEST_F(PieceScene, SixPiecesOfEachColourStandOnTheBoard) {
   base->Release();
   for (ID3DXMesh* m : pieces) m->Release();
   for (IDirect3DTexture9* t : {lightSquare, darkSquare, frameTexture, marble}) t->Release();
+}
+
+// The knight seen from the front (its muzzle towards the eye), from its right side and from
+// three-quarters in front, each picture cut to the middle of the view.
+TEST_F(PieceScene, KnightFromThreeSides) {
+  marble = Texture("Textures/white0.jpg");
+  ID3DXMesh* knight = Mesh("Data/springer0.x");
+  ASSERT_TRUE(marble && knight);
+  D3DXMatrixPerspectiveFovLH(&projection, kPi / 6, float(kWidth) / kHeight, 0.1f, 100.0f);
+  constexpr int kCut = 240;
+  const float turns[3] = {0, kPi / 2, kPi / 4};  // the eye's turn about the piece, from the front
+  std::vector<DWORD> sheet(std::size_t(3 * kCut) * kHeight);
+  std::vector<DWORD> front;
+  for (int v = 0; v < 3; ++v) {
+    // The muzzle looks along -z: the front view's eye stands on that side.
+    D3DXVECTOR3 eye(-1.5f * std::sin(turns[v]), 0.6f, -1.5f * std::cos(turns[v])), at(0, 0.25f, 0), up(0, 1, 0);
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF1A2030, 1.0f, 0);
+    dev->BeginScene();
+    dev->SetTransform(D3DTS_VIEW, &view);
+    dev->SetTransform(D3DTS_PROJECTION, &projection);
+    dev->SetRenderState(D3DRS_LIGHTING, TRUE);
+    dev->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+    dev->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
+    dev->SetRenderState(D3DRS_AMBIENT, 0xFF404040);
+    D3DLIGHT9 light{};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {1, 1, 0.95f, 1};
+    light.Specular = {1, 1, 1, 1};
+    // From above, over the viewer's left shoulder, whichever side the viewer stands.
+    D3DXVECTOR3 dir = at - eye + D3DXVECTOR3(0, -1.2f, 0);
+    D3DXVECTOR3 left;
+    D3DXVec3Cross(&left, &dir, &up);
+    dir += 0.5f * left;
+    D3DXVec3Normalize(&dir, &dir);
+    light.Direction = dir;
+    dev->SetLight(0, &light);
+    dev->LightEnable(0, TRUE);
+    D3DMATERIAL9 material = Material(0.9f, 0.6f, 0.6f, 30);
+    dev->SetMaterial(&material);
+    dev->SetTexture(0, marble);
+    D3DXMATRIX world;
+    D3DXMatrixScaling(&world, 0.0018f, 0.0018f, 0.0018f);
+    dev->SetTransform(D3DTS_WORLD, &world);
+    knight->DrawSubset(0);
+    dev->EndScene();
+    std::vector<DWORD> picture = window.ReadBackBuffer(dev);
+    if (v == 0) front = picture;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kCut; ++x)
+        sheet[std::size_t(y) * 3 * kCut + std::size_t(v * kCut + x)] =
+            picture[std::size_t(y) * kWidth + std::size_t((kWidth - kCut) / 2 + x)];
+  }
+  GlWindow::SavePixels(sheet, 3 * kCut, kHeight, "assetgen_knight.png");
+
+  // From the front the two ears stand apart: the highest rows of the piece show two separate
+  // runs of its pixels, with background between them.
+  auto covered = [&](int x, int y) {
+    return Difference(front[std::size_t(y) * kWidth + std::size_t(x)], 0xFF1A2030) > 30;
+  };
+  int top = -1;
+  for (int y = 0; y < kHeight && top < 0; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      if (covered(x, y)) {
+        top = y;
+        break;
+      }
+  ASSERT_GE(top, 0);
+  int runs = 0;
+  const int row = top + 6;
+  for (int x = 1; x < kWidth; ++x) runs += covered(x, row) && !covered(x - 1, row);
+  EXPECT_EQ(runs, 2) << "row " << row;
+
+  knight->Release();
+  marble->Release();
+}
+
+// The sky box drawn as the engine draws it (unlit, clamped, around the eye), seen looking up into
+// the corner of the top, +x and +z faces (the sun's) and into the opposite one of the top, -x and
+// -z faces. Where faces meet, neighbouring pixels differ no more than across a cloud's edge.
+TEST_F(PieceScene, SkyBoxCornersHaveNoSeams) {
+  using assetgen::test::kSkyFaces;
+  IDirect3DTexture9* faces[6] = {};
+  for (int f = 0; f < 6; ++f) faces[f] = Texture(assetgen::test::SkyFacePicture(f));
+  for (IDirect3DTexture9* t : faces) ASSERT_NE(t, nullptr);
+  D3DXMatrixPerspectiveFovLH(&projection, kPi / 2, float(kWidth) / kHeight, 0.1f, 10.0f);
+  D3DXMATRIX world;
+  D3DXMatrixIdentity(&world);
+  std::vector<DWORD> sheet;
+  for (float side : {1.0f, -1.0f}) {
+    D3DXVECTOR3 eye(0, 0, 0), at(side, 0.9f, side), up(0, 1, 0);
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFF00FF, 1.0f, 0);
+    dev->BeginScene();
+    dev->SetTransform(D3DTS_WORLD, &world);
+    dev->SetTransform(D3DTS_VIEW, &view);
+    dev->SetTransform(D3DTS_PROJECTION, &projection);
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    dev->SetRenderState(D3DRS_ZENABLE, FALSE);
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    dev->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    dev->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    dev->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
+    for (int f = 0; f < 6; ++f) {
+      struct Corner {
+        float x, y, z, u, v;
+      } strip[4];
+      for (int k = 0; k < 4; ++k) {
+        const auto& c = kSkyFaces[f][k];
+        strip[k] = {float(c.x), float(c.y), float(c.z), c.u, c.v};
+      }
+      dev->SetTexture(0, faces[f]);
+      dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof(Corner));
+    }
+    dev->EndScene();
+    std::vector<DWORD> picture = window.ReadBackBuffer(dev);
+    int worst = 0;
+    for (int y = 1; y < kHeight; ++y)
+      for (int x = 1; x < kWidth; ++x) {
+        DWORD c = picture[std::size_t(y) * kWidth + std::size_t(x)];
+        ASSERT_NE(c & 0xFFFFFF, 0xFF00FFu) << "a gap in the box at " << x << "," << y;
+        worst = std::max({worst, Difference(c, picture[std::size_t(y) * kWidth + std::size_t(x - 1)]),
+                          Difference(c, picture[std::size_t(y - 1) * kWidth + std::size_t(x)])});
+      }
+    EXPECT_LT(worst, 30) << "looking towards " << side;
+    sheet.insert(sheet.end(), picture.begin(), picture.end());
+  }
+  GlWindow::SavePixels(sheet, kWidth, 2 * kHeight, "assetgen_sky_corners.png");
+  for (IDirect3DTexture9* t : faces) t->Release();
 }
 
 }  // namespace

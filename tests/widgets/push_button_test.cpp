@@ -1,19 +1,25 @@
 // The windowed push button: faces by state, modal results and the drop-down menu, repeated
-// clicks, hiding a hot button, the legacy style names, and a picture of a row of buttons.
+// clicks, hiding a hot button, the legacy style names, the background behind the transparent
+// styles, and pictures of a row of buttons.
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
 #include <QTimer>
-#include <cstdlib>
 #include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/vcl/filer.h"
 #include "platform/vcl/vcl.h"
+#include "widgets/form_fill.h"
 #include "widgets/lists.h"
+#include "widgets/panels.h"
 #include "widgets/push_button.h"
 
 using namespace korvane;
@@ -43,10 +49,18 @@ struct PushButtons : ::testing::Test {
   }
 };
 
-// The face the button should show: SknDrawButtonFace with the state and flags of the drawing.
-QImage ReferenceFace(TSknButton* b, vcl::Byte state, vcl::Word flags) {
+// The face the button should show: SknDrawButtonFace with the state and flags of the drawing,
+// over the rectangle of `Background` under the button (its parent's coordinates) when given,
+// else over a fill with the button's Color.
+QImage ReferenceFace(TSknButton* b, vcl::Byte state, vcl::Word flags, vcl::TBitmap* Background = nullptr) {
   vcl::TBitmap bmp(b->Width(), b->Height());
   vcl::TRect r = vcl::Rect(0, 0, b->Width(), b->Height());
+  if (Background) {
+    bmp.Canvas()->CopyRect(r, Background->Canvas(), vcl::Bounds(b->Left(), b->Top(), b->Width(), b->Height()));
+  } else {
+    bmp.Canvas()->Brush()->SetColor(b->Color());
+    bmp.Canvas()->FillRect(r);
+  }
   SknDrawButtonFace(b, bmp.Canvas(), b->MouseOver(), nullptr, b->Color(), flags, state,
                     b->ButtonStyle(), r);
   QImage img(b->Width(), b->Height(), QImage::Format_RGB32);
@@ -57,6 +71,14 @@ QImage ReferenceFace(TSknButton* b, vcl::Byte state, vcl::Word flags) {
     }
   return img;
 }
+
+void SaveArtifact(const QImage& picture, const char* name) {
+  const QString dir = KORVANE_ARTIFACTS;
+  QDir().mkpath(dir);
+  EXPECT_TRUE(picture.save(dir + "/" + name));
+}
+
+QImage Shot(vcl::TWinControl* c) { return c->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
 TEST_F(PushButtons, FacesFollowUpHotPushedAndDisabled) {
   for (TSknUserButtonStyle style : {ubsWin40, ubsDelphi}) {
@@ -74,7 +96,7 @@ TEST_F(PushButtons, FacesFollowUpHotPushedAndDisabled) {
         b->Perform(vcl::CM_MOUSELEAVE);
         b->SetEnabled(false);
       }
-      const QImage shot = b->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      const QImage shot = Shot(b);
       EXPECT_EQ(b->DrawState(), c.state) << c.name;
       EXPECT_EQ(shot, ReferenceFace(b, c.state, c.flags)) << int(style) << " " << c.name;
     }
@@ -255,9 +277,157 @@ TEST_F(PushButtons, PictureOfARowOfButtons) {
     ++row;
   }
   p.end();
-  if (const char* dir = std::getenv("KORVANE_ARTIFACTS")) {
-    EXPECT_TRUE(sheet.save(QString(dir) + "/widgets-push-buttons.png"));
+  SaveArtifact(sheet, "widgets-push-buttons.png");
+}
+
+// A panel filled with a tiled picture whose every pixel differs, and buttons on it that count
+// their drawings and the news of a changed background.
+struct CountingButton : TSknButton {
+  using TSknButton::TSknButton;
+  int draws = 0, backgroundChanges = 0;
+  void DrawItem(const vcl::TDrawItemStruct& Item) override {
+    ++draws;
+    TSknButton::DrawItem(Item);
   }
+  void BackgroundChanged() override {
+    ++backgroundChanges;
+    TSknButton::BackgroundChanged();
+  }
+};
+
+std::unique_ptr<vcl::TBitmap> Tile(int shift) {
+  auto b = std::make_unique<vcl::TBitmap>(16, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) b->Canvas()->SetPixels(x, y, vcl::RGB(x * 16, y * 16, 120 + shift));
+  return b;
+}
+
+struct ButtonsOnAPicture : PushButtons {
+  TSknPanelFill* panel = nullptr;
+  std::unique_ptr<vcl::TBitmap> tile = Tile(0);
+  void SetUp() override {
+    PushButtons::SetUp();
+    panel = new TSknPanelFill(&form);
+    panel->SetParent(&form);
+    panel->SetBounds(10, 50, 380, 120);
+    panel->Bevel()->SetStyleOuter(bvNone);
+    panel->FillObject()->SetBitmap(tile.get());
+    panel->FillObject()->SetTileMode(tmTile);
+    panel->FillObject()->SetStyle(sfBitmap);
+    vcl::Application->ProcessMessages();
+  }
+  CountingButton* OnPanel(int left, TSknUserButtonStyle style, vcl::TWinControl* parent = nullptr) {
+    auto* b = new CountingButton(&form);
+    b->SetParent(parent ? parent : panel);
+    b->SetBounds(left, 13, 75, 25);
+    b->SetButtonStyle(style);
+    return b;
+  }
+};
+
+TEST_F(ButtonsOnAPicture, TransparentStylesShowThePictureAroundTheirFace) {
+  for (TSknUserButtonStyle style : {ubsExplorer, ubsExplorerColored, ubsOfficeTransp}) {
+    SCOPED_TRACE(SknButtonStyleName(style));
+    TSknButton* b = OnPanel(37, style);
+    ASSERT_NE(panel->Buffer(), nullptr);
+    EXPECT_EQ(Shot(b), ReferenceFace(b, 0, 1, panel->Buffer()));
+    b->Perform(vcl::CM_MOUSEENTER);
+    EXPECT_EQ(Shot(b), ReferenceFace(b, 2, 1 | 0x40, panel->Buffer()));
+    delete b;
+  }
+  // An opaque style keeps its own face and Color; a transparent one on a panel without a
+  // picture shows its Color.
+  TSknButton* opaque = OnPanel(37, ubsWin40);
+  EXPECT_EQ(Shot(opaque), ReferenceFace(opaque, 0, 1));
+  delete opaque;
+  panel->FillObject()->SetStyle(sfNone);
+  ASSERT_EQ(panel->Buffer(), nullptr);
+  TSknButton* bare = OnPanel(37, ubsExplorer);
+  bare->SetColor(vcl::clAqua);
+  EXPECT_EQ(Shot(bare), ReferenceFace(bare, 0, 1));
+}
+
+TEST_F(ButtonsOnAPicture, TheButtonAnswersForTheBackgroundBehindIt) {
+  TSknButton* b = OnPanel(37, ubsExplorer);
+  ISknBackground* intf = nullptr;
+  ASSERT_TRUE(SknComponentSupports(b, intf));
+  EXPECT_TRUE(intf->IsTransparent());
+  EXPECT_TRUE(intf->HasBackground());
+  EXPECT_EQ(intf->GetBackgroundBitmap(), panel->Buffer());
+  EXPECT_EQ(intf->MapToBackground(vcl::TPoint(2, 3)), vcl::TPoint(39, 16));
+  EXPECT_EQ(intf->GetBackgroundPalette(), nullptr);
+  EXPECT_EQ(intf->GetBackgroundChildCount(), 0);
+  EXPECT_EQ(intf->GetBackgroundChild(0), nullptr);
+  vcl::TBitmap copy(10, 5);
+  EXPECT_TRUE(intf->PaintBackground(copy.Canvas(), vcl::Rect(0, 0, 10, 5), vcl::TPoint(4, 6)));
+  EXPECT_EQ(copy.Canvas()->Pixels(3, 2), panel->Buffer()->Canvas()->Pixels(37 + 4 + 3, 13 + 6 + 2));
+  // An opaque style is not transparent, so the panel's picture is not its background.
+  b->SetButtonStyle(ubsDelphi);
+  EXPECT_FALSE(intf->IsTransparent());
+  EXPECT_FALSE(intf->HasBackground());
+  // Without a parent there is nothing to copy.
+  b->SetParent(nullptr);
+  EXPECT_EQ(intf->GetBackgroundBitmap(), nullptr);
+  EXPECT_FALSE(intf->PaintBackground(copy.Canvas(), vcl::Rect(0, 0, 10, 5), vcl::TPoint(0, 0)));
+  delete b;
+}
+
+TEST_F(ButtonsOnAPicture, ANewPictureOnThePanelRedrawsTheButton) {
+  CountingButton* b = OnPanel(37, ubsOfficeTransp);
+  Wait(30);
+  b->draws = 0;
+  auto other = Tile(100);
+  panel->FillObject()->SetBitmap(other.get());
+  EXPECT_EQ(b->backgroundChanges, 1);
+  Wait(30);
+  EXPECT_GT(b->draws, 0);
+  EXPECT_EQ(Shot(b), ReferenceFace(b, 0, 1, panel->Buffer()));
+  EXPECT_EQ(panel->Buffer()->Canvas()->Pixels(37, 13), other->Canvas()->Pixels(37 % 16, 13 % 16));
+}
+
+TEST_F(ButtonsOnAPicture, OnAFormTheFormFillIsTheBackground) {
+  auto* fill = new TSknFormFill(&form);
+  fill->BeginLoading();  // as the form loader makes it
+  fill->FillObject()->SetBitmap(tile.get());
+  fill->FillObject()->SetTileMode(tmTile);
+  fill->FillObject()->SetStyle(sfBitmap);
+  fill->EndLoading();
+  form.Repaint();
+  CountingButton* b = OnPanel(37, ubsExplorer, &form);
+  ASSERT_TRUE(b->HasBackground());
+  ASSERT_NE(fill->GetBackgroundBitmap(), nullptr);
+  EXPECT_EQ(Shot(b), ReferenceFace(b, 0, 1, fill->GetBackgroundBitmap()));
+}
+
+TEST_F(ButtonsOnAPicture, PictureOfEveryStyleOnAPicturePanel) {
+  // A sunset of soft bands with a darker diagonal weave, so what shows through is plain to see.
+  vcl::TBitmap picture(64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const int weave = ((x + y) / 8 + (x - y + 64) / 8) % 2 ? 0 : 18;
+      picture.Canvas()->SetPixels(x, y, vcl::RGB(240 - weave, 170 + y - weave, 90 + 2 * x - weave));
+    }
+  form.SetBounds(0, 0, 760, 220);
+  panel->SetBounds(0, 0, 712, 130);
+  panel->FillObject()->SetBitmap(&picture);
+  std::vector<TSknButton*> buttons;
+  for (int style = 0; style <= int(ubsWin40Ext); ++style) {
+    const auto s = TSknUserButtonStyle(style);
+    TSknButton* b = OnPanel(12 + 100 * (style % 7), s);
+    b->SetBounds(b->Left(), 25 + 55 * (style / 7), 92, 26);
+    std::string name = SknButtonStyleName(s).substr(3);
+    b->SetCaption(name);
+    if (style == int(ubsExplorer) || style == int(ubsOffice)) b->Perform(vcl::CM_MOUSEENTER);  // two hot ones
+    buttons.push_back(b);
+  }
+  Wait(30);
+  const QImage sheet = Shot(panel);
+  // Around the face of a transparent style the picture shows.
+  TSknButton* explorer = buttons[std::size_t(ubsExplorerColored)];
+  const QRgb corner = sheet.pixel(explorer->Left(), explorer->Top());
+  const vcl::TColor under = panel->Buffer()->Canvas()->Pixels(explorer->Left(), explorer->Top());
+  EXPECT_EQ(vcl::RGB(qRed(corner), qGreen(corner), qBlue(corner)), under);
+  SaveArtifact(sheet, "widgets-push-buttons-on-picture.png");
 }
 
 }  // namespace

@@ -189,48 +189,139 @@ std::vector<std::array<std::size_t, 3>> Triangulate(const std::vector<std::pair<
 
 }  // namespace
 
+std::vector<std::pair<float, float>> SmoothOutline(const std::vector<std::pair<float, float>>& points, int count) {
+  const std::size_t n = points.size();
+  // The curve finely sampled first, then walked at even steps of its length.
+  constexpr int fine = 16;
+  std::vector<std::pair<float, float>> dense;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto& p0 = points[(i + n - 1) % n];
+    const auto& p1 = points[i];
+    const auto& p2 = points[(i + 1) % n];
+    const auto& p3 = points[(i + 2) % n];
+    for (int k = 0; k < fine; ++k) {
+      float t = float(k) / fine, t2 = t * t, t3 = t2 * t;
+      auto blend = [&](float a, float b, float c, float d) {
+        return 0.5f * (2 * b + (c - a) * t + (2 * a - 5 * b + 4 * c - d) * t2 + (3 * b - a - 3 * c + d) * t3);
+      };
+      dense.push_back({blend(p0.first, p1.first, p2.first, p3.first),
+                       blend(p0.second, p1.second, p2.second, p3.second)});
+    }
+  }
+  std::vector<float> along(dense.size() + 1, 0.0f);
+  for (std::size_t i = 0; i < dense.size(); ++i) {
+    const auto& a = dense[i];
+    const auto& b = dense[(i + 1) % dense.size()];
+    along[i + 1] = along[i] + std::hypot(b.first - a.first, b.second - a.second);
+  }
+  std::vector<std::pair<float, float>> out;
+  std::size_t k = 0;
+  for (int i = 0; i < count; ++i) {
+    float s = along.back() * float(i) / float(count);
+    while (along[k + 1] < s) ++k;
+    float t = along[k + 1] > along[k] ? (s - along[k]) / (along[k + 1] - along[k]) : 0.0f;
+    const auto& a = dense[k];
+    const auto& b = dense[(k + 1) % dense.size()];
+    out.push_back({a.first + (b.first - a.first) * t, a.second + (b.second - a.second) * t});
+  }
+  return out;
+}
+
 void Extrude(Mesh& mesh, const std::vector<std::pair<float, float>>& outlineZY,
-             const std::function<float(float z, float y)>& halfWidth) {
+             const std::function<float(float z, float y)>& halfWidth, float bevel, int bevelSteps) {
   std::vector<std::pair<float, float>> p = outlineZY;
   if (SignedArea(p) < 0) std::reverse(p.begin(), p.end());
   const std::size_t n = p.size();
-  auto at = [&](std::size_t i, float side) {
-    return Vec3{side * halfWidth(p[i].first, p[i].second), p[i].second, p[i].first};
-  };
-  float length = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    std::size_t j = (i + 1) % n;
+  // Each outline point's outside direction (the mean of its two edges'; counter-clockwise in
+  // (z, y) the outside of edge (dz, dy) is (dy, -dz)) and how far it moves per unit of inset.
+  std::vector<std::pair<float, float>> outside(n);
+  std::vector<float> miter(n);
+  auto edgeOutside = [&](std::size_t i, std::size_t j) {
     float dz = p[j].first - p[i].first, dy = p[j].second - p[i].second;
     float len = std::hypot(dz, dy);
-    // Counter-clockwise in (z, y): the outside of edge (dz, dy) is (dy, -dz).
-    Vec3 outside{0, -dz / len, dy / len};
-    Vec3 a = at(i, -1), b = at(i, 1), c = at(j, 1), d = at(j, -1);
-    Vec3 normal = Normalized(Cross(Sub(b, a), Sub(d, a)));
-    if (Dot(normal, outside) < 0) normal = {-normal.x, -normal.y, -normal.z};
-    std::uint32_t first = std::uint32_t(mesh.vertices.size());
-    float u0 = length / 100.0f, u1 = (length + len) / 100.0f;
-    mesh.Add({a, normal, u0, 0});
-    mesh.Add({b, normal, u0, 1});
-    mesh.Add({c, normal, u1, 1});
-    mesh.Add({d, normal, u1, 0});
-    mesh.Quad(first, first + 1, first + 2, first + 3, normal);
-    length += len;
+    return std::make_pair(dy / len, -dz / len);
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    auto before = edgeOutside((i + n - 1) % n, i), after = edgeOutside(i, (i + 1) % n);
+    float oz = before.first + after.first, oy = before.second + after.second;
+    float len = std::hypot(oz, oy);
+    outside[i] = len > 0 ? std::make_pair(oz / len, oy / len) : after;
+    miter[i] = 1.0f / std::max(0.7f, outside[i].first * after.first + outside[i].second * after.second);
   }
-  auto triangles = Triangulate(p);
+  // A point of the rim: outline point i on one side, `angle` along the quarter circle from the
+  // rim's middle band (0) to the flat side (pi / 2).
+  auto rim = [&](std::size_t i, float side, float angle) {
+    float inset = bevel * (1 - std::cos(angle)) * miter[i];
+    float z = p[i].first - outside[i].first * inset, y = p[i].second - outside[i].second * inset;
+    float w = std::max(halfWidth(z, y), bevel + 0.5f);
+    MeshVertex v;
+    v.position = {side * (w - bevel + bevel * std::sin(angle)), y, z};
+    v.normal = Normalized({side * std::sin(angle), outside[i].second * std::cos(angle),
+                           outside[i].first * std::cos(angle)});
+    return v;
+  };
+  // Rings of the rim from the -x side's flat edge round to the +x side's.
+  std::vector<std::pair<float, float>> rings;  // side, angle
+  for (int k = bevelSteps; k >= 0; --k) rings.push_back({-1.0f, Pi / 2 * float(k) / float(bevelSteps)});
+  for (int k = 0; k <= bevelSteps; ++k) rings.push_back({1.0f, Pi / 2 * float(k) / float(bevelSteps)});
+  std::vector<float> along(n + 1, 0.0f);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto& b = p[(i + 1) % n];
+    along[i + 1] = along[i] + std::hypot(b.first - p[i].first, b.second - p[i].second);
+  }
+  const std::uint32_t first = std::uint32_t(mesh.vertices.size());
+  const std::uint32_t perRing = std::uint32_t(n + 1);  // the seam's point twice, for the texture
+  for (std::size_t r = 0; r < rings.size(); ++r)
+    for (std::size_t i = 0; i <= n; ++i) {
+      MeshVertex v = rim(i % n, rings[r].first, rings[r].second);
+      v.u = along[i] / 100.0f;
+      v.v = float(r) / float(rings.size() - 1);
+      mesh.Add(v);
+    }
+  for (std::uint32_t r = 0; r + 1 < rings.size(); ++r)
+    for (std::uint32_t i = 0; i < n; ++i) {
+      std::uint32_t a = first + r * perRing + i, b = a + 1, c = b + perRing, d = a + perRing;
+      Vec3 wanted = Add(Add(mesh.vertices[a].normal, mesh.vertices[b].normal),
+                        Add(mesh.vertices[c].normal, mesh.vertices[d].normal));
+      mesh.Quad(a, b, c, d, wanted);
+    }
+  // The flat sides inside the rim: the inset outline, triangulated.
+  std::vector<std::pair<float, float>> inner(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    Vec3 q = rim(i, 1.0f, Pi / 2).position;
+    inner[i] = {q.z, q.y};
+  }
+  auto triangles = Triangulate(inner);
   for (float side : {-1.0f, 1.0f}) {
-    std::uint32_t first = std::uint32_t(mesh.vertices.size());
+    std::uint32_t start = std::uint32_t(mesh.vertices.size());
     for (std::size_t i = 0; i < n; ++i) {
       // The side's normal leans with the width: (1, -dw/dy, -dw/dz) on the +x side.
       const float e = 1.0f;
-      float z = p[i].first, y = p[i].second;
+      float z = inner[i].first, y = inner[i].second;
       float dwdy = (halfWidth(z, y + e) - halfWidth(z, y - e)) / (2 * e);
       float dwdz = (halfWidth(z + e, y) - halfWidth(z - e, y)) / (2 * e);
-      Vec3 normal = Normalized({side, -dwdy, -dwdz});
-      mesh.Add({at(i, side), normal, z / 100.0f, y / 100.0f});
+      MeshVertex v = rim(i, side, Pi / 2);
+      v.normal = Normalized({side, -dwdy, -dwdz});
+      v.u = z / 100.0f;
+      v.v = y / 100.0f;
+      mesh.Add(v);
     }
     for (const auto& t : triangles)
-      mesh.Triangle(first + std::uint32_t(t[0]), first + std::uint32_t(t[1]), first + std::uint32_t(t[2]),
+      mesh.Triangle(start + std::uint32_t(t[0]), start + std::uint32_t(t[1]), start + std::uint32_t(t[2]),
                     {side, 0, 0});
+  }
+}
+
+void Pose(Mesh& mesh, std::uint32_t first, Vec3 scale, float turnX, float turnZ, Vec3 move) {
+  const float cx = std::cos(turnX), sx = std::sin(turnX), cz = std::cos(turnZ), sz = std::sin(turnZ);
+  auto turn = [&](Vec3 v) {
+    Vec3 a{v.x, v.y * cx - v.z * sx, v.y * sx + v.z * cx};
+    return Vec3{a.x * cz - a.y * sz, a.x * sz + a.y * cz, a.z};
+  };
+  for (std::size_t i = first; i < mesh.vertices.size(); ++i) {
+    MeshVertex& v = mesh.vertices[i];
+    v.position = Add(turn({v.position.x * scale.x, v.position.y * scale.y, v.position.z * scale.z}), move);
+    v.normal = Normalized(turn({v.normal.x / scale.x, v.normal.y / scale.y, v.normal.z / scale.z}));
   }
 }
 

@@ -1,5 +1,5 @@
 // Building triangle meshes for the generated models: surfaces turned from a profile, outlines
-// extruded into slabs, boxes, rectangular slabs made of stacked rings, and saving through D3DX's
+// extruded into slabs with rounded rims, boxes, rectangular slabs made of stacked rings, and saving through D3DX's
 // .x writer on a null device. Triangles are wound so that their front faces the normal the
 // caller wants (Direct3D's clockwise fronts), whatever order the corners come in.
 #pragma once
@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvane::assetgen {
@@ -51,11 +52,20 @@ void AddArc(Profile& profile, float centreR, float centreY, float rx, float ry, 
 // bottom along the outside to the axis at the top. Texture u goes around, v along the profile.
 void Lathe(Mesh& mesh, const Profile& profile, int segments, Vec3 offset = {});
 
-// An outline in the z/y plane (any orientation, simple polygon) extruded along x, capped on both
-// sides: a closed slab. Its half thickness at each outline point is halfWidth(z, y), so the sides
-// may lean in (a smooth width keeps them nearly flat).
+// A closed curve in the z/y plane through the given points (a Catmull-Rom curve), resampled
+// into `count` points evenly spaced along it.
+std::vector<std::pair<float, float>> SmoothOutline(const std::vector<std::pair<float, float>>& points, int count);
+
+// An outline in the z/y plane (any orientation, simple polygon) made into a slab along x, capped
+// on both sides: a closed solid. Its half thickness at each outline point is halfWidth(z, y), so
+// the sides may lean in; the rim is rounded by a quarter circle of radius `bevel` in `bevelSteps`
+// pieces (the outline's narrowest part must be wider than twice the bevel).
 void Extrude(Mesh& mesh, const std::vector<std::pair<float, float>>& outlineZY,
-             const std::function<float(float z, float y)>& halfWidth);
+             const std::function<float(float z, float y)>& halfWidth, float bevel, int bevelSteps);
+
+// Places the vertices from `first` on, built around the origin: scaled (positive factors), turned
+// about x and then about z (radians), then moved; their normals follow.
+void Pose(Mesh& mesh, std::uint32_t first, Vec3 scale, float turnX, float turnZ, Vec3 move);
 
 // A box from its centre, half sizes and a turn about the y axis (radians).
 void Box(Mesh& mesh, Vec3 centre, Vec3 half, float yaw = 0);

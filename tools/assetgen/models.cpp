@@ -66,24 +66,81 @@ Mesh Bishop() {
   return m;
 }
 
+// The knight's head and neck in side view (z, y), the muzzle towards -z: the back of the neck
+// up to the poll, the forehead and nose, the mouth, the jaw, the throat and the chest.
+const std::vector<std::pair<float, float>> KnightHead = {
+    {46, 56},   {50, 100},  {50, 140},  {44, 180},  {34, 212},  {22, 238},  {8, 254},   {-6, 258},
+    {-20, 252}, {-36, 236}, {-52, 216}, {-66, 196}, {-78, 178}, {-85, 164}, {-87, 154}, {-83, 147},
+    {-74, 144}, {-78, 138}, {-76, 130}, {-62, 124}, {-44, 122}, {-28, 126}, {-18, 120}, {-22, 106},
+    {-32, 88},  {-40, 72},  {-44, 58},  {-30, 50},  {-10, 48},  {10, 48},   {30, 50}};
+// The back of the neck from behind the ears down to the withers, where the mane grows.
+const std::vector<std::pair<float, float>> KnightNeckBack = {
+    {14, 250}, {24, 236}, {35, 211}, {44, 180}, {50, 140}, {50, 100}, {46, 70}};
+
+// Half the head's thickness: broad at the neck, narrowing towards the poll and the muzzle, the
+// cheeks a little fuller.
+float KnightHalfWidth(float z, float y) {
+  float w = 38.0f - 10.0f * (y - 54.0f) / 200.0f;
+  if (z < -30) w -= 0.24f * (-30 - z);
+  float cz = (z + 30) / 22, cy = (y - 150) / 22;
+  return w + 4.0f * std::exp(-(cz * cz + cy * cy));
+}
+
+// Where the neck's back line is at t (0 at the poll, 1 at the withers), and its outside.
+std::pair<std::pair<float, float>, std::pair<float, float>> NeckBackAt(float t) {
+  const auto& line = KnightNeckBack;
+  float f = t * float(line.size() - 1);
+  std::size_t k = std::min(std::size_t(f), line.size() - 2);
+  float s = f - float(k);
+  const auto& a = line[k];
+  const auto& b = line[k + 1];
+  float dz = b.first - a.first, dy = b.second - a.second, len = std::hypot(dz, dy);
+  // Going down the back, the outside (towards +z) is (-dy, dz).
+  return {{a.first + dz * s, a.second + dy * s}, {-dy / len, dz / len}};
+}
+
+// A small closed body turned about y: an ear (a pointed leaf) or a ball.
+Profile Ear() { return {{0, 0, true}, {10, 0, true}, {11, 10}, {9, 22}, {5.5f, 33}, {2, 40}, {0, 44}}; }
+Profile Ball(float r) {
+  Profile p = {{0, -r}};
+  AddArc(p, 0, 0, r, r, -90, 90, 5);
+  return p;
+}
+
 Mesh Knight() {
   Profile p = Foot(88);
   Append(p, {{54, 52}, {50, 66, true}, {0, 66, true}});
   Mesh m;
   Lathe(m, p, PieceSegments);
-  // The horse's head in side view (z, y), its muzzle towards -z: the neck's back, the mane up to
-  // the ear, the forehead and nose, the mouth, the throat and the chest.
-  const std::vector<std::pair<float, float>> head = {
-      {44, 55},   {50, 110},  {46, 160},  {36, 205},  {22, 238},  {12, 262},  {6, 285},
-      {-6, 262},  {-26, 250}, {-60, 214}, {-82, 186}, {-86, 172}, {-80, 160}, {-58, 156},
-      {-40, 146}, {-26, 118}, {-32, 82},  {-42, 55}};
-  std::vector<std::pair<float, float>> shifted;
-  for (auto [z, y] : head) shifted.push_back({z + 12, y});
-  // Broad at the neck, narrower towards the ears and the muzzle.
-  Extrude(m, shifted, [](float z, float y) {
-    float w = 32.0f - 12.0f * (y - 55.0f) / 230.0f;
-    return z < -30 ? w - 0.12f * (-30 - z) : w;
-  });
+  // The head: the outline made round and even, with a thickness and a rounded rim.
+  Extrude(m, SmoothOutline(KnightHead, 80), KnightHalfWidth, 8, 3);
+  // The mane: a thinner ridge along the back of the neck, its edge in tufts.
+  std::vector<std::pair<float, float>> mane;
+  constexpr int tufts = 9;
+  for (int i = 0; i <= 2 * tufts; ++i) {
+    float t = float(i) / float(2 * tufts);
+    auto [at, out] = NeckBackAt(t);
+    float reach = i % 2 == 1 ? 13.0f - 4.0f * t : 5.0f;
+    mane.push_back({at.first + out.first * reach, at.second + out.second * reach});
+  }
+  for (float t : {1.0f, 0.66f, 0.33f, 0.0f}) {
+    auto [at, out] = NeckBackAt(t);
+    mane.push_back({at.first - out.first * 16, at.second - out.second * 16});
+  }
+  Extrude(m, SmoothOutline(mane, 48), [](float, float) { return 11.0f; }, 4, 2);
+  // Ears, pricked and leaning a little outwards and back; the eyes and nostrils, flat bulges on
+  // the sides.
+  for (float side : {-1.0f, 1.0f}) {
+    std::uint32_t first = std::uint32_t(m.vertices.size());
+    Lathe(m, Ear(), 10);
+    Pose(m, first, {1, 1, 0.55f}, 0.25f, -side * 0.22f, {side * 12, 243, 0});
+    first = std::uint32_t(m.vertices.size());
+    Lathe(m, Ball(7), 10);
+    Pose(m, first, {0.5f, 0.85f, 1.3f}, 0, 0, {side * (KnightHalfWidth(-36, 206) - 1.5f), 206, -36});
+    first = std::uint32_t(m.vertices.size());
+    Lathe(m, Ball(6), 8);
+    Pose(m, first, {0.5f, 1, 1.2f}, 0, 0, {side * (KnightHalfWidth(-77, 160) - 1.5f), 160, -77});
+  }
   return m;
 }
 

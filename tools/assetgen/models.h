@@ -1,6 +1,7 @@
-// The generated .x models in Data/: the static piece set 0 (turned from profiles, the knight's
-// head extruded from an outline on a turned base), the board bases of designs 0 and 2, the sky
-// dome, and a few small models for tests in Test/ (with their own textures).
+// The generated .x models in Data/: the static piece set 0 (turned from profiles; the knight's
+// head a slab with a rounded rim cut from a side outline, with mane, ears and eyes, on a turned
+// base), the board bases of designs 0 and 2, the sky dome, and a few small models for tests in
+// Test/ (with their own textures).
 #pragma once
 
 #include <filesystem>

@@ -106,19 +106,29 @@ Picture SkyDome() {
   return p;
 }
 
-// A side of the sky box: the gradient from the horizon (bottom rows) upwards, light haze, and on
-// the sunny side a glow.
+// The sky box: "skyb2.jpg" lies on five faces in four different turns (three sides, the top and
+// the bottom) and "skyb3.jpg" on the sixth, a side. Pictures that meet themselves along every edge
+// in all those turns must show the same all along their borders, so both are an even blue whose
+// clouds, shading and sun fade out before the border: the faces meet without a seam.
 Picture SkyBoxFace(bool sun) {
+  const Color blue{0.45f, 0.63f, 0.9f}, cloudLow{0.8f, 0.83f, 0.88f}, cloudHigh{0.98f, 0.98f, 0.99f};
   Picture p(256, 256);
   for (int y = 0; y < p.height; ++y)
     for (int x = 0; x < p.width; ++x) {
-      float u = float(x) / float(p.width), v = float(y) / float(p.height);
-      Color c = WithClouds(SkyGradient(1.0f - v), u, v, 4, 41, 0.3f);
+      // The border pixels lie exactly on the face's edges.
+      float u = float(x) / float(p.width - 1), v = float(y) / float(p.height - 1);
+      float border = std::min(std::min(u, 1 - u), std::min(v, 1 - v));
+      float t = std::clamp(border / 0.24f, 0.0f, 1.0f);
+      float inside = t * t * (3 - 2 * t);
+      float n = Fbm(u, v, 5, 5, sun ? 43 : 41);
+      float cloud = std::clamp((n * inside - 0.52f) * 3.5f, 0.0f, 1.0f);
+      Color sky = Scale(blue, 1.0f + 0.08f * inside * (Fbm(u, v, 2, 3, 47) - 0.5f));
+      Color c = Mix(sky, Mix(cloudLow, cloudHigh, std::clamp((n - 0.52f) * 4, 0.0f, 1.0f)), cloud * 0.9f);
       if (sun) {
-        float dx = u - 0.5f, dy = v - 0.35f;
+        float dx = u - 0.5f, dy = v - 0.42f;
         float d = std::sqrt(dx * dx + dy * dy);
-        float glow = std::exp(-d * d / 0.004f) + 0.35f * std::exp(-d * d / 0.05f);
-        c = Mix(c, Color{1.0f, 0.97f, 0.85f}, std::clamp(glow, 0.0f, 1.0f));
+        float glow = std::exp(-d * d / 0.003f) + 0.4f * std::exp(-d * d / 0.03f);
+        c = Mix(c, Color{1.0f, 0.97f, 0.85f}, std::clamp(glow * inside, 0.0f, 1.0f));
       }
       p.at(x, y) = c;
     }
@@ -173,8 +183,8 @@ void WriteTextures(const std::filesystem::path& root) {
   WriteJPEG(root, "Textures/white0.jpg", Marble(n, {0.96f, 0.95f, 0.92f}, {0.62f, 0.6f, 0.58f}, 606, 2));
   // Sky of the garden: the dome and the box sides, one of them with the sun.
   WriteJPEG(root, "Textures/sky3.jpg", SkyDome());
-  WriteJPEG(root, "Textures/skyb2.jpg", SkyBoxFace(false));
-  WriteJPEG(root, "Textures/skyb3.jpg", SkyBoxFace(true));
+  WriteJPEG(root, "Textures/skyb2.jpg", SkyBoxFace(false), 95);
+  WriteJPEG(root, "Textures/skyb3.jpg", SkyBoxFace(true), 95);
   // Ground of the planet landscape and its normal map.
   Field ground = StoneHeights(n, 707);
   WriteJPEG(root, "Textures/env41.jpg", Stone(ground, {0.3f, 0.24f, 0.2f}, {0.72f, 0.6f, 0.5f}));
