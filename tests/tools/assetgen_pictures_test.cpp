@@ -63,6 +63,45 @@ const PictureCase pictures[] = {
     {"Textures/env41.jpg", ImageFileKind::JPG, 256, 256, false, false},
     {"Textures/env41n.jpg", ImageFileKind::JPG, 256, 256, false, false},
     {"Textures/metal1.dds", ImageFileKind::DDS, 64, 64, true, false},
+    // The piece materials and their reflections.
+    {"Textures/weissm.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/modern.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/gold2.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/test2.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/marbp2.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/woodm.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/test0.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/eisen.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/eisenmodw.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/eisenmodb.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/metalm.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/metal2.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/metalw.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/sand.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/marbp3a.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/marble15.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/marble13.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/marbp4.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/marmorg.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/stonew.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/stonebb.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/stoneold.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/stoneold2.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/stoneoldb.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/stoneclw.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/stoneclb.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/glass1.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/glass2.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/glass3.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/gray.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/rauch.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/1024a.jpg", ImageFileKind::JPG, 512, 512, false, false},
+    {"Textures/glanz4.dds", ImageFileKind::DDS, 64, 64, true, false},
+    {"Textures/3.dds", ImageFileKind::DDS, 64, 64, true, false},
+    {"Textures/metal1s.dds", ImageFileKind::DDS, 64, 64, true, false},
+    {"Textures/glanz1.dds", ImageFileKind::DDS, 64, 64, true, false},
+    {"Textures/2.dds", ImageFileKind::DDS, 64, 64, true, false},
+    {"Textures/1.dds", ImageFileKind::DDS, 64, 64, true, false},
     {"Test/box.tga", ImageFileKind::TGA, 64, 64, false, true},
     {"Test/grid.dds", ImageFileKind::DDS, 32, 32, false, false},
 };
@@ -163,7 +202,9 @@ double SeamRatio(const d3dx9::PixelImage& img, bool columns) {
 
 TEST(AssetPictures, TiledTexturesHaveNoSeams) {
   for (const char* file : {"Textures/white1.jpg", "Textures/black1.jpg", "Textures/tex1.jpg", "Textures/white0.jpg",
-                           "Textures/white3a.jpg", "Textures/env41.jpg", "Textures/env41n.jpg"}) {
+                           "Textures/white3a.jpg", "Textures/env41.jpg", "Textures/env41n.jpg",
+                           "Textures/marble13.jpg", "Textures/eisen.jpg", "Textures/stonebb.jpg",
+                           "Textures/glass1.jpg", "Textures/1024a.jpg", "Textures/gold2.jpg"}) {
     SCOPED_TRACE(file);
     DecodedPicture p = Decode(file);
     EXPECT_LT(SeamRatio(p.levels[0], true), 2.0);

@@ -8,6 +8,7 @@
 #include "tools/assetgen/dialog_pictures.h"
 #include "tools/assetgen/files.h"
 #include "tools/assetgen/heightmaps.h"
+#include "tools/assetgen/materials.h"
 #include "tools/assetgen/md2_figures.h"
 #include "tools/assetgen/models.h"
 #include "tools/assetgen/music.h"
@@ -28,6 +29,7 @@ const Writer writers[] = {
     {"music", korvane::assetgen::WriteMusic},
     {"heightmaps", korvane::assetgen::WriteHeightmaps},
     {"textures", korvane::assetgen::WriteTextures},
+    {"materials", korvane::assetgen::WriteMaterials},
     {"models", korvane::assetgen::WriteModels},
     {"md2 figures", korvane::assetgen::WriteMD2Figures},
     {"widget pictures", korvane::assetgen::WriteWidgetPictures},

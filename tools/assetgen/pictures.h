@@ -51,6 +51,25 @@ float Fbm(float u, float v, int cells, int octaves, std::uint32_t seed, float ga
 // scales the slopes. Wraps at the edges.
 Picture NormalMap(const Field& heights, float strength);
 
+// Six square cube faces in Direct3D's order, each texel coloured by the direction it looks along
+// (not normalised); a colour that depends on the direction only gives faces that meet without seams.
+template <class ColourOf>
+std::vector<Picture> CubeFaces(int size, ColourOf colourOf) {
+  std::vector<Picture> faces;
+  for (int face = 0; face < 6; ++face) {
+    Picture p(size, size);
+    for (int j = 0; j < size; ++j)
+      for (int i = 0; i < size; ++i) {
+        const float s = 2.0f * (float(i) + 0.5f) / float(size) - 1.0f;
+        const float t = 2.0f * (float(j) + 0.5f) / float(size) - 1.0f;
+        const float d[6][3] = {{1, -t, -s}, {-1, -t, s}, {s, 1, t}, {s, -1, -t}, {s, -t, 1}, {-s, -t, -1}};
+        p.at(i, j) = colourOf(d[face][0], d[face][1], d[face][2]);
+      }
+    faces.push_back(std::move(p));
+  }
+  return faces;
+}
+
 std::vector<std::uint8_t> EncodeTGA(const Picture& picture, bool alpha);
 // An uncompressed 32-bit DDS: one picture, or six square cube faces in Direct3D's order
 // (+X, -X, +Y, -Y, +Z, -Z). One level each.

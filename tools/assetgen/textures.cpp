@@ -8,8 +8,8 @@
 namespace korvane::assetgen {
 
 namespace {
-
 constexpr float Pi = 3.14159265f;
+}  // namespace
 
 // Marble: a base colour crossed by veins that bend with the noise.
 Picture Marble(int size, Color base, Color vein, std::uint32_t seed, int veins) {
@@ -69,12 +69,17 @@ Picture BrushedMetal(int size, Color tint, float level, std::uint32_t seed) {
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
       float u = float(x) / float(size), v = float(y) / float(size);
-      float streak = TiledNoise(u * 0.03125f, v, 128, seed) * 0.6f + TiledNoise(u, v, 256, seed + 1) * 0.4f;
+      // The long streaks stretch a few noise cells across the whole width; blending the stretch
+      // with its copy one width earlier makes the two edges meet.
+      float along = TiledNoise(u * 0.03125f, v, 128, seed) * (1 - u) + TiledNoise((u - 1) * 0.03125f, v, 128, seed) * u;
+      float streak = along * 0.6f + TiledNoise(u, v, 256, seed + 1) * 0.4f;
       float sheen = 0.5f + 0.5f * std::cos(2 * Pi * (u + 0.3f * Fbm(u, v, 2, 2, seed + 2)));
       p.at(x, y) = Scale(tint, level * (0.82f + 0.12f * streak + 0.1f * sheen));
     }
   return p;
 }
+
+namespace {
 
 // Sky colour by height above the horizon (0 at the horizon, 1 overhead).
 Color SkyGradient(float elevation) {

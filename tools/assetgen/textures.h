@@ -5,9 +5,23 @@
 // every edge of the box.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 
+#include "tools/assetgen/pictures.h"
+
 namespace korvane::assetgen {
+
+// The noise-based materials, square and tileable.
+// Marble: a base colour crossed by `veins` veins that bend with the noise.
+Picture Marble(int size, Color base, Color vein, std::uint32_t seed, int veins);
+// Wood: grain along u with `rings` rings bent by noise.
+Picture Wood(int size, Color light, Color dark, std::uint32_t seed, int rings);
+// Stone: rough noise with darker cracks, as heights 0..1, and coloured from low to high.
+Field StoneHeights(int size, std::uint32_t seed);
+Picture Stone(const Field& heights, Color low, Color high);
+// Brushed metal: streaks along u, a faint sheen across.
+Picture BrushedMetal(int size, Color tint, float level, std::uint32_t seed);
 
 // Side of the square board and piece textures.
 constexpr int SquareTextureSize = 256;
