@@ -49,7 +49,8 @@ HRESULT Texture8::GetSurfaceLevel(UINT level, IDirect3DSurface8** surface) {
   if (!surface) return D3DERR_INVALIDCALL;
   *surface = nullptr;
   d3d9::IDirect3DSurface9* inner = nullptr;
-  return SurfaceOut(inner_->GetSurfaceLevel(level, &inner), device_, inner, surface);
+  HRESULT hr = inner_->GetSurfaceLevel(level, &inner);
+  return SurfaceOut(hr, device_, inner, surface);
 }
 
 HRESULT CubeTexture8::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
@@ -63,7 +64,8 @@ HRESULT CubeTexture8::GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level,
   if (!surface) return D3DERR_INVALIDCALL;
   *surface = nullptr;
   d3d9::IDirect3DSurface9* inner = nullptr;
-  return SurfaceOut(inner_->GetCubeMapSurface(face, level, &inner), device_, inner, surface);
+  HRESULT hr = inner_->GetCubeMapSurface(face, level, &inner);
+  return SurfaceOut(hr, device_, inner, surface);
 }
 
 HRESULT VertexBuffer8::Lock(UINT offset, UINT size, BYTE** data, DWORD flags) {
