@@ -31,9 +31,9 @@ class Sprite final : public ID3DXSprite {
                const D3DXVECTOR2* translation, D3DCOLOR color) override {
     if (!texture) return d3d8::D3DERR_INVALIDCALL;
     core_.Begin();
-    HRESULT hr = core_.Draw(d3d8::Inner(texture), sourceRect,
-                            d3dx9::SpriteTransform2D(scaling, rotationCenter, rotation, translation),
-                            color);
+    const D3DXMATRIX placement =
+        d3dx9::SpriteTransform2D(scaling, rotationCenter, rotation, translation);
+    HRESULT hr = core_.Draw(d3d8::Inner(texture), sourceRect, placement, color);
     core_.End();
     return hr;
   }

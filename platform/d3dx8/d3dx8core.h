@@ -8,8 +8,8 @@
 
 namespace korvane::d3dx8 {
 
-using d3d8::BOOL, d3d8::DWORD, d3d8::HRESULT, d3d8::UINT, d3d8::ULONG, d3d8::D3DCOLOR, d3d8::SUCCEEDED, d3d8::FAILED,
-    d3d8::RECT;
+using d3d8::BOOL, d3d8::DWORD, d3d8::HRESULT, d3d8::UINT, d3d8::ULONG, d3d8::D3DCOLOR,
+    d3d8::SUCCEEDED, d3d8::FAILED, d3d8::RECT;
 using d3d8::IDirect3DDevice8, d3d8::IDirect3DTexture8;
 using d3dx9::ID3DXBuffer, d3dx9::D3DXCreateBuffer;
 using d3dx9::D3DXERR_CANNOTMODIFYINDEXBUFFER, d3dx9::D3DXERR_INVALIDMESH,
