@@ -92,6 +92,8 @@ HRESULT Device8::Reset(D3DPRESENT_PARAMETERS* params) {
     CopyBack(p, *params);
     baseVertex_ = 0;
   }
+  // The reset ends a recording whether it succeeded or not.
+  if (hr != D3DERR_INVALIDCALL) recording_ = false;
   return hr;
 }
 
