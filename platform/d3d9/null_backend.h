@@ -38,6 +38,8 @@ struct NullSettings {
   bool failDepthStencilBinding = false;
   // Client size taken for a 0 x 0 windowed back buffer when the window is unknown.
   UINT windowWidth = 640, windowHeight = 480;
+  // The Direct3D 8 device's DeleteStateBlock fails (D3DERR_INVALIDCALL, the block kept) while set.
+  bool failStateBlockDeletion = false;
 
   NullSettings();
   void SetShaderVersion(unsigned major, unsigned minor);

@@ -1,14 +1,17 @@
 // device-demo: a form whose panel shows a lit, textured, rotating cube drawn through the
-// Direct3D 9 device (the OpenGL backend). `--frames N --shot file.png` draws N frames, saves the
-// last one as read back from the device and quits (for looking at it without a person).
+// Direct3D 9 device (the OpenGL backend), or with `--d3d8` the same cube through the Direct3D 8
+// device. `--frames N --shot file.png` draws N frames, saves the last one as read back from the
+// device and quits (for looking at it without a person).
 #include <QImage>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <malloc.h>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/d3d8/bridge.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/d3dx9math.h"
 #include "platform/vcl/vcl.h"
@@ -23,21 +26,94 @@ struct Vertex {
   float x, y, z, nx, ny, nz, u, v;
 };
 constexpr DWORD kFVF = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
+constexpr UINT kTextureSize = 64;
 
-class CubeForm : public vcl::TForm {
- public:
-  explicit CubeForm(vcl::TComponent* owner) : vcl::TForm(owner) {
-    SetCaption("Device demo");
-    SetBounds(100, 100, 480, 400);
-    panel_ = new vcl::TPanel(this);
-    panel_->SetParent(this);
-    panel_->SetAlign(vcl::alClient);
-    timer_ = new vcl::TTimer(this);
-    timer_->SetInterval(15);
-    timer_->OnTimer = [this](vcl::TObject*) { Frame(); };
-    panel_->OnResize = [this](vcl::TObject*) { ResetDevice(); };
+// The cube's 24 vertices (four per face, each face with its normal) and 36 indices.
+void MakeCube(std::vector<Vertex>& v, std::vector<WORD>& idx) {
+  static const float faces[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  for (const auto& n : faces) {
+    D3DXVECTOR3 normal(n[0], n[1], n[2]);
+    D3DXVECTOR3 a = std::abs(n[1]) > 0.5f ? D3DXVECTOR3(1, 0, 0) : D3DXVECTOR3(0, 1, 0), b;
+    D3DXVec3Cross(&b, &normal, &a);
+    WORD base = WORD(v.size());
+    const float st[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (const auto& c : st)
+      v.push_back({n[0] + a.x * c[0] + b.x * c[1], n[1] + a.y * c[0] + b.y * c[1], n[2] + a.z * c[0] + b.z * c[1],
+                   n[0], n[1], n[2], (c[1] + 1) / 2, (1 - c[0]) / 2});
+    for (WORD i : {0, 1, 2, 0, 2, 3}) idx.push_back(WORD(base + i));
   }
-  ~CubeForm() override {
+}
+
+// A framed chequer board.
+DWORD Texel(UINT x, UINT y) {
+  bool light = ((x / 8) + (y / 8)) % 2 == 0;
+  bool frame = x < 2 || y < 2 || x >= kTextureSize - 2 || y >= kTextureSize - 2;
+  return frame ? 0xFF402010 : light ? 0xFFE8D0A0 : 0xFF8A5A30;
+}
+
+void FillTexture(const D3DLOCKED_RECT& lr) {
+  for (UINT y = 0; y < kTextureSize; ++y) {
+    auto* row = reinterpret_cast<DWORD*>(static_cast<BYTE*>(lr.pBits) + y * UINT(lr.Pitch));
+    for (UINT x = 0; x < kTextureSize; ++x) row[x] = Texel(x, y);
+  }
+}
+
+// The transforms, material and light of a frame at `angle`, for a back buffer of the given size.
+struct Scene {
+  D3DXMATRIX world, view, proj;
+  D3DMATERIAL9 material{};
+  D3DLIGHT9 light{};
+  Scene(float angle, UINT width, UINT height) {
+    D3DXMATRIX spin, tilt;
+    D3DXMatrixRotationY(&spin, angle);
+    D3DXMatrixRotationX(&tilt, 0.5f);
+    D3DXMatrixMultiply(&world, &spin, &tilt);
+    D3DXVECTOR3 eye(0, 0, -4), at(0, 0, 0), up(0, 1, 0);
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    D3DXMatrixPerspectiveFovLH(&proj, D3DX_PI / 4, float(width) / float(height), 0.5f, 20.0f);
+    material.Diffuse = {1, 1, 1, 1};
+    material.Ambient = {1, 1, 1, 1};
+    light.Type = D3DLIGHT_POINT;
+    light.Diffuse = {1, 0.95f, 0.85f, 1};
+    light.Position = {-3, 3, -4};
+    light.Range = 50;
+    light.Attenuation0 = 1;
+  }
+};
+constexpr D3DCOLOR kAmbient = 0xFF202028, kBackground = 0xFF203040;
+
+// Saves the back buffer of a Direct3D 9 device (the one under the Direct3D 8 device too).
+bool SaveBackBuffer(IDirect3DDevice9* dev, const std::string& path) {
+  IDirect3DSurface9 *back = nullptr, *copy = nullptr;
+  dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+  D3DSURFACE_DESC d;
+  back->GetDesc(&d);
+  dev->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr);
+  bool ok = SUCCEEDED(dev->GetRenderTargetData(back, copy));
+  D3DLOCKED_RECT lr;
+  if (ok && SUCCEEDED(copy->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
+    QImage img(static_cast<const uchar*>(lr.pBits), int(d.Width), int(d.Height), lr.Pitch, QImage::Format_RGB32);
+    ok = img.copy().save(QString::fromStdString(path));
+    copy->UnlockRect();
+  }
+  copy->Release();
+  back->Release();
+  return ok;
+}
+
+// The cube on one version of the device.
+class View {
+ public:
+  virtual ~View() = default;
+  virtual bool Init(HWND window) = 0;
+  virtual void Frame(float angle) = 0;
+  virtual void Reset() = 0;
+  virtual bool SaveShot(const std::string& path) = 0;
+};
+
+class View9 final : public View {
+ public:
+  ~View9() override {
     if (texture_) texture_->Release();
     if (vb_) vb_->Release();
     if (ib_) ib_->Release();
@@ -45,7 +121,7 @@ class CubeForm : public vcl::TForm {
     if (d3d_) d3d_->Release();
   }
 
-  bool InitDevice() {
+  bool Init(HWND window) override {
     d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
     if (!d3d_) return false;
     pp_.Windowed = TRUE;
@@ -54,44 +130,42 @@ class CubeForm : public vcl::TForm {
     pp_.EnableAutoDepthStencil = TRUE;
     pp_.AutoDepthStencilFormat = D3DFMT_D24S8;
     pp_.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    pp_.hDeviceWindow = panel_->Handle();
-    if (FAILED(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, panel_->Handle(),
+    pp_.hDeviceWindow = window;
+    if (FAILED(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
                                   D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp_, &dev_)))
       return false;
-    MakeCube();
-    MakeTexture();
+    std::vector<Vertex> v;
+    std::vector<WORD> idx;
+    MakeCube(v, idx);
+    void* p = nullptr;
+    dev_->CreateVertexBuffer(UINT(v.size() * sizeof(Vertex)), D3DUSAGE_WRITEONLY, kFVF, D3DPOOL_MANAGED, &vb_, nullptr);
+    vb_->Lock(0, 0, &p, 0);
+    std::memcpy(p, v.data(), v.size() * sizeof(Vertex));
+    vb_->Unlock();
+    dev_->CreateIndexBuffer(UINT(idx.size() * 2), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib_, nullptr);
+    ib_->Lock(0, 0, &p, 0);
+    std::memcpy(p, idx.data(), idx.size() * 2);
+    ib_->Unlock();
+    dev_->CreateTexture(kTextureSize, kTextureSize, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture_, nullptr);
+    D3DLOCKED_RECT lr;
+    texture_->LockRect(0, &lr, nullptr, 0);
+    FillTexture(lr);
+    texture_->UnlockRect(0);
     return true;
   }
 
-  void Frame() {
-    if (!dev_) return;
-    angle_ += 0.02f;
-    D3DXMATRIX world, spin, tilt, view, proj;
-    D3DXMatrixRotationY(&spin, angle_);
-    D3DXMatrixRotationX(&tilt, 0.5f);
-    D3DXMatrixMultiply(&world, &spin, &tilt);
-    D3DXVECTOR3 eye(0, 0, -4), at(0, 0, 0), up(0, 1, 0);
-    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-    D3DXMatrixPerspectiveFovLH(&proj, D3DX_PI / 4, float(pp_.BackBufferWidth) / float(pp_.BackBufferHeight), 0.5f, 20.0f);
-    dev_->SetTransform(D3DTS_WORLD, &world);
-    dev_->SetTransform(D3DTS_VIEW, &view);
-    dev_->SetTransform(D3DTS_PROJECTION, &proj);
-    D3DMATERIAL9 mat{};
-    mat.Diffuse = {1, 1, 1, 1};
-    mat.Ambient = {1, 1, 1, 1};
-    dev_->SetMaterial(&mat);
-    D3DLIGHT9 light{};
-    light.Type = D3DLIGHT_POINT;
-    light.Diffuse = {1, 0.95f, 0.85f, 1};
-    light.Position = {-3, 3, -4};
-    light.Range = 50;
-    light.Attenuation0 = 1;
-    dev_->SetLight(0, &light);
+  void Frame(float angle) override {
+    Scene s(angle, pp_.BackBufferWidth, pp_.BackBufferHeight);
+    dev_->SetTransform(D3DTS_WORLD, &s.world);
+    dev_->SetTransform(D3DTS_VIEW, &s.view);
+    dev_->SetTransform(D3DTS_PROJECTION, &s.proj);
+    dev_->SetMaterial(&s.material);
+    dev_->SetLight(0, &s.light);
     dev_->LightEnable(0, TRUE);
-    dev_->SetRenderState(D3DRS_AMBIENT, 0xFF202028);
+    dev_->SetRenderState(D3DRS_AMBIENT, kAmbient);
     dev_->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
     dev_->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040, 1.0f, 0);
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackground, 1.0f, 0);
     dev_->BeginScene();
     dev_->SetTexture(0, texture_);
     dev_->SetFVF(kFVF);
@@ -102,81 +176,143 @@ class CubeForm : public vcl::TForm {
     dev_->Present(nullptr, nullptr, nullptr, nullptr);
   }
 
-  bool SaveShot(const std::string& path) {
-    IDirect3DSurface9 *back = nullptr, *copy = nullptr;
-    dev_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
-    D3DSURFACE_DESC d;
-    back->GetDesc(&d);
-    dev_->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr);
-    bool ok = SUCCEEDED(dev_->GetRenderTargetData(back, copy));
-    D3DLOCKED_RECT lr;
-    if (ok && SUCCEEDED(copy->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
-      QImage img(static_cast<const uchar*>(lr.pBits), int(d.Width), int(d.Height), lr.Pitch, QImage::Format_RGB32);
-      ok = img.copy().save(QString::fromStdString(path));
-      copy->UnlockRect();
-    }
-    copy->Release();
-    back->Release();
-    return ok;
-  }
-
- private:
-  void MakeCube() {
-    static const float faces[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-    std::vector<Vertex> v;
-    std::vector<WORD> idx;
-    for (const auto& n : faces) {
-      D3DXVECTOR3 normal(n[0], n[1], n[2]);
-      D3DXVECTOR3 a = std::abs(n[1]) > 0.5f ? D3DXVECTOR3(1, 0, 0) : D3DXVECTOR3(0, 1, 0), b;
-      D3DXVec3Cross(&b, &normal, &a);
-      WORD base = WORD(v.size());
-      const float st[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-      for (const auto& c : st)
-        v.push_back({n[0] + a.x * c[0] + b.x * c[1], n[1] + a.y * c[0] + b.y * c[1], n[2] + a.z * c[0] + b.z * c[1],
-                     n[0], n[1], n[2], (c[1] + 1) / 2, (1 - c[0]) / 2});
-      for (WORD i : {0, 1, 2, 0, 2, 3}) idx.push_back(WORD(base + i));
-    }
-    void* p = nullptr;
-    dev_->CreateVertexBuffer(UINT(v.size() * sizeof(Vertex)), D3DUSAGE_WRITEONLY, kFVF, D3DPOOL_MANAGED, &vb_, nullptr);
-    vb_->Lock(0, 0, &p, 0);
-    std::memcpy(p, v.data(), v.size() * sizeof(Vertex));
-    vb_->Unlock();
-    dev_->CreateIndexBuffer(UINT(idx.size() * 2), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib_, nullptr);
-    ib_->Lock(0, 0, &p, 0);
-    std::memcpy(p, idx.data(), idx.size() * 2);
-    ib_->Unlock();
-  }
-
-  void MakeTexture() {
-    const UINT size = 64;
-    dev_->CreateTexture(size, size, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture_, nullptr);
-    D3DLOCKED_RECT lr;
-    texture_->LockRect(0, &lr, nullptr, 0);
-    for (UINT y = 0; y < size; ++y) {
-      auto* row = reinterpret_cast<DWORD*>(static_cast<BYTE*>(lr.pBits) + y * UINT(lr.Pitch));
-      for (UINT x = 0; x < size; ++x) {
-        bool light = ((x / 8) + (y / 8)) % 2 == 0;
-        bool frame = x < 2 || y < 2 || x >= size - 2 || y >= size - 2;
-        row[x] = frame ? 0xFF402010 : light ? 0xFFE8D0A0 : 0xFF8A5A30;
-      }
-    }
-    texture_->UnlockRect(0);
-  }
-
-  void ResetDevice() {
-    if (!dev_ || panel_->ClientWidth() <= 0 || panel_->ClientHeight() <= 0) return;
+  void Reset() override {
     pp_.BackBufferWidth = pp_.BackBufferHeight = 0;  // the panel's client size
     dev_->Reset(&pp_);
   }
 
-  vcl::TPanel* panel_ = nullptr;
-  vcl::TTimer* timer_ = nullptr;
+  bool SaveShot(const std::string& path) override { return SaveBackBuffer(dev_, path); }
+
+ private:
   IDirect3D9* d3d_ = nullptr;
   IDirect3DDevice9* dev_ = nullptr;
   IDirect3DVertexBuffer9* vb_ = nullptr;
   IDirect3DIndexBuffer9* ib_ = nullptr;
   IDirect3DTexture9* texture_ = nullptr;
   D3DPRESENT_PARAMETERS pp_{};
+};
+
+// The same cube through the Direct3D 8 interfaces.
+class View8 final : public View {
+ public:
+  ~View8() override {
+    if (texture_) texture_->Release();
+    if (vb_) vb_->Release();
+    if (ib_) ib_->Release();
+    if (dev_) dev_->Release();
+    if (d3d_) d3d_->Release();
+  }
+
+  bool Init(HWND window) override {
+    d3d_ = d3d8::Direct3DCreate8(d3d8::D3D_SDK_VERSION);
+    if (!d3d_) return false;
+    D3DDISPLAYMODE desktop{};
+    if (FAILED(d3d_->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &desktop))) return false;
+    pp_.Windowed = TRUE;
+    pp_.SwapEffect = d3d8::D3DSWAPEFFECT_DISCARD;
+    pp_.BackBufferFormat = desktop.Format;
+    pp_.EnableAutoDepthStencil = TRUE;
+    pp_.AutoDepthStencilFormat = D3DFMT_D24S8;
+    pp_.hDeviceWindow = window;
+    if (FAILED(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+                                  D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp_, &dev_)))
+      return false;
+    std::vector<Vertex> v;
+    std::vector<WORD> idx;
+    MakeCube(v, idx);
+    BYTE* p = nullptr;
+    dev_->CreateVertexBuffer(UINT(v.size() * sizeof(Vertex)), D3DUSAGE_WRITEONLY, kFVF, D3DPOOL_MANAGED, &vb_);
+    vb_->Lock(0, 0, &p, 0);
+    std::memcpy(p, v.data(), v.size() * sizeof(Vertex));
+    vb_->Unlock();
+    dev_->CreateIndexBuffer(UINT(idx.size() * 2), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib_);
+    ib_->Lock(0, 0, &p, 0);
+    std::memcpy(p, idx.data(), idx.size() * 2);
+    ib_->Unlock();
+    dev_->CreateTexture(kTextureSize, kTextureSize, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture_);
+    D3DLOCKED_RECT lr;
+    texture_->LockRect(0, &lr, nullptr, 0);
+    FillTexture(lr);
+    texture_->UnlockRect(0);
+    return true;
+  }
+
+  void Frame(float angle) override {
+    Scene s(angle, pp_.BackBufferWidth, pp_.BackBufferHeight);
+    dev_->SetTransform(D3DTS_WORLD, &s.world);
+    dev_->SetTransform(D3DTS_VIEW, &s.view);
+    dev_->SetTransform(D3DTS_PROJECTION, &s.proj);
+    dev_->SetMaterial(&s.material);
+    dev_->SetLight(0, &s.light);
+    dev_->LightEnable(0, TRUE);
+    dev_->SetRenderState(D3DRS_AMBIENT, kAmbient);
+    dev_->SetTextureStageState(0, d3d8::D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    dev_->SetTextureStageState(0, d3d8::D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackground, 1.0f, 0);
+    dev_->BeginScene();
+    dev_->SetTexture(0, texture_);
+    dev_->SetVertexShader(kFVF);
+    dev_->SetStreamSource(0, vb_, sizeof(Vertex));
+    dev_->SetIndices(ib_, 0);
+    dev_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 24, 0, 12);
+    dev_->EndScene();
+    dev_->Present(nullptr, nullptr, nullptr, nullptr);
+  }
+
+  void Reset() override {
+    pp_.BackBufferWidth = pp_.BackBufferHeight = 0;
+    dev_->Reset(&pp_);
+  }
+
+  bool SaveShot(const std::string& path) override { return SaveBackBuffer(d3d8::Inner(dev_), path); }
+
+ private:
+  d3d8::IDirect3D8* d3d_ = nullptr;
+  d3d8::IDirect3DDevice8* dev_ = nullptr;
+  d3d8::IDirect3DVertexBuffer8* vb_ = nullptr;
+  d3d8::IDirect3DIndexBuffer8* ib_ = nullptr;
+  d3d8::IDirect3DTexture8* texture_ = nullptr;
+  d3d8::D3DPRESENT_PARAMETERS pp_{};
+};
+
+class CubeForm : public vcl::TForm {
+ public:
+  explicit CubeForm(vcl::TComponent* owner) : vcl::TForm(owner) {
+    SetBounds(100, 100, 480, 400);
+    panel_ = new vcl::TPanel(this);
+    panel_->SetParent(this);
+    panel_->SetAlign(vcl::alClient);
+    timer_ = new vcl::TTimer(this);
+    timer_->SetInterval(15);
+    timer_->OnTimer = [this](vcl::TObject*) { Frame(); };
+    panel_->OnResize = [this](vcl::TObject*) { ResetDevice(); };
+  }
+
+  bool InitDevice(bool direct3d8) {
+    SetCaption(direct3d8 ? "Device demo (Direct3D 8)" : "Device demo");
+    auto view = direct3d8 ? std::unique_ptr<View>(new View8) : std::unique_ptr<View>(new View9);
+    if (!view->Init(panel_->Handle())) return false;
+    view_ = std::move(view);
+    return true;
+  }
+
+  void Frame() {
+    if (!view_) return;
+    angle_ += 0.02f;
+    view_->Frame(angle_);
+  }
+
+  bool SaveShot(const std::string& path) { return view_ && view_->SaveShot(path); }
+
+ private:
+  void ResetDevice() {
+    if (!view_ || panel_->ClientWidth() <= 0 || panel_->ClientHeight() <= 0) return;
+    view_->Reset();
+  }
+
+  vcl::TPanel* panel_ = nullptr;
+  vcl::TTimer* timer_ = nullptr;
+  std::unique_ptr<View> view_;
   float angle_ = 0.6f;
 };
 
@@ -188,15 +324,17 @@ int main(int argc, char** argv) {
   mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
   int frames = 0;
   std::string shot;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--frames") == 0) frames = std::atoi(argv[i + 1]);
-    else if (std::strcmp(argv[i], "--shot") == 0) shot = argv[i + 1];
+  bool direct3d8 = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--d3d8") == 0) direct3d8 = true;
+    else if (i + 1 < argc && std::strcmp(argv[i], "--frames") == 0) frames = std::atoi(argv[++i]);
+    else if (i + 1 < argc && std::strcmp(argv[i], "--shot") == 0) shot = argv[++i];
   }
   vcl::Application->Initialize(argc, argv);
   auto* form = vcl::Application->CreateForm<CubeForm>();
   form->Show();
   vcl::Application->ProcessMessages();
-  if (!form->InitDevice()) {
+  if (!form->InitDevice(direct3d8)) {
     std::fprintf(stderr, "device-demo: no Direct3D device (is there a display?)\n");
     return 1;
   }
