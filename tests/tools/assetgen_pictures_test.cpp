@@ -63,6 +63,24 @@ const PictureCase pictures[] = {
     {"Textures/env41.jpg", ImageFileKind::JPG, 256, 256, false, false},
     {"Textures/env41n.jpg", ImageFileKind::JPG, 256, 256, false, false},
     {"Textures/metal1.dds", ImageFileKind::DDS, 64, 64, true, false},
+    // The 2D board's piece strips.
+    {"Textures/fig2d0.bmp", ImageFileKind::BMP, 768, 64, false, false},
+    {"Textures/fig2d1.bmp", ImageFileKind::BMP, 768, 64, false, false},
+    {"Textures/fig2d2.bmp", ImageFileKind::BMP, 768, 64, false, false},
+    {"Textures/fig2d3.bmp", ImageFileKind::BMP, 768, 64, false, false},
+    {"Textures/fig2d4.bmp", ImageFileKind::BMP, 768, 64, false, false},
+    {"Textures/fig2d5.bmp", ImageFileKind::BMP, 768, 64, false, false},
+    {"Textures/fig2d6.bmp", ImageFileKind::BMP, 768, 64, false, false},
+    {"Textures/fig2d7.bmp", ImageFileKind::BMP, 768, 64, false, false},
+    {"Textures/fig2d8.bmp", ImageFileKind::BMP, 768, 64, false, false},
+    {"Textures/fig2d9w.bmp", ImageFileKind::BMP, 384, 64, false, false},
+    {"Textures/fig2d9s.bmp", ImageFileKind::BMP, 384, 64, false, false},
+    {"Textures/fig2d10w.bmp", ImageFileKind::BMP, 384, 64, false, false},
+    {"Textures/fig2d10s.bmp", ImageFileKind::BMP, 384, 64, false, false},
+    {"Textures/fig2d11w.bmp", ImageFileKind::BMP, 384, 64, false, false},
+    {"Textures/fig2d11s.bmp", ImageFileKind::BMP, 384, 64, false, false},
+    {"Textures/fig2d12w.bmp", ImageFileKind::BMP, 384, 64, false, false},
+    {"Textures/fig2d12s.bmp", ImageFileKind::BMP, 384, 64, false, false},
     // The piece materials and their reflections.
     {"Textures/weissm.jpg", ImageFileKind::JPG, 256, 256, false, false},
     {"Textures/modern.jpg", ImageFileKind::JPG, 256, 256, false, false},
@@ -265,6 +283,35 @@ TEST(AssetPictures, SkyBoxFacesMeetAlongEveryEdge) {
       brightest = std::max(brightest, Red(c));
     }
     EXPECT_GT(brightest - darkest, 60);
+  }
+}
+
+TEST(AssetPictures, PieceStripsHaveTheirCellsOnPureBlue) {
+  std::vector<std::string> strips;
+  for (int i = 0; i < 9; ++i) strips.push_back("Textures/fig2d" + std::to_string(i) + ".bmp");
+  for (int i = 9; i < 13; ++i)
+    for (const char* colour : {"w", "s"}) strips.push_back("Textures/fig2d" + std::to_string(i) + colour + ".bmp");
+  for (const std::string& file : strips) {
+    SCOPED_TRACE(file);
+    const DecodedPicture p = Decode(file);
+    const auto& level = p.levels[0];
+    const int w = level.width, h = level.height;
+    ASSERT_EQ(h, 64);
+    ASSERT_EQ(w % 64, 0);
+    const int cells = w / 64;
+    EXPECT_TRUE(cells == 12 || cells == 6);
+    auto at = [&](int x, int y) { return level.pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)] & 0xFFFFFF; };
+    for (int c = 0; c < cells; ++c) {
+      // The corners are the board's transparent colour; the piece fills a good part of the cell.
+      for (int corner : {0, 63}) {
+        EXPECT_EQ(at(c * 64 + corner, 63), 0x0000FFu) << "cell " << c;
+        EXPECT_EQ(at(c * 64 + corner, 0), 0x0000FFu) << "cell " << c;
+      }
+      int piece = 0;
+      for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) piece += at(c * 64 + x, y) != 0x0000FFu;
+      EXPECT_GT(piece, 64 * 64 / 8) << "cell " << c;
+    }
   }
 }
 

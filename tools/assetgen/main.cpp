@@ -13,6 +13,7 @@
 #include "tools/assetgen/models.h"
 #include "tools/assetgen/music.h"
 #include "tools/assetgen/sounds.h"
+#include "tools/assetgen/strips.h"
 #include "tools/assetgen/textures.h"
 #include "tools/assetgen/widget_pictures.h"
 
@@ -34,6 +35,7 @@ const Writer writers[] = {
     {"md2 figures", korvane::assetgen::WriteMD2Figures},
     {"widget pictures", korvane::assetgen::WriteWidgetPictures},
     {"dialog pictures", korvane::assetgen::WriteDialogPictures},
+    {"strips", korvane::assetgen::WriteStrips},
 };
 
 }  // namespace
