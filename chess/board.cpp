@@ -70,6 +70,7 @@ TDateTime WhiteClockStart = 0, BlackClockStart = 0;
 TDateTime LastTurnChange = 0;
 bool TurnDone = false;
 bool GameStarted = false;
+bool GameEnded = false;
 
 std::array<TCapturedSlot, 16> CapturedWhite{};
 std::array<TCapturedSlot, 16> CapturedBlack{};
@@ -209,6 +210,7 @@ void InitGameState() {
   for (int32_t i = 0, n = FigureCount(); i < n; ++i) FigureResetToHome(i);
   // 8. Clocks.
   GameStarted = false;
+  GameEnded = false;
   WhiteTime = 0;
   BlackTime = 0;
   WhiteClockStart = BlackClockStart = Now();
@@ -271,6 +273,7 @@ void SetPositionFromZug(const TSchachbrett& board, const TZug& state) {
   Castled.fill(false);
   PlyMoveStart[0] = 0;
   RecomputeFromBoard();
+  GameEnded = false;
 }
 
 }  // namespace korvane::chess
