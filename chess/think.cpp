@@ -77,8 +77,8 @@ int32_t CentreTop() {
 }
 
 void AnnounceDraw() {
-  ShowGameText("The game is a draw!", 24, CentreTop(), LightYellow, vcl::clBlack, 0, nullptr);
   EndGame("1/2-1/2", false);
+  ShowGameText("The game is a draw!", 24, CentreTop(), LightYellow, vcl::clBlack, 0, nullptr);
 }
 
 // Replaces the thread object by a new one for the main window. The old object's pending
@@ -336,15 +336,16 @@ void ComputerMoveDone() {
 }
 
 void GameOver(int16_t player) {
+  const int32_t colour = Players[player & 1].Colour;
+  // Ended first: the clocks stand at the mate, not when the message box is closed.
+  EndGame(colour == White ? "0-1" : "1-0", true);
   std::string text = Players[player & 1].Name + " is checkmate!";
   if (text.size() > 54) text.resize(54);
   ShowGameText(text, 24, CentreTop(), LightYellow, vcl::clBlack, 0, nullptr);
-  const int32_t colour = Players[player & 1].Colour;
   for (int32_t i = 0; i < FigureCount(); ++i) {
     if (FigureGetKind(i) != PieceToKind(King)) continue;
     FigureSetAnimation(i, FigureGetColor(i) == colour ? 4 : 7, 5.0f);
   }
-  EndGame(colour == White ? "0-1" : "1-0", true);
 }
 
 void StopThinking() {
