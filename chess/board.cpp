@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "chess/game.h"
 #include "chess/hooks.h"
 
 namespace korvane::chess {
@@ -70,7 +71,6 @@ TDateTime WhiteClockStart = 0, BlackClockStart = 0;
 TDateTime LastTurnChange = 0;
 bool TurnDone = false;
 bool GameStarted = false;
-bool GameEnded = false;
 
 std::array<TCapturedSlot, 16> CapturedWhite{};
 std::array<TCapturedSlot, 16> CapturedBlack{};

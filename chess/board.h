@@ -128,9 +128,6 @@ extern TDateTime WhiteClockStart, BlackClockStart;
 extern TDateTime LastTurnChange;
 extern bool TurnDone;
 extern bool GameStarted;
-// Mate or a draw has been declared: the clocks stand and no move is entered until a new
-// game, a take-back or a loaded game (InitGameState, SetPositionFromZug).
-extern bool GameEnded;
 
 // Captured-figure places beside the 3D board, read and written by the scene.
 extern std::array<TCapturedSlot, 16> CapturedWhite;
@@ -172,8 +169,7 @@ void RecomputeFromBoard();
 // Restores the engine position from a board and the state record of a TZug: Board,
 // PlyEnPassant[0] (0 unless an opponent's pawn stands in front of the square), the six
 // castling entries of SquareMoves (the others are left alone), Ply 0, EngineSide,
-// SideToMove, PlayerToMove, Castled cleared, and what RecomputeFromBoard derives. An ended
-// game goes on from the position restored.
+// SideToMove, PlayerToMove, Castled cleared, and what RecomputeFromBoard derives.
 void SetPositionFromZug(const TSchachbrett& board, const TZug& state);
 
 }  // namespace korvane::chess

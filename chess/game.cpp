@@ -14,6 +14,7 @@
 namespace korvane::chess {
 
 EngineHooks Engine;
+bool GameEnded = false;
 
 namespace {
 

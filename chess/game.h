@@ -23,6 +23,10 @@ struct EngineHooks {
 };
 extern EngineHooks Engine;
 
+// Mate or a draw has been declared: the clocks stand and no move is entered until a new
+// game, a take-back or a loaded game (cleared by InitGameState and SetPositionFromZug).
+extern bool GameEnded;
+
 // Whether the engine exists, is initialised and its device objects are valid.
 bool EngineReady();
 

@@ -18,7 +18,7 @@
 #include "platform/vcl/actnlist.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/internal.h"
-#include "platform/vcl/sysutils.h"
+#include "platform/vcl/runtime_dir.h"
 #include "platform/vcl/system_pictures.h"
 #include "platform/vcl/widget.h"
 

@@ -24,7 +24,7 @@
 #include "platform/settings/paths.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/internal.h"
-#include "platform/vcl/sysutils.h"
+#include "platform/vcl/runtime_dir.h"
 #include "platform/vcl/widget.h"
 
 namespace korvane::vcl {

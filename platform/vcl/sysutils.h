@@ -59,12 +59,6 @@ std::string TimeToStr(TDateTime t);  // "hh:nn:ss"
 std::string DateToStr(TDateTime t);  // "dd.mm.yyyy"
 void Sleep(DWORD milliseconds);
 
-// Makes sure $XDG_RUNTIME_DIR names a private folder of this user (owned, mode 0700); when it
-// is unset or unusable, a folder of our own is made (once per user: $TMPDIR or /tmp,
-// "runtime-korvane-UID") and set, so that Qt starts without its warning. Call before the
-// QApplication; it is also run before main in every program that has controls.
-void EnsureRuntimeDir();
-
 // A named mutex shared by the user's processes (a lock on a file in $XDG_RUNTIME_DIR). Every
 // holder keeps it alive until its handle is closed; AlreadyExists tells whether another holder
 // had it, in this process or another. nullptr when the lock file cannot be made.

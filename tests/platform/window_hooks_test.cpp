@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/vcl/runtime_dir.h"
 #include "platform/vcl/vcl.h"
 
 using namespace korvane::vcl;
