@@ -37,8 +37,8 @@ void NewGame();
 void InstallEngineCallbacks();
 // Once per frame (or per main-loop pass in 2D): hand-over, clocks, animation, edge scrolling.
 void GameTick();
-// Ends the game after mate or a draw was announced: both clocks stand, the board takes no
-// move, and the move list gets the result ("1-0", "0-1", "1/2-1/2"; with mate the last move
+// Ends the game on mate or a draw, just before it is announced: both clocks stand, the board
+// takes no move, and the move list gets the result ("1-0", "0-1", "1/2-1/2"; with mate the last move
 // is marked "#"). A new game, a take-back or a loaded game lets play go on (GameEnded).
 void EndGame(const std::string& result, bool mate);
 // Whether the computer, playing both sides, ends the game now as a draw: the position has

@@ -273,7 +273,8 @@ bool TNotation::FindPawnAttack(int32_t Square, bool Opponent) {
 bool TNotation::AddMove(const TZug& Zug) {
   if (resultSet_) {
     // The game goes on after its end was declared (a move was taken back): undecided again.
-    Partie.Header.Result = std::string(1, '*');  // (a literal here trips a false -Wrestrict of gcc 12)
+    // (Assigned as a string: a literal here trips a false -Wrestrict of gcc 12.)
+    Partie.Header.Result = std::string(1, '*');
     resultSet_ = false;
   }
   if (!Root) Root = new TVariante;
