@@ -248,9 +248,14 @@ TEST_F(ThinkTest, TakeBackOrNewGameLetsAnEndedGameGoOn) {
   ASSERT_TRUE(PlayHumanMoveText("a1a8"));
   ASSERT_TRUE(RunUntil([] { return GameEnded && !IsThinking(); }));
 
-  // Stepping back is a take-back: the human moves again, and the game is undecided.
+  // Stepping back is a take-back: the human moves again, and the game is undecided. The time
+  // the clocks stood still counts for nobody.
+  const TDateTime white = WhiteTime;
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   notation_->MoveBack();
   EXPECT_FALSE(GameEnded);
+  GameTick();
+  EXPECT_LT((WhiteTime - white) * 86400000.0, 200.0) << "milliseconds on White's clock";
   EXPECT_TRUE(brett_->Ziehenmoeglich());
   ASSERT_TRUE(PlayHumanMoveText("a1b1"));
   EXPECT_EQ(notation_->Partie.Header.Result, "*");
