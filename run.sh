@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and starts the program.
+# Installs what is missing, builds and starts the program. Only the program and the data it
+# reads are built; ./test.sh builds the tests, tools and benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh
-scripts/build.sh build
+KORVANE_BUILD_TARGET=${KORVANE_BUILD_TARGET:-korvane} scripts/build.sh build
 exec build/bin/korvane "$@"

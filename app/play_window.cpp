@@ -153,7 +153,7 @@ void TPlayWindow::ApplyGameMode() {
   Players[1] = TPlayer{mode == 1 ? "Player" : "Computer", mode != 1, Black};
   const bool blackBelow = mode == 1;
   if (Brett2D->Flipped() != blackBelow) Brett2D->Flip();
-  Brett2D->SetZiehenmoeglich(!Players[PlayerToMove].IsComputer);
+  Brett2D->SetZiehenmoeglich(!Players[PlayerToMove].IsComputer && !GameEnded);
   if (Players[PlayerToMove].IsComputer && !IsThinking() && !TurnDone)
     StartThinking(false, false, false);
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "chess/game.h"
 #include "chess/hooks.h"
 
 namespace korvane::chess {
@@ -209,6 +210,7 @@ void InitGameState() {
   for (int32_t i = 0, n = FigureCount(); i < n; ++i) FigureResetToHome(i);
   // 8. Clocks.
   GameStarted = false;
+  GameEnded = false;
   WhiteTime = 0;
   BlackTime = 0;
   WhiteClockStart = BlackClockStart = Now();
@@ -271,6 +273,13 @@ void SetPositionFromZug(const TSchachbrett& board, const TZug& state) {
   Castled.fill(false);
   PlyMoveStart[0] = 0;
   RecomputeFromBoard();
+  if (GameEnded) {
+    // Play goes on from here: the time the clocks stood still is nobody's.
+    const TDateTime now = Now();
+    WhiteClockStart = now - WhiteTime;
+    BlackClockStart = now - BlackTime;
+    GameEnded = false;
+  }
 }
 
 }  // namespace korvane::chess

@@ -14,6 +14,7 @@
 namespace korvane::chess {
 
 EngineHooks Engine;
+bool GameEnded = false;
 
 namespace {
 
@@ -65,18 +66,19 @@ void HandOver() {
     const int32_t savedLevel = Level;
     Level = 1;
     StartThinking(true, true, true);
-    if (ThinkThread && ThinkThread->GameDecided) GameOver(PlayerToMove);
+    // (The test itself has announced a position that was lost before it started.)
+    if (ThinkThread && ThinkThread->GameDecided && !GameEnded) GameOver(PlayerToMove);
     Level = savedLevel;
   }
 
   if (IsNetworkGame()) {
     SetGameModeEnabled(false);
     const bool human = IsHumanSide(int8_t(Players[PlayerToMove].Colour));
-    SetBoard2DInput(human);
+    SetBoard2DInput(human && !GameEnded);
     if (!human) SendMove(LastMove);
   } else {
     if (UseAutoSave() && !SaveGame("autosave", "")) SetUseAutoSave(false);
-    SetBoard2DInput(true);
+    SetBoard2DInput(!GameEnded);
   }
 }
 
@@ -139,10 +141,31 @@ void GameTick() {
     for (int32_t i = 0; i < figures; ++i) FigureUpdate(i);
   }
   if (TurnDone) HandOver();
-  if (GameStarted) RunClock(Now());
+  if (GameStarted && !GameEnded) RunClock(Now());
   if (scene3D && Engine.AnimateEnvironment) Engine.AnimateEnvironment();
   EdgeScroll();
   RepaintControlPanel();
+}
+
+void EndGame(const std::string& result, bool mate) {
+  if (GameEnded) return;
+  // The clock of the side to move stops at the moment of the end.
+  if (GameStarted) RunClock(Now());
+  GameEnded = true;
+  TurnDone = false;
+  SetBoard2DInput(false);
+  if (Notation) Notation->SetResult(result, mate);
+}
+
+bool IsAutomaticDraw() {
+  if (!Notation || !Players[0].IsComputer || !Players[1].IsComputer) return false;
+  constexpr int32_t Repetitions = 5, Plies = 150;
+  int32_t repetitions = 0, plies = 0;
+  Notation->CountRepetitions(Repetitions, Plies, repetitions, plies);
+  if (repetitions >= Repetitions) return true;
+  if (plies < Plies) return false;
+  // A mate on the last of those moves stands.
+  return !IsInCheck(int8_t(EngineSide)) || Perft(1) > 0;
 }
 
 int32_t ShowGameText(const std::string& Text, int32_t Size, int32_t Top, vcl::TColor FontColour,

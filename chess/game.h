@@ -23,6 +23,10 @@ struct EngineHooks {
 };
 extern EngineHooks Engine;
 
+// Mate or a draw has been declared: the clocks stand and no move is entered until a new
+// game, a take-back or a loaded game (cleared by InitGameState and SetPositionFromZug).
+extern bool GameEnded;
+
 // Whether the engine exists, is initialised and its device objects are valid.
 bool EngineReady();
 
@@ -33,6 +37,14 @@ void NewGame();
 void InstallEngineCallbacks();
 // Once per frame (or per main-loop pass in 2D): hand-over, clocks, animation, edge scrolling.
 void GameTick();
+// Ends the game on mate or a draw, just before it is announced: both clocks stand, the board
+// takes no move, and the move list gets the result ("1-0", "0-1", "1/2-1/2"; with mate the last move
+// is marked "#"). A new game, a take-back or a loaded game lets play go on (GameEnded).
+void EndGame(const std::string& result, bool mate);
+// Whether the computer, playing both sides, ends the game now as a draw: the position has
+// stood five times, or 75 moves of each side went by without a capture or a pawn move (and
+// the last move did not mate). Judged on the move list's line.
+bool IsAutomaticDraw();
 // Colour of the game's announcements (mate, draw, a king left in check).
 constexpr vcl::TColor LightYellow = vcl::RGB(255, 255, 128);
 

@@ -273,7 +273,7 @@ void UninstallGameUI() {
 }
 
 bool PlayHumanMove(int32_t from, int32_t to, int16_t promotion, bool show2D) {
-  if (IsThinking() || TurnDone || Players[PlayerToMove].IsComputer) return false;
+  if (IsThinking() || TurnDone || GameEnded || Players[PlayerToMove].IsComputer) return false;
   const bool promoting = IsPromotion(from, to);
   if (!TryMove(from, to, false, promotion)) return false;
 

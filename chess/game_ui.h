@@ -41,8 +41,8 @@ std::string ClockText(vcl::TDateTime used);
 
 // A human move of the player to move: tried and made in the game, followed in the opening
 // book and completed (the next game tick hands the turn over). Refused while the computer
-// thinks, when the computer is to move, or when the turn is already complete. With show2D the
-// move is also made on the 2D board (moves not dragged there).
+// thinks, when the computer is to move, when the turn is already complete, or after the
+// game has ended. With show2D the move is also made on the 2D board (moves not dragged there).
 bool PlayHumanMove(int32_t from, int32_t to, int16_t promotion, bool show2D);
 // The same for a move typed as text: "e2e4", "e7e8n" (promotion letter Q, R, B, N or K for
 // the knight); false for text that is no move.

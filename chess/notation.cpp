@@ -83,6 +83,7 @@ void TNotation::FireMoveChange(const TZug& Zug, const TSchachbrett& Stellung, bo
 
 void TNotation::ClearGame() {
   SetGameChanged(false);
+  resultSet_ = false;
   CurPos = InitialBoard;
   Partie.Stellung = InitialBoard;
   ClearEventData(Partie.Header);
@@ -113,6 +114,17 @@ void TNotation::SetStartPosition(const TSchachbrett& Stellung, const TZug& Zug,
   CurPos = Stellung;
   Partie.Zug = Zug;
   ClearMoves();
+}
+
+void TNotation::SetResult(const std::string& Result, bool Mate) {
+  Partie.Header.Result = Result;
+  resultSet_ = true;
+  if (Mate && CurNode) {
+    uint8_t& flags = CurNode->Zug.NotationFlags;
+    flags = static_cast<uint8_t>((flags & ~FlagCheck) | FlagMate);
+  }
+  RebuildText();
+  SetGameChanged(true);
 }
 
 bool TNotation::GetCurrentMove(TZug& Zug) const {
@@ -259,6 +271,12 @@ bool TNotation::FindPawnAttack(int32_t Square, bool Opponent) {
 // ---- Adding a move ----------------------------------------------------------------------
 
 bool TNotation::AddMove(const TZug& Zug) {
+  if (resultSet_) {
+    // The game goes on after its end was declared (a move was taken back): undecided again.
+    // (Assigned as a string: a literal here trips a false -Wrestrict of gcc 12.)
+    Partie.Header.Result = std::string(1, '*');
+    resultSet_ = false;
+  }
   if (!Root) Root = new TVariante;
   TBaum* continuation = CurNode ? CurNode->Next : Root->First;
   if (continuation) {
@@ -322,9 +340,26 @@ bool TNotation::AddMove(const TZug& Zug) {
 }
 
 void TNotation::CheckRepetition(TBaum* Node) {
+  int32_t repetitions = 0, plies = 0;
+  WalkRepetitions(Node, 3, 100, repetitions, plies);
+  if (repetitions >= 3 && On3Repetition) On3Repetition(this);
+  if (plies >= 100 && On50MovesRule) On50MovesRule(this);
+}
+
+void TNotation::CountRepetitions(int32_t MaxRepetitions, int32_t MaxPlies,
+                                 int32_t& Repetitions, int32_t& Plies) const {
+  Repetitions = 1;
+  Plies = 0;
+  if (CurNode) WalkRepetitions(CurNode, MaxRepetitions, MaxPlies, Repetitions, Plies);
+}
+
+// CurPos is the position after Node. The walk takes the moves back on a copy for as long as
+// they are reversible (then a piece only goes back to its square).
+void TNotation::WalkRepetitions(const TBaum* Node, int32_t MaxRepetitions, int32_t MaxPlies,
+                                int32_t& Repetitions, int32_t& Plies) const {
   TSchachbrett w = CurPos;
-  int repetitions = 1;
-  int plies = 0;
+  int32_t repetitions = 1;
+  int32_t plies = 0;
   bool irreversible = false;
   const TZug& now = Node->Zug;
   auto sameState = [&](const TZug& z) {
@@ -340,8 +375,8 @@ void TNotation::CheckRepetition(TBaum* Node) {
   };
   const bool quickValid = IsMailboxSquare(now.To);
 
-  TBaum* n = Node;
-  while (n && plies < 100 && repetitions < 3) {
+  const TBaum* n = Node;
+  while (n && plies < MaxPlies && repetitions < MaxRepetitions) {
     const TZug& z = n->Zug;
     if (IsNullMove(z) || !IsMailboxSquare(z.From) || !IsMailboxSquare(z.To) || z.CastlingKind != 0 ||
         z.EnPassant != 0 || z.Captured != 0 || std::abs(w[z.To]) == Pawn || z.Promotion != 0) {
@@ -358,12 +393,11 @@ void TNotation::CheckRepetition(TBaum* Node) {
     else n = n->Prev;
     ++plies;
   }
-  if (!n && !irreversible && repetitions < 3 && samePosition(Partie.Stellung) &&
+  if (!n && !irreversible && repetitions < MaxRepetitions && samePosition(Partie.Stellung) &&
       sameState(Partie.Zug))
     ++repetitions;
-
-  if (repetitions >= 3 && On3Repetition) On3Repetition(this);
-  if (plies >= 100 && On50MovesRule) On50MovesRule(this);
+  Repetitions = repetitions;
+  Plies = plies;
 }
 
 // ---- Navigation -------------------------------------------------------------------------

@@ -103,6 +103,16 @@ class TNotation : public vcl::TCustomPanel {
   void SetStartPosition(const TSchachbrett& Stellung, const TZug& Zug, int32_t MoveNumber);
   bool AddMove(const TZug& Zug);
   bool GetCurrentMove(TZug& Zug) const;
+  // The game has ended: the header's result becomes Result ("1-0", "0-1", "1/2-1/2"); with
+  // Mate the current move is marked as mate ("#" in place of "+"). A move added afterwards
+  // (the game goes on after a take-back) puts the result back to "*".
+  void SetResult(const std::string& Result, bool Mate);
+  // How often the current position (with castling rights, en-passant square and side to
+  // move) has stood on the line that leads to it, itself included, and how many plies were
+  // played since the last capture, pawn move or other irreversible move. The walk back stops
+  // once either count reaches its maximum.
+  void CountRepetitions(int32_t MaxRepetitions, int32_t MaxPlies, int32_t& Repetitions,
+                        int32_t& Plies) const;
 
   void MoveBack();
   void MoveForward();
@@ -247,6 +257,8 @@ class TNotation : public vcl::TCustomPanel {
   void TakeBackZug(const TZug& Zug);
   void FireMoveChange(const TZug& Zug, const TSchachbrett& Stellung, bool NextMove);
   void CheckRepetition(TBaum* Node);
+  void WalkRepetitions(const TBaum* Node, int32_t MaxRepetitions, int32_t MaxPlies,
+                       int32_t& Repetitions, int32_t& Plies) const;
 
   // Piece finders: the side searched is the side to move in CurZug, or its opponent.
   bool FindQueens(int32_t Square, bool Opponent);
@@ -297,6 +309,7 @@ class TNotation : public vcl::TCustomPanel {
 
   bool english_ = false;
   bool ueberschrift_ = false;
+  bool resultSet_ = false;  // SetResult wrote the header's result: a later move undoes it
   bool autoBold_ = true;
   uint16_t indent0_ = 2, indent1_ = 10, indent2_ = 18, zeilenabstand_ = 3;
   std::unique_ptr<vcl::TBitmap> MeasureBitmap;  // its canvas measures text widths

@@ -76,6 +76,11 @@ int32_t CentreTop() {
   return height / 2 - 20;
 }
 
+void AnnounceDraw() {
+  EndGame("1/2-1/2", false);
+  ShowGameText("The game is a draw!", 24, CentreTop(), LightYellow, vcl::clBlack, 0, nullptr);
+}
+
 // Replaces the thread object by a new one for the main window. The old object's pending
 // report, served while it is waited for, finds no current thread and is dropped.
 void ReplaceThread() {
@@ -192,8 +197,8 @@ bool IsThinking() {
 
 void StartThinking(bool hint, bool mateTest, bool wait) {
   // One search at a time: the running one owns the position, and its result is played
-  // before anything else starts.
-  if (IsThinking()) return;
+  // before anything else starts. An ended game has no move to find.
+  if (IsThinking() || GameEnded) return;
   FreeRetiredThread();
 
   SetBoard2DInput(false);
@@ -292,20 +297,27 @@ void ComputerMoveDone() {
       WaitRendering(2000);
       AnimateMoveBack(0, !Is3DMode());
       UnmakeMove(0);
-    } else if (IsInCheck(int8_t(EngineSide))) {
-      const bool white = EngineSide == White;
-      ShowGameText("Check", 28, 30, white ? vcl::clWhite : vcl::clBlack,
-                   white ? vcl::RGB(48, 48, 48) : vcl::clWhite, 0, CheckIcon(EngineSide));
-      PlaySoundFx(CheckSound(), true, false);
     } else {
-      PlayMoveSound();
+      if (IsInCheck(int8_t(EngineSide))) {
+        const bool white = EngineSide == White;
+        ShowGameText("Check", 28, 30, white ? vcl::clWhite : vcl::clBlack,
+                     white ? vcl::RGB(48, 48, 48) : vcl::clWhite, 0, CheckIcon(EngineSide));
+        PlaySoundFx(CheckSound(), true, false);
+      } else {
+        PlayMoveSound();
+      }
+      // The computer against itself ends a game that people would have agreed drawn.
+      if (IsAutomaticDraw()) {
+        t->GameDecided = true;
+        AnnounceDraw();
+      }
     }
   } else {
     t->GameDecided = true;
     if (IsInCheck(int8_t(EngineSide)))
       GameOver(PlayerToMove);
     else
-      ShowGameText("The game is a draw!", 24, CentreTop(), LightYellow, vcl::clBlack, 0, nullptr);
+      AnnounceDraw();
   }
 
   if (t->HintMode) {
@@ -324,10 +336,12 @@ void ComputerMoveDone() {
 }
 
 void GameOver(int16_t player) {
+  const int32_t colour = Players[player & 1].Colour;
+  // Ended first: the clocks stand at the mate, not when the message box is closed.
+  EndGame(colour == White ? "0-1" : "1-0", true);
   std::string text = Players[player & 1].Name + " is checkmate!";
   if (text.size() > 54) text.resize(54);
   ShowGameText(text, 24, CentreTop(), LightYellow, vcl::clBlack, 0, nullptr);
-  const int32_t colour = Players[player & 1].Colour;
   for (int32_t i = 0; i < FigureCount(); ++i) {
     if (FigureGetKind(i) != PieceToKind(King)) continue;
     FigureSetAnimation(i, FigureGetColor(i) == colour ? 4 : 7, 5.0f);

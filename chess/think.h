@@ -64,12 +64,13 @@ constexpr int32_t ThinkingCursor = 3;
 bool IsThinking();
 // Starts the computer: a book move when the book knows the position, else a search on the
 // thread. hint: show the move and take it back; mateTest: only decide whether the side to
-// move is mated; wait: return only when the search has ended. Refused while a search runs.
+// move is mated; wait: return only when the search has ended. Refused while a search runs
+// and after the game has ended.
 void StartThinking(bool hint, bool mateTest, bool wait);
 // Plays the result of the finished search (the WM_THINKDONE handler; book moves call it
 // directly).
 void ComputerMoveDone();
-// Announces that Players[player] is checkmated.
+// Announces that Players[player] is checkmated and ends the game (EndGame).
 void GameOver(int16_t player);
 // The stop button: the running search ends early and its best move so far is played.
 void StopThinking();

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "platform/settings/paths.h"
+#include "platform/sound/output.h"
 
 namespace korvane::engine {
 
@@ -63,10 +64,15 @@ void StartLogger() {
   if (Logger) return;
   Logger = new TLogger(LogFilePath());
   Logger->Log("Starting Application", "Initialization");
+  // What the sound layer and the audio libraries have to say belongs here, not on the terminal.
+  sound::SetLogSink([](const std::string& line) {
+    if (Logger) Logger->Log(line, "Sound");
+  });
 }
 
 void StopLogger() {
   if (!Logger) return;
+  sound::SetLogSink(nullptr);
   Logger->Log("Terminating Application", "Finalization");
   delete Logger;
   Logger = nullptr;

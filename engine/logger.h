@@ -37,7 +37,8 @@ extern TLogger* Logger;
 // The log file: "korvane.log" in settings::UserDataDir().
 std::string LogFilePath();
 
-// Creates Logger on LogFilePath() and writes "Starting Application" / "Initialization".
+// Creates Logger on LogFilePath() and writes "Starting Application" / "Initialization"; the
+// sound layer's lines (no device, the audio libraries' messages) go to it from then on.
 // Called first in main, before any window.
 void StartLogger();
 // Writes "Terminating Application" / "Finalization" and frees Logger; nothing when not started.

@@ -4,7 +4,13 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "platform/sound/types.h"
@@ -40,6 +46,46 @@ bool openFailed = false;  // remembered so that a machine without sound is not p
 std::mutex feederMutex;
 std::map<int, Feeder> feeders;
 int nextFeeder = 1;
+
+// ---- What the audio libraries say
+
+std::mutex logMutex;
+LogSink logSink;
+
+void Report(const std::string& line) {
+  std::lock_guard lock(logMutex);
+  if (logSink) logSink(line);
+}
+
+// ALSA's error handler (its C signature): the message goes to the log, not to the terminal.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int err,
+                                  const char* fmt, ...);
+using AlsaSetErrorHandler = int (*)(AlsaErrorHandler handler);
+
+void AlsaMessage(const char* /*file*/, int /*line*/, const char* function, int err,
+                 const char* fmt, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(text, sizeof text, fmt ? fmt : "", args);
+  va_end(args);
+  std::string line = std::string("ALSA: ") + (function ? function : "?") + ": " + text;
+  if (err != 0) line += std::string(": ") + std::strerror(err < 0 ? -err : err);
+  Report(line);
+}
+
+// Before OpenAL's first call: it reads its log level then, and its ALSA back end opens the
+// devices through the library whose handler is set here (the same library, loaded once).
+void QuietAudioLibraries() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    ::setenv("ALSOFT_LOGLEVEL", "0", 0);
+    void* alsa = ::dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (!alsa) return;  // no ALSA: nothing to quieten (the library stays loaded otherwise)
+    if (auto set = reinterpret_cast<AlsaSetErrorHandler>(::dlsym(alsa, "snd_lib_error_set_handler")))
+      set(&AlsaMessage);
+  });
+}
 
 OutputRef OpenLoopback() {
   if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return nullptr;
@@ -89,6 +135,7 @@ Output::~Output() {
 OutputRef CurrentOutput() {
   std::lock_guard lock(AudioMutex());
   if (current || openFailed) return current;
+  QuietAudioLibraries();
   switch (kind) {
     case OutputKind::Device: current = OpenDevice(); break;
     case OutputKind::Loopback: current = OpenLoopback(); break;
@@ -99,6 +146,14 @@ OutputRef CurrentOutput() {
     alDistanceModel(AL_NONE);  // every source plays at its own gain wherever it stands
   }
   openFailed = !current;
+  if (openFailed) {
+    const char* const line = "No sound device: the program runs without sound.";
+    std::lock_guard lock(logMutex);
+    if (logSink)
+      logSink(line);
+    else
+      std::fprintf(stderr, "%s\n", line);
+  }
   return current;
 }
 
@@ -123,6 +178,11 @@ void RemoveFeeder(int id) {
 }
 
 }  // namespace detail
+
+void SetLogSink(LogSink sink) {
+  std::lock_guard lock(detail::logMutex);
+  detail::logSink = std::move(sink);
+}
 
 void SetOutputKind(OutputKind newKind) {
   std::lock_guard lock(detail::AudioMutex());

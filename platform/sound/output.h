@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace korvane::sound {
 
@@ -17,6 +18,13 @@ enum class OutputKind {
   Loopback,  // rendered on request by RenderOutput, stereo float, OutputRate; music in step
   None,      // behave as a machine without any sound device
 };
+
+// Where the sound layer's lines go: one when no device opens (the program then runs silently)
+// and what the audio libraries report while a device is opened (ALSA's errors), which would
+// otherwise fill the terminal. OpenAL Soft's own log is off unless ALSOFT_LOGLEVEL asks for it.
+// Without a sink the no-device line goes to standard error and the libraries' lines are dropped.
+using LogSink = std::function<void(const std::string& line)>;
+void SetLogSink(LogSink sink);
 
 // Chooses the output for the next open; closes the current one. Objects still alive from the old
 // output keep working on it until they are released.

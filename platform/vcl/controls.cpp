@@ -18,10 +18,17 @@
 #include "platform/vcl/actnlist.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/internal.h"
+#include "platform/vcl/runtime_dir.h"
 #include "platform/vcl/system_pictures.h"
 #include "platform/vcl/widget.h"
 
 namespace korvane::vcl {
+
+namespace {
+// Every program with controls has a QApplication, which warns at its start when the runtime
+// folder is missing: the folder is made ready before main, before any QApplication exists.
+[[maybe_unused]] const bool RuntimeDirReady = (EnsureRuntimeDir(), true);
+}  // namespace
 
 using detail::Q;
 using detail::QR;

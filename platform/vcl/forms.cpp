@@ -24,6 +24,7 @@
 #include "platform/settings/paths.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/internal.h"
+#include "platform/vcl/runtime_dir.h"
 #include "platform/vcl/widget.h"
 
 namespace korvane::vcl {
@@ -298,7 +299,10 @@ void TApplication::Finalize() {
 }
 
 void TApplication::Initialize(int& argc, char** argv) {
-  if (!QCoreApplication::instance()) ownedApp_ = new QApplication(argc, argv);
+  if (!QCoreApplication::instance()) {
+    EnsureRuntimeDir();
+    ownedApp_ = new QApplication(argc, argv);
+  }
   Pump();
 }
 

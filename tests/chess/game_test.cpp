@@ -303,7 +303,7 @@ TEST_F(GameTest, HumanInCheckIsMateTestedAtTheHandOver) {
     EXPECT_EQ(PlayerToMove, 0);
     EXPECT_EQ(Shown("Alice is checkmate!"), c.mated);
     EXPECT_EQ(Level, 2) << "the level is restored";
-    EXPECT_TRUE(brett_->Ziehenmoeglich());
+    EXPECT_EQ(brett_->Ziehenmoeglich(), !c.mated) << "a mated player moves no more";
     FreeThinkThread();  // serves the mate test's report
   }
 }

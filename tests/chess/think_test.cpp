@@ -161,6 +161,192 @@ INSTANTIATE_TEST_SUITE_P(
         Autoplay{"QueenEnding", "8/8/8/4k3/8/8/8/3QK3 w - - 0 1", 2, ""}),
     [](const ::testing::TestParamInfo<Autoplay>& info) { return std::string(info.param.name); });
 
+// The moves of a PGN text, after its tags, with every run of blanks and line breaks one blank.
+std::string Movetext(const std::string& pgn) {
+  const size_t start = pgn.find("\r\n\r\n");
+  std::string out;
+  for (size_t i = start == std::string::npos ? 0 : start; i < pgn.size(); ++i) {
+    const char c = pgn[i];
+    if (c == ' ' || c == '\r' || c == '\n') {
+      if (!out.empty() && out.back() != ' ') out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+// A game that ends by play: who moves first, the announcement, and the record written.
+struct GameEnd {
+  const char* name;
+  const char* fen;
+  const char* humanMove;  // White's, a human's; empty: Black, the computer, moves first
+  const char* announcement;
+  const char* result;
+  const char* movetext;  // the PGN's moves
+};
+
+void PrintTo(const GameEnd& game, std::ostream* os) { *os << game.name; }
+
+class GameEndTest : public ThinkTest, public ::testing::WithParamInterface<GameEnd> {};
+
+TEST_P(GameEndTest, MateOrStalemateEndsTheGameOnTheBoardTheClocksAndInThePGN) {
+  const GameEnd& game = GetParam();
+  SetPlayers(false, true);
+  SetPosition(game.fen);
+  if (*game.humanMove)
+    ASSERT_TRUE(PlayHumanMoveText(game.humanMove));
+  else
+    StartThinking(false, false, false);
+  ASSERT_TRUE(RunUntil([] { return GameEnded && !IsThinking(); }));
+  EXPECT_TRUE(Shown(game.announcement));
+
+  // The record: the result in the header and after the moves, mate marked on the last move.
+  EXPECT_EQ(notation_->Partie.Header.Result, game.result);
+  std::string pgn;
+  notation_->GetPGNText(pgn);
+  EXPECT_NE(pgn.find(std::string("[Result \"") + game.result + "\"]"), std::string::npos) << pgn;
+  EXPECT_EQ(Movetext(pgn), game.movetext);
+
+  // Both clocks stand, the board takes no move, and the computer plays nothing more.
+  const TDateTime white = WhiteTime, black = BlackTime;
+  const TSchachbrett final = Board;
+  const size_t messages = Messages().size();
+  const int reports = window_->Reports;
+  StartThinking(false, false, false);
+  StartThinking(true, false, false);
+  for (int i = 0; i < 20; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    Pump();
+    GameTick();
+  }
+  EXPECT_EQ(WhiteTime, white);
+  EXPECT_EQ(BlackTime, black);
+  EXPECT_FALSE(brett_->Ziehenmoeglich());
+  EXPECT_FALSE(IsThinking());
+  EXPECT_EQ(window_->Reports, reports);
+  EXPECT_EQ(Messages().size(), messages);
+  EXPECT_EQ(Board, final);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Games, GameEndTest,
+    ::testing::Values(
+        GameEnd{"HumanMates", "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", "a1a8",
+                "Bob is checkmate!", "1-0", "1.Ra8# 1-0"},
+        // The hand-over to the human finds him mated.
+        GameEnd{"ComputerMates", "r5k1/8/8/8/8/8/6PP/7K b - - 0 1", "", "Alice is checkmate!",
+                "0-1", "1...Ra1# 0-1"},
+        GameEnd{"HumanStalemates", "7k/5Q2/8/6K1/8/8/8/8 w - - 0 1", "g5g6",
+                "The game is a draw!", "1/2-1/2", "1.Kg6 1/2-1/2"}),
+    [](const ::testing::TestParamInfo<GameEnd>& info) { return std::string(info.param.name); });
+
+TEST_F(ThinkTest, TakeBackOrNewGameLetsAnEndedGameGoOn) {
+  SetPlayers(false, true);
+  SetPosition("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1");
+  ASSERT_TRUE(PlayHumanMoveText("a1a8"));
+  ASSERT_TRUE(RunUntil([] { return GameEnded && !IsThinking(); }));
+
+  // Stepping back is a take-back: the human moves again, and the game is undecided. The time
+  // the clocks stood still counts for nobody.
+  const TDateTime white = WhiteTime;
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  notation_->MoveBack();
+  EXPECT_FALSE(GameEnded);
+  GameTick();
+  EXPECT_LT((WhiteTime - white) * 86400000.0, 200.0) << "milliseconds on White's clock";
+  EXPECT_TRUE(brett_->Ziehenmoeglich());
+  ASSERT_TRUE(PlayHumanMoveText("a1b1"));
+  EXPECT_EQ(notation_->Partie.Header.Result, "*");
+  std::string pgn;
+  notation_->GetPGNText(pgn);
+  EXPECT_EQ(Movetext(pgn), "1.Rb1 *");
+  const int reports = window_->Reports;
+  ASSERT_TRUE(WaitForReport(reports)) << "the computer answers";
+  EXPECT_EQ(MoveCount(*notation_), 2);
+
+  // So does a new game after an end.
+  GameEnded = true;
+  NewGame();
+  EXPECT_FALSE(GameEnded);
+}
+
+// A book of one line that comes back to its start: Nf3 Nf6 Ng1 Ng8, again and again.
+void WriteCircularBook(const std::filesystem::path& folder) {
+  const std::pair<int32_t, int32_t> moves[] = {{27, 46}, {97, 76}, {46, 27}, {76, 97}};
+  std::vector<TBookRecord> records(4);
+  for (int i = 0; i < 4; ++i) {
+    records[i].Name = "circle";
+    TBookContinuation& c = records[i].Continuations[records[i].Count++];
+    c.From = uint8_t(ToBookSquare(moves[i].first));
+    c.To = uint8_t(ToBookSquare(moves[i].second));
+    c.Next = int16_t((i + 1) % 4);
+    c.Mark = BookRegular;
+  }
+  int error = 0;
+  ASSERT_TRUE(WriteBookFile((folder / BookFileBaseName).string(), records, error)) << error;
+}
+
+TEST_F(ThinkTest, AutoplayEndsDrawnWhenAPositionStandsForTheFifthTime) {
+  WriteCircularBook(home_);
+  Scene.UseOpenLib = [] { return true; };
+  OpenBookOpen();
+  ASSERT_TRUE(BookOpen);
+  SetPlayers(true, true);
+  // The other side has just moved: the first hand-over starts the computer.
+  PlayerToMove = 1;
+  TurnDone = true;
+  ASSERT_TRUE(RunUntil([] { return GameEnded && !IsThinking(); }));
+
+  // The start position stood after plies 0, 4, 8, 12 and 16.
+  EXPECT_EQ(MoveCount(*notation_), 16);
+  EXPECT_TRUE(Shown("The game is a draw!"));
+  EXPECT_EQ(notation_->Partie.Header.Result, "1/2-1/2");
+  std::string pgn;
+  notation_->GetPGNText(pgn);
+  EXPECT_EQ(Movetext(pgn),
+            "1.Nf3 Nf6 2.Ng1 Ng8 3.Nf3 Nf6 4.Ng1 Ng8 5.Nf3 Nf6 6.Ng1 Ng8 7.Nf3 Nf6 8.Ng1 Ng8 "
+            "1/2-1/2");
+  for (int i = 0; i < 20; ++i) {
+    Pump();
+    GameTick();
+  }
+  EXPECT_EQ(MoveCount(*notation_), 16);
+  // People at the board decide for themselves.
+  SetPlayers(false, true);
+  EXPECT_FALSE(IsAutomaticDraw());
+}
+
+TEST_F(ThinkTest, AutoplayEndsDrawnAfterSeventyFiveMovesWithoutCaptureOrPawnMove) {
+  // The kings walk rings of 8 and 7 squares: no position comes back often enough to end the
+  // game sooner.
+  const char* const whiteRing[] = {"a1", "b1", "c1", "c2", "c3", "b3", "a3", "a2"};
+  const char* const blackRing[] = {"h8", "g8", "f8", "f7", "g6", "h6", "h7"};
+  SetPlayers(false, false);
+  SetPosition("7k/8/8/8/8/8/8/K7 w - - 0 1");
+  for (int ply = 0; ply < 149; ++ply) {
+    const int n = ply / 2;
+    const std::string move = ply % 2 == 0
+                                 ? std::string(whiteRing[n % 8]) + whiteRing[(n + 1) % 8]
+                                 : std::string(blackRing[n % 7]) + blackRing[(n + 1) % 7];
+    ASSERT_TRUE(PlayHumanMoveText(move)) << "ply " << ply + 1 << ": " << move;
+    GameTick();
+  }
+  SetPlayers(true, true);
+  EXPECT_FALSE(IsAutomaticDraw()) << "74 and a half moves";
+
+  // Black's 75th move, the computer's, ends the game.
+  const int reports = window_->Reports;
+  StartThinking(false, false, false);
+  ASSERT_TRUE(WaitForReport(reports));
+  EXPECT_EQ(MoveCount(*notation_), 150);
+  EXPECT_TRUE(GameEnded);
+  EXPECT_TRUE(Shown("The game is a draw!"));
+  EXPECT_EQ(notation_->Partie.Header.Result, "1/2-1/2");
+  EXPECT_FALSE(TurnDone);
+}
+
 TEST_F(ThinkTest, HintShowsTheMoveAndRestoresEverything) {
   // White, a human, is in check and asks for a hint.
   SetPosition("4k3/8/8/8/8/8/4r3/4K3 w - - 0 1");

@@ -1,12 +1,18 @@
 // Replaceable message handlers, main-window hooks, hidden message windows with numbered timers,
-// and the named mutex.
+// the named mutex and the runtime folder it lives in.
 #include <QTest>
 #include <QWidget>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/vcl/runtime_dir.h"
 #include "platform/vcl/vcl.h"
 
 using namespace korvane::vcl;
@@ -160,4 +166,52 @@ TEST(WindowHooks, NamedMutexTellsLaterHoldersItExists) {
   EXPECT_FALSE(exists);
   CloseHandle(again);
   EXPECT_FALSE(CloseHandle(nullptr));
+}
+
+// Qt warns at every start unless XDG_RUNTIME_DIR is a private folder of the user: one that is
+// stays, anything else gives way to a private folder of the program's own.
+TEST(RuntimeDir, APrivateFolderStaysAnyOtherGivesWayToOurOwn) {
+  namespace fs = std::filesystem;
+  const char* before = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved = before ? before : "";
+  const char* tmpBefore = std::getenv("TMPDIR");
+  const std::string savedTmp = tmpBefore ? tmpBefore : "";
+  const fs::path root = fs::temp_directory_path() / ("korvane-runtime-" + std::to_string(::getpid()));
+  fs::create_directories(root);
+  ::setenv("TMPDIR", root.c_str(), 1);
+  const fs::path ours = root / ("runtime-korvane-" + std::to_string(::geteuid()));
+  const fs::path open = root / "open", privateDir = root / "private", missing = root / "missing";
+  fs::create_directory(open);
+  fs::permissions(open, fs::perms(0755));
+  fs::create_directory(privateDir);
+  fs::permissions(privateDir, fs::perms(0700));
+
+  struct Case {
+    const char* given;  // null: unset
+    fs::path expected;
+  };
+  const Case cases[] = {{nullptr, ours},
+                        {open.c_str(), ours},
+                        {missing.c_str(), ours},
+                        {privateDir.c_str(), privateDir}};
+  for (const Case& c : cases) {
+    if (c.given) ::setenv("XDG_RUNTIME_DIR", c.given, 1);
+    else ::unsetenv("XDG_RUNTIME_DIR");
+    EnsureRuntimeDir();
+    const char* now = std::getenv("XDG_RUNTIME_DIR");
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(fs::path(now), c.expected) << (c.given ? c.given : "unset");
+  }
+  EXPECT_EQ(fs::status(ours).permissions() & fs::perms::all, fs::perms(0700));
+  // Our own folder, loosened since, is made private again.
+  fs::permissions(ours, fs::perms(0755));
+  ::unsetenv("XDG_RUNTIME_DIR");
+  EnsureRuntimeDir();
+  EXPECT_EQ(fs::status(ours).permissions() & fs::perms::all, fs::perms(0700));
+
+  if (saved.empty()) ::unsetenv("XDG_RUNTIME_DIR");
+  else ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  if (savedTmp.empty()) ::unsetenv("TMPDIR");
+  else ::setenv("TMPDIR", savedTmp.c_str(), 1);
+  fs::remove_all(root);
 }
