@@ -1,12 +1,14 @@
 // The board terrain and a landscape on the OpenGL device: clicks through the device window's
 // mouse events pick squares and pieces, a marked square shows the highlight, and pictures of
 // the board and of the landscape are saved.
+#include <QImage>
 #include <QTest>
 #include <QWindow>
 #include <cstdlib>
 
 #include "engine/assets.h"
 #include "engine/object_lists.h"
+#include "platform/settings/paths.h"
 #include "scene/light.h"
 #include "scene/terrain.h"
 #include "scene/xobject.h"
@@ -108,7 +110,37 @@ TEST_F(TerrainOnScreen, MarkedSquareShowsTheHighlight) {
   EXPECT_GT((plain >> 16) & 0xFF, plain & 0xFF) << std::hex << plain;     // wood: red over blue
 }
 
-TEST_F(TerrainOnScreen, LandscapeWithoutItsEffect) {
+// What the terrain sets up for its own draw stays with it: a pawn drawn after the board is lit,
+// so the flank toward the lamp is the brighter one, whichever side the lamp is moved to.
+TEST_F(TerrainOnScreen, APawnDrawnAfterTheBoardIsLit) {
+  TD3DTerrain& board = MakeBoard();
+  engine_->Device->SetRenderState(D3DRS_AMBIENT, 0xFF202020);
+  const D3DXVECTOR3 c3 = board.GetCellPoint(TPos{3, 5}, 1);
+  const float s = 0.01f;
+  const int32_t pawn = engine_->CreateObject("bauer0.x", c3, D3DXVECTOR3(0, 0, 0),
+                                             D3DXVECTOR3(s, s, s), 1, 0, 3, 0.5f);
+  ASSERT_GE(pawn, 0);
+  const TBoundingBox& box = engine_->Objects[std::size_t(pawn)]->WorldBox;
+  const float w = box.MaxX - box.MinX, y = box.MinY + (box.MaxY - box.MinY) * 0.2f;
+  const D3DXVECTOR3 leftFlank(box.MinX + w * 0.2f, y, c3.z), rightFlank(box.MaxX - w * 0.2f, y, c3.z);
+  TD3DLight& lamp = *engine_->Lights[std::size_t(engine_->CreateLight("lamp"))];
+  lamp.Light.Attenuation0 = 1;
+  lamp.SetAmbient(D3DCOLORVALUE{0, 0, 0, 1});
+  for (const float side : {-1.0f, 1.0f}) {
+    lamp.SetPosition(D3DXVECTOR3(c3.x + side * 6, 1.5f, c3.z));
+    lamp.Apply();
+    engine_->Render();  // a frame after the first: the board's last draw went before it
+    const std::vector<DWORD> pixels = Frame();
+    Save(pixels, side < 0 ? "terrain_board_lamp_left.png" : "terrain_board_lamp_right.png");
+    const int left = Brightness(PixelAt(pixels, leftFlank)), right = Brightness(PixelAt(pixels, rightFlank));
+    EXPECT_GT(side * float(right - left), 150) << left << " " << right;
+  }
+}
+
+// A landscape under a sun from above, drawn without its effect: the light reaches it, so its
+// middle is at least half as bright as its texture (with a dim ambient light only it would be a
+// sixth of it).
+TEST_F(TerrainOnScreen, LandscapeLitByItsSun) {
   const int32_t t = engine_->CreateTerrain("hm1.jpg", "env41.jpg", D3DXVECTOR3(0, 0, 0), 0.1f,
                                            2.5f, 2.5f, 1, 1, 20, 20, false, true, 5);
   ASSERT_EQ(t, 0);
@@ -125,11 +157,26 @@ TEST_F(TerrainOnScreen, LandscapeWithoutItsEffect) {
   engine_->SetCameraEye(D3DXVECTOR3(0, land.WorldWidth * 0.9f, -land.WorldWidth * 1.2f));
   engine_->CameraOrbitCommand(0);
   engine_->SetProjection(1, land.WorldWidth * 4, engine_->FieldOfView);
+  engine_->Render();
   const std::vector<DWORD> pixels = Frame();
   Save(pixels, "terrain_landscape.png");
   EXPECT_GT(land.DrawnIndices, 0);
-  EXPECT_NE(pixels[std::size_t(kH / 2) * kW + kW / 2] | 0xFF000000u,
-            engine_->BackgroundColor | 0xFF000000u);
+
+  const QImage texture(QString::fromStdString(settings::FindFileNoCase(settings::ProgramDir(), "Textures/env41.jpg")));
+  ASSERT_FALSE(texture.isNull());
+  double textureSum = 0;
+  for (int y = 0; y < texture.height(); ++y)
+    for (int x = 0; x < texture.width(); ++x) textureSum += Brightness(texture.pixel(x, y));
+  const double textureMean = textureSum / double(texture.width() * texture.height());
+  // The middle quarter of the picture shows only terrain.
+  double sum = 0;
+  int count = 0;
+  for (int y = kH * 3 / 8; y < kH * 5 / 8; ++y)
+    for (int x = kW * 3 / 8; x < kW * 5 / 8; ++x, ++count) {
+      ASSERT_NE(pixels[std::size_t(y) * kW + x] & 0xFFFFFF, engine_->BackgroundColor & 0xFFFFFF);
+      sum += Brightness(pixels[std::size_t(y) * kW + x]);
+    }
+  EXPECT_GT(sum / count, textureMean / 2) << textureMean;
 }
 
 }  // namespace
