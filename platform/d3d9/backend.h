@@ -127,7 +127,8 @@ struct ProgramBinding {
 // Vertex inputs of programs: a declaration element of the usage binds the attribute of that name.
 // Missing ones read (0, 0, 0, 1), the colour white.
 //   POSITION 0 inPosition (vec3), NORMAL 0 inNormal (vec3), COLOR 0 inColor (vec4, from a
-//   D3DCOLOR), TEXCOORD 0 inTexCoord0, TEXCOORD 1 inTexCoord1 (vec2), TANGENT 0 inTangent (vec3)
+//   D3DCOLOR), TEXCOORD 0 inTexCoord0, TEXCOORD 1 inTexCoord1 (vec2), TANGENT 0 inTangent (vec4:
+//   w, when the element has it, says on which side of normal x tangent the texture's v grows)
 
 struct DeviceState {
   DWORD renderStates[D3DRS_TABLE_SIZE];

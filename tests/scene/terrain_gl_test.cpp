@@ -5,6 +5,8 @@
 #include <QTest>
 #include <QWindow>
 #include <cstdlib>
+#include <string>
+#include <tuple>
 
 #include "engine/assets.h"
 #include "engine/object_lists.h"
@@ -178,6 +180,66 @@ TEST_F(TerrainOnScreen, LandscapeLitByItsSun) {
     }
   EXPECT_GT(sum / count, textureMean / 2) << textureMean;
 }
+
+// A normal map leans the light the way its picture says: x along the texture's u (the terrain's
+// +x), y up the picture (the terrain's +z, since v grows toward -z). A map leaning every normal one
+// way makes the ground brighter with the lamp on that side than with the lamp opposite.
+struct NormalMapCase {
+  const char* name;
+  uint8_t red, green;       // the map's colour; blue (out of the surface) is 200
+  D3DXVECTOR3 leaningTo;    // where the map's normals lean
+};
+
+void PrintTo(const NormalMapCase& c, std::ostream* os) { *os << c.name; }
+
+class TerrainNormalMap : public TerrainOnScreen,
+                         public ::testing::WithParamInterface<std::tuple<int, NormalMapCase>> {};
+
+TEST_P(TerrainNormalMap, LeansTheLightTheWayThePictureSays) {
+  const auto& [kind, map] = GetParam();
+  ASSERT_GE(engine_->GetShaderVersion(false), 2.0f);
+  const int32_t t = engine_->CreateTerrain("h2.jpg", "white1.jpg", D3DXVECTOR3(0, 0, 0), 0, 1, 1,
+                                           4, 4, 1, 1, true, true, 5);
+  ASSERT_EQ(t, 0);
+  TD3DTerrain& land = *engine_->Terrains[0];
+  vcl::TBitmap picture(4, 4, vcl::pf24bit);
+  for (int y = 0; y < 4; ++y) {
+    auto* line = static_cast<uint8_t*>(picture.ScanLine(y));
+    for (int x = 0; x < 4; ++x) {
+      line[3 * x] = 200;  // blue, green, red
+      line[3 * x + 1] = map.green;
+      line[3 * x + 2] = map.red;
+    }
+  }
+  ASSERT_TRUE(land.SetTexture2(engine_->CreateTextureFromBitmap(&picture, "lean", false, 0, false, 0)));
+  ASSERT_TRUE(land.AddEffect(uint8_t(kind), kind == 3 ? "NormalMappingPointLighting"
+                                                      : "ParallaxNormalMappingPointLighting"));
+  engine_->Device->SetRenderState(D3DRS_AMBIENT, 0xFF101010);
+  engine_->SetCameraEyeRotation(D3DVECTOR{0, 9, 0}, D3DVECTOR{float(M_PI / 2), 0, 0});
+  int brightness[2] = {};
+  for (int side = 0; side < 2; ++side) {
+    TLightSource lamp{};
+    lamp.Position = map.leaningTo * (side == 0 ? 6.0f : -6.0f) + D3DXVECTOR3(0, 2, 0);
+    lamp.Diffuse = {1, 1, 1, 1};
+    lamp.Ambient = lamp.Specular = {0, 0, 0, 1};
+    lamp.On = 1;
+    engine_->LightSources = {lamp};
+    const std::vector<DWORD> pixels = Frame();
+    if (side == 0) Save(pixels, std::string("terrain_normal_map_") + map.name + ".png");
+    brightness[side] = Brightness(PixelAt(pixels, D3DXVECTOR3(0, 0, 0)));
+  }
+  EXPECT_GT(brightness[0], brightness[1] + 90) << brightness[0] << " " << brightness[1];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Maps, TerrainNormalMap,
+    ::testing::Combine(::testing::Values(3, 4),
+                       ::testing::Values(NormalMapCase{"AlongU", 230, 128, D3DXVECTOR3(1, 0, 0)},
+                                         NormalMapCase{"UpThePicture", 128, 230, D3DXVECTOR3(0, 0, 1)})),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param) == 3 ? "NormalMapping_" : "Parallax_") +
+             std::get<1>(info.param).name;
+    });
 
 }  // namespace
 }  // namespace korvane::engine
