@@ -225,6 +225,9 @@ class DeviceBackend {
   // automatic depth buffer. Both are owned by the backend.
   virtual BackendResource* BackBuffer() = 0;
   virtual BackendResource* AutoDepthStencil() = 0;
+  // The samples per pixel the back buffer really has (a driver may give more than asked); -1
+  // when they are the ones asked.
+  virtual int BackBufferSamples() { return -1; }
   // Called by the front once the Reset rule holds. The backend resolves a 0 × 0 windowed back
   // buffer to the window's client size (writing it into params), makes new back and depth
   // buffers and answers D3D_OK, or D3DERR_DEVICELOST while the device cannot be reset yet.
