@@ -19,7 +19,9 @@ TD3DLight::TD3DLight(const std::string& AName, int32_t ALightIndex)
 
 void TD3DLight::Apply() {
   Light.Position = StagedPosition;
-  Light.Direction = D3DVECTOR{0, 0, 0};
+  // A point light has no direction; a directional or spot light keeps the one the game gave it
+  // (without it the device refuses the light and the scene loses its sun).
+  if (Light.Type == D3DLIGHT_POINT) Light.Direction = D3DVECTOR{0, 0, 0};
   Light.Diffuse = StagedDiffuse;
   Light.Ambient = StagedAmbient;
   Light.Specular = StagedSpecular;

@@ -225,7 +225,12 @@ TD3DShadowQuad::~TD3DShadowQuad() { InvalidateDeviceObjects(); }
 d3d9::IDirect3DStateBlock9* TD3DShadowQuad::RecordStateBlock() {
   auto* device = engineDevice();
   device->BeginStateBlock();
-  device->SetRenderState(D3DRS_ZENABLE, FALSE);
+  // The quad lies at the far plane and passes the depth test only where something was drawn: a
+  // volume that misses every receiver leaves its count over empty space (its far end is cut off
+  // by the far plane), and that must not darken the background or the sky.
+  device->SetRenderState(D3DRS_ZENABLE, TRUE);
+  device->SetRenderState(D3DRS_ZFUNC, D3DCMP_GREATER);
+  device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
   device->SetRenderState(D3DRS_STENCILENABLE, TRUE);
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
@@ -258,8 +263,8 @@ HRESULT TD3DShadowQuad::RestoreDeviceObjects() {
   }
   const float w = float(width), h = float(height);
   const D3DCOLOR colour = D3DCOLOR(ShadowAlpha) << 24;
-  const QuadVertex quad[4] = {{0, h, 0, 1, colour}, {0, 0, 0, 1, colour},
-                              {w, h, 0, 1, colour}, {w, 0, 0, 1, colour}};
+  const QuadVertex quad[4] = {{0, h, 1, 1, colour}, {0, 0, 1, 1, colour},
+                              {w, h, 1, 1, colour}, {w, 0, 1, 1, colour}};
   void* data = nullptr;
   if (VertexBuffer->Lock(0, 0, &data, 0) >= 0) {
     std::memcpy(data, quad, sizeof(quad));

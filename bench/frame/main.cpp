@@ -6,7 +6,7 @@
 // Then the complete frame: that scene with the per-pixel lighting, the mirror over the board, a
 // goblin.md2 figure walking (when Data/ holds it), the sky box and dome and stencil shadows: ms
 // per frame with everything on, without the mirror, without shadows and without both, each with
-// multisampling off and on; the mirror with a 512 target; the engine's own render, update and
+// multisampling off and on (and the samples asked and given); the mirror with a 512 target; the engine's own render, update and
 // timing durations; and the time from start to the first presented frame (goals: 16 ms per
 // frame on 8 cores, 33 ms on 2, first frame 1.5 s). Printed, never asserted.
 #include <malloc.h>
@@ -173,6 +173,16 @@ bool AddFigure(TEngine& e) {
   return true;
 }
 
+// The samples per pixel the device's back buffer really has.
+int BackBufferSamples(TEngine& e) {
+  IDirect3DSurface9* back = nullptr;
+  if (FAILED(e.Device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back))) return 0;
+  D3DSURFACE_DESC desc{};
+  back->GetDesc(&desc);
+  back->Release();
+  return int(desc.MultiSampleType);
+}
+
 void PrintFrame(const char* what, const FrameFigures& off, const FrameFigures& on) {
   std::printf("%-28s %6.2f ms/frame, multisampling on %6.2f ms/frame; %.1f allocations/frame\n",
               what, off.msPerFrame, on.msPerFrame, off.allocationsPerFrame);
@@ -251,10 +261,12 @@ int main(int argc, char** argv) {
     return off;
   };
   std::printf("complete frame: sky box and dome, mirror %s (%d x %d target), figure %s, stencil "
-              "shadows (%d stencil bits), multisample type %d\n",
+              "shadows (%d stencil bits)\n",
               mirror ? "on" : "not made", mirror ? e.Mirror->TargetWidth : 0,
               mirror ? e.Mirror->TargetHeight : 0, figure ? "goblin.md2" : "absent (no goblin.md2)",
-              int(e.StencilBits), int(e.PresentParams.MultiSampleType));
+              int(e.StencilBits));
+  std::printf("multisampling: %d samples asked, %d given to the back buffer\n",
+              int(e.PresentParams.MultiSampleType), BackBufferSamples(e));
   const FrameFigures all = both("everything on:");
   std::printf("  engine durations: render %.2f ms, update %.2f ms, timing %.3f ms per frame\n",
               all.renderMs, all.updateMs, all.timingMs);

@@ -39,14 +39,18 @@ shared {
   varying vec3 worldPos;
   varying vec3 worldNormal;
   varying vec3 worldTangent;
+  varying float tangentSide;
   varying vec2 texCoord;
 
-  // The map's normal (0..1 per channel, z out of the surface) in world space, around the
-  // surface's unit normal n and tangent t.
-  vec3 MappedNormal(vec3 encoded, vec3 n, vec3 t) {
-    vec3 b = cross(n, t);
+  // The map's normal (0..1 per channel: x along the texture's u, y up the picture, z out of the
+  // surface) in world space, around the surface's unit normal n and tangent t; `side` (the
+  // tangent's w) tells on which side of n x t the texture's v grows. A texel that is no unit
+  // normal (the engine's plain white texture, bound when the object has no normal map) leaves n.
+  vec3 MappedNormal(vec3 encoded, vec3 n, vec3 t, float side) {
     vec3 m = encoded * 2.0 - 1.0;
-    return normalize(t * m.x + b * m.y + n * m.z);
+    if (dot(m, m) > 1.5) return n;
+    vec3 up = -side * cross(n, t);
+    return normalize(t * m.x + up * m.y + n * m.z);
   }
 
   // The lit colour of a surface point with normal n (world space, unit length).
@@ -95,7 +99,8 @@ vertex LightingVS {
     vec4 position = vec4(inPosition, 1.0);
     worldPos = (worldMatrix * position).xyz;
     worldNormal = mat3(worldInverseTransposeMatrix) * inNormal;
-    worldTangent = mat3(worldMatrix) * inTangent;
+    worldTangent = mat3(worldMatrix) * inTangent.xyz;
+    tangentSide = inTangent.w < 0.0 ? -1.0 : 1.0;
     texCoord = inTexCoord0;
     gl_Position = worldViewProjectionMatrix * position;
   }
@@ -118,12 +123,12 @@ fragment LightingFS {
     // The view in tangent space moves the texel looked up by the surface's height there.
     vec3 n0 = SurfaceNormal();
     vec3 t = SurfaceTangent(n0);
-    vec3 b = cross(n0, t);
+    vec3 alongV = tangentSide * cross(n0, t);
     vec3 v = normalize(cameraPos - worldPos);
-    vec2 viewInSurface = vec2(dot(v, t), dot(v, b));
+    vec2 viewInSurface = vec2(dot(v, t), dot(v, alongV));
     float height = texture2D(heightMapTexture, texCoord).r * scaleBias.x + scaleBias.y;
     vec2 uv = texCoord + height * viewInSurface;
-    vec3 n = MappedNormal(texture2D(normalMapTexture, uv).rgb, n0, t);
+    vec3 n = MappedNormal(texture2D(normalMapTexture, uv).rgb, n0, t, tangentSide);
     gl_FragColor = PointLighting(n, worldPos, texture2D(colorMapTexture, uv));
   }
 }

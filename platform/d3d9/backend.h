@@ -127,7 +127,8 @@ struct ProgramBinding {
 // Vertex inputs of programs: a declaration element of the usage binds the attribute of that name.
 // Missing ones read (0, 0, 0, 1), the colour white.
 //   POSITION 0 inPosition (vec3), NORMAL 0 inNormal (vec3), COLOR 0 inColor (vec4, from a
-//   D3DCOLOR), TEXCOORD 0 inTexCoord0, TEXCOORD 1 inTexCoord1 (vec2), TANGENT 0 inTangent (vec3)
+//   D3DCOLOR), TEXCOORD 0 inTexCoord0, TEXCOORD 1 inTexCoord1 (vec2), TANGENT 0 inTangent (vec4:
+//   w, when the element has it, says on which side of normal x tangent the texture's v grows)
 
 struct DeviceState {
   DWORD renderStates[D3DRS_TABLE_SIZE];
@@ -224,6 +225,9 @@ class DeviceBackend {
   // automatic depth buffer. Both are owned by the backend.
   virtual BackendResource* BackBuffer() = 0;
   virtual BackendResource* AutoDepthStencil() = 0;
+  // The samples per pixel the back buffer really has (a driver may give more than asked); -1
+  // when they are the ones asked.
+  virtual int BackBufferSamples() { return -1; }
   // Called by the front once the Reset rule holds. The backend resolves a 0 × 0 windowed back
   // buffer to the window's client size (writing it into params), makes new back and depth
   // buffers and answers D3D_OK, or D3DERR_DEVICELOST while the device cannot be reset yet.

@@ -85,7 +85,9 @@ void Device::MakeImplicitSurfaces() {
   info.pool = D3DPOOL_DEFAULT;
   info.width = params_.BackBufferWidth;
   info.height = params_.BackBufferHeight;
-  info.multisample = params_.MultiSampleType;
+  // The back buffer and its depth buffer describe the samples they really have.
+  const int given = backend_->BackBufferSamples();
+  info.multisample = given < 0 ? params_.MultiSampleType : D3DMULTISAMPLE_TYPE(given);
   backBuffer_ = new Surface(this, info, backend_->BackBuffer());
   backBuffer_->AddBind();
   autoDepth_ = nullptr;

@@ -1,6 +1,6 @@
 // The engine on a panel with the OpenGL device (needs the test display): frames clear to the
 // background colour, a resized panel resizes the back buffer, keys on the GL window reach the
-// engine's key states.
+// engine's key states, multisampling smooths the edges.
 #include <QImage>
 #include <QTest>
 #include <QWindow>
@@ -10,6 +10,7 @@
 
 #include "engine/engine.h"
 #include "platform/vcl/vcl.h"
+#include "scene/simple_obj.h"
 #include "tests/support_gl/gl_window.h"
 
 namespace korvane::engine {
@@ -96,6 +97,42 @@ TEST_F(EngineOnPanel, KeysOnTheDeviceWindowReachTheKeyStates) {
   QTest::keyPress(window, Qt::Key_PageDown);
   EXPECT_EQ(KeyStates[7], 1);
   QTest::keyRelease(window, Qt::Key_PageDown);
+}
+
+// The engine asks for multisampling where the device has it, and the picture shows it: a tilted
+// white box on black has grey pixels along its edges while multisampling is on, none while it is
+// switched off.
+TEST_F(EngineOnPanel, MultisamplingSmoothsTheEdges) {
+  if (engine_->PresentParams.MultiSampleType == D3DMULTISAMPLE_NONE)
+    GTEST_SKIP() << "no multisampling here";
+  IDirect3DSurface9* back = nullptr;
+  ASSERT_EQ(engine_->Device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+  D3DSURFACE_DESC desc{};
+  back->GetDesc(&desc);
+  back->Release();
+  EXPECT_GE(int(desc.MultiSampleType), int(engine_->PresentParams.MultiSampleType));
+
+  engine_->BackgroundColor = 0xFF000000;
+  const int32_t box = engine_->CreateBox(D3DVECTOR{0, 0, 0}, D3DVECTOR{0, 0, 0.5f},
+                                         D3DVECTOR{2, 2, 2}, int32_t(0xFFFFFFFF), true);
+  ASSERT_GE(box, 0);
+  engine_->Boxes[std::size_t(box)]->Lighting = false;
+  const D3DXVECTOR3 centre(0, 0, 0);
+  engine_->SetCameraMode(1, &centre, -1, KindNone);
+  engine_->SetCameraEye(D3DXVECTOR3(0, 0, -9));
+  engine_->CameraOrbitCommand(0);
+  auto greyPixels = [&](const char* name) {
+    EXPECT_EQ(engine_->Render(), D3D_OK);
+    UINT w = 0, h = 0;
+    const std::vector<DWORD> pixels = ReadBackBuffer(w, h);
+    GlWindow::SavePixels(pixels, int(w), int(h), name, 4);
+    int grey = 0;
+    for (DWORD c : pixels) grey += (c & 0xFF) > 20 && (c & 0xFF) < 235;
+    return grey;
+  };
+  EXPECT_GT(greyPixels("engine_multisampling_on.png"), 40);
+  engine_->SetMultisampling(false);
+  EXPECT_EQ(greyPixels("engine_multisampling_off.png"), 0);
 }
 
 }  // namespace

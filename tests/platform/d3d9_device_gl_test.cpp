@@ -122,6 +122,34 @@ class Device : public ::testing::Test {
     EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(RhwVertex)), D3D_OK);
   }
 
+  D3DMULTISAMPLE_TYPE BackBufferSamples() {
+    IDirect3DSurface9* back = nullptr;
+    EXPECT_EQ(dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    D3DSURFACE_DESC desc{};
+    if (back) back->GetDesc(&desc);
+    if (back) back->Release();
+    return desc.MultiSampleType;
+  }
+
+  // Draws a white triangle on black whose long edge crosses the picture diagonally; answers how
+  // many pixels are neither black nor white, and saves the picture when given a name.
+  int GreyPixelsOfADiagonalEdge(const char* name) {
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    dev->BeginScene();
+    const float n = float(kSize);
+    RhwVertex v[3] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {n, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                      {0, n * 0.7f, 0.5f, 1, 0xFFFFFFFF, 0, 0}};
+    dev->SetFVF(kRhwFVF);
+    EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(RhwVertex)), D3D_OK);
+    dev->EndScene();
+    const auto p = Read();
+    if (name) Save(p, name);
+    int grey = 0;
+    for (DWORD c : p) grey += Red(c) > 20 && Red(c) < 235;
+    return grey;
+  }
+
   int width_ = kSize;
 };
 
@@ -676,6 +704,18 @@ TEST_F(MultisampledDevice, TheBackBufferIsResolvedForReadingAndPresenting) {
   EXPECT_EQ(At(p, 5, 5), 0xFFFF0000u);
   EXPECT_EQ(At(p, 20, 20), 0xFF0000FFu);
   EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+}
+
+// A white triangle's diagonal edge on black: with samples the pixels it cuts are shades of grey,
+// without them every pixel is black or white. The back buffer tells how many samples it has.
+TEST_F(Device, ADiagonalEdgeWithoutSamplesIsBlackOrWhite) {
+  EXPECT_EQ(BackBufferSamples(), D3DMULTISAMPLE_NONE);
+  EXPECT_EQ(GreyPixelsOfADiagonalEdge(nullptr), 0);
+}
+
+TEST_F(MultisampledDevice, ADiagonalEdgeHasIntermediateColours) {
+  EXPECT_GE(int(BackBufferSamples()), 2);
+  EXPECT_GT(GreyPixelsOfADiagonalEdge("device_multisampled_edge.png"), kSize / 2);
 }
 
 TEST_F(Device, EventsOnTheDeviceWindowReachThePanel) {

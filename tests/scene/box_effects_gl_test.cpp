@@ -1,6 +1,10 @@
 // Boxes drawn with the three lighting effects by the OpenGL device (needs the test display). A
-// box's vertices carry no normals, so the effects light it by its faces' own normals: the face
-// toward the light is brighter than a face the light only grazes. Pictures are saved.
+// box's vertices carry no normals and it has no normal map, so the effects light it by its faces'
+// own normals: the faces toward the lamp are lit, the others show the ambient light only, with
+// the lamp beside, above and in front of the box. Pictures are saved.
+#include <string>
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include "scene/simple_obj.h"
@@ -14,7 +18,23 @@ struct EffectCase {
   const char* technique;
 };
 
-class BoxEffectOnScreen : public ::testing::TestWithParam<EffectCase> {
+// Where the lamp stands, and which of the three faces the camera sees face it.
+struct LampCase {
+  const char* name;
+  D3DVECTOR position;
+  bool rightLit, frontLit, topLit;
+};
+
+constexpr LampCase kLamps[] = {
+    {"Beside", {6, 0.5f, -0.5f}, true, false, false},  // right of the box, level with it
+    {"Above", {0.5f, 6, -0.5f}, false, false, true},
+    {"InFront", {-0.5f, 0.5f, -6}, false, true, false},
+};
+
+void PrintTo(const EffectCase& c, std::ostream* os) { *os << c.technique; }
+void PrintTo(const LampCase& c, std::ostream* os) { *os << c.name; }
+
+class BoxEffectOnScreen : public ::testing::TestWithParam<std::tuple<EffectCase, LampCase>> {
  protected:
   void SetUp() override {
     scene_.Start();
@@ -23,16 +43,19 @@ class BoxEffectOnScreen : public ::testing::TestWithParam<EffectCase> {
   GlScene scene_;
 };
 
-TEST_P(BoxEffectOnScreen, FaceTowardTheLightIsBrighter) {
+// The faces toward the lamp are lit, those turned away from it show the ambient light only
+// (and are still drawn: none black from a missing normal).
+TEST_P(BoxEffectOnScreen, FacesTowardTheLampAreLitAndTheOthersDark) {
+  const auto& [effect, lampCase] = GetParam();
   TEngine& e = scene_.Engine();
   ASSERT_GE(e.GetShaderVersion(false), 2.0f);
   e.BackgroundColor = 0xFF000000;
   e.Device->SetRenderState(D3DRS_AMBIENT, 0xFF303030);
   const int32_t i = e.CreateBox(D3DVECTOR{0, 0, 0}, D3DVECTOR{}, D3DVECTOR{2, 2, 2}, int32_t(0xFFC0C0C0), true);
   TSObjCube& box = *e.Boxes[std::size_t(i)];
-  ASSERT_TRUE(box.AddEffect(GetParam().kind, GetParam().technique));
+  ASSERT_TRUE(box.AddEffect(effect.kind, effect.technique));
   TLightSource lamp{};
-  lamp.Position = {6, 0.5f, -0.5f};  // right of the box, level with it
+  lamp.Position = lampCase.position;
   lamp.Diffuse = lamp.Specular = {1, 1, 1, 1};
   lamp.Ambient = {0, 0, 0, 1};
   lamp.On = 1;
@@ -44,21 +67,36 @@ TEST_P(BoxEffectOnScreen, FaceTowardTheLightIsBrighter) {
   ASSERT_EQ(e.Render(), D3D_OK);
   const std::vector<DWORD> pixels = scene_.ReadBackBuffer();
 
-  scene_.Save(pixels, std::string("box_effect_") + GetParam().technique + ".png");
+  scene_.Save(pixels, std::string("box_effect_") + effect.technique + "_" + lampCase.name + ".png");
 
-  const DWORD right = scene_.PixelAt(pixels, D3DXVECTOR3(1, 0, 0));   // faces the light
-  const DWORD front = scene_.PixelAt(pixels, D3DXVECTOR3(0, 0, -1));  // the light grazes it
-  const DWORD top = scene_.PixelAt(pixels, D3DXVECTOR3(0, 1, 0));
-  EXPECT_GT(Brightness(right), Brightness(front) + 60) << std::hex << right << " " << front;
-  // Every visible face is drawn (ambient at least), none black from a missing normal.
-  for (DWORD c : {right, front, top}) EXPECT_GT(Brightness(c), 3 * 0x18) << std::hex << c;
+  const struct {
+    const char* face;
+    D3DXVECTOR3 at;
+    bool lit;
+  } faces[] = {{"right", D3DXVECTOR3(1, 0, 0), lampCase.rightLit},
+               {"front", D3DXVECTOR3(0, 0, -1), lampCase.frontLit},
+               {"top", D3DXVECTOR3(0, 1, 0), lampCase.topLit}};
+  for (const auto& f : faces) {
+    const DWORD c = scene_.PixelAt(pixels, f.at);
+    SCOPED_TRACE(testing::Message() << f.face << " " << std::hex << c);
+    if (f.lit) {
+      EXPECT_GT(Brightness(c), 3 * 150);
+    } else {
+      EXPECT_LT(Brightness(c), 3 * 70);
+      EXPECT_GT(Brightness(c), 3 * 0x18);
+    }
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Effects, BoxEffectOnScreen,
-                         ::testing::Values(EffectCase{2, "PerPixelPointLighting"},
-                                           EffectCase{3, "NormalMappingPointLighting"},
-                                           EffectCase{4, "ParallaxNormalMappingPointLighting"}),
-                         [](const auto& info) { return std::string(info.param.technique); });
+INSTANTIATE_TEST_SUITE_P(
+    Effects, BoxEffectOnScreen,
+    ::testing::Combine(::testing::Values(EffectCase{2, "PerPixelPointLighting"},
+                                         EffectCase{3, "NormalMappingPointLighting"},
+                                         EffectCase{4, "ParallaxNormalMappingPointLighting"}),
+                       ::testing::ValuesIn(kLamps)),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).technique) + "_" + std::get<1>(info.param).name;
+    });
 
 }  // namespace
 }  // namespace korvane::engine

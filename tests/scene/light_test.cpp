@@ -47,12 +47,29 @@ TEST_F(LightTest, ApplySetsStagedValuesAndKeepsTheGamesFields) {
   EXPECT_FLOAT_EQ(onDevice.Range, 12);
   EXPECT_FLOAT_EQ(onDevice.Attenuation1, 0.5f);
   EXPECT_FLOAT_EQ(onDevice.Position.z, 3);
-  EXPECT_FLOAT_EQ(onDevice.Direction.y, 0);  // Apply clears the direction
+  EXPECT_FLOAT_EQ(onDevice.Direction.y, 0);  // a point light has none
   EXPECT_FLOAT_EQ(onDevice.Diffuse.g, 0.25f);
   BOOL on = FALSE;
   engine_->Device->GetLightEnable(1, &on);
   EXPECT_TRUE(on);
   EXPECT_TRUE(l.Enabled);
+}
+
+// A directional or spot light needs its direction: Apply keeps it, so the device takes the light.
+TEST_F(LightTest, ApplyKeepsTheDirectionOfDirectionalAndSpotLights) {
+  for (D3DLIGHTTYPE type : {D3DLIGHT_DIRECTIONAL, D3DLIGHT_SPOT}) {
+    SCOPED_TRACE(int(type));
+    const int32_t i = engine_->CreateLight("sun");
+    TD3DLight& l = *engine_->Lights[std::size_t(i)];
+    l.Light.Type = type;
+    l.Light.Direction = D3DVECTOR{0.3f, -1, 0.4f};
+    l.Light.Phi = 1;
+    l.Apply();
+    D3DLIGHT9 onDevice{};
+    ASSERT_EQ(engine_->Device->GetLight(DWORD(i), &onDevice), D3D_OK);
+    EXPECT_EQ(onDevice.Type, type);
+    EXPECT_FLOAT_EQ(onDevice.Direction.y, -1);
+  }
 }
 
 TEST_F(LightTest, EnableKeepsThePreviousStateAndResetAppliesStagedValues) {

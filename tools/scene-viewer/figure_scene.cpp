@@ -80,6 +80,7 @@ int32_t BuildBoardTerrain(TEngine& engine) {
   TD3DLight& lamp = *engine.Lights[std::size_t(light)];
   lamp.Light.Attenuation0 = 1;
   lamp.Light.Range = 50;
+  lamp.SetAmbient(D3DCOLORVALUE{0, 0, 0, 1});  // the scene's own ambient only, so the lamp shades
   lamp.SetPosition(D3DXVECTOR3(-1.5f, 4, -2));
   lamp.Apply();
   return index;

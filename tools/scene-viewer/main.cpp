@@ -262,6 +262,9 @@ void BuildPieces(TEngine& engine) {
   TD3DLight& lamp = *engine.Lights[std::size_t(gLight)];
   lamp.Light.Attenuation0 = 1;
   lamp.Light.Range = 50;
+  // No ambient light of the lamp's own: the materials' ambient is their diffuse colour, so a
+  // white one would show every piece at full texture brightness whatever the lamp's place.
+  lamp.SetAmbient(D3DCOLORVALUE{0, 0, 0, 1});
   lamp.SetPosition(D3DXVECTOR3(-1.5f, 3.5f, -1.5f));
   lamp.Apply();
   engine.ShadowsOn = true;

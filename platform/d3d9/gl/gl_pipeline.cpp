@@ -430,6 +430,9 @@ void Pipeline::ApplyRaster(const FixedState& s) {
     glColorMask(m & 1 ? GL_TRUE : GL_FALSE, m & 2 ? GL_TRUE : GL_FALSE, m & 4 ? GL_TRUE : GL_FALSE, m & 8 ? GL_TRUE : GL_FALSE);
   }
   if (changed({D3DRS_STENCILENABLE})) SetEnabled(GL_STENCIL_TEST, rs[D3DRS_STENCILENABLE] != 0);
+  // Off, every sample of a pixel takes the pixel's one value: a multisampled buffer then shows
+  // hard edges, as Direct3D's does.
+  if (changed({D3DRS_MULTISAMPLEANTIALIAS})) SetEnabled(GL_MULTISAMPLE, rs[D3DRS_MULTISAMPLEANTIALIAS] != 0);
   if (changed({D3DRS_STENCILFUNC, D3DRS_STENCILREF, D3DRS_STENCILMASK, D3DRS_CCW_STENCILFUNC, D3DRS_TWOSIDEDSTENCILMODE,
                D3DRS_STENCILFAIL, D3DRS_STENCILZFAIL, D3DRS_STENCILPASS, D3DRS_CCW_STENCILFAIL,
                D3DRS_CCW_STENCILZFAIL, D3DRS_CCW_STENCILPASS})) {

@@ -18,7 +18,7 @@ const char kVertexHeader[] =
     "attribute vec4 inColor;\n"
     "attribute vec2 inTexCoord0;\n"
     "attribute vec2 inTexCoord1;\n"
-    "attribute vec3 inTangent;\n"
+    "attribute vec4 inTangent;\n"
     "uniform vec2 korvaneClipAdjust;\n"
     "#define main korvaneShaderMain\n"
     "#line 0\n";  // GLSL 1.20 numbers the line after "#line n" as n + 1

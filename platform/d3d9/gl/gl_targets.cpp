@@ -96,6 +96,12 @@ bool BackBuffer::Create(int width, int height, GLenum colourFormat, int samples,
   colourFormat_ = colourFormat;
   colour_ = MakeRenderbuffer(colourFormat, width_, height_, samples);
   if (depthFormat) depth_ = MakeRenderbuffer(depthFormat, width_, height_, samples);
+  // GL may give more samples than asked (the next count it supports).
+  given_ = 0;
+  if (colour_ && samples > 0) {
+    glBindRenderbuffer(GL_RENDERBUFFER, colour_);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &given_);
+  }
   return colour_ && (depth_ || !depthFormat);
 }
 

@@ -57,7 +57,8 @@ class BackBuffer {
   Attachment Depth() const { return {depth_, 0, GL_TEXTURE_2D, 0}; }
   int Width() const { return width_; }
   int Height() const { return height_; }
-  int Samples() const { return samples_; }
+  int Samples() const { return samples_; }       // as asked
+  int GivenSamples() const { return given_; }    // as GL made them
   // Copies the picture into the window's framebuffer scaled to its size, resolving samples and
   // turning the rows the right way up. Leaves the window's framebuffer bound and the scissor
   // test off.
@@ -67,7 +68,7 @@ class BackBuffer {
 
  private:
   GLuint colour_ = 0, depth_ = 0, resolved_ = 0;
-  int width_ = 0, height_ = 0, samples_ = 0;
+  int width_ = 0, height_ = 0, samples_ = 0, given_ = 0;
   GLenum colourFormat_ = 0;
 };
 
