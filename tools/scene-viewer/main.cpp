@@ -22,6 +22,8 @@
 // knocks the next piece of White's back rank over.
 // Scene "pieceset": the 32 pieces made as the game makes them, `--sets W,B` the piece sets of
 // White and Black (0 to 11); N switches both to the next set.
+// Scene "materials": a white and a black queen in each of the sixteen piece materials (R switches
+// the reflections); "strips": the 2D board's piece strips.
 // Scene "goblin": the animated goblin on a square of a lit floor with stencil shadows; W starts
 // its walk loop, F its club blow, X its death (S and J L I K U O as for "boxes").
 // Scene "mirror": the pieces scene under the sky box and dome of the second environment, with the
@@ -53,6 +55,7 @@
 #include "scene/xobject.h"
 #include "game3d/scene_state.h"
 #include "tools/scene-viewer/figure_scene.h"
+#include "tools/scene-viewer/material_sheet.h"
 #include "tools/scene-viewer/model_scenes.h"
 
 using namespace korvane;
@@ -306,6 +309,17 @@ void BuildBoard(TEngine& engine) {
 
 int gWhiteSet = 0, gBlackSet = 0;
 
+void BuildMaterialSheet(TEngine& engine) {
+  BuildEmpty(engine);
+  viewer::BuildMaterials(engine);
+  gLight = int32_t(engine.Lights.size()) - 1;
+}
+
+void BuildStripSheet(TEngine& engine) {
+  BuildEmpty(engine);
+  viewer::BuildStrips(engine);
+}
+
 void BuildPieceSets(TEngine& engine) {
   BuildEmpty(engine);
   viewer::BuildPieceSets(engine, gWhiteSet, gBlackSet);
@@ -416,6 +430,7 @@ void BoxesKey(TEngine& engine, unsigned key) {
   }
   if (key == 'D' && gBoard >= 0) DropPiece(engine);
   GoblinKey(engine, key);
+  viewer::MaterialsKey(engine, key);
   if (!game3d::Figures.empty()) {
     viewer::FiguresKey(engine, key);
     if (key == 'K') return;  // K knocks a piece here, not the lamp
@@ -455,6 +470,8 @@ const SceneEntry kScenes[] = {
     {"goblin", &BuildGoblin},
     {"figures", &BuildFigures},
     {"pieceset", &BuildPieceSets},
+    {"materials", &BuildMaterialSheet},
+    {"strips", &BuildStripSheet},
     {"skinned", &viewer::BuildSkinned},
     {"cal3d", &viewer::BuildCal3D},
     {"water", &viewer::BuildWater},
