@@ -535,11 +535,13 @@ int32_t TD3DImage::Render() {
   else
     drawn = DrawQuad(device);
 
-  if (SavedStates) SavedStates->Apply();
+  // The culling read above may be the drawing block's own: the saved block, applied last,
+  // has the word on every state it holds.
   device->SetSamplerState(0, D3DSAMP_ADDRESSU, addressU);
   device->SetSamplerState(0, D3DSAMP_ADDRESSV, addressV);
   device->SetRenderState(D3DRS_ZWRITEENABLE, zWrite);
   if (TwoSided) device->SetRenderState(D3DRS_CULLMODE, cull);
+  if (SavedStates) SavedStates->Apply();
   return drawn;
 }
 
