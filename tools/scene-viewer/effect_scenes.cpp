@@ -115,7 +115,7 @@ void BuildImages(TEngine& engine) {
   engine.BackgroundColor = 0xFF203048;
   const D3DXVECTOR3 centre(0, 0.8f, 1.5f);
   engine.SetCameraMode(1, &centre, -1, KindNone);
-  engine.SetCameraEye(D3DXVECTOR3(0, 3.2f, -6.5f));
+  engine.SetCameraEye(D3DXVECTOR3(0, 8, -24));
   engine.CameraOrbitCommand(0);
 
   // The floor: one image laid flat, its checker picture repeated 8 x 8 times.
