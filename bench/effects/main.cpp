@@ -16,6 +16,7 @@
 #include "engine/assets.h"
 #include "engine/engine.h"
 #include "engine/object_lists.h"
+#include "platform/d3d9/null_backend.h"
 #include "platform/vcl/vcl.h"
 
 using namespace korvane;
@@ -72,6 +73,7 @@ double Median(std::vector<double> v) {
 
 void UpdateFigure() {
   UseBackend(BackendKind::Null);
+  NullLog().enabled = false;
   TheEngine = new TEngine;
   TEngine& e = *TheEngine;
   e.Init(nullptr);
@@ -95,19 +97,18 @@ void UpdateFigure() {
   UseBackend(BackendKind::Default);
 }
 
-std::vector<double> Frames(TEngine& e, int count) {
-  for (int i = 0; i < 20; ++i) {
+// Frames rendered after a short warm-up, appended to times.
+void Frames(TEngine& e, int count, std::vector<double>& times) {
+  for (int i = 0; i < 5; ++i) {
     vcl::Application->ProcessMessages();
     e.Render();
   }
-  std::vector<double> times;
   for (int i = 0; i < count; ++i) {
     vcl::Application->ProcessMessages();
     const double start = Now();
     e.Render();
     times.push_back(Now() - start);
   }
-  return times;
 }
 
 int DrawFigure() {
@@ -130,11 +131,21 @@ int DrawFigure() {
     return 1;
   }
   e.BackgroundColor = 0xFF203048;
-  e.Eye = D3DXVECTOR3(0, 2.5f, -6);
+  // The grid fills most of the view: each image some 25 pixels wide.
+  e.Eye = D3DXVECTOR3(0, 2.5f, -40);
   e.CameraRotation = D3DXVECTOR3(0, 0, 0);
-  const double empty = Median(Frames(e, 200));
+  // Frames with and without the images alternate in short runs, so that a change of the
+  // machine's load falls on both.
   AddImages(e, 200, AtlasTexture(e));
-  const double with = Median(Frames(e, 200));
+  std::vector<TD3DImage*> held;
+  std::vector<double> emptyTimes, withTimes;
+  for (int round = 0; round < 12; ++round) {
+    std::swap(e.Images, held);
+    Frames(e, 25, emptyTimes);
+    std::swap(e.Images, held);
+    Frames(e, 25, withTimes);
+  }
+  const double empty = Median(emptyTimes), with = Median(withTimes);
   std::printf("effects-bench frame-empty %.3f ms\n", empty);
   std::printf("effects-bench frame-200-images %.3f ms\n", with);
   std::printf("effects-bench images-draw %.3f ms\n", with - empty);
