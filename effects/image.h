@@ -155,8 +155,9 @@ class TD3DImage : public TRenderobject {
   void Setup(float AWidth, float AHeight, const D3DVECTOR& APosition, const D3DVECTOR& ARotation,
              uint8_t AUserKind, bool ALit, bool ATwoSided, bool ABillboard, D3DCOLOR AColour);
   void ReleaseStateBlocks();
-  // The quad in use with the current frame's texture coordinates; false when nothing drew.
+  // Draws the quad in use (lit or coloured): 4, or 0 when the draw failed.
   int32_t DrawQuad(d3d9::IDirect3DDevice9* Device);
+  // The first effect entry's technique, pass by pass; false when nothing was drawn.
   bool RenderEffect(d3d9::IDirect3DDevice9* Device);
 };
 

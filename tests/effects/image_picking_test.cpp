@@ -62,6 +62,20 @@ TEST_F(ImagePickTest, ATextureWithoutAlphaIsHitEverywhere) {
   EXPECT_TRUE(Cast(0.5f, 1));
 }
 
+TEST_F(ImagePickTest, AnAtlasThatIsNoMultipleOfItsGridIsReadInsideTheTexture) {
+  // 10 x 7 texels in 3 x 3 cells: opaque only in the last texel row and column.
+  const int32_t t = MakeTexture(E(), "odd", 10, 7, [](int x, int y) {
+    return (x == 9 || y == 6) ? 0xFFFFFFFFu : 0u;
+  });
+  TD3DImage* image = AddImage(E(), {0, 0, 0}, 2, 2);
+  image->AddAnimation(t, 1, 5, 9, 3, 3);
+  image->Animations[0].CurrentFrame = 8;  // the bottom right cell
+  EXPECT_TRUE(Cast(0.999f, 0.001f));     // its bottom right corner
+  EXPECT_FALSE(Cast(-0.9f, 1.9f));       // its top left
+  image->SetTiling(2, 2);                 // repeated: still inside
+  EXPECT_TRUE(Cast(0.999f, 0.001f));
+}
+
 TEST_F(ImagePickTest, HitIsInWorldUnitsWithThePointInFrontOfTheSurface) {
   TD3DImage& web = Web();
   web.SetPositionRaw(D3DVECTOR{0, 0, 1});

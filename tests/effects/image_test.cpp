@@ -11,9 +11,11 @@
 #include <set>
 #include <tuple>
 
+#include "engine/effect_params.h"
 #include "platform/d3d9/device.h"
 #include "platform/vcl/graphics.h"
 #include "tests/effects/image_fixture.h"
+#include "tests/scene/scene_fixture.h"
 
 namespace korvane::engine::testing {
 namespace {
@@ -428,6 +430,37 @@ TEST_F(ImageTest, DeviceResetReleasesAndRecordsBothBlocks) {
   EXPECT_EQ(E().ResetDevice(), D3D_OK);
   EXPECT_NE(image->SavedStates, nullptr);
   EXPECT_NE(image->DrawStates, nullptr);
+}
+
+// The program's effect files (bin/Shader) on a device with shaders.
+class ImageEffectTest : public SceneTest {
+ protected:
+  void Configure(NullSettings& s) override { s.SetShaderVersion(2, 0); }
+};
+
+TEST_F(ImageEffectTest, EffectDrawsOutsideTheMirrorPassOnly) {
+  const int32_t t = SolidTexture(*engine_, "lit", 8, 8, 0xFFFFFFFF);
+  TD3DImage* image = AddImage(*engine_, {0, 0, 0}, 1, 1, 0, true);
+  image->AddAnimation(t, 1, 5, 1, 1, 1);
+  ASSERT_TRUE(image->AddEffect(2, "PerPixelPointLighting"));
+  BeginScene();
+  ClearEffectParams(EffectParams);
+  NullLog().Clear();
+  EXPECT_EQ(image->Render(), 4);
+  EXPECT_GE(NullLog().Count("DrawPrimitiveUP"), 1u);
+  EXPECT_EQ(EffectParams.EffectIndex, image->Effects[0].EffectIndex);
+  EXPECT_EQ(EffectParams.Tex0, t);
+  EXPECT_EQ(EffectParams.Tex1, -1);
+  EXPECT_EQ(EffectParams.Technique, "PerPixelPointLighting");
+  EXPECT_EQ(std::memcmp(&EffectParams.M2, &image->World, sizeof(D3DMATRIX)), 0);
+
+  ClearEffectParams(EffectParams);
+  engine_->PassFlags = 32 | 1;
+  NullLog().Clear();
+  EXPECT_EQ(image->Render(), 4);
+  engine_->PassFlags = 0;
+  EXPECT_EQ(NullLog().Count("DrawPrimitiveUP"), 1u);
+  EXPECT_EQ(EffectParams.EffectIndex, -1);
 }
 
 }  // namespace
