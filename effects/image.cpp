@@ -112,7 +112,9 @@ bool hasAlpha(D3DFORMAT format) {
 // Whether the texel at texture coordinates (u, v) of the engine texture is not fully
 // transparent; a texture without alpha, or one that cannot be read, counts as opaque.
 bool texelOpaque(int32_t textureIndex, float u, float v) {
-  if (!TheEngine || !IsValidIndex(TheEngine->Textures, textureIndex)) return true;
+  if (!TheEngine || !IsValidIndex(TheEngine->Textures, textureIndex) || !std::isfinite(u) ||
+      !std::isfinite(v))
+    return true;
   d3d9::IDirect3DTexture9* texture = TheEngine->Textures[std::size_t(textureIndex)]->Texture;
   D3DSURFACE_DESC desc{};
   if (!texture || texture->GetLevelDesc(0, &desc) != D3D_OK || !hasAlpha(desc.Format) ||

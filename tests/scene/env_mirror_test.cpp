@@ -6,6 +6,8 @@
 #include "effects/image.h"
 #include "platform/vcl/graphics.h"
 #include "scene/env_mirror.h"
+#include "scene/md2_object.h"
+#include "tests/scene/md2_fixture.h"
 #include "tests/scene/xmodel_fixture.h"
 
 namespace korvane::engine::testing {
@@ -385,12 +387,28 @@ TEST_F(MirrorFrameTest, WithAMirrorAnimationsAdvanceOncePerFrame) {
   ASSERT_EQ(image->AddAnimation(e.CreateTextureFromBitmap(&picture, "atlas", false, 0, false, 1), 7,
                                 15, 8, 4, 2),
             0);
+  // An MD2 figure of a tetrahedron in 40 frames, looping at 5 frames a second.
+  MD2Spec tetra;
+  for (int f = 0; f < 40; ++f)
+    tetra.frames.push_back({{uint8_t(f), 0, 0}, {uint8_t(f + 10), 0, 0}, {uint8_t(f), 10, 0},
+                            {uint8_t(f), 0, 10}});
+  tetra.commands = {Strip({0, 2, 1}), Strip({0, 1, 3}), Strip({0, 3, 2}), Strip({1, 2, 3}),
+                    MD2Command{}};
+  Write("Data/tetra.md2", AsText(MD2Bytes(tetra)));
+  WriteTexture("skin.bmp");
+  const int32_t figure = e.CreateMD2Object("tetra.md2", "skin.bmp", D3DVECTOR{0.5f, 0.2f, 0.5f},
+                                           D3DVECTOR{0, 0, 0}, 0.01f, 0);
+  ASSERT_GE(figure, 0);
+  TD3DMD2& md2 = *e.MD2Objects[std::size_t(figure)];
+  md2.SetAnimation(7, -1, 0, 39, 5.0f);
   for (int frame = 1; frame <= 3; ++frame) {
     const float spin = box.Rotation.y;
     e.FrameTime = 0.1;
+    e.AvgFrameTime = 0.2;
     ASSERT_EQ(e.Render(), D3D_OK);
     EXPECT_NEAR(box.Rotation.y - spin, 0.1f, 1e-5f) << "frame " << frame;
     EXPECT_EQ(image->Animations[0].CurrentFrame, frame);
+    EXPECT_FLOAT_EQ(md2.Frame, float(frame));
   }
 }
 
