@@ -8,32 +8,55 @@
 #include <string>
 #include <vector>
 
+#include "effects/animation_rules.h"
 #include "scene/render_object.h"
 
 namespace korvane::engine {
 
-// One animation over an engine texture holding Columns x Rows frames.
-class TAnimation {
+// One animation over an engine texture holding Columns x Rows frames. It owns one reference
+// to its texture and gives it back when it goes.
+class TAnimation : public TAnimationData {
  public:
   // Texture must name a loaded entry of the engine's texture list (its size is read) and
-  // Columns and Rows must be at least 1: std::out_of_range otherwise.
-  TAnimation(int32_t ATexture, int16_t AFrameCount, int16_t AColumns, int16_t ARows);
-  // Texture, frame and picture size again from the engine's entry.
-  void RefreshSize();
+  // Columns and Rows must be at least 1: std::out_of_range otherwise. Mode 1 at 5 frames a
+  // second, frame 0.
+  TAnimation(int32_t ATexture, int32_t AFrameCount, int32_t AColumns, int32_t ARows);
+  ~TAnimation();
+  TAnimation(TAnimation&& Other) noexcept;
+  TAnimation& operator=(TAnimation&& Other) noexcept;
+  TAnimation(const TAnimation&) = delete;
+  TAnimation& operator=(const TAnimation&) = delete;
 
-  int32_t Texture;
-  int16_t FrameCount, Columns, Rows;
-  uint8_t Mode = 1;
-  int8_t FramesPerSecond = 5;
-  int32_t CurrentFrame = 0;
-  float Elapsed = 0;
-  int32_t TextureWidth = 0, TextureHeight = 0;
-  int32_t FrameWidth = 0, FrameHeight = 0;
+  void SetMode(uint8_t AMode) { Mode = AMode; }
+  void SetFramesPerSecond(int8_t Fps) { FramesPerSecond = Fps; }
+  void Start(int32_t AStartFrame) { StartAnimation(*this, AStartFrame); }
+  // One step with the engine's frame time; the run state.
+  uint8_t Advance();
+  // Texture and frame size again from the engine's entry (after its picture was replaced).
+  void RefreshSize();
+  int32_t GetTexture() const { return Texture; }
+  int16_t GetFrame() const { return CurrentFrame; }
+  // Switches to engine texture Index when it is loaded and exactly as large as the current
+  // one; no reference changes hands. False, changing nothing, otherwise.
+  bool SetTexture(int32_t Index);
+  void GetCell(int32_t& Column, int32_t& Row) const {
+    AnimationCell(CurrentFrame, Columns, Column, Row);
+  }
+  TTexelRect GetSourceRect() const { return AnimationSourceRect(*this); }
 };
+
+// The program's shared generator as a uniform number in [0, 1) (the C library's, seeded at
+// start-up).
+float SharedUniform();
 
 // The top-level size of engine texture Index; false when it names no loaded texture.
 bool EngineTextureSize(int32_t Index, int32_t& Width, int32_t& Height);
 
+// A textured quad in the scene (kind 4): its origin is the bottom centre, its size the scale's
+// x and y. It plays one of its atlas animations, may turn toward the camera about its vertical
+// axis, fly to a point, repeat its frame (tiles) and blend in one of seven modes. The engine
+// draws it through Render (which updates first), in its transparent pass when Transparency is
+// above 0, and deletes it after the draw that finds Finished set.
 class TD3DImage : public TRenderobject {
  public:
   static constexpr int MaxAnimations = 128;
@@ -48,44 +71,94 @@ class TD3DImage : public TRenderobject {
                                 const D3DVECTOR& APosition, const D3DVECTOR& ARotation,
                                 uint8_t AUserKind, bool ALit, bool ATwoSided, bool ABillboard,
                                 D3DCOLOR AColour, uint8_t ABlendMode);
-  ~TD3DImage() override;
+  ~TD3DImage() override;  // 3: the animations (and their texture references), both blocks
 
-  int32_t Render() override;  // 29: nothing is drawn yet
+  HRESULT InvalidateDeviceObjects() override;  // 4: releases both state blocks
+  HRESULT RestoreDeviceObjects() override;     // 5: records them again
+  // 14: the object's texture, and animation 0's when it is as large.
+  void SetTexture(int32_t Index) override;
+  using TRenderobject::SetTexture;
+
   virtual void SetDefaults();  // 25
+  // 26: world, inverse and box from the transform; a billboard first turns its yaw toward the
+  // camera (and keeps the previous matrices when the eye is straight above or below it in x).
+  virtual void UpdateMatrices(const D3DVECTOR* PositionOverride = nullptr,
+                              const D3DVECTOR* ScaleOverride = nullptr,
+                              const D3DVECTOR* RotationOverride = nullptr);
+  // 27: the animation's step and its consequences, then the flight's step.
+  void Update() override;
+  virtual HRESULT CreateStateBlocks();  // 28
+  // 29: updates (unless the engine's pass flags have bit 1), draws the quad with the current
+  // frame and leaves the device's states as it found them; 4 vertices drawn, or 0.
+  int32_t Render() override;
+  virtual void SetPositionRaw(const D3DVECTOR& P) { Position = P; }  // 30
 
-  // Appends an animation of engine texture Texture and makes it the current texture; the
-  // index of the new animation. A bad texture or a 129th animation: std::out_of_range.
+  // Appends an animation of engine texture Texture (taking over one reference to it) and makes
+  // Texture the current texture; the new index. A 129th animation, more than 128 frames, no
+  // columns or rows or a texture that is not loaded: -1, one engine-log line, nothing added.
   int32_t AddAnimation(int32_t ATexture, uint8_t AMode, int8_t AFramesPerSecond,
-                       int16_t AFrameCount, int16_t AColumns, int16_t ARows);
+                       int32_t AFrameCount, int32_t AColumns, int32_t ARows);
+  // Starts animation Index from frame 0 and makes it current; the current one is not restarted.
+  void SetAnimation(int32_t Index);
+  bool SetAnimationTexture(int32_t Index, int32_t ATexture);
   void SetTiling(int16_t ATilesU, int16_t ATilesV) {
     TilesU = ATilesU;
     TilesV = ATilesV;
   }
-  // Colour from a packed ARGB value; its alpha becomes 1 - Transparency.
+  // Colour from a packed ARGB value; its alpha becomes 1 - Transparency; vertex colours and
+  // material follow.
   void SetColor(D3DCOLOR AColour);
-  void SetBlendMode(uint8_t Mode) { BlendMode = Mode; }
-  void SetLighting(bool On) {
-    Lit = On;
-    Lighting = On;
-  }
+  void BuildVertices();
+  void SetBlendMode(uint8_t Mode);
+  // For particle systems, which draw their own geometry: the vertices are not rebuilt.
+  void SetLighting(bool On);
+  // A straight flight from the position to Target; the image passes it by up to two steps.
+  void FlyTo(const D3DVECTOR& Target, bool AHideOnArrival, float Speed, float Acceleration);
+  // |target - start| - |position - start|: negative once the target is passed.
+  float RemainingDistance() const;
+  // The segment RayStart..RayEnd against the quad: true when it crosses it (U, V, HitData the
+  // local hit, Dist the world distance, HitPoint a little in front of the surface); Hit is
+  // whether the hit stands: the current frame's texel there is not fully transparent.
+  // Invisible or unpickable images are never crossed.
+  bool Intersect(const D3DVECTOR& RayStart, const D3DVECTOR& RayEnd, float& U, float& V,
+                 float& Dist, D3DXVECTOR3& HitData, D3DXVECTOR3& HitPoint, bool& Hit);
 
-  uint8_t UserKind = 0;
-  bool Lit = false;
-  bool TwoSided = false;
-  bool Billboard = false;
-  uint8_t BlendMode = 5;
-  D3DCOLORVALUE Colour{1, 1, 1, 1};
-  D3DCOLOR PackedColour = 0xFFFFFFFF;  // as given
+  TVertexColorTex QuadColoured[4]{};
+  TVertexNormalTex QuadLit[4]{};
+  D3DXVECTOR3 Corners[4];
   int16_t TilesU = 1, TilesV = 1;
   std::vector<TAnimation> Animations;
-  int32_t CurrentAnimation = 0;
+  int8_t CurrentAnimation = 0;
+  D3DCOLORVALUE Colour{1, 1, 1, 1};
+  D3DCOLOR PackedColour = 0xFFFFFFFF;  // as given
+  // The flight, cleared as a whole by FlyTo.
+  bool Flying = false;
+  float FlySpeed = 0;
+  float FlyAcceleration = 0;
+  bool HideOnArrival = false;
+  D3DXVECTOR3 FlyStart, FlyTarget;
+  int16_t FlySteps = 0;         // kept by particle systems
+  float ArriveDistance = 0;     // used by particle systems
+  float NearDistance = 0;
+  bool TwoSided = false;
+  bool Lit = false;
+  d3d9::IDirect3DStateBlock9* DrawStates = nullptr;
+  d3d9::IDirect3DStateBlock9* SavedStates = nullptr;
+  uint8_t BlendMode = 5;
+  uint8_t UserKind = 0;  // the owner's; the game's pick handler reads it
   // Set by the image when it has run its course; the engine deletes it after the draw.
   bool Finished = false;
+  bool Billboard = false;
 
  protected:
   explicit TD3DImage(int32_t ATag);
   void Setup(float AWidth, float AHeight, const D3DVECTOR& APosition, const D3DVECTOR& ARotation,
              uint8_t AUserKind, bool ALit, bool ATwoSided, bool ABillboard, D3DCOLOR AColour);
+  void ReleaseStateBlocks();
+  // Draws the quad in use (lit or coloured): 4, or 0 when the draw failed.
+  int32_t DrawQuad(d3d9::IDirect3DDevice9* Device);
+  // The first effect entry's technique, pass by pass; false when nothing was drawn.
+  bool RenderEffect(d3d9::IDirect3DDevice9* Device);
 };
 
 // A field of billboards spread over AreaMin..AreaMax: CountX x CountZ items of one texture,

@@ -135,7 +135,7 @@ void TScreenText::SetText(const std::string& Text, const TTextPicture* Picture) 
     TAnimation animation(TextInfo.TextureIndex, 1, 1, 1);
     animation.Mode = 1;
     animation.FramesPerSecond = 1;
-    Animations.push_back(animation);
+    Animations.push_back(std::move(animation));
   }
   for (TAnimation& a : Animations) {
     int32_t w = 0, h = 0;

@@ -518,7 +518,7 @@ class TEngine {
   // ---- 11. Device description
   int32_t AdapterIndex = 0;
   D3DCAPS9 DeviceCaps{};
-  uint8_t PassFlags = 0;  // 32 during the mirror pass
+  uint8_t PassFlags = 0;  // 32 | 1 during the mirror pass (1: no per-frame update)
   float FPS = 0;
 
   // ---- 12. Devices and holders

@@ -117,7 +117,8 @@ HRESULT TEngine::Render() {
                                  1.0f, 0);
       if (!Mirror->CameraBehind()) {
         if (OnBeforeRender) OnBeforeRender(true);
-        PassFlags = 32;
+        // 1: the frame's own pass advances what moves, so nothing runs twice as fast here.
+        PassFlags = 32 | 1;
         RenderScene(0, 0);
         PassFlags = 0;
         if (OnAfterMirrorPass) OnAfterMirrorPass(true);

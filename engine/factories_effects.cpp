@@ -30,8 +30,9 @@ struct ImageArgs {
 
 }  // namespace
 
-// An image with one animation per record. A record whose texture cannot be made is logged and
-// left out (the image stays, without that animation): an animation needs a loaded texture.
+// An image with one animation per record. A record whose texture cannot be made, or that the
+// image refuses (too many animations or frames, no columns or rows), is logged and left out (the
+// image stays, without that animation).
 static int32_t makeImage(TEngine& e, const ImageArgs& a, const TAnimInfo* records, std::size_t n,
                          bool picturesAllowed) {
   const int32_t slot = TakeSlot(e, KindImage, e.Images);
@@ -58,12 +59,10 @@ static int32_t makeImage(TEngine& e, const ImageArgs& a, const TAnimInfo* record
       e.Log("Texture " + r.TextureName + " not found");
       continue;
     }
-    try {
-      image->AddAnimation(texture, r.Mode, int8_t(r.FramesPerSecond), int16_t(r.FrameCount),
-                          int16_t(r.Columns), int16_t(r.Rows));
-    } catch (const std::exception& error) {
-      e.Log("Animation of " + r.TextureName + " left out: " + error.what());
-    }
+    // A record the image refuses (logged there) gives its texture reference back.
+    if (image->AddAnimation(texture, r.Mode, int8_t(r.FramesPerSecond), r.FrameCount, r.Columns,
+                            r.Rows) < 0)
+      e.DeleteObject(KindTexture, texture);
   }
   e.LogObject(KindImage, slot);
   return slot;

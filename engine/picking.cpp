@@ -1,5 +1,6 @@
 // Ray casts against the scene and the mouse pick: every hit of every pickable kind goes into
 // PickList nearest first; the game receives the nearest hit and the whole list.
+#include "effects/image.h"
 #include "engine/engine.h"
 #include "engine/object_lists.h"
 #include "scene/md2_object.h"
@@ -61,8 +62,23 @@ bool TEngine::RayCast(uint8_t Mask, const D3DVECTOR& Start, const D3DVECTOR& End
       InsertCollision(PickList, makeHit(KindObject, i, distance, HitPoint, Start, End));
     }
   }
-  // Images (0x10): hits up to MaxDist, with the image's own hit values and sub-hit. The image
-  // class has no ray test yet, so this pass finds nothing.
+  // Images (0x10): hits up to MaxDist, with the image's own hit values; a quad crossed where
+  // its texel is fully transparent is no hit.
+  if (Mask & 0x10) {
+    for (std::size_t i = 0; i < Images.size(); ++i) {
+      TD3DImage* image = Images[i];
+      if (!image || excluded(KindImage, i, ExcludeKind, ExcludeIndex)) continue;
+      float u = 0, v = 0, distance = 0;
+      bool stands = false;
+      if (!image->Intersect(Start, End, u, v, distance, HitData, HitPoint, stands) || !stands)
+        continue;
+      if (distance > MaxDist) continue;
+      TCollisionInfo hit = makeHit(KindImage, i, distance, HitPoint, Start, End);
+      hit.HitData = HitData;
+      hit.SubHit = 1;
+      InsertCollision(PickList, hit);
+    }
+  }
   // MD2 instances (0x02) that are visible: hits up to MaxDist.
   if (Mask & 0x02) {
     for (std::size_t i = 0; i < MD2Objects.size(); ++i) {

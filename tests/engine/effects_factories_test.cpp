@@ -326,7 +326,10 @@ TEST_F(EffectFactoryTest, PassesDrawTextsAndParticlesOpaqueAndImagesByTransparen
   for (const auto& c : cases) {
     SCOPED_TRACE(int(c.mode));
     fill();
+    // Images draw: the pass runs inside a scene.
+    ASSERT_EQ(e.Device->BeginScene(), D3D_OK);
     e.RenderScene(c.mode, 0);
+    e.Device->EndScene();
     EXPECT_EQ(e.CountObjects(KindImage), c.images);
     EXPECT_EQ(CountEntries(e.Texts3D), c.texts);
     EXPECT_EQ(e.CountObjects(KindParticleSystem), c.systems);

@@ -3,7 +3,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "effects/image.h"
+#include "platform/vcl/graphics.h"
 #include "scene/env_mirror.h"
+#include "scene/md2_object.h"
+#include "tests/scene/md2_fixture.h"
 #include "tests/scene/xmodel_fixture.h"
 
 namespace korvane::engine::testing {
@@ -348,6 +352,64 @@ TEST_F(MirrorFrameTest, ReflectedPassRunsFirstAndTheSurfaceAfterTheScene) {
   EXPECT_EQ(calls[draws.back()].draw.fvf, 0x112u);
   EXPECT_GT(draws[draws.size() - 2], passEnd);
   EXPECT_EQ(e.PassFlags, 0);
+}
+
+// An image that notes the pass flags it is drawn with.
+class PassProbe : public TD3DImage {
+ public:
+  explicit PassProbe(int32_t tag) : TD3DImage(tag) {}
+  int32_t Render() override {
+    FrameEvents->push_back("image " + std::to_string(TheEngine->PassFlags));
+    return 0;
+  }
+};
+
+TEST_F(MirrorFrameTest, MirrorPassSkipsThePerFrameUpdate) {
+  TEngine& e = StartFrame();
+  e.Images.push_back(new PassProbe(0));
+  ASSERT_EQ(e.Render(), D3D_OK);
+  ASSERT_EQ(events_.size(), 5u) << ::testing::PrintToString(events_);
+  EXPECT_EQ(events_[1], "image 33");  // inside the mirror pass: 32 | 1
+  EXPECT_EQ(events_[2].rfind("after mirror 0", 0), 0u) << events_[2];
+  EXPECT_EQ(events_[4], "image 0");
+}
+
+TEST_F(MirrorFrameTest, WithAMirrorAnimationsAdvanceOncePerFrame) {
+  TEngine& e = StartFrame();
+  TD3DObject& box = *e.Objects[0];
+  box.SetSpin(D3DVECTOR{0, 1, 0}, D3DVECTOR{0, 0, 0});
+  // An image looping over eight frames at 15 a second: one step per frame of 0.1 s.
+  TD3DImage* image = TD3DImage::CreateBlend(0, 0.2f, 0.2f, D3DVECTOR{0.5f, 0.1f, 0.5f},
+                                            D3DVECTOR{0, 0, 0}, 0, false, false, false,
+                                            0xFFFFFFFF, 4);
+  e.Images.push_back(image);
+  vcl::TBitmap picture(8, 8, vcl::pf24bit);
+  ASSERT_EQ(image->AddAnimation(e.CreateTextureFromBitmap(&picture, "atlas", false, 0, false, 1), 7,
+                                15, 8, 4, 2),
+            0);
+  // An MD2 figure of a tetrahedron in 40 frames, looping at 5 frames a second.
+  MD2Spec tetra;
+  for (int f = 0; f < 40; ++f)
+    tetra.frames.push_back({{uint8_t(f), 0, 0}, {uint8_t(f + 10), 0, 0}, {uint8_t(f), 10, 0},
+                            {uint8_t(f), 0, 10}});
+  tetra.commands = {Strip({0, 2, 1}), Strip({0, 1, 3}), Strip({0, 3, 2}), Strip({1, 2, 3}),
+                    MD2Command{}};
+  Write("Data/tetra.md2", AsText(MD2Bytes(tetra)));
+  WriteTexture("skin.bmp");
+  const int32_t figure = e.CreateMD2Object("tetra.md2", "skin.bmp", D3DVECTOR{0.5f, 0.2f, 0.5f},
+                                           D3DVECTOR{0, 0, 0}, 0.01f, 0);
+  ASSERT_GE(figure, 0);
+  TD3DMD2& md2 = *e.MD2Objects[std::size_t(figure)];
+  md2.SetAnimation(7, -1, 0, 39, 5.0f);
+  for (int frame = 1; frame <= 3; ++frame) {
+    const float spin = box.Rotation.y;
+    e.FrameTime = 0.1;
+    e.AvgFrameTime = 0.2;
+    ASSERT_EQ(e.Render(), D3D_OK);
+    EXPECT_NEAR(box.Rotation.y - spin, 0.1f, 1e-5f) << "frame " << frame;
+    EXPECT_EQ(image->Animations[0].CurrentFrame, frame);
+    EXPECT_FLOAT_EQ(md2.Frame, float(frame));
+  }
 }
 
 TEST_F(MirrorFrameTest, EyeBelowTheMirrorDrawsNoReflectedScene) {

@@ -30,6 +30,8 @@
 // mirror laid over the board's top (the complete frame: sky, board, pieces, shadows, mirror).
 // Scene "skinned": two skinned .x tubes bending (written into Data/ on first use); "cal3d": three
 // Cal3D posts swinging; "water": a water with boxes above and below it, reflected and refracted.
+// Scene "images": billboard images in every blend mode, an animated atlas, a turning sign and a
+// flying spark.
 // `--keys LETTERS` presses those keys once before the first frame (for shots).
 #include <QImage>
 #include <cstdio>
@@ -54,6 +56,7 @@
 #include "scene/terrain.h"
 #include "scene/xobject.h"
 #include "game3d/scene_state.h"
+#include "tools/scene-viewer/effect_scenes.h"
 #include "tools/scene-viewer/figure_scene.h"
 #include "tools/scene-viewer/material_sheet.h"
 #include "tools/scene-viewer/model_scenes.h"
@@ -475,6 +478,7 @@ const SceneEntry kScenes[] = {
     {"skinned", &viewer::BuildSkinned},
     {"cal3d", &viewer::BuildCal3D},
     {"water", &viewer::BuildWater},
+    {"images", &viewer::BuildImages},
 };
 
 const SceneEntry* FindScene(const std::string& name) {

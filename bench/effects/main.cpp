@@ -1,0 +1,168 @@
+// effects-bench: the cost of the effect objects, one line per figure as
+// "effects-bench KEY VALUE ms" for scripts (printed, never asserted):
+//   images-update  Update of 1,000 animated images on the null device (goal 0.2 ms)
+//   images-draw    200 animated billboard images in blend mode 1 drawn in a frame at 800 x 600
+//                  on the OpenGL device (needs an X display): the frame with them less the
+//                  empty frame, medians (goal 2 ms on 8 cores)
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "effects/image.h"
+#include "engine/assets.h"
+#include "engine/engine.h"
+#include "engine/object_lists.h"
+#include "platform/d3d9/null_backend.h"
+#include "platform/vcl/vcl.h"
+
+using namespace korvane;
+using namespace korvane::d3d9;
+using namespace korvane::engine;
+
+namespace {
+
+double Now() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// A 64 x 64 atlas of 4 x 4 glowing cells, counted once.
+int32_t AtlasTexture(TEngine& e) {
+  IDirect3DTexture9* texture = nullptr;
+  if (FAILED(e.Device->CreateTexture(64, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr)))
+    return -1;
+  D3DLOCKED_RECT locked{};
+  if (SUCCEEDED(texture->LockRect(0, &locked, nullptr, 0))) {
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const int dx = x % 16 - 8, dy = y % 16 - 8, v = std::max(0, 255 - 4 * (dx * dx + dy * dy));
+        reinterpret_cast<DWORD*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch)[x] =
+            D3DCOLOR_ARGB(v, v, v * 3 / 4, (x / 16 + y / 16) * 16);
+      }
+    texture->UnlockRect(0);
+  }
+  const int32_t slot = TakeSlot(e, KindTexture, e.Textures);
+  auto* entry = new TTexture("bench atlas");
+  entry->Texture = texture;
+  e.Textures[std::size_t(slot)] = entry;
+  return slot;
+}
+
+// Count animated billboards in blend mode 1 on a grid in front of the camera, each on the atlas.
+void AddImages(TEngine& e, int count, int32_t atlas) {
+  for (int i = 0; i < count; ++i) {
+    const int32_t slot = TakeSlot(e, KindImage, e.Images);
+    const D3DVECTOR at{float(i % 20) * 0.5f - 4.75f, float(i / 20 % 10) * 0.5f, float(i / 200) * 0.5f};
+    TD3DImage* image = TD3DImage::CreateBlend(slot, 0.45f, 0.45f, at, D3DVECTOR{0, 0, 0}, 0, false,
+                                              false, true, 0xFFFFFFFF, 1);
+    e.Images[std::size_t(slot)] = image;
+    e.Textures[std::size_t(atlas)]->IncRef();
+    image->AddAnimation(atlas, 7, 12, 16, 4, 4);
+    image->Animations[0].CurrentFrame = int8_t(i % 16);
+  }
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+void UpdateFigure() {
+  UseBackend(BackendKind::Null);
+  NullLog().enabled = false;
+  TheEngine = new TEngine;
+  TEngine& e = *TheEngine;
+  e.Init(nullptr);
+  if (!e.Initialized) {
+    std::fprintf(stderr, "effects-bench: no null device\n");
+    return;
+  }
+  AddImages(e, 1000, AtlasTexture(e));
+  e.FrameTime = 1.0 / 60;
+  std::vector<double> times;
+  for (int round = 0; round < 300; ++round) {
+    const double start = Now();
+    for (TD3DImage* image : e.Images)
+      if (image) image->Update();
+    times.push_back(Now() - start);
+  }
+  std::printf("effects-bench images-update %.4f ms\n", Median(times));
+  e.Cleanup();
+  delete TheEngine;
+  TheEngine = nullptr;
+  UseBackend(BackendKind::Default);
+}
+
+// Frames rendered after a short warm-up, appended to times.
+void Frames(TEngine& e, int count, std::vector<double>& times) {
+  for (int i = 0; i < 5; ++i) {
+    vcl::Application->ProcessMessages();
+    e.Render();
+  }
+  for (int i = 0; i < count; ++i) {
+    vcl::Application->ProcessMessages();
+    const double start = Now();
+    e.Render();
+    times.push_back(Now() - start);
+  }
+}
+
+int DrawFigure() {
+  UseBackend(BackendKind::OpenGL);
+  auto* form = vcl::Application->CreateForm<vcl::TForm>();
+  form->SetBounds(0, 0, 800, 600);
+  form->SetClientWidth(800);
+  form->SetClientHeight(600);
+  auto* panel = new vcl::TPanel(form);
+  panel->SetParent(form);
+  panel->SetBevelOuter(vcl::bvNone);
+  panel->SetAlign(vcl::alClient);
+  form->Show();
+  vcl::Application->ProcessMessages();
+  TheEngine = new TEngine;
+  TEngine& e = *TheEngine;
+  e.Init(panel);
+  if (!e.Initialized) {
+    std::fprintf(stderr, "effects-bench: 3D mode not available (is there a display?)\n");
+    return 1;
+  }
+  e.BackgroundColor = 0xFF203048;
+  // The grid fills most of the view: each image some 25 pixels wide.
+  e.Eye = D3DXVECTOR3(0, 2.5f, -40);
+  e.CameraRotation = D3DXVECTOR3(0, 0, 0);
+  // Frames with and without the images alternate in short runs, so that a change of the
+  // machine's load falls on both.
+  AddImages(e, 200, AtlasTexture(e));
+  std::vector<TD3DImage*> held;
+  std::vector<double> emptyTimes, withTimes;
+  for (int round = 0; round < 12; ++round) {
+    std::swap(e.Images, held);
+    Frames(e, 25, emptyTimes);
+    std::swap(e.Images, held);
+    Frames(e, 25, withTimes);
+  }
+  const double empty = Median(emptyTimes), with = Median(withTimes);
+  std::printf("effects-bench frame-empty %.3f ms\n", empty);
+  std::printf("effects-bench frame-200-images %.3f ms\n", with);
+  std::printf("effects-bench images-draw %.3f ms\n", with - empty);
+  e.Cleanup();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+  vcl::Application->Initialize(argc, argv);
+  CheckStartup();
+  UpdateFigure();
+  const int status = DrawFigure();
+  std::fflush(nullptr);
+  // Qt's application object cannot be torn down after an OpenGL window lived.
+  std::_Exit(status);
+}
