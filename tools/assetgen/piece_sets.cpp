@@ -327,7 +327,27 @@ Mesh King3() {
 
 // ---- Set 4: chunky square blocks with chamfered edges (units of 0.25). ----
 
-// Every piece's plinth, 0.4 world units square; `and` continues it upwards.
+// Slab gives each side its own flat picture; the pieces' materials want one wrapped around:
+// u runs once around the sides (-z, +x, +z, -x from the corner at -x, -z), v from top to foot.
+void WrapAround(Mesh& m, float top) {
+  for (MeshVertex& v : m.vertices) {
+    const Vec3 n = v.normal, p = v.position;
+    if (std::fabs(n.x) < 1e-4f && std::fabs(n.z) < 1e-4f) continue;  // a cap keeps its picture
+    int side;
+    float t;
+    if (std::fabs(n.z) >= std::fabs(n.x)) {
+      side = n.z < 0 ? 0 : 2;
+      t = (p.x > 0) == (side == 0) ? 1.0f : 0.0f;
+    } else {
+      side = n.x > 0 ? 1 : 3;
+      t = (p.z > 0) == (side == 1) ? 1.0f : 0.0f;
+    }
+    v.u = (float(side) + t) / 4.0f;
+    v.v = 1.0f - p.y / top;
+  }
+}
+
+// Every piece's plinth, 0.4 world units square, with the rings above it.
 std::vector<SlabRing> Plinth(std::initializer_list<SlabRing> above) {
   std::vector<SlabRing> r = {{0.74f, 0.74f, 0}, {0.8f, 0.8f, 0.06f}, {0.8f, 0.8f, 0.22f}, {0.68f, 0.68f, 0.3f}};
   r.insert(r.end(), above);
@@ -340,12 +360,14 @@ Mesh Pawn4() {
                   {0.28f, 0.28f, 1.02f}, {0.28f, 0.28f, 1.06f}, {0.42f, 0.42f, 1.16f}, {0.42f, 0.42f, 1.48f},
                   {0.3f, 0.3f, 1.6f}}),
        1);
+  WrapAround(m, 1.6f);
   return m;
 }
 
 Mesh Rook4() {
   Mesh m;
   Slab(m, Plinth({{0.54f, 0.54f, 0.36f}, {0.48f, 0.48f, 1.36f}, {0.62f, 0.62f, 1.46f}, {0.62f, 0.62f, 1.7f}}), 1);
+  WrapAround(m, 1.92f);
   for (float x : {-1.0f, 1.0f})
     for (float z : {-1.0f, 1.0f}) Box(m, {x * 0.47f, 1.8f, z * 0.47f}, {0.15f, 0.12f, 0.15f});
   return m;
@@ -357,6 +379,7 @@ Mesh Bishop4() {
                   {0.26f, 0.26f, 1.4f}, {0.44f, 0.44f, 1.62f}, {0.44f, 0.44f, 1.86f}, {0.2f, 0.2f, 2.1f},
                   {0.06f, 0.06f, 2.16f}}),
        1);
+  WrapAround(m, 2.32f);
   Box(m, {0, 2.24f, 0}, {0.09f, 0.09f, 0.09f}, Pi / 4);
   return m;
 }
@@ -368,6 +391,7 @@ Mesh Knight4() {
   Slab(m, {{0.74f * k, 0.74f * k, 0}, {0.8f * k, 0.8f * k, 0.06f * k}, {0.8f * k, 0.8f * k, 0.22f * k},
            {0.68f * k, 0.68f * k, 0.3f * k}, {0.58f * k, 0.58f * k, 0.4f * k}},
        1);
+  WrapAround(m, 2.0f);
   HorseHeadStyle style;
   style.outlinePoints = 0;
   style.bevel = 6;
@@ -386,10 +410,11 @@ Mesh Queen4() {
   Slab(m, Plinth({{0.5f, 0.5f, 0.36f}, {0.32f, 0.32f, 1.5f}, {0.48f, 0.48f, 1.56f}, {0.48f, 0.48f, 1.64f},
                   {0.3f, 0.3f, 1.7f}, {0.56f, 0.56f, 2.1f}, {0.56f, 0.56f, 2.26f}, {0.3f, 0.3f, 2.36f}}),
        1);
+  WrapAround(m, 2.64f);
   // The crown's eight points around the rim, and a knob on top.
   for (float x : {-1.0f, 0.0f, 1.0f})
     for (float z : {-1.0f, 0.0f, 1.0f})
-      if (x != 0 || z != 0) Box(m, {x * 0.44f, 2.4f, z * 0.44f}, {0.07f, 0.16f, 0.07f}, Pi / 4);
+      if (x != 0 || z != 0) Box(m, {x * 0.44f, 2.42f, z * 0.44f}, {0.07f, 0.16f, 0.07f}, Pi / 4);
   Box(m, {0, 2.5f, 0}, {0.13f, 0.13f, 0.13f}, Pi / 4);
   return m;
 }
@@ -399,6 +424,7 @@ Mesh King4() {
   Slab(m, Plinth({{0.52f, 0.52f, 0.36f}, {0.34f, 0.34f, 1.66f}, {0.5f, 0.5f, 1.72f}, {0.5f, 0.5f, 1.8f},
                   {0.32f, 0.32f, 1.86f}, {0.56f, 0.56f, 2.26f}, {0.56f, 0.56f, 2.42f}, {0.36f, 0.36f, 2.5f}}),
        1);
+  WrapAround(m, 3.0f);
   Cross(m, 2.46f, 0.54f, 0.09f, 0.26f);
   return m;
 }
