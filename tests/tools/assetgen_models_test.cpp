@@ -48,6 +48,31 @@ const ModelCase models[] = {
     {"Data/springer0.x", 1, 0.0018f, 0.45f, 0.6f, 0.4f, true},
     {"Data/dame0.x", 1, 0.0018f, 0.6f, 0.7f, 0.4f, true},
     {"Data/koenig0.x", 1, 0.0018f, 0.7f, 0.8f, 0.4f, true},
+    // Sets 1 to 4 at the scales the scene draws them with: bases within 0.45, under 0.6.
+    {"Data/bauer1.x", 1, 0.002f, 0.36f, 0.46f, 0.45f, true},
+    {"Data/turm1.x", 1, 0.002f, 0.4f, 0.56f, 0.45f, true},
+    {"Data/laeufer1.x", 1, 0.002f, 0.5f, 0.66f, 0.45f, true},
+    {"Data/springer1.x", 1, 0.002f, 0.45f, 0.6f, 0.45f, true},
+    {"Data/dame1.x", 1, 0.002f, 0.6f, 0.72f, 0.45f, true},
+    {"Data/koenig1.x", 1, 0.002f, 0.68f, 0.8f, 0.45f, true},
+    {"Data/bauer2.x", 1, 0.0022f, 0.36f, 0.46f, 0.45f, true},
+    {"Data/turm2.x", 1, 0.0021f, 0.4f, 0.56f, 0.45f, true},
+    {"Data/laeufer2.x", 1, 0.0021f, 0.5f, 0.66f, 0.45f, true},
+    {"Data/springer2.x", 1, 0.0021f, 0.45f, 0.6f, 0.45f, true},
+    {"Data/dame2.x", 1, 0.002f, 0.6f, 0.72f, 0.45f, true},
+    {"Data/koenig2.x", 1, 0.002f, 0.68f, 0.8f, 0.45f, true},
+    {"Data/bauer3.x", 1, 0.002f, 0.36f, 0.46f, 0.45f, true},
+    {"Data/turm3.x", 1, 0.002f, 0.4f, 0.56f, 0.45f, true},
+    {"Data/laeufer3.x", 1, 0.002f, 0.5f, 0.66f, 0.45f, true},
+    {"Data/springer3.x", 1, 0.002f, 0.45f, 0.6f, 0.45f, true},
+    {"Data/dame3.x", 1, 0.002f, 0.6f, 0.72f, 0.45f, true},
+    {"Data/koenig3.x", 1, 0.002f, 0.68f, 0.8f, 0.45f, true},
+    {"Data/kaipawn.x", 1, 0.25f, 0.36f, 0.46f, 0.45f, true},
+    {"Data/kairook.x", 1, 0.25f, 0.4f, 0.56f, 0.45f, true},
+    {"Data/kaibishop.x", 1, 0.25f, 0.5f, 0.66f, 0.45f, true},
+    {"Data/kaiknight.x", 1, 0.26f, 0.45f, 0.6f, 0.45f, true},
+    {"Data/kaiqueen.x", 1, 0.25f, 0.6f, 0.72f, 0.45f, true},
+    {"Data/kaiking.x", 1, 0.25f, 0.68f, 0.8f, 0.45f, true},
     {"Data/brett1.x", 1, 0.052f, 0.2f, 0.5f, 7.0f, true},
     {"Data/brett6.x", 1, 0.052f, 0.2f, 0.5f, 7.0f, true},
     {"Data/dome.x", 1, 1.0f, 50.0f, 70.0f, 100.01f, false},
@@ -185,14 +210,64 @@ TEST_F(AssetModels, PiecesAndBoardBasesAreClosedAndStandOnTheFloor) {
   }
 }
 
-TEST_F(AssetModels, KnightLooksAlongMinusZ) {
+// Each static set's six pieces (pawn, rook, bishop, knight, queen, king) at its scale.
+struct StaticSet {
+  const char* files[6];
+  float scales[6];
+};
+const StaticSet staticSets[] = {
+    {{"bauer0.x", "turm0.x", "laeufer0.x", "springer0.x", "dame0.x", "koenig0.x"},
+     {0.002f, 0.002f, 0.002f, 0.0018f, 0.0018f, 0.0018f}},
+    {{"bauer1.x", "turm1.x", "laeufer1.x", "springer1.x", "dame1.x", "koenig1.x"},
+     {0.002f, 0.002f, 0.002f, 0.002f, 0.002f, 0.002f}},
+    {{"bauer2.x", "turm2.x", "laeufer2.x", "springer2.x", "dame2.x", "koenig2.x"},
+     {0.0022f, 0.0021f, 0.0021f, 0.0021f, 0.002f, 0.002f}},
+    {{"bauer3.x", "turm3.x", "laeufer3.x", "springer3.x", "dame3.x", "koenig3.x"},
+     {0.002f, 0.002f, 0.002f, 0.002f, 0.002f, 0.002f}},
+    {{"kaipawn.x", "kairook.x", "kaibishop.x", "kaiknight.x", "kaiqueen.x", "kaiking.x"},
+     {0.25f, 0.25f, 0.25f, 0.26f, 0.25f, 0.25f}},
+};
+
+TEST_F(AssetModels, StaticSetsGrowFromPawnToKing) {
+  for (const StaticSet& set : staticSets) {
+    SCOPED_TRACE(set.files[0]);
+    float height[6];
+    for (int k = 0; k < 6; ++k) {
+      Loaded m = Load(std::string("Data/") + set.files[k]);
+      height[k] = (m.max.y - m.min.y) * set.scales[k];
+    }
+    // The pawn the smallest, then rook, bishop and knight, then the queen, the king the tallest.
+    for (int k : {1, 2, 3}) {
+      EXPECT_LT(height[0] + 0.02f, height[k]) << set.files[k];
+      EXPECT_LT(height[k] + 0.02f, height[4]) << set.files[k];
+    }
+    EXPECT_LT(height[4] + 0.02f, height[5]);
+  }
+}
+
+TEST_F(AssetModels, NewSetsKeepToTheTriangleBudget) {
+  for (std::size_t s = 1; s < std::size(staticSets); ++s)
+    for (const char* file : staticSets[s].files) {
+      Loaded m = Load(std::string("Data/") + file);
+      EXPECT_LE(m.indices.size() / 3, 1600u) << file;
+      // Texture coordinates go around the piece, so the materials' pictures wrap it.
+      EXPECT_GT(*std::max_element(m.u.begin(), m.u.end()) - *std::min_element(m.u.begin(), m.u.end()), 0.9f)
+          << file;
+    }
+}
+
+TEST_F(AssetModels, KnightsLookAlongMinusZ) {
   // Turned by the scene's yaw of pi for White and 0 for Black, both knights face the opponent:
   // the muzzle, the head's farthest point from the axis, lies on the -z side above the base.
-  Loaded m = Load("Data/springer0.x");
-  float front = 0, back = 0;
-  for (const D3DXVECTOR3& p : m.positions)
-    if (p.y > 120) front = std::min(front, p.z), back = std::max(back, p.z);
-  EXPECT_LT(front, -back - 10);
+  for (const StaticSet& set : staticSets) {
+    SCOPED_TRACE(set.files[3]);
+    Loaded m = Load(std::string("Data/") + set.files[3]);
+    const float height = m.max.y - m.min.y;
+    float front = 0, back = 0;
+    for (const D3DXVECTOR3& p : m.positions)
+      if (p.y > 0.45f * height) front = std::min(front, p.z), back = std::max(back, p.z);
+    EXPECT_LT(front, -back - 0.03f * height);
+  }
 }
 
 TEST_F(AssetModels, KnightIsAHorseHeadWithinTheSetsBudget) {

@@ -12,6 +12,7 @@
 #include "tools/assetgen/md2_figures.h"
 #include "tools/assetgen/models.h"
 #include "tools/assetgen/music.h"
+#include "tools/assetgen/piece_sets.h"
 #include "tools/assetgen/sounds.h"
 #include "tools/assetgen/strips.h"
 #include "tools/assetgen/textures.h"
@@ -32,6 +33,7 @@ const Writer writers[] = {
     {"textures", korvane::assetgen::WriteTextures},
     {"materials", korvane::assetgen::WriteMaterials},
     {"models", korvane::assetgen::WriteModels},
+    {"sets", korvane::assetgen::WriteSets},
     {"md2 figures", korvane::assetgen::WriteMD2Figures},
     {"widget pictures", korvane::assetgen::WriteWidgetPictures},
     {"dialog pictures", korvane::assetgen::WriteDialogPictures},

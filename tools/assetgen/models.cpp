@@ -107,40 +107,54 @@ Profile Ball(float r) {
   return p;
 }
 
+}  // namespace
+
+void AddHorseHead(Mesh& m, const HorseHeadStyle& style) {
+  // The head: the outline made round and even (or kept to its corners), with a thickness and a
+  // rounded rim.
+  Extrude(m, style.outlinePoints > 0 ? SmoothOutline(KnightHead, style.outlinePoints) : KnightHead, KnightHalfWidth,
+          style.bevel, style.bevelSteps);
+  // The mane: a thinner ridge along the back of the neck, its edge in tufts.
+  if (style.tufts > 0) {
+    std::vector<std::pair<float, float>> mane;
+    const int tufts = style.tufts;
+    for (int i = 0; i <= 2 * tufts; ++i) {
+      float t = float(i) / float(2 * tufts);
+      auto [at, out] = NeckBackAt(t);
+      float reach = i % 2 == 1 ? 13.0f - 4.0f * t : 5.0f;
+      mane.push_back({at.first + out.first * reach, at.second + out.second * reach});
+    }
+    for (float t : {1.0f, 0.66f, 0.33f, 0.0f}) {
+      auto [at, out] = NeckBackAt(t);
+      mane.push_back({at.first - out.first * 16, at.second - out.second * 16});
+    }
+    Extrude(m, SmoothOutline(mane, style.manePoints), [](float, float) { return 11.0f; }, 4, style.maneBevelSteps);
+  }
+  // Ears, pricked and leaning a little outwards and back; the eyes and nostrils, flat bulges on
+  // the sides.
+  for (float side : {-1.0f, 1.0f}) {
+    std::uint32_t first = std::uint32_t(m.vertices.size());
+    Lathe(m, Ear(), style.earSegments);
+    Pose(m, first, {1, 1, 0.55f}, 0.25f, -side * 0.22f, {side * 12, 243, 0});
+    if (style.eyes < 1) continue;
+    first = std::uint32_t(m.vertices.size());
+    Lathe(m, Ball(7), 10);
+    Pose(m, first, {0.5f, 0.85f, 1.3f}, 0, 0, {side * (KnightHalfWidth(-36, 206) - 1.5f), 206, -36});
+    if (style.eyes < 2) continue;
+    first = std::uint32_t(m.vertices.size());
+    Lathe(m, Ball(6), 8);
+    Pose(m, first, {0.5f, 1, 1.2f}, 0, 0, {side * (KnightHalfWidth(-77, 160) - 1.5f), 160, -77});
+  }
+}
+
+namespace {
+
 Mesh Knight() {
   Profile p = Foot(88);
   Append(p, {{54, 52}, {50, 66, true}, {0, 66, true}});
   Mesh m;
   Lathe(m, p, PieceSegments);
-  // The head: the outline made round and even, with a thickness and a rounded rim.
-  Extrude(m, SmoothOutline(KnightHead, 80), KnightHalfWidth, 8, 3);
-  // The mane: a thinner ridge along the back of the neck, its edge in tufts.
-  std::vector<std::pair<float, float>> mane;
-  constexpr int tufts = 9;
-  for (int i = 0; i <= 2 * tufts; ++i) {
-    float t = float(i) / float(2 * tufts);
-    auto [at, out] = NeckBackAt(t);
-    float reach = i % 2 == 1 ? 13.0f - 4.0f * t : 5.0f;
-    mane.push_back({at.first + out.first * reach, at.second + out.second * reach});
-  }
-  for (float t : {1.0f, 0.66f, 0.33f, 0.0f}) {
-    auto [at, out] = NeckBackAt(t);
-    mane.push_back({at.first - out.first * 16, at.second - out.second * 16});
-  }
-  Extrude(m, SmoothOutline(mane, 48), [](float, float) { return 11.0f; }, 4, 2);
-  // Ears, pricked and leaning a little outwards and back; the eyes and nostrils, flat bulges on
-  // the sides.
-  for (float side : {-1.0f, 1.0f}) {
-    std::uint32_t first = std::uint32_t(m.vertices.size());
-    Lathe(m, Ear(), 10);
-    Pose(m, first, {1, 1, 0.55f}, 0.25f, -side * 0.22f, {side * 12, 243, 0});
-    first = std::uint32_t(m.vertices.size());
-    Lathe(m, Ball(7), 10);
-    Pose(m, first, {0.5f, 0.85f, 1.3f}, 0, 0, {side * (KnightHalfWidth(-36, 206) - 1.5f), 206, -36});
-    first = std::uint32_t(m.vertices.size());
-    Lathe(m, Ball(6), 8);
-    Pose(m, first, {0.5f, 1, 1.2f}, 0, 0, {side * (KnightHalfWidth(-77, 160) - 1.5f), 160, -77});
-  }
+  AddHorseHead(m, {});
   return m;
 }
 

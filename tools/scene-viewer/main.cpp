@@ -56,6 +56,7 @@
 #include "scene/terrain.h"
 #include "scene/xobject.h"
 #include "game3d/scene_state.h"
+#include "tools/scene-viewer/contact_sheets.h"
 #include "tools/scene-viewer/effect_scenes.h"
 #include "tools/scene-viewer/figure_scene.h"
 #include "tools/scene-viewer/material_sheet.h"
@@ -479,6 +480,7 @@ const SceneEntry kScenes[] = {
     {"cal3d", &viewer::BuildCal3D},
     {"water", &viewer::BuildWater},
     {"images", &viewer::BuildImages},
+    {"sets", &viewer::BuildSetsSheet},
 };
 
 const SceneEntry* FindScene(const std::string& name) {
