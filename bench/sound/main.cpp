@@ -17,6 +17,7 @@
 #include "platform/sound/mmsystem.h"
 #include "platform/sound/output.h"
 #include "platform/sound/wave_file.h"
+#include "tools/cli/command_line.h"
 
 using namespace korvane::sound;
 
@@ -120,9 +121,18 @@ long FirstSampleFrame() {
   return -1;
 }
 
+const char kUsage[] =
+    "usage: sound-bench\n"
+    "Measures what music costs per second of audio (rendered through the loopback output, and on\n"
+    "the default sound device when there is one) and the delay from a play call to the first\n"
+    "sample. Prints figures; asserts nothing.\n"
+    "Exit status: 0 done, 1 no loopback output or no music, 2 bad arguments.\n";
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  korvane::cli::CommandLine line("sound-bench", kUsage);
+  if (const int status = line.Parse(argc, argv, 0, 0); status != korvane::cli::kRun) return status;
   auto file = std::filesystem::temp_directory_path() / ("sound-bench-" + std::to_string(::getpid()) + ".mid");
   {
     auto piece = BusyPiece();

@@ -1,9 +1,11 @@
 // scene-viewer: a form whose panel shows a scene through the 3D engine, with the orbit camera
 // on the engine's keys (arrows, A / Y, Page Up / Down), the mouse (right button held: look; with
-// the left one too: up and down) and the wheel; the frame rate in the title.
+// the left one too: up and down) and the wheel; the frame rate in the title. The eye stays above
+// the ground, so that the floor never vanishes under the scene. `--help` prints the options.
 // `--shot FILE.png [--frames N] [--scene NAME]` renders N frames (default 60) of the named scene
 // at 800 x 600, saves the last one and exits. Scene "texture" shows the picture named by
-// `--texture NAME` (default board.jpg), loaded by name, on a square on the ground.
+// `--texture NAME` (default white1.jpg) on a square on the ground: a name in the program's
+// Textures/ or Test/ folder, or a file.
 // A left click plays a move sound, the M key the first MIDI piece (silent without a sound card).
 // Scene "boxes": a floor, three boxes and a point light with stencil shadows; S switches the
 // shadows, J / L, I / K and U / O move the light along x, z and y.
@@ -21,15 +23,17 @@
 // its walk loop, F its club blow, X its death (S and J L I K U O as for "boxes").
 // Scene "mirror": the pieces scene under the sky box and dome of the second environment, with the
 // mirror laid over the board's top (the complete frame: sky, board, pieces, shadows, mirror).
-// Scene "skinned": two skinned .x tubes bending (written into Data/ on first use); "cal3d": three
+// Scene "skinned": two skinned .x tubes bending (made in a temporary folder); "cal3d": three
 // Cal3D posts swinging; "water": a water with boxes above and below it, reflected and refracted.
 // `--keys LETTERS` presses those keys once before the first frame (for shots).
+#include <malloc.h>
+#include <unistd.h>
+
 #include <QImage>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cmath>
 #include <cstring>
-#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -46,6 +50,7 @@
 #include "scene/simple_obj.h"
 #include "scene/terrain.h"
 #include "scene/xobject.h"
+#include "tools/cli/command_line.h"
 #include "tools/scene-viewer/model_scenes.h"
 
 using namespace korvane;
@@ -68,8 +73,24 @@ void BuildEmpty(TEngine& engine) {
   engine.CameraOrbitCommand(0);
 }
 
-std::string gTextureName = "board.jpg";
+// The texture scene's picture: the name asked for, and the file it was found as.
+std::string gTextureName = "white1.jpg";
+std::string gTextureFile;
 int32_t gTexture = -1;
+bool gSceneFailed = false;  // the scene could not show what was asked for
+
+// Where a picture named on the command line is: the program's Textures/ (as the engine looks),
+// its Test/ folder, the name as given, or the name below the program's folder ("Test/grid.dds").
+// "" when it is nowhere.
+std::string FindPicture(const std::string& name) {
+  const std::string& program = settings::ProgramDir();
+  for (const std::string& found :
+       {settings::FindFileNoCase(program, "Textures/" + name),
+        settings::FindFileNoCase(program, "Test/" + name), std::string(name),
+        settings::FindFileNoCase(program, name)})
+    if (!found.empty() && ::access(found.c_str(), F_OK) == 0) return found;
+  return {};
+}
 
 // A 4 x 4 square on the ground with the texture, until the engine has render objects.
 void DrawTexturedSquare(IDirect3DDevice9* device) {
@@ -95,9 +116,12 @@ void DrawTexturedSquare(IDirect3DDevice9* device) {
 
 void BuildTexture(TEngine& engine) {
   BuildEmpty(engine);
-  gTexture = engine.LoadTexture(gTextureName, false, 0);
-  if (gTexture < 0)
-    std::fprintf(stderr, "scene-viewer: texture \"%s\" found nowhere\n", gTextureName.c_str());
+  gTexture = engine.LoadTexture(gTextureFile, false, 0);
+  if (gTexture < 0) {
+    std::fprintf(stderr, "scene-viewer: the picture %s cannot be loaded\n",
+                 cli::PrintableName(gTextureFile).c_str());
+    gSceneFailed = true;
+  }
   engine.OnCustomRender = &DrawTexturedSquare;
 }
 
@@ -511,12 +535,23 @@ bool SaveShot(IDirect3DDevice9* device, const std::string& path) {
   return ok;
 }
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: scene-viewer [--shot FILE.png] [--frames N] [--scene NAME] [--texture NAME] "
-               "[--keys LETTERS]\n");
-  return 2;
-}
+const char kUsage[] =
+    "usage: scene-viewer [--scene NAME] [--texture PICTURE] [--shot FILE.png [--frames N]]\n"
+    "                    [--keys LETTERS]\n"
+    "Shows a scene through the 3D engine in a window (an X display is needed).\n"
+    "  --scene NAME       empty (the default), texture, boxes, effects, pieces, lit-pieces,\n"
+    "                     board, mirror, goblin, skinned, cal3d, water\n"
+    "  --texture PICTURE  the picture of the texture scene (default white1.jpg): a name in the\n"
+    "                     program's Textures/ or Test/ folder, or a file\n"
+    "  --shot FILE.png    renders N frames at 800 x 600, saves the last one and exits\n"
+    "  --frames N         the frames rendered for a shot (1 to 100000, default 60)\n"
+    "  --keys LETTERS     presses these keys once before the first frame\n"
+    "Camera: arrow keys, A / Y, Page Up / Down, the mouse with its right button held, the wheel.\n"
+    "Keys: S shadows on / off; J L, I K, U O move the light along x, z, y; E effects off / on;\n"
+    "D drops a pawn (pieces); P picks at the middle, M marks e4 (board); W, F, X walk, strike,\n"
+    "die (goblin); a left click picks (board); M plays music elsewhere.\n"
+    "Exit status: 0 done, 1 no display or a picture that cannot be loaded or saved, 2 bad\n"
+    "arguments.\n";
 
 }  // namespace
 
@@ -526,26 +561,43 @@ int main(int argc, char** argv) {
   mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
 
   std::string shot, sceneName = "empty", keys;
-  int frames = 60;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (i + 1 >= argc) return Usage();
-    if (arg == "--shot") shot = argv[++i];
-    else if (arg == "--frames") frames = std::atoi(argv[++i]);
-    else if (arg == "--scene") sceneName = argv[++i];
-    else if (arg == "--texture") gTextureName = argv[++i];
-    else if (arg == "--keys") keys = argv[++i];
-    else return Usage();
-  }
+  long frames = 60;
+  cli::CommandLine line("scene-viewer", kUsage);
+  line.Text("--shot", shot).Number("--frames", 1, 100000, frames).Text("--scene", sceneName);
+  line.Text("--texture", gTextureName).Text("--keys", keys);
+  if (const int status = line.Parse(argc, argv, 0, 0); status != cli::kRun) return status;
   const SceneEntry* scene = FindScene(sceneName);
-  if (!scene || frames < 1) {
-    std::fprintf(stderr, "scene-viewer: unknown scene \"%s\" (known:", sceneName.c_str());
-    for (const SceneEntry& s : kScenes) std::fprintf(stderr, " %s", s.name);
-    std::fprintf(stderr, ")\n");
-    return 2;
+  if (!scene) {
+    std::string known;
+    for (const SceneEntry& s : kScenes) known += std::string(known.empty() ? "" : ", ") + s.name;
+    return line.Fail("unknown scene \"" + cli::Printable(sceneName) + "\" (known: " + known + ")");
   }
+  if (!shot.empty()) {
+    // Refused before the window opens: a shot that could never be saved.
+    const std::size_t slash = shot.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : shot.substr(0, slash + 1);
+    if (cli::InputProblem(shot) == "is a folder" || ::access(folder.c_str(), W_OK) != 0) {
+      std::fprintf(stderr, "scene-viewer: cannot write %s\n", cli::PrintableName(shot).c_str());
+      return cli::kExitFaults;
+    }
+  }
+  if (scene->build == &BuildTexture) {
+    if (gTextureName.empty()) return line.Fail("--texture needs a picture name");
+    gTextureFile = FindPicture(gTextureName);
+    const std::string problem = gTextureFile.empty() ? "found nowhere (looked in Textures/ and Test/ "
+                                                       "beside the program, and as given)"
+                                                     : cli::InputProblem(gTextureFile);
+    if (!problem.empty()) {
+      std::fprintf(stderr, "scene-viewer: the picture %s %s\n",
+                   cli::PrintableName(gTextureName).c_str(), problem.c_str());
+      return cli::kExitFaults;
+    }
+  }
+  if (const int status = cli::NeedDisplay("scene-viewer"); status != cli::kRun) return status;
+  TEngine::SetLogFileName("");  // the game's log is the game's: the viewer keeps none
 
-  vcl::Application->Initialize(argc, argv);
+  int qtArgc = 1;  // the options are the viewer's own, none for Qt
+  vcl::Application->Initialize(qtArgc, argv);
   CheckStartup();
   auto* form = vcl::Application->CreateForm<ViewerForm>();
   form->Show();
@@ -559,6 +611,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   scene->build(*TheEngine);
+  // The eye stays above the floor of every scene (which lies at height 0 or below).
+  WorldBounds.MinY = 0.5f;
+  if (gSceneFailed) {
+    TheEngine->Cleanup();
+    delete TheEngine;
+    delete form;
+    std::fflush(nullptr);
+    std::_Exit(cli::kExitFaults);
+  }
   static int32_t moveSound = TheEngine->CreateSound("move1.wav", 0);
   TheEngine->OnMouseDown = [](TEngine* e) {
     if (MouseState.Left) e->PlaySound(moveSound, true, false, 0);
@@ -579,7 +640,7 @@ int main(int argc, char** argv) {
       TheEngine->Render();
     }
     if (!SaveShot(TheEngine->Device, shot)) {
-      std::fprintf(stderr, "scene-viewer: could not save %s\n", shot.c_str());
+      std::fprintf(stderr, "scene-viewer: could not save %s\n", cli::PrintableName(shot).c_str());
       status = 1;
     }
   } else {
