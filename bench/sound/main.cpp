@@ -134,6 +134,14 @@ int main(int argc, char** argv) {
   korvane::cli::CommandLine line("sound-bench", kUsage);
   if (const int status = line.Parse(argc, argv, 0, 0); status != korvane::cli::kRun) return status;
   auto file = std::filesystem::temp_directory_path() / ("sound-bench-" + std::to_string(::getpid()) + ".mid");
+  // The piece goes on every return.
+  struct RemoveAtEnd {
+    std::filesystem::path path;
+    ~RemoveAtEnd() {
+      std::error_code ec;
+      std::filesystem::remove(path, ec);
+    }
+  } removeAtEnd{file};
   {
     auto piece = BusyPiece();
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(piece.data()), std::streamsize(piece.size()));
@@ -142,7 +150,7 @@ int main(int argc, char** argv) {
   std::printf("Music (60 s rendered through the loopback output, goal <= 50 ms of CPU per second)\n");
   SetOutputKind(OutputKind::Loopback);
   if (!OpenOutput()) {
-    std::printf("  no loopback device\n");
+    std::fprintf(stderr, "sound-bench: no loopback device\n");
     return 1;
   }
   double mixOnly = RenderCpu(60);
@@ -150,7 +158,8 @@ int main(int argc, char** argv) {
     Music music;
     double loadStart = WallSeconds();
     if (!music.Start(file.wstring())) {
-      std::printf("  music could not start (soundfont %s?)\n", GetSoundFontPath().c_str());
+      std::fprintf(stderr, "sound-bench: music could not start (soundfont %s?)\n",
+                   korvane::cli::PrintableName(GetSoundFontPath()).c_str());
       return 1;
     }
     double load = WallSeconds() - loadStart;
@@ -233,6 +242,5 @@ int main(int argc, char** argv) {
   } else {
     std::printf("No sound device: the device figures are left out\n");
   }
-  std::filesystem::remove(file);
   return 0;
 }

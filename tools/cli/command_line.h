@@ -136,9 +136,10 @@ class CommandLine {
     options_.push_back({name, Kind::Flag, &on, nullptr, nullptr, 0, 0});
     return *this;
   }
-  // An option with a text value, "--name VALUE" or "--name=VALUE".
-  CommandLine& Text(const char* name, std::string& value) {
-    options_.push_back({name, Kind::Text, nullptr, &value, nullptr, 0, 0});
+  // An option with a text value, "--name VALUE" or "--name=VALUE"; `given` (when not null) is
+  // set when it was on the line.
+  CommandLine& Text(const char* name, std::string& value, bool* given = nullptr) {
+    options_.push_back({name, Kind::Text, given, &value, nullptr, 0, 0});
     return *this;
   }
   // An option with a whole number from min to max.
@@ -191,6 +192,7 @@ class CommandLine {
       }
       if (option->kind == Kind::Text) {
         *option->text = std::string(value);
+        if (option->on) *option->on = true;
       } else if (!ParseNumber(value, option->min, option->max, *option->number)) {
         return Fail(std::string(option->name) + " must be a whole number from " +
                     std::to_string(option->min) + " to " + std::to_string(option->max) +
@@ -219,7 +221,7 @@ class CommandLine {
   struct Option {
     const char* name;
     Kind kind;
-    bool* on;
+    bool* on;  // a flag's value, a text's "given"
     std::string* text;
     long* number;
     long min, max;

@@ -4,8 +4,8 @@
 // the ground, so that the floor never vanishes under the scene. `--help` prints the options.
 // `--shot FILE.png [--frames N] [--scene NAME]` renders N frames (default 60) of the named scene
 // at 800 x 600, saves the last one and exits. Scene "texture" shows the picture named by
-// `--texture NAME` (default white1.jpg) on a square on the ground: a name in the program's
-// Textures/ or Test/ folder, or a file.
+// `--texture NAME` (default white1.jpg; naming one picks the scene) on a square on the ground:
+// a name in the program's Textures/ or Test/ folder, or a file.
 // A left click plays a move sound, the M key the first MIDI piece (silent without a sound card).
 // Scene "boxes": a floor, three boxes and a point light with stencil shadows; S switches the
 // shadows, J / L, I / K and U / O move the light along x, z and y.
@@ -74,7 +74,8 @@ void BuildEmpty(TEngine& engine) {
 }
 
 // The texture scene's picture: the name asked for, and the file it was found as.
-std::string gTextureName = "white1.jpg";
+constexpr const char* kDefaultTexture = "white1.jpg";
+std::string gTextureName;
 std::string gTextureFile;
 int32_t gTexture = -1;
 bool gSceneFailed = false;  // the scene could not show what was asked for
@@ -541,8 +542,9 @@ const char kUsage[] =
     "Shows a scene through the 3D engine in a window (an X display is needed).\n"
     "  --scene NAME       empty (the default), texture, boxes, effects, pieces, lit-pieces,\n"
     "                     board, mirror, goblin, skinned, cal3d, water\n"
-    "  --texture PICTURE  the picture of the texture scene (default white1.jpg): a name in the\n"
-    "                     program's Textures/ or Test/ folder, or a file\n"
+    "  --texture PICTURE  the picture of the texture scene (default white1.jpg; naming one picks\n"
+    "                     that scene): a name in the program's Textures/ or Test/ folder, or a\n"
+    "                     file\n"
     "  --shot FILE.png    renders N frames at 800 x 600, saves the last one and exits\n"
     "  --frames N         the frames rendered for a shot (1 to 100000, default 60)\n"
     "  --keys LETTERS     presses these keys once before the first frame\n"
@@ -560,12 +562,17 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
 
-  std::string shot, sceneName = "empty", keys;
+  std::string shot, sceneName, keys;
   long frames = 60;
   cli::CommandLine line("scene-viewer", kUsage);
   line.Text("--shot", shot).Number("--frames", 1, 100000, frames).Text("--scene", sceneName);
-  line.Text("--texture", gTextureName).Text("--keys", keys);
+  bool textureNamed = false;
+  line.Text("--texture", gTextureName, &textureNamed).Text("--keys", keys);
   if (const int status = line.Parse(argc, argv, 0, 0); status != cli::kRun) return status;
+  // A picture named alone shows the texture scene; with another scene it would show nowhere.
+  if (sceneName.empty()) sceneName = textureNamed ? "texture" : "empty";
+  if (textureNamed && sceneName != "texture") return line.Fail("--texture goes with --scene texture");
+  if (!textureNamed) gTextureName = kDefaultTexture;
   const SceneEntry* scene = FindScene(sceneName);
   if (!scene) {
     std::string known;
@@ -611,8 +618,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   scene->build(*TheEngine);
-  // The eye stays above the floor of every scene (which lies at height 0 or below).
-  WorldBounds.MinY = 0.5f;
+  // The eye stays above the floor of every scene (which lies at height 0 or below), as high as
+  // the engine keeps it above a terrain: the board never vanishes under the pieces.
+  WorldBounds.MinY = TheEngine->MinEyeHeight;
   if (gSceneFailed) {
     TheEngine->Cleanup();
     delete TheEngine;
