@@ -54,7 +54,8 @@ const Program kPrograms[] = {
     {"widget-bench", {}, 0, "", false},
 };
 
-// Programs in the build's bin folder that belong to the tests.
+// Programs in the build's bin folder that belong to the tests (besides *_test and the fuzz
+// targets fuzz_*).
 const std::set<std::string> kTestHelpers = {"form_close_child"};
 
 // No display and no platform chosen: what a user has on a text console or over plain ssh.
@@ -116,7 +117,8 @@ TEST_F(ToolRules, EveryProgramOfTheBuildIsInTheTable) {
   for (const auto& e : fs::directory_iterator(bin)) {
     const std::string name = e.path().filename().string();
     const bool program = e.is_regular_file() && (e.status().permissions() & fs::perms::owner_exec) != fs::perms::none;
-    const bool test = name.size() > 5 && name.compare(name.size() - 5, 5, "_test") == 0;
+    const bool test = (name.size() > 5 && name.compare(name.size() - 5, 5, "_test") == 0) ||
+                      name.rfind("fuzz_", 0) == 0;
     if (program && !test && !kTestHelpers.count(name)) {
       EXPECT_TRUE(listed.count(name)) << name << " is not in the table of programs";
     }
