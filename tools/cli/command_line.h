@@ -267,9 +267,7 @@ class OutputFile {
       }
       mode_ = st.st_mode & 07777;
     } else {
-      const mode_t mask = ::umask(0);
-      ::umask(mask);
-      mode_ = 0666 & ~mask;
+      mode_ = 0666 & ~CurrentUmask();
     }
     const std::size_t slash = path_.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : path_.substr(0, slash + 1);
@@ -331,6 +329,15 @@ class OutputFile {
   }
 
  private:
+  // The process's file mode mask, read without changing it (umask() would, for every thread).
+  static mode_t CurrentUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word)
+      if (word == "Umask:" && status >> word) return mode_t(std::strtoul(word.c_str(), nullptr, 8));
+    return 022;
+  }
+
   bool Failed(const char* why) {
     if (error_.empty()) error_ = why;
     return false;
