@@ -550,8 +550,8 @@ const char kUsage[] =
     "  --keys LETTERS     presses these keys once before the first frame\n"
     "Camera: arrow keys, A / Y, Page Up / Down, the mouse with its right button held, the wheel.\n"
     "Keys: S shadows on / off; J L, I K, U O move the light along x, z, y; E effects off / on;\n"
-    "D drops a pawn (pieces); P picks at the middle, M marks e4 (board); W, F, X walk, strike,\n"
-    "die (goblin); a left click picks (board); M plays music elsewhere.\n"
+    "D drops a pawn (pieces); P and a left click pick (board); W, F, X walk, strike, die\n"
+    "(goblin); M plays the first music piece (and marks e4 on the board).\n"
     "Exit status: 0 done, 1 no display or a picture that cannot be loaded or saved, 2 bad\n"
     "arguments.\n";
 
