@@ -358,10 +358,27 @@ float TEngine::GetShaderVersion(bool Pixel) const {
 
 // ---- Engine log and data pack
 
-std::string TEngine::LogFileName() { return settings::UserDataDir() + "/log.log"; }
+namespace {
+
+// The engine log's file when a program chose its own; gLogFileChosen false: the game's.
+std::string gLogFile;
+bool gLogFileChosen = false;
+
+}  // namespace
+
+std::string TEngine::LogFileName() {
+  return gLogFileChosen ? gLogFile : settings::UserDataDir() + "/log.log";
+}
+
+void TEngine::SetLogFileName(const std::string& Path) {
+  gLogFile = Path;
+  gLogFileChosen = true;
+}
 
 void TEngine::Log(const std::string& Text) {
-  std::FILE* f = std::fopen(LogFileName().c_str(), "ab");
+  const std::string file = LogFileName();
+  if (file.empty()) return;  // a program that keeps no engine log
+  std::FILE* f = std::fopen(file.c_str(), "ab");
   if (!f) return;  // the line is lost; the caller goes on
   std::fwrite(Text.data(), 1, Text.size(), f);
   std::fputc('\n', f);

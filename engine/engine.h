@@ -262,6 +262,9 @@ class TEngine {
   // The local date and time, ": ", then Text.
   void LogError(const std::string& Text);
   static std::string LogFileName();
+  // Another file for the engine log, or "" for none: the tools that use the engine keep out of
+  // the game's log (and its folder).
+  static void SetLogFileName(const std::string& Path);
 
   // ---- Data pack
   // Index of the last pack entry named Name (case ignored), or -1; Offset and Size when given.

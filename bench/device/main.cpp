@@ -5,7 +5,8 @@
 // weights per vertex over 20 matrices, blended on the CPU by the device and drawn, against the same
 // tube without weights (goal: at most 1 ms more per frame). Scene (a) is also drawn with plain
 // GL calls (same buffers, light and state) for the device/raw ratio. Needs a display (xvfb-run -a).
-// Arguments: frames to time (200), a picture file to save scene (a) into, and one for scene (d).
+// Arguments: frames to time (200), a picture file to save scene (a) into, and one for scene (d)
+// (kUsage below).
 #include <algorithm>
 #include <QImage>
 #include <chrono>
@@ -15,11 +16,14 @@
 #include <cstring>
 #include <functional>
 #include <malloc.h>
+#include <string>
+#include <vector>
 
 #include "bench/device/scene.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/d3dx9math.h"
 #include "platform/vcl/vcl.h"
+#include "tools/cli/command_line.h"
 
 using namespace korvane;
 using namespace korvane::d3d9;
@@ -106,7 +110,10 @@ void SavePicture(IDirect3DDevice9* dev, const char* path) {
   dev->CreateOffscreenPlainSurface(bench::kWidth, bench::kHeight, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr);
   D3DLOCKED_RECT lr;
   if (SUCCEEDED(dev->GetRenderTargetData(back, copy)) && SUCCEEDED(copy->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
-    QImage(static_cast<const uchar*>(lr.pBits), bench::kWidth, bench::kHeight, lr.Pitch, QImage::Format_RGB32).copy().save(path);
+    if (!QImage(static_cast<const uchar*>(lr.pBits), bench::kWidth, bench::kHeight, lr.Pitch, QImage::Format_RGB32)
+             .copy()
+             .save(path))
+      std::fprintf(stderr, "device-bench: cannot save %s\n", cli::PrintableName(path).c_str());
     copy->UnlockRect();
   }
   copy->Release();
@@ -228,14 +235,33 @@ void BlendScene(IDirect3DDevice9* dev, int warmup, int frames, const D3DMATERIAL
   ib->Release();
 }
 
+const char kUsage[] =
+    "usage: device-bench [FRAMES [PICTURE_A [PICTURE_D]]]\n"
+    "Times the Direct3D device over OpenGL at 800 x 600 (an X display is needed): lathe solids\n"
+    "through DrawIndexedPrimitive (a) and DrawIndexedPrimitiveUP (b), 2,000 small draws (c), a\n"
+    "tube blended on the CPU (d), and scenes (a) and (c) in plain GL.\n"
+    "  FRAMES     frames timed per figure (1 to 100000, default 200)\n"
+    "  PICTURE_A  saves the last frame of scene (a) there, PICTURE_D that of scene (d)\n"
+    "Exit status: 0 done, 1 no display, 2 bad arguments.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // llvmpipe maps and unmaps large buffers on every draw unless glibc keeps them.
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
-  int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200, warmup = 30;
-  vcl::Application->Initialize(argc, argv);
+  cli::CommandLine line("device-bench", kUsage);
+  if (const int status = line.Parse(argc, argv, 0, 3); status != cli::kRun) return status;
+  const std::vector<std::string> args = line.Operands();
+  long framesAsked = 200;
+  if (!args.empty() && !cli::ParseNumber(args[0], 1, 100000, framesAsked))
+    return line.Fail("FRAMES must be a whole number from 1 to 100000, not \"" + cli::Printable(args[0]) + "\"");
+  const char* pictureA = args.size() > 1 ? args[1].c_str() : nullptr;
+  const char* pictureD = args.size() > 2 ? args[2].c_str() : nullptr;
+  if (const int status = cli::NeedDisplay("device-bench"); status != cli::kRun) return status;
+  const int frames = int(framesAsked), warmup = 30;
+  int qtArgc = 1;
+  vcl::Application->Initialize(qtArgc, argv);
   vcl::TForm form(nullptr);
   form.SetBounds(0, 0, bench::kWidth + 16, bench::kHeight + 16);
   auto* panel = new vcl::TPanel(&form);
@@ -330,7 +356,7 @@ int main(int argc, char** argv) {
   double a = Measure(dev, warmup, frames, [&] { scene(false); });
   double b = Measure(dev, warmup, frames, [&] { scene(true); });
   a = std::min(a, Measure(dev, warmup, frames, [&] { scene(false); }));
-  if (argc > 2) SavePicture(dev, argv[2]);
+  if (pictureA) SavePicture(dev, pictureA);
 
   // (c): 2,000 small cubes, each with its own transform, one of four textures and two states.
   struct TexVertex { float x, y, z, nx, ny, nz, u, v; };
@@ -390,7 +416,7 @@ int main(int argc, char** argv) {
   };
   double c = Measure(dev, warmup, frames, small);
   double blended = 0, unblended = 0;
-  BlendScene(dev, warmup, frames, lightMat, blended, unblended, argc > 3 ? argv[3] : nullptr);
+  BlendScene(dev, warmup, frames, lightMat, blended, unblended, pictureD);
   dev->SetTexture(0, nullptr);
   dev->SetStreamSource(0, nullptr, 0, 0);
   dev->SetIndices(nullptr);

@@ -28,6 +28,7 @@
 #include "scene/md2_object.h"
 #include "scene/simple_obj.h"
 #include "scene/xobject.h"
+#include "tools/cli/command_line.h"
 
 using namespace korvane;
 using namespace korvane::engine;
@@ -188,13 +189,27 @@ void PrintFrame(const char* what, const FrameFigures& off, const FrameFigures& o
               what, off.msPerFrame, on.msPerFrame, off.allocationsPerFrame);
 }
 
+const char kUsage[] =
+    "usage: frame-bench\n"
+    "Times the engine's frame at 800 x 600 on the OpenGL device (an X display is needed): the\n"
+    "pieces on a board with the fixed-function pipeline and with per-pixel lighting, the heap\n"
+    "allocations per frame, the lighting effects' compile time, then the complete frame with and\n"
+    "without mirror and shadows, each with multisampling off and on, and the time to the first\n"
+    "presented frame. Prints figures; asserts nothing.\n"
+    "Exit status: 0 done, 1 no display or no 3D mode, 2 bad arguments.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const double programStart = Now();
+  cli::CommandLine line("frame-bench", kUsage);
+  if (const int status = line.Parse(argc, argv, 0, 0); status != cli::kRun) return status;
+  if (const int status = cli::NeedDisplay("frame-bench"); status != cli::kRun) return status;
+  TEngine::SetLogFileName("");  // a benchmark keeps no engine log
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
-  vcl::Application->Initialize(argc, argv);
+  int qtArgc = 1;
+  vcl::Application->Initialize(qtArgc, argv);
   CheckStartup();
   auto* form = vcl::Application->CreateForm<vcl::TForm>();
   form->SetBounds(0, 0, 800, 600);

@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include "tools/cli/command_line.h"
 #include <vector>
 
 #include "engine/assets.h"
@@ -144,18 +145,26 @@ std::string GridModelText() {
   return d3dx9::xfile::WriteMeshText(m);
 }
 
+const char kUsage[] =
+    "usage: load-bench\n"
+    "Times the loaders on a device that draws nothing (pictures into textures, meshes, .x files,\n"
+    "textures by name, effect files, text pictures, terrains, models); needs no display. Prints\n"
+    "figures; asserts nothing.\n"
+    "Exit status: 0 done, 1 no device, 2 bad arguments.\n";
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  korvane::cli::CommandLine line("load-bench", kUsage);
+  if (const int status = line.Parse(argc, argv, 0, 0); status != korvane::cli::kRun) return status;
+  engine::TEngine::SetLogFileName("");  // a benchmark keeps no engine log
   // As the program does first thing: keep large blocks in the heap instead of mapping them anew.
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
   // Text pictures need fonts: a GUI application without a screen.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  int argc = 1;
-  char name[] = "load-bench";
-  char* argv[] = {name, nullptr};
-  QGuiApplication app(argc, argv);
+  int qtArgc = 1;
+  QGuiApplication app(qtArgc, argv);
   UseBackend(BackendKind::Null);
   IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
   D3DPRESENT_PARAMETERS params{};

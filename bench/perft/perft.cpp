@@ -72,7 +72,7 @@ bool ParseLine(const std::string& line, Position& pos) {
 }
 
 int Usage(const std::string& problem) {
-  std::fprintf(stderr, "perft: %s\n%s", problem.c_str(), kUsage);
+  std::fprintf(stderr, "perft: %s (see perft --help)\n", problem.c_str());
   return cli::kExitUsage;
 }
 

@@ -158,19 +158,11 @@ namespace {
 
 int Main(int argc, char** argv) {
   long megabytes = 50;
-  if (argc > 1 && cli::IsHelp(argv[1])) {
-    std::fputs(kUsage, stdout);
-    return cli::kExitOk;
-  }
-  if (argc > 2) {
-    std::fprintf(stderr, "bench_pgnlist: too many arguments\n%s", kUsage);
-    return cli::kExitUsage;
-  }
-  if (argc == 2 && !cli::ParseNumber(argv[1], 1, 1024, megabytes)) {
-    std::fprintf(stderr, "bench_pgnlist: MEGABYTES must be a whole number from 1 to 1024, not \"%s\"\n%s",
-                 cli::Printable(argv[1]).c_str(), kUsage);
-    return cli::kExitUsage;
-  }
+  cli::CommandLine line("bench_pgnlist", kUsage);
+  if (const int status = line.Parse(argc, argv, 0, 1); status != cli::kRun) return status;
+  if (!line.Operands().empty() && !cli::ParseNumber(line.Operands()[0], 1, 1024, megabytes))
+    return line.Fail("MEGABYTES must be a whole number from 1 to 1024, not \"" +
+                     cli::Printable(line.Operands()[0]) + "\"");
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   int qtArgc = 1;
   QApplication app(qtArgc, argv);

@@ -24,6 +24,7 @@
 
 #include "chess/notation.h"
 #include "platform/settings/registry.h"
+#include "tools/cli/command_line.h"
 
 using namespace korvane;
 using Clock = std::chrono::steady_clock;
@@ -156,15 +157,17 @@ bool ManySettings(const std::string& folder) {
   return true;
 }
 
+const char kUsage[] =
+    "usage: bench_robustness\n"
+    "Times long input through the move list and the settings store at two sizes each and prints\n"
+    "the figures, so that they show linear growth. Asserts nothing.\n"
+    "Exit status: 0 done, 2 bad arguments.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) {
-    std::fprintf(argc == 2 && std::string(argv[1]) == "--help" ? stdout : stderr,
-                 "usage: bench_robustness\nTimes long input through the move list and the "
-                 "settings store at two sizes each and prints the figures.\n");
-    return argc == 2 && std::string(argv[1]) == "--help" ? 0 : 2;
-  }
+  cli::CommandLine line("bench_robustness", kUsage);
+  if (const int status = line.Parse(argc, argv, 0, 0); status != cli::kRun) return status;
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   int qtArgc = 1;
   QApplication app(qtArgc, argv);

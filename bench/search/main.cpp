@@ -35,7 +35,7 @@ const char kUsage[] =
     "arguments or a file that cannot be read.\n";
 
 int Usage(const std::string& problem) {
-  std::fprintf(stderr, "search-bench: %s\n%s", problem.c_str(), kUsage);
+  std::fprintf(stderr, "search-bench: %s (see search-bench --help)\n", problem.c_str());
   return cli::kExitUsage;
 }
 

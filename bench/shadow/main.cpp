@@ -12,6 +12,7 @@
 #include "scene/md2_object.h"
 #include "scene/shadow.h"
 #include "bench/shadow/md2_wave.h"
+#include "tools/cli/command_line.h"
 
 using namespace korvane;
 using namespace korvane::engine;
@@ -65,9 +66,19 @@ double TimeBuilds(const Model& m, int models, bool linear, int rounds) {
   return Milliseconds(std::chrono::steady_clock::now() - start) / rounds;
 }
 
+const char kUsage[] =
+    "usage: shadow-bench\n"
+    "Times shadow-volume builds on a device that draws nothing: one closed model of 1,600\n"
+    "triangles and a pass over 32 of them, with the hashed and the linear silhouette search; then\n"
+    "a frame of 32 animated MD2 figures with their shadow volumes. Prints figures; asserts nothing.\n"
+    "Exit status: 0 done, 1 no device, 2 bad arguments.\n";
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  korvane::cli::CommandLine line("shadow-bench", kUsage);
+  if (const int status = line.Parse(argc, argv, 0, 0); status != korvane::cli::kRun) return status;
+  TEngine::SetLogFileName("");  // a benchmark keeps no engine log
   d3d9::UseBackend(d3d9::BackendKind::Null);
   d3d9::IDirect3D9* d3d = d3d9::Direct3DCreate9(D3D_SDK_VERSION);
   D3DPRESENT_PARAMETERS params{};

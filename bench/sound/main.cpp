@@ -17,6 +17,7 @@
 #include "platform/sound/mmsystem.h"
 #include "platform/sound/output.h"
 #include "platform/sound/wave_file.h"
+#include "tools/cli/command_line.h"
 
 using namespace korvane::sound;
 
@@ -120,10 +121,27 @@ long FirstSampleFrame() {
   return -1;
 }
 
+const char kUsage[] =
+    "usage: sound-bench\n"
+    "Measures what music costs per second of audio (rendered through the loopback output, and on\n"
+    "the default sound device when there is one) and the delay from a play call to the first\n"
+    "sample. Prints figures; asserts nothing.\n"
+    "Exit status: 0 done, 1 no loopback output or no music, 2 bad arguments.\n";
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  korvane::cli::CommandLine line("sound-bench", kUsage);
+  if (const int status = line.Parse(argc, argv, 0, 0); status != korvane::cli::kRun) return status;
   auto file = std::filesystem::temp_directory_path() / ("sound-bench-" + std::to_string(::getpid()) + ".mid");
+  // The piece goes on every return.
+  struct RemoveAtEnd {
+    std::filesystem::path path;
+    ~RemoveAtEnd() {
+      std::error_code ec;
+      std::filesystem::remove(path, ec);
+    }
+  } removeAtEnd{file};
   {
     auto piece = BusyPiece();
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(piece.data()), std::streamsize(piece.size()));
@@ -132,7 +150,7 @@ int main() {
   std::printf("Music (60 s rendered through the loopback output, goal <= 50 ms of CPU per second)\n");
   SetOutputKind(OutputKind::Loopback);
   if (!OpenOutput()) {
-    std::printf("  no loopback device\n");
+    std::fprintf(stderr, "sound-bench: no loopback device\n");
     return 1;
   }
   double mixOnly = RenderCpu(60);
@@ -140,7 +158,8 @@ int main() {
     Music music;
     double loadStart = WallSeconds();
     if (!music.Start(file.wstring())) {
-      std::printf("  music could not start (soundfont %s?)\n", GetSoundFontPath().c_str());
+      std::fprintf(stderr, "sound-bench: music could not start (soundfont %s?)\n",
+                   korvane::cli::PrintableName(GetSoundFontPath()).c_str());
       return 1;
     }
     double load = WallSeconds() - loadStart;
@@ -223,6 +242,5 @@ int main() {
   } else {
     std::printf("No sound device: the device figures are left out\n");
   }
-  std::filesystem::remove(file);
   return 0;
 }

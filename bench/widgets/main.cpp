@@ -20,6 +20,7 @@
 #include "widgets/effect_object.h"
 #include "widgets/lists.h"
 #include "widgets/sknstreams.h"
+#include "tools/cli/command_line.h"
 
 using namespace korvane;
 
@@ -170,9 +171,18 @@ void EffectsBench() {
   std::printf("  effect object, grayscale and alpha brush fill: %.2f ms (goal <= 15)\n", ms);
 }
 
+const char kUsage[] =
+    "usage: widget-bench\n"
+    "Times the widget library's hot routines on one core: the block coder on 16 MB, reading a\n"
+    "stored bitmap list, the bitmap effects, the panels and the slider. Prints figures; asserts\n"
+    "nothing.\n"
+    "Exit status: 0 done, 1 a round trip failed, 2 bad arguments.\n";
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  korvane::cli::CommandLine line("widget-bench", kUsage);
+  if (const int status = line.Parse(argc, argv, 0, 0); status != korvane::cli::kRun) return status;
   const std::size_t total = 16u << 20, piece = 256u << 10;
   std::mt19937 rng(1234);
   std::vector<vcl::Byte> data;

@@ -144,7 +144,7 @@ TEST_F(ToolCommands, Perft) {
   Write("comments.epd", "# nothing here\n\n");
   Check("perft", {
       {{"--help"}, 0, "usage: perft FILE"},
-      {{}, 2, "usage: perft"},
+      {{}, 2, "no position file given"},
       {{"--verbose"}, 2, "unknown option"},
       {{"{dir}/good.epd", "abc"}, 2, "MAXDEPTH must be a whole number from 1 to 10"},
       {{"{dir}/good.epd", "0"}, 2, "not \"0\""},
@@ -193,7 +193,7 @@ TEST_F(ToolCommands, PgnCheck) {
   Write("illegal.pgn", "[Event \"Club\"]\n\n1. e4 e5 2. Ke3 *\n");
   Check("pgn-check", {
       {{"--help"}, 0, "usage: pgn-check FILE"},
-      {{}, 2, "no file given"},
+      {{}, 2, "usage: pgn-check FILE..."},
       {{"--strict", "{dir}/good.pgn"}, 2, "unknown option"},
       {{"{dir}/good.pgn"}, 0, "pgn: 1 games, 0 read errors, 0 round-trip mismatches"},
       {{"{dir}/illegal.pgn"}, 1, "1 read errors"},

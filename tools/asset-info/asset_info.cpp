@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/d3dx9/d3dx9core.h"
+#include "tools/cli/command_line.h"
 
 namespace korvane::tools {
 
@@ -32,8 +33,8 @@ std::string ResultText(HRESULT hr) {
 }
 
 AssetReport DescribeAsset(IDirect3DDevice9* device, const std::string& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return {false, "error: no such file"};
+  if (const std::string problem = cli::InputProblem(path); !problem.empty())
+    return {false, "error: " + problem};
   std::vector<std::uint8_t> head(64);
   std::ifstream in(path, std::ios::binary);
   if (!in) return {false, "error: the file cannot be opened"};
@@ -50,7 +51,7 @@ AssetReport DescribeAsset(IDirect3DDevice9* device, const std::string& path) {
 int RunAssetInfo(const std::vector<std::string>& files, std::ostream& out, std::ostream& err) {
   if (files.empty()) {
     err << "usage: asset-info FILE...\n";
-    return 2;
+    return cli::kExitUsage;
   }
   UseBackend(BackendKind::Null);
   IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
@@ -75,7 +76,9 @@ int RunAssetInfo(const std::vector<std::string>& files, std::ostream& out, std::
   bool anyFailed = false;
   for (const std::string& file : files) {
     const AssetReport report = DescribeAsset(device, file);
-    out << file << ": " << report.text << "\n";
+    // Names and the loaders' texts (which may quote the file) are shown escaped.
+    (report.ok ? out : err) << cli::PrintableName(file) << ": " << cli::Printable(report.text, 400)
+                            << "\n";
     anyFailed = anyFailed || !report.ok;
   }
   device->Release();

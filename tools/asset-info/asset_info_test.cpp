@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "tests/platform/picture_files.h"
 #include "tools/asset-info/asset_info.h"
@@ -39,23 +41,34 @@ TEST_F(AssetInfoTest, OneLinePerFileAndExitOneWhenAnyFailed) {
   const std::string text = Write("notes.txt", {'h', 'i'});
   const std::string missing = (dir_ / "missing.jpg").string();
 
+  const std::string folder = dir_.string();
+  const std::string escaped = Write("evil\x1b[2J.bmp", {'B', 'M'});
+
+  // Files that load are described on `out`, the others on `err`, each in the order given.
   std::ostringstream out, err;
-  EXPECT_EQ(1, RunAssetInfo({good, alpha, cube, cut, text, missing}, out, err));
-  std::istringstream lines(out.str());
-  std::string line;
-  const std::string expected[] = {
+  EXPECT_EQ(1, RunAssetInfo({good, alpha, cube, cut, text, missing, folder, escaped}, out, err));
+  const std::vector<std::string> loaded = {
       good + ": texture 8x4, 4 levels, D3DFMT_X8R8G8B8",
       alpha + ": texture 4x4, 3 levels, D3DFMT_A8R8G8B8",
       cube + ": cube texture 2x2, 2 levels, D3DFMT_X8R8G8B8",
+  };
+  const std::vector<std::string> failed = {
       cut + ": error: D3DXERR_INVALIDDATA (0x88760B59): BMP: pixel data is shorter than the header says",
       text + ": error: no reader for this kind of file",
-      missing + ": error: no such file",
+      missing + ": error: No such file or directory",
+      folder + ": error: is a folder",
+      folder + "/evil\\x1B[2J.bmp: error: ",
   };
-  for (const std::string& want : expected) {
-    ASSERT_TRUE(std::getline(lines, line));
-    EXPECT_EQ(want, line);
+  for (const auto& [stream, lines] : {std::pair{&out, loaded}, std::pair{&err, failed}}) {
+    std::istringstream in(stream->str());
+    std::string line;
+    for (const std::string& want : lines) {
+      ASSERT_TRUE(std::getline(in, line));
+      EXPECT_EQ(want, line.substr(0, want.size()));
+    }
+    EXPECT_FALSE(std::getline(in, line)) << line;
   }
-  EXPECT_FALSE(std::getline(lines, line));
+  EXPECT_EQ(err.str().find('\x1b'), std::string::npos);
 
   std::ostringstream quiet;
   EXPECT_EQ(0, RunAssetInfo({good, cube}, quiet, err));

@@ -30,8 +30,8 @@ TEST(MD2Info, SizesOfAGoodFileAndTheReasonForABrokenOne) {
   PutI32(bytes, 24, 5000);
   const std::string broken = write("broken.md2", bytes);
 
-  std::ostringstream out, err;
-  EXPECT_EQ(1, RunAssetInfo({good, broken}, out, err));
+  std::ostringstream out;  // descriptions and errors in one stream, in the order given
+  EXPECT_EQ(1, RunAssetInfo({good, broken}, out, out));
   EXPECT_EQ(out.str(), good + ": md2 2 frames, 4 vertices, 2 triangles, 0 skin 64x64\n" + broken +
                            ": error: vertex count out of range\n");
   std::filesystem::remove_all(dir);

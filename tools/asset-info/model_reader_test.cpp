@@ -29,8 +29,8 @@ Mesh {
 )");
   const std::string broken = write("broken.x", "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,7;; }");
   const std::string binary = write("binary.x", "xof 0303bin 0032");
-  std::ostringstream out, err;
-  EXPECT_EQ(1, RunAssetInfo({good, broken, binary}, out, err));
+  std::ostringstream out;  // descriptions and errors in one stream, in the order given
+  EXPECT_EQ(1, RunAssetInfo({good, broken, binary}, out, out));
   std::istringstream lines(out.str());
   std::string line;
   ASSERT_TRUE(std::getline(lines, line));

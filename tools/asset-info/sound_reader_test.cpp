@@ -31,8 +31,8 @@ TEST(AssetInfoSounds, WaveAndMidiLinesAndErrors) {
                                               0, 0xFF, 0x51, 3, 0x07, 0xA1, 0x20,
                                               0, 0x90, 60, 100, 0x81, 0x40, 0x80, 60, 0, 0, 0xFF, 0x2F, 0});
   const std::string badMidi = write("short.mid", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0, 96});
-  std::ostringstream out, err;
-  EXPECT_EQ(1, RunAssetInfo({wave, broken, midi, badMidi}, out, err));
+  std::ostringstream out;  // descriptions and errors in one stream, in the order given
+  EXPECT_EQ(1, RunAssetInfo({wave, broken, midi, badMidi}, out, out));
   std::istringstream lines(out.str());
   std::string line;
   ASSERT_TRUE(std::getline(lines, line));

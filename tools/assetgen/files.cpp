@@ -1,8 +1,8 @@
 #include "tools/assetgen/files.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include <string_view>
+
+#include "tools/cli/command_line.h"
 
 namespace korvane::assetgen {
 
@@ -11,11 +11,13 @@ void WriteFile(const std::filesystem::path& root, const std::string& relative,
   std::filesystem::path path = root / relative;
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
-  if (ec) throw WriteError(path.string() + ": " + ec.message());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  if (out) out.close();
-  if (!out) throw WriteError(path.string() + ": " + std::strerror(errno));
+  if (ec) throw WriteError(cli::PrintableName(path.string()) + ": " + ec.message());
+  // Each file is replaced whole: a failed run leaves the earlier file as it was.
+  std::string error;
+  if (!cli::ReplaceFile(path.string(),
+                        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                        error))
+    throw WriteError(cli::PrintableName(path.string()) + ": " + error);
 }
 
 }  // namespace korvane::assetgen

@@ -15,7 +15,8 @@ class WriteError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Writes Bytes to Root/Relative, creating the folders on the way.
+// Writes Bytes to Root/Relative, creating the folders on the way; the file is replaced only
+// when complete.
 void WriteFile(const std::filesystem::path& root, const std::string& relative,
                std::span<const std::uint8_t> bytes);
 

@@ -17,6 +17,7 @@
 #include "tools/assetgen/strips.h"
 #include "tools/assetgen/textures.h"
 #include "tools/assetgen/widget_pictures.h"
+#include "tools/cli/command_line.h"
 
 namespace {
 
@@ -40,14 +41,25 @@ const Writer writers[] = {
     {"strips", korvane::assetgen::WriteStrips},
 };
 
+const char kUsage[] =
+    "usage: assetgen OUTPUT_FOLDER\n"
+    "Writes every generated data file of the program into the folders Sound/, Midi/, Textures/,\n"
+    "Data/, Test/ and Resources/ below OUTPUT_FOLDER (made when missing). Each file is replaced\n"
+    "only when complete. The same bytes on every run.\n"
+    "Exit status: 0 done, 1 a file could not be written, 2 bad arguments.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: assetgen OUTPUT_FOLDER\n");
-    return 2;
+  korvane::cli::CommandLine line("assetgen", kUsage);
+  if (const int status = line.Parse(argc, argv, 1, 1); status != korvane::cli::kRun) return status;
+  const std::filesystem::path root = line.Operands()[0];
+  std::error_code ec;
+  if (std::filesystem::exists(root, ec) && !std::filesystem::is_directory(root, ec)) {
+    std::fprintf(stderr, "assetgen: cannot write into %s: it is not a folder\n",
+                 korvane::cli::PrintableName(root.string()).c_str());
+    return korvane::cli::kExitFaults;
   }
-  std::filesystem::path root = argv[1];
   const auto start = std::chrono::steady_clock::now();
   for (const Writer& writer : writers) {
     try {
@@ -56,7 +68,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "assetgen: cannot write %s\n", e.what());
       return 1;
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "assetgen: %s: %s\n", writer.what, e.what());
+      std::fprintf(stderr, "assetgen: %s: %s\n", writer.what, korvane::cli::Printable(e.what(), 400).c_str());
       return 1;
     }
   }

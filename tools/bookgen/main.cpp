@@ -19,6 +19,7 @@
 #include "chess/board.h"
 #include "chess/book.h"
 #include "chess/movegen.h"
+#include "tools/cli/command_line.h"
 
 using namespace korvane::chess;
 
@@ -111,43 +112,67 @@ void AddLine(std::vector<TBookRecord>& book, const std::string& row, int lineNo)
   if (!any) throw LineError{lineNo, "no moves in \"" + name + "\""};
 }
 
+const char kUsage[] =
+    "usage: bookgen OPENINGS.txt OUTPUT.lib\n"
+    "Builds the opening book OUTPUT.lib from the opening list OPENINGS.txt: one line per\n"
+    "opening, \"[~]Name: e2e4 e7e5 ...\" in coordinate notation ('~' marks a sideline), '#'\n"
+    "starts a comment. OUTPUT.lib is replaced only when the whole book is written.\n"
+    "Exit status: 0 done, 1 the list has an error or no opening, or OUTPUT.lib cannot be\n"
+    "written, 2 bad arguments or the list cannot be read.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: bookgen OPENINGS.txt OUTPUT.lib\n");
-    return 2;
-  }
-  std::ifstream in(argv[1]);
-  if (!in) {
-    std::fprintf(stderr, "bookgen: cannot read %s\n", argv[1]);
-    return 1;
+  korvane::cli::CommandLine line("bookgen", kUsage);
+  if (const int status = line.Parse(argc, argv, 2, 2); status != korvane::cli::kRun) return status;
+  const std::string& listName = line.Operands()[0];
+  const std::string& bookName = line.Operands()[1];
+  const std::string shownList = korvane::cli::PrintableName(listName);
+  std::ifstream in;
+  std::string error;
+  if (!korvane::cli::OpenInput(listName, in, error)) {
+    std::fprintf(stderr, "bookgen: cannot read %s: %s\n", shownList.c_str(), error.c_str());
+    return korvane::cli::kExitUsage;
   }
   SetOpponentStrength(3);
 
   std::vector<TBookRecord> book(1);
   book[0].Name = "White openings";
   std::string row;
-  int lineNo = 0;
+  int lineNo = 0, openings = 0;
   try {
     while (std::getline(in, row)) {
       ++lineNo;
       const std::string text = Trim(row);
       if (text.empty() || text[0] == '#') continue;
       AddLine(book, text, lineNo);
+      ++openings;
     }
   } catch (const LineError& e) {
-    std::fprintf(stderr, "%s:%d: %s\n", argv[1], e.line, e.text.c_str());
-    std::remove(argv[2]);
-    return 1;
+    std::fprintf(stderr, "%s:%d: %s\n", shownList.c_str(), e.line,
+                 korvane::cli::Printable(e.text, 400).c_str());
+    return korvane::cli::kExitFaults;
+  }
+  if (in.bad()) {
+    std::fprintf(stderr, "bookgen: cannot read %s\n", shownList.c_str());
+    return korvane::cli::kExitUsage;
+  }
+  if (openings == 0) {
+    std::fprintf(stderr, "bookgen: no opening lines in %s: no book written\n", shownList.c_str());
+    return korvane::cli::kExitFaults;
   }
 
-  int error = 0;
-  if (!WriteBookFile(argv[2], book, error)) {
-    std::fprintf(stderr, "bookgen: cannot write %s (errno %d)\n", argv[2], error);
-    std::remove(argv[2]);
-    return 1;
+  std::string bytes;
+  for (const TBookRecord& record : book) {
+    const auto encoded = EncodeBookRecord(record);
+    bytes.append(reinterpret_cast<const char*>(encoded.data()), encoded.size());
   }
-  std::printf("bookgen: %zu book positions written to %s\n", book.size(), argv[2]);
-  return 0;
+  if (!korvane::cli::ReplaceFile(bookName, bytes, error)) {
+    std::fprintf(stderr, "bookgen: cannot write %s: %s\n",
+                 korvane::cli::PrintableName(bookName).c_str(), error.c_str());
+    return korvane::cli::kExitFaults;
+  }
+  std::printf("bookgen: %zu book positions written to %s\n", book.size(),
+              korvane::cli::PrintableName(bookName).c_str());
+  return korvane::cli::kExitOk;
 }

@@ -15,6 +15,7 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/d3dx9math.h"
 #include "platform/vcl/vcl.h"
+#include "tools/cli/command_line.h"
 
 using namespace korvane;
 using namespace korvane::d3d9;
@@ -316,27 +317,38 @@ class CubeForm : public vcl::TForm {
   float angle_ = 0.6f;
 };
 
+const char kUsage[] =
+    "usage: device-demo [--d3d8] [--frames N [--shot FILE.png]]\n"
+    "Shows a lit, textured, rotating cube drawn through the Direct3D device over OpenGL in a\n"
+    "window (an X display is needed).\n"
+    "  --d3d8           draws it through the Direct3D 8 device instead of the Direct3D 9 one\n"
+    "  --frames N       draws N frames (1 to 100000) and quits\n"
+    "  --shot FILE.png  then saves the last frame as read back from the device\n"
+    "Exit status: 0 done, 1 no display or device, or the picture could not be saved, 2 bad\n"
+    "arguments.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // llvmpipe maps and unmaps large buffers on every draw unless glibc keeps them.
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
-  int frames = 0;
+  long frames = 0;
   std::string shot;
+  cli::CommandLine line("device-demo", kUsage);
   bool direct3d8 = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--d3d8") == 0) direct3d8 = true;
-    else if (i + 1 < argc && std::strcmp(argv[i], "--frames") == 0) frames = std::atoi(argv[++i]);
-    else if (i + 1 < argc && std::strcmp(argv[i], "--shot") == 0) shot = argv[++i];
-  }
-  vcl::Application->Initialize(argc, argv);
+  line.Number("--frames", 1, 100000, frames).Text("--shot", shot).Flag("--d3d8", direct3d8);
+  if (const int status = line.Parse(argc, argv, 0, 0); status != cli::kRun) return status;
+  if (!shot.empty() && frames == 0) return line.Fail("--shot needs --frames");
+  if (const int status = cli::NeedDisplay("device-demo"); status != cli::kRun) return status;
+  int qtArgc = 1;
+  vcl::Application->Initialize(qtArgc, argv);
   auto* form = vcl::Application->CreateForm<CubeForm>();
   form->Show();
   vcl::Application->ProcessMessages();
   if (!form->InitDevice(direct3d8)) {
-    std::fprintf(stderr, "device-demo: no Direct3D device (is there a display?)\n");
-    return 1;
+    std::fprintf(stderr, "device-demo: no Direct3D device\n");
+    return cli::kExitFaults;
   }
   if (frames > 0) {
     for (int i = 0; i < frames; ++i) {
@@ -344,10 +356,11 @@ int main(int argc, char** argv) {
       vcl::Application->ProcessMessages();
     }
     bool ok = shot.empty() || form->SaveShot(shot);
+    if (!ok) std::fprintf(stderr, "device-demo: cannot save %s\n", cli::PrintableName(shot).c_str());
     vcl::Application->Finalize();
-    return ok ? 0 : 1;
+    return ok ? cli::kExitOk : cli::kExitFaults;
   }
   vcl::Application->Run();
   vcl::Application->Finalize();
-  return 0;
+  return cli::kExitOk;
 }

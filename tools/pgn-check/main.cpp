@@ -46,27 +46,9 @@ std::string FirstLine(const std::string& game) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Options first; "--" ends them, so that a file named "-x" can be checked.
-  std::vector<std::string> files;
-  bool options = true;
-  for (int a = 1; a < argc; ++a) {
-    const std::string arg = argv[a];
-    if (options && arg == "--") {
-      options = false;
-    } else if (options && cli::IsHelp(arg)) {
-      std::fputs(kUsage, stdout);
-      return cli::kExitOk;
-    } else if (options && arg.size() > 1 && arg[0] == '-') {
-      std::fprintf(stderr, "pgn-check: unknown option \"%s\"\n%s", Printable(arg).c_str(), kUsage);
-      return cli::kExitUsage;
-    } else {
-      files.push_back(arg);
-    }
-  }
-  if (files.empty()) {
-    std::fprintf(stderr, "pgn-check: no file given\n%s", kUsage);
-    return cli::kExitUsage;
-  }
+  cli::CommandLine line("pgn-check", kUsage);
+  if (const int status = line.Parse(argc, argv, 1, 1000000); status != cli::kRun) return status;
+  const std::vector<std::string>& files = line.Operands();
   // The move list is a panel: it needs a GUI application, but never a display.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   int qtArgc = 1;

@@ -10,10 +10,10 @@
 //
 // The pieces come from the chess symbols of the DejaVu fonts, scaled into the cell; the sets
 // differ in font, weight, outline thickness, size and the way the black pieces are drawn.
-// Usage: pieceart <output.cpp> [<preview folder>]
-// Output is deterministic: the same fonts give the same bytes.
+// Usage: pieceart OUTPUT.cpp [PREVIEW_FOLDER]
+// Output is deterministic: the same fonts give the same bytes. It draws offscreen and needs no
+// display.
 
-#include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -22,13 +22,28 @@
 #include <QPainterPath>
 #include <QTextStream>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <string>
 #include <vector>
 
+#include "tools/cli/command_line.h"
+
 namespace {
+
+namespace cli = korvane::cli;
+
+const char kUsage[] =
+    "usage: pieceart OUTPUT.cpp [PREVIEW_FOLDER]\n"
+    "Draws the built-in piece sets of the 2D board and writes them as C++ data to OUTPUT.cpp\n"
+    "(replaced only when complete); with PREVIEW_FOLDER, an existing folder, also one PNG\n"
+    "picture of each set there.\n"
+    "Exit status: 0 done, 1 a set could not be drawn or a file could not be written, 2 bad\n"
+    "arguments.\n";
 
 // How one set looks.
 struct SetStyle {
@@ -311,13 +326,23 @@ void writeBytes(QTextStream& s, const std::vector<unsigned char>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QGuiApplication app(argc, argv);
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: pieceart <output.cpp> [<preview folder>]\n");
-    return 2;
+  cli::CommandLine line("pieceart", kUsage);
+  if (const int status = line.Parse(argc, argv, 1, 2); status != cli::kRun) return status;
+  const std::string outName = line.Operands()[0];
+  const std::string previewName = line.Operands().size() > 1 ? line.Operands()[1] : "";
+  if (!previewName.empty()) {
+    struct stat st {};
+    if (::stat(previewName.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      std::fprintf(stderr, "pieceart: the preview folder %s is no folder\n",
+                   cli::PrintableName(previewName).c_str());
+      return cli::kExitFaults;
+    }
   }
-  const QString out = QString::fromLocal8Bit(argv[1]);
-  const QString preview = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+  // Drawing needs fonts, not a screen.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  int qtArgc = 1;
+  QGuiApplication app(qtArgc, argv);
+  const QString preview = QString::fromLocal8Bit(previewName.c_str());
 
   QString text;
   QTextStream s(&text);
@@ -348,7 +373,12 @@ int main(int argc, char** argv) {
       QImage img(set.w, set.h, QImage::Format_Grayscale8);
       for (int y = 0; y < set.h; ++y)
         for (int x = 0; x < set.w; ++x) img.scanLine(y)[x] = set.at(x, y) ? 0 : 255;
-      img.save(preview + QStringLiteral("/%1.png").arg(QString::fromLatin1(style.name)));
+      const QString file = preview + QStringLiteral("/%1.png").arg(QString::fromLatin1(style.name));
+      if (!img.save(file)) {
+        std::fprintf(stderr, "pieceart: cannot write %s\n",
+                     cli::PrintableName(file.toLocal8Bit().toStdString()).c_str());
+        return cli::kExitFaults;
+      }
     }
     ++index;
   }
@@ -371,11 +401,11 @@ int main(int argc, char** argv) {
   s << "\n}};\n\n}  // namespace korvane::chess\n";
   s.flush();
 
-  QFile file(out);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    std::fprintf(stderr, "pieceart: cannot write %s\n", argv[1]);
-    return 1;
+  std::string error;
+  if (!cli::ReplaceFile(outName, text.toUtf8().toStdString(), error)) {
+    std::fprintf(stderr, "pieceart: cannot write %s: %s\n", cli::PrintableName(outName).c_str(),
+                 error.c_str());
+    return cli::kExitFaults;
   }
-  file.write(text.toUtf8());
-  return 0;
+  return cli::kExitOk;
 }

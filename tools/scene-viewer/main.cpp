@@ -1,9 +1,11 @@
 // scene-viewer: a form whose panel shows a scene through the 3D engine, with the orbit camera
 // on the engine's keys (arrows, A / Y, Page Up / Down), the mouse (right button held: look; with
-// the left one too: up and down) and the wheel; the frame rate in the title.
+// the left one too: up and down) and the wheel; the frame rate in the title. The eye stays above
+// the ground, so that the floor never vanishes under the scene. `--help` prints the options.
 // `--shot FILE.png [--frames N] [--scene NAME]` renders N frames (default 60) of the named scene
 // at 800 x 600, saves the last one and exits. Scene "texture" shows the picture named by
-// `--texture NAME` (default board.jpg), loaded by name, on a square on the ground.
+// `--texture NAME` (default white1.jpg; naming one picks the scene) on a square on the ground:
+// a name in the program's Textures/ or Test/ folder, or a file.
 // A left click plays a move sound, the M key the first MIDI piece (silent without a sound card).
 // Scene "boxes": a floor, three boxes and a point light with stencil shadows; S switches the
 // shadows, J / L, I / K and U / O move the light along x, z and y.
@@ -28,17 +30,19 @@
 // its walk loop, F its club blow, X its death (S and J L I K U O as for "boxes").
 // Scene "mirror": the pieces scene under the sky box and dome of the second environment, with the
 // mirror laid over the board's top (the complete frame: sky, board, pieces, shadows, mirror).
-// Scene "skinned": two skinned .x tubes bending (written into Data/ on first use); "cal3d": three
+// Scene "skinned": two skinned .x tubes bending (made in a temporary folder); "cal3d": three
 // Cal3D posts swinging; "water": a water with boxes above and below it, reflected and refracted.
 // Scene "images": billboard images in every blend mode, an animated atlas, a turning sign and a
 // flying spark.
 // `--keys LETTERS` presses those keys once before the first frame (for shots).
+#include <malloc.h>
+#include <unistd.h>
+
 #include <QImage>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cmath>
 #include <cstring>
-#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -60,6 +64,7 @@
 #include "tools/scene-viewer/effect_scenes.h"
 #include "tools/scene-viewer/figure_scene.h"
 #include "tools/scene-viewer/material_sheet.h"
+#include "tools/cli/command_line.h"
 #include "tools/scene-viewer/model_scenes.h"
 
 using namespace korvane;
@@ -82,8 +87,25 @@ void BuildEmpty(TEngine& engine) {
   engine.CameraOrbitCommand(0);
 }
 
-std::string gTextureName = "board.jpg";
+// The texture scene's picture: the name asked for, and the file it was found as.
+constexpr const char* kDefaultTexture = "white1.jpg";
+std::string gTextureName;
+std::string gTextureFile;
 int32_t gTexture = -1;
+bool gSceneFailed = false;  // the scene could not show what was asked for
+
+// Where a picture named on the command line is: the program's Textures/ (as the engine looks),
+// its Test/ folder, the name as given, or the name below the program's folder ("Test/grid.dds").
+// "" when it is nowhere.
+std::string FindPicture(const std::string& name) {
+  const std::string& program = settings::ProgramDir();
+  for (const std::string& found :
+       {settings::FindFileNoCase(program, "Textures/" + name),
+        settings::FindFileNoCase(program, "Test/" + name), std::string(name),
+        settings::FindFileNoCase(program, name)})
+    if (!found.empty() && ::access(found.c_str(), F_OK) == 0) return found;
+  return {};
+}
 
 // A 4 x 4 square on the ground with the texture, until the engine has render objects.
 void DrawTexturedSquare(IDirect3DDevice9* device) {
@@ -109,9 +131,12 @@ void DrawTexturedSquare(IDirect3DDevice9* device) {
 
 void BuildTexture(TEngine& engine) {
   BuildEmpty(engine);
-  gTexture = engine.LoadTexture(gTextureName, false, 0);
-  if (gTexture < 0)
-    std::fprintf(stderr, "scene-viewer: texture \"%s\" found nowhere\n", gTextureName.c_str());
+  gTexture = engine.LoadTexture(gTextureFile, false, 0);
+  if (gTexture < 0) {
+    std::fprintf(stderr, "scene-viewer: the picture %s cannot be loaded\n",
+                 cli::PrintableName(gTextureFile).c_str());
+    gSceneFailed = true;
+  }
   engine.OnCustomRender = &DrawTexturedSquare;
 }
 
@@ -534,12 +559,28 @@ bool SaveShot(IDirect3DDevice9* device, const std::string& path) {
   return ok;
 }
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: scene-viewer [--shot FILE.png] [--frames N] [--scene NAME] [--texture NAME] "
-               "[--keys LETTERS] [--sets W,B]\n");
-  return 2;
-}
+const char kUsage[] =
+    "usage: scene-viewer [--scene NAME] [--texture PICTURE] [--shot FILE.png [--frames N]]\n"
+    "                    [--keys LETTERS] [--sets W,B]\n"
+    "Shows a scene through the 3D engine in a window (an X display is needed).\n"
+    "  --scene NAME       empty (the default), texture, boxes, effects, pieces, lit-pieces,\n"
+    "                     board, mirror, goblin, figures, pieceset, materials, strips, sets,\n"
+    "                     skinned, cal3d, water, images\n"
+    "  --texture PICTURE  the picture of the texture scene (default white1.jpg; naming one picks\n"
+    "                     that scene): a name in the program's Textures/ or Test/ folder, or a\n"
+    "                     file\n"
+    "  --shot FILE.png    renders N frames at 800 x 600, saves the last one and exits\n"
+    "  --frames N         the frames rendered for a shot (1 to 100000, default 60)\n"
+    "  --keys LETTERS     presses these keys once before the first frame\n"
+    "  --sets W,B         the piece sets of White and Black in the pieceset scene (0 to 11)\n"
+    "Camera: arrow keys, A / Y, Page Up / Down, the mouse with its right button held, the wheel.\n"
+    "Keys: S shadows on / off; J L, I K, U O move the light along x, z, y; E effects off / on;\n"
+    "D drops a pawn (pieces); P and a left click pick (board); W, F, X walk, strike, die\n"
+    "(goblin); W walks the goblin on, K knocks a piece over (figures); N next piece sets\n"
+    "(pieceset); R reflections (materials); M plays the first music piece (and marks e4 on the\n"
+    "board).\n"
+    "Exit status: 0 done, 1 no display or a picture that cannot be loaded or saved, 2 bad\n"
+    "arguments.\n";
 
 }  // namespace
 
@@ -548,35 +589,57 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
 
-  std::string shot, sceneName = "empty", keys;
-  int frames = 60;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (i + 1 >= argc) return Usage();
-    if (arg == "--shot") shot = argv[++i];
-    else if (arg == "--frames") frames = std::atoi(argv[++i]);
-    else if (arg == "--scene") sceneName = argv[++i];
-    else if (arg == "--texture") gTextureName = argv[++i];
-    else if (arg == "--keys") keys = argv[++i];
-    else if (arg == "--sets") {
-      // "W,B": the piece sets of White and Black, 0 to 11.
-      char comma = 0;
-      const std::string value = argv[++i];
-      if (std::sscanf(value.c_str(), "%d%c%d", &gWhiteSet, &comma, &gBlackSet) != 3 || comma != ',' ||
-          gWhiteSet < 0 || gWhiteSet > 11 || gBlackSet < 0 || gBlackSet > 11)
-        return Usage();
-    }
-    else return Usage();
+  std::string shot, sceneName, keys;
+  long frames = 60;
+  cli::CommandLine line("scene-viewer", kUsage);
+  line.Text("--shot", shot).Number("--frames", 1, 100000, frames).Text("--scene", sceneName);
+  bool textureNamed = false;
+  std::string sets;
+  line.Text("--texture", gTextureName, &textureNamed).Text("--keys", keys).Text("--sets", sets);
+  if (const int status = line.Parse(argc, argv, 0, 0); status != cli::kRun) return status;
+  if (!sets.empty()) {
+    // "W,B": the piece sets of White and Black, 0 to 11.
+    char comma = 0, rest = 0;
+    if (std::sscanf(sets.c_str(), "%d%c%d%c", &gWhiteSet, &comma, &gBlackSet, &rest) != 3 || comma != ',' ||
+        gWhiteSet < 0 || gWhiteSet > 11 || gBlackSet < 0 || gBlackSet > 11)
+      return line.Fail("--sets takes two piece sets 0 to 11 as W,B");
   }
+  // A picture named alone shows the texture scene; with another scene it would show nowhere.
+  if (sceneName.empty()) sceneName = textureNamed ? "texture" : "empty";
+  if (textureNamed && sceneName != "texture") return line.Fail("--texture goes with --scene texture");
+  if (!textureNamed) gTextureName = kDefaultTexture;
   const SceneEntry* scene = FindScene(sceneName);
-  if (!scene || frames < 1) {
-    std::fprintf(stderr, "scene-viewer: unknown scene \"%s\" (known:", sceneName.c_str());
-    for (const SceneEntry& s : kScenes) std::fprintf(stderr, " %s", s.name);
-    std::fprintf(stderr, ")\n");
-    return 2;
+  if (!scene) {
+    std::string known;
+    for (const SceneEntry& s : kScenes) known += std::string(known.empty() ? "" : ", ") + s.name;
+    return line.Fail("unknown scene \"" + cli::Printable(sceneName) + "\" (known: " + known + ")");
   }
+  if (!shot.empty()) {
+    // Refused before the window opens: a shot that could never be saved.
+    const std::size_t slash = shot.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : shot.substr(0, slash + 1);
+    if (cli::InputProblem(shot) == "is a folder" || ::access(folder.c_str(), W_OK) != 0) {
+      std::fprintf(stderr, "scene-viewer: cannot write %s\n", cli::PrintableName(shot).c_str());
+      return cli::kExitFaults;
+    }
+  }
+  if (scene->build == &BuildTexture) {
+    if (gTextureName.empty()) return line.Fail("--texture needs a picture name");
+    gTextureFile = FindPicture(gTextureName);
+    const std::string problem = gTextureFile.empty() ? "found nowhere (looked in Textures/ and Test/ "
+                                                       "beside the program, and as given)"
+                                                     : cli::InputProblem(gTextureFile);
+    if (!problem.empty()) {
+      std::fprintf(stderr, "scene-viewer: the picture %s %s\n",
+                   cli::PrintableName(gTextureName).c_str(), problem.c_str());
+      return cli::kExitFaults;
+    }
+  }
+  if (const int status = cli::NeedDisplay("scene-viewer"); status != cli::kRun) return status;
+  TEngine::SetLogFileName("");  // the game's log is the game's: the viewer keeps none
 
-  vcl::Application->Initialize(argc, argv);
+  int qtArgc = 1;  // the options are the viewer's own, none for Qt
+  vcl::Application->Initialize(qtArgc, argv);
   CheckStartup();
   auto* form = vcl::Application->CreateForm<ViewerForm>();
   form->Show();
@@ -590,6 +653,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   scene->build(*TheEngine);
+  // The eye stays above the floor of every scene (which lies at height 0 or below), as high as
+  // the engine keeps it above a terrain: the board never vanishes under the pieces.
+  WorldBounds.MinY = TheEngine->MinEyeHeight;
+  if (gSceneFailed) {
+    TheEngine->Cleanup();
+    delete TheEngine;
+    delete form;
+    std::fflush(nullptr);
+    std::_Exit(cli::kExitFaults);
+  }
   static int32_t moveSound = TheEngine->CreateSound("move1.wav", 0);
   TheEngine->OnMouseDown = [](TEngine* e) {
     if (MouseState.Left) e->PlaySound(moveSound, true, false, 0);
@@ -610,7 +683,7 @@ int main(int argc, char** argv) {
       TheEngine->Render();
     }
     if (!SaveShot(TheEngine->Device, shot)) {
-      std::fprintf(stderr, "scene-viewer: could not save %s\n", shot.c_str());
+      std::fprintf(stderr, "scene-viewer: could not save %s\n", cli::PrintableName(shot).c_str());
       status = 1;
     }
   } else {

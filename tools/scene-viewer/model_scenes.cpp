@@ -1,11 +1,13 @@
 // The scene-viewer's scenes of the skeletal models and the water, each made in code: a skinned
-// .x tube that bends (written into the program's Data folder on first use), a Cal3D model of two
+// .x tube that bends (written into a temporary folder while it loads), a Cal3D model of two
 // bones that waves, and a water with boxes above and below it.
 #include "tools/scene-viewer/model_scenes.h"
 
 #include <cal3d/cal3d.h>
 #include <cal3d/corekeyframe.h>
 #include <cal3d/coretrack.h>
+
+#include <stdlib.h>
 
 #include <cmath>
 #include <cstdio>
@@ -109,20 +111,33 @@ std::string SkinnedTubeText() {
   return x.str();
 }
 
-// Writes the tube beside the program's models unless the same text is there already.
-bool WriteSkinnedTube(const std::string& name) {
-  const std::string dir = settings::ProgramDir() + "/Data";
+// Skinned models load by name from the program's Data folder. The tube is written into a
+// temporary folder's Data/ instead, which stands in for the program's folder while `load` runs
+// and is removed right after: the viewer writes nothing beside the program. False when the
+// temporary folder could not be written.
+template <typename Load>
+bool WithSkinnedTube(const std::string& name, Load load) {
   std::error_code error;
-  std::filesystem::create_directories(dir, error);
-  const std::string path = dir + "/" + name;
-  const std::string text = SkinnedTubeText();
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream old;
-  old << in.rdbuf();
-  if (in && old.str() == text) return true;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  return bool(out);
+  const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+  if (error) return false;
+  std::string folder = (temp / "scene-viewer-XXXXXX").string();
+  if (!::mkdtemp(folder.data())) return false;
+  bool written = false;
+  {
+    std::filesystem::create_directory(folder + "/Data", error);
+    std::ofstream out(folder + "/Data/" + name, std::ios::binary);
+    out << SkinnedTubeText();
+    out.close();
+    written = !error && bool(out);
+  }
+  if (written) {
+    const std::string program = settings::ProgramDir();
+    settings::SetProgramDir(folder);
+    load();
+    settings::SetProgramDir(program);
+  }
+  std::filesystem::remove_all(folder, error);
+  return written;
 }
 
 // ---- Cal3D model
@@ -229,15 +244,13 @@ void BuildSkinned(TEngine& engine) {
   LookAt(engine, D3DXVECTOR3(0, 1, 0), D3DXVECTOR3(0, 5, -14));
   AddFloor(engine, 0, 6, int32_t(0xFFB0B0A0));
   AddLamp(engine, D3DXVECTOR3(-2, 4, -3));
-  const char* name = "viewer_tube.x";
-  if (!WriteSkinnedTube(name)) {
-    std::fprintf(stderr, "scene-viewer: could not write Data/%s\n", name);
-    return;
-  }
-  for (float x : {-1.0f, 1.0f})
-    if (engine.CreateObject(name, D3DXVECTOR3(x, 0, 0), D3DXVECTOR3(0, 0, 0),
-                            D3DXVECTOR3(1, 1, 1), 0, 2, 0, 1.0f) < 0)
-      std::fprintf(stderr, "scene-viewer: the skinned tube did not load\n");
+  const bool written = WithSkinnedTube("viewer_tube.x", [&] {
+    for (float x : {-1.0f, 1.0f})
+      if (engine.CreateObject("viewer_tube.x", D3DXVECTOR3(x, 0, 0), D3DXVECTOR3(0, 0, 0),
+                              D3DXVECTOR3(1, 1, 1), 0, 2, 0, 1.0f) < 0)
+        std::fprintf(stderr, "scene-viewer: the skinned tube did not load\n");
+  });
+  if (!written) std::fprintf(stderr, "scene-viewer: no temporary folder for the skinned tube\n");
 }
 
 void BuildCal3D(TEngine& engine) {

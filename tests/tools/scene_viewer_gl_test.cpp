@@ -1,0 +1,97 @@
+// scene-viewer on the test display, as a user runs it: it writes only the shot it was asked for
+// (no model beside the program, no log, no temporary folder left), and the texture scene shows
+// its default picture and finds the pictures of Test/.
+#include <QImage>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/tools/run_tool.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using korvane::test::RunTool;
+using korvane::test::ToolRun;
+using korvane::test::ToolSetting;
+
+class SceneViewer : public ::testing::Test {
+ protected:
+  fs::path dir;
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("korvane_viewer_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    for (const char* sub : {"cwd", "home", "tmp"}) fs::create_directories(dir / sub);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // A shot of the scene; its picture (null when the run failed).
+  QImage Shot(const std::string& scene, const std::vector<std::string>& more = {},
+             const std::string& label = "") {
+    const std::string file = (dir / (scene + label + ".png")).string();
+    std::vector<std::string> args = {"--scene", scene, "--shot", file, "--frames", "4"};
+    args.insert(args.end(), more.begin(), more.end());
+    const ToolRun r = RunTool("scene-viewer", args,
+                              ToolSetting{(dir / "cwd").string(),
+                                          {{"KORVANE_HOME", (dir / "home").string()},
+                                           {"TMPDIR", (dir / "tmp").string()}},
+                                          {}});
+    EXPECT_EQ(r.status, 0) << scene << "\n" << r.err;
+    EXPECT_EQ(r.err.find("found nowhere"), std::string::npos) << r.err;
+    QImage picture(QString::fromStdString(file));
+    if (!picture.isNull()) {
+      fs::create_directories(KORVANE_ARTIFACTS);
+      picture.save(QString::fromStdString(std::string(KORVANE_ARTIFACTS) + "/viewer_" + scene + label + ".png"));
+    }
+    return picture;
+  }
+  static bool Empty(const fs::path& folder) { return fs::is_empty(folder); }
+};
+
+TEST_F(SceneViewer, TheSkinnedSceneWritesNothingBesideTheProgram) {
+  const fs::path tube = fs::read_symlink("/proc/self/exe").parent_path() / "Data" / "viewer_tube.x";
+  fs::remove(tube);  // left by an older viewer
+  const QImage picture = Shot("skinned");
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_FALSE(fs::exists(tube));
+  // The two tubes are drawn (orange) on the floor.
+  int orange = 0;
+  for (int y = 0; y < picture.height(); y += 2)
+    for (int x = 0; x < picture.width(); x += 2) {
+      const QRgb c = picture.pixel(x, y);
+      orange += qRed(c) > 120 && qRed(c) > qGreen(c) + 30 && qGreen(c) > qBlue(c) + 30;
+    }
+  EXPECT_GT(orange, 500);
+  EXPECT_TRUE(Empty(dir / "home")) << "the viewer wrote into the user's folder";
+  EXPECT_TRUE(Empty(dir / "tmp")) << "the temporary folder stayed";
+  EXPECT_TRUE(Empty(dir / "cwd"));
+}
+
+TEST_F(SceneViewer, TheTextureSceneShowsItsDefaultAndTheTestPictures) {
+  // The square's middle: the picture, not the plain white of a missing one.
+  for (const auto& [more, name] :
+       {std::pair{std::vector<std::string>{}, "_default"},
+        std::pair{std::vector<std::string>{"--texture", "grid.dds"}, "_grid"},
+        std::pair{std::vector<std::string>{"--texture", "Test/box.tga"}, "_box"}}) {
+    const QImage picture = Shot("texture", more, name);
+    ASSERT_FALSE(picture.isNull()) << name;
+    std::set<QRgb> colours;
+    int white = 0, pixels = 0;
+    for (int y = 260; y < 380; y += 3)
+      for (int x = 340; x < 460; x += 3) {
+        const QRgb c = picture.pixel(x, y) & 0xFFFFFF;
+        colours.insert(c);
+        white += c == 0xFFFFFF;
+        ++pixels;
+      }
+    EXPECT_LT(white, pixels / 10) << name;
+    EXPECT_GT(colours.size(), 3u) << name;
+  }
+  EXPECT_TRUE(Empty(dir / "home"));
+}
+
+}  // namespace
