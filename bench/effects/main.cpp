@@ -18,6 +18,7 @@
 #include "engine/object_lists.h"
 #include "platform/d3d9/null_backend.h"
 #include "platform/vcl/vcl.h"
+#include "tools/cli/command_line.h"
 
 using namespace korvane;
 using namespace korvane::d3d9;
@@ -155,10 +156,22 @@ int DrawFigure() {
 
 }  // namespace
 
+const char kUsage[] =
+    "usage: effects-bench\n"
+    "Times the effect objects: the update of 1,000 animated images on a device that draws\n"
+    "nothing, and 200 animated billboard images drawn at 800 x 600 on the OpenGL device (an X\n"
+    "display is needed). One line per figure: effects-bench KEY VALUE ms.\n"
+    "Exit status: 0 done, 1 no display or device, 2 bad arguments.\n";
+
 int main(int argc, char** argv) {
+  cli::CommandLine line("effects-bench", kUsage);
+  if (const int status = line.Parse(argc, argv, 0, 0); status != cli::kRun) return status;
+  if (const int status = cli::NeedDisplay("effects-bench"); status != cli::kRun) return status;
+  TEngine::SetLogFileName("");  // a benchmark keeps no engine log
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
-  vcl::Application->Initialize(argc, argv);
+  int qtArgc = 1;
+  vcl::Application->Initialize(qtArgc, argv);
   CheckStartup();
   UpdateFigure();
   const int status = DrawFigure();

@@ -5,7 +5,6 @@
 // figure, `game-bench KEY VALUE ms`.
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "engine/engine.h"
@@ -18,6 +17,7 @@
 #include "platform/d3d9/null_backend.h"
 #include "platform/vcl/forms.h"
 #include "scene/terrain.h"
+#include "tools/cli/command_line.h"
 
 using namespace korvane;
 using namespace korvane::engine;
@@ -56,17 +56,22 @@ void SetUpPieces(TEngine& engine, bool animated) {
     }
 }
 
-int Usage(FILE* out, int status) {
-  std::fprintf(out, "usage: game-bench\n  the 3D scene's per-frame costs on the null device; reads the "
-                    "generated data beside the program\n");
-  return status;
-}
+const char kUsage[] =
+    "usage: game-bench\n"
+    "Times the 3D scene's work on a device that draws nothing, with the generated board and\n"
+    "pieces beside the program: a physics step with 32 pieces, the update of 32 standing and of\n"
+    "32 walking pieces, and switching both colours' piece sets (cold and warm). One line per\n"
+    "figure: game-bench KEY VALUE ms.\n"
+    "Exit status: 0 done, 1 the engine did not start or the data is missing, 2 bad arguments.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) return std::strcmp(argv[1], "--help") == 0 ? Usage(stdout, 0) : Usage(stderr, 2);
-  vcl::Application->Initialize(argc, argv);
+  korvane::cli::CommandLine line("game-bench", kUsage);
+  if (const int status = line.Parse(argc, argv, 0, 0); status != korvane::cli::kRun) return status;
+  TEngine::SetLogFileName("");  // a benchmark keeps no engine log
+  int qtArgc = 1;
+  vcl::Application->Initialize(qtArgc, argv);
   d3d9::UseBackend(d3d9::BackendKind::Null);
   TheEngine = new TEngine;
   TheEngine->Init(nullptr);

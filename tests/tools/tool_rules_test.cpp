@@ -52,6 +52,8 @@ const Program kPrograms[] = {
     {"load-bench", {}, 0, "", false},
     {"sound-bench", {}, 0, "", false},
     {"widget-bench", {}, 0, "", false},
+    {"game-bench", {}, 0, "", false},
+    {"effects-bench", {}, 0, "", true},
 };
 
 // Programs in the build's bin folder that belong to the tests (besides *_test and the fuzz
