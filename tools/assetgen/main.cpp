@@ -26,7 +26,8 @@ struct Writer {
   void (*write)(const std::filesystem::path& root);
 };
 
-// One entry per kind of data, each in its own source file pair.
+// One entry per kind of data, each in its own source file pair; the name (no blanks) heads the
+// group's timing line.
 const Writer writers[] = {
     {"sounds", korvane::assetgen::WriteSounds},
     {"music", korvane::assetgen::WriteMusic},
@@ -35,9 +36,9 @@ const Writer writers[] = {
     {"materials", korvane::assetgen::WriteMaterials},
     {"models", korvane::assetgen::WriteModels},
     {"sets", korvane::assetgen::WriteSets},
-    {"md2 figures", korvane::assetgen::WriteMD2Figures},
-    {"widget pictures", korvane::assetgen::WriteWidgetPictures},
-    {"dialog pictures", korvane::assetgen::WriteDialogPictures},
+    {"md2figures", korvane::assetgen::WriteMD2Figures},
+    {"widgetpictures", korvane::assetgen::WriteWidgetPictures},
+    {"dialogpictures", korvane::assetgen::WriteDialogPictures},
     {"strips", korvane::assetgen::WriteStrips},
 };
 
@@ -63,7 +64,10 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   for (const Writer& writer : writers) {
     try {
+      const auto groupStart = std::chrono::steady_clock::now();
       writer.write(root);
+      std::printf("assetgen %s %.0f ms\n", writer.what,
+                  std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - groupStart).count());
     } catch (const korvane::assetgen::WriteError& e) {
       std::fprintf(stderr, "assetgen: cannot write %s\n", e.what());
       return 1;
