@@ -3,11 +3,13 @@
 // treated as errors too, so a truncated file is reported rather than shown half grey.
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include <QImage>
 
@@ -73,6 +75,8 @@ TJPEGHeader Decompress(const std::uint8_t* data, std::size_t size, int scale, co
   err.pub.output_message = Quiet;
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&cinfo);
+    if (err.pub.msg_code == JERR_NO_BACKING_STORE)  // the memory limit below
+      throw EJPEG("JPEG error: decoding the picture at this size would take too much memory");
     throw EJPEG(std::string("JPEG error: ") + err.message);
   }
   jpeg_create_decompress(&cinfo);
@@ -90,6 +94,11 @@ TJPEGHeader Decompress(const std::uint8_t* data, std::size_t size, int scale, co
   cinfo.scale_num = 1;
   cinfo.scale_denom = unsigned(scale);
   cinfo.out_color_space = JCS_EXT_BGRA;  // 0xFFRRGGBB in a little-endian word
+  // libjpeg's own memory is held to four times the decoded picture's: a progressive file keeps
+  // every coefficient of the full picture while it decodes, which a scaled decode must not cost.
+  jpeg_calc_output_dimensions(&cinfo);
+  cinfo.mem->max_memory_to_use =
+      long(std::min<std::uint64_t>(16 * std::uint64_t(cinfo.output_width) * cinfo.output_height + (16u << 20), LONG_MAX));
   jpeg_start_decompress(&cinfo);
   std::uint32_t* out = nullptr;
   try {

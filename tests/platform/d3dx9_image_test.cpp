@@ -2,7 +2,9 @@
 // filters and the colour key, and a run over broken copies of small valid files.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <random>
 
 #include "platform/d3dx9/d3dx9image.h"
@@ -195,6 +197,24 @@ TEST(D3DX9Image, JpegBeyondTheLimitIsDecodedScaledDown) {
     ADD_FAILURE() << "64 x 32 decoded within 7";
   } catch (const EImageData& e) {
     EXPECT_NE(std::string::npos, std::string(e.what()).find("even at 1/8")) << e.what();
+  }
+  // A progressive file keeps the coefficients of its whole picture while it decodes: at full
+  // size that is fine, but not for a picture eight times smaller.
+  QImage big(2560, 2560, QImage::Format_RGB32);
+  big.fill(QColor(30, 140, 70));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setProgressiveScanWrite(true);
+  ASSERT_TRUE(writer.write(big));
+  const Bytes progressive(bytes.begin(), bytes.end());
+  EXPECT_EQ(2560, DecodePicture(progressive.data(), progressive.size()).levels[0].width);
+  try {
+    DecodePicture(progressive.data(), progressive.size(), 320);
+    ADD_FAILURE() << "progressive 2560 x 2560 decoded at 1/8";
+  } catch (const EImageData& e) {
+    EXPECT_NE(std::string::npos, std::string(e.what()).find("too much memory")) << e.what();
   }
 }
 
