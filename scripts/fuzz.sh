@@ -4,7 +4,9 @@
 # All targets run side by side, at most KORVANE_FUZZ_JOBS (default: the core count) at once.
 # The build folder is build-fuzz/ unless KORVANE_FUZZ_DIR names another; inputs found there go
 # to <dir>/corpus/<target>/ (the committed seeds in fuzz/corpus/ are only read), the input of a
-# crash, leak or time-out to <dir>/crashes/<target>/, each run's output to <dir>/logs/<target>.log.
+# crash, leak, time-out or memory blow-up to <dir>/crashes/<target>/, each run's output to
+# <dir>/logs/<target>.log. One input may take at most 5 seconds and 512 MB (no single allocation
+# above that either): a reader that a small file makes slow or huge fails like one that crashes.
 # Exit 1 when any target failed, 2 for a wrong argument.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -55,7 +57,7 @@ run() {
   local seeds=()
   [ ! -d "fuzz/corpus/$name" ] || seeds=("fuzz/corpus/$name")
   mkdir -p "$corpus" "$crashes"
-  if "$dir/bin/fuzz_$name" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
+  if "$dir/bin/fuzz_$name" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=512 -malloc_limit_mb=512 \
       -print_final_stats=1 -artifact_prefix="$crashes" "$corpus" "${seeds[@]}" >"$log" 2>&1; then
     local runs
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)

@@ -13,16 +13,23 @@
 //   models:  the six pieces of set 0, brett1.x and dome.x through LoadXFile as the game loads
 //            them (mesh options 3, shadow ratio 0.5, pieces at scale 0.002) (goal 150 ms in all,
 //            25 ms for any one); 32 piece objects created from the loaded models (goal 20 ms)
-// Each figure is the median of several runs. Nothing here fails on time.
+//   huge JPEG: D3DXGetImageInfoFromFile of a 16,384 x 16,384 JPEG (goal 10 ms and 10 MB, the
+//            header read alone), and the same file into a texture on the null device, whose
+//            limit of 4,096 makes libjpeg decode it at 1/4
+// Each figure is the median of several runs. Nothing here fails on time or memory; memory is
+// the rise of the peak resident size over the calls.
 #include <malloc.h>
 #include <unistd.h>
+
+#include <cstdio>  // before jpeglib.h, which uses FILE
+
+#include <jpeglib.h>
 
 #include <QGuiApplication>
 #include <QImage>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -77,6 +84,56 @@ std::vector<std::uint8_t> MakeJpeg(int side, int seed = 0) {
     }
   }
   return vcl::EncodeJPEG(img, 85);
+}
+
+// A side x side colour JPEG written to `path` row by row, with no picture in memory: gradients
+// with fine texture, about 3 MB at 16,384.
+bool WriteLargeJpeg(const std::string& path, int side) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  jpeg_stdio_dest(&cinfo, file);
+  cinfo.image_width = JDIMENSION(side);
+  cinfo.image_height = JDIMENSION(side);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 75, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<JSAMPLE> row(std::size_t(side) * 3);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    const int y = int(cinfo.next_scanline);
+    for (int x = 0; x < side; ++x) {
+      row[std::size_t(3 * x)] = JSAMPLE((x >> 6) + (y >> 7));
+      row[std::size_t(3 * x + 1)] = JSAMPLE((y >> 6) ^ (x >> 8));
+      row[std::size_t(3 * x + 2)] = JSAMPLE(((x * 3 + y) & 7) * 4 + 100);
+    }
+    JSAMPROW rows[] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  return std::fclose(file) == 0;
+}
+
+// A figure of /proc/self/status in kilobytes ("VmRSS:", "VmHWM:").
+long StatusKB(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+  return -1;
+}
+
+// Starts a memory measurement: free heap back to the system, the peak set to the present size;
+// returns that size.
+long StartPeak() {
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+  return StatusKB("VmRSS:");
 }
 
 // A turned chess piece: a profile around the y axis, 40 segments × 20 bands = 1,600 triangles,
@@ -161,6 +218,24 @@ int main(int argc, char** argv) {
   // As the program does first thing: keep large blocks in the heap instead of mapping them anew.
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+  // The huge picture first, while the heap is small: its header is all the info call may read.
+  const std::string hugeJpeg =
+      (std::filesystem::temp_directory_path() / ("load-bench-huge-" + std::to_string(::getpid()) + ".jpg")).string();
+  if (!WriteLargeJpeg(hugeJpeg, 16384)) {
+    std::fprintf(stderr, "load-bench: cannot write %s\n", hugeJpeg.c_str());
+    return 1;
+  }
+  {
+    D3DXIMAGE_INFO info{};
+    HRESULT hr = E_FAIL;
+    const long before = StartPeak();
+    const double infoMs = MedianMs(9, [] {}, [&] { hr = D3DXGetImageInfoFromFile(hugeJpeg.c_str(), &info); });
+    const long risen = StatusKB("VmHWM:") - before;
+    std::printf("image info: %s %ux%u JPEG (%ju KB): %.2f ms, peak memory +%.1f MB (goal 10 ms, 10 MB)\n",
+                SUCCEEDED(hr) ? "a" : "NOT READ:", info.Width, info.Height,
+                std::uintmax_t(std::filesystem::file_size(hugeJpeg) / 1024), infoMs, double(risen) / 1024);
+  }
+
   // Text pictures need fonts: a GUI application without a screen.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   int qtArgc = 1;
@@ -179,6 +254,26 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "load-bench: no null device\n");
     return 1;
   }
+
+  {
+    // The null device takes 4,096 at most: the picture is decoded at 1/4 into a 4,096 texture.
+    IDirect3DTexture9* texture = nullptr;
+    D3DXIMAGE_INFO info{};
+    const long before = StartPeak();
+    const auto start = std::chrono::steady_clock::now();
+    const HRESULT hr = D3DXCreateTextureFromFileEx(device, hugeJpeg.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, 1, 0,
+                                                   D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                                   &info, nullptr, &texture);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const long risen = StatusKB("VmHWM:") - before;
+    D3DSURFACE_DESC desc{};
+    if (texture) texture->GetLevelDesc(0, &desc);
+    std::printf("huge texture: %ux%u JPEG on a device of 4096 at most: %s %ux%u, one level, %.0f ms, peak memory +%.0f MB\n",
+                info.Width, info.Height, SUCCEEDED(hr) ? "texture" : "NOT LOADED:", desc.Width, desc.Height, ms,
+                double(risen) / 1024);
+    if (texture) texture->Release();
+  }
+  std::filesystem::remove(hugeJpeg);
 
   const std::vector<std::uint8_t> jpeg = MakeJpeg(1024);
   IDirect3DTexture9* texture = nullptr;

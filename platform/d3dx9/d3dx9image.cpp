@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <cstring>
-
-#include <QImage>
 
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/sysutils.h"
@@ -38,7 +37,10 @@ struct Bytes {
   }
 };
 
-void CheckSize(const Bytes& b, std::int64_t w, std::int64_t h, int maxSide) {
+// No file we read has a side beyond this; it keeps every size sum far from overflowing.
+constexpr std::int64_t kMaxHeaderSide = 1 << 24;
+
+void CheckSize(const Bytes& b, std::int64_t w, std::int64_t h, std::int64_t maxSide) {
   if (w <= 0 || h <= 0) b.Fail("picture has no pixels (" + std::to_string(w) + "x" + std::to_string(h) + ")");
   if (w > maxSide || h > maxSide)
     b.Fail("picture of " + std::to_string(w) + "x" + std::to_string(h) + " exceeds the limit of " +
@@ -78,13 +80,9 @@ std::uint32_t ReadPixelBits(const std::uint8_t* p, int bytes) {
   return v;
 }
 
-DecodedPicture SingleLevel(ImageFileKind kind, std::uint32_t format, bool alpha, PixelImage&& image) {
+DecodedPicture SingleLevel(const PictureInfo& info, PixelImage&& image) {
   DecodedPicture pic;
-  pic.kind = kind;
-  pic.format = format;
-  pic.hasAlpha = alpha;
-  pic.width = image.width;
-  pic.height = image.height;
+  static_cast<PictureInfo&>(pic) = info;
   pic.levels.push_back(std::move(image));
   return pic;
 }
@@ -125,37 +123,52 @@ std::string FourCCText(std::uint32_t code) {
 
 // ---- BMP
 
-DecodedPicture DecodeBMP(const std::uint8_t* data, std::size_t size, int maxSide) {
-  Bytes b{data, data ? size : 0, "BMP"};
+namespace {
+
+// Where a BMP's pieces are and how its pixels are laid out, as its header says.
+struct BmpLayout {
+  PictureInfo info;
+  int bpp = 0;
+  bool core = false;
+  bool topDown = false;
+  std::uint32_t offBits = 0;
+  MaskSet masks;
+  std::size_t paletteAt = 0;
+  std::uint32_t paletteCount = 0;
+  std::uint64_t rowBytes = 0;
+};
+
+BmpLayout ReadBMPHeader(const Bytes& b) {
+  const std::uint8_t* data = b.data;
   if (!b.Has(0, 26)) b.Fail("file is too short for a bitmap header");
   if (data[0] != 'B' || data[1] != 'M') b.Fail("not a bitmap (no BM signature)");
-  const std::uint32_t offBits = b.U32(10);
+  BmpLayout l;
+  l.offBits = b.U32(10);
   const std::uint32_t headerSize = b.U32(14);
   if (headerSize != 12 && (headerSize < 40 || headerSize > 255))
     b.Fail("unknown header size " + std::to_string(headerSize));
   b.Need(14, headerSize, "file is truncated inside the header");
 
   std::int64_t width, height;
-  int bpp;
   std::uint32_t compression = 0, colorsUsed = 0;
-  bool topDown = false;
-  const bool core = headerSize == 12;
-  if (core) {
+  l.core = headerSize == 12;
+  if (l.core) {
     width = b.U16(18);
     height = b.U16(20);
-    bpp = b.U16(24);
+    l.bpp = b.U16(24);
   } else {
     width = std::int32_t(b.U32(18));
     height = std::int32_t(b.U32(22));
-    bpp = b.U16(28);
+    l.bpp = b.U16(28);
     compression = b.U32(30);
     colorsUsed = b.U32(46);
     if (height < 0) {
-      topDown = true;
+      l.topDown = true;
       height = -height;
     }
   }
-  CheckSize(b, width, height, maxSide);
+  CheckSize(b, width, height, kMaxHeaderSide);
+  const int bpp = l.bpp;
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
     b.Fail(std::to_string(bpp) + " bits per pixel is not supported");
   if (compression == 1 || compression == 2) b.Fail("run-length compressed bitmaps are not supported");
@@ -164,99 +177,136 @@ DecodedPicture DecodeBMP(const std::uint8_t* data, std::size_t size, int maxSide
     b.Fail("compression " + std::to_string(compression) + " is not supported");
 
   std::size_t afterHeader = 14 + headerSize;
-  MaskSet masks;
-  if (bpp == 16) masks = {Channel(0x7C00), Channel(0x03E0), Channel(0x001F), Channel(0)};
-  if (bpp == 32) masks = {Channel(0xFF0000), Channel(0xFF00), Channel(0xFF), Channel(0)};
+  if (bpp == 16) l.masks = {Channel(0x7C00), Channel(0x03E0), Channel(0x001F), Channel(0)};
+  if (bpp == 32) l.masks = {Channel(0xFF0000), Channel(0xFF00), Channel(0xFF), Channel(0)};
   if (bitfields) {
     // Masks inside a larger header, or right after the 40-byte one.
     const std::size_t at = 14 + 40;
     const bool alphaMask = compression == 6 || headerSize >= 56;
-    masks = {Channel(b.U32(at)), Channel(b.U32(at + 4)), Channel(b.U32(at + 8)),
-             Channel(alphaMask ? b.U32(at + 12) : 0)};
+    l.masks = {Channel(b.U32(at)), Channel(b.U32(at + 4)), Channel(b.U32(at + 8)),
+               Channel(alphaMask ? b.U32(at + 12) : 0)};
     if (headerSize == 40) afterHeader += compression == 6 ? 16 : 12;
   }
-
-  std::vector<std::uint32_t> palette;
   if (bpp <= 8) {
-    std::uint32_t count = colorsUsed ? colorsUsed : 1u << bpp;
-    if (count > 256) b.Fail("palette of " + std::to_string(count) + " entries");
-    const int entry = core ? 3 : 4;
-    b.Need(afterHeader, std::uint64_t(count) * entry, "file is truncated inside the palette");
+    l.paletteCount = colorsUsed ? colorsUsed : 1u << bpp;
+    if (l.paletteCount > 256) b.Fail("palette of " + std::to_string(l.paletteCount) + " entries");
+    l.paletteAt = afterHeader;
+    b.Need(afterHeader, std::uint64_t(l.paletteCount) * (l.core ? 3 : 4), "file is truncated inside the palette");
+  }
+  l.rowBytes = (std::uint64_t(width) * std::uint64_t(bpp) + 31) / 32 * 4;
+  b.Need(l.offBits, l.rowBytes * std::uint64_t(height), "pixel data is shorter than the header says");
+
+  l.info.kind = ImageFileKind::BMP;
+  l.info.width = int(width);
+  l.info.height = int(height);
+  l.info.hasAlpha = bpp >= 16 && l.masks.a.mask != 0;
+  l.info.format = picture_format::P8;
+  if (bpp == 16) l.info.format = l.info.hasAlpha ? picture_format::A1R5G5B5
+                                 : l.masks.g.mask == 0x07E0 ? picture_format::R5G6B5 : picture_format::X1R5G5B5;
+  if (bpp == 24) l.info.format = picture_format::R8G8B8;
+  if (bpp == 32) l.info.format = l.info.hasAlpha ? picture_format::A8R8G8B8 : picture_format::X8R8G8B8;
+  return l;
+}
+
+}  // namespace
+
+DecodedPicture DecodeBMP(const std::uint8_t* data, std::size_t size, int maxSide) {
+  Bytes b{data, data ? size : 0, "BMP"};
+  const BmpLayout l = ReadBMPHeader(b);
+  CheckSize(b, l.info.width, l.info.height, maxSide);
+  std::vector<std::uint32_t> palette;
+  if (l.bpp <= 8) {
+    const int entry = l.core ? 3 : 4;
     palette.resize(256, 0xFF000000);
-    for (std::uint32_t i = 0; i < count; ++i) {
-      const std::uint8_t* p = data + afterHeader + i * entry;
+    for (std::uint32_t i = 0; i < l.paletteCount; ++i) {
+      const std::uint8_t* p = data + l.paletteAt + i * entry;
       palette[i] = 0xFF000000 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
     }
   }
-
-  const std::uint64_t rowBytes = (std::uint64_t(width) * bpp + 31) / 32 * 4;
-  b.Need(offBits, rowBytes * std::uint64_t(height), "pixel data is shorter than the header says");
-
-  PixelImage img{int(width), int(height)};
+  PixelImage img{l.info.width, l.info.height};
   for (int row = 0; row < img.height; ++row) {
-    const std::uint8_t* src = data + offBits + rowBytes * std::uint64_t(row);
-    const int y = topDown ? row : img.height - 1 - row;
+    const std::uint8_t* src = data + l.offBits + l.rowBytes * std::uint64_t(row);
+    const int y = l.topDown ? row : img.height - 1 - row;
     std::uint32_t* dst = &img.at(0, y);
     for (int x = 0; x < img.width; ++x) {
-      switch (bpp) {
+      switch (l.bpp) {
         case 1: dst[x] = palette[src[x >> 3] >> (7 - (x & 7)) & 1]; break;
         case 4: dst[x] = palette[src[x >> 1] >> ((x & 1) ? 0 : 4) & 0xF]; break;
         case 8: dst[x] = palette[src[x]]; break;
-        case 16: dst[x] = masks.ToARGB(ReadPixelBits(src + 2 * x, 2)); break;
+        case 16: dst[x] = l.masks.ToARGB(ReadPixelBits(src + 2 * x, 2)); break;
         case 24: dst[x] = 0xFF000000 | ReadPixelBits(src + 3 * x, 3); break;
-        default: dst[x] = masks.ToARGB(ReadPixelBits(src + 4 * x, 4)); break;
+        default: dst[x] = l.masks.ToARGB(ReadPixelBits(src + 4 * x, 4)); break;
       }
     }
   }
-
-  std::uint32_t format = picture_format::P8;
-  const bool alpha = bpp >= 16 && masks.a.mask != 0;
-  if (bpp == 16) format = alpha ? picture_format::A1R5G5B5
-                          : masks.g.mask == 0x07E0 ? picture_format::R5G6B5 : picture_format::X1R5G5B5;
-  if (bpp == 24) format = picture_format::R8G8B8;
-  if (bpp == 32) format = alpha ? picture_format::A8R8G8B8 : picture_format::X8R8G8B8;
-  return SingleLevel(ImageFileKind::BMP, format, alpha, std::move(img));
+  return SingleLevel(l.info, std::move(img));
 }
 
 // ---- TGA
 
-DecodedPicture DecodeTGA(const std::uint8_t* data, std::size_t size, int maxSide) {
-  Bytes b{data, data ? size : 0, "TGA"};
+namespace {
+
+struct TgaLayout {
+  PictureInfo info;
+  int type = 0;
+  int bytes = 0;
+  int descriptor = 0;
+  std::size_t start = 0;
+};
+
+TgaLayout ReadTGAHeader(const Bytes& b) {
+  const std::uint8_t* data = b.data;
   if (!b.Has(0, 18)) b.Fail("file is too short for a header");
+  TgaLayout l;
   const int idLength = data[0];
   const int mapType = data[1];
-  const int type = data[2];
+  l.type = data[2];
   const int mapLength = b.U16(5);
   const int mapBits = data[7];
   const int width = b.U16(12);
   const int height = b.U16(14);
   const int bpp = data[16];
-  const int descriptor = data[17];
-  if (type != 2 && type != 10)
-    b.Fail("image type " + std::to_string(type) + " is not supported (true-colour only)");
+  l.descriptor = data[17];
+  if (l.type != 2 && l.type != 10)
+    b.Fail("image type " + std::to_string(l.type) + " is not supported (true-colour only)");
   if (mapType > 1) b.Fail("unknown colour-map type " + std::to_string(mapType));
   if (bpp != 24 && bpp != 32) b.Fail(std::to_string(bpp) + " bits per pixel is not supported");
-  CheckSize(b, width, height, maxSide);
+  CheckSize(b, width, height, kMaxHeaderSide);
 
-  const std::size_t start = 18 + std::size_t(idLength) + (mapType ? std::size_t(mapLength) * ((mapBits + 7) / 8) : 0);
-  const int bytes = bpp / 8;
+  l.start = 18 + std::size_t(idLength) + (mapType ? std::size_t(mapLength) * ((mapBits + 7) / 8) : 0);
+  l.bytes = bpp / 8;
   const std::uint64_t count = std::uint64_t(width) * std::uint64_t(height);
-  if (type == 2) {
-    b.Need(start, count * bytes, "pixel data is shorter than the header says");
+  if (l.type == 2) {
+    b.Need(l.start, count * std::uint64_t(l.bytes), "pixel data is shorter than the header says");
   } else {
     // A packet gives at most 128 pixels for at least 1 + bytes of data.
-    b.Need(start, (count + 127) / 128 * (1 + bytes), "run-length data is too short for the picture");
+    b.Need(l.start, (count + 127) / 128 * std::uint64_t(1 + l.bytes), "run-length data is too short for the picture");
   }
+  l.info.kind = ImageFileKind::TGA;
+  l.info.width = width;
+  l.info.height = height;
+  l.info.hasAlpha = bpp == 32;
+  l.info.format = bpp == 32 ? picture_format::A8R8G8B8 : picture_format::R8G8B8;
+  return l;
+}
 
+}  // namespace
+
+DecodedPicture DecodeTGA(const std::uint8_t* data, std::size_t size, int maxSide) {
+  Bytes b{data, data ? size : 0, "TGA"};
+  const TgaLayout l = ReadTGAHeader(b);
+  const int width = l.info.width, height = l.info.height, bytes = l.bytes;
+  CheckSize(b, width, height, maxSide);
+  const std::uint64_t count = std::uint64_t(width) * std::uint64_t(height);
   std::vector<std::uint32_t> flat(count);
   auto pixelAt = [&](std::size_t o) {
     std::uint32_t v = ReadPixelBits(data + o, bytes);
     return bytes == 3 ? (v | 0xFF000000) : v;
   };
-  if (type == 2) {
-    for (std::uint64_t i = 0; i < count; ++i) flat[i] = pixelAt(start + i * bytes);
+  if (l.type == 2) {
+    for (std::uint64_t i = 0; i < count; ++i) flat[i] = pixelAt(l.start + i * bytes);
   } else {
-    std::size_t pos = start;
+    std::size_t pos = l.start;
     std::uint64_t i = 0;
     while (i < count) {
       const std::uint8_t head = b.U8(pos++);
@@ -276,22 +326,29 @@ DecodedPicture DecodeTGA(const std::uint8_t* data, std::size_t size, int maxSide
     }
   }
 
-  const bool topDown = descriptor & 0x20;
-  const bool rightToLeft = descriptor & 0x10;
+  const bool topDown = l.descriptor & 0x20;
+  const bool rightToLeft = l.descriptor & 0x10;
   PixelImage img(width, height);
   for (int row = 0; row < height; ++row) {
     const int y = topDown ? row : height - 1 - row;
     const std::uint32_t* src = flat.data() + std::size_t(row) * width;
     for (int col = 0; col < width; ++col) img.at(rightToLeft ? width - 1 - col : col, y) = src[col];
   }
-  return SingleLevel(ImageFileKind::TGA, bpp == 32 ? picture_format::A8R8G8B8 : picture_format::R8G8B8,
-                     bpp == 32, std::move(img));
+  return SingleLevel(l.info, std::move(img));
 }
 
 // ---- DDS
 
-DecodedPicture DecodeDDS(const std::uint8_t* data, std::size_t size, int maxSide) {
-  Bytes b{data, data ? size : 0, "DDS"};
+namespace {
+
+struct DdsLayout {
+  PictureInfo info;
+  int bytes = 0;
+  MaskSet masks;
+};
+
+DdsLayout ReadDDSHeader(const Bytes& b) {
+  const std::uint8_t* data = b.data;
   if (!b.Has(0, 128)) b.Fail("file is too short for a header");
   if (std::memcmp(data, "DDS ", 4) != 0) b.Fail("not a DDS file (no signature)");
   if (b.U32(4) != 124) b.Fail("header size " + std::to_string(b.U32(4)) + " is not 124");
@@ -307,45 +364,53 @@ DecodedPicture DecodeDDS(const std::uint8_t* data, std::size_t size, int maxSide
   if (caps2 & 0x200000) b.Fail("volume textures are not supported");
   if (!(pfFlags & 0x40)) b.Fail("only RGB pixel formats are supported");
   if (bits != 24 && bits != 32) b.Fail(std::to_string(bits) + " bits per pixel is not supported");
-  CheckSize(b, width, height, maxSide);
+  CheckSize(b, width, height, kMaxHeaderSide);
 
-  const bool cube = caps2 & 0x200;
-  if (cube && (caps2 & 0xFC00) != 0xFC00) b.Fail("cube map with a face missing");
-  if (cube && width != height) b.Fail("cube map faces are not square");
+  DdsLayout l;
+  PictureInfo& info = l.info;
+  info.cube = caps2 & 0x200;
+  if (info.cube && (caps2 & 0xFC00) != 0xFC00) b.Fail("cube map with a face missing");
+  if (info.cube && width != height) b.Fail("cube map faces are not square");
   const int full = FullMipCount(int(width), int(height));
-  int levels = (flags & 0x20000) && mipCount > 0 ? int(std::min<std::uint32_t>(mipCount, 64)) : 1;
+  const int levels = (flags & 0x20000) && mipCount > 0 ? int(std::min<std::uint32_t>(mipCount, 64)) : 1;
   if (levels > full) b.Fail(std::to_string(mipCount) + " mip levels for a picture of " + std::to_string(width) + "x" +
                             std::to_string(height));
-  const int faces = cube ? 6 : 1;
-  const int bytes = int(bits / 8);
+  l.bytes = int(bits / 8);
   std::uint64_t total = 0;
-  for (int l = 0; l < levels; ++l)
-    total += std::uint64_t(std::max(1u, width >> l)) * std::max(1u, height >> l) * bytes;
-  b.Need(128, total * faces, "pixel data is shorter than the header says");
+  for (int lv = 0; lv < levels; ++lv)
+    total += std::uint64_t(std::max(1u, width >> lv)) * std::max(1u, height >> lv) * std::uint64_t(l.bytes);
+  b.Need(128, total * (info.cube ? 6 : 1), "pixel data is shorter than the header says");
 
-  const bool alpha = (pfFlags & 0x1) && b.U32(104) != 0;
-  MaskSet masks{Channel(b.U32(92)), Channel(b.U32(96)), Channel(b.U32(100)), Channel(alpha ? b.U32(104) : 0)};
-  if (!masks.r.mask && !masks.g.mask && !masks.b.mask) masks = {Channel(0xFF0000), Channel(0xFF00), Channel(0xFF), masks.a};
+  info.hasAlpha = (pfFlags & 0x1) && b.U32(104) != 0;
+  l.masks = {Channel(b.U32(92)), Channel(b.U32(96)), Channel(b.U32(100)), Channel(info.hasAlpha ? b.U32(104) : 0)};
+  if (!l.masks.r.mask && !l.masks.g.mask && !l.masks.b.mask)
+    l.masks = {Channel(0xFF0000), Channel(0xFF00), Channel(0xFF), l.masks.a};
+  info.kind = ImageFileKind::DDS;
+  info.width = int(width);
+  info.height = int(height);
+  info.levelCount = levels;
+  const bool bgr = l.masks.r.mask == 0xFF;
+  if (bits == 24) info.format = picture_format::R8G8B8;
+  else if (info.hasAlpha) info.format = bgr ? picture_format::A8B8G8R8 : picture_format::A8R8G8B8;
+  else info.format = bgr ? picture_format::X8B8G8R8 : picture_format::X8R8G8B8;
+  return l;
+}
 
+}  // namespace
+
+DecodedPicture DecodeDDS(const std::uint8_t* data, std::size_t size, int maxSide) {
+  Bytes b{data, data ? size : 0, "DDS"};
+  const DdsLayout l = ReadDDSHeader(b);
+  CheckSize(b, l.info.width, l.info.height, maxSide);
   DecodedPicture pic;
-  pic.kind = ImageFileKind::DDS;
-  pic.hasAlpha = alpha;
-  pic.cube = cube;
-  pic.width = int(width);
-  pic.height = int(height);
-  pic.levelCount = levels;
-  const bool bgr = masks.r.mask == 0xFF;
-  if (bits == 24) pic.format = picture_format::R8G8B8;
-  else if (alpha) pic.format = bgr ? picture_format::A8B8G8R8 : picture_format::A8R8G8B8;
-  else pic.format = bgr ? picture_format::X8B8G8R8 : picture_format::X8R8G8B8;
-
+  static_cast<PictureInfo&>(pic) = l.info;
   std::size_t pos = 128;
-  for (int f = 0; f < faces; ++f) {
-    for (int l = 0; l < levels; ++l) {
-      PixelImage img(std::max(1, int(width) >> l), std::max(1, int(height) >> l));
+  for (int f = 0; f < (pic.cube ? 6 : 1); ++f) {
+    for (int lv = 0; lv < pic.levelCount; ++lv) {
+      PixelImage img(std::max(1, pic.width >> lv), std::max(1, pic.height >> lv));
       for (std::uint32_t& px : img.pixels) {
-        px = masks.ToARGB(ReadPixelBits(data + pos, bytes));
-        pos += std::size_t(bytes);
+        px = l.masks.ToARGB(ReadPixelBits(data + pos, l.bytes));
+        pos += std::size_t(l.bytes);
       }
       pic.levels.push_back(std::move(img));
     }
@@ -355,47 +420,58 @@ DecodedPicture DecodeDDS(const std::uint8_t* data, std::size_t size, int maxSide
 
 // ---- JPEG
 
-DecodedPicture DecodeJPG(const std::uint8_t* data, std::size_t size, int maxSide) {
-  Bytes b{data, data ? size : 0, "JPEG"};
-  if (!b.Has(0, 4) || data[0] != 0xFF || data[1] != 0xD8) b.Fail("not a JPEG file (no start marker)");
-  // Find the frame header first, so that a picture beyond the limit is refused before decoding.
-  std::size_t pos = 2;
-  for (;;) {
-    while (b.Has(pos, 1) && data[pos] != 0xFF) ++pos;
-    while (b.Has(pos, 1) && data[pos] == 0xFF) ++pos;
-    if (!b.Has(pos, 1)) b.Fail("no frame header");
-    const std::uint8_t marker = data[pos++];
-    if (marker == 0xD9 || marker == 0xDA) b.Fail("no frame header before the picture data");
-    if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) continue;  // markers without a length
-    b.Need(pos, 2, "file is truncated inside a marker");
-    const std::size_t length = std::size_t(data[pos]) << 8 | data[pos + 1];
-    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-    if (frame) {
-      b.Need(pos, 7, "file is truncated inside the frame header");
-      const int h = data[pos + 3] << 8 | data[pos + 4];
-      const int w = data[pos + 5] << 8 | data[pos + 6];
-      CheckSize(b, w, h, maxSide);
-      break;
-    }
-    if (length < 2) b.Fail("marker with a length below 2");
-    pos += length;
-  }
+namespace {
 
-  QImage rgb;
+PictureInfo ReadJPGHeader(const Bytes& b) {
+  if (!b.Has(0, 4) || b.data[0] != 0xFF || b.data[1] != 0xD8) b.Fail("not a JPEG file (no start marker)");
+  vcl::TJPEGHeader header;
   try {
-    rgb = vcl::DecodeJPEG(data, size);
+    header = vcl::ReadJPEGHeader(b.data, b.size);
   } catch (const vcl::EJPEG& e) {
     throw EImageData(e.what());
   }
-  if (rgb.format() != QImage::Format_RGB888) rgb = rgb.convertToFormat(QImage::Format_RGB888);
-  PixelImage img(rgb.width(), rgb.height());
-  for (int y = 0; y < img.height; ++y) {
-    const uchar* src = rgb.constScanLine(y);
-    std::uint32_t* dst = &img.at(0, y);
-    for (int x = 0; x < img.width; ++x, src += 3)
-      dst[x] = 0xFF000000 | std::uint32_t(src[0]) << 16 | std::uint32_t(src[1]) << 8 | src[2];
+  PictureInfo info;
+  info.kind = ImageFileKind::JPG;
+  info.format = picture_format::X8R8G8B8;
+  info.width = header.Width;
+  info.height = header.Height;
+  return info;
+}
+
+}  // namespace
+
+DecodedPicture DecodeJPG(const std::uint8_t* data, std::size_t size, int maxSide) {
+  Bytes b{data, data ? size : 0, "JPEG"};
+  const PictureInfo info = ReadJPGHeader(b);
+  // libjpeg decodes at 1/2, 1/4 or 1/8 for little more than the cost of the smaller picture.
+  int scale = 1;
+  while (scale < 8 && ((info.width + scale - 1) / scale > maxSide || (info.height + scale - 1) / scale > maxSide))
+    scale *= 2;
+  if ((info.width + scale - 1) / scale > maxSide || (info.height + scale - 1) / scale > maxSide)
+    b.Fail("picture of " + std::to_string(info.width) + "x" + std::to_string(info.height) +
+           " exceeds the limit of " + std::to_string(maxSide) + " even at 1/8 of its size");
+  PixelImage img;
+  try {
+    vcl::DecodeJPEG32(data, size, scale, [&](int width, int height) {
+      img = PixelImage(width, height);
+      return img.pixels.data();
+    });
+  } catch (const vcl::EJPEG& e) {
+    throw EImageData(e.what());
   }
-  return SingleLevel(ImageFileKind::JPG, picture_format::X8R8G8B8, false, std::move(img));
+  DecodedPicture pic = SingleLevel(info, std::move(img));
+  pic.scale = scale;
+  return pic;
+}
+
+PictureInfo ReadPictureInfo(const std::uint8_t* data, std::size_t size) {
+  if (!data || size == 0) throw EImageData("picture: no data");
+  if (size >= 2 && data[0] == 'B' && data[1] == 'M') return ReadBMPHeader({data, size, "BMP"}).info;
+  if (size >= 2 && data[0] == 0xFF && data[1] == 0xD8) return ReadJPGHeader({data, size, "JPEG"});
+  if (size >= 4 && std::memcmp(data, "DDS ", 4) == 0) return ReadDDSHeader({data, size, "DDS"}).info;
+  if (size >= 8 && std::memcmp(data, "\x89PNG", 4) == 0) throw EImageData("PNG: pictures of this kind are not supported");
+  if (size >= 18 && data[1] <= 1 && (data[2] == 2 || data[2] == 10)) return ReadTGAHeader({data, size, "TGA"}).info;
+  throw EImageData("picture: unknown file format");
 }
 
 DecodedPicture DecodePicture(const std::uint8_t* data, std::size_t size, int maxSide) {

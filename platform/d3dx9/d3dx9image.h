@@ -3,7 +3,7 @@
 //
 // Every reader works on a byte buffer alone and checks each size its header gives against the data
 // before it allocates, so a broken file costs nothing beyond what its bytes can fill and ends in
-// EImageData with a readable reason.
+// EImageData with a readable reason. The header can be read alone (ReadPictureInfo).
 #pragma once
 
 #include <cstddef>
@@ -36,9 +36,9 @@ struct PixelImage {
   std::uint32_t at(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
 };
 
-// A decoded file. `levels` holds the file's own mip levels (one for all but DDS); a cube map holds
-// six faces of `levelCount` levels each, face by face in Direct3D's order (+X, -X, +Y, -Y, +Z, -Z).
-struct DecodedPicture {
+// What a file's header says about its picture: kind, source format, size and levels (a cube map
+// has six faces of `levelCount` levels each).
+struct PictureInfo {
   ImageFileKind kind = ImageFileKind::BMP;
   std::uint32_t format = 0;   // the source's D3DFORMAT number (R8G8B8, X8R8G8B8, A8R8G8B8, P8 ...)
   bool hasAlpha = false;      // the pixels carry real alpha
@@ -46,12 +46,20 @@ struct DecodedPicture {
   int width = 0;
   int height = 0;
   int levelCount = 1;
+};
+
+// A decoded file. `levels` holds the file's own mip levels (one for all but DDS); a cube map holds
+// six faces, face by face in Direct3D's order (+X, -X, +Y, -Y, +Z, -Z). `width` and `height` are
+// the file's; a JPEG beyond the caller's limit is decoded at 1/2, 1/4 or 1/8 of that (`scale`),
+// so its levels are smaller.
+struct DecodedPicture : PictureInfo {
+  int scale = 1;
   std::vector<PixelImage> levels;
 
   const PixelImage& Level(int face, int level) const { return levels[std::size_t(face * levelCount + level)]; }
 };
 
-// Largest side any reader accepts; callers pass the device's limit when it is smaller.
+// Largest side any reader decodes; callers pass the device's limit when it is smaller.
 constexpr int kMaxPictureSide = 16384;
 
 // Source format numbers the readers report (Direct3D's D3DFORMAT values).
@@ -67,7 +75,14 @@ constexpr std::uint32_t X8B8G8R8 = 33;
 constexpr std::uint32_t P8 = 41;
 }  // namespace picture_format
 
-// Each reader throws EImageData on anything it cannot read. `maxSide` bounds width and height.
+// The header alone, checked as the readers check it (the data must be long enough for the pixels
+// its header claims, a JPEG's through libjpeg's header read), without decoding anything; no
+// limit on the size beyond the format's own. Throws EImageData.
+PictureInfo ReadPictureInfo(const std::uint8_t* data, std::size_t size);
+
+// Each reader throws EImageData on anything it cannot read, before decoding. `maxSide` bounds
+// width and height: BMP, TGA and DDS beyond it are refused, a JPEG is decoded scaled down to fit
+// (refused when even 1/8 of it does not).
 DecodedPicture DecodeBMP(const std::uint8_t* data, std::size_t size, int maxSide = kMaxPictureSide);
 DecodedPicture DecodeTGA(const std::uint8_t* data, std::size_t size, int maxSide = kMaxPictureSide);
 DecodedPicture DecodeDDS(const std::uint8_t* data, std::size_t size, int maxSide = kMaxPictureSide);

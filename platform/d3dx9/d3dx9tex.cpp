@@ -40,7 +40,7 @@ bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& out) {
   return size == 0 || bool(in.read(reinterpret_cast<char*>(out.data()), size));
 }
 
-D3DXIMAGE_INFO InfoOf(const DecodedPicture& pic) {
+D3DXIMAGE_INFO InfoOf(const PictureInfo& pic) {
   return {UINT(pic.width), UINT(pic.height), 1, UINT(pic.levelCount), D3DFORMAT(pic.format),
           pic.cube ? D3DRTYPE_CUBETEXTURE : D3DRTYPE_TEXTURE, D3DXIMAGE_FILEFORMAT(pic.kind)};
 }
@@ -123,7 +123,8 @@ std::vector<PixelImage> BuildLevels(DecodedPicture& pic, int face, const Request
                                     int height, int levels) {
   const PictureFilter filter = FilterFromFlags(req.filter, PictureFilter::Triangle);
   const PictureFilter mipFilter = FilterFromFlags(req.mipFilter, PictureFilter::Box);
-  const bool sameSize = width == pic.width && height == pic.height;
+  const PixelImage& top = pic.Level(face, 0);
+  const bool sameSize = width == top.width && height == top.height;
   std::vector<PixelImage> out;
   for (int level = 0; level < levels; ++level) {
     PixelImage img;
@@ -148,8 +149,10 @@ struct Plan {
 };
 
 HRESULT PlanTexture(const DecodedPicture& pic, const Request& req, int maxSide, Plan& plan) {
-  plan.width = IsDefaultSize(req.width) ? pic.width : int(std::min<UINT>(req.width, 1u << 30));
-  plan.height = IsDefaultSize(req.height) ? pic.height : int(std::min<UINT>(req.height, 1u << 30));
+  // By default the size of what was decoded: a JPEG beyond the device's limit was scaled down.
+  const PixelImage& top = pic.levels.front();
+  plan.width = IsDefaultSize(req.width) ? top.width : int(std::min<UINT>(req.width, 1u << 30));
+  plan.height = IsDefaultSize(req.height) ? top.height : int(std::min<UINT>(req.height, 1u << 30));
   if (plan.width > maxSide || plan.height > maxSide)
     return Fail(D3DXERR_INVALIDDATA, "texture of " + std::to_string(plan.width) + "x" + std::to_string(plan.height) +
                                          " exceeds the device's limit of " + std::to_string(maxSide));
@@ -194,6 +197,16 @@ bool Decode(const void* data, UINT size, int maxSide, DecodedPicture& pic) {
   return false;
 }
 
+bool ReadInfo(const void* data, UINT size, PictureInfo& info) {
+  try {
+    info = ReadPictureInfo(static_cast<const std::uint8_t*>(data), size);
+    return true;
+  } catch (const EImageData& e) {
+    lastError = e.what();
+  }
+  return false;
+}
+
 HRESULT TextureFromMemory(IDirect3DDevice9* device, const void* data, UINT size, const Request& req,
                           D3DXIMAGE_INFO* info, IDirect3DTexture9** texture) {
   if (!device || !texture) return Fail(D3DERR_INVALIDCALL, "no device or no result pointer");
@@ -232,9 +245,11 @@ HRESULT CubeFromMemory(IDirect3DDevice9* device, const void* data, UINT dataSize
   if (!device || !texture) return Fail(D3DERR_INVALIDCALL, "no device or no result pointer");
   *texture = nullptr;
   if (!data || dataSize == 0) return Fail(D3DXERR_INVALIDDATA, "picture: no data");
+  PictureInfo header;
+  if (!ReadInfo(data, dataSize, header)) return D3DXERR_INVALIDDATA;
+  if (!header.cube) return Fail(D3DXERR_INVALIDDATA, "picture is not a cube map");
   DecodedPicture pic;
   if (!Decode(data, dataSize, MaxSide(device), pic)) return D3DXERR_INVALIDDATA;
-  if (!pic.cube) return Fail(D3DXERR_INVALIDDATA, "picture is not a cube map");
   Plan plan;
   Request square = req;
   square.height = req.width;
@@ -400,9 +415,9 @@ HRESULT D3DXCreateCubeTextureFromFileInMemory(IDirect3DDevice9* device, const vo
 HRESULT D3DXGetImageInfoFromFileInMemory(const void* data, UINT size, D3DXIMAGE_INFO* info) {
   if (!info) return Fail(D3DERR_INVALIDCALL, "no result pointer");
   if (!data || size == 0) return Fail(D3DXERR_INVALIDDATA, "picture: no data");
-  DecodedPicture pic;
-  if (!Decode(data, size, kMaxPictureSide, pic)) return D3DXERR_INVALIDDATA;
-  *info = InfoOf(pic);
+  PictureInfo header;
+  if (!ReadInfo(data, size, header)) return D3DXERR_INVALIDDATA;
+  *info = InfoOf(header);
   lastError.clear();
   return D3D_OK;
 }

@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -112,19 +113,47 @@ std::mutex gMutex;
 Store gStore;
 std::string gFileOverride;
 
-std::string Escape(const std::string& v) {
-  bool needs = v.find_first_of("\r\n") != std::string::npos || (!v.empty() && (v.front() == '"' ||
-               std::isspace((unsigned char)v.front()) || std::isspace((unsigned char)v.back())));
-  if (!needs) return v;
+// A quoted text: backslash, quote, line breaks and NUL as backslash escapes.
+std::string Quote(const std::string& v) {
   std::string out = "\"";
   for (char c : v) {
     if (c == '\\') out += "\\\\";
     else if (c == '"') out += "\\\"";
     else if (c == '\n') out += "\\n";
     else if (c == '\r') out += "\\r";
+    else if (c == '\0') out += "\\0";
     else out += c;
   }
   return out + "\"";
+}
+
+// The text of `v` from just after an opening quote up to the closing one, whose position goes
+// to `end`; false when the quote is never closed.
+bool Unquote(const std::string& v, std::size_t start, std::string& out, std::size_t& end) {
+  out.clear();
+  for (std::size_t i = start; i < v.size(); ++i) {
+    char c = v[i];
+    if (c == '"') {
+      end = i;
+      return true;
+    }
+    if (c == '\\' && i + 1 < v.size()) {
+      char n = v[++i];
+      out += n == 'n' ? '\n' : n == 'r' ? '\r' : n == '0' ? '\0' : n;
+    } else {
+      out += c;
+    }
+  }
+  return false;
+}
+
+bool IsBlank(char c) { return std::isspace((unsigned char)c) != 0; }
+
+// Values are written as they stand unless the line would not give them back.
+std::string Escape(const std::string& v) {
+  bool needs = v.find_first_of(std::string("\r\n\0", 3)) != std::string::npos ||
+               (!v.empty() && (v.front() == '"' || IsBlank(v.front()) || IsBlank(v.back())));
+  return needs ? Quote(v) : v;
 }
 
 std::string Unescape(const std::string& v) {
@@ -134,12 +163,23 @@ std::string Unescape(const std::string& v) {
     char c = v[i];
     if (c == '\\' && i + 2 < v.size()) {
       char n = v[++i];
-      out += n == 'n' ? '\n' : n == 'r' ? '\r' : n;
+      out += n == 'n' ? '\n' : n == 'r' ? '\r' : n == '0' ? '\0' : n;
     } else {
       out += c;
     }
   }
   return out;
+}
+
+// Value names are written as they stand, as every name the program uses is, unless the line
+// would read back otherwise: a name with '=', a line break or NUL, one that starts like a
+// section, a comment or a quoted name, one with blanks at either end, and the empty name are
+// written quoted like a value.
+std::string EscapeName(const std::string& name) {
+  bool needs = name.empty() || name.find_first_of(std::string("=\r\n\0", 4)) != std::string::npos ||
+               std::string_view("[;#\"").find(name.front()) != std::string_view::npos ||
+               IsBlank(name.front()) || IsBlank(name.back());
+  return needs ? Quote(name) : name;
 }
 
 std::string Trim(const std::string& s) {
@@ -198,9 +238,19 @@ void Load(Store& s) {
       current = &s.Get(NormalizeKey(t.substr(1, t.size() - 2)));
       continue;
     }
-    std::size_t eq = t.find('=');
-    if (eq == std::string::npos || eq == 0 || !current) { ++bad; continue; }
-    std::string name = Trim(t.substr(0, eq));
+    // A quoted name followed by '='; anything else is a plain name up to the first '='.
+    std::string name;
+    std::size_t eq = std::string::npos, close = 0;
+    if (t.front() == '"' && Unquote(t, 1, name, close)) {
+      std::size_t next = t.find_first_not_of(" \t", close + 1);
+      if (next != std::string::npos && t[next] == '=') eq = next;
+    }
+    if (eq == std::string::npos) {
+      eq = t.find('=');
+      if (eq == std::string::npos || eq == 0) { ++bad; continue; }
+      name = Trim(t.substr(0, eq));
+    }
+    if (!current) { ++bad; continue; }
     current->Get(name).value = Unescape(Trim(t.substr(eq + 1)));
   }
   if (bad > 0) {
@@ -243,7 +293,7 @@ void Save(Store& s) {
   // Keys without values are written too, so that they still exist after the next read.
   for (const Section& sec : s.sections) {
     out << "\n[" << (sec.name.empty() ? "\\" : sec.name) << "]\n";
-    for (const Entry& e : sec.entries) out << e.name << "=" << Escape(e.value) << "\n";
+    for (const Entry& e : sec.entries) out << EscapeName(e.name) << "=" << Escape(e.value) << "\n";
   }
   std::error_code ec;
   if (s.damaged && !s.backedUp) {

@@ -8,7 +8,10 @@
 // run. A file that cannot be read at all (or is no plain file, or is implausibly large) gives
 // defaults and is never replaced. Numbers are written with '.' whatever the locale; integers
 // are 32-bit signed, and a number beyond that range reads as no number. The root key's values
-// are kept under "[\]"; keys without values are kept as empty sections.
+// are kept under "[\]"; keys without values are kept as empty sections. Values and value names
+// are written as they stand unless the line would not give them back (line breaks, NUL, blanks at
+// the ends, a leading quote; for names also '=', a leading '[', ';' or '#', the empty name):
+// then they are written in double quotes with backslash escapes.
 
 #pragma once
 

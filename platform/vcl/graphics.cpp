@@ -1309,12 +1309,54 @@ void TBitmap::Assign(const TGraphic* source) {
   StorageReplaced();
 }
 
+namespace {
+
+unsigned BmpU16(const std::string& data, std::size_t o) {
+  return unsigned((unsigned char)data[o]) | unsigned((unsigned char)data[o + 1]) << 8;
+}
+std::uint32_t BmpU32(const std::string& data, std::size_t o) { return BmpU16(data, o) | BmpU16(data, o + 2) << 16; }
+
+// Checks a BMP's header against its bytes before Qt reads it: Qt makes the whole picture first
+// and then reads row after row until the data ends, so a header claiming millions of rows over
+// a few bytes would cost seconds and hundreds of megabytes. Returns the reason it is refused, or
+// nullptr when the data can hold the picture. Run-length data is held to 128 pixels a byte (a
+// two-byte run gives at most 255).
+const char* BitmapDataProblem(const std::string& data) {
+  if (data.size() < 26 || data[0] != 'B' || data[1] != 'M') return "no bitmap header";
+  const std::uint32_t offBits = BmpU32(data, 10);
+  const std::uint32_t headerSize = BmpU32(data, 14);
+  std::int64_t width, height;
+  unsigned bits, compression = 0;
+  if (headerSize == 12) {
+    width = BmpU16(data, 18);
+    height = BmpU16(data, 20);
+    bits = BmpU16(data, 24);
+  } else {
+    if (headerSize < 40 || data.size() < 54) return "no bitmap header";
+    width = std::int32_t(BmpU32(data, 18));
+    height = std::int32_t(BmpU32(data, 22));
+    bits = BmpU16(data, 28);
+    compression = BmpU32(data, 30);
+  }
+  if (height < 0) height = -height;
+  if (width <= 0 || height <= 0 || bits == 0 || bits > 32) return "no pixels";
+  const std::uint64_t available = offBits < data.size() ? data.size() - offBits : 0;
+  const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
+  if (compression == 1 || compression == 2) return pixels <= 128 * available ? nullptr : "run-length data is too short";
+  const std::uint64_t rowBytes = (std::uint64_t(width) * bits + 31) / 32 * 4;
+  return rowBytes * std::uint64_t(height) <= available ? nullptr : "pixel data is shorter than the header says";
+}
+
+}  // namespace
+
 void TBitmap::LoadFromStream(TStream& s) {
   std::string data = s.ReadRest();
   if (data.size() < 54 || data[0] != 'B' || data[1] != 'M')
     throw EInvalidGraphic("Bitmap image is not valid");
-  auto u16 = [&](std::size_t o) { return unsigned((unsigned char)data[o]) | unsigned((unsigned char)data[o + 1]) << 8; };
-  auto u32 = [&](std::size_t o) { return u16(o) | u16(o + 2) << 16; };
+  if (const char* problem = BitmapDataProblem(data))
+    throw EInvalidGraphic(std::string("Bitmap image is not valid: ") + problem);
+  auto u16 = [&](std::size_t o) { return BmpU16(data, o); };
+  auto u32 = [&](std::size_t o) { return BmpU32(data, o); };
   unsigned headerSize = u32(14);
   unsigned bits = headerSize == 12 ? u16(24) : u16(28);
   unsigned compression = headerSize >= 40 ? u32(30) : 0;
@@ -1424,6 +1466,8 @@ bool TIcon::Empty() const { return !image_ || image_->isNull(); }
 
 void TIcon::LoadFromStream(TStream& s) {
   std::string data = s.ReadRest();
+  if (data.size() >= 2 && data[0] == 'B' && data[1] == 'M' && BitmapDataProblem(data))
+    throw EInvalidGraphic("Icon image is not valid");
   QImage img;
   if (!img.loadFromData(reinterpret_cast<const uchar*>(data.data()), int(data.size())) || img.isNull())
     throw EInvalidGraphic("Icon image is not valid");

@@ -529,7 +529,22 @@ class TJPEGImage : public TGraphic {
   bool grayscale_ = false;
 };
 
-// Decodes JPEG bytes into an RGB picture; throws EJPEG with libjpeg's message on broken data.
+// A JPEG's size as its header gives it, read by libjpeg without decoding the picture.
+struct TJPEGHeader {
+  int Width = 0;
+  int Height = 0;
+  int Components = 0;
+};
+// Throws EJPEG with libjpeg's message for a broken header, and for a file that cannot be
+// decoded: arithmetic-coded, or too short to hold a picture of its size (each 8 x 8 block of
+// each component takes at least one bit), so that a small file never makes a huge picture.
+TJPEGHeader ReadJPEGHeader(const std::uint8_t* data, std::size_t size);
+// Receives the decoded size and returns where the rows go: width pixels each, one after another.
+using JPEGRows = std::function<std::uint32_t*(int width, int height)>;
+// Decodes at 1/`scale` of the picture's size (1, 2, 4 or 8; libjpeg scales while decoding) into
+// 32-bit pixels 0xFFRRGGBB, after the checks of ReadJPEGHeader; throws EJPEG on broken data.
+void DecodeJPEG32(const std::uint8_t* data, std::size_t size, int scale, const JPEGRows& rows);
+// Decodes JPEG bytes into a 32-bit RGB picture (at most 32768 on a side); throws EJPEG as above.
 QImage DecodeJPEG(const std::uint8_t* data, std::size_t size);
 std::vector<std::uint8_t> EncodeJPEG(const QImage& image, int quality);
 

@@ -2,7 +2,9 @@
 // filters and the colour key, and a run over broken copies of small valid files.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <random>
 
 #include "platform/d3dx9/d3dx9image.h"
@@ -68,6 +70,13 @@ TEST(D3DX9Image, EachLayoutDecodesToTheWrittenPixels) {
     EXPECT_EQ(c.kind, pic.kind) << c.name;
     ASSERT_EQ(1u, pic.levels.size()) << c.name;
     ExpectPixels(c.want, pic.levels[0], c.name);
+    // The header alone says the same.
+    const PictureInfo info = ReadPictureInfo(c.file.data(), c.file.size());
+    EXPECT_EQ(c.format, info.format) << c.name;
+    EXPECT_EQ(c.kind, info.kind) << c.name;
+    EXPECT_EQ(pic.hasAlpha, info.hasAlpha) << c.name;
+    EXPECT_EQ(c.want.width, info.width) << c.name;
+    EXPECT_EQ(c.want.height, info.height) << c.name;
   }
 }
 
@@ -104,6 +113,109 @@ TEST(D3DX9Image, JpegDecodesThroughTheSharedReader) {
   };
   EXPECT_TRUE(near(pic.levels[0].at(2, 2), 200, 40, 10));
   EXPECT_TRUE(near(pic.levels[0].at(13, 5), 10, 60, 220));
+}
+
+// A JPEG of two halves, red and blue, `width` x `height`.
+Bytes TwoColourJpeg(int width, int height) {
+  QImage src(width, height, QImage::Format_RGB888);
+  src.fill(QColor(200, 40, 10));
+  for (int x = width / 2; x < width; ++x)
+    for (int y = 0; y < height; ++y) src.setPixelColor(x, y, QColor(10, 60, 220));
+  return vcl::EncodeJPEG(src, 95);
+}
+
+// Headers claiming more pixels than the file's data can hold are refused from the header alone.
+TEST(D3DX9Image, HeadersClaimingMoreThanTheDataHoldsAreRefused) {
+  Bytes tallBmp = WriteBMP(PixelImage(3, 2), 24, false);  // 3 x 8,388,610 over 24 bytes
+  tallBmp[22] = 0x02, tallBmp[23] = 0x00, tallBmp[24] = 0x80, tallBmp[25] = 0x00;
+  Bytes rawTga = WriteTGA(PixelImage(2, 2), 24, false, false);
+  rawTga[12] = 0x00, rawTga[13] = 0x40, rawTga[14] = 0x00, rawTga[15] = 0x40;  // 16384 x 16384
+  Bytes rleTga = WriteTGA(PixelImage(2, 2), 24, false, true);
+  rleTga[12] = 0x00, rleTga[13] = 0x40, rleTga[14] = 0x00, rleTga[15] = 0x40;
+  Bytes dds = WriteDDS({PixelImage(2, 2)}, 32, false, false);
+  dds[13] = 0x40, dds[17] = 0x40;  // 16384 x 16384
+  Bytes jpeg = WithClaimedJpegSize(TwoColourJpeg(16, 8), 16384, 16384);
+  struct Case {
+    const char* name;
+    Bytes file;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"tall bmp", tallBmp, "shorter than the header says"},
+      {"raw tga", rawTga, "shorter than the header says"},
+      {"run-length tga", rleTga, "too short for the picture"},
+      {"dds", dds, "shorter than the header says"},
+      {"jpeg", jpeg, "too short for a picture of its size"},
+  };
+  for (const Case& c : cases) {
+    for (bool decode : {false, true}) {
+      try {
+        if (decode) DecodePicture(c.file.data(), c.file.size());
+        else ReadPictureInfo(c.file.data(), c.file.size());
+        ADD_FAILURE() << c.name << " accepted";
+      } catch (const EImageData& e) {
+        EXPECT_NE(std::string::npos, std::string(e.what()).find(c.reason)) << c.name << ": " << e.what();
+      }
+    }
+  }
+  // With bytes enough for its blocks the huge header reads as it stands, though its picture data
+  // is that of 16 x 8 pixels: decoding it (at 1/8) fails cleanly.
+  Bytes padded = jpeg;
+  padded.resize(padded.size() + (1u << 20), 0);
+  const PictureInfo info = ReadPictureInfo(padded.data(), padded.size());
+  EXPECT_EQ(16384, info.width);
+  EXPECT_EQ(16384, info.height);
+  EXPECT_THROW(DecodePicture(padded.data(), padded.size(), 2048), EImageData);
+  // Arithmetic coding has no least size per block: such files are refused.
+  Bytes arithmetic = TwoColourJpeg(16, 8);
+  arithmetic[JpegFrameHeaderAt(arithmetic) + 1] = 0xC9;
+  EXPECT_THROW(ReadPictureInfo(arithmetic.data(), arithmetic.size()), EImageData);
+}
+
+// A JPEG beyond the caller's limit is decoded at 1/2, 1/4 or 1/8 of its size; beyond 8 times
+// the limit it is refused.
+TEST(D3DX9Image, JpegBeyondTheLimitIsDecodedScaledDown) {
+  const Bytes file = TwoColourJpeg(64, 32);
+  struct Case {
+    int maxSide, scale;
+  };
+  for (Case c : {Case{64, 1}, Case{63, 2}, Case{32, 2}, Case{16, 4}, Case{8, 8}}) {
+    DecodedPicture pic = DecodePicture(file.data(), file.size(), c.maxSide);
+    EXPECT_EQ(64, pic.width);
+    EXPECT_EQ(32, pic.height);
+    EXPECT_EQ(c.scale, pic.scale) << c.maxSide;
+    const PixelImage& top = pic.levels[0];
+    ASSERT_EQ(64 / c.scale, top.width) << c.maxSide;
+    ASSERT_EQ(32 / c.scale, top.height) << c.maxSide;
+    const std::uint32_t left = top.at(top.width / 4, top.height / 2), right = top.at(top.width * 3 / 4, top.height / 2);
+    EXPECT_EQ(0xFFu, left >> 24);
+    EXPECT_NEAR(200, int(left >> 16 & 0xFF), 16) << c.maxSide;
+    EXPECT_NEAR(220, int(right & 0xFF), 16) << c.maxSide;
+  }
+  try {
+    DecodePicture(file.data(), file.size(), 7);
+    ADD_FAILURE() << "64 x 32 decoded within 7";
+  } catch (const EImageData& e) {
+    EXPECT_NE(std::string::npos, std::string(e.what()).find("even at 1/8")) << e.what();
+  }
+  // A progressive file keeps the coefficients of its whole picture while it decodes: at full
+  // size that is fine, but not for a picture eight times smaller.
+  QImage big(2560, 2560, QImage::Format_RGB32);
+  big.fill(QColor(30, 140, 70));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setProgressiveScanWrite(true);
+  ASSERT_TRUE(writer.write(big));
+  const Bytes progressive(bytes.begin(), bytes.end());
+  EXPECT_EQ(2560, DecodePicture(progressive.data(), progressive.size()).levels[0].width);
+  try {
+    DecodePicture(progressive.data(), progressive.size(), 320);
+    ADD_FAILURE() << "progressive 2560 x 2560 decoded at 1/8";
+  } catch (const EImageData& e) {
+    EXPECT_NE(std::string::npos, std::string(e.what()).find("too much memory")) << e.what();
+  }
 }
 
 TEST(D3DX9Image, DdsKeepsItsMipLevelsAndCubeFacesInOrder) {
@@ -151,7 +263,7 @@ TEST(D3DX9Image, RefusedFilesNameTheirReason) {
   const Case cases[] = {
       {"cube without a face", missingFace, "face missing"},
       {"compressed dds", compressed, "'DXT1'"},
-      {"bmp wider than the limit", bigBmp, "exceeds the limit"},
+      {"bmp wider than its data", bigBmp, "shorter than the header says"},
       {"run-length bmp", rleBmp, "run-length"},
       {"png", Bytes{0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0}, "PNG"},
       {"garbage", Bytes(40, 0x55), "unknown file format"},

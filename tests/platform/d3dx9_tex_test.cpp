@@ -225,6 +225,56 @@ TEST_F(SmallDeviceTest, SourceLargerThanTheDeviceIsInvalidData) {
   EXPECT_EQ(nullptr, tex);
 }
 
+// A JPEG larger than the device takes becomes a texture of the picture at 1/2, 1/4 or 1/8; its
+// source description keeps the file's size.
+TEST_F(SmallDeviceTest, JpegLargerThanTheDeviceIsDecodedScaledDown) {
+  QImage source(128, 64, QImage::Format_RGB888);
+  source.fill(QColor(0, 200, 0));
+  const Bytes file = vcl::EncodeJPEG(source, 90);
+  IDirect3DTexture9* tex = nullptr;
+  D3DXIMAGE_INFO info{};
+  ASSERT_EQ(D3D_OK, Load(file, &tex, &info));
+  D3DSURFACE_DESC desc{};
+  tex->GetLevelDesc(0, &desc);
+  EXPECT_EQ(32u, desc.Width);
+  EXPECT_EQ(16u, desc.Height);
+  EXPECT_EQ(6u, tex->GetLevelCount());
+  EXPECT_NEAR(200, int(Texel(tex, 0, 5, 5) >> 8 & 0xFF), 8);
+  EXPECT_EQ(128u, info.Width);
+  EXPECT_EQ(64u, info.Height);
+  tex->Release();
+}
+
+// The info of a picture comes from its header: a header claiming 16384 x 16384 over the data of
+// 16 x 8 pixels (and bytes enough for its blocks) reads, while the picture itself cannot load.
+TEST_F(TextureTest, ImageInfoReadsTheHeaderAlone) {
+  QImage source(16, 8, QImage::Format_RGB888);
+  source.fill(QColor(90, 90, 90));
+  Bytes huge = WithClaimedJpegSize(vcl::EncodeJPEG(source, 90), 16384, 16384);
+  const Bytes tooShort = huge;
+  huge.resize(huge.size() + (1u << 20), 0);
+  D3DXIMAGE_INFO info{};
+  ASSERT_EQ(D3D_OK, D3DXGetImageInfoFromFileInMemory(huge.data(), UINT(huge.size()), &info));
+  EXPECT_EQ(16384u, info.Width);
+  EXPECT_EQ(16384u, info.Height);
+  EXPECT_EQ(1u, info.MipLevels);
+  EXPECT_EQ(D3DFMT_X8R8G8B8, info.Format);
+  EXPECT_EQ(D3DXIFF_JPG, info.ImageFileFormat);
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("d3dx9info" + std::to_string(::getpid()) + ".jpg")).string();
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(huge.data()), std::streamsize(huge.size()));
+  info = {};
+  EXPECT_EQ(D3D_OK, D3DXGetImageInfoFromFile(path.c_str(), &info));
+  EXPECT_EQ(16384u, info.Width);
+  std::filesystem::remove(path);
+
+  EXPECT_EQ(D3DXERR_INVALIDDATA, D3DXGetImageInfoFromFileInMemory(tooShort.data(), UINT(tooShort.size()), &info));
+  EXPECT_NE(std::string::npos, LastTextureError().find("too short")) << LastTextureError();
+  IDirect3DTexture9* tex = nullptr;
+  EXPECT_EQ(D3DXERR_INVALIDDATA, Load(huge, &tex));
+  EXPECT_EQ(nullptr, tex);
+}
+
 TEST_F(TextureTest, BrokenFilesFailWithoutLeavingTexturesBehind) {
   QImage jpegSource(8, 8, QImage::Format_RGB888);
   jpegSource.fill(QColor(9, 8, 7));

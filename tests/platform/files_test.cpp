@@ -94,6 +94,51 @@ TEST(Bitmap, BrokenFilesGiveErrors) {
   EXPECT_THROW(bmp.LoadFromFile("/nonexistent/x.bmp"), EFOpenError);
 }
 
+// A 40-byte-header BMP claiming width x height pixels, followed by `dataBytes` bytes of pixels.
+std::string ClaimedBmp(std::int32_t width, std::int32_t height, int bits, int compression, std::size_t dataBytes) {
+  std::string b = "BM";
+  auto put = [&](std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b += char(v >> (8 * i));
+  };
+  const std::uint32_t palette = bits <= 8 ? 4u << bits : 0;
+  put(std::uint32_t(54 + palette + dataBytes), 4), put(0, 4), put(54 + palette, 4);
+  put(40, 4), put(std::uint32_t(width), 4), put(std::uint32_t(height), 4), put(1, 2), put(std::uint32_t(bits), 2);
+  put(std::uint32_t(compression), 4), put(std::uint32_t(dataBytes), 4), put(0, 4), put(0, 4), put(0, 4), put(0, 4);
+  b.append(palette + dataBytes, '\x11');
+  return b;
+}
+
+// Headers claiming far more pixels than their data holds are refused before any picture is made.
+TEST(Bitmap, PixelDataShorterThanTheHeaderSaysIsRefused) {
+  struct Case {
+    const char* name;
+    std::string file;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"3 x 2 with its 24 bytes", ClaimedBmp(3, 2, 24, 0, 24), true},
+      {"3 x 8,388,610 with 24 bytes", ClaimedBmp(3, 8388610, 24, 0, 24), false},
+      {"top-down 3 x 8,388,610", ClaimedBmp(3, -8388610, 24, 0, 24), false},
+      {"one row short", ClaimedBmp(3, 3, 24, 0, 24), false},
+      {"16,000,000 x 1 in 1 bit", ClaimedBmp(16000000, 1, 1, 0, 64), false},
+      {"run-length 4096 x 4096 in 24 bytes", ClaimedBmp(4096, 4096, 8, 1, 24), false},
+      {"no pixels", ClaimedBmp(0, 5, 24, 0, 24), false},
+  };
+  for (const Case& c : cases) {
+    TMemoryStream stream;
+    stream.WriteBuffer(c.file.data(), std::int64_t(c.file.size()));
+    stream.SetPosition(0);
+    TBitmap bmp;
+    if (c.valid) {
+      EXPECT_NO_THROW(bmp.LoadFromStream(stream)) << c.name;
+      EXPECT_EQ(bmp.Height(), 2) << c.name;
+    } else {
+      EXPECT_THROW(bmp.LoadFromStream(stream), EInvalidGraphic) << c.name;
+      EXPECT_TRUE(bmp.Empty()) << c.name;
+    }
+  }
+}
+
 std::string JpegBytes() {
   QImage img(32, 24, QImage::Format_RGB32);
   img.fill(QColor(200, 30, 40));

@@ -130,4 +130,19 @@ inline std::vector<std::uint8_t> WriteDDS(const std::vector<PixelImage>& images,
   return out;
 }
 
+// Where the frame header's marker (0xFFC0) stands in a baseline JPEG; 0 when there is none.
+inline std::size_t JpegFrameHeaderAt(const std::vector<std::uint8_t>& jpeg) {
+  for (std::size_t i = 2; i + 9 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) return i;
+  return 0;
+}
+
+// The same JPEG claiming another size in its frame header.
+inline std::vector<std::uint8_t> WithClaimedJpegSize(std::vector<std::uint8_t> jpeg, int width, int height) {
+  const std::size_t at = JpegFrameHeaderAt(jpeg);
+  jpeg[at + 5] = std::uint8_t(height >> 8), jpeg[at + 6] = std::uint8_t(height);
+  jpeg[at + 7] = std::uint8_t(width >> 8), jpeg[at + 8] = std::uint8_t(width);
+  return jpeg;
+}
+
 }  // namespace korvane::test_pictures

@@ -244,4 +244,30 @@ TEST_F(Settings, LargeKeysFindEveryValueAfterDeletions) {
   EXPECT_EQ(TRegIniFile("").ReadString("Big", "Value5", ""), "five");
 }
 
+// Any value name reads back: names that look like sections, comments or assignments are written
+// quoted, while the names the program writes stay exactly as they were.
+TEST_F(Settings, ValueNamesOfAnyTextSurviveASave) {
+  const std::string names[] = {"a=b", "=", "[Section]", "[", ";note", "#note", "\"quoted\"", "\"",
+                               " lead", "trail\t", "", "line\nbreak", "cr\r", std::string("nul\0x", 5),
+                               "back\\slash=", "mid\"quote", "C:\\path", "Level", "TexBrett"};
+  {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Korvane\\30", true));
+    for (std::size_t i = 0; i < std::size(names); ++i) reg.WriteInteger(names[i], int(i));
+  }
+  const std::string text = Content();
+  for (const char* line : {"\nLevel=17\n", "\nTexBrett=18\n", "\nmid\"quote=15\n", "\nC:\\path=16\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  for (int round = 0; round < 2; ++round) {
+    ResetSettingsCache();
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Korvane\\30", false));
+    EXPECT_EQ(reg.GetValueNames().size(), std::size(names));
+    for (std::size_t i = 0; i < std::size(names); ++i) EXPECT_EQ(reg.ReadInteger(names[i]), int(i)) << names[i];
+    reg.WriteString("Saved again", "yes");  // a second save writes what the first one read
+    reg.DeleteValue("Saved again");
+  }
+  EXPECT_FALSE(fs::exists(file + ".bak"));
+}
+
 }  // namespace
