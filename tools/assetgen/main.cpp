@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "tools/assetgen/board_designs.h"
 #include "tools/assetgen/dialog_pictures.h"
 #include "tools/assetgen/files.h"
 #include "tools/assetgen/heightmaps.h"
@@ -31,6 +32,7 @@ const Writer writers[] = {
     {"textures", korvane::assetgen::WriteTextures},
     {"materials", korvane::assetgen::WriteMaterials},
     {"models", korvane::assetgen::WriteModels},
+    {"designs", korvane::assetgen::WriteBoardDesigns},
     {"md2 figures", korvane::assetgen::WriteMD2Figures},
     {"widget pictures", korvane::assetgen::WriteWidgetPictures},
     {"dialog pictures", korvane::assetgen::WriteDialogPictures},
