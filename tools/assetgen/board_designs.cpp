@@ -18,12 +18,14 @@ namespace {
 constexpr float Pi = 3.14159265f;
 constexpr int N = SquareTextureSize;
 
-// A square picture painted by colourOf(u, v) with u, v in 0..1 across it.
+// A square picture painted by colourOf(u, v) with u, v in 0..1 across it, taken at the pixels'
+// centres so that borders drawn at the edges come out the same on both sides.
 template <class ColourOf>
 Picture Paint(int size, ColourOf colourOf) {
   Picture p(size, size);
   for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) p.at(x, y) = colourOf(float(x) / float(size), float(y) / float(size));
+    for (int x = 0; x < size; ++x)
+      p.at(x, y) = colourOf((float(x) + 0.5f) / float(size), (float(y) + 0.5f) / float(size));
   return p;
 }
 
@@ -62,7 +64,7 @@ Picture Ashlar(int size, Color stone, Color mortar, std::uint32_t seed, int rows
   Picture p(size, size);
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
-      const float u = float(x) / float(size), v = float(y) / float(size);
+      const float u = (float(x) + 0.5f) / float(size), v = (float(y) + 0.5f) / float(size);
       const int row = int(v * float(rows));
       const float uu = u + (row % 2 ? 0.5f / float(across) : 0.0f);
       const int column = int(std::floor(uu * float(across))) % across;
@@ -154,7 +156,7 @@ Picture Flagstone(const Field& heights, Color low, Color high, Color stain, std:
   Picture p = StainedStone(heights, low, high, stain, 0.3f, seed);
   for (int y = 0; y < p.height; ++y)
     for (int x = 0; x < p.width; ++x) {
-      const float u = float(x) / float(p.width), v = float(y) / float(p.height);
+      const float u = (float(x) + 0.5f) / float(p.width), v = (float(y) + 0.5f) / float(p.height);
       const float inset = std::min(std::min(u, 1 - u), std::min(v, 1 - v)) * float(p.width);
       const float ragged = inset + 4.0f * (Fbm(u, v, 16, 2, seed + 4) - 0.5f);
       p.at(x, y) = Scale(p.at(x, y), 0.45f + 0.55f * Ramp(ragged, 1.0f, 6.0f));
@@ -165,7 +167,7 @@ Picture Flagstone(const Field& heights, Color low, Color high, Color stain, std:
 // The same stone, polished: smoother, with more contrast and a faint gloss.
 Picture Polished(const Field& heights, Color low, Color high) {
   return Paint(heights.width, [&](float u, float v) {
-    const int x = int(u * float(heights.width)), y = int(v * float(heights.height));
+    const int x = int(u * float(heights.width)), y = int(v * float(heights.height));  // the pixel itself
     float h = (heights.wrapped(x - 1, y) + heights.wrapped(x + 1, y) + heights.wrapped(x, y - 1) +
                heights.wrapped(x, y + 1) + heights.at(x, y)) / 5.0f;
     h = std::clamp((h - 0.5f) * 1.5f + 0.5f, 0.0f, 1.0f);
