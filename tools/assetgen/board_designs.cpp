@@ -311,10 +311,10 @@ Mesh PaddedRim() {
 Mesh IronBoundFrame() {
   Profile p;
   Point(p, H - 0.5f, 0);
-  Point(p, H - 0.5f, 5.4f);
-  Point(p, H - 1.1f, 6.0f);
-  Point(p, F + 0.6f, 6.0f);
-  Point(p, F, 5.4f);
+  Point(p, H - 0.5f, 5.35f);
+  Point(p, H - 1.1f, 5.95f);
+  Point(p, F + 0.6f, 5.95f);
+  Point(p, F, 5.35f);
   Mesh m;
   SquareFrame(m, p, 32);
   m.attribute = 1;
@@ -323,11 +323,11 @@ Mesh IronBoundFrame() {
     for (int side = 0; side < 4; ++side) {
       const float middle = (strapOut + strapIn) / 2, half = (strapOut - strapIn) / 2;
       const float sign = side < 2 ? -1.0f : 1.0f;
-      if (side % 2 == 0) Box(m, {at, 3.3f, sign * middle}, {1.8f, 2.75f, half});
-      else Box(m, {sign * middle, 3.3f, at}, {half, 2.75f, 1.8f});
+      if (side % 2 == 0) Box(m, {at, 3.275f, sign * middle}, {1.8f, 2.725f, half});
+      else Box(m, {sign * middle, 3.275f, at}, {half, 2.725f, 1.8f});
     }
   for (float x : {-1.0f, 1.0f})
-    for (float z : {-1.0f, 1.0f}) Box(m, {x * (H - 2.6f), 3.025f, z * (H - 2.6f)}, {2.5f, 3.025f, 2.5f});
+    for (float z : {-1.0f, 1.0f}) Box(m, {x * (H - 2.6f), 3.0f, z * (H - 2.6f)}, {2.5f, 3.0f, 2.5f});
   return m;
 }
 
@@ -369,9 +369,9 @@ void WriteBoardDesigns(const std::filesystem::path& root) {
   jpeg("white11b.jpg", Polished(sandstone, sandLow, sandHigh));
   jpeg("black11b.jpg", Polished(slate, slateLow, slateHigh));
   jpeg("board4.jpg", Ashlar(N, {0.62f, 0.58f, 0.52f}, {0.3f, 0.28f, 0.25f}, 1108, 4, 2));
-  // Design 5, "Leather": cream and oxblood leather squares, a tufted brown rim.
-  jpeg("white9.jpg", LeatherSquare(N, {0.9f, 0.82f, 0.66f}, {0.55f, 0.42f, 0.28f}, 1109));
-  jpeg("black9.jpg", LeatherSquare(N, {0.36f, 0.12f, 0.1f}, {0.82f, 0.7f, 0.5f}, 1110));
+  // Design 5, "Leather": camel and dark chocolate leather squares, a tufted brown rim.
+  jpeg("white9.jpg", LeatherSquare(N, {0.88f, 0.7f, 0.46f}, {0.5f, 0.36f, 0.2f}, 1109));
+  jpeg("black9.jpg", LeatherSquare(N, {0.22f, 0.13f, 0.08f}, {0.78f, 0.64f, 0.42f}, 1110));
   jpeg("border8.jpg", Tufted(N, {0.42f, 0.24f, 0.13f}, 1111, 4));
   // Design 6, "Dungeon": pale and dark flagstones with moss, an old plank frame.
   const Color moss{0.25f, 0.32f, 0.14f};

@@ -52,6 +52,7 @@
 #include "scene/terrain.h"
 #include "scene/xobject.h"
 #include "game3d/scene_state.h"
+#include "tools/scene-viewer/design_sheet.h"
 #include "tools/scene-viewer/figure_scene.h"
 #include "tools/scene-viewer/model_scenes.h"
 
@@ -455,6 +456,7 @@ const SceneEntry kScenes[] = {
     {"skinned", &viewer::BuildSkinned},
     {"cal3d", &viewer::BuildCal3D},
     {"water", &viewer::BuildWater},
+    {"designs", &viewer::BuildDesignSheet},
 };
 
 const SceneEntry* FindScene(const std::string& name) {
