@@ -167,7 +167,7 @@ Picture Flagstone(const Field& heights, Color low, Color high, Color stain, std:
 // The same stone, polished: smoother, with more contrast and a faint gloss.
 Picture Polished(const Field& heights, Color low, Color high) {
   return Paint(heights.width, [&](float u, float v) {
-    const int x = int(u * float(heights.width)), y = int(v * float(heights.height));  // the pixel itself
+    const int x = int(u * float(heights.width)), y = int(v * float(heights.height));
     float h = (heights.wrapped(x - 1, y) + heights.wrapped(x + 1, y) + heights.wrapped(x, y - 1) +
                heights.wrapped(x, y + 1) + heights.at(x, y)) / 5.0f;
     h = std::clamp((h - 0.5f) * 1.5f + 0.5f, 0.0f, 1.0f);
