@@ -75,6 +75,12 @@ const ModelCase models[] = {
     {"Data/kaiking.x", 1, 0.25f, 0.68f, 0.8f, 0.45f, true},
     {"Data/brett1.x", 1, 0.052f, 0.2f, 0.5f, 7.0f, true},
     {"Data/brett6.x", 1, 0.052f, 0.2f, 0.5f, 7.0f, true},
+    {"Data/brett2.x", 2, 0.052f, 0.2f, 0.5f, 6.77f, true},
+    {"Data/brett3.x", 2, 0.052f, 0.2f, 0.5f, 6.77f, true},
+    {"Data/brett4.x", 1, 0.052f, 0.2f, 0.5f, 6.77f, true},
+    {"Data/brett5.x", 1, 0.052f, 0.2f, 0.5f, 6.77f, true},
+    {"Data/brett7.x", 1, 0.052f, 0.2f, 0.5f, 6.77f, true},
+    {"Data/brett8.x", 1, 0.052f, 0.2f, 0.5f, 6.77f, true},
     {"Data/dome.x", 1, 1.0f, 50.0f, 70.0f, 100.01f, false},
     {"Test/box.x", 1, 1.0f, 2.0f, 2.0f, 2.0f, true},
     {"Test/twomat.x", 2, 1.0f, 3.0f, 3.0f, 4.5f, true},
@@ -256,6 +262,49 @@ TEST_F(AssetModels, NewSetsKeepToTheTriangleBudget) {
     }
 }
 
+// The board lies on a base's sunken field, framed by its rim: in every environment with a base
+// (board scale, base scale) the field is as wide as the board, 11 cells of 2.7 at the board scale.
+TEST_F(AssetModels, BoardBasesFrameTheBoard) {
+  const std::pair<float, float> environments[] = {{0.2f, 0.052f}, {0.25f, 0.065f}, {0.45f, 0.116f}};
+  for (const char* file : {"Data/brett2.x", "Data/brett3.x", "Data/brett4.x", "Data/brett5.x", "Data/brett7.x",
+                           "Data/brett8.x"}) {
+    SCOPED_TRACE(file);
+    Loaded m = Load(file);
+    auto upward = [&](std::size_t f) {
+      D3DXVECTOR3 n = FaceNormal(m, f);
+      return n.y > 0.999f * D3DXVec3Length(&n);
+    };
+    // The field: the upward face over the middle.
+    float field = -1e9f;
+    for (std::size_t f = 0; f < m.indices.size() / 3; ++f) {
+      if (!upward(f)) continue;
+      float lowX = 1e9f, highX = -1e9f, lowZ = 1e9f, highZ = -1e9f;
+      for (std::size_t k = 0; k < 3; ++k) {
+        const D3DXVECTOR3& p = m.positions[m.indices[3 * f + k]];
+        lowX = std::min(lowX, p.x), highX = std::max(highX, p.x), lowZ = std::min(lowZ, p.z), highZ = std::max(highZ, p.z);
+      }
+      if (lowX < 0 && highX > 0 && lowZ < 0 && highZ > 0) field = std::max(field, m.positions[m.indices[3 * f]].y);
+    }
+    ASSERT_GT(field, 0.0f);
+    // Sunken below a rim, so the board sits in a frame.
+    EXPECT_GT(m.max.y - field, 0.3f);
+    float half = 0;
+    for (std::size_t f = 0; f < m.indices.size() / 3; ++f)
+      if (upward(f) && std::fabs(m.positions[m.indices[3 * f]].y - field) < 1e-3f)
+        for (std::size_t k = 0; k < 3; ++k) {
+          const D3DXVECTOR3& p = m.positions[m.indices[3 * f + k]];
+          half = std::max({half, std::fabs(p.x), std::fabs(p.z)});
+        }
+    for (const auto& [boardScale, baseScale] : environments) {
+      const float board = 11 * 2.7f * boardScale;
+      EXPECT_NEAR(2 * half * baseScale, board, 0.02f * board) << "board scale " << boardScale;
+    }
+    // The same size as the other bases: 130 units square.
+    EXPECT_NEAR(m.max.x - m.min.x, 130.0f, 0.5f);
+    EXPECT_NEAR(m.max.z - m.min.z, 130.0f, 0.5f);
+  }
+}
+
 TEST_F(AssetModels, KnightsLookAlongMinusZ) {
   // Turned by the scene's yaw of pi for White and 0 for Black, both knights face the opponent:
   // the muzzle, the head's farthest point from the axis, lies on the -z side above the base.
@@ -319,6 +368,13 @@ TEST_F(AssetModels, DomeIsSeenFromInsideAndTextured) {
 TEST_F(AssetModels, TextureNamesOfTheModels) {
   EXPECT_EQ(Load("Data/brett1.x").textures, std::vector<std::string>{"tex1.jpg"});
   EXPECT_EQ(Load("Data/brett6.x").textures, std::vector<std::string>{""});
+  // The bases name their design's texture; the marble one, whose design names none, a marble.
+  EXPECT_EQ(Load("Data/brett8.x").textures, std::vector<std::string>{"test1.jpg"});
+  EXPECT_EQ(Load("Data/brett4.x").textures, std::vector<std::string>{"marble15.jpg"});
+  EXPECT_EQ(Load("Data/brett5.x").textures, std::vector<std::string>{"board4.jpg"});
+  EXPECT_EQ(Load("Data/brett7.x").textures, std::vector<std::string>{"bPlatte4.jpg"});
+  EXPECT_EQ(Load("Data/brett3.x").textures, (std::vector<std::string>{"rahmen2.jpg", ""}));
+  EXPECT_EQ(Load("Data/brett2.x").textures, (std::vector<std::string>{"bucket.jpg", ""}));
   EXPECT_EQ(Load("Test/box.x").textures, std::vector<std::string>{"box.tga"});
   EXPECT_EQ(Load("Data/koenig0.x").textures, std::vector<std::string>{""});
 }

@@ -120,6 +120,32 @@ const PictureCase pictures[] = {
     {"Textures/glanz1.dds", ImageFileKind::DDS, 64, 64, true, false},
     {"Textures/2.dds", ImageFileKind::DDS, 64, 64, true, false},
     {"Textures/1.dds", ImageFileKind::DDS, 64, 64, true, false},
+    // The board designs' squares and base textures.
+    {"Textures/white2.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/black2.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/test1.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/white4.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/black4.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/white11.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/black11.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/white11b.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/black11b.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/board4.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/white9.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/black9.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/border8.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/white6.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/black6.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/rahmen2.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/white5.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/black5.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/bucket.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/white7.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/black7.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/bPlatte4.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/white8.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/black8.jpg", ImageFileKind::JPG, 256, 256, false, false},
+    {"Textures/rahmen6.jpg", ImageFileKind::JPG, 256, 256, false, false},
     {"Test/box.tga", ImageFileKind::TGA, 64, 64, false, true},
     {"Test/grid.dds", ImageFileKind::DDS, 32, 32, false, false},
 };
@@ -222,7 +248,7 @@ TEST(AssetPictures, TiledTexturesHaveNoSeams) {
   for (const char* file : {"Textures/white1.jpg", "Textures/black1.jpg", "Textures/tex1.jpg", "Textures/white0.jpg",
                            "Textures/white3a.jpg", "Textures/env41.jpg", "Textures/env41n.jpg",
                            "Textures/marble13.jpg", "Textures/eisen.jpg", "Textures/stonebb.jpg",
-                           "Textures/glass1.jpg", "Textures/1024a.jpg", "Textures/gold2.jpg"}) {
+                           "Textures/glass1.jpg", "Textures/1024a.jpg", "Textures/gold2.jpg", "Textures/white2.jpg", "Textures/black2.jpg", "Textures/test1.jpg", "Textures/white4.jpg", "Textures/black4.jpg", "Textures/white11.jpg", "Textures/black11.jpg", "Textures/white11b.jpg", "Textures/black11b.jpg", "Textures/board4.jpg", "Textures/white9.jpg", "Textures/black9.jpg", "Textures/border8.jpg", "Textures/white6.jpg", "Textures/black6.jpg", "Textures/rahmen2.jpg", "Textures/white5.jpg", "Textures/black5.jpg", "Textures/bucket.jpg", "Textures/white7.jpg", "Textures/black7.jpg", "Textures/bPlatte4.jpg", "Textures/white8.jpg", "Textures/black8.jpg", "Textures/rahmen6.jpg"}) {
     SCOPED_TRACE(file);
     DecodedPicture p = Decode(file);
     EXPECT_LT(SeamRatio(p.levels[0], true), 2.0);
@@ -230,6 +256,24 @@ TEST(AssetPictures, TiledTexturesHaveNoSeams) {
   }
   // The dome's texture wraps around the horizon.
   EXPECT_LT(SeamRatio(Decode("Textures/sky3.jpg").levels[0], true), 2.0);
+}
+
+// The design's squares are also the 2D board's: light and dark must stay far apart in brightness.
+TEST(AssetPictures, LightAndDarkSquaresOfEveryDesignStandApart) {
+  const char* pairs[][2] = {{"white1", "black1"},   {"white2", "black2"},   {"white3a", "black3a"},
+                            {"white4", "black4"},   {"white11", "black11"}, {"white11b", "black11b"},
+                            {"white9", "black9"},   {"white6", "black6"},   {"white5", "black5"},
+                            {"white7", "black7"},   {"white8", "black8"}};
+  auto brightness = [](const std::string& name) {
+    const DecodedPicture p = Decode("Textures/" + name + ".jpg");
+    double sum = 0;
+    for (std::uint32_t c : p.levels[0].pixels) sum += 0.3 * Red(c) + 0.59 * Green(c) + 0.11 * Blue(c);
+    return sum / double(p.levels[0].pixels.size());
+  };
+  for (const auto& pair : pairs) {
+    SCOPED_TRACE(pair[0]);
+    EXPECT_GT(brightness(pair[0]) - brightness(pair[1]), 80.0);
+  }
 }
 
 // Along each of the twelve edges of the sky box, the border texels of the two faces that meet

@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "tools/assetgen/board_designs.h"
 #include "tools/assetgen/dialog_pictures.h"
 #include "tools/assetgen/files.h"
 #include "tools/assetgen/heightmaps.h"
@@ -36,6 +37,7 @@ const Writer writers[] = {
     {"materials", korvane::assetgen::WriteMaterials},
     {"models", korvane::assetgen::WriteModels},
     {"sets", korvane::assetgen::WriteSets},
+    {"designs", korvane::assetgen::WriteBoardDesigns},
     {"md2figures", korvane::assetgen::WriteMD2Figures},
     {"widgetpictures", korvane::assetgen::WriteWidgetPictures},
     {"dialogpictures", korvane::assetgen::WriteDialogPictures},

@@ -62,6 +62,7 @@
 #include "game3d/scene_state.h"
 #include "tools/scene-viewer/contact_sheets.h"
 #include "tools/scene-viewer/effect_scenes.h"
+#include "tools/scene-viewer/design_sheet.h"
 #include "tools/scene-viewer/figure_scene.h"
 #include "tools/scene-viewer/material_sheet.h"
 #include "tools/cli/command_line.h"
@@ -506,6 +507,7 @@ const SceneEntry kScenes[] = {
     {"water", &viewer::BuildWater},
     {"images", &viewer::BuildImages},
     {"sets", &viewer::BuildSetsSheet},
+    {"designs", &viewer::BuildDesignSheet},
 };
 
 const SceneEntry* FindScene(const std::string& name) {
@@ -565,7 +567,7 @@ const char kUsage[] =
     "Shows a scene through the 3D engine in a window (an X display is needed).\n"
     "  --scene NAME       empty (the default), texture, boxes, effects, pieces, lit-pieces,\n"
     "                     board, mirror, goblin, figures, pieceset, materials, strips, sets,\n"
-    "                     skinned, cal3d, water, images\n"
+    "                     designs, skinned, cal3d, water, images\n"
     "  --texture PICTURE  the picture of the texture scene (default white1.jpg; naming one picks\n"
     "                     that scene): a name in the program's Textures/ or Test/ folder, or a\n"
     "                     file\n"
