@@ -11,6 +11,7 @@ source_dir=$1 program=$2; shift 2
 # Complete-object constructors and destructors (C1, D1) are aliases whose line nm misreads; their
 # base-object twins (C2, D2) carry the same place.
 for object in "$@"; do
+  [[ $object == *.o ]] || continue  # a precompiled header is listed among the objects too
   nm --defined-only --line-numbers "$object" | awk -F'\t' -v src="$source_dir/" '
     $2 != "" {
       split($1, f, " ")

@@ -52,12 +52,13 @@ function(korvane_tests prefix)
     # Test code needs neither speed nor full debug information; line tables still give
     # failures and sanitizer reports their lines. Halves the test files' compile time.
     target_compile_options(${lib} PRIVATE -Og -g1)
-    # Nearly all of a test file's compile time is spent on the GoogleTest, Qt and standard
-    # headers: with clang they are precompiled once per program (with its support files) and
-    # every test file of it reuses them, so the flags of both must stay the same. (gcc's
-    # precompiled header of them is 170 MB and saves nothing.)
+    # Most of a test file's compile time is spent on headers: with clang, GoogleTest and the
+    # standard headers are precompiled once per program (with its support files) and every test
+    # file of it reuses them, so the flags of both must stay the same. (gcc's precompiled
+    # headers are large and slower to load than light test files are to compile.)
     if(KORVANE_TEST_PCH)
       target_precompile_headers(${lib} PRIVATE ${KORVANE_TEST_HEADERS})
+      korvane_test_pch_flags(${lib})
     endif()
     set(program ${${kind}_program})
     add_executable(${program})
@@ -72,6 +73,7 @@ function(korvane_tests prefix)
       target_compile_options(${unit} PRIVATE -Og -g1)
       if(KORVANE_TEST_PCH)
         target_precompile_headers(${unit} REUSE_FROM ${lib})
+        korvane_test_pch_flags(${unit})
       endif()
       target_link_libraries(${program} PRIVATE ${unit})
       list(APPEND units "${base}=${unit}")
@@ -89,12 +91,25 @@ function(korvane_tests prefix)
   cmake_language(EVAL CODE "cmake_language(DEFER CALL korvane_tests_own_flags [==[${sources}]==])")
 endfunction()
 
-# The headers precompiled for every test program (clang only): what most test files include.
+# The headers precompiled for every test program (clang only): GoogleTest and the standard
+# headers most test files include. Not Qt: its keyword macros (slots, signals, emit) would reach
+# files that never include it.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   option(KORVANE_TEST_PCH "Precompile the common headers of the test files" ON)
 endif()
-set(KORVANE_TEST_HEADERS <gtest/gtest.h> <QImage> <QWidget> <filesystem> <fstream> <functional>
-    <memory> <string> <vector>)
+set(KORVANE_TEST_HEADERS <gtest/gtest.h> <algorithm> <cmath> <cstdint> <cstring> <filesystem>
+    <fstream> <functional> <map> <memory> <sstream> <string> <vector>)
+
+# The compiler cache takes files built with a precompiled header only when told to trust it, and
+# the header must carry no time stamps.
+function(korvane_test_pch_flags target)
+  target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  if(CMAKE_CXX_COMPILER_LAUNCHER)
+    set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      ${CMAKE_CXX_COMPILER_LAUNCHER})
+  endif()
+endfunction()
 
 function(korvane_tests_own_flags)
   foreach(src IN LISTS ARGN)
