@@ -79,10 +79,14 @@ function(korvane_tests prefix)
       list(APPEND units "${base}=${unit}")
       list(APPEND objects $<TARGET_OBJECTS:${unit}>)
     endforeach()
-    # Two files' classes or inline functions of the same name would silently become one.
-    add_custom_command(TARGET ${program} POST_BUILD
-      COMMAND ${PROJECT_SOURCE_DIR}/cmake/check_odr.sh ${PROJECT_SOURCE_DIR} ${program} $<TARGET_OBJECTS:${lib}> ${objects}
-      COMMAND_EXPAND_LISTS VERBATIM)
+    # Two files' classes or inline functions of the same name would silently become one. Checked
+    # in the gcc build (the plain one, which CI builds first): nm reads gcc's line tables right,
+    # not always clang's, and the sources are the same in both builds.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      add_custom_command(TARGET ${program} POST_BUILD
+        COMMAND ${PROJECT_SOURCE_DIR}/cmake/check_odr.sh ${PROJECT_SOURCE_DIR} ${program} $<TARGET_OBJECTS:${lib}> ${objects}
+        COMMAND_EXPAND_LISTS VERBATIM)
+    endif()
     korvane_discover_tests(${program} "${units}")
   endforeach()
   # A file given flags of its own (set_source_files_properties) cannot use the shared
