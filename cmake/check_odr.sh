@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # check_odr.sh SOURCE_DIR PROGRAM OBJECT...: run after linking a test program made of several
-# test files.
+# test files; on a fault the program is removed, so that the next build links it again.
 # Fails when two of its objects define the same external inline symbol (a class of the same name,
 # its members, an inline function) at different places of the sources: the linker keeps one of
 # them for both files without a word. File-local helpers belong in an anonymous namespace.
@@ -21,7 +21,7 @@ for object in "$@"; do
       sub(/^.*\/\.\.\//, "", where)
       print f[3] "\t" where
     }'
-done | sort -u | awk -F'\t' -v program="$program" '
+done | sort -u | awk -F'\t' -v program="${program##*/}" '
   $1 == last && $2 != where { bad[$1] = bad[$1] "\n    " where "\n    " $2 }
   { last = $1; where = $2 }
   END {
@@ -32,4 +32,4 @@ done | sort -u | awk -F'\t' -v program="$program" '
       print "  " pretty bad[name] > "/dev/stderr"
     }
     exit n > 0
-  }'
+  }' || { rm -f "$program"; exit 1; }

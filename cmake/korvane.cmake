@@ -84,7 +84,8 @@ function(korvane_tests prefix)
     # not always clang's, and the sources are the same in both builds.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       add_custom_command(TARGET ${program} POST_BUILD
-        COMMAND ${PROJECT_SOURCE_DIR}/cmake/check_odr.sh ${PROJECT_SOURCE_DIR} ${program} $<TARGET_OBJECTS:${lib}> ${objects}
+        COMMAND ${PROJECT_SOURCE_DIR}/cmake/check_odr.sh ${PROJECT_SOURCE_DIR} $<TARGET_FILE:${program}>
+                $<TARGET_OBJECTS:${lib}> ${objects}
         COMMAND_EXPAND_LISTS VERBATIM)
     endif()
     korvane_discover_tests(${program} "${units}")
