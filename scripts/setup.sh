@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the program and the tests need; quick when all are there.
 set -euo pipefail
 PACKAGES=(
-  cmake g++ make ninja-build pkg-config ccache
+  cmake g++ make ninja-build pkg-config ccache lld
   qt6-base-dev libqt6opengl6-dev
   libgl-dev libegl-dev libglu1-mesa-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0
   libode-dev libjpeg62-turbo-dev libcal3d12-dev libopenal-dev

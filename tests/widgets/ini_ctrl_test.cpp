@@ -2,6 +2,9 @@
 // in-memory file, and string coding in every mode.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "platform/settings/paths.h"
 #include "platform/vcl/sysutils.h"
 #include "widgets/ini_ctrl.h"
@@ -43,7 +46,8 @@ TEST(IniCtrl, FileNamesResolveOnOurFolders) {
 
   TSknIniCtrl unnamed(nullptr);  // the program's own name with ".INI"
   std::string name = unnamed.ResolveIniName();
-  EXPECT_EQ(name, config + "/widgets_ini_ctrl_test.INI");
+  const std::string program = std::filesystem::read_symlink("/proc/self/exe").filename().string();
+  EXPECT_EQ(name, config + "/" + program + ".INI");
 }
 
 TEST(IniCtrl, InMemoryFileFollowsTheTarget) {

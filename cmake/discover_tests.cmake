@@ -1,0 +1,79 @@
+# Lists the cases of one test program that holds several test files (korvane_tests) and writes
+# them for ctest, each under the name it would have in a program of its own file:
+# <prefix>_<file>.<Suite>.<Case>. Included by ctest when the program is newer than the list.
+#   PROGRAM     the test program
+#   UNITS       <file base>=<prefix>_<file base>;... for every test file linked into it
+#   CTEST_FILE  the list to write
+#   GTEST_SCRIPT  CMake's GoogleTestAddTests.cmake
+#   WORKING_DIRECTORY, TIMEOUT   as for gtest_discover_tests
+# The names, the filter each case runs with and its properties come from CMake's own GoogleTest
+# discovery, called once per file with that file's cases as the filter.
+function(korvane_discover_tests)
+  cmake_parse_arguments("" "" "PROGRAM;CTEST_FILE;GTEST_SCRIPT;WORKING_DIRECTORY;TIMEOUT" "UNITS" ${ARGN})
+  set(PROGRAM "${_PROGRAM}")
+  set(UNITS "${_UNITS}")
+  set(CTEST_FILE "${_CTEST_FILE}")
+  set(WORKING_DIRECTORY "${_WORKING_DIRECTORY}")
+  set(TIMEOUT "${_TIMEOUT}")
+  include("${_GTEST_SCRIPT}")
+  if(NOT COMMAND gtest_discover_tests_impl)
+    message(FATAL_ERROR "discover_tests.cmake: this CMake has no gtest_discover_tests_impl")
+  endif()
+
+  # Which file defines each case: gtest writes it into the JSON list.
+  set(json_file "${CTEST_FILE}.json")
+  execute_process(
+    COMMAND "${PROGRAM}" --gtest_list_tests "--gtest_output=json:${json_file}"
+    WORKING_DIRECTORY "${WORKING_DIRECTORY}" TIMEOUT ${TIMEOUT}
+    OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE result)
+  if(NOT result EQUAL 0 OR NOT EXISTS "${json_file}")
+    message(FATAL_ERROR "Listing the tests of ${PROGRAM} failed (${result}):\n${output}")
+  endif()
+  file(READ "${json_file}" json)
+  file(REMOVE "${json_file}")
+
+  foreach(unit IN LISTS UNITS)
+    string(REGEX REPLACE "=.*" "" base "${unit}")
+    list(APPEND bases ${base})
+    set(filter_${base})
+  endforeach()
+  string(JSON suites LENGTH "${json}" testsuites)
+  if(suites GREATER 0)
+    math(EXPR last_suite "${suites} - 1")
+    foreach(s RANGE ${last_suite})
+      string(JSON suite GET "${json}" testsuites ${s} name)
+      string(JSON cases LENGTH "${json}" testsuites ${s} testsuite)
+      math(EXPR last_case "${cases} - 1")
+      foreach(c RANGE ${last_case})
+        string(JSON case GET "${json}" testsuites ${s} testsuite ${c} name)
+        string(JSON file GET "${json}" testsuites ${s} testsuite ${c} file)
+        get_filename_component(base "${file}" NAME_WE)
+        if(NOT base IN_LIST bases)
+          message(FATAL_ERROR "${suite}.${case} of ${PROGRAM} is defined in ${file}, "
+                              "which is not one of the program's *_test.cpp files")
+        endif()
+        list(APPEND filter_${base} "${suite}.${case}")
+      endforeach()
+    endforeach()
+  endif()
+
+  set(parts)
+  foreach(unit IN LISTS UNITS)
+    string(REGEX REPLACE "=.*" "" base "${unit}")
+    string(REGEX REPLACE ".*=" "" name "${unit}")
+    if(NOT filter_${base})
+      continue()  # a file without cases
+    endif()
+    list(JOIN filter_${base} ":" filter)
+    set(part "${CTEST_FILE}.${name}")
+    set(flush_tests_MODE WRITE)
+    gtest_discover_tests_impl(
+      TEST_EXECUTABLE "${PROGRAM}" TEST_WORKING_DIR "${WORKING_DIRECTORY}"
+      TEST_PREFIX "${name}." TEST_FILTER "${filter}" TEST_LIST "${name}_TESTS"
+      CTEST_FILE "${part}" TEST_DISCOVERY_TIMEOUT ${TIMEOUT})
+    file(READ "${part}" text)
+    file(REMOVE "${part}")
+    string(APPEND parts "${text}")
+  endforeach()
+  file(WRITE "${CTEST_FILE}" "${parts}")
+endfunction()
