@@ -119,8 +119,9 @@ TEST_F(ToolRules, EveryProgramOfTheBuildIsInTheTable) {
   for (const auto& e : fs::directory_iterator(bin)) {
     const std::string name = e.path().filename().string();
     const bool program = e.is_regular_file() && (e.status().permissions() & fs::perms::owner_exec) != fs::perms::none;
+    // Test programs: one per test folder (tests_<folder>), the fuzz targets.
     const bool test = (name.size() > 5 && name.compare(name.size() - 5, 5, "_test") == 0) ||
-                      name.rfind("fuzz_", 0) == 0;
+                      name.rfind("tests_", 0) == 0 || name.rfind("fuzz_", 0) == 0;
     if (program && !test && !kTestHelpers.count(name)) {
       EXPECT_TRUE(listed.count(name)) << name << " is not in the table of programs";
     }
