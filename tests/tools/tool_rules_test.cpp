@@ -58,7 +58,8 @@ const Program kPrograms[] = {
 
 // Programs in the build's bin folder that belong to the tests (besides *_test and the fuzz
 // targets fuzz_*).
-const std::set<std::string> kTestHelpers = {"form_close_child"};
+// Helpers of tests, and the test program of asset-info's own folder (named after tools/asset-info).
+const std::set<std::string> kTestHelpers = {"form_close_child", "tools_asset_info"};
 
 // No display and no platform chosen: what a user has on a text console or over plain ssh.
 const std::vector<std::pair<std::string, std::string>> kNoDisplay = {{"DISPLAY", ""},
