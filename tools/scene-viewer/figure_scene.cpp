@@ -83,6 +83,15 @@ int32_t BuildBoardTerrain(TEngine& engine) {
   lamp.SetAmbient(D3DCOLORVALUE{0, 0, 0, 1});  // the scene's own ambient only, so the lamp shades
   lamp.SetPosition(D3DXVECTOR3(-1.5f, 4, -2));
   lamp.Apply();
+  // The same lamp for the pieces lit per pixel: the lighting effects read the engine's light list.
+  TLightSource source{};
+  source.Position = D3DXVECTOR3(-1.5f, 4, -2);
+  source.Diffuse = source.Specular = D3DCOLORVALUE{1, 1, 1, 1};
+  source.Ambient = D3DCOLORVALUE{0, 0, 0, 1};
+  source.Radius = source.BaseRadius = 12;
+  source.Type = 1;
+  source.On = 1;
+  engine.LightSources = {source};
   return index;
 }
 
@@ -134,11 +143,19 @@ void BuildPieceSets(TEngine& engine, int white, int black) {
   for (auto& f : game3d::Figures)
     game3d::CreateFigures(f->Index, f->GetColor() == 1 ? game3d::WhitePieceSet : game3d::BlackPieceSet,
                           f->GetKind(), f->GetColor());
-  // Until the board designs dress them, .x pieces take the board's two woods.
+  // Until the board designs dress them, .x pieces take the board's two woods under a white
+  // material (the object's own grey one leaves the lit pieces dark).
+  D3DMATERIAL9 bright{};
+  bright.Diffuse = bright.Ambient = D3DCOLORVALUE{1, 1, 1, 1};
+  bright.Specular = D3DCOLORVALUE{0.5f, 0.5f, 0.5f, 1};
+  bright.Power = 20;
   for (auto& f : game3d::Figures)
-    if (f->ObjectIndex >= 0)
-      engine.Objects[std::size_t(f->ObjectIndex)]->SetTexture(
-          std::string(f->GetColor() == 1 ? "white1.jpg" : "black1.jpg"));
+    if (f->ObjectIndex >= 0) {
+      TD3DObject& piece = *engine.Objects[std::size_t(f->ObjectIndex)];
+      piece.SetTexture(std::string(f->GetColor() == 1 ? "white1.jpg" : "black1.jpg"));
+      piece.SetMaterial(bright);
+      piece.UseOwnMaterial = true;
+    }
   gGoblinFigure = -1;
   engine.OnFrame = FiguresFrame;
 }
