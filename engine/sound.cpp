@@ -215,6 +215,8 @@ void TD3DSound::Play(bool Restart, bool Loop, int32_t PlayVolume) {
 // ---- The engine's sound
 
 HRESULT TEngine::InitSound() {
+  // Once per engine: a second device would orphan the first with its buffer and sounds.
+  if (DirectSound) return S_OK;
   if (FAILED(DirectSoundCreate(nullptr, &DirectSound, nullptr)) || !DirectSound) {
     DirectSound = nullptr;
     return E_FAIL;

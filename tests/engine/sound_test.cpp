@@ -111,6 +111,19 @@ TEST_F(SoundTest, CreateSoundLoadsOnceAndKeepsTheVolumeForZero) {
   EXPECT_EQ(e.Sounds[a]->Volume, -10000);
 }
 
+TEST_F(SoundTest, ASecondInitKeepsTheDeviceAndItsSounds) {
+  TEngine& e = Start();
+  ASSERT_NE(e.DirectSound, nullptr);
+  Sound("a.wav", SineWave(50));
+  const int32_t a = e.CreateSound("a.wav", 0);
+  sound::IDirectSound* device = e.DirectSound;
+  sound::IDirectSoundBuffer* primary = e.PrimaryBuffer;
+  EXPECT_EQ(e.InitSound(), S_OK);
+  EXPECT_EQ(e.DirectSound, device);  // not a second device orphaning the first
+  EXPECT_EQ(e.PrimaryBuffer, primary);
+  EXPECT_TRUE(e.PlaySound(a, true, false, 0));
+}
+
 TEST_F(SoundTest, UnusableFilesGiveAnEntryThatPlaysNothing) {
   TEngine& e = Start();
   const std::vector<uint8_t> good = SineWave(20);

@@ -174,7 +174,7 @@ TEST_F(FigureListTest, TeachingModeMarksExactlyTheAttackedPiecesOfTheHumanSide) 
 
 // The per-model settings of the animated sets, row by row.
 TEST_F(FigureListTest, AnimatedModelsTakeTheirRowsSoundsScalesSpeedsAndEffects) {
-  ASSERT_EQ(engine_->InitSound(), S_OK) << "ALSOFT_DRIVERS=null gives a silent device";
+  ASSERT_NE(engine_->DirectSound, nullptr) << "ALSOFT_DRIVERS=null gives a silent device";
   struct Case {
     uint8_t kind, set;
     const char *move, *attack, *die;

@@ -111,8 +111,14 @@ TEST_F(PhysicsTest, AFigureNeverTouchesTheBodyOfAnEarlierWorld) {
   TFigur* f = AddPiece({2, 2}, KindBishop);
   CreatePhysics();
   ASSERT_NE(f->Geom, nullptr);
-  TheEngine->ClosePhysics();  // the world goes without the scene's tear-down
-  f->DestroyPhysics();        // must not touch the old handles
+  // The world ends without the scene's tear-down, its shapes and bodies with it; the figure
+  // still holds their handles and must not touch them (the sanitizers would see it).
+  dGeomDestroy(f->Geom);
+  dBodyDestroy(f->Body);
+  for (dGeomID* g : {&GroundPlane, &BoardBox, &TableBox, &ExtraBox})
+    if (*g) dGeomDestroy(*g), *g = nullptr;
+  TheEngine->ClosePhysics();
+  f->DestroyPhysics();
   EXPECT_EQ(f->Geom, nullptr);
   CreatePhysics();
   EXPECT_NE(f->Geom, nullptr);
