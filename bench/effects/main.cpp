@@ -17,6 +17,7 @@
 #include "engine/engine.h"
 #include "engine/object_lists.h"
 #include "platform/d3d9/null_backend.h"
+#include "bench/bench_window.h"
 #include "platform/vcl/vcl.h"
 #include "tools/cli/command_line.h"
 
@@ -114,16 +115,8 @@ void Frames(TEngine& e, int count, std::vector<double>& times) {
 
 int DrawFigure() {
   UseBackend(BackendKind::OpenGL);
-  auto* form = vcl::Application->CreateForm<vcl::TForm>();
-  form->SetBounds(0, 0, 800, 600);
-  form->SetClientWidth(800);
-  form->SetClientHeight(600);
-  auto* panel = new vcl::TPanel(form);
-  panel->SetParent(form);
-  panel->SetBevelOuter(vcl::bvNone);
-  panel->SetAlign(vcl::alClient);
-  form->Show();
-  vcl::Application->ProcessMessages();
+  vcl::TForm* form = nullptr;
+  vcl::TPanel* panel = bench::OpenBenchWindow(form);
   TheEngine = new TEngine;
   TEngine& e = *TheEngine;
   e.Init(panel);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "bench/bench_window.h"
 #include "platform/vcl/vcl.h"
 #include "scene/effect_file.h"
 #include "scene/env_mirror.h"
@@ -211,16 +212,8 @@ int main(int argc, char** argv) {
   int qtArgc = 1;
   vcl::Application->Initialize(qtArgc, argv);
   CheckStartup();
-  auto* form = vcl::Application->CreateForm<vcl::TForm>();
-  form->SetBounds(0, 0, 800, 600);
-  form->SetClientWidth(800);
-  form->SetClientHeight(600);
-  auto* panel = new vcl::TPanel(form);
-  panel->SetParent(form);
-  panel->SetBevelOuter(vcl::bvNone);
-  panel->SetAlign(vcl::alClient);
-  form->Show();
-  vcl::Application->ProcessMessages();
+  vcl::TForm* form = nullptr;
+  vcl::TPanel* panel = bench::OpenBenchWindow(form);
 
   TheEngine = new TEngine;
   TEngine& e = *TheEngine;
