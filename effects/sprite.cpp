@@ -2,47 +2,75 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
+#include "effects/screen_rules.h"
+#include "engine/assets.h"
 #include "engine/engine.h"
+#include "engine/object_lists.h"
 #include "platform/vcl/graphics.h"
 
 namespace korvane::engine {
 
+d3d9::IDirect3DTexture9* EngineTexture(int32_t Index) {
+  if (!TheEngine) return nullptr;
+  if (Index == -1) return TheEngine->DefaultTexture;
+  if (!IsValidIndex(TheEngine->Textures, Index)) return nullptr;
+  return TheEngine->Textures[std::size_t(Index)]->Texture;
+}
+
 // ---- TDXSprite
 
 HRESULT TDXSprite::RestoreDeviceObjects() {
-  Created = TheEngine && TheEngine->Device;
+  InvalidateDeviceObjects();
+  if (!TheEngine || !TheEngine->Device) return D3D_OK;
+  if (FAILED(d3dx9::D3DXCreateSprite(TheEngine->Device, &Sprite))) {
+    Sprite = nullptr;
+    return D3D_OK;
+  }
+  Sprite->SetWorldViewLH(nullptr, nullptr);  // screen pixels
   return D3D_OK;
 }
 
 HRESULT TDXSprite::InvalidateDeviceObjects() {
-  Created = false;
+  if (Sprite) Sprite->Release();
+  Sprite = nullptr;
   return D3D_OK;
+}
+
+void TDXSprite::Draw(d3d9::IDirect3DTexture9* Texture, const d3d9::RECT* SourceRect,
+                     const D3DXVECTOR3& Centre, const D3DXVECTOR3& Position, D3DCOLOR Colour) {
+  if (!Sprite || !Texture) return;
+  if (FAILED(Sprite->Begin(d3dx9::D3DXSPRITE_ALPHABLEND))) return;
+  Sprite->Draw(Texture, SourceRect, &Centre, &Position, Colour);
+  Sprite->End();
 }
 
 // ---- TD3DSprite
 
 TD3DSprite::TD3DSprite(float X, float Y, float ScaleX, float ScaleY, uint8_t APlacement,
                        int32_t AAlpha)
-    : Position(X, Y), Scale(ScaleX, ScaleY), Placement(APlacement), Alpha(AAlpha) {}
+    : Scale(ScaleX, ScaleY), Position(X, Y), Alpha(AAlpha), Placement(APlacement) {}
+
+int32_t TD3DSprite::AddAnimation(int32_t ATexture, uint8_t AMode, int8_t AFramesPerSecond,
+                                 int32_t AFrameCount, int32_t AColumns, int32_t ARows) {
+  int32_t w = 0, h = 0;
+  if (Animations.size() >= std::size_t(MaxAnimations) || AFrameCount > MaxAnimationFrames ||
+      AColumns < 1 || ARows < 1 || !EngineTextureSize(ATexture, w, h))
+    return -1;
+  TAnimation animation(ATexture, AFrameCount, AColumns, ARows);
+  animation.SetMode(AMode);
+  animation.SetFramesPerSecond(AFramesPerSecond);
+  FrameWidth = animation.FrameWidth;
+  FrameHeight = animation.FrameHeight;
+  Animations.push_back(std::move(animation));
+  SetScale(Scale.x, Scale.y);
+  return int32_t(Animations.size() - 1);
+}
 
 void TD3DSprite::SetScale(float X, float Y) {
   Scale = D3DXVECTOR2(X, Y);
-  const float w = float(FrameWidth) * X, h = float(FrameHeight) * Y;
-  switch (Placement) {
-    case 1: AnchorOffset = D3DXVECTOR2(-w / 2, -h / 2); break;
-    case 2:
-    case 13: AnchorOffset = D3DXVECTOR2(-w / 2, 0); break;
-    case 4: AnchorOffset = D3DXVECTOR2(-w, -h / 2); break;
-    case 5: AnchorOffset = D3DXVECTOR2(0, -h / 2); break;
-    case 6: AnchorOffset = D3DXVECTOR2(0, 0); break;
-    case 7: AnchorOffset = D3DXVECTOR2(0, -h); break;
-    case 9: AnchorOffset = D3DXVECTOR2(-w, -h); break;
-    case 10: AnchorOffset = D3DXVECTOR2(-w, 0); break;
-    case 12: AnchorOffset = D3DXVECTOR2(-w / 2, -h); break;
-    default: break;  // the anchor stays
-  }
+  SpriteAnchorOffset(Placement, float(FrameWidth), float(FrameHeight), X, Y, AnchorOffset.x,
+                     AnchorOffset.y);
 }
 
 void TD3DSprite::FrameSize(float& W, float& H) const {
@@ -56,10 +84,43 @@ void TD3DSprite::FrameSize(float& W, float& H) const {
 void TD3DSprite::GetBounds(float& Right, float& Left, float& Bottom, float& Top) const {
   float w = 0, h = 0;
   FrameSize(w, h);
-  Left = Position.x + AnchorOffset.x;
-  Top = Position.y + AnchorOffset.y;
-  Right = Left + std::nearbyint(w * Scale.x);
-  Bottom = Top + std::nearbyint(h * Scale.y);
+  const TSpriteBounds b =
+      SpriteBounds(Position.x, Position.y, AnchorOffset.x, AnchorOffset.y, w, h, Scale.x, Scale.y);
+  Right = b.Right;
+  Left = b.Left;
+  Bottom = b.Bottom;
+  Top = b.Top;
+}
+
+void TD3DSprite::Update() {
+  if (TimeStep == 0 && TheEngine) TimeStep = TheEngine->AvgFrameTime;
+}
+
+int32_t TD3DSprite::Render() {
+  if (CurrentAnimation < 0 || std::size_t(CurrentAnimation) >= Animations.size()) return 0;
+  Update();
+  TAnimation& animation = Animations[std::size_t(CurrentAnimation)];
+  animation.Advance();
+  const TTexelRect r = animation.GetSourceRect();
+  const d3d9::RECT source{r.Left, r.Top, r.Right, r.Bottom};
+  d3d9::IDirect3DDevice9* device = TheEngine ? TheEngine->Device : nullptr;
+  int32_t drawn = 0;
+  if (device) {
+    DWORD lighting = FALSE;
+    device->GetRenderState(D3DRS_LIGHTING, &lighting);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    if (TheEngine->SpriteRenderer) {
+      auto channel = [](int32_t v) { return std::clamp(v, 0, 255); };
+      TheEngine->SpriteRenderer->Draw(
+          EngineTexture(animation.Texture), &source, D3DXVECTOR3(0, 0, 0),
+          D3DXVECTOR3(Position.x + AnchorOffset.x, Position.y + AnchorOffset.y, 0),
+          D3DCOLOR_ARGB(channel(Alpha), channel(Red), channel(Green), channel(Blue)));
+      drawn = 4;
+    }
+    device->SetRenderState(D3DRS_LIGHTING, lighting);
+  }
+  AfterRender();
+  return drawn;
 }
 
 // ---- TScreenText
@@ -77,38 +138,37 @@ void TScreenText::FrameSize(float& W, float& H) const {
   H = float(BitmapHeight);
 }
 
+void TScreenText::Update() {
+  TD3DSprite::Update();
+  if (!TheEngine) return;
+  ScreenTextFade(TheEngine->GetTime() - CreationTime, Duration, FadeStep, TimeStep, FadeAlpha,
+                 Alpha);
+}
+
+void TScreenText::AfterRender() {
+  if (ScreenTextEnded(Alpha, FadeStep)) Dead = true;
+}
+
 namespace {
 
-// Places the picture beside the rendered text in T, growing T as the placement asks.
-void addPicture(vcl::TBitmap& T, const TTextPicture& picture) {
+// Joins the rendered text T and the picture into one bitmap as the placement asks. The
+// joined bitmap starts in the text's transparent colour, so what neither covers stays
+// transparent; the picture's own transparent pixels are left out.
+void addPicture(vcl::TBitmap& T, vcl::TColor key, const TTextPicture& picture) {
   vcl::TBitmap* P = picture.Graphic;
   if (!P || P->Empty()) return;
-  vcl::TBitmap B;
-  B.SetPixelFormat(vcl::pf16bit);
-  B.Canvas()->Brush()->SetColor(T.TransparentColor());
-  B.SetSize(P->Width(), P->Height());
-  B.Canvas()->Draw(0, 0, P);
-  const int tw = T.Width(), th = T.Height(), pw = P->Width(), ph = P->Height();
-  switch (picture.Placement) {
-    case 4:
-      T.SetSize(tw + pw, std::max(th, ph));
-      T.Canvas()->Draw(T.Width() - pw, (T.Height() - ph) / 2, &B);
-      break;
-    case 5:
-      B.SetSize(pw + tw, std::max(ph, th));
-      B.Canvas()->Draw(pw, (B.Height() - th) / 2, &T);
-      T.Assign(B);
-      break;
-    case 13:
-      B.SetSize(std::max(pw, tw), ph + th);
-      B.Canvas()->Draw((B.Width() - tw) / 2, ph, &T);
-      T.Assign(B);
-      break;
-    default:
-      T.SetSize(std::max(tw, pw), th + ph);
-      T.Canvas()->Draw((T.Width() - pw) / 2, T.Height() - ph, &B);
-      break;
-  }
+  const TPicturePlacement at =
+      PlacePictureBesideText(picture.Placement, T.Width(), T.Height(), P->Width(), P->Height());
+  vcl::TBitmap joined;
+  joined.SetPixelFormat(vcl::pf16bit);
+  joined.SetSize(at.Width, at.Height);
+  joined.Canvas()->Brush()->SetColor(key);
+  joined.Canvas()->FillRect(vcl::TRect(0, 0, at.Width, at.Height));
+  joined.Canvas()->Draw(at.TextX, at.TextY, &T);
+  joined.Canvas()->Draw(at.PictureX, at.PictureY, P);
+  T.Assign(joined);
+  T.SetTransparent(true);
+  T.SetTransparentColor(key);
 }
 
 }  // namespace
@@ -120,10 +180,10 @@ void TScreenText::SetText(const std::string& Text, const TTextPicture* Picture) 
   vcl::TBitmap T;
   T.SetPixelFormat(vcl::pf16bit);
   if (!TheEngine->MakeTxtBmp(TextInfo, T)) return;
-  if (Picture) addPicture(T, *Picture);
+  const vcl::TColor key = T.TransparentColor();
+  if (Picture) addPicture(T, key, *Picture);
 
   const std::string name = Text + "TxtIdx:" + std::to_string(EngineIndex);
-  const vcl::TColor key = T.TransparentColor();
   if (TextInfo.TextureIndex < 0)
     TextInfo.TextureIndex = TheEngine->CreateTextureFromBitmap(&T, name, true, key, false, Placement);
   else
@@ -131,12 +191,8 @@ void TScreenText::SetText(const std::string& Text, const TTextPicture* Picture) 
   BitmapWidth = T.Width();
   BitmapHeight = T.Height();
 
-  if (Animations.empty() && EngineTextureSize(TextInfo.TextureIndex, FrameWidth, FrameHeight)) {
-    TAnimation animation(TextInfo.TextureIndex, 1, 1, 1);
-    animation.Mode = 1;
-    animation.FramesPerSecond = 1;
-    Animations.push_back(std::move(animation));
-  }
+  // The animation takes over the texture's one reference.
+  if (Animations.empty()) AddAnimation(TextInfo.TextureIndex, 1, 1, 1, 1, 1);
   for (TAnimation& a : Animations) {
     int32_t w = 0, h = 0;
     if (!EngineTextureSize(a.Texture, w, h)) continue;  // a texture that could not be made

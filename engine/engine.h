@@ -354,10 +354,10 @@ class TEngine {
                            int32_t N1, int32_t N2, uint8_t Kind, float Size, uint8_t Flags,
                            const std::string& TextureName, float Transparency, int32_t Colour);
   // A text of one picture per character (kind 5); Lists: characters and image names, each
-  // comma-separated, joined by "|". V1, V2: half size of a character; V3 flat, V4 facing the
-  // camera, V5 alignment, V6 alpha.
-  int32_t CreateText3D(const std::string& Text, const D3DVECTOR& Position, int32_t V1,
-                       int32_t V2, uint8_t V3, uint8_t V4, bool Lit, const std::string& Lists,
+  // comma-separated, joined by "|" (a list without "|": -1, logged). V1, V2: half size of a
+  // character; V3 flat, V4 facing the camera, V5 alignment, V6 alpha.
+  int32_t CreateText3D(const std::string& Text, const D3DVECTOR& Position, float V1,
+                       float V2, uint8_t V3, uint8_t V4, bool Lit, const std::string& Lists,
                        bool FrustumCulled, uint8_t V5, int32_t V6);
   // A screen text at (X, Y) (kind 3); a screen text already standing exactly there only takes
   // the new text and its index is returned. Duration in seconds, -1 forever. With

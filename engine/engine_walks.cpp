@@ -124,15 +124,11 @@ void TEngine::RenderScene(uint8_t Mode, TKindSet Skip) {
       if (image->Finished) DeleteObject(KindImage, int32_t(i));
     }
   }
-  // 4. 3D texts (5), Modes 0 and 1; a finished text is deleted.
+  // 4. 3D texts (5), Modes 0 and 1; a text draws only while visible.
   if (Mode != 2 && !(Skip & KindBit(KindText3D))) {
     setIdentityWorld(Device);
-    for (std::size_t i = 0; i < Texts3D.size(); ++i) {
-      TD2DText* text = Texts3D[i];
-      if (!text) continue;
-      text->Render();
-      if (text->Finished) DeleteObject(KindText3D, int32_t(i));
-    }
+    for (TD2DText* text : Texts3D)
+      if (text) DrawnCount += text->Render();
   }
   // 5. Boxes (9), Modes 0 and 1; a box marked for deletion is deleted.
   if (Mode != 2 && !(Skip & KindBit(KindBox))) {

@@ -114,12 +114,19 @@ int32_t TEngine::CreateImageArray(const D3DVECTOR& V1, const D3DVECTOR& V2, cons
   return slot;
 }
 
-int32_t TEngine::CreateText3D(const std::string& Text, const D3DVECTOR& Position, int32_t V1,
-                              int32_t V2, uint8_t V3, uint8_t V4, bool Lit,
+int32_t TEngine::CreateText3D(const std::string& Text, const D3DVECTOR& Position, float V1,
+                              float V2, uint8_t V3, uint8_t V4, bool Lit,
                               const std::string& Lists, bool FrustumCulled, uint8_t V5,
                               int32_t V6) {
   const int32_t slot = TakeSlot(*this, KindText3D, Texts3D);
-  auto* text = new TD2DText(Lists, Position, float(V1), float(V2), V3 != 0, V4 != 0, V5, V6);
+  TD2DText* text = nullptr;
+  try {
+    text = new TD2DText(Lists, Position, V1, V2, V3 != 0, V4 != 0, V5, V6);
+  } catch (const std::exception& error) {
+    Log(error.what());
+    GiveBackSlot(Texts3D, slot);
+    return -1;
+  }
   Texts3D[std::size_t(slot)] = text;
   text->SetLighting(Lit);
   text->SetText(Text);

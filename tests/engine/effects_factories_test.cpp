@@ -183,11 +183,12 @@ TEST_F(EffectFactoryTest, ImageFieldsByKindAndTheirMissingTexture) {
 
 TEST_F(EffectFactoryTest, Text3DHandsItsValuesOn) {
   TEngine& e = Start();
-  const int32_t i =
-      e.CreateText3D("A B", D3DVECTOR{1, 0, 0}, 3, 4, 1, 0, true, "A,B|fa,fb", true, 5, 200);
+  WriteFile("Textures/fa.jpg", JpegBytes(16, 16));
+  const int32_t i = e.CreateText3D("A B", D3DVECTOR{1, 0, 0}, 0.06f, 0.25f, 1, 0, true,
+                                   "A,B|fa,fb", true, 5, 200);
   const TD2DText& t = *e.Texts3D[std::size_t(i)];
-  EXPECT_FLOAT_EQ(t.HalfWidth, 3);
-  EXPECT_FLOAT_EQ(t.HalfHeight, 4);
+  EXPECT_FLOAT_EQ(t.HalfWidth, 0.06f);  // singles: the board's labels are 0.06 wide
+  EXPECT_FLOAT_EQ(t.HalfHeight, 0.25f);
   EXPECT_TRUE(t.Flat);
   EXPECT_FALSE(t.FaceCamera);
   EXPECT_EQ(t.Alignment, 5);
@@ -195,8 +196,16 @@ TEST_F(EffectFactoryTest, Text3DHandsItsValuesOn) {
   EXPECT_TRUE(t.Lit);
   EXPECT_TRUE(t.FrustumTest);
   EXPECT_TRUE(t.Visible);
-  EXPECT_EQ(t.GlyphImages, (std::vector<std::string>{"fa.jpg", "fb.jpg"}));
+  ASSERT_EQ(t.Glyphs.size(), 2u);
+  ASSERT_GE(t.Glyphs[0].Texture, 0);
+  EXPECT_EQ(e.Textures[std::size_t(t.Glyphs[0].Texture)]->GetName(), "fa.jpg");
+  EXPECT_EQ(t.Glyphs[1].Texture, -1);  // fb.jpg is missing
   EXPECT_TRUE(e.DeleteObject(KindText3D, i));
+
+  // A list without images is refused, its slot left free.
+  EXPECT_EQ(e.CreateText3D("A", D3DVECTOR{}, 1, 1, 0, 0, false, "A,B", false, 0, 0), -1);
+  EXPECT_EQ(CountEntries(e.Texts3D), 0);
+  EXPECT_NE(EngineLog().find("\"A,B\""), std::string::npos);
 }
 
 TEST_F(EffectFactoryTest, TextureFontIsFreedWhenItsTextureIsMissing) {
@@ -308,30 +317,28 @@ TEST_F(EffectFactoryTest, FinishedSystemIsDrawnOnceMoreThenItsSlotFreed) {
 
 TEST_F(EffectFactoryTest, PassesDrawTextsAndParticlesOpaqueAndImagesByTransparency) {
   TEngine& e = Start();
-  // Which pass visits an entry shows in its deletion: each is marked finished.
+  // Which pass visits an image or particle system shows in its deletion: each is marked
+  // finished. A text is never deleted by a pass; its drawn vertices show the visit.
   const auto fill = [&] {
     e.Images = {nullptr, nullptr};
     const int32_t opaque = Image("pic.jpg"), clear = Image("pic.jpg", 0.5f);
     e.Images[std::size_t(opaque)]->Finished = true;
     e.Images[std::size_t(clear)]->Finished = true;
-    e.Texts3D[std::size_t(e.CreateText3D("A", D3DVECTOR{}, 1, 1, 0, 0, false, "A|a", false, 0, 0))]
-        ->Finished = true;
     e.ParticleSystems[std::size_t(e.CreateParticleEffect(D3DVECTOR{}, 5, 0, nullptr, 1))]->Done =
         true;
   };
   const struct {
     uint8_t mode;
-    int images, texts, systems;  // left after the pass
-  } cases[] = {{0, 0, 0, 0}, {1, 1, 0, 0}, {2, 1, 1, 1}};
+    int images, systems;  // left after the pass
+    int32_t textVertices;
+  } cases[] = {{0, 0, 0, 4}, {1, 1, 0, 4}, {2, 1, 1, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(int(c.mode));
     fill();
     // Images draw: the pass runs inside a scene.
     ASSERT_EQ(e.Device->BeginScene(), D3D_OK);
     e.RenderScene(c.mode, 0);
-    e.Device->EndScene();
     EXPECT_EQ(e.CountObjects(KindImage), c.images);
-    EXPECT_EQ(CountEntries(e.Texts3D), c.texts);
     EXPECT_EQ(e.CountObjects(KindParticleSystem), c.systems);
     if (c.mode == 1) {  // the transparent image is the one left
       for (TD3DImage* i : e.Images) {
@@ -342,11 +349,16 @@ TEST_F(EffectFactoryTest, PassesDrawTextsAndParticlesOpaqueAndImagesByTransparen
     }
     e.DeleteLoggedObjects();
     for (auto* i : e.Images) delete i;
-    for (auto* t : e.Texts3D) delete t;
     for (auto* s : e.ParticleSystems) delete s;
     e.Images.clear();
-    e.Texts3D.clear();
     e.ParticleSystems.clear();
+
+    const int32_t text = e.CreateText3D("A", D3DVECTOR{}, 1, 1, 0, 0, false, "A|a", false, 0, 0);
+    e.DrawnCount = 0;
+    e.RenderScene(c.mode, 0);
+    e.Device->EndScene();
+    EXPECT_EQ(e.DrawnCount, c.textVertices);
+    EXPECT_TRUE(e.DeleteObject(KindText3D, text));
   }
 }
 
@@ -359,7 +371,9 @@ TEST_F(EffectFactoryTest, OverlaysCountFontsAndSpritesAndDeleteTheFinished) {
   e.TextureFonts[std::size_t(font)]->Finished = true;
   TextAt(text).Dead = true;
   e.DrawnCount = 0;
+  ASSERT_EQ(e.Device->BeginScene(), D3D_OK);  // the overlays draw
   EXPECT_TRUE(e.RenderOverlays());
+  e.Device->EndScene();
   EXPECT_EQ(e.DrawnCount, 2 * 6 + 2 * 4);
   EXPECT_EQ(e.TextureFonts[std::size_t(font)], nullptr);
   EXPECT_EQ(e.Sprites[std::size_t(text)], nullptr);
@@ -374,12 +388,15 @@ TEST_F(EffectFactoryTest, LostDeviceAndCleanupWalkTheNewLists) {
   e.CreateBackground("sky.jpg", 0, 1, false, 0);
   e.CreateParticleEffect(D3DVECTOR{}, 0, 0, nullptr, 1);
   EXPECT_EQ(e.InvalidateDeviceObjects(), D3D_OK);
-  EXPECT_FALSE(e.SpriteRenderer->Created);
+  EXPECT_EQ(e.SpriteRenderer->Sprite, nullptr);
   EXPECT_EQ(e.RestoreDeviceObjects(), D3D_OK);
-  EXPECT_TRUE(e.SpriteRenderer->Created);
+  EXPECT_NE(e.SpriteRenderer->Sprite, nullptr);
 
   // A font whose texture went away stops the restore with a failure.
-  e.TextureFonts[0]->FontTexture = "gone.jpg";
+  TD3DTextureFont& font = *e.TextureFonts[0];
+  e.DeleteObject(KindTexture, font.TextureIndex);
+  font.TextureIndex = -1;
+  font.FontTexture = "gone.jpg";
   EXPECT_LT(e.RestoreDeviceObjects(), 0);
 
   e.Cleanup();
