@@ -35,7 +35,7 @@ TSpriteBounds SpriteBounds(float X, float Y, float AnchorX, float AnchorY, float
 
 void ScreenTextFade(double Age, double Duration, int32_t FadeStep, double TimeStep,
                     float& FadeAlpha, int32_t& Alpha) {
-  if (!(Duration > -1 && Age > Duration)) return;
+  if (!ScreenTextExpired(Age, Duration)) return;
   if (FadeStep < 0 && FadeAlpha >= 0) {
     FadeAlpha = std::clamp(float(FadeAlpha + double(FadeStep) * TimeStep), 0.0f, 255.0f);
     Alpha = int32_t(std::nearbyint(FadeAlpha));

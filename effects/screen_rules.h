@@ -37,8 +37,14 @@ TSpriteBounds SpriteBounds(float X, float Y, float AnchorX, float AnchorY, float
 // even) and a FadeStep of 0 or more sets Alpha to 0 at once. Before, nothing changes.
 void ScreenTextFade(double Age, double Duration, int32_t FadeStep, double TimeStep,
                     float& FadeAlpha, int32_t& Alpha);
-// After a draw: a text whose alpha is 0 and that fades (or has no fade step) has ended.
-inline bool ScreenTextEnded(int32_t Alpha, int32_t FadeStep) { return Alpha == 0 && FadeStep <= 0; }
+// After a draw: a text whose alpha is 0 has ended when it fades (or has no fade step), and
+// also when its duration has passed (Expired): a positive fade step vanishes it then, and an
+// invisible text is not kept for ever.
+inline bool ScreenTextEnded(int32_t Alpha, int32_t FadeStep, bool Expired) {
+  return Alpha == 0 && (FadeStep <= 0 || Expired);
+}
+// Whether the duration (-1 forever) has passed at Age seconds.
+inline bool ScreenTextExpired(double Age, double Duration) { return Duration > -1 && Age > Duration; }
 
 // Where a text bitmap TextW x TextH and a picture PicW x PicH stand in the joined bitmap for
 // the picture's placement: 4 right of the text (vertically centred), 5 left (the text centred),

@@ -146,7 +146,8 @@ void TScreenText::Update() {
 }
 
 void TScreenText::AfterRender() {
-  if (ScreenTextEnded(Alpha, FadeStep)) Dead = true;
+  const bool expired = TheEngine && ScreenTextExpired(TheEngine->GetTime() - CreationTime, Duration);
+  if (ScreenTextEnded(Alpha, FadeStep, expired)) Dead = true;
 }
 
 namespace {

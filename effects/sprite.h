@@ -117,7 +117,7 @@ class TScreenText : public TD3DSprite {
   void SetText(const std::string& Text, const TTextPicture* Picture);
   // The fade once the duration has passed (see ScreenTextFade).
   void Update() override;
-  // Dead once the alpha is 0 with a fade step of 0 or less.
+  // Dead once the alpha is 0 with a fade step of 0 or less, or after the duration.
   void AfterRender() override;
 
   int32_t FadeStep = 0;

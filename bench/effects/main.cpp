@@ -4,6 +4,9 @@
 //   images-draw    200 animated billboard images in blend mode 1 drawn in a frame at 800 x 600
 //                  on the OpenGL device (needs an X display): the frame with them less the
 //                  empty frame, medians (goal 2 ms on 8 cores)
+//   texts-draw     the board's 32 labels, three screen texts and a texture-font text drawn in a
+//                  frame, the same way (goal 1 ms on 8 cores; bench/effects/texts.cpp)
+//   screen-text-new  a new screen text: its text bitmap, texture and first draw (goal 5 ms)
 #include <malloc.h>
 
 #include <algorithm>
@@ -18,6 +21,7 @@
 #include "engine/object_lists.h"
 #include "platform/d3d9/null_backend.h"
 #include "bench/bench_window.h"
+#include "bench/effects/texts.h"
 #include "platform/vcl/vcl.h"
 #include "tools/cli/command_line.h"
 
@@ -143,6 +147,8 @@ int DrawFigure() {
   std::printf("effects-bench frame-empty %.3f ms\n", empty);
   std::printf("effects-bench frame-200-images %.3f ms\n", with);
   std::printf("effects-bench images-draw %.3f ms\n", with - empty);
+  for (std::size_t i = 0; i < e.Images.size(); ++i) e.DeleteObject(KindImage, int32_t(i));
+  bench::TextFigures(e);
   e.Cleanup();
   return 0;
 }
@@ -153,7 +159,8 @@ const char kUsage[] =
     "usage: effects-bench\n"
     "Times the effect objects: the update of 1,000 animated images on a device that draws\n"
     "nothing, and 200 animated billboard images drawn at 800 x 600 on the OpenGL device (an X\n"
-    "display is needed). One line per figure: effects-bench KEY VALUE ms.\n"
+    "display is needed), then the board's labels, screen texts and a texture-font text drawn, and\n"
+    "new screen texts made and drawn. One line per figure: effects-bench KEY VALUE ms.\n"
     "Exit status: 0 done, 1 no display or device, 2 bad arguments.\n";
 
 int main(int argc, char** argv) {

@@ -9,6 +9,7 @@
 #include "tools/assetgen/dialog_pictures.h"
 #include "tools/assetgen/files.h"
 #include "tools/assetgen/heightmaps.h"
+#include "tools/assetgen/label_pictures.h"
 #include "tools/assetgen/materials.h"
 #include "tools/assetgen/md2_figures.h"
 #include "tools/assetgen/models.h"
@@ -42,6 +43,7 @@ const Writer writers[] = {
     {"widgetpictures", korvane::assetgen::WriteWidgetPictures},
     {"dialogpictures", korvane::assetgen::WriteDialogPictures},
     {"strips", korvane::assetgen::WriteStrips},
+    {"labels", korvane::assetgen::WriteLabelPictures},
 };
 
 const char kUsage[] =

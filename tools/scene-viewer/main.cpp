@@ -34,6 +34,8 @@
 // Cal3D posts swinging; "water": a water with boxes above and below it, reflected and refracted.
 // Scene "images": billboard images in every blend mode, an animated atlas, a turning sign and a
 // flying spark.
+// Scene "labels": the board with its 32 coordinate labels, the "Check" message with its king and
+// a texture-font text; C shows "Check" again as a move would (the sides taking turns).
 // `--keys LETTERS` presses those keys once before the first frame (for shots).
 #include <malloc.h>
 #include <unistd.h>
@@ -64,6 +66,7 @@
 #include "tools/scene-viewer/effect_scenes.h"
 #include "tools/scene-viewer/design_sheet.h"
 #include "tools/scene-viewer/figure_scene.h"
+#include "tools/scene-viewer/label_scene.h"
 #include "tools/scene-viewer/material_sheet.h"
 #include "tools/cli/command_line.h"
 #include "tools/scene-viewer/model_scenes.h"
@@ -339,6 +342,15 @@ void BuildBoard(TEngine& engine) {
 
 int gWhiteSet = 0, gBlackSet = 0;
 
+bool gLabels = false;
+
+void BuildLabelScene(TEngine& engine) {
+  BuildEmpty(engine);
+  viewer::BuildLabels(engine);
+  gLight = int32_t(engine.Lights.size()) - 1;
+  gLabels = true;
+}
+
 void BuildMaterialSheet(TEngine& engine) {
   BuildEmpty(engine);
   viewer::BuildMaterials(engine);
@@ -459,6 +471,7 @@ void BoxesKey(TEngine& engine, unsigned key) {
     engine.PickAtMouse();
   }
   if (key == 'D' && gBoard >= 0) DropPiece(engine);
+  if (key == 'C' && gLabels) viewer::ShowCheck(engine);
   GoblinKey(engine, key);
   viewer::MaterialsKey(engine, key);
   if (!game3d::Figures.empty()) {
@@ -508,6 +521,7 @@ const SceneEntry kScenes[] = {
     {"images", &viewer::BuildImages},
     {"sets", &viewer::BuildSetsSheet},
     {"designs", &viewer::BuildDesignSheet},
+    {"labels", &BuildLabelScene},
 };
 
 const SceneEntry* FindScene(const std::string& name) {
@@ -567,7 +581,7 @@ const char kUsage[] =
     "Shows a scene through the 3D engine in a window (an X display is needed).\n"
     "  --scene NAME       empty (the default), texture, boxes, effects, pieces, lit-pieces,\n"
     "                     board, mirror, goblin, figures, pieceset, materials, strips, sets,\n"
-    "                     designs, skinned, cal3d, water, images\n"
+    "                     designs, skinned, cal3d, water, images, labels\n"
     "  --texture PICTURE  the picture of the texture scene (default white1.jpg; naming one picks\n"
     "                     that scene): a name in the program's Textures/ or Test/ folder, or a\n"
     "                     file\n"
@@ -579,8 +593,8 @@ const char kUsage[] =
     "Keys: S shadows on / off; J L, I K, U O move the light along x, z, y; E effects off / on;\n"
     "D drops a pawn (pieces); P and a left click pick (board); W, F, X walk, strike, die\n"
     "(goblin); W walks the goblin on, K knocks a piece over (figures); N next piece sets\n"
-    "(pieceset); R reflections (materials); M plays the first music piece (and marks e4 on the\n"
-    "board).\n"
+    "(pieceset); R reflections (materials); C shows \"Check\" (labels); M plays the first music\n"
+    "piece (and marks e4 on the board).\n"
     "Exit status: 0 done, 1 no display or a picture that cannot be loaded or saved, 2 bad\n"
     "arguments.\n";
 
