@@ -5,6 +5,7 @@
 #include <string>
 
 #include "effects/sprite.h"
+#include "effects/text3d.h"
 #include "engine/assets.h"
 #include "engine/engine.h"
 #include "platform/settings/paths.h"
@@ -52,6 +53,9 @@ void BuildLabels(TEngine& engine) {
   const int32_t index = BuildBoardTerrain(engine);
   if (index < 0) return;
   TD3DTerrain& board = *engine.Terrains[std::size_t(index)];
+  // The game's ambient light at full brightness (level 100): the labels lie face up with their
+  // normals turned down, so the lamp above leaves them to the ambient light.
+  engine.Device->SetRenderState(D3DRS_AMBIENT, 0xFF646464);
   const TFloatRect cell = board.GetCellRect(TPos{1, 1});
   const float w = std::fabs(cell.Right - cell.Left), d = std::fabs(cell.Bottom - cell.Top);
   const D3DXVECTOR3 o = board.Origin;
