@@ -144,5 +144,23 @@ TEST_F(SpriteTest, APictureBesideTheTextKeepsEverythingElseTransparent) {
   delete icon;
 }
 
+TEST_F(SpriteTest, EmptyAndOverlongTextsWithAPictureStayWithinTheirBitmaps) {
+  Picture("icon.bmp", 16, 16, 0xFF0000u);
+  vcl::TBitmap* icon = nullptr;
+  ASSERT_TRUE(LoadPictureBitmap(icon, "icon.bmp", true, vcl::TColor(0xFF0000)));
+  TTextPicture picture{icon, 4};
+  const std::string texts[] = {"", std::string(4000, 'W')};
+  for (const std::string& t : texts) {
+    const int32_t i = Text(t, 200 + float(t.size()), -1, -50, 255, &picture);
+    ASSERT_GE(i, 0);
+    TScreenText& text = *At(i);
+    EXPECT_GE(text.BitmapWidth, 16);
+    // The text's bitmap is no wider than the device's largest texture; the picture adds its own.
+    EXPECT_LE(text.BitmapWidth, int32_t(E().DeviceCaps.MaxTextureWidth) + 16);
+    E().RenderOverlays();
+  }
+  delete icon;
+}
+
 }  // namespace
 }  // namespace korvane::engine::testing

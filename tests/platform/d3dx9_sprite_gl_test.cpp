@@ -11,6 +11,10 @@
 namespace korvane::d3d9 {
 namespace {
 
+using d3dx9::D3DXMATRIX;
+using d3dx9::D3DXMatrixTranslation;
+using d3dx9::D3DXVECTOR3;
+
 constexpr int kSize = 64;
 constexpr DWORD kBackground = 0xFF204060;
 

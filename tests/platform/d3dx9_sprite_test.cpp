@@ -7,6 +7,7 @@ namespace korvane::d3d9 {
 namespace {
 
 using d3dx9::D3DXCreateSprite;
+using d3dx9::D3DXVECTOR3;
 using d3dx9::ID3DXSprite;
 
 class SpriteNull : public NullDeviceTest {
