@@ -16,6 +16,7 @@
 #include "tools/assetgen/piece_sets.h"
 #include "tools/assetgen/sounds.h"
 #include "tools/assetgen/strips.h"
+#include "tools/assetgen/table_scene.h"
 #include "tools/assetgen/textures.h"
 #include "tools/assetgen/widget_pictures.h"
 #include "tools/cli/command_line.h"
@@ -42,6 +43,7 @@ const Writer writers[] = {
     {"widgetpictures", korvane::assetgen::WriteWidgetPictures},
     {"dialogpictures", korvane::assetgen::WriteDialogPictures},
     {"strips", korvane::assetgen::WriteStrips},
+    {"tablescene", korvane::assetgen::WriteTableScene},
 };
 
 const char kUsage[] =
