@@ -178,7 +178,7 @@ Mesh Table() {
   const float hx = 5.7f / SceneScale, hz = 7.1f / SceneScale;
   Mesh m;
   m.attribute = 0;
-  Slab(m, {{hx - 1, hz - 1, top - 4}, {hx, hz, top - 3}, {hx, hz, top - 0.5f}, {hx - 0.5f, hz - 0.5f, top}}, hx);
+  Slab(m, {{hx - 1, hz - 1, top - 4}, {hx, hz, top - 3}, {hx, hz, top - 0.5f}, {hx - 0.5f, hz - 0.5f, top}}, hx / 3);
   m.attribute = 1;
   const float w = 4.0f, low = top - 5.0f, high = top + 0.4f;
   for (float side : {-1.0f, 1.0f}) {
