@@ -225,4 +225,98 @@ TEST_F(TableScene, FiveStaticSetsOnTheBoardOnTheTable) {
     EXPECT_GT(Difference(at(board, Screen(p)), 0xFF202028), 30) << p.x << " " << p.z;
 }
 
+// The decorations of the animated sets where the scene stands them on the table: four podiums,
+// the two rows of flags, the grave stones and the fence columns (assetgen_table_decorations.png).
+TEST_F(TableScene, DecorationsStandAroundTheBoard) {
+  D3DXVECTOR3 eye(-0.6f, 9.0f, -9.5f), target(-0.6f, -0.3f, 2.2f), up(0, 1, 0);
+  D3DXMatrixLookAtLH(&view, &eye, &target, &up);
+  const float tablePlace[3] = {-0.55f, 0.6f, -0.28f}, boardPlace[3] = {-0.6f, -0.345f, 2.34f};
+  ID3DXMesh* table = Mesh("tisch.x");
+  ID3DXMesh* body = Mesh("abrett3.x");
+  IDirect3DTexture9* tableTop = Texture("Platte1.jpg");
+  IDirect3DTexture9* frame = Texture("Rahmen1.jpg");
+  struct Decoration {
+    const char* model;
+    const char* texture;  // of its last subset
+    D3DXVECTOR3 at;
+    float yaw;
+  };
+  std::vector<Decoration> decorations;
+  for (float x : {3.7f, -5.0f})
+    for (float z : {5.0f, 1.0f}) decorations.push_back({"podest.x", "rahmen9.jpg", {x, -0.3f, z}, 0});
+  for (float z : {-2.0f, 0.0f, 2.0f, 4.0f, 6.0f}) {
+    decorations.push_back({"fahne1.x", "fahne1.jpg", {3.5f, -0.3f, z}, kPi / 2});
+    decorations.push_back({"fahne2.x", "fahne2.jpg", {-5.0f, -0.3f, z}, -kPi / 2});
+  }
+  decorations.push_back({"grabstein1.x", "border3.jpg", {3.2f, -0.5f, 2.0f}, 20});
+  decorations.push_back({"grabstein2.x", "border3.jpg", {-4.0f, -0.5f, 0.0f}, 0});
+  decorations.push_back({"grabstein3.x", "border3.jpg", {0.0f, -0.5f, 6.0f}, 0});
+  for (float x : {-5.2f, 3.7f})
+    for (float z : {-2.5f, 6.4f}) decorations.push_back({"zsaeule.x", "border3.jpg", {x, -0.5f, z}, 0});
+  std::vector<ID3DXMesh*> models;
+  std::vector<IDirect3DTexture9*> skins;
+  for (const Decoration& d : decorations) {
+    models.push_back(Mesh(d.model));
+    skins.push_back(Texture(d.texture));
+  }
+  IDirect3DTexture9* pole = Texture("fuss0.jpg");
+  ASSERT_TRUE(table && body && tableTop && frame && pole);
+  for (std::size_t i = 0; i < models.size(); ++i) ASSERT_TRUE(models[i] && skins[i]) << decorations[i].model;
+
+  auto render = [&](bool withDecorations) {
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF202028, 1.0f, 0);
+    dev->BeginScene();
+    dev->SetTransform(D3DTS_VIEW, &view);
+    dev->SetTransform(D3DTS_PROJECTION, &projection);
+    dev->SetRenderState(D3DRS_LIGHTING, TRUE);
+    dev->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
+    dev->SetRenderState(D3DRS_AMBIENT, 0xFF606060);
+    D3DLIGHT9 lamp{};
+    lamp.Type = D3DLIGHT_DIRECTIONAL;
+    lamp.Diffuse = {1, 1, 0.95f, 1};
+    D3DXVECTOR3 dir(0.35f, -0.8f, 0.45f);
+    D3DXVec3Normalize(&dir, &dir);
+    lamp.Direction = dir;
+    dev->SetLight(0, &lamp);
+    dev->LightEnable(0, TRUE);
+    dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    const D3DMATERIAL9 plain = Material(0.9f, 0.8f, 0, 10);
+    dev->SetMaterial(&plain);
+    Place(tablePlace, 0.052f);
+    dev->SetTexture(0, tableTop);
+    for (DWORD s = 0; s < 3; ++s) table->DrawSubset(s);
+    Place(boardPlace, 0.052f);
+    dev->SetTexture(0, frame);
+    body->DrawSubset(0);
+    if (withDecorations)
+      for (std::size_t i = 0; i < models.size(); ++i) {
+        const float at[3] = {decorations[i].at.x, decorations[i].at.y, decorations[i].at.z};
+        Place(at, 1, decorations[i].yaw);
+        const bool flag = std::string(decorations[i].model).rfind("fahne", 0) == 0;
+        if (flag) {
+          dev->SetTexture(0, pole);
+          models[i]->DrawSubset(0);
+        }
+        dev->SetTexture(0, skins[i]);
+        models[i]->DrawSubset(flag ? 1 : 0);
+      }
+    dev->EndScene();
+    return window.ReadBackBuffer(dev);
+  };
+  const std::vector<DWORD> bare = render(false);
+  const std::vector<DWORD> dressed = render(true);
+  window.Save(dressed, "assetgen_table_decorations.png");
+  auto at = [&](const std::vector<DWORD>& p, std::pair<int, int> xy) {
+    return p[std::size_t(xy.second) * kWidth + std::size_t(xy.first)];
+  };
+  for (const Decoration& d : decorations) {
+    SCOPED_TRACE(d.model);
+    // A point a little above each foot is covered by the decoration.
+    const auto xy = Screen(d.at + D3DXVECTOR3(0, 0.45f, 0));
+    ASSERT_TRUE(xy.first >= 0 && xy.first < kWidth && xy.second >= 0 && xy.second < kHeight);
+    EXPECT_GT(Difference(at(dressed, xy), at(bare, xy)), 20);
+  }
+}
+
 }  // namespace
