@@ -78,6 +78,9 @@ std::vector<std::string> Pictures() {
       "marmorg.jpg", "stonew.jpg", "stonebb.jpg", "stoneold.jpg", "stoneold2.jpg", "stoneoldb.jpg",
       "stoneclw.jpg", "stoneclb.jpg", "test2.jpg", "glanz1.dds", "glass1.jpg", "glass3.jpg", "2.dds", "1.dds",
       "glass2.jpg", "1024a.jpg", "gray.jpg"};
+  // The graveyard's fence and the blue magic's plasma.
+  names.push_back("zaun.bmp");
+  names.push_back("plasmablue.jpg");
   for (int i = 1; i <= 21; ++i) names.push_back("backg" + std::to_string(i) + ".jpg");
   for (int i = 0; i <= 12; ++i) names.push_back("fig2d" + std::to_string(i) + ".bmp");
   return names;
@@ -192,6 +195,14 @@ TEST_F(TableScene, EveryNamedFileExistsAndReads) {
     DecodedPicture p;
     ASSERT_NO_THROW(p = DecodePicture(bytes.data(), bytes.size()));
     EXPECT_GT(p.width, 0);
+  }
+  // The board's heightmap stands in the program folder itself: 27 pixels square, flat.
+  {
+    const auto bytes = ReadAll(Find(".", "height.bmp"));
+    DecodedPicture p;
+    ASSERT_NO_THROW(p = DecodePicture(bytes.data(), bytes.size()));
+    EXPECT_EQ(p.width, 27);
+    EXPECT_EQ(p.height, 27);
   }
   for (const std::string& name : kSounds) {
     SCOPED_TRACE(name);

@@ -124,6 +124,35 @@ Picture Banner(Color field, Color charge) {
   });
 }
 
+// A picket fence on black (the gaps, which the colour key leaves out): pointed pickets on two
+// rails, seen as a strip that the scene tiles four times along each wall.
+Picture Fence() {
+  const int w = 256, h = 64;
+  Picture p(w, h, Color{0, 0, 0});
+  const Color wood{0.45f, 0.32f, 0.2f};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const float u = float(x) / float(w), v = float(y) / float(h);
+      const float in = float(x % 32) - 16.0f;  // across a picket, -16 ... 15
+      const bool picket = std::fabs(in + 0.5f) < 10.0f && float(y) > 4.0f + std::fabs(in + 0.5f) * 0.9f;
+      const bool rail = (y >= 18 && y < 24) || (y >= 46 && y < 52);
+      if (!picket && !rail) continue;
+      const float shade = picket ? 0.8f + 0.02f * (in + 0.5f) : 0.65f;
+      p.at(x, y) = Scale(wood, shade * (0.75f + 0.5f * Fbm(u, v * 0.25f, 16, 3, 1390)));
+    }
+  return p;
+}
+
+// A soft ball of blue plasma on black, for a particle system that adds its picture.
+Picture PlasmaBall() {
+  return Paint(64, 64, [](float u, float v) {
+    const float d = std::hypot(u - 0.5f + 0.5f / 64, v - 0.5f + 0.5f / 64) * 2.0f;
+    const float glow = std::pow(std::max(0.0f, 1.0f - d), 1.6f);
+    const float core = std::pow(std::max(0.0f, 1.0f - d * 2.2f), 2.0f);
+    return Color{0.25f * glow + 0.8f * core, 0.45f * glow + 0.85f * core, glow + 0.3f * core};
+  });
+}
+
 // ---- Backgrounds
 
 // A sky from `top` down to `horizon`, clouds of `cover`, for a picture stretched over the view.
@@ -431,6 +460,10 @@ void WriteTableScene(const std::filesystem::path& root) {
   jpeg("backg19.jpg", SkyPicture({0.02f, 0.04f, 0.12f}, {0.18f, 0.2f, 0.35f}, {0.3f, 0.32f, 0.42f}, 0.3f, 1380));
   jpeg("backg20.jpg", NightPicture({0.06f, 0.02f, 0.02f}, {0.35f, 0.08f, 0.04f}, {0.7f, 0.25f, 0.05f}, 0.6f, 1381));
   jpeg("backg21.jpg", Wood(N, {0.6f, 0.45f, 0.3f}, {0.4f, 0.28f, 0.16f}, 1382, 6));
+
+  // The graveyard's fence and the plasma of the blue magic effect, pictures only this build uses.
+  WriteBMP(root, "Textures/zaun.bmp", Fence());
+  jpeg("plasmablue.jpg", PlasmaBall());
 
   // The decorations' flags: a red and gold banner and a blue and silver one.
   jpeg("fahne1.jpg", Banner({0.6f, 0.06f, 0.05f}, {0.95f, 0.78f, 0.2f}));
