@@ -225,6 +225,20 @@ TEST_F(RadioButton, ImageListStripIsCutIntoFourOrEight) {
   EXPECT_TRUE(white->Checked());
 }
 
+TEST_F(RadioButton, CheckingRepaintsTheGlyphAtOnce) {
+  white->SetChecked(true);
+  white->Repaint();
+  black->Repaint();
+  const TRect g = white->GlyphRect();
+  ASSERT_FALSE(g.IsEmpty());
+  auto dot = [&](w::TSknRadioButton* b) { return qGray(b->Picture()->pixel(g.Left + 6, g.Top + 6)); };
+  EXPECT_LT(dot(white), 64);
+  EXPECT_GT(dot(black), 192);
+  black->SetChecked(true);  // no paint in between: the glyphs alone are drawn
+  EXPECT_GT(dot(white), 192);
+  EXPECT_LT(dot(black), 64);
+}
+
 // The pixels the focus mark changed between an unfocused and a focused paint.
 TRect FocusMark(w::TSknRadioButton* b, vcl::TWinControl* away) {
   away->SetFocus();
