@@ -1007,7 +1007,9 @@ std::string GetWindowText(HWND handle) {
 }
 
 bool DrawFrameControl(HDC dc, const TRect& r, UINT type, UINT state) {
-  if (type == DFC_BUTTON) return detail::DrawCheckCell(dc, r, state);
+  if (type == DFC_BUTTON)
+    return (state & 0xFF) == DFCS_BUTTONRADIO ? detail::DrawRadioCell(dc, r, state)
+                                              : detail::DrawCheckCell(dc, r, state);
   if (!dc || type != DFC_SCROLL || !(state & DFCS_SCROLLSIZEGRIP)) return false;
   // Three pairs of diagonal lines, a light one then two shadow ones, toward the corner.
   dc->Pen()->SetStyle(psSolid);

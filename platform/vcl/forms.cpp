@@ -804,7 +804,13 @@ TWinControl* TCustomForm::ActiveControl() const {
 }
 
 void TCustomForm::SetActiveControl(TWinControl* c) {
-  if (c && ContainsControl(c)) c->SetFocus();
+  if (c) {
+    if (ContainsControl(c)) c->SetFocus();
+    return;
+  }
+  // None: the control holding the focus gives it up, and the form keeps no focused control.
+  if (TWinControl* active = ActiveControl())
+    if (QWidget* w = active->Widget()) w->clearFocus();
 }
 
 void TCustomForm::BringToFront() {

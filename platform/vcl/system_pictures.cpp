@@ -63,6 +63,24 @@ bool DrawCheckCell(HDC dc, const TRect& r, UINT state) {
   return true;
 }
 
+bool DrawRadioCell(HDC dc, const TRect& r, UINT state) {
+  if (!dc || r.IsEmpty() || (state & 0xFF) != DFCS_BUTTONRADIO) return false;
+  std::lock_guard<std::mutex> lock(gPicturesMutex);
+  TBitmap* cells = LoadPicture("RADIOCELLS.bmp");
+  constexpr int kSize = 13;
+  if (!cells || cells->Width() < 8 * kSize || cells->Height() < kSize) return false;
+  int index = (state & DFCS_CHECKED) ? 2 : 0;
+  if (state & DFCS_INACTIVE) index += 1;
+  if (state & DFCS_FLAT) index += 4;
+  // The cells stand on clFuchsia, which stays out of the copy.
+  TBitmap cell(kSize, kSize, pf24bit);
+  cell.Canvas()->CopyRect(Rect(0, 0, kSize, kSize), cells->Canvas(), Bounds(index * kSize, 0, kSize, kSize));
+  cell.SetTransparentColor(clFuchsia);
+  cell.SetTransparent(true);
+  dc->StretchDraw(r, &cell);
+  return true;
+}
+
 }  // namespace detail
 
 }  // namespace korvane::vcl

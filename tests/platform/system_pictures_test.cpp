@@ -1,4 +1,4 @@
-// The system's pictures from the program's resources: message-box icons and check-box cells.
+// The system's pictures from the program's resources: message-box icons, check-box and radio cells.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -56,6 +56,35 @@ TEST(SystemPictures, CheckBoxCellsByState) {
     for (int x = 0; x < 13; ++x) ASSERT_EQ(big.Canvas()->Pixels(2 * x + 1, 2 * y + 1), checked[std::size_t(y * 13 + x)]);
   EXPECT_FALSE(DrawFrameControl(bmp.Canvas(), Rect(0, 0, 13, 13), DFC_BUTTON, 0x10));  // not a check box
   EXPECT_FALSE(DrawFrameControl(nullptr, Rect(0, 0, 13, 13), DFC_BUTTON, DFCS_BUTTONCHECK));
+}
+
+TEST(SystemPictures, RadioCellsByStateLeaveTheirSurround) {
+  TBitmap bmp(13, 13, pf24bit);
+  auto cell = [&](UINT state) {
+    bmp.Canvas()->Brush()->SetColor(clOlive);
+    bmp.Canvas()->FillRect(Rect(0, 0, 13, 13));
+    EXPECT_TRUE(DrawFrameControl(bmp.Canvas(), Rect(0, 0, 13, 13), DFC_BUTTON, state));
+    std::vector<TColor> px;
+    for (int y = 0; y < 13; ++y)
+      for (int x = 0; x < 13; ++x) px.push_back(bmp.Canvas()->Pixels(x, y));
+    return px;
+  };
+  const UINT R = DFCS_BUTTONRADIO;
+  const std::vector<std::vector<TColor>> cells = {
+      cell(R), cell(R | DFCS_INACTIVE), cell(R | DFCS_CHECKED), cell(R | DFCS_CHECKED | DFCS_INACTIVE),
+      cell(R | DFCS_FLAT), cell(R | DFCS_FLAT | DFCS_CHECKED)};
+  for (std::size_t i = 0; i < cells.size(); ++i)
+    for (std::size_t j = i + 1; j < cells.size(); ++j) EXPECT_NE(cells[i], cells[j]) << i << " " << j;
+  for (const auto& c : cells) {
+    EXPECT_EQ(c[0], clOlive);  // round: the corners keep what was there
+    EXPECT_EQ(c[12 * 13 + 12], clOlive);
+    EXPECT_EQ(std::count(c.begin(), c.end(), clFuchsia), 0);
+  }
+  // The dot: black when checked, none when not; the ring is the same.
+  EXPECT_EQ(cells[2][6 * 13 + 6], clBlack);
+  EXPECT_NE(cells[0][6 * 13 + 6], clBlack);
+  EXPECT_EQ(cells[0][6], cells[2][6]);
+  EXPECT_FALSE(DrawFrameControl(bmp.Canvas(), Rect(0, 0, 13, 13), DFC_BUTTON, R | 0x10));
 }
 
 }  // namespace

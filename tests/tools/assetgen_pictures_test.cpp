@@ -332,7 +332,7 @@ TEST(AssetPictures, SkyBoxFacesMeetAlongEveryEdge) {
 
 TEST(AssetPictures, PieceStripsHaveTheirCellsOnPureBlue) {
   std::vector<std::string> strips;
-  for (int i = 0; i < 9; ++i) strips.push_back("Textures/fig2d" + std::to_string(i) + ".bmp");
+  for (int i = 0; i < 13; ++i) strips.push_back("Textures/fig2d" + std::to_string(i) + ".bmp");
   for (int i = 9; i < 13; ++i)
     for (const char* colour : {"w", "s"}) strips.push_back("Textures/fig2d" + std::to_string(i) + colour + ".bmp");
   for (const std::string& file : strips) {

@@ -106,6 +106,29 @@ void CheckCell(Picture& p, int x0, bool checked, bool threeState, bool inactive,
         mark);
 }
 
+// One radio-button cell at x: a round frame and interior on the key colour, with a dot when
+// checked. The classic cell is sunken (shadow and dark arcs above left, light ones below right).
+void RadioCell(Picture& p, int x0, bool checked, bool inactive, bool flat) {
+  const int n = kRadioCellSize;
+  const float c = n / 2.0f;
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const float dx = x + 0.5f - c, dy = y + 0.5f - c, d = std::hypot(dx, dy);
+      if (d > c) continue;
+      const bool upperLeft = dx + dy < 0;
+      Color col = inactive ? kFace : kWhite;
+      if (flat) {
+        if (d > c - 1.2f) col = kShadow;
+      } else if (d > c - 1.2f) {
+        col = upperLeft ? kShadow : kWhite;
+      } else if (d > c - 2.2f) {
+        col = upperLeft ? kDark : kFace;
+      }
+      if (checked && d <= 2.3f) col = inactive ? kShadow : kBlack;
+      p.at(x0 + x, y) = col;
+    }
+}
+
 }  // namespace
 
 void WriteDialogPictures(const std::filesystem::path& root) {
@@ -120,6 +143,10 @@ void WriteDialogPictures(const std::filesystem::path& root) {
     CheckCell(cells, i * kCheckCellSize, kind > 0, kind == 2, i % 2 == 1, flat);
   }
   WriteBMP(root, "Resources/CHECKCELLS.bmp", cells);
+  Picture radio(kRadioCellSize * kRadioCells, kRadioCellSize, kTransparent);
+  for (int i = 0; i < kRadioCells; ++i)
+    RadioCell(radio, i * kRadioCellSize, (i % 4) >= 2, i % 2 == 1, i >= 4);
+  WriteBMP(root, "Resources/RADIOCELLS.bmp", radio);
 }
 
 }  // namespace korvane::assetgen

@@ -45,6 +45,9 @@ void WriteHeightmaps(const std::filesystem::path& root) {
   WriteJPEG(root, "Textures/h2.jpg", Picture(BoardHeightmapSize, BoardHeightmapSize), 95);
   WriteJPEG(root, "Textures/hm1.jpg", Landscape(), 95);
   WriteBMP(root, "Textures/testramp.bmp", Ramp());
+  // The older build's board terrain, read from the program folder itself: flat, and with step 3
+  // at scale 0.2 its 27 pixels make nine vertex columns and rows, 8 x 8 cells of 0.6.
+  WriteBMP(root, "height.bmp", Picture(OlderBoardHeightmapSize, OlderBoardHeightmapSize));
 }
 
 }  // namespace korvane::assetgen

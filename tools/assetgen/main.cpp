@@ -17,6 +17,7 @@
 #include "tools/assetgen/piece_sets.h"
 #include "tools/assetgen/sounds.h"
 #include "tools/assetgen/strips.h"
+#include "tools/assetgen/table_scene.h"
 #include "tools/assetgen/textures.h"
 #include "tools/assetgen/widget_pictures.h"
 #include "tools/cli/command_line.h"
@@ -44,6 +45,7 @@ const Writer writers[] = {
     {"dialogpictures", korvane::assetgen::WriteDialogPictures},
     {"strips", korvane::assetgen::WriteStrips},
     {"labels", korvane::assetgen::WriteLabelPictures},
+    {"tablescene", korvane::assetgen::WriteTableScene},
 };
 
 const char kUsage[] =

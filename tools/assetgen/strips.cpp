@@ -177,6 +177,8 @@ void WriteStrips(const std::filesystem::path& root) {
     const std::string n = std::to_string(9 + i);
     WriteBMP(root, "Textures/fig2d" + n + "w.bmp", Strip(6, true, false, armies[i]));
     WriteBMP(root, "Textures/fig2d" + n + "s.bmp", Strip(6, false, false, armies[i]));
+    // The older build's 2D board takes both colours from one strip of twelve.
+    WriteBMP(root, "Textures/fig2d" + n + ".bmp", Strip(12, true, true, armies[i]));
   }
 }
 
