@@ -287,7 +287,9 @@ void TD3DMD2::Update() {
           BlendTo = int32_t(std::floor(S));
         }
       } else {
-        F = F - E - 1 + S;
+        // A long frame (a hitch) may step past more than one cycle: wrap by whole cycles so
+        // the frame stays inside the clip instead of showing the next clip's frames.
+        F = S + std::fmod(F - E - 1, E + 1 - S);
         PlayState = MD2Wrapped;
         if (Repeats == 0)
           PlayMode = MD2Stopped;

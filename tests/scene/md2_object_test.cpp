@@ -142,6 +142,10 @@ TEST_F(MD2ObjectTest, ALoopBlendsItsLastFrameIntoTheFirstAndWraps) {
   EXPECT_EQ(o->PlayState, 0);
   EXPECT_EQ(o->BlendFrom, -1);
   EXPECT_TRUE(finished);
+  // A hitch of several cycles lands inside the clip, never on the next clip's frames.
+  engine_->AvgFrameTime = 2.62;  // 13.1 frames from 10.2: two whole cycles and 1.3
+  o->Update();
+  EXPECT_NEAR(o->Frame, 11.3f, 1e-3);
   // The draw between 15 and 16 shows frame 15 blended into frame 10.
   TQuakeModel* m = o->ModelObject();
   m->BuildMesh(15, 10, 15.5f);
