@@ -14,6 +14,7 @@
 #include "tools/assetgen/models.h"
 #include "tools/assetgen/music.h"
 #include "tools/assetgen/piece_sets.h"
+#include "tools/assetgen/plant_pictures.h"
 #include "tools/assetgen/sounds.h"
 #include "tools/assetgen/strips.h"
 #include "tools/assetgen/textures.h"
@@ -42,6 +43,7 @@ const Writer writers[] = {
     {"widgetpictures", korvane::assetgen::WriteWidgetPictures},
     {"dialogpictures", korvane::assetgen::WriteDialogPictures},
     {"strips", korvane::assetgen::WriteStrips},
+    {"plants", korvane::assetgen::WritePlantPictures},
 };
 
 const char kUsage[] =
