@@ -34,6 +34,8 @@
 // Cal3D posts swinging; "water": a water with boxes above and below it, reflected and refracted.
 // Scene "images": billboard images in every blend mode, an animated atlas, a turning sign and a
 // flying spark.
+// Scene "fields": grass, trees and plants standing on a small hilly terrain, swaying; B switches
+// a tiled sky picture behind them on and off ("background": the same with it on).
 // `--keys LETTERS` presses those keys once before the first frame (for shots).
 #include <malloc.h>
 #include <unistd.h>
@@ -62,6 +64,7 @@
 #include "game3d/scene_state.h"
 #include "tools/scene-viewer/contact_sheets.h"
 #include "tools/scene-viewer/effect_scenes.h"
+#include "tools/scene-viewer/field_scenes.h"
 #include "tools/scene-viewer/design_sheet.h"
 #include "tools/scene-viewer/figure_scene.h"
 #include "tools/scene-viewer/material_sheet.h"
@@ -460,6 +463,7 @@ void BoxesKey(TEngine& engine, unsigned key) {
   }
   if (key == 'D' && gBoard >= 0) DropPiece(engine);
   GoblinKey(engine, key);
+  viewer::FieldsKey(engine, key);
   viewer::MaterialsKey(engine, key);
   if (!game3d::Figures.empty()) {
     viewer::FiguresKey(engine, key);
@@ -506,6 +510,8 @@ const SceneEntry kScenes[] = {
     {"cal3d", &viewer::BuildCal3D},
     {"water", &viewer::BuildWater},
     {"images", &viewer::BuildImages},
+    {"fields", &viewer::BuildFields},
+    {"background", &viewer::BuildFieldsBackground},
     {"sets", &viewer::BuildSetsSheet},
     {"designs", &viewer::BuildDesignSheet},
 };
@@ -567,7 +573,7 @@ const char kUsage[] =
     "Shows a scene through the 3D engine in a window (an X display is needed).\n"
     "  --scene NAME       empty (the default), texture, boxes, effects, pieces, lit-pieces,\n"
     "                     board, mirror, goblin, figures, pieceset, materials, strips, sets,\n"
-    "                     designs, skinned, cal3d, water, images\n"
+    "                     designs, skinned, cal3d, water, images, fields, background\n"
     "  --texture PICTURE  the picture of the texture scene (default white1.jpg; naming one picks\n"
     "                     that scene): a name in the program's Textures/ or Test/ folder, or a\n"
     "                     file\n"
@@ -580,7 +586,7 @@ const char kUsage[] =
     "D drops a pawn (pieces); P and a left click pick (board); W, F, X walk, strike, die\n"
     "(goblin); W walks the goblin on, K knocks a piece over (figures); N next piece sets\n"
     "(pieceset); R reflections (materials); M plays the first music piece (and marks e4 on the\n"
-    "board).\n"
+    "board); B the tiled background (fields).\n"
     "Exit status: 0 done, 1 no display or a picture that cannot be loaded or saved, 2 bad\n"
     "arguments.\n";
 
