@@ -173,11 +173,11 @@ void WritePlantPictures(const std::filesystem::path& root) {
   WriteOnWhite(root, "tree1.jpg",
                Tree(128, 256, {bark, {0.12f, 0.35f, 0.1f}, {0.45f, 0.72f, 0.3f}, 0.05f, 0.72f, 0.9f, 0.08f, false}, 21));
   WriteOnWhite(root, "tree2.jpg",
-               Tree(128, 256, {bark, {0.06f, 0.25f, 0.12f}, {0.25f, 0.5f, 0.3f}, 0.03f, 0.9f, 0.85f, 0.07f, true}, 22));
+               Tree(128, 256, {bark, {0.06f, 0.25f, 0.12f}, {0.25f, 0.5f, 0.3f}, 0.05f, 0.9f, 0.85f, 0.07f, true}, 22));
   WriteOnWhite(root, "tree3.jpg",
                Tree(128, 256, {{0.85f, 0.85f, 0.8f}, {0.3f, 0.5f, 0.15f}, {0.65f, 0.82f, 0.4f}, 0.06f, 0.65f, 0.75f, 0.05f, false}, 23));
   WriteOnWhite(root, "tree4.jpg",
-               Tree(128, 256, {bark, {0.15f, 0.38f, 0.12f}, {0.4f, 0.65f, 0.25f}, 0.02f, 0.85f, 0.45f, 0.06f, false}, 24));
+               Tree(128, 256, {bark, {0.15f, 0.38f, 0.12f}, {0.4f, 0.65f, 0.25f}, 0.05f, 0.85f, 0.45f, 0.06f, false}, 24));
   WriteOnWhite(root, "tree5.jpg",
                Tree(128, 256, {bark, {0.6f, 0.25f, 0.08f}, {0.95f, 0.65f, 0.2f}, 0.05f, 0.7f, 0.9f, 0.08f, false}, 25));
 }
