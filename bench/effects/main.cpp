@@ -4,6 +4,11 @@
 //   images-draw    200 animated billboard images in blend mode 1 drawn in a frame at 800 x 600
 //                  on the OpenGL device (needs an X display): the frame with them less the
 //                  empty frame, medians (goal 2 ms on 8 cores)
+//   fields-build   BuildItems of a 30 x 30 grass field over a terrain on the null device, median
+//                  (goal 2 ms)
+//   fields-draw    the garden's plant fields (two plain fields of 3 x 30) and three billboard
+//                  trees drawn in a frame at 800 x 600 on the OpenGL device, less the empty
+//                  frame, medians (goal 2 ms on 8 cores); fields_bench.cpp
 #include <malloc.h>
 
 #include <algorithm>
@@ -18,6 +23,7 @@
 #include "engine/object_lists.h"
 #include "platform/d3d9/null_backend.h"
 #include "bench/bench_window.h"
+#include "bench/effects/fields_bench.h"
 #include "platform/vcl/vcl.h"
 #include "tools/cli/command_line.h"
 
@@ -153,7 +159,8 @@ const char kUsage[] =
     "usage: effects-bench\n"
     "Times the effect objects: the update of 1,000 animated images on a device that draws\n"
     "nothing, and 200 animated billboard images drawn at 800 x 600 on the OpenGL device (an X\n"
-    "display is needed). One line per figure: effects-bench KEY VALUE ms.\n"
+    "display is needed); the layout of a 30 x 30 grass field and the garden's plant fields\n"
+    "drawn. One line per figure: effects-bench KEY VALUE ms.\n"
     "Exit status: 0 done, 1 no display or device, 2 bad arguments.\n";
 
 int main(int argc, char** argv) {
@@ -167,7 +174,9 @@ int main(int argc, char** argv) {
   vcl::Application->Initialize(qtArgc, argv);
   CheckStartup();
   UpdateFigure();
-  const int status = DrawFigure();
+  bench::FieldsBuildFigure();
+  int status = DrawFigure();
+  if (status == 0) status = bench::FieldsDrawFigure();
   std::fflush(nullptr);
   // Qt's application object cannot be torn down after an OpenGL window lived.
   std::_Exit(status);
