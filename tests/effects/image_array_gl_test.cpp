@@ -44,35 +44,34 @@ int Difference(DWORD a, DWORD b) {
 TEST_F(FieldOnScreen, GrassStandsOnTheTerrainAndItsWhiteVanishes) {
   TEngine& e = Engine();
   const std::vector<DWORD> bare = Frame();
-  const int32_t i = e.CreateImageArray(D3DXVECTOR3(-0.6f, 0, -0.3f), D3DXVECTOR3(0.6f, 0, 0.3f),
-                                       D3DXVECTOR3(0, 0, 0), 4, 3, 1, 0, 0, "", 0,
+  // One row of tufts, far enough apart that none covers another.
+  const int32_t i = e.CreateImageArray(D3DXVECTOR3(-0.6f, 0, 0.1f), D3DXVECTOR3(0.6f, 0, 0.1f),
+                                       D3DXVECTOR3(0, 0, 0), 6, 1, 1, 0, 0, "", 0,
                                        int32_t(0xFFFFFFFF));
   ASSERT_GE(i, 0);
-  const auto& field = dynamic_cast<const TImageArray&>(*e.Images[std::size_t(i)]);
-  ASSERT_EQ(field.Items.size(), 12u);
+  auto& field = dynamic_cast<TImageArray&>(*e.Images[std::size_t(i)]);
+  ASSERT_EQ(field.Items.size(), 6u);
+  // Each turned to face the eye, so its corners lie beside its blades on the screen.
+  for (TImageItem& item : field.Items) item.Rotation.y = 0;
   const std::vector<DWORD> grown = Frame();
   Save(grown, "effects_grass_field.png");
 
   // Just above each tuft's foot the grass shows (its blades meet at the bottom middle); near
   // the bottom corners of its quad (which do not sway), beside the blades, the picture is white
   // and leaves the terrain as it was.
-  auto& array = dynamic_cast<TImageArray&>(*e.Images[std::size_t(i)]);
   const TD3DTerrain& land = *e.Terrains[0];
-  int feet = 0, cleanCorners = 0;
   for (const TImageItem& item : field.Items) {
     EXPECT_FLOAT_EQ(item.Position.y, land.HeightAt(item.Position.x, item.Position.z));
     const D3DXVECTOR3 foot(item.Position.x, item.Position.y + 0.15f * item.Height, item.Position.z);
-    feet += Difference(PixelAt(grown, foot), PixelAt(bare, foot)) > 30;
-    array.SetItemTransform(item.Position, item.Rotation, item.Width, item.Height);
+    EXPECT_GT(Difference(PixelAt(grown, foot), PixelAt(bare, foot)), 30) << item.Position.x;
+    field.SetItemTransform(item.Position, item.Rotation, item.Width, item.Height);
     for (const D3DXVECTOR3 local : {D3DXVECTOR3(-0.42f, 0.06f, 0), D3DXVECTOR3(0.42f, 0.06f, 0)}) {
       D3DXVECTOR3 corner;
-      D3DXVec3TransformCoord(&corner, &local, &array.World);
-      cleanCorners += Difference(PixelAt(grown, corner), PixelAt(bare, corner)) < 12;
+      D3DXVec3TransformCoord(&corner, &local, &field.World);
+      EXPECT_LT(Difference(PixelAt(grown, corner), PixelAt(bare, corner)), 12)
+          << item.Position.x << " " << local.x;
     }
   }
-  EXPECT_GE(feet, 10) << "of 12 tufts";
-  // A tuft nearer the eye may cover another's corner: nearly all are clean.
-  EXPECT_GE(cleanCorners, 20) << "of 24 corners";
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ Picture Flowers(int w, int h, std::uint32_t seed) {
 
 // A leafy plant: a stem with pairs of oval leaves, smaller toward the top.
 Picture LeafyPlant(int w, int h, Color leaf, std::uint32_t seed) {
-  Picture p(w, h, Color{1, 1, 1, 0});
+  Picture p(w, h, Color{leaf.r, leaf.g, leaf.b, 0});  // edges blend into leaf, not white
   Dice dice(seed);
   const float cx = float(w) / 2;
   Blade(p, cx, float(h) - 1, cx + dice.between(-3, 3), float(h) * 0.08f, 2, float(w) * 0.07f,
@@ -163,7 +163,14 @@ void WritePlantPictures(const std::filesystem::path& root) {
   WriteOnWhite(root, "pgrass1.jpg", Tuft(128, 128, 26, grassDark, grassLight, 0.3f, 0.95f, 11));
   WriteOnWhite(root, "pgrass2.jpg",
                Tuft(128, 128, 34, {0.45f, 0.6f, 0.2f}, {0.7f, 0.78f, 0.35f}, 0.4f, 0.8f, 12));
-  WriteTGA(root, "Textures/plant0.tga", LeafyPlant(64, 128, {0.3f, 0.62f, 0.25f}, 13), true);
+  // The TGA's alpha is all or nothing and the texels around the plant keep a leaf colour (see
+  // LeafyPlant): the multiplying blend brightens the scene under a texel that is only partly
+  // covered, which would ring every leaf with a light seam.
+  Picture plant = LeafyPlant(64, 128, {0.3f, 0.62f, 0.25f}, 13);
+  for (Color& c : plant.pixels) {
+    c.a = c.a < 0.5f ? 0.0f : 1.0f;
+  }
+  WriteTGA(root, "Textures/plant0.tga", plant, true);
   WriteOnWhite(root, "pgrass4.jpg", Tuft(64, 128, 9, grassDark, grassLight, 0.15f, 0.98f, 14));
   WriteOnWhite(root, "pgrass5.jpg", Flowers(64, 128, 15));
   WriteOnWhite(root, "plant1.jpg",
