@@ -104,4 +104,21 @@ TTexelRect AnimationSourceRect(const TAnimationData& A) {
   return r;
 }
 
+void BackgroundTexCoords(uint32_t ViewWidth, uint32_t ViewHeight, int32_t TextureWidth,
+                         int32_t TextureHeight, bool TileTexels, float& U, float& V) {
+  U = V = 1;
+  if (!TileTexels || TextureWidth <= 0 || TextureHeight <= 0) return;
+  U = float(ViewWidth) / float(TextureWidth);
+  V = float(ViewHeight) / float(TextureHeight);
+}
+
+void BackgroundQuad(uint32_t ViewWidth, uint32_t ViewHeight, float U, float V,
+                    TScreenCorner Corners[4]) {
+  const float right = float(ViewWidth) - 0.5f, bottom = float(ViewHeight) - 0.5f;
+  Corners[0] = {-0.5f, -0.5f, 0, 0};
+  Corners[1] = {right, -0.5f, U, 0};
+  Corners[2] = {-0.5f, bottom, 0, V};
+  Corners[3] = {right, bottom, U, V};
+}
+
 }  // namespace korvane::engine

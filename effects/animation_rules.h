@@ -1,7 +1,8 @@
 // The rules of a flip-book animation over a texture atlas, free of the engine: how a run starts,
 // how it steps with the frame time in each play mode, and where the current frame lies in the
 // atlas. The engine's animation (effects/image.h) and the older build's animation keep their
-// state in a TAnimationData and call these.
+// state in a TAnimationData and call these. At the end, the screen background's quad, which both
+// builds' backgrounds lay out with it.
 #pragma once
 
 #include <cstdint>
@@ -59,5 +60,20 @@ struct TTexelRect {
 };
 // The current frame's texels when the atlas is one row of frames (sprite sheets).
 TTexelRect AnimationSourceRect(const TAnimationData& A);
+
+// One corner of the screen background: pixel position and texture coordinates.
+struct TScreenCorner {
+  float X = 0, Y = 0, U = 0, V = 0;
+};
+// The largest texture coordinates of a background: with TileTexels the viewport over the
+// texture size, so that one texel covers one pixel and the picture repeats; else, or for a
+// texture of no size (it did not load), (1, 1).
+void BackgroundTexCoords(uint32_t ViewWidth, uint32_t ViewHeight, int32_t TextureWidth,
+                         int32_t TextureHeight, bool TileTexels, float& U, float& V);
+// The background's quad over a ViewWidth x ViewHeight viewport as a triangle strip (top left,
+// top right, bottom left, bottom right), shifted by half a pixel so that texel centres fall on
+// pixel centres. A viewport of 0 x 0 gives a degenerate quad.
+void BackgroundQuad(uint32_t ViewWidth, uint32_t ViewHeight, float U, float V,
+                    TScreenCorner Corners[4]);
 
 }  // namespace korvane::engine

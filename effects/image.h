@@ -1,6 +1,6 @@
 // Billboard images: a textured quad render object with sprite-sheet animations of engine
-// textures (kind 4), and the fields of billboards the image factories also make (grass, trees,
-// any texture). The engine keeps them in its Images list and deletes a finished one after its
+// textures (kind 4), and the image arrays the image factories also make (plant fields, grass,
+// trees). The engine keeps them in its Images list and deletes a finished one after its
 // draw.
 #pragma once
 
@@ -161,46 +161,93 @@ class TD3DImage : public TRenderobject {
   bool RenderEffect(d3d9::IDirect3DDevice9* Device);
 };
 
-// A field of billboards spread over AreaMin..AreaMax: CountX x CountZ items of one texture,
-// chosen with the item size by the array kind (kind 0: TextureName at Size x Size).
+// One picture of an image array: where it stands, its yaw, its size and, for swaying kinds,
+// the offsets of its two top corners. Corners are numbered as the quad's strip: 0 bottom left,
+// 1 top left, 2 bottom right, 3 top right; only 1 and 3 ever move.
+struct TImageItem {
+  D3DXVECTOR3 Position;
+  D3DXVECTOR3 Rotation;  // only the yaw is set
+  D3DXVECTOR3 CornerVelocity[4];
+  D3DXVECTOR3 CornerOffset[4];
+  bool CornerMoving[4] = {};
+  float Width = 0, Height = 0;
+};
+
+// A field of upright pictures spread over AreaMin..AreaMax (x and z): CountX x CountZ items
+// sharing one texture, one material and one lit quad, drawn as one image (kind 4). The plain
+// array lays a grid (or random places) on the ground or on a terrain, its items swaying with
+// SwayVelocity; grass and trees (the subclasses) lay their own grids.
 class TImageArray : public TD3DImage {
  public:
-  // A texture that cannot be loaded raises std::runtime_error "Texture " + name + " not found!".
+  // Sets itself up (not as an image is), loads the kind's texture and builds the items. A
+  // texture that cannot be loaded raises std::runtime_error "Texture " + name + " not found!".
   TImageArray(int32_t ATag, const D3DVECTOR& AAreaMin, const D3DVECTOR& AAreaMax,
               const D3DVECTOR& ASwayVelocity, int32_t ACountX, int32_t ACountZ, uint8_t AKind,
               float ASize, uint8_t APlaceFlags, const std::string& ATextureName,
               D3DCOLOR AColour, float ATransparency);
+  // 34: the items go, and the texture reference the array holds.
+  ~TImageArray() override;
+
+  // 29: each item whose quad has a corner in view, one lit strip each, culling off for the
+  // draws; the device's states as found afterwards. The vertices drawn (4 per item).
+  int32_t Render() override;
+  // 31: the sway of the item's top corners (advanced only outside pass flag 1), written into
+  // the shared quad; a corner bounces back at its bounds.
+  virtual void UpdateItem(int32_t Index);
+  // 32: the plain layout: CountX x CountZ places from AreaMin to AreaMax (or random ones with
+  // PlaceFlags bit 1), on the terrain under each (bit 0; a place beside every terrain is left
+  // out) or on the ground.
+  virtual void BuildItems();
+  // 33: the image's transform for one item.
+  virtual void SetItemTransform(const D3DVECTOR& APosition, const D3DVECTOR& ARotation,
+                                float AWidth, float AHeight);
 
   // The texture and item size of an array kind.
   static std::string KindTextureName(uint8_t Kind, const std::string& Given);
   static void KindItemSize(uint8_t Kind, float Size, float& Width, float& Height);
 
-  D3DXVECTOR3 AreaMin, AreaMax, SwayVelocity;
+  D3DXVECTOR3 AreaMin, AreaMax;  // AreaMin.y: the height of random places
+  D3DXVECTOR3 SwayVelocity;
   int32_t CountX = 0, CountZ = 0;
   uint8_t ArrayKind = 0;
-  uint8_t PlaceFlags = 0;
-  float ItemWidth = 0, ItemHeight = 0;
+  std::vector<TImageItem> Items;
+  uint8_t PlaceFlags = 0;  // bit 0 on the terrain, bit 1 random places
+  float ItemWidth = 0, ItemHeight = 0;  // before each item's own factor
   std::string TextureName;  // the name loaded
+
+ protected:
+  // The set-up without the items, for the subclasses, which build their own layout.
+  struct NoItems {};
+  TImageArray(NoItems, int32_t ATag, const D3DVECTOR& AAreaMin, const D3DVECTOR& AAreaMax,
+              const D3DVECTOR& ASwayVelocity, int32_t ACountX, int32_t ACountZ, uint8_t AKind,
+              float ASize, uint8_t APlaceFlags, const std::string& ATextureName,
+              D3DCOLOR AColour, float ATransparency);
+  // Grid steps: the area over CountX - 1 and CountZ - 1 (0 for a count of 1 or less).
+  float StepX() const;
+  float StepZ() const;
+  // A new item at P with a random yaw and its own size factor (0.9 to 1.1).
+  TImageItem MakeItem(const D3DXVECTOR3& P) const;
 };
 
-// Grass, flowers and bushes (array kinds 1 to 6) and trees (7 to 11): no texture name of their
-// own.
+// Grass, flowers and bushes (array kinds 1 to 6): a grid of CountX x CountZ tufts on the ground,
+// each swaying sideways at a speed of its own.
 class TImgArrGrass : public TImageArray {
  public:
   TImgArrGrass(int32_t ATag, const D3DVECTOR& AAreaMin, const D3DVECTOR& AAreaMax,
                const D3DVECTOR& ASwayVelocity, int32_t ACountX, int32_t ACountZ, uint8_t AKind,
-               float ASize, uint8_t APlaceFlags, D3DCOLOR AColour, float ATransparency)
-      : TImageArray(ATag, AAreaMin, AAreaMax, ASwayVelocity, ACountX, ACountZ, AKind, ASize,
-                    APlaceFlags, "", AColour, ATransparency) {}
+               float ASize, uint8_t APlaceFlags, D3DCOLOR AColour, float ATransparency);
+  void BuildItems() override;
 };
 
+// Trees (array kinds 7 to 11): on each point of a CountX x CountZ grid two crossed pictures, a
+// quarter turn apart; they do not sway.
 class TImgArrTrees : public TImageArray {
  public:
   TImgArrTrees(int32_t ATag, const D3DVECTOR& AAreaMin, const D3DVECTOR& AAreaMax,
                const D3DVECTOR& ASwayVelocity, int32_t ACountX, int32_t ACountZ, uint8_t AKind,
-               float ASize, uint8_t APlaceFlags, D3DCOLOR AColour, float ATransparency)
-      : TImageArray(ATag, AAreaMin, AAreaMax, ASwayVelocity, ACountX, ACountZ, AKind, ASize,
-                    APlaceFlags, "", AColour, ATransparency) {}
+               float ASize, uint8_t APlaceFlags, D3DCOLOR AColour, float ATransparency);
+  void UpdateItem(int32_t) override {}
+  void BuildItems() override;
 };
 
 }  // namespace korvane::engine

@@ -371,9 +371,9 @@ class TEngine {
   // cannot be loaded (logged).
   int32_t CreateTextureFont(const std::string& FontTextureName, const std::string& Text,
                             const D3DVECTOR& Position, uint8_t C, int32_t Colour, uint8_t Flags);
-  // Replaces the background (kind 16, logged even without a texture name): SizeMode shows the
-  // picture texel for pixel, Stars draws from vertex buffers.
-  void CreateBackground(const std::string& TextureName, uint8_t Stars, uint8_t SizeMode,
+  // Replaces the background (kind 16, logged even without a texture name): TileTexels shows the
+  // picture texel for pixel, UseBuffers draws from vertex buffers.
+  void CreateBackground(const std::string& TextureName, uint8_t TileTexels, uint8_t UseBuffers,
                         bool ColorKeyed, vcl::TColor ColorKey);
   void FreeBackground();
   // ---- Sky and mirror (scene/sky.h, scene/env_mirror.h; engine/sky_mirror_factories.cpp)

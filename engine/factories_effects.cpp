@@ -230,12 +230,12 @@ int32_t TEngine::CreateTextureFont(const std::string& FontTextureName, const std
   return slot;
 }
 
-void TEngine::CreateBackground(const std::string& TextureName, uint8_t Stars, uint8_t SizeMode,
-                               bool ColorKeyed, vcl::TColor ColorKey) {
+void TEngine::CreateBackground(const std::string& TextureName, uint8_t TileTexels,
+                               uint8_t UseBuffers, bool ColorKeyed, vcl::TColor ColorKey) {
   FreeBackground();
   if (!TextureName.empty()) {
     const int32_t texture = LoadTexture(TextureName, ColorKeyed, ColorKey);
-    Background = new TD3DBackground(texture, SizeMode != 0, Stars != 0);
+    Background = new TD3DBackground(texture, TileTexels != 0, UseBuffers != 0);
   }
   StampSlot(KindBackground, 0);
   LogObject(KindBackground, 0);

@@ -7,6 +7,11 @@
 //   texts-draw     the board's 32 labels, three screen texts and a texture-font text drawn in a
 //                  frame, the same way (goal 1 ms on 8 cores; bench/effects/texts.cpp)
 //   screen-text-new  a new screen text: its text bitmap, texture and first draw (goal 5 ms)
+//   fields-build   BuildItems of a 30 x 30 grass field over a terrain on the null device, median
+//                  (goal 2 ms)
+//   fields-draw    the garden's plant fields (two plain fields of 3 x 30) and three billboard
+//                  trees drawn in a frame at 800 x 600 on the OpenGL device, less the empty
+//                  frame, medians (goal 2 ms on 8 cores); fields_bench.cpp
 #include <malloc.h>
 
 #include <algorithm>
@@ -22,6 +27,7 @@
 #include "platform/d3d9/null_backend.h"
 #include "bench/bench_window.h"
 #include "bench/effects/texts.h"
+#include "bench/effects/fields_bench.h"
 #include "platform/vcl/vcl.h"
 #include "tools/cli/command_line.h"
 
@@ -159,8 +165,9 @@ const char kUsage[] =
     "usage: effects-bench\n"
     "Times the effect objects: the update of 1,000 animated images on a device that draws\n"
     "nothing, and 200 animated billboard images drawn at 800 x 600 on the OpenGL device (an X\n"
-    "display is needed), then the board's labels, screen texts and a texture-font text drawn, and\n"
-    "new screen texts made and drawn. One line per figure: effects-bench KEY VALUE ms.\n"
+    "display is needed), then the board's labels, screen texts and a texture-font text drawn,\n"
+    "new screen texts made and drawn, the layout of a 30 x 30 grass field and the garden's plant\n"
+    "fields drawn. One line per figure: effects-bench KEY VALUE ms.\n"
     "Exit status: 0 done, 1 no display or device, 2 bad arguments.\n";
 
 int main(int argc, char** argv) {
@@ -174,7 +181,9 @@ int main(int argc, char** argv) {
   vcl::Application->Initialize(qtArgc, argv);
   CheckStartup();
   UpdateFigure();
-  const int status = DrawFigure();
+  bench::FieldsBuildFigure();
+  int status = DrawFigure();
+  if (status == 0) status = bench::FieldsDrawFigure();
   std::fflush(nullptr);
   // Qt's application object cannot be torn down after an OpenGL window lived.
   std::_Exit(status);

@@ -168,5 +168,40 @@ TEST(AnimationRules, CellAndSourceRectangle) {
   EXPECT_EQ(r.Bottom, 16);
 }
 
+TEST(BackgroundRules, TexelTilingAndTheHalfPixelShift) {
+  struct Case {
+    uint32_t w, h;
+    int32_t tw, th;
+    bool tile;
+    float u, v;
+  };
+  for (const Case& c : {Case{800, 600, 256, 256, true, 3.125f, 2.34375f},
+                        Case{800, 600, 256, 256, false, 1, 1},
+                        Case{640, 480, 64, 32, true, 10, 15},
+                        Case{800, 600, 0, 0, true, 1, 1},  // no texture: no size to tile by
+                        Case{0, 0, 256, 256, true, 0, 0}}) {
+    float u = -1, v = -1;
+    BackgroundTexCoords(c.w, c.h, c.tw, c.th, c.tile, u, v);
+    EXPECT_FLOAT_EQ(u, c.u) << c.w << " " << c.tw << " " << c.tile;
+    EXPECT_FLOAT_EQ(v, c.v) << c.h << " " << c.th << " " << c.tile;
+  }
+  TScreenCorner q[4];
+  BackgroundQuad(800, 600, 3.125f, 2.34375f, q);
+  const float want[4][4] = {{-0.5f, -0.5f, 0, 0}, {799.5f, -0.5f, 3.125f, 0},
+                            {-0.5f, 599.5f, 0, 2.34375f}, {799.5f, 599.5f, 3.125f, 2.34375f}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_FLOAT_EQ(q[i].X, want[i][0]);
+    EXPECT_FLOAT_EQ(q[i].Y, want[i][1]);
+    EXPECT_FLOAT_EQ(q[i].U, want[i][2]);
+    EXPECT_FLOAT_EQ(q[i].V, want[i][3]);
+  }
+  // A minimised panel: every corner on one point, nothing to fail.
+  BackgroundQuad(0, 0, 1, 1, q);
+  for (const TScreenCorner& c : q) {
+    EXPECT_FLOAT_EQ(c.X, -0.5f);
+    EXPECT_FLOAT_EQ(c.Y, -0.5f);
+  }
+}
+
 }  // namespace
 }  // namespace korvane::engine::testing

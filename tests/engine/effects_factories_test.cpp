@@ -118,10 +118,10 @@ TEST_F(EffectFactoryTest, DeletedImageSlotIsReusedAndTheBackgroundFreedByAnyInde
   EXPECT_EQ(e.Images[0], first);
   EXPECT_EQ(e.Images[2], last);
 
-  e.CreateBackground("sky.jpg", 1, 0, false, 0);
+  e.CreateBackground("sky.jpg", 1, 0, false, 0);  // texel tiling, no vertex buffers
   ASSERT_NE(e.Background, nullptr);
-  EXPECT_TRUE(e.Background->UseBuffers);
-  EXPECT_FALSE(e.Background->TileTexels);
+  EXPECT_TRUE(e.Background->TileTexels);
+  EXPECT_FALSE(e.Background->UseBuffers);
   EXPECT_EQ(e.Textures[std::size_t(e.Background->Texture)]->GetName(), "sky.jpg");
   EXPECT_TRUE(e.DeleteObject(KindBackground, 12345));
   EXPECT_EQ(e.Background, nullptr);

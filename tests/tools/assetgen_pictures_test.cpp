@@ -63,6 +63,18 @@ const PictureCase pictures[] = {
     {"Textures/env41.jpg", ImageFileKind::JPG, 256, 256, false, false},
     {"Textures/env41n.jpg", ImageFileKind::JPG, 256, 256, false, false},
     {"Textures/metal1.dds", ImageFileKind::DDS, 64, 64, true, false},
+    // The image arrays' plants and trees.
+    {"Textures/pgrass1.jpg", ImageFileKind::JPG, 128, 128, false, false},
+    {"Textures/pgrass2.jpg", ImageFileKind::JPG, 128, 128, false, false},
+    {"Textures/plant0.tga", ImageFileKind::TGA, 64, 128, false, true},
+    {"Textures/pgrass4.jpg", ImageFileKind::JPG, 64, 128, false, false},
+    {"Textures/pgrass5.jpg", ImageFileKind::JPG, 64, 128, false, false},
+    {"Textures/plant1.jpg", ImageFileKind::JPG, 64, 256, false, false},
+    {"Textures/tree1.jpg", ImageFileKind::JPG, 128, 256, false, false},
+    {"Textures/tree2.jpg", ImageFileKind::JPG, 128, 256, false, false},
+    {"Textures/tree3.jpg", ImageFileKind::JPG, 128, 256, false, false},
+    {"Textures/tree4.jpg", ImageFileKind::JPG, 128, 256, false, false},
+    {"Textures/tree5.jpg", ImageFileKind::JPG, 128, 256, false, false},
     // The 2D board's piece strips.
     {"Textures/fig2d0.bmp", ImageFileKind::BMP, 768, 64, false, false},
     {"Textures/fig2d1.bmp", ImageFileKind::BMP, 768, 64, false, false},
@@ -161,6 +173,33 @@ TEST(AssetPictures, EveryPictureReadsWithItsSizeAndKind) {
     EXPECT_EQ(p.cube, c.cube);
     EXPECT_EQ(p.hasAlpha, c.alpha);
     EXPECT_EQ(p.levels.size(), c.cube ? 6u : 1u);
+  }
+}
+
+// The image arrays multiply the scene by their pictures: around the plant a JPEG is white (which
+// leaves the scene as it is) and the TGA transparent, and each plant stands on the bottom edge.
+TEST(AssetPictures, PlantPicturesStandOnTheirBottomEdgeOnWhiteOrNothing) {
+  for (const char* file : {"pgrass1.jpg", "pgrass2.jpg", "plant0.tga", "pgrass4.jpg", "pgrass5.jpg",
+                           "plant1.jpg", "tree1.jpg", "tree2.jpg", "tree3.jpg", "tree4.jpg", "tree5.jpg"}) {
+    SCOPED_TRACE(file);
+    const DecodedPicture p = Decode(std::string("Textures/") + file);
+    ASSERT_FALSE(p.levels.empty());
+    const d3dx9::PixelImage& image = p.levels[0];
+    const bool tga = p.kind == ImageFileKind::TGA;
+    auto background = [&](std::uint32_t argb) {
+      return tga ? (argb >> 24) == 0 : Red(argb) > 240 && Green(argb) > 240 && Blue(argb) > 240;
+    };
+    for (int corner = 0; corner < 4; ++corner)
+      EXPECT_TRUE(background(image.at(corner & 1 ? image.width - 1 : 0, corner & 2 ? image.height - 1 : 0)))
+          << corner;
+    // The bottom row's middle holds the plant's stem or blades, the top row's middle less of it.
+    int bottom = 0, top = 0;
+    for (int x = image.width / 4; x < image.width * 3 / 4; ++x) {
+      bottom += !background(image.at(x, image.height - 1));
+      top += !background(image.at(x, 0));
+    }
+    EXPECT_GT(bottom, 0);
+    EXPECT_GT(bottom, top);
   }
 }
 

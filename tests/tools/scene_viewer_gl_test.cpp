@@ -94,4 +94,28 @@ TEST_F(SceneViewer, TheTextureSceneShowsItsDefaultAndTheTestPictures) {
   EXPECT_TRUE(Empty(dir / "home"));
 }
 
+TEST_F(SceneViewer, TheFieldsStandOnTheTerrainAndTheBackgroundFillsTheSky) {
+  const QImage fields = Shot("fields"), background = Shot("background");
+  ASSERT_FALSE(fields.isNull());
+  ASSERT_FALSE(background.isNull());
+  // Green plants on the brown terrain.
+  int green = 0;
+  for (int y = 0; y < fields.height(); y += 2)
+    for (int x = 0; x < fields.width(); x += 2) {
+      const QRgb c = fields.pixel(x, y);
+      green += qGreen(c) > qRed(c) + 20 && qGreen(c) >= qBlue(c);
+    }
+  EXPECT_GT(green, 2000);
+  // Above the hills the tiled sky picture replaces the plain sky colour, in more than one shade.
+  int changed = 0;
+  std::set<QRgb> shades;
+  for (int y = 0; y < 60; y += 2)
+    for (int x = 0; x < fields.width(); x += 4) {
+      changed += fields.pixel(x, y) != background.pixel(x, y);
+      shades.insert(background.pixel(x, y) & 0xF0F0F0);
+    }
+  EXPECT_GT(changed, 30 * 150);
+  EXPECT_GT(shades.size(), 5u);
+}
+
 }  // namespace

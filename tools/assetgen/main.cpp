@@ -15,6 +15,7 @@
 #include "tools/assetgen/models.h"
 #include "tools/assetgen/music.h"
 #include "tools/assetgen/piece_sets.h"
+#include "tools/assetgen/plant_pictures.h"
 #include "tools/assetgen/sounds.h"
 #include "tools/assetgen/strips.h"
 #include "tools/assetgen/table_scene.h"
@@ -46,6 +47,7 @@ const Writer writers[] = {
     {"strips", korvane::assetgen::WriteStrips},
     {"labels", korvane::assetgen::WriteLabelPictures},
     {"tablescene", korvane::assetgen::WriteTableScene},
+    {"plants", korvane::assetgen::WritePlantPictures},
 };
 
 const char kUsage[] =

@@ -36,6 +36,8 @@
 // flying spark.
 // Scene "labels": the board with its 32 coordinate labels, the "Check" message with its king and
 // a texture-font text; C shows "Check" again as a move would (the sides taking turns).
+// Scene "fields": grass, trees and plants standing on a small hilly terrain, swaying; B switches
+// a tiled sky picture behind them on and off ("background": the same with it on).
 // `--keys LETTERS` presses those keys once before the first frame (for shots).
 #include <malloc.h>
 #include <unistd.h>
@@ -64,6 +66,7 @@
 #include "game3d/scene_state.h"
 #include "tools/scene-viewer/contact_sheets.h"
 #include "tools/scene-viewer/effect_scenes.h"
+#include "tools/scene-viewer/field_scenes.h"
 #include "tools/scene-viewer/design_sheet.h"
 #include "tools/scene-viewer/figure_scene.h"
 #include "tools/scene-viewer/label_scene.h"
@@ -473,6 +476,7 @@ void BoxesKey(TEngine& engine, unsigned key) {
   if (key == 'D' && gBoard >= 0) DropPiece(engine);
   if (key == 'C' && gLabels) viewer::ShowCheck(engine);
   GoblinKey(engine, key);
+  viewer::FieldsKey(engine, key);
   viewer::MaterialsKey(engine, key);
   if (!game3d::Figures.empty()) {
     viewer::FiguresKey(engine, key);
@@ -519,6 +523,8 @@ const SceneEntry kScenes[] = {
     {"cal3d", &viewer::BuildCal3D},
     {"water", &viewer::BuildWater},
     {"images", &viewer::BuildImages},
+    {"fields", &viewer::BuildFields},
+    {"background", &viewer::BuildFieldsBackground},
     {"sets", &viewer::BuildSetsSheet},
     {"designs", &viewer::BuildDesignSheet},
     {"labels", &BuildLabelScene},
@@ -581,7 +587,7 @@ const char kUsage[] =
     "Shows a scene through the 3D engine in a window (an X display is needed).\n"
     "  --scene NAME       empty (the default), texture, boxes, effects, pieces, lit-pieces,\n"
     "                     board, mirror, goblin, figures, pieceset, materials, strips, sets,\n"
-    "                     designs, skinned, cal3d, water, images, labels\n"
+    "                     designs, skinned, cal3d, water, images, fields, background, labels\n"
     "  --texture PICTURE  the picture of the texture scene (default white1.jpg; naming one picks\n"
     "                     that scene): a name in the program's Textures/ or Test/ folder, or a\n"
     "                     file\n"
@@ -594,7 +600,7 @@ const char kUsage[] =
     "D drops a pawn (pieces); P and a left click pick (board); W, F, X walk, strike, die\n"
     "(goblin); W walks the goblin on, K knocks a piece over (figures); N next piece sets\n"
     "(pieceset); R reflections (materials); C shows \"Check\" (labels); M plays the first music\n"
-    "piece (and marks e4 on the board).\n"
+    "piece (and marks e4 on the board); B the tiled background (fields).\n"
     "Exit status: 0 done, 1 no display or a picture that cannot be loaded or saved, 2 bad\n"
     "arguments.\n";
 
