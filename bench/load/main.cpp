@@ -465,6 +465,29 @@ int main(int argc, char** argv) {
     std::printf("objects: %d piece objects created from loaded models: %.2f ms (goal 20 ms)\n", created,
                 objectsMs);
 
+    // One animated army as the piece-set switch loads it: the six models of set 10 (the most
+    // frames) and both skins of each.
+    const char* army[6][2] = {{"hellhound.md2", "hhound"}, {"corpse.md2", "corpse"}, {"mummy.md2", "mummy"},
+                              {"mutant.md2", "mutant"}, {"spectre.md2", "spectre"}, {"drfreak.md2", "drfreak"}};
+    int armyModels = 0, armySkins = 0;
+    const double armyMs = MedianMs(
+        5,
+        [&] {
+          for (std::size_t i = 0; i < engine.MD2Models.size(); ++i) engine.ReleaseResource(engine::KindMD2Model, int32_t(i));
+          for (std::size_t i = 0; i < engine.Textures.size(); ++i) engine.ReleaseResource(engine::KindTexture, int32_t(i));
+          armyModels = armySkins = 0;
+        },
+        [&] {
+          for (const auto& figure : army) {
+            const int32_t m = engine.CreateMD2File(figure[0]);
+            armyModels += m >= 0 && !engine.MD2Models[std::size_t(m)]->Empty();
+            for (const char* colour : {"w.jpg", "b.jpg"})
+              armySkins += engine.LoadTexture(std::string("md2") + figure[1] + colour, false, 0) >= 0;
+          }
+        });
+    std::printf("army: %d of 6 MD2 models and %d of 12 skins of set 10 loaded: %.1f ms (goal 150 ms)\n", armyModels,
+                armySkins, armyMs);
+
     // The board terrain (cells of 0.3 under the pieces) and the landscape, as the game makes them.
     auto deleteTerrains = [&] {
       for (std::size_t i = 0; i < engine.Terrains.size(); ++i) engine.DeleteObject(engine::KindTerrain, int32_t(i));

@@ -60,6 +60,7 @@
 #include "scene/terrain.h"
 #include "scene/xobject.h"
 #include "game3d/scene_state.h"
+#include "tools/scene-viewer/army_scenes.h"
 #include "tools/scene-viewer/contact_sheets.h"
 #include "tools/scene-viewer/effect_scenes.h"
 #include "tools/scene-viewer/design_sheet.h"
@@ -508,6 +509,13 @@ const SceneEntry kScenes[] = {
     {"images", &viewer::BuildImages},
     {"sets", &viewer::BuildSetsSheet},
     {"designs", &viewer::BuildDesignSheet},
+    {"army5", [](TEngine& e) { viewer::BuildArmy(e, 5); }},
+    {"army6", [](TEngine& e) { viewer::BuildArmy(e, 6); }},
+    {"army7", [](TEngine& e) { viewer::BuildArmy(e, 7); }},
+    {"army8", [](TEngine& e) { viewer::BuildArmy(e, 8); }},
+    {"army9", [](TEngine& e) { viewer::BuildArmy(e, 9); }},
+    {"army10", [](TEngine& e) { viewer::BuildArmy(e, 10); }},
+    {"creatures", &viewer::BuildCreatures},
 };
 
 const SceneEntry* FindScene(const std::string& name) {
