@@ -33,7 +33,7 @@ void WeaponProps(Body& body, int forearm, float reach, const Build& b) {
     f.add(forearm, Tube(hand + V3{0, -0.35f, 0}, hand + V3{0, 0.45f, 0}, 0.015f, 0.015f), DarkSlot);
     f.add(forearm, Ellipsoid(hand + V3{0, 0.5f, 0}, {0.04f, 0.04f, 0.04f}, 6, 4), EyeSlot);
   }
-  if (Has(b, Lance)) f.add(forearm, Tube(hand + V3{-0.15f, 0, 0}, hand + V3{0.65f, 0.05f, 0}, 0.03f, 0.005f), MetalSlot);
+  if (Has(b, Lance)) f.add(forearm, Tube(hand + V3{-0.15f, 0, 0}, hand + V3{0.65f, 0.05f, 0}, 0.03f, 0.005f, 4), MetalSlot);
   if (Has(b, Broom)) {
     f.add(forearm, Tube(hand + V3{-0.05f, 0.25f, 0}, hand + V3{0.02f, -0.45f, 0}, 0.012f, 0.012f), DarkSlot);
     f.add(forearm, Tube(hand + V3{0.02f, -0.42f, 0}, hand + V3{0.03f, -0.6f, 0}, 0.02f, 0.06f), ClothSlot);
@@ -93,20 +93,20 @@ Torso Humanoid(Body& body, int parent, V3 at, const Build& b, bool legs) {
   f.add(pelvis, Ellipsoid({0, 0.01f, 0}, {0.085f * g, 0.07f, 0.12f * std::max(g, 0.8f)}, 8, 3), cloth, wrap);
   const int spine = f.joint(pelvis, {0, 0.03f, 0});
   const float depth = 0.09f * g, width = 0.15f * std::max(g, 0.75f);
-  const std::vector<RP> torso = {{0, 0}, {0.8f, 0.01f}, {0.9f, 0.12f}, {1.0f, 0.22f}, {0.75f, torsoH}, {0, torsoH + 0.01f}};
+  const std::vector<RP> torso = {{0, 0}, {0.85f, 0.015f}, {1.0f, 0.2f}, {0.75f, torsoH}, {0, torsoH + 0.01f}};
   std::vector<RP> scaled;
   for (const RP& p : torso) scaled.push_back({p.r * depth, p.y});
   f.add(spine, Lathe(scaled, 8, {}, width / depth), cloth, Has(b, Bones) ? Mark::Ribs : wrap, true);
   if (Has(b, Hunch)) f.add(spine, Ellipsoid({-depth * 0.6f, torsoH * 0.85f, 0}, {depth * 0.9f, 0.08f, width * 0.7f}, 6, 3), SkinSlot);
-  if (Has(b, Cape)) f.add(spine, Plate({{-0.13f, -0.42f}, {0.13f, -0.42f}, {0.11f, 0.0f}, {-0.11f, 0.0f}}, 0.015f,
-                                        {RotY(Pi / 2), {-depth - 0.01f, torsoH * 0.95f, 0}}),
-                          MetalSlot);
+  if (Has(b, Cape)) f.add(spine, Plate({{-0.1f, -0.36f}, {0.1f, -0.36f}, {0.08f, 0.0f}, {-0.08f, 0.0f}}, 0.012f,
+                                        {RotY(Pi / 2), {-depth - 0.015f, torsoH * 0.95f, 0}}),
+                          ClothSlot);
   if (Has(b, Coat)) f.add(spine, Lathe({{depth * 0.9f, 0.2f}, {depth * 1.2f, -0.05f}, {depth * 1.6f, -0.25f}}, 8, {}, width / depth * 0.9f), ClothSlot);
   const int neck = f.joint(spine, {0, torsoH, 0});
   f.add(neck, Tube({0, -0.02f, 0}, {0, 0.05f, 0}, 0.035f * std::max(g, 0.7f), 0.03f * std::max(g, 0.7f)), SkinSlot);
   const int head = f.joint(neck, {0.01f, 0.04f, 0});
   const float cy = headR * 0.95f;
-  f.add(head, Ellipsoid({0, cy, 0}, {headR, headR * 1.1f, headR * 0.92f}, 8, 5), SkinSlot, Has(b, Bandages) ? Mark::Stripes : Mark::Eyes, true);
+  f.add(head, Ellipsoid({0, cy, 0}, {headR, headR * 1.1f, headR * 0.92f}, 8, 4), SkinSlot, Has(b, Bandages) ? Mark::Stripes : Mark::Eyes, true);
   HeadProps(body, head, headR, cy, b);
   body.spine = spine;
   body.head = head;
@@ -118,7 +118,7 @@ Torso Humanoid(Body& body, int parent, V3 at, const Build& b, bool legs) {
     f.add(shoulder, Bone({0, 0, 0}, {0, -upper * k, 0}, 0.04f * g * k, 0.032f * g * k), Has(b, Skirt) || Has(b, Coat) ? ClothSlot : SkinSlot, wrap);
     const int elbow = f.joint(shoulder, {0, -upper * k, 0});
     f.add(elbow, Bone({0, 0, 0}, {0, -fore * k, 0}, 0.032f * g * k, 0.026f * g * k), SkinSlot, wrap);
-    f.add(elbow, Ellipsoid({0.01f, -fore * k - 0.025f * k, 0}, {0.03f * k, 0.035f * k, 0.025f * k}, 6, 3), claw ? DarkSlot : SkinSlot);
+    f.add(elbow, Box({0.01f, -fore * k - 0.025f * k, 0}, {0.026f * k, 0.032f * k, 0.02f * k}), claw ? DarkSlot : SkinSlot);
     if (side > 0) WeaponProps(body, elbow, fore * k + 0.02f, b);
     if (side < 0 && Has(b, Shield))
       f.add(elbow, Lathe({{0.11f, 0}, {0.1f, 0.02f}, {0, 0.03f}}, 8, {RotX(-Pi / 2), {0.02f, -fore * 0.6f, -0.04f}}), MetalSlot, Mark::Rivets);
@@ -154,7 +154,7 @@ int FourLegs(Body& body, const Build& b, bool humanTorso) {
   const float legLen = 0.42f * b.legs, len = 0.5f, depth = 0.16f * g, width = 0.13f * g;
   const float hip = legLen + depth * 0.5f;
   const int root = f.joint(-1, {0, hip, 0});
-  f.add(root, Ellipsoid({0, 0, 0}, {len * 0.55f, depth, width}, 8, 5), SkinSlot, Has(b, Metal) ? Mark::Rivets : Has(b, Spikes) ? Mark::Scales : Mark::None, true);
+  f.add(root, Ellipsoid({0, 0, 0}, {len * 0.55f, depth, width}, 8, 5), SkinSlot, Has(b, Metal) ? Mark::Rivets : Mark::None, true);
   const float legX[4] = {len * 0.38f, len * 0.38f, -len * 0.38f, -len * 0.38f};
   const float legZ[4] = {width * 0.65f, -width * 0.65f, width * 0.65f, -width * 0.65f};
   const float phase[4] = {0.0f, 0.5f, 0.5f, 0.0f};  // a trot: diagonal pairs together
@@ -164,7 +164,7 @@ int FourLegs(Body& body, const Build& b, bool humanTorso) {
     f.add(hipJ, Bone({0, 0, 0}, {0, -upperL, 0}, 0.06f * g, 0.04f * g), SkinSlot);
     const int knee = f.joint(hipJ, {0, -upperL, 0});
     f.add(knee, Bone({0, 0, 0}, {0, -lower, 0}, 0.035f * g, 0.028f * g), SkinSlot);
-    f.add(knee, Ellipsoid({0.01f, -lower, 0}, {0.04f * g, 0.02f, 0.035f * g}, 6, 3), DarkSlot);
+    f.add(knee, Box({0.01f, -lower, 0}, {0.035f * g, 0.02f, 0.03f * g}), DarkSlot);
     body.legs.push_back({hipJ, knee, phase[i], i < 2, false, legZ[i] > 0 ? 1.0f : -1.0f});
   }
   if (!humanTorso) {
@@ -172,7 +172,7 @@ int FourLegs(Body& body, const Build& b, bool humanTorso) {
     f.add(neck, Bone({0, 0, 0}, {0.12f, 0.14f, 0}, 0.07f * g, 0.05f * g), SkinSlot);
     const int head = f.joint(neck, {0.12f, 0.14f, 0});
     const float r = 0.075f * b.head;
-    f.add(head, Ellipsoid({r * 0.5f, 0, 0}, {r * 1.3f, r, r * 0.85f}, 8, 5), SkinSlot, Mark::Eyes, true);
+    f.add(head, Ellipsoid({r * 0.5f, 0, 0}, {r * 1.3f, r, r * 0.85f}, 7, 4), SkinSlot, Mark::Eyes, true);
     HeadProps(body, head, r, 0, b);
     body.neck = neck;
     body.head = head;
@@ -206,7 +206,7 @@ Body MakeBiped(const Build& b) {
   Body body;
   const float legH = 0.03f + 0.41f * b.legs;
   Humanoid(body, -1, {0, legH, 0}, b, true);
-  if (b.plan == Plan::Winged) Wings(body, body.spine, 1.1f, Has(b, Halo) ? MetalSlot : DarkSlot);
+  if (b.plan == Plan::Winged) Wings(body, body.spine, 1.1f, Has(b, Halo) ? ClothSlot : DarkSlot);
   return body;
 }
 
@@ -272,15 +272,17 @@ Body MakeHydra(const Build& b) {
     const float z = (float(n) - 1) * 0.09f;
     const float lean = (float(n) - 1) * 0.35f;
     const int base = f.joint(root, {0.2f, 0.08f, z});
-    const V3 d1{0.08f, 0.2f, lean * 0.15f};
-    f.add(base, Bone({0, 0, 0}, d1, 0.05f, 0.04f), 0, Mark::Scales);
+    const V3 d1{0.06f, 0.22f, lean * 0.18f};
+    f.add(base, Bone({0, 0, 0}, d1, 0.065f, 0.05f), 0, Mark::Scales);
     const int mid = f.joint(base, d1);
-    const V3 d2{0.1f, 0.17f, lean * 0.1f};
-    f.add(mid, Bone({0, 0, 0}, d2, 0.04f, 0.032f), 0, Mark::Scales);
+    const V3 d2{0.1f, 0.18f, lean * 0.12f};
+    f.add(mid, Bone({0, 0, 0}, d2, 0.05f, 0.04f), 0, Mark::Scales);
     const int head = f.joint(mid, d2);
-    f.add(head, Ellipsoid({0.05f, 0.01f, 0}, {0.09f, 0.045f, 0.05f}, 6, 4), 0, Mark::Eyes, n == 1);
-    f.add(head, Tube({-0.02f, 0.035f, 0.025f}, {-0.08f, 0.08f, 0.035f}, 0.012f, 0, 4), 3);
-    f.add(head, Tube({-0.02f, 0.035f, -0.025f}, {-0.08f, 0.08f, -0.035f}, 0.012f, 0, 4), 3);
+    // A dragon's head: skull, long jaw, two horns swept back.
+    f.add(head, Ellipsoid({0.03f, 0.02f, 0}, {0.075f, 0.055f, 0.06f}, 6, 4), 0, Mark::Eyes, true);
+    f.add(head, Box({0.11f, -0.005f, 0}, {0.06f, 0.022f, 0.035f}), 0);
+    f.add(head, Tube({-0.02f, 0.05f, 0.03f}, {-0.1f, 0.1f, 0.045f}, 0.015f, 0, 4), 3);
+    f.add(head, Tube({-0.02f, 0.05f, -0.03f}, {-0.1f, 0.1f, -0.045f}, 0.015f, 0, 4), 3);
     body.necks.push_back(base);
     body.necks.push_back(mid);
     body.heads.push_back(head);
@@ -309,10 +311,10 @@ Body MakeSpider(const Build& b) {
     const int hip = f.joint(root, {0.08f - float(k) * 0.05f, 0, side * 0.07f * g});
     // The femur goes out and up, the tibia out and down to the ground.
     const M3 dir = RotY(yaw);
-    const V3 up = dir * V3{0, 0.14f * reach, side * 0.2f * reach};
+    const V3 up = dir * V3{0, 0.17f * reach, side * 0.14f * reach};
     f.add(hip, Bone({0, 0, 0}, up, 0.025f * g, 0.02f * g, 5), 3);
     const int knee = f.joint(hip, up);
-    const V3 down = dir * V3{0, -bodyY - 0.14f * reach, side * 0.16f * reach};
+    const V3 down = dir * V3{0, -bodyY - 0.17f * reach, side * 0.1f * reach};
     f.add(knee, Bone({0, 0, 0}, down, 0.02f * g, 0.008f, 5), 3);
     body.legs.push_back({hip, knee, (k + (side > 0 ? 0 : 1)) % 2 == 0 ? 0.0f : 0.5f, k < 2, true, side});
   }
@@ -527,8 +529,6 @@ Pose ClipPose(const Body& body, Clip clip, float t, float phase) {
       for (std::size_t k = 0; k < body.wheels.size(); ++k) at(body.wheels[k]).angle.z = -2 * Pi * phase;
       if (body.hover >= 0) {
         p.turn.z = -0.12f;
-        p.plant = false;
-        p.lift.y = 0.03f * s * (1 + std::sin(2 * w));
       }
       if (body.legs.empty() && body.hover < 0 && body.wheels.empty()) at(0).angle.x = 0.06f * std::sin(w);  // a robe sways
       for (int wj : body.wings) at(wj).angle.y = 0.3f * std::sin(w) * (body.figure.joints[std::size_t(wj)].at.z > 0 ? 1.0f : -1.0f);
@@ -586,7 +586,7 @@ Pose ClipPose(const Body& body, Clip clip, float t, float phase) {
         at(a.elbow).angle.y = a.side * 1.5f * fall;  // the weapon turns flat
       }
       if (body.head >= 0) at(body.head).angle.z = 0.3f * fall;
-      for (int w : body.wings) at(w).angle = {0, (body.figure.joints[std::size_t(w)].at.z > 0 ? 1.0f : -1.0f) * 1.0f * fall, -1.2f * fall};
+      for (int w : body.wings) at(w).angle = {0, 0, 0.25f * (1 - fall)};
       switch (body.fall) {
         case Fall::Back:
           p.turn.z = 1.5f * fall;

@@ -161,7 +161,7 @@ std::vector<V3> Posed(const Figure& f, const Pose& pose) {
   if (pose.plant && !out.empty()) {
     float low = out.front().y;
     for (const V3& v : out) low = std::min(low, v.y);
-    for (V3& v : out) v.y -= low;
+    for (V3& v : out) v.y = (v.y - low) * pose.squashY;
   }
   return out;
 }

@@ -65,7 +65,7 @@ struct Loft {
 Loft Lathe(const std::vector<RP>& profile, int sides, const Placement& frame = {}, float squashZ = 1);
 Loft Ellipsoid(V3 centre, V3 radii, int slices, int stacks, const M3& turn = {});
 // A rounded limb from A to B: radius rA at A tapering to rB at B.
-Loft Bone(V3 a, V3 b, float rA, float rB, int sides = 6);
+Loft Bone(V3 a, V3 b, float rA, float rB, int sides = 5);
 Loft Box(V3 centre, V3 half, const M3& turn = {});
 // A tapered cylinder (rB 0: a cone) from A to B, closed.
 Loft Tube(V3 a, V3 b, float rA, float rB, int sides = 6);
@@ -100,6 +100,7 @@ struct Pose {
   V3 turn;         // the whole figure's angles about Pivot (z first, then x, then y)
   V3 pivot;
   bool plant = true;  // lowest point put on y = 0
+  float squashY = 1;  // the whole figure pressed toward the ground (a slumped body)
 };
 
 // Palette slots; 0 main body, 1 clothes or armour, 2 metal or accent, 3 dark (hair, boots,

@@ -96,7 +96,7 @@ const Creature Creatures[] = {
      {Plan::Biped, Staff | Hat | Beard | Skirt, 1.0f, 1.0f, 1.0f, 1.0f},
      {C(0.9f, 0.75f, 0.65f), C(0.3f, 0.35f, 0.7f), C(0.85f, 0.75f, 0.3f), C(0.85f, 0.85f, 0.85f), C(0.3f, 0.3f, 0.6f)}},
     {"khorse.md2", "khorse", Knight, 0.023f, {}, -1, -1, true, {},
-     {Plan::Rider, Lance | Helmet | Shield, 1.0f, 1.0f, 1.0f, 1.0f},
+     {Plan::Rider, Lance | Helmet, 1.0f, 1.0f, 1.0f, 1.0f},
      {C(0.55f, 0.4f, 0.28f), C(0.65f, 0.65f, 0.7f), C(0.8f, 0.8f, 0.82f), C(0.25f, 0.18f, 0.12f), C(0.1f, 0.1f, 0.1f)}},
     {"angle.md2", "angle", Queen, 0.01f, {R(4, 25, 40)}, -1, -1, true, {},
      {Plan::Winged, Sword | Skirt | Halo | Hair, 1.0f, 0.9f, 1.0f, 1.0f},
@@ -176,6 +176,7 @@ constexpr Row OlderDefaultRows[] = {{1, 0, 9}, {2, 10, 15}, {3, 24, 33}, {4, 16,
 struct Range {
   Clip clip;
   int first, last;
+  bool own;          // a row the model's tables give, not a default that stays
   int done;          // the die clip lies still from this frame on
   int step1, step2;  // walk: the footfalls
 };
@@ -191,17 +192,18 @@ int Priority(Clip c) {
   }
 }
 
-void AddRange(std::vector<Range>& plan, Clip clip, int first, int last, int step1, int step2) {
+void AddRange(std::vector<Range>& plan, Clip clip, int first, int last, bool own, int step1, int step2) {
   if (clip == Clip::Idle || last < first) return;
   // Two die ranges over the same frames become one that lies still by the earlier end.
   for (Range& r : plan)
     if (r.clip == clip && clip == Clip::Die && first <= r.last && r.first <= last) {
       r.done = std::min(r.done, last);
+      r.own = r.own || own;
       r.first = std::min(r.first, first);
       r.last = std::max(r.last, last);
       return;
     }
-  plan.push_back({clip, first, last, last, step1, step2});
+  plan.push_back({clip, first, last, own, last, step1, step2});
 }
 
 struct FramePlan {
@@ -212,9 +214,10 @@ struct FramePlan {
 FramePlan PlanOf(const Creature& c) {
   // This build's table: the defaults with the creature's rows written over them.
   std::array<Row, 10> table{};
+  std::array<bool, 10> own{};
   for (const Row& r : DefaultRows) table[std::size_t(r.state)] = r;
   for (const Row& r : c.rows)
-    if (r.state >= 0) table[std::size_t(r.state)] = r;
+    if (r.state >= 0) table[std::size_t(r.state)] = r, own[std::size_t(r.state)] = true;
   const int s1 = c.step1 >= 0 ? c.step1 : 10, s2 = c.step2 >= 0 ? c.step2 : 13;
   FramePlan plan;
   auto clipOf = [](int state) {
@@ -229,7 +232,7 @@ FramePlan PlanOf(const Creature& c) {
   };
   int last = 0;
   for (int s = 0; s < 10; ++s) {
-    AddRange(plan.ranges, clipOf(s), table[std::size_t(s)].first, table[std::size_t(s)].last, s1, s2);
+    AddRange(plan.ranges, clipOf(s), table[std::size_t(s)].first, table[std::size_t(s)].last, own[std::size_t(s)], s1, s2);
     last = std::max(last, table[std::size_t(s)].last);
   }
   if (c.older) {
@@ -243,7 +246,7 @@ FramePlan PlanOf(const Creature& c) {
       const Row& r = older[std::size_t(s)];
       bool known = false;
       for (const Range& have : plan.ranges) known |= have.clip == clips[s] && have.first == r.first && have.last == r.last;
-      if (!known) AddRange(plan.ranges, clips[s], r.first, r.last, o1, o2);
+      if (!known) AddRange(plan.ranges, clips[s], r.first, r.last, true, o1, o2);
       last = std::max(last, r.last);
     }
   }
@@ -251,13 +254,15 @@ FramePlan PlanOf(const Creature& c) {
   return plan;
 }
 
-// The range that fills frame F: the shortest covering it, the more telling clip on a tie.
+// The range that fills frame F: a row the tables give before a default that stays, then the
+// shortest covering it, then the more telling clip (the default victory row is the die row).
 const Range* RangeAt(const FramePlan& plan, int f) {
   const Range* best = nullptr;
   for (const Range& r : plan.ranges) {
     if (f < r.first || f > r.last) continue;
-    if (!best || r.last - r.first < best->last - best->first ||
-        (r.last - r.first == best->last - best->first && Priority(r.clip) > Priority(best->clip)))
+    const int len = r.last - r.first, bestLen = best ? best->last - best->first : 0;
+    if (!best || (r.own && !best->own) ||
+        (r.own == best->own && (len < bestLen || (len == bestLen && Priority(r.clip) > Priority(best->clip)))))
       best = &r;
   }
   return best;
@@ -335,15 +340,19 @@ std::vector<std::string> SkinNames(const Creature& c) {
 std::vector<std::uint8_t> CreatureMD2(const Creature& c, const Body& body) {
   const FramePlan plan = PlanOf(c);
   // Model units: the static piece's height at the row's scale, narrowed to fit the square.
-  const std::vector<V3> rest = Posed(body.figure, body.figure.rest());
+  const std::vector<V3> rest = Posed(body.figure, ClipPose(body, Clip::Idle, 0, 0));
   V3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
   for (const V3& p : rest) {
     lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
     hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
   }
   const float wide = std::max(hi.x - lo.x, hi.z - lo.z);
-  const float scale = std::min(KindHeight[c.kind] / c.scale / (hi.y - lo.y), 0.95f * CellWidth / c.scale / wide);
+  const float scale = std::min(KindHeight[c.kind] / c.scale / (hi.y - lo.y), 0.9f * CellWidth / c.scale / wide);
   const float low = RestLow(body);
+  // A body that lies higher than a third of its standing height slumps down to it.
+  float lying = 0;
+  for (const V3& v : Posed(body.figure, ClipPose(body, Clip::Die, 1, 0))) lying = std::max(lying, v.y);
+  const float slump = std::clamp(0.34f * (hi.y - lo.y) / std::max(lying, 1e-6f), 0.45f, 1.0f);
   std::vector<Frame> frames;
   for (int f = 0; f < plan.count; ++f) {
     const Range* r = RangeAt(plan, f);
@@ -356,6 +365,7 @@ std::vector<std::uint8_t> CreatureMD2(const Creature& c, const Body& body) {
       const int span = std::max(1, (r->clip == Clip::Die ? r->done : r->last) - r->first);
       const float t = std::min(1.0f, float(f - r->first) / float(span));
       pose = ClipPose(body, r->clip, t, r->clip == Clip::Walk ? WalkPhase(*r, f) : 0);
+      if (r->clip == Clip::Die) pose.squashY = 1 - (1 - slump) * std::clamp(t * 1.25f, 0.0f, 1.0f);
       name = Numbered(ClipName(r->clip), f - r->first);
     }
     if (f == 0) pose = ClipPose(body, Clip::Idle, 0, 0);

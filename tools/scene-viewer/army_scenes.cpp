@@ -97,7 +97,7 @@ void BuildArmy(TEngine& engine, uint8_t set) {
     }
   Lamp(engine, D3DXVECTOR3(-3, 6, -5), 40);
   engine.ShadowsOn = true;
-  Camera(engine, D3DXVECTOR3(0, 0.1f, 0.2f), D3DXVECTOR3(0, 9.0f, -9.5f));
+  Camera(engine, D3DXVECTOR3(0, 0.1f, -0.3f), D3DXVECTOR3(0, 8.6f, -9.8f));
 }
 
 void BuildCreatures(TEngine& engine) {
