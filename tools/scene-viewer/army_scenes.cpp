@@ -104,13 +104,13 @@ void BuildCreatures(TEngine& engine) {
   engine.BackgroundColor = 0xFF101420;
   engine.Device->SetRenderState(D3DRS_AMBIENT, 0xFF606060);
   // The cobweb: threads from the centre and three rings, in the plane z = 0 behind the spider.
-  const D3DXVECTOR3 web(-3, 2.5f, 0.3f);
+  const D3DXVECTOR3 web(-1.9f, 2.5f, 0.3f);
   for (int k = 0; k < 8; ++k) {
     const float a = float(k) * kPi / 8;
-    const int32_t t = engine.CreateBox(web, D3DXVECTOR3(0, 0, a), D3DXVECTOR3(6.5f, 0.025f, 0.025f), int32_t(0xFFC8C8C8), true);
+    const int32_t t = engine.CreateBox(web, D3DXVECTOR3(0, 0, a), D3DXVECTOR3(4.4f, 0.02f, 0.02f), int32_t(0xFFC8C8C8), true);
     engine.Boxes[std::size_t(t)]->CastShadow = false;
   }
-  for (float r : {1.0f, 2.0f, 3.0f})
+  for (float r : {0.7f, 1.4f, 2.1f})
     for (int k = 0; k < 16; ++k) {
       const float a = (float(k) + 0.5f) * kPi / 8;
       const int32_t t = engine.CreateBox(D3DXVECTOR3(web.x + r * std::cos(a), web.y + r * std::sin(a), web.z),
@@ -119,18 +119,22 @@ void BuildCreatures(TEngine& engine) {
       engine.Boxes[std::size_t(t)]->CastShadow = false;
     }
   // As the hall makes it: turned (0, -pi/2, pi/2), drawn at 0.1, its back toward the room.
-  const int32_t spider = engine.CreateMD2Object("spinne.md2", "spinne.jpg", D3DXVECTOR3(web.x, web.y + 0.8f, 0),
+  const int32_t spider = engine.CreateMD2Object("spinne.md2", "spinne.jpg", D3DXVECTOR3(web.x + 0.3f, web.y + 0.6f, 0.3f),
                                                 D3DXVECTOR3(0, -kPi / 2, kPi / 2), 0.1f, 5);
   if (spider >= 0) engine.MD2Objects[std::size_t(spider)]->SetAnimation(MD2PingPong, -1, 7, 10, 4.0f);
-  const int32_t ship = engine.CreateMD2Object("ssail.md2", "ssail.jpg", D3DXVECTOR3(2.5f, 4.2f, 1), D3DXVECTOR3(0, 0.6f, 0), 0.01f, 5);
-  if (ship >= 0) engine.MD2Objects[std::size_t(ship)]->SetAnimation(MD2Loop, -1, 0, 3, 2.0f);
-  const int32_t station = engine.CreateMD2Object("stbase.md2", "stbase.jpg", D3DXVECTOR3(2.5f, 1.2f, 1), D3DXVECTOR3(0.35f, 0, 0), 0.01f, 5);
+  // The station's ships, far off as the space environment places them, turning.
+  const int32_t ship = engine.CreateMD2Object("ssail.md2", "ssail.jpg", D3DXVECTOR3(3.2f, 3.8f, 12), D3DXVECTOR3(0, 0.6f, 0), 0.01f, 5);
+  if (ship >= 0) {
+    engine.MD2Objects[std::size_t(ship)]->SetAnimation(MD2Loop, -1, 0, 3, 2.0f);
+    engine.MD2Objects[std::size_t(ship)]->SetSpin(D3DXVECTOR3(0, 1, 0), D3DXVECTOR3(0, 0, 0));
+  }
+  const int32_t station = engine.CreateMD2Object("stbase.md2", "stbase.jpg", D3DXVECTOR3(6.5f, 0.5f, 40), D3DXVECTOR3(0.35f, 0, 0), 0.01f, 5);
   if (station >= 0) {
     engine.MD2Objects[std::size_t(station)]->SetAnimation(MD2Loop, -1, 0, 3, 2.0f);
     engine.MD2Objects[std::size_t(station)]->SetSpin(D3DXVECTOR3(0, 0.2f, 0), D3DXVECTOR3(0, 0, 0));
   }
-  Lamp(engine, D3DXVECTOR3(0, 4, -6), 40);
-  Camera(engine, D3DXVECTOR3(0, 2.5f, 0), D3DXVECTOR3(0, 2.8f, -9.5f));
+  Lamp(engine, D3DXVECTOR3(0, 4, -6), 60);
+  Camera(engine, D3DXVECTOR3(0.3f, 2.5f, 0), D3DXVECTOR3(0.3f, 3.0f, -19.0f));
 }
 
 }  // namespace korvane::viewer

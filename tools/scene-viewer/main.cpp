@@ -376,8 +376,9 @@ void BuildGoblin(TEngine& engine) {
   const int32_t square = engine.CreateBox(D3DXVECTOR3(0, 0.01f, 0), D3DXVECTOR3(0, 0, 0),
                                           D3DXVECTOR3(2.2f, 0.02f, 2.2f), int32_t(0xFFE0D0B0), true);
   engine.Boxes[std::size_t(square)]->CastShadow = false;
+  // Turned to face the camera (the figure faces +x), about 1.7 tall.
   gGoblin = engine.CreateMD2Object("goblin.md2", "md2goblinw.jpg", D3DXVECTOR3(0, 0.02f, 0),
-                                   D3DXVECTOR3(0, 0, 0), 0.03f, 0);
+                                   D3DXVECTOR3(0, 1.2f, 0), 0.045f, 0);
   if (gGoblin >= 0) engine.MD2Objects[std::size_t(gGoblin)]->SetAnimation(7, -1, 34, 39, 5.0f);
   const D3DXVECTOR3 centre(0, 0.9f, 0);
   engine.SetCameraMode(1, &centre, -1, KindNone);
