@@ -90,13 +90,13 @@ Torso Humanoid(Body& body, int parent, V3 at, const Build& b, bool legs) {
   const int cloth = Has(b, Bones) ? SkinSlot : ClothSlot;
   const Mark wrap = Has(b, Bandages) ? Mark::Stripes : Mark::None;
   const int pelvis = f.joint(parent, at);
-  f.add(pelvis, Ellipsoid({0, 0.01f, 0}, {0.085f * g, 0.07f, 0.12f * std::max(g, 0.8f)}, 8, 3), cloth, wrap);
+  f.add(pelvis, Ellipsoid({0, 0.01f, 0}, {0.085f * g, 0.07f, 0.12f * std::max(g, 0.8f)}, b.sides, 3), cloth, wrap);
   const int spine = f.joint(pelvis, {0, 0.03f, 0});
   const float depth = 0.09f * g, width = 0.15f * std::max(g, 0.75f);
   const std::vector<RP> torso = {{0, 0}, {0.85f, 0.015f}, {1.0f, 0.2f}, {0.75f, torsoH}, {0, torsoH + 0.01f}};
   std::vector<RP> scaled;
   for (const RP& p : torso) scaled.push_back({p.r * depth, p.y});
-  f.add(spine, Lathe(scaled, 8, {}, width / depth), cloth, Has(b, Bones) ? Mark::Ribs : wrap, true);
+  f.add(spine, Lathe(scaled, b.sides, {}, width / depth), cloth, Has(b, Bones) ? Mark::Ribs : wrap, true);
   if (Has(b, Hunch)) f.add(spine, Ellipsoid({-depth * 0.6f, torsoH * 0.85f, 0}, {depth * 0.9f, 0.08f, width * 0.7f}, 6, 3), SkinSlot);
   if (Has(b, Cape)) f.add(spine, Plate({{-0.1f, -0.36f}, {0.1f, -0.36f}, {0.08f, 0.0f}, {-0.08f, 0.0f}}, 0.012f,
                                         {RotY(Pi / 2), {-depth - 0.015f, torsoH * 0.95f, 0}}),
@@ -106,7 +106,7 @@ Torso Humanoid(Body& body, int parent, V3 at, const Build& b, bool legs) {
   f.add(neck, Tube({0, -0.02f, 0}, {0, 0.05f, 0}, 0.035f * std::max(g, 0.7f), 0.03f * std::max(g, 0.7f)), SkinSlot);
   const int head = f.joint(neck, {0.01f, 0.04f, 0});
   const float cy = headR * 0.95f;
-  f.add(head, Ellipsoid({0, cy, 0}, {headR, headR * 1.1f, headR * 0.92f}, 8, 4), SkinSlot, Has(b, Bandages) ? Mark::Stripes : Mark::Eyes, true);
+  f.add(head, Ellipsoid({0, cy, 0}, {headR, headR * 1.1f, headR * 0.92f}, b.sides, 4), SkinSlot, Has(b, Bandages) ? Mark::Stripes : Mark::Eyes, true);
   HeadProps(body, head, headR, cy, b);
   body.spine = spine;
   body.head = head;
@@ -168,12 +168,15 @@ int FourLegs(Body& body, const Build& b, bool humanTorso) {
     body.legs.push_back({hipJ, knee, phase[i], i < 2, false, legZ[i] > 0 ? 1.0f : -1.0f});
   }
   if (!humanTorso) {
+    const V3 up = Has(b, Snout) && Has(b, Ears) && b.legs >= 1 ? V3{0.1f, 0.2f, 0} : V3{0.12f, 0.14f, 0};
     const int neck = f.joint(root, {len * 0.45f, depth * 0.4f, 0});
-    f.add(neck, Bone({0, 0, 0}, {0.12f, 0.14f, 0}, 0.07f * g, 0.05f * g), SkinSlot);
-    const int head = f.joint(neck, {0.12f, 0.14f, 0});
+    f.add(neck, Bone({0, 0, 0}, up, 0.07f * g, 0.05f * g), SkinSlot);
+    const int head = f.joint(neck, up);
     const float r = 0.075f * b.head;
     f.add(head, Ellipsoid({r * 0.5f, 0, 0}, {r * 1.3f, r, r * 0.85f}, 7, 4), SkinSlot, Mark::Eyes, true);
-    HeadProps(body, head, r, 0, b);
+    // The snout, ears and horns sit on the front half of the long head.
+    const int face = f.joint(head, {r * 0.8f, 0, 0});
+    HeadProps(body, face, r, 0, b);
     body.neck = neck;
     body.head = head;
     if (Has(b, Spikes))
@@ -235,12 +238,14 @@ Body MakeCentaur(const Build& b) {
 Body MakeRider(const Build& b) {
   Body body;
   Build horse = b;
-  horse.props = Tail | (b.props & Metal);
+  horse.props = Snout | Ears | (b.props & Metal);
+  horse.head = 1.1f;
   const int root = FourLegs(body, horse, false);
   Build rider = b;
   rider.props = b.props & ~std::uint32_t(Tail);
   rider.girth = 0.85f;
   rider.head = 0.9f;
+  rider.sides = 6;  // within the triangle budget with the horse
   body.rider = int(body.figure.joints.size());
   const std::vector<Leg> horseLegs = body.legs;
   const int neck = body.neck, head = body.head;

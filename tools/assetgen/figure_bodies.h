@@ -66,6 +66,7 @@ struct Build {
   float girth = 1;  // thickness factor
   float head = 1;   // head size factor
   float arms = 1;   // arm length factor
+  int sides = 8;    // round sections of the torso, pelvis and head
 };
 
 enum class Clip : std::uint8_t { Idle, PickUp, Walk, Attack, Die, Victory };

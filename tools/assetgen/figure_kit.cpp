@@ -459,8 +459,7 @@ Picture PaintSkin(const Figure& f, const Palette& palette, int size, std::uint32
       // The front (+x) is the middle of a lathe's island; the eyes sit a little above the equator.
       for (float side : {-1.0f, 1.0f}) {
         const float ex = float(is.x) + s * (0.5f + side * 0.07f), ey = float(is.y) + s * 0.42f;
-        Dot(pic, ex, ey, s * 0.045f, Scale(palette[3], 0.3f));
-        Dot(pic, ex, ey, s * 0.032f, palette[4]);
+        Dot(pic, ex, ey, s * 0.036f, palette[4]);
       }
       for (int x = int(float(is.x) + s * 0.46f); x < int(float(is.x) + s * 0.54f); ++x)
         pic.at(x, int(float(is.y) + s * 0.6f)) = Scale(palette[3], 0.4f);

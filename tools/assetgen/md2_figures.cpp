@@ -150,7 +150,7 @@ const Creature Creatures[] = {
      {Plan::Quadruped, Ears | Tail | Spikes, 1.0f, 0.85f, 1.0f, 1.0f},
      {C(0.35f, 0.25f, 0.22f), C(0.4f, 0.3f, 0.25f), C(0.6f, 0.55f, 0.5f), C(0.15f, 0.1f, 0.1f), C(1.0f, 0.3f, 0.05f)}},
     {"corpse.md2", "corpse", Rook, 0.015f, {R(1, 0, 39), R(2, 40, 45), R(5, 46, 53), R(4, 84, 89), R(9, 0, 89)}, 41, 44, false, {},
-     {Plan::Biped, ZombieArms | Hunch | Bandages, 0.95f, 1.4f, 1.0f, 1.15f},
+     {Plan::Biped, ZombieArms | Hunch | Tusks, 0.95f, 1.4f, 1.0f, 1.15f},
      {C(0.6f, 0.62f, 0.55f), C(0.45f, 0.45f, 0.4f), C(0.5f, 0.5f, 0.45f), C(0.3f, 0.3f, 0.25f), C(0.8f, 0.8f, 0.5f)}},
     {"mummy.md2", "mummy", Bishop, 0.014f, {R(1, 0, 25), R(2, 26, 51), R(5, 52, 77), R(4, 89, 139), R(9, 0, 139)}, 41, 43, false, {},
      {Plan::Biped, Bandages | ZombieArms, 1.0f, 1.0f, 1.0f, 1.0f},
@@ -320,7 +320,8 @@ Palette ArmyColours(const Palette& base, bool white) {
                  : Scale(Mix(base[i], C(0.3f, 0.06f, 0.08f), 0.3f), 0.42f);
   }
   p[2] = white ? Mix(base[2], C(0.95f, 0.8f, 0.35f), 0.6f) : Mix(Scale(base[2], 0.4f), C(0.5f, 0.08f, 0.06f), 0.6f);
-  p[4] = white ? Mix(base[4], C(0.4f, 0.75f, 1.0f), 0.3f) : C(1.0f, 0.2f, 0.08f);
+  // White's eyes dark and calm, Black's glowing red.
+  p[4] = white ? C(0.08f, 0.12f, 0.3f) : C(1.0f, 0.2f, 0.08f);
   return p;
 }
 

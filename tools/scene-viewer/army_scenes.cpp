@@ -77,8 +77,9 @@ void BuildArmy(TEngine& engine, uint8_t set) {
       const float scale = game3d::FigureModelScale(set, kind) * kPieceSize;
       for (int state = 0; state < 4; ++state) {
         const int row = (1 - colour) * 4 + state;
-        // White looks toward Black, as on the board; both turned a little toward the camera.
-        const float yaw = colour == 0 ? -kPi / 2 + 0.5f : kPi / 2 - 0.5f;
+        // Both armies turned toward the camera, a little to the side so that strides and blows
+        // (toward the figure's front) show.
+        const float yaw = kPi / 2 - 0.6f;
         const int32_t i = engine.CreateMD2Object(
             model, skin, D3DXVECTOR3((float(kind) - 2.5f) * kSquare, 0, (3.5f - float(row)) * kSquare),
             D3DXVECTOR3(0, yaw, 0), scale, uint8_t(colour));
