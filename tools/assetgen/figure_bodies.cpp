@@ -199,7 +199,7 @@ void Wings(Body& body, int spine, float span, int slot) {
     // The outline spreads sideways (+z of the joint) and up; the wing is flat, facing -x.
     f.add(w, Plate({{0, 0}, {0.12f * span, 0.22f * span}, {0.32f * span, 0.26f * span}, {0.36f * span, 0.1f * span},
                     {0.22f * span, -0.12f * span}, {0.05f, -0.16f}},
-                   0.015f, {RotY(side > 0 ? -Pi / 2 : Pi / 2) * RotY(side > 0 ? 0.0f : 0.0f), {0, 0, 0}}),
+                   0.015f, {RotY(side > 0 ? -Pi / 2 : Pi / 2), {0, 0, 0}}),
           slot);
     body.wings.push_back(w);
   }
@@ -217,8 +217,7 @@ Body MakeRobe(const Build& b) {
   Body body;
   Build upper = b;
   upper.props |= Hood;
-  const Torso t = Humanoid(body, -1, {0, 0.42f, 0}, upper, false);
-  (void)t;
+  Humanoid(body, -1, {0, 0.42f, 0}, upper, false);
   // The robe hangs from the waist to the ground, ragged, a little wider behind.
   body.figure.add(0, Lathe({{0.11f, 0.05f}, {0.15f, -0.12f}, {0.2f, -0.3f}, {0.26f, -0.42f}}, 10, {{}, {-0.02f, 0, 0}}, 1.0f),
                   1, Mark::Stripes);
@@ -246,7 +245,6 @@ Body MakeRider(const Build& b) {
   rider.girth = 0.85f;
   rider.head = 0.9f;
   rider.sides = 6;  // within the triangle budget with the horse
-  body.rider = int(body.figure.joints.size());
   const std::vector<Leg> horseLegs = body.legs;
   const int neck = body.neck, head = body.head;
   Humanoid(body, root, {-0.02f, 0.2f, 0}, rider, true);
@@ -517,7 +515,7 @@ Pose ClipPose(const Body& body, Clip clip, float t, float phase) {
           at(l.hip).angle.y = 0.35f * c * l.side;
           at(l.hip).angle.x = -l.side * 0.25f * lift;
         } else {
-          at(l.hip).angle.z = (fourLegs ? 0.5f : 0.5f) * c;
+          at(l.hip).angle.z = 0.5f * c;
           at(l.knee).angle.z = -(l.front ? 0.6f : 0.9f) * lift;
         }
       }

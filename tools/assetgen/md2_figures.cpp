@@ -470,13 +470,6 @@ Palette ShipColours(bool station) {
 
 }  // namespace
 
-std::vector<std::string> FigureFiles() {
-  std::vector<std::string> out;
-  for (const Creature& c : Creatures) out.push_back(c.file);
-  out.insert(out.end(), {"spinne.md2", "ssail.md2", "stbase.md2"});
-  return out;
-}
-
 std::vector<std::uint8_t> FigureMD2(const std::string& file) {
   if (const Creature* c = Find(file)) return CreatureMD2(*c, MakeBody(c->build));
   if (file == "spinne.md2") return SpinneMD2();
@@ -490,12 +483,12 @@ void WriteMD2Figures(const std::filesystem::path& root) {
   for (const Creature& c : Creatures) {
     const Body body = MakeBody(c.build);
     WriteFile(root, std::string("Data/") + c.file, CreatureMD2(c, body));
+    // The knight of set 8 has no skin of its own (the older build dresses it in the pawn's).
     const std::vector<std::string> skins = SkinNames(c);
     for (std::size_t i = 0; i < skins.size(); ++i)
       WriteJPEG(root, "Textures/" + skins[i], PaintSkin(body.figure, ArmyColours(c.colours, i == 0), 256, seed));
     seed += 7;
   }
-  // The knight of set 8 has no skin of its own; the older build dresses it in the pawn's.
   WriteFile(root, "Data/spinne.md2", SpinneMD2());
   const Palette spinne = {C(0.25f, 0.2f, 0.15f), C(0.3f, 0.22f, 0.15f), C(0.5f, 0.4f, 0.3f), C(0.12f, 0.1f, 0.08f), C(0.9f, 0.2f, 0.1f)};
   WriteJPEG(root, "Textures/spinne.jpg", PaintSkin(SpinneBody().figure, spinne, 256, 3));

@@ -16,8 +16,6 @@ namespace korvane::assetgen {
 
 // The model file's bytes by name ("goblin.md2", "spinne.md2", ...); empty for an unknown name.
 std::vector<std::uint8_t> FigureMD2(const std::string& file);
-// The names of every figure written.
-std::vector<std::string> FigureFiles();
 
 void WriteMD2Figures(const std::filesystem::path& root);
 
