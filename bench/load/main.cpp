@@ -13,6 +13,8 @@
 //   models:  the six pieces of set 0, brett1.x and dome.x through LoadXFile as the game loads
 //            them (mesh options 3, shadow ratio 0.5, pieces at scale 0.002) (goal 150 ms in all,
 //            25 ms for any one); 32 piece objects created from the loaded models (goal 20 ms)
+//   army:    one animated piece set as a colour's switch loads it: set 10's six MD2 models
+//            through CreateMD2File and their twelve skins through LoadTexture (goal 150 ms)
 //   huge JPEG: D3DXGetImageInfoFromFile of a 16,384 x 16,384 JPEG (goal 10 ms and 10 MB, the
 //            header read alone), and the same file into a texture on the null device, whose
 //            limit of 4,096 makes libjpeg decode it at 1/4
