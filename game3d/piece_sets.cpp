@@ -181,6 +181,11 @@ std::string SkinFileName(uint8_t set, uint8_t kind, int8_t colour) {
   return word.empty() ? "" : "md2" + word + (colour == 1 ? "w.jpg" : "b.jpg");
 }
 
+float FigureModelScale(uint8_t set, uint8_t kind) {
+  const TModelRow* row = FindRow(set, kind);
+  return row ? row->Scale : 1.0f;
+}
+
 int32_t GetFigureModel(int8_t colour, uint8_t kind) {
   if (!TheEngine || !TheEngine->Initialized) return -1;
   const uint8_t set = SetOf(colour);

@@ -17,6 +17,9 @@ std::string ModelFileName(uint8_t set, uint8_t kind);
 // the knight of set 8 and anything without a row.
 std::string SkinFileName(uint8_t set, uint8_t kind, int8_t colour);
 
+// The model scale of an animated set's piece (its row's), 1.0 for static sets and pairs without one.
+float FigureModelScale(uint8_t set, uint8_t kind);
+
 // Engine index of the model for a piece of Colour (1 / -1) and Kind in its colour's set, -1 none.
 int32_t GetFigureModel(int8_t colour, uint8_t kind);
 // Engine texture index of that piece's skin, -1 none.

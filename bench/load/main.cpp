@@ -13,6 +13,8 @@
 //   models:  the six pieces of set 0, brett1.x and dome.x through LoadXFile as the game loads
 //            them (mesh options 3, shadow ratio 0.5, pieces at scale 0.002) (goal 150 ms in all,
 //            25 ms for any one); 32 piece objects created from the loaded models (goal 20 ms)
+//   army:    one animated piece set as a colour's switch loads it: set 10's six MD2 models
+//            through CreateMD2File and their twelve skins through LoadTexture (goal 150 ms)
 //   huge JPEG: D3DXGetImageInfoFromFile of a 16,384 x 16,384 JPEG (goal 10 ms and 10 MB, the
 //            header read alone), and the same file into a texture on the null device, whose
 //            limit of 4,096 makes libjpeg decode it at 1/4
@@ -464,6 +466,29 @@ int main(int argc, char** argv) {
     });
     std::printf("objects: %d piece objects created from loaded models: %.2f ms (goal 20 ms)\n", created,
                 objectsMs);
+
+    // One animated army as the piece-set switch loads it: the six models of set 10 (the most
+    // frames) and both skins of each.
+    const char* army[6][2] = {{"hellhound.md2", "hhound"}, {"corpse.md2", "corpse"}, {"mummy.md2", "mummy"},
+                              {"mutant.md2", "mutant"}, {"spectre.md2", "spectre"}, {"drfreak.md2", "drfreak"}};
+    int armyModels = 0, armySkins = 0;
+    const double armyMs = MedianMs(
+        5,
+        [&] {
+          for (std::size_t i = 0; i < engine.MD2Models.size(); ++i) engine.ReleaseResource(engine::KindMD2Model, int32_t(i));
+          for (std::size_t i = 0; i < engine.Textures.size(); ++i) engine.ReleaseResource(engine::KindTexture, int32_t(i));
+          armyModels = armySkins = 0;
+        },
+        [&] {
+          for (const auto& figure : army) {
+            const int32_t m = engine.CreateMD2File(figure[0]);
+            armyModels += m >= 0 && !engine.MD2Models[std::size_t(m)]->Empty();
+            for (const char* colour : {"w.jpg", "b.jpg"})
+              armySkins += engine.LoadTexture(std::string("md2") + figure[1] + colour, false, 0) >= 0;
+          }
+        });
+    std::printf("army: %d of 6 MD2 models and %d of 12 skins of set 10 loaded: %.1f ms (goal 150 ms)\n", armyModels,
+                armySkins, armyMs);
 
     // The board terrain (cells of 0.3 under the pieces) and the landscape, as the game makes them.
     auto deleteTerrains = [&] {

@@ -30,8 +30,9 @@ class GoblinOnScreen : public ::testing::Test {
     lamp.Apply();
     e.ShadowsOn = true;
     e.SetCameraEyeRotation(D3DVECTOR{0, 4.0f, -11.0f}, D3DVECTOR{0.28f, 0, 0});
+    // Seen from the side (it faces +x), about 1.7 tall.
     const int32_t i = e.CreateMD2Object("goblin.md2", "md2goblinw.jpg", D3DVECTOR{0, 0, 0},
-                                        D3DVECTOR{0, 0, 0}, 0.03f, 0);
+                                        D3DVECTOR{0, 0, 0}, 0.045f, 0);
     ASSERT_GE(i, 0);
     goblin_ = e.MD2Objects[std::size_t(i)];
     ASSERT_GE(goblin_->Texture, 0);

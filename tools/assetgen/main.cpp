@@ -41,7 +41,7 @@ const Writer writers[] = {
     {"models", korvane::assetgen::WriteModels},
     {"sets", korvane::assetgen::WriteSets},
     {"designs", korvane::assetgen::WriteBoardDesigns},
-    {"md2figures", korvane::assetgen::WriteMD2Figures},
+    {"figures", korvane::assetgen::WriteMD2Figures},
     {"widgetpictures", korvane::assetgen::WriteWidgetPictures},
     {"dialogpictures", korvane::assetgen::WriteDialogPictures},
     {"strips", korvane::assetgen::WriteStrips},

@@ -64,6 +64,7 @@
 #include "scene/terrain.h"
 #include "scene/xobject.h"
 #include "game3d/scene_state.h"
+#include "tools/scene-viewer/army_scenes.h"
 #include "tools/scene-viewer/contact_sheets.h"
 #include "tools/scene-viewer/effect_scenes.h"
 #include "tools/scene-viewer/field_scenes.h"
@@ -390,8 +391,9 @@ void BuildGoblin(TEngine& engine) {
   const int32_t square = engine.CreateBox(D3DXVECTOR3(0, 0.01f, 0), D3DXVECTOR3(0, 0, 0),
                                           D3DXVECTOR3(2.2f, 0.02f, 2.2f), int32_t(0xFFE0D0B0), true);
   engine.Boxes[std::size_t(square)]->CastShadow = false;
+  // Turned to face the camera (the figure faces +x), about 1.7 tall.
   gGoblin = engine.CreateMD2Object("goblin.md2", "md2goblinw.jpg", D3DXVECTOR3(0, 0.02f, 0),
-                                   D3DXVECTOR3(0, 0, 0), 0.03f, 0);
+                                   D3DXVECTOR3(0, 1.2f, 0), 0.045f, 0);
   if (gGoblin >= 0) engine.MD2Objects[std::size_t(gGoblin)]->SetAnimation(7, -1, 34, 39, 5.0f);
   const D3DXVECTOR3 centre(0, 0.9f, 0);
   engine.SetCameraMode(1, &centre, -1, KindNone);
@@ -528,6 +530,13 @@ const SceneEntry kScenes[] = {
     {"sets", &viewer::BuildSetsSheet},
     {"designs", &viewer::BuildDesignSheet},
     {"labels", &BuildLabelScene},
+    {"army5", [](TEngine& e) { viewer::BuildArmy(e, 5); }},
+    {"army6", [](TEngine& e) { viewer::BuildArmy(e, 6); }},
+    {"army7", [](TEngine& e) { viewer::BuildArmy(e, 7); }},
+    {"army8", [](TEngine& e) { viewer::BuildArmy(e, 8); }},
+    {"army9", [](TEngine& e) { viewer::BuildArmy(e, 9); }},
+    {"army10", [](TEngine& e) { viewer::BuildArmy(e, 10); }},
+    {"creatures", &viewer::BuildCreatures},
 };
 
 const SceneEntry* FindScene(const std::string& name) {
@@ -587,7 +596,8 @@ const char kUsage[] =
     "Shows a scene through the 3D engine in a window (an X display is needed).\n"
     "  --scene NAME       empty (the default), texture, boxes, effects, pieces, lit-pieces,\n"
     "                     board, mirror, goblin, figures, pieceset, materials, strips, sets,\n"
-    "                     designs, skinned, cal3d, water, images, fields, background, labels\n"
+    "                     designs, skinned, cal3d, water, images, fields, background, labels,\n"
+    "                     army5 ... army10, creatures\n"
     "  --texture PICTURE  the picture of the texture scene (default white1.jpg; naming one picks\n"
     "                     that scene): a name in the program's Textures/ or Test/ folder, or a\n"
     "                     file\n"
