@@ -3,6 +3,8 @@
 // scene or flat on the screen.
 #pragma once
 
+#include "engine/current_build.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>

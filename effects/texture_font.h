@@ -2,6 +2,8 @@
 // texture fonts first in its overlay pass and deletes one whose Finished flag is set.
 #pragma once
 
+#include "engine/current_build.h"
+
 #include <cstdint>
 #include <string>
 
