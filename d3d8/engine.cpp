@@ -54,8 +54,9 @@ TEngine::~TEngine() {
   if (Initialized) Cleanup();
   ReleaseDevice();  // a device left by an initialisation that failed half-way
   ClosePhysics();
-  ReleaseSound();
+  FreeHolder(KindSound);  // sounds survive clean-up and go with the engine
   release(D3D);
+  ReleaseSound();
   PakIndex.clear();
   if (TheEngine == this) TheEngine = nullptr;
 }
