@@ -92,9 +92,10 @@ TEST_F(DeviceCreationTest, DepthFormatIsTheFirstWithStencilElseD16) {
       {{D3DFMT_D15S1, D3DFMT_D32}, D3DFMT_D15S1},
       {{D3DFMT_D24X8, D3DFMT_D32, D3DFMT_D16}, D3DFMT_D16},  // no stencil format accepted
   };
-  for (const auto& [offered, chosen] : cases) {
+  for (const Case& c : cases) {
+    const D3DFORMAT chosen = c.chosen;
     SCOPED_TRACE(int(chosen));
-    TEngine& e = Create([&](d3d9::NullSettings& s) { s.depthFormats = offered; });
+    TEngine& e = Create([&](d3d9::NullSettings& s) { s.depthFormats = c.offered; });
     EXPECT_EQ(e.PresentParams.AutoDepthStencilFormat, chosen);
     EXPECT_EQ(e.PresentParams.Windowed, TRUE);
     EXPECT_EQ(e.PresentParams.SwapEffect, D3DSWAPEFFECT_DISCARD);
@@ -116,9 +117,10 @@ TEST_F(DeviceCreationTest, MultisamplingTakesThreeOverTwoAndSwitchesAntialiasing
       {{D3DMULTISAMPLE_2_SAMPLES, D3DMULTISAMPLE_3_SAMPLES}, D3DMULTISAMPLE_3_SAMPLES},
       {{D3DMULTISAMPLE_3_SAMPLES}, D3DMULTISAMPLE_NONE},  // three are tried only after two
   };
-  for (const auto& [offered, chosen] : cases) {
+  for (const Case& c : cases) {
+    const D3DMULTISAMPLE_TYPE chosen = c.chosen;
     SCOPED_TRACE(int(chosen));
-    TEngine& e = Create([&](d3d9::NullSettings& s) { s.multisampleTypes = offered; });
+    TEngine& e = Create([&](d3d9::NullSettings& s) { s.multisampleTypes = c.offered; });
     EXPECT_EQ(e.PresentParams.MultiSampleType, chosen);
     d3d9::NullLog().Clear();
     e.SetDefaultStates();
