@@ -82,19 +82,17 @@ class TCubicEnv;
 
 class TEngine;
 
-// ---- Input state shared with the shell's own handlers
+// ---- Input state shared with the shell's own handlers (the mouse: input_state.h)
 
 // Entries: 0 Up, 1 Down, 2 Left, 3 Right, 4 'A', 5 'Y', 6 Page Up, 7 Page Down, 8..11 not
 // mapped, 12 mouse look. 1 while the key is down.
 constexpr int KeyCount = 13;
 extern uint8_t KeyStates[KeyCount];
 
-
 // The region the camera may move in (replaced by the scene builder per environment).
 extern TBoundingBox WorldBounds;
 // The physics step, written every frame while a physics world exists.
 extern float PhysicsStepSize;
-
 
 // One adapter's record; only adapter 0's display mode and mode count are filled.
 struct TAdapterInfo {
