@@ -2,6 +2,8 @@
 // drawn by the frame after the sky and before the scene, with depth testing off.
 #pragma once
 
+#include "engine/current_build.h"
+
 #include <cstdint>
 #include <vector>
 

@@ -4,6 +4,8 @@
 // draw.
 #pragma once
 
+#include "engine/current_build.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>

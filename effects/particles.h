@@ -3,6 +3,8 @@
 // effect number, and the engine deletes a system whose Done flag is set after its draw.
 #pragma once
 
+#include "engine/current_build.h"
+
 #include <cstdint>
 
 #include "effects/image.h"

@@ -3,6 +3,8 @@
 // ends by itself. The engine deletes a sprite whose Dead flag is set after its draw.
 #pragma once
 
+#include "engine/current_build.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>

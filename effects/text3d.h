@@ -4,6 +4,8 @@
 // flat on the screen through the engine's sprite renderer.
 #pragma once
 
+#include "engine/current_build.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -5,6 +5,8 @@
 // Finished flag is set.
 #pragma once
 
+#include "engine/current_build.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -10,6 +10,8 @@
 //   picture   <ProgramDir>/Textures/<name> | pack | bitmap resource (not for ".JPG")
 #pragma once
 
+#include "engine/current_build.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>

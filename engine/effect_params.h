@@ -3,6 +3,8 @@
 // pairs of the effect's parameter list (scene/effect_file.h).
 #pragma once
 
+#include "engine/current_build.h"
+
 #include <cstdint>
 #include <string>
 

@@ -22,7 +22,6 @@ namespace korvane::engine {
 
 TEngine* TheEngine = nullptr;
 uint8_t KeyStates[KeyCount] = {};
-TMouseState MouseState;
 TBoundingBox WorldBounds;
 float PhysicsStepSize = 0.1f;
 
@@ -58,12 +57,6 @@ vcl::HWND FindDesktopWindow() {
   // but a full-screen device is made with a window, as on the system.
   static const vcl::HWND desktop = vcl::AllocateHWnd([](vcl::TMessage&) {});
   return desktop;
-}
-
-int RuntimeVersionFromString(const std::string& version) {
-  if (version.size() < 4) return 0;
-  const char c = version[3];
-  return (c >= '0' && c <= '9') ? c - '0' : 0;
 }
 
 bool CheckStartup() {

@@ -9,6 +9,8 @@
 // see README.md for the rule).
 #pragma once
 
+#include "engine/current_build.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -19,6 +21,9 @@
 #include "engine/frustum.h"
 #include "engine/geometry.h"
 #include "engine/globals.h"
+#include "engine/input_state.h"
+#include "engine/runtime_version.h"
+#include "engine/stop_watch.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/vcl/types.h"
 
@@ -77,31 +82,17 @@ class TCubicEnv;
 
 class TEngine;
 
-// ---- Input state shared with the shell's own handlers
+// ---- Input state shared with the shell's own handlers (the mouse: input_state.h)
 
 // Entries: 0 Up, 1 Down, 2 Left, 3 Right, 4 'A', 5 'Y', 6 Page Up, 7 Page Down, 8..11 not
 // mapped, 12 mouse look. 1 while the key is down.
 constexpr int KeyCount = 13;
 extern uint8_t KeyStates[KeyCount];
 
-struct TMouseState {
-  int32_t X = 0, Y = 0;          // client coordinates
-  int32_t PrevX = 0, PrevY = 0;  // at the previous evaluation
-  bool Left = false, Right = false, Middle = false;
-  int32_t Wheel = 0;  // raw wParam of the last wheel message; positive forward
-  int32_t Spare[3] = {};
-};
-extern TMouseState MouseState;
-
 // The region the camera may move in (replaced by the scene builder per environment).
 extern TBoundingBox WorldBounds;
 // The physics step, written every frame while a physics world exists.
 extern float PhysicsStepSize;
-
-// The engine's clock: a monotonic counter in nanoseconds. Tests install their own; null
-// restores the steady clock.
-using TClockSource = int64_t (*)();
-void SetClockSource(TClockSource source);
 
 // One adapter's record; only adapter 0's display mode and mode count are filled.
 struct TAdapterInfo {
@@ -150,9 +141,6 @@ vcl::HWND FindDesktopWindow();
 // versions 1 to 8; a missing value is 0 and says nothing), the program folder without a
 // trailing separator, and the random seed. Returns true.
 bool CheckStartup();
-// The version number in a runtime version string: the digit at its fourth character
-// ("4.09.00.0904" is 9); 0 when there is none.
-int RuntimeVersionFromString(const std::string& version);
 
 class TEngine {
  public:
@@ -470,10 +458,7 @@ class TEngine {
   // ---- 6. Stop-watch
   bool UsingPerformanceCounter = false;
   bool DeviceObjectsValid = false;
-  bool TimerStopped = false;
-  int64_t TicksPerSecond = 0;
-  int64_t StopTicks = 0, LastElapsedTicks = 0, BaseTicks = 0;
-  double StopTime = 0, LastElapsedTime = 0, BaseTime = 0;
+  TStopWatch StopWatch;
 
   // ---- 7. Frame statistics
   double LastFPSUpdate = 0;

@@ -1,6 +1,5 @@
 // One frame: the passes, present and lost-device handling, timing and the per-frame update that
 // turns keys and mouse into camera motion; the stop-watch and the engine's message hook.
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -15,15 +14,6 @@ namespace korvane::engine {
 
 namespace {
 
-int64_t steadyClock() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-TClockSource gClock = &steadyClock;
-constexpr int64_t kTicksPerSecond = 1000000000;
-
 // Key entries (KeyStates).
 enum : int { kUp = 0, kDown = 1, kLeft = 2, kRight = 3, kRise = 4, kSink = 5, kPageUp = 6,
              kPageDown = 7, kMouseLook = 12 };
@@ -36,61 +26,11 @@ D3DXMATRIX identity() {
 
 }  // namespace
 
-void SetClockSource(TClockSource source) { gClock = source ? source : &steadyClock; }
-
 // ---- Stop-watch
 
 double TEngine::Timer(uint8_t Command) {
-  if (Command == 0) {
-    TimerStopped = false;
-    StopTicks = LastElapsedTicks = BaseTicks = 0;
-    StopTime = LastElapsedTime = BaseTime = 0;
-    UsingPerformanceCounter = true;  // the monotonic clock always answers
-    TicksPerSecond = kTicksPerSecond;
-    return 0;
-  }
-  if (TicksPerSecond <= 0) TicksPerSecond = kTicksPerSecond;
-  const double perTick = 1.0 / double(TicksPerSecond);
-  // While stopped every command but start and absolute time reads the stop time.
-  const int64_t now = gClock();
-  const int64_t time = (StopTicks != 0 && Command != 2 && Command != 5) ? StopTicks : now;
-  double result = 0;
-  switch (Command) {
-    case 1:
-      BaseTicks = LastElapsedTicks = time;
-      StopTicks = 0;
-      TimerStopped = false;
-      break;
-    case 2:
-      if (TimerStopped) BaseTicks += time - StopTicks;
-      StopTicks = 0;
-      LastElapsedTicks = time;
-      TimerStopped = false;
-      break;
-    case 3:
-      StopTicks = LastElapsedTicks = time;
-      TimerStopped = true;
-      break;
-    case 4:
-      StopTicks += TicksPerSecond / 10;
-      break;
-    case 5:
-      result = double(time) * perTick;
-      break;
-    case 6:
-      result = double(time - BaseTicks) * perTick;
-      break;
-    case 7:
-      result = double(time - LastElapsedTicks) * perTick;
-      LastElapsedTicks = time;
-      break;
-    default:
-      return 0;
-  }
-  StopTime = double(StopTicks) * perTick;
-  LastElapsedTime = double(LastElapsedTicks) * perTick;
-  BaseTime = double(BaseTicks) * perTick;
-  return result;
+  if (Command == 0) UsingPerformanceCounter = true;  // the monotonic clock always answers
+  return StopWatch.Command(Command);
 }
 
 // ---- The frame

@@ -3,6 +3,8 @@
 // engine's diagnostic log.
 #pragma once
 
+#include "engine/current_build.h"
+
 #include <cstdio>
 #include <string>
 

@@ -1,33 +1,18 @@
-// The engine's object lists: the one slot rule every list follows (assets included), finding an
-// entry by name, and the table of kinds that deletion and counting walk (object_lists.cpp).
-//
-// A list is a std::vector of object pointers; the index is the object's handle and never changes
-// while it lives; a null entry is a free slot. A new entry takes the first free slot from index
-// 0, else one appended at the end. Deleting empties the slot and never shortens the list; only a
-// creation that fails gives its slot back, dropping it when it is the last of the list.
+// The engine's object lists: the slot rule every list follows (assets included; the rule itself is
+// in slots.h), finding an entry by name, taking a slot with its identity for the object log, and
+// the table of kinds that deletion and counting walk (object_lists.cpp).
 #pragma once
+
+#include "engine/current_build.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/slots.h"
 
 namespace korvane::engine {
-
-// The first null entry, or -1 (also for an empty list).
-template <class T>
-int32_t FindFreeSlot(const std::vector<T*>& List) {
-  for (std::size_t i = 0; i < List.size(); ++i)
-    if (!List[i]) return int32_t(i);
-  return -1;
-}
-
-// 0 <= Index < size and the entry is not null.
-template <class T>
-bool IsValidIndex(const std::vector<T*>& List, int32_t Index) {
-  return Index >= 0 && std::size_t(Index) < List.size() && List[std::size_t(Index)] != nullptr;
-}
 
 // Names compare in full with ASCII letters upper-cased on both sides.
 bool SameName(const std::string& A, const std::string& B);
@@ -45,41 +30,9 @@ int32_t FindResource(const std::vector<T*>& List, const std::string& Name) {
 // must take its slot here.
 template <class T>
 int32_t TakeSlot(TEngine& Engine, uint8_t Kind, std::vector<T*>& List) {
-  int32_t slot = FindFreeSlot(List);
-  if (slot < 0) {
-    List.push_back(nullptr);
-    slot = int32_t(List.size() - 1);
-  }
+  const int32_t slot = TakeFreeSlot(List);
   Engine.StampSlot(Kind, slot);
   return slot;
-}
-
-// Gives back the slot of a creation that failed (its object already freed): the entry is emptied
-// and dropped when it is the last of the list.
-template <class T>
-void GiveBackSlot(std::vector<T*>& List, int32_t Index) {
-  if (Index < 0 || std::size_t(Index) >= List.size()) return;
-  List[std::size_t(Index)] = nullptr;
-  if (std::size_t(Index) + 1 == List.size()) List.pop_back();
-}
-
-// Frees the object in slot Index and empties the slot; false when the index is outside the list
-// or the slot is empty. For the DeleteObject rows of plain lists.
-template <class T>
-bool FreeListEntry(std::vector<T*>& List, int32_t Index) {
-  if (!IsValidIndex(List, Index)) return false;
-  delete List[std::size_t(Index)];
-  List[std::size_t(Index)] = nullptr;
-  return true;
-}
-
-// The number of non-null entries.
-template <class T>
-int32_t CountEntries(const std::vector<T*>& List) {
-  int32_t n = 0;
-  for (const T* p : List)
-    if (p) ++n;
-  return n;
 }
 
 // One row of the kinds table: what DeleteObject and CountObjects do for a kind. A kind without a

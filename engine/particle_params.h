@@ -2,6 +2,8 @@
 // to adjust an effect. Zero-fill it and set what the effect kind reads.
 #pragma once
 
+#include "engine/current_build.h"
+
 #include <cstdint>
 #include <cstring>
 #include <string>

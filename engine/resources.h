@@ -2,6 +2,8 @@
 // the scene objects that share it.
 #pragma once
 
+#include "engine/current_build.h"
+
 #include <cstdint>
 #include <string>
 

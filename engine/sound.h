@@ -5,6 +5,8 @@
 // Volumes are hundredths of a decibel, -10000 (silent) to 0 (full volume).
 #pragma once
 
+#include "engine/current_build.h"
+
 #include <cstdint>
 #include <string>
 

@@ -4,6 +4,8 @@
 // per submesh from the runtime's skinned output; nothing is kept between frames.
 #pragma once
 
+#include "engine/current_build.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>

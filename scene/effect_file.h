@@ -3,6 +3,8 @@
 // bound by name when the effect is made. Also the effect state manager that changes nothing.
 #pragma once
 
+#include "engine/current_build.h"
+
 #include <cstdint>
 #include <vector>
 

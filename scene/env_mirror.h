@@ -4,6 +4,8 @@
 // engine holds at most one (Mirror); it has no object kind and is not logged.
 #pragma once
 
+#include "engine/current_build.h"
+
 #include <cstdint>
 #include <string>
 

@@ -3,6 +3,8 @@
 // The engine keeps lights in its `Lights` list; the list index is the device light index.
 #pragma once
 
+#include "engine/current_build.h"
+
 #include <cstdint>
 #include <string>
 

@@ -8,6 +8,8 @@
 // empty and one line goes to the engine log).
 #pragma once
 
+#include "engine/current_build.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>

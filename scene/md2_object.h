@@ -4,6 +4,8 @@
 // instance that is not drawn does not animate.
 #pragma once
 
+#include "engine/current_build.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>

@@ -8,6 +8,8 @@
 // shadow pass, slots 4 and 5 around a device reset and the destructor (slot 3) to delete.
 #pragma once
 
+#include "engine/current_build.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -3,6 +3,8 @@
 // stencil value the volumes left at 1 or more.
 #pragma once
 
+#include "engine/current_build.h"
+
 #include <cstdint>
 #include <vector>
 

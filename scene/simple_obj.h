@@ -3,6 +3,8 @@
 // render objects use them to show their bounds.
 #pragma once
 
+#include "engine/current_build.h"
+
 #include <cstdint>
 
 #include "platform/d3dx9/d3dx9mesh.h"

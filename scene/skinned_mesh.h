@@ -3,6 +3,8 @@
 // animation controller advances by a fixed TimeStep per draw.
 #pragma once
 
+#include "engine/current_build.h"
+
 #include <string>
 #include <vector>
 

@@ -4,6 +4,8 @@
 // of each (SkyBox, SkyDome); they are in no object list and hold no device resources.
 #pragma once
 
+#include "engine/current_build.h"
+
 #include <array>
 #include <cstdint>
 #include <string>

@@ -4,6 +4,8 @@
 // system memory; a bump or parallax effect makes it create managed buffers with tangents.
 #pragma once
 
+#include "engine/current_build.h"
+
 #include <array>
 #include <cstdint>
 #include <string>

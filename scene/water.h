@@ -5,6 +5,8 @@
 // draws them first in its scene pass; they are made by TEngine::CreateWater.
 #pragma once
 
+#include "engine/current_build.h"
+
 #include <cstdint>
 
 #include "engine/geometry.h"

@@ -5,6 +5,8 @@
 // shadow meshes and the device objects of its meshes.
 #pragma once
 
+#include "engine/current_build.h"
+
 #include <cstdint>
 #include <string>
 

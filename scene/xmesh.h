@@ -6,6 +6,8 @@
 // or through an effect of the engine's catalogue.
 #pragma once
 
+#include "engine/current_build.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -4,6 +4,8 @@
 // be highlighted and show a white box over its bounds.
 #pragma once
 
+#include "engine/current_build.h"
+
 #include <array>
 #include <cstdint>
 #include <string>

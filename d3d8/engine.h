@@ -1,0 +1,320 @@
+// The older build's engine object: the one object through which that program does 3D. It owns
+// the Direct3D 8 interface and device, the window the device draws into, every scene object and
+// shared asset in one list per object kind, the camera, the frame timing and the callbacks through
+// which it calls the game. Its scene classes have no common base: the engine knows each by a
+// holder (a kind's list, or a single object) and reaches it through that holder's row of `Ops`,
+// which the class's own file fills when the class exists.
+//
+// Source files: engine.cpp (construction, initialisation, clean-up, destruction, sound start),
+// engine_lists.cpp (deletion, finders, the lost-device walks), engine_device.cpp (device
+// creation, default states, reset and resize, view and projection), engine_log.cpp (stop-watch,
+// log), startup.cpp (the start-up check).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "d3d8/globals.h"
+#include "engine/collision.h"
+#include "engine/data_pack.h"
+#include "engine/frustum.h"
+#include "engine/geometry.h"
+#include "engine/input_state.h"
+#include "engine/slots.h"
+#include "engine/stop_watch.h"
+#include "platform/d3d8/d3d8.h"
+#include "platform/d3dx8/d3dx8math.h"
+#include "platform/vcl/types.h"
+
+struct dxWorld;  // the physics world and space (ODE's own types)
+struct dxSpace;
+
+namespace korvane::vcl {
+class TPanel;
+}
+namespace korvane::sound {
+class IDirectSound;
+class IDirectSoundBuffer;
+class IDirectMusicPerformance8;
+class IDirectMusicLoader8;
+class IDirectMusicSegment8;
+}  // namespace korvane::sound
+
+namespace korvane::d3d8 {
+
+using d3dx8::D3DXMATRIX;
+using d3dx8::D3DXVECTOR3;
+using engine::MouseState;
+using engine::TArrCollisionInfo;
+using engine::TCollisionInfo;
+using engine::TLightSourceArray;
+using engine::TMouseState;
+using engine::TPakIndex;
+// The slot rule of the lists: a creator takes the first free slot or appends one
+// (TakeFreeSlot); a creation that fails gives its slot back (GiveBackSlot), shortening the list
+// only when the slot is its last.
+using engine::FindFreeSlot;
+using engine::GiveBackSlot;
+using engine::IsValidIndex;
+using engine::TakeFreeSlot;
+
+// Classes of the lists; each arrives with its own file and then fills its row of the holders.
+class TD3DObject;
+class TD3DSprite;
+class TD3DImage;
+class TD2DText;
+class TD3DTextureFont;
+class TD3DMD2File;
+class TMD2File;
+class TD3DTerrain;
+class TSimpleObj;
+class TParticlesystem;
+class TImageArray;
+class TTexture;
+class TCubicEnv;
+class TXFile;
+class TD3DBackground;
+class TD3DSound;
+class TD3DSky;
+class TD3DLight;
+class TD3DEnvMirror;
+class TD3DShadowQuad;
+class TDXSprite;
+
+class TEngine;
+
+// The holders of scene objects: 0 to 16 are the object kinds (their list, or for 14 and 16 the
+// single object), then those without a kind.
+constexpr uint8_t HolderCubicEnvs = 17, HolderLights = 18, HolderMirror = 19,
+                  HolderShadowQuad = 20, HolderSprite = 21;  // the TDXSprite drawer
+constexpr int HolderCount = 22;
+
+// What the engine does to the object in one slot of a holder (index 0 for a single object). A
+// null entry does nothing (Name: the entry has no name).
+struct THolderOps {
+  void (*Free)(TEngine& Engine, int32_t Index) = nullptr;  // frees it; the engine empties the slot
+  void (*Invalidate)(TEngine& Engine, int32_t Index) = nullptr;  // lets its device objects go
+  HRESULT (*Restore)(TEngine& Engine, int32_t Index) = nullptr;  // makes them again
+  std::string (*Name)(const TEngine& Engine, int32_t Index) = nullptr;  // for the finders
+};
+using THolderTable = std::array<THolderOps, HolderCount>;
+// The rows of the classes that exist; the engine copies them at construction.
+const THolderTable& DefaultHolderOps();
+
+// One adapter's record: its identifier, the modes of the desktop format and the desktop mode.
+struct TAdapterInfo {
+  D3DADAPTER_IDENTIFIER8 Identifier{};
+  std::vector<D3DDISPLAYMODE> DisplayModes;
+  D3DDISPLAYMODE DesktopMode{};
+};
+
+// Callbacks: plain procedures, all null after construction.
+using TEngineEvent = void (*)(TEngine* Engine);
+using TPassEvent = void (*)(uint8_t MirrorPass);  // 1 before or after the mirror pass, else 0
+using TCustomRenderEvent = void (*)(IDirect3DDevice8* Device);
+using TDeleteObjectEvent = void (*)(uint8_t Kind);
+using TPickEvent = void (*)(TCollisionInfo& Hit);
+using TPickListEvent = void (*)(TArrCollisionInfo& List);
+using TCameraTurnedEvent = void (*)(D3DXVECTOR3& Rotation);
+using TProgressEvent = void (*)(const std::string& Text);
+using TCameraCommandEvent = bool (*)(uint8_t Command);  // true: handled
+using TLowFPSEvent = void (*)(float FPS);
+
+// Called first by the main window's create handler: clears KeyStates and MouseState, checks
+// the graphics runtime's version (the local machine's value reads as missing: no message), sets
+// the program folder without a trailing separator and seeds the random generator. True.
+bool CheckStartup();
+// The version check on a value read: its number (RuntimeVersionFromString; 0 for an empty value
+// or one whose fourth character is no digit), with the message box for 1 to 7.
+int CheckRuntimeVersion(const std::string& Value);
+
+class TEngine {
+ public:
+  TEngine();
+  ~TEngine();
+  TEngine(const TEngine&) = delete;
+  TEngine& operator=(const TEngine&) = delete;
+
+  // ---- Life cycle
+  bool Init(vcl::TPanel* APanel);  // null: the desktop window
+  void Cleanup();
+  HRESULT CreateDevice();
+  void SetDefaultStates();
+  HRESULT ResetDevice();
+  // With NewParams: its back-buffer size and format, device window and windowed flag are taken.
+  HRESULT Resize(const D3DPRESENT_PARAMETERS* NewParams = nullptr);
+  HRESULT InvalidateDeviceObjects();  // 0
+  HRESULT RestoreDeviceObjects();     // 0, or 1 when an object could not be restored
+  bool ClosePhysics();                // false when there was no world
+
+  // ---- View and projection
+  void SetupView();
+  void SetupProjection();
+  // Width and Height only: the panel's size, or the screen's without a panel.
+  void GetViewport(D3DVIEWPORT8& Viewport) const;
+
+  // ---- Stop-watch: 0 initialise, 1 reset, 2 start, 3 stop, 4 advance 0.1 s, 5 absolute time
+  // (from the last initialise), 6 application time, 7 elapsed time since the last 7; seconds.
+  float Timer(uint8_t Command);
+
+  // ---- Log: "log.log" of this build (LogFileName), emptied by StartLog and written while
+  // LogOn. A log that cannot be opened or written loses the line and says so once on standard
+  // error; nothing is raised.
+  void StartLog();
+  void Log(const std::string& Text);
+  void StopLog();
+  // <user's folder>/d3d8/log.log unless a program chose another file ("" for none: tools).
+  static std::string LogFileName();
+  static void SetLogFileName(const std::string& Path);
+
+  // ---- Objects
+  // Frees one object by kind and index (kinds 14 and 16: the background or the sky) and empties
+  // its slot; false for a bad index, an empty slot, kind 12 and kinds above 16. OnDeleteObject
+  // (Kind) only when something was freed. Lists are never shortened here.
+  bool DeleteObject(uint8_t Kind, int32_t Index);
+  void FreeSky();
+  void FreeBackground();
+  void FreeMirror();
+  // Finders by name: an index or -1, empty slots skipped.
+  int32_t FindTexture(const std::string& Name) const;    // case ignored; first; "" never matches
+  int32_t FindMD2File(const std::string& Name) const;    // case ignored; last
+  int32_t FindXFile(const std::string& Name) const;      // case ignored; last
+  int32_t FindSound(const std::string& Name) const;      // exact; first
+  int32_t FindCubicEnv(const std::string& Name) const;   // case ignored; first
+  // The slots of a holder (1 for a single object) and whether one holds an object.
+  int32_t SlotCount(uint8_t Holder) const;
+  bool SlotUsed(uint8_t Holder, int32_t Index) const;
+
+  // ---- 1. Platform interfaces
+  IDirect3D8* D3D = nullptr;
+  sound::IDirectSoundBuffer* PrimaryBuffer = nullptr;
+  sound::IDirectMusicPerformance8* MusicPerformance = nullptr;
+  sound::IDirectMusicLoader8* MusicLoader = nullptr;
+  uint8_t D3DReady = 0;
+
+  // ---- 2. Window
+  vcl::TPanel* Panel = nullptr;  // null: the desktop window
+  vcl::HWND DeviceWindow = nullptr;
+  vcl::HWND FocusWindow = nullptr;
+  vcl::HWND ApplicationWindow = nullptr;
+  uint8_t Windowed = 0;
+  vcl::TRect WindowRect, ClientRect;
+
+  // ---- 3. Presentation and adapters
+  D3DPRESENT_PARAMETERS PresentParams{};
+  uint8_t AdapterCount = 0;
+  std::array<TAdapterInfo, 10> Adapters{};
+  D3DDISPLAYMODE DesktopMode{};  // the device settings: adapter 0's desktop mode
+
+  // ---- 4. Stop-watch, device state and frame statistics
+  uint8_t UsePerformanceCounter = 0;
+  engine::TStopWatch StopWatch;
+  uint8_t DeviceObjectsValid = 0;
+  uint8_t DeviceLost = 0;
+  double FpsStamp = 0;
+  int32_t FramesSinceStamp = 0;
+  int32_t FrameTimeSamples = 0;
+  double FrameTimeSum = 0;
+  D3DMATRIX View{}, Projection{};
+  engine::TFrustum FrustumPlanes{};
+  uint8_t LogOn = 0;
+  uint8_t PickRayMode = 0;
+  TPakIndex PakIndex;
+  std::vector<TD3DSound*> Sounds;  // kind 15
+  TD3DShadowQuad* ShadowQuad = nullptr;
+
+  // ---- 5. Callbacks
+  TEngineEvent OnInit = nullptr;
+  TEngineEvent OnFrame = nullptr;
+  TPassEvent BeforeRender = nullptr;
+  TPassEvent AfterMirrorPass = nullptr;
+  TCustomRenderEvent OnCustomRender = nullptr;
+  TDeleteObjectEvent OnDeleteObject = nullptr;
+  TPickEvent OnPick = nullptr;
+  TPickListEvent OnPickList = nullptr;
+  TEngineEvent OnCameraMoved = nullptr;
+  TCameraTurnedEvent OnCameraTurned = nullptr;
+  TEngineEvent OnCleanup = nullptr;
+  TProgressEvent OnProgress = nullptr;
+  TCameraCommandEvent OnCameraCommand = nullptr;
+  TLowFPSEvent OnLowFPS = nullptr;
+
+  // ---- 6. Device
+  int32_t AdapterIndex = 0;
+  D3DCAPS8 Caps{};
+  float FPS = 0;
+  sound::IDirectSound* DirectSound = nullptr;
+  IDirect3DDevice8* Device = nullptr;
+  sound::IDirectMusicSegment8* MusicSegment = nullptr;
+
+  // ---- 7. Lists (index = handle, null = free slot) and single objects
+  std::vector<TTexture*> Textures;       // kind 11
+  std::vector<TCubicEnv*> CubicEnvs;     // no kind
+  std::vector<TXFile*> XFiles;           // kind 13
+  std::vector<TMD2File*> MD2Files;       // kind 6
+  TLightSourceArray LightSources;        // read by object rendering; filled by nothing here
+  TDXSprite* Sprite = nullptr;           // the sprite drawer, made by the first screen text
+  std::vector<TD3DLight*> Lights;        // no kind
+  std::vector<TD3DObject*> Objects;      // kind 0
+  TD3DSky* Sky = nullptr;                // kind 16, never filled in this build
+  TD3DEnvMirror* Mirror = nullptr;
+  TD3DBackground* Background = nullptr;  // kind 14
+  std::vector<TD3DImage*> Images;        // kind 2
+  std::vector<TD3DMD2File*> MD2Objects;  // kind 5
+  std::vector<TD3DTerrain*> Terrains;    // kind 7
+  std::vector<TSimpleObj*> SimpleObjects;       // kind 8
+  std::vector<TD2DText*> Texts3D;               // kind 3
+  std::vector<TD3DTextureFont*> TextureFonts;   // kind 4
+  std::vector<TD3DSprite*> Sprites;             // kind 1
+  std::vector<TParticlesystem*> ParticleSystems;  // kind 9
+  std::vector<TImageArray*> ImageArrays;        // kind 10
+
+  // ---- 8. Timing, seconds
+  double FrameTime = 0, AvgFrameTime = 0, TotalTime = 0;
+  double GameTimeStamp = 0;  // the game's own
+
+  // ---- 9. Fog (only the constructor writes it: fog stays off)
+  float FogStart = -10.0f, FogEnd = 30.0f;
+  D3DCOLOR FogColor = 0;
+  uint8_t FogOn = 0;
+
+  // ---- 10. Camera
+  D3DXVECTOR3 Eye{0, 7, 0}, PrevEye{0, 0, 0};
+  D3DXVECTOR3 Rotation{0, 0, 0};  // pitch, yaw, roll
+  uint8_t MoveCommand = 0;
+  float MaxMoveSpeed = 5.0f, MoveSpeed = 0, MoveDeceleration = 20.0f;
+  float MaxTurnSpeed = 1.0f, TurnSpeed = 0, TurnDeceleration = 10.0f;
+  uint8_t AutoCommand = 0;
+  uint8_t FollowTerrain = 0;
+  float TerrainHeightOffset = 0;
+  D3DXVECTOR3 LookAxis{0, 0, 1}, UpAxis{0, 1, 0}, RightAxis{1, 0, 0};
+
+  // ---- 11. Scene switches
+  D3DCOLOR BackgroundColor = 0xFF000000;
+  uint32_t PickMask = 161;  // kinds 0, 5 and 7
+  uint8_t ShadowsOn = 0;
+  uint8_t CullingOn = 0;
+  uint8_t Initialized = 0;
+
+  // ---- 12. Physics
+  dxWorld* ODEWorld = nullptr;
+  dxSpace* ODESpace = nullptr;
+
+  // ---- What the engine does to each holder's objects (DefaultHolderOps at construction).
+  THolderTable Ops;
+
+ private:
+  bool InitSound();  // DirectSound with its primary buffer; false leaves the engine silent
+  bool InitMusic();  // the music performance and loader; false leaves it without music
+  void ReleaseSound();
+  void ReleaseDevice();
+  // Frees every object of the holder and empties it (a single object: sets it null).
+  void FreeHolder(uint8_t Holder);
+  bool LogFailureReported = false;
+};
+
+extern TEngine* TheEngine;
+
+}  // namespace korvane::d3d8

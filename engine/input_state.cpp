@@ -1,0 +1,7 @@
+#include "engine/input_state.h"
+
+namespace korvane::engine {
+
+TMouseState MouseState;
+
+}  // namespace korvane::engine

@@ -1,0 +1,195 @@
+// d3d8-viewer: a form whose panel shows the older build's pieces through its own engine
+// (d3d8/engine.h), until that build's program exists. Each frame is cleared to the engine's
+// BackgroundColor and presented; later scenes draw on top. `--help` prints the options.
+// `--shot FILE.png [--frames N] [--scene NAME]` renders N frames (default 60) at 800 x 600, saves
+// the last one and exits. `--keys LETTERS` presses those keys once before the first frame.
+// Scene "empty": the cleared panel; B steps the background through a few colours.
+#include <malloc.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "d3d8/engine.h"
+#include "platform/d3d8/bridge.h"
+#include "platform/vcl/vcl.h"
+#include "tools/cli/command_line.h"
+
+using namespace korvane;
+using d3d8::TEngine;
+using d3d8::TheEngine;
+
+namespace {
+
+void KeyEmpty(TEngine& engine, unsigned key) {
+  static constexpr d3d8::D3DCOLOR kColours[] = {0xFF203048, 0xFF3A6040, 0xFF704830, 0xFF000000};
+  static std::size_t next = 1;
+  if (key == 'B' || key == 'b') engine.BackgroundColor = kColours[next++ % std::size(kColours)];
+}
+
+void BuildEmpty(TEngine& engine) { engine.BackgroundColor = 0xFF203048; }
+
+// The scenes the viewer can build; each later part of the older build adds its own.
+struct SceneEntry {
+  const char* name;
+  void (*build)(TEngine& engine);
+  void (*key)(TEngine& engine, unsigned key);
+};
+const SceneEntry kScenes[] = {
+    {"empty", &BuildEmpty, &KeyEmpty},
+};
+
+const SceneEntry* FindScene(const std::string& name) {
+  for (const SceneEntry& s : kScenes)
+    if (name == s.name) return &s;
+  return nullptr;
+}
+
+const SceneEntry* gScene = nullptr;
+
+class ViewerForm : public vcl::TForm {
+ public:
+  explicit ViewerForm(vcl::TComponent* owner) : vcl::TForm(owner) {
+    SetCaption("Older build viewer");
+    SetBounds(60, 60, 800, 600);
+    SetClientWidth(800);
+    SetClientHeight(600);
+    SetKeyPreview(true);
+    panel_ = new vcl::TPanel(this);
+    panel_->SetParent(this);
+    panel_->SetBevelOuter(vcl::bvNone);
+    panel_->SetAlign(vcl::alClient);
+    panel_->OnResize = [](vcl::TObject*) {
+      if (TheEngine && TheEngine->Initialized) TheEngine->Resize();
+    };
+    OnKeyDown = [](vcl::TObject*, vcl::Word& key, vcl::TShiftState) {
+      if (TheEngine && gScene) gScene->key(*TheEngine, key);
+    };
+    OnClose = [](vcl::TObject*, vcl::TCloseAction&) { vcl::Application->Terminate(); };
+  }
+
+  vcl::TPanel* Panel() const { return panel_; }
+
+ private:
+  vcl::TPanel* panel_ = nullptr;
+};
+
+// One frame: the panel cleared to the background colour, then shown.
+void RenderFrame(TEngine& engine) {
+  d3d8::IDirect3DDevice8* device = engine.Device;
+  device->Clear(0, nullptr, d3d8::D3DCLEAR_TARGET | d3d8::D3DCLEAR_ZBUFFER, engine.BackgroundColor,
+                1.0f, 0);
+  if (device->BeginScene() == d3d8::D3D_OK) device->EndScene();
+  device->Present(nullptr, nullptr, nullptr, nullptr);
+}
+
+// The back buffer as a picture (read through the Direct3D 9 device underneath).
+bool SaveShot(d3d8::IDirect3DDevice8* device8, const std::string& path) {
+  using namespace d3d9;
+  IDirect3DDevice9* device = d3d8::Inner(device8);
+  IDirect3DSurface9 *back = nullptr, *copy = nullptr;
+  if (FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back))) return false;
+  D3DSURFACE_DESC d{};
+  back->GetDesc(&d);
+  bool ok = SUCCEEDED(device->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format,
+                                                           D3DPOOL_SYSTEMMEM, &copy, nullptr)) &&
+            SUCCEEDED(device->GetRenderTargetData(back, copy));
+  D3DLOCKED_RECT lr{};
+  if (ok && SUCCEEDED(copy->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
+    QImage image(static_cast<const uchar*>(lr.pBits), int(d.Width), int(d.Height), lr.Pitch,
+                 QImage::Format_RGB32);
+    ok = image.copy().save(QString::fromStdString(path));
+    copy->UnlockRect();
+  } else {
+    ok = false;
+  }
+  if (copy) copy->Release();
+  back->Release();
+  return ok;
+}
+
+const char kUsage[] =
+    "usage: d3d8-viewer [--scene NAME] [--shot FILE.png [--frames N]] [--keys LETTERS]\n"
+    "Shows a scene through the older build's engine in a window (an X display is needed).\n"
+    "  --scene NAME       empty (the default)\n"
+    "  --shot FILE.png    renders N frames at 800 x 600, saves the last one and exits\n"
+    "  --frames N         the frames rendered for a shot (1 to 100000, default 60)\n"
+    "  --keys LETTERS     presses these keys once before the first frame\n"
+    "Keys: B steps the background colour (empty).\n"
+    "Exit status: 0 done, 1 no display, no 3D or a picture that cannot be saved, 2 bad\n"
+    "arguments.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // llvmpipe maps and unmaps large buffers on every draw unless glibc keeps them.
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+
+  std::string shot, sceneName = "empty", keys;
+  long frames = 60;
+  cli::CommandLine line("d3d8-viewer", kUsage);
+  line.Text("--shot", shot).Number("--frames", 1, 100000, frames).Text("--scene", sceneName);
+  line.Text("--keys", keys);
+  if (const int status = line.Parse(argc, argv, 0, 0); status != cli::kRun) return status;
+  gScene = FindScene(sceneName);
+  if (!gScene) {
+    std::string known;
+    for (const SceneEntry& s : kScenes) known += std::string(known.empty() ? "" : ", ") + s.name;
+    return line.Fail("unknown scene \"" + cli::Printable(sceneName) + "\" (known: " + known + ")");
+  }
+  if (!shot.empty()) {
+    // Refused before the window opens: a shot that could never be saved.
+    const std::size_t slash = shot.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : shot.substr(0, slash + 1);
+    if (cli::InputProblem(shot) == "is a folder" || ::access(folder.c_str(), W_OK) != 0) {
+      std::fprintf(stderr, "d3d8-viewer: cannot write %s\n", cli::PrintableName(shot).c_str());
+      return cli::kExitFaults;
+    }
+  }
+  if (const int status = cli::NeedDisplay("d3d8-viewer"); status != cli::kRun) return status;
+  TEngine::SetLogFileName("");  // the game's log is the game's: the viewer keeps none
+
+  int qtArgc = 1;  // the options are the viewer's own, none for Qt
+  vcl::Application->Initialize(qtArgc, argv);
+  d3d8::CheckStartup();
+  auto* form = vcl::Application->CreateForm<ViewerForm>();
+  form->Show();
+  vcl::Application->ProcessMessages();
+
+  TheEngine = new TEngine;
+  if (!TheEngine->Init(form->Panel())) {
+    std::fprintf(stderr, "d3d8-viewer: 3D mode not available (is there a display?)\n");
+    delete TheEngine;
+    std::fflush(nullptr);
+    std::_Exit(cli::kExitFaults);
+  }
+  gScene->build(*TheEngine);
+  for (char key : keys) gScene->key(*TheEngine, unsigned(static_cast<unsigned char>(key)));
+
+  int status = 0;
+  if (!shot.empty()) {
+    for (int i = 0; i < frames; ++i) {
+      vcl::Application->ProcessMessages();
+      RenderFrame(*TheEngine);
+    }
+    if (!SaveShot(TheEngine->Device, shot)) {
+      std::fprintf(stderr, "d3d8-viewer: could not save %s\n", cli::PrintableName(shot).c_str());
+      status = cli::kExitFaults;
+    }
+  } else {
+    while (!vcl::Application->Terminated()) {
+      vcl::Application->ProcessMessages();
+      RenderFrame(*TheEngine);
+    }
+  }
+  TheEngine->Cleanup();
+  delete TheEngine;
+  delete form;
+  // Qt's application object cannot be torn down after an OpenGL window lived (it crashes in
+  // its destructor), so the program leaves without running the static destructors.
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
