@@ -13,6 +13,7 @@
 #include "tools/assetgen/md2_figures.h"
 #include "tools/assetgen/models.h"
 #include "tools/assetgen/music.h"
+#include "tools/assetgen/particle_pictures.h"
 #include "tools/assetgen/piece_sets.h"
 #include "tools/assetgen/sounds.h"
 #include "tools/assetgen/strips.h"
@@ -42,6 +43,7 @@ const Writer writers[] = {
     {"widgetpictures", korvane::assetgen::WriteWidgetPictures},
     {"dialogpictures", korvane::assetgen::WriteDialogPictures},
     {"strips", korvane::assetgen::WriteStrips},
+    {"particlepictures", korvane::assetgen::WriteParticlePictures},
 };
 
 const char kUsage[] =

@@ -34,6 +34,8 @@
 // Cal3D posts swinging; "water": a water with boxes above and below it, reflected and refracted.
 // Scene "images": billboard images in every blend mode, an animated atlas, a turning sign and a
 // flying spark.
+// Scene "particles": a row of particle systems (snow, rain, flies, fires, smokes, fog, a beam)
+// over lit ground fog.
 // `--keys LETTERS` presses those keys once before the first frame (for shots).
 #include <malloc.h>
 #include <unistd.h>
@@ -67,6 +69,7 @@
 #include "tools/scene-viewer/material_sheet.h"
 #include "tools/cli/command_line.h"
 #include "tools/scene-viewer/model_scenes.h"
+#include "tools/scene-viewer/particle_scene.h"
 
 using namespace korvane;
 using namespace korvane::d3d9;
@@ -506,6 +509,7 @@ const SceneEntry kScenes[] = {
     {"cal3d", &viewer::BuildCal3D},
     {"water", &viewer::BuildWater},
     {"images", &viewer::BuildImages},
+    {"particles", &viewer::BuildParticles},
     {"sets", &viewer::BuildSetsSheet},
     {"designs", &viewer::BuildDesignSheet},
 };
