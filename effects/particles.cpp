@@ -43,11 +43,11 @@ D3DXVECTOR3 toView(const D3DVECTOR& p, const D3DMATRIX& m) {
 }
 
 // The yaw that turns a quad at At toward the camera's eye about the vertical axis (the image's
-// billboard turn); straight above or below the eye it stays unturned.
+// billboard turn, which faces -z at yaw 0); in line with the eye in x, the limit of that turn.
 float faceCameraYaw(const D3DVECTOR& At) {
   if (!TheEngine) return 0;
   const float dx = TheEngine->Eye.x - At.x, dz = TheEngine->Eye.z - At.z;
-  if (dx == 0) return dz < 0 ? float(M_PI) : 0.0f;
+  if (dx == 0) return dz < 0 ? 0.0f : float(M_PI);
   const float yaw = -std::atan(dz / dx);
   return dx > 0 ? yaw - float(M_PI) / 2 : yaw + float(M_PI) / 2;
 }

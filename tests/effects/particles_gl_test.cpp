@@ -22,8 +22,9 @@ class ParticlesOnScreen : public ::testing::Test, public GlScene {
     ASSERT_TRUE(Engine().Initialized);
     Engine().BackgroundColor = kBackground;
   }
-  // The eye at Eye looking at Centre.
+  // The eye at Eye looking at Centre, with a field of view of 0.8.
   void Look(const D3DXVECTOR3& eye, const D3DXVECTOR3& centre) {
+    Engine().SetProjection(Engine().NearPlane, 200, 0.8f);
     Engine().SetCameraMode(1, &centre, -1, KindNone);
     Engine().SetCameraEye(eye);
     Engine().CameraOrbitCommand(0);
@@ -84,7 +85,7 @@ TEST_F(ParticlesOnScreen, ACandleFlameBurnsYellowInItsGlow) {
 TEST_F(ParticlesOnScreen, LitGroundFogCoversTheFloor) {
   Look(D3DXVECTOR3(0, 3, -8), D3DXVECTOR3(0, 0, 0));
   Engine().CreateBox(D3DXVECTOR3(0, -0.05f, 0), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(30, 0.1f, 30),
-                     int32_t(0xFF202020), false);
+                     int32_t(0xFF202020), true);
   AddLamp(D3DXVECTOR3(0, 6, -4));
   const std::vector<DWORD> bare = Run(3);
   TParticleParams ground{};
