@@ -444,11 +444,11 @@ int32_t TParticleFire::Render() {
 
 TParticleSmoke::TParticleSmoke(int32_t ATag, const D3DVECTOR& APosition,
                                const D3DVECTOR& ADirection, int32_t ACount, float AExtent,
-                               float AParticleSize, int32_t ATexture, uint8_t ADark)
+                               float AParticleSize, int32_t ATexture, bool ADark)
     : TParticlesystem(ATag, APosition, ACount, ATexture),
       Extent(AExtent),
       ParticleSize(AParticleSize),
-      Dark(0) {
+      Dark(false) {
   VelocityScale = unitVector(ADirection);
   InitAll();
   Dark = ADark;
@@ -524,8 +524,8 @@ int32_t TParticleFog::CountFor(float Extent, float Height, bool Flat) {
 }
 
 TParticleFog::TParticleFog(int32_t ATag, const D3DVECTOR& APosition, float AExtent,
-                           float AHeight, int32_t ATexture, D3DCOLOR AColour, uint8_t AFlat)
-    : TParticlesystem(ATag, APosition, CountFor(AExtent, AHeight, AFlat != 0), ATexture),
+                           float AHeight, int32_t ATexture, D3DCOLOR AColour, bool AFlat)
+    : TParticlesystem(ATag, APosition, CountFor(AExtent, AHeight, AFlat), ATexture),
       Extent(AExtent),
       Height(AHeight),
       Flat(AFlat),

@@ -199,11 +199,11 @@ class TParticleSmoke : public TParticlesystem {
   // The velocity scale becomes the unit vector of Direction.
   TParticleSmoke(int32_t ATag, const D3DVECTOR& APosition, const D3DVECTOR& ADirection,
                  int32_t ACount, float AExtent, float AParticleSize, int32_t ATexture,
-                 uint8_t ADark);
+                 bool ADark);
   int32_t Render() override;
   void InitParticle(int32_t Index) override;
   float Extent, ParticleSize;
-  uint8_t Dark;
+  bool Dark;  // drawn with source factor ZERO and destination factor INVSRCCOLOR
 
  protected:
   bool ParticleRule(int32_t Index) override;
@@ -216,7 +216,7 @@ class TParticleFog : public TParticlesystem {
   // The count follows from the size: nearest(Extent + Height) + 5 flat, + 10 otherwise, at
   // most 50.
   TParticleFog(int32_t ATag, const D3DVECTOR& APosition, float AExtent, float AHeight,
-               int32_t ATexture, D3DCOLOR AColour, uint8_t AFlat);
+               int32_t ATexture, D3DCOLOR AColour, bool AFlat);
   static int32_t CountFor(float Extent, float Height, bool Flat);
   void SetDefaults() override;  // flat fog is no billboard
   int32_t Render() override;
@@ -226,7 +226,7 @@ class TParticleFog : public TParticlesystem {
   // and the top.
   float Fade(float Y) const;
   float Extent, Height;
-  uint8_t Flat;
+  bool Flat;  // quads lying flat (ground fog) instead of facing the camera
   D3DXVECTOR3 FlatRotation;
 
  protected:

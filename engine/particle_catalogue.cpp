@@ -130,9 +130,9 @@ int32_t TEngine::CreateParticleEffect(const D3DVECTOR& Position, uint8_t Kind, u
     case 20:
     case 21:
       system = p ? new TParticleFog(slot, Position, p->Value2, p->Value1,
-                                    load("particlesmog.jpg"), p->Colour, uint8_t(Kind - 20))
+                                    load("particlesmog.jpg"), p->Colour, Kind == 21)
                  : new TParticleFog(slot, Position, 10.0f, 1.0f, load("particlesmog.jpg"),
-                                    0x00FFFFFF, uint8_t(Kind - 20));
+                                    0x00FFFFFF, Kind == 21);
       break;
     case 22:
       system = p ? new TParticleBeam(slot, Position, p->Value2, p->Value1,
