@@ -118,11 +118,12 @@ TEST_F(ParticleTest, ModeOneRemovesKeepingTheOrderAndFinishesWithTheLast) {
   E().FrameTime = 0.1;
   Probe probe(5);
   probe.SetEmitMode(1);
-  probe.Particles[1].Color = probe.Particles[2].Color = probe.Particles[4].Color = 0;
+  probe.Particles[1].Color = probe.Particles[3].Color = 0;
   probe.UpdateParticles();
-  ASSERT_EQ(probe.Particles.size(), 2u);
+  ASSERT_EQ(probe.Particles.size(), 3u);
   EXPECT_EQ(probe.Particles[0].Spin, 0);
-  EXPECT_EQ(probe.Particles[1].Spin, 3);
+  EXPECT_EQ(probe.Particles[1].Spin, 2);
+  EXPECT_EQ(probe.Particles[2].Spin, 4);
   EXPECT_EQ(probe.Inits, 0);
   EXPECT_FALSE(probe.Done);
   for (TParticle& p : probe.Particles) p.Color = 0;
