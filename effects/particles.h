@@ -8,9 +8,10 @@
 //    the particle array with zeroed records), stores its own values, and ends with InitAll;
 //  - InitParticle(i) gives particle i its start values; UpdateParticles runs UpdateParticle
 //    (age, colour end, motion) over every particle through the ParticleRule hook;
-//  - Render is one of the two frames: billboards in view space (RenderBillboards) or world quads
-//    (BeginFrame, SetFrameTexture, DrawWorldQuad ..., EndFrame), each guarded by TextureMissing
-//    and Advancing (a pass with flag 1, the mirror's, draws the particles where they are).
+//  - Render is one of the two frames: billboards in view space (BeginFrame, DrawBillboards,
+//    EndFrame; whole: RenderFlakes) or world quads (BeginFrame, SetFrameTexture, DrawWorldQuad
+//    ..., EndFrame; whole: RenderWorldQuads), guarded by TextureMissing, moving only when
+//    Advancing (a pass with flag 1, the mirror's, draws the particles where they are).
 #pragma once
 
 #include <cstdint>
@@ -113,8 +114,8 @@ class TParticlesystem : public TD3DImage {
   // (Diffuse: the given colour, or each particle's own when null); the per-particle texture
   // switch. The caller has begun the frame.
   int32_t DrawBillboards(const D3DCOLOR* Diffuse, D3DCOLOR Specular);
-  // A world quad of scale (Sx, Sy) at World: unlit with Colour on its four vertices, lit with
-  // Material; turned to face the camera about the vertical axis, or by Turn.
+  // A world quad of scale (Sx, Sy) at At: unlit with Colour on its four vertices, lit with
+  // ParticleMaterial; turned to face the camera about the vertical axis, or by Turn.
   int32_t DrawWorldQuad(const D3DVECTOR& At, float Sx, float Sy, D3DCOLOR Colour,
                         const D3DMATERIAL9& ParticleMaterial, const D3DVECTOR* Turn);
   // The frame of the flakes (snow, rain, flies): texture test, flight, white billboards
