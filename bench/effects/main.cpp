@@ -223,7 +223,8 @@ int DrawFigure() {
   const int32_t glow = e.LoadTexture("shine.tga", true, 0);
   const int32_t atlas = AtlasTexture(e);
   AddCandles(e, flame >= 0 ? flame : atlas, glow >= 0 ? glow : atlas);
-  e.Eye = D3DXVECTOR3(0, 1.4f, -6);
+  // The whole grid in view (the game's narrow field of view), as the hall's flames are seen.
+  e.Eye = D3DXVECTOR3(0, 1.2f, -14);
   std::vector<TParticlesystem*> candles;
   std::vector<double> candleEmpty, candleTimes;
   for (int round = 0; round < 12; ++round) {
