@@ -1,100 +1,257 @@
-// Particle systems (kind 10): one image object drawing many small quads. Each kind keeps the
-// values it was built with; the engine's catalogue (CreateParticleEffect) makes them by
-// effect number, and the engine deletes a system whose Done flag is set after its draw.
+// Particle systems (kind 10): one image object that draws one small quad per particle and moves
+// its particles itself. The engine's catalogue (CreateParticleEffect) makes them by effect
+// number; the engine calls Render once per drawn pass and deletes a system right after the
+// Render call that left its Done flag set.
+//
+// How a kind is built on the base (see effects/README.md):
+//  - its constructor calls the base one (which records the states, takes the texture and sizes
+//    the particle array with zeroed records), stores its own values, and ends with InitAll;
+//  - InitParticle(i) gives particle i its start values; UpdateParticles runs UpdateParticle
+//    (age, colour end, motion) over every particle through the ParticleRule hook;
+//  - Render is one of the two frames: billboards in view space (BeginFrame, DrawBillboards,
+//    EndFrame; whole: RenderFlakes) or world quads (BeginFrame, SetFrameTexture, DrawWorldQuad
+//    ..., EndFrame; whole: RenderWorldQuads), guarded by TextureMissing, moving only when
+//    Advancing (a pass with flag 1, the mirror's, draws the particles where they are).
 #pragma once
 
 #include "engine/current_build.h"
 
 #include <cstdint>
+#include <type_traits>
+#include <vector>
 
 #include "effects/image.h"
 #include "engine/geometry.h"
 
 namespace korvane::engine {
 
+// One particle: 144 bytes, a new one all zero.
+struct TParticle {
+  D3DXVECTOR3 Position;  // world coordinates, or relative to the emitter where the kind says so
+  D3DXVECTOR3 Origin;    // a second point (the sprinkler's line start)
+  D3DXVECTOR3 Velocity;  // units per second
+  float Spin;
+  D3DXVECTOR3 Acceleration;  // units per second squared
+  float Age;                 // seconds lived
+  D3DXVECTOR2 Size;  // half width and height in view space; x and y scale of a world quad
+  float Radius;      // the kind's distance for size and fade
+  D3DCOLOR Color;    // for the kinds that colour their particles, alpha 0 ends the particle
+  D3DMATERIAL9 Material;  // used when the system is lit
+  int32_t Texture;        // engine texture the particle is drawn with
+};
+static_assert(sizeof(TParticle) == 144);
+static_assert(std::is_trivially_copyable_v<TParticle>);
+
+// Told the object kind (always 10), the system's engine index and the flight's target.
+using TParticleEvent = void (*)(uint8_t Kind, int32_t EngineIndex, D3DXVECTOR3& Target);
+
 class TParticlesystem : public TD3DImage {
  public:
+  // More particles than this are cut to it (with an engine-log line); fewer than 0 give none.
+  static constexpr int32_t MaxParticles = 10000;
+
+  // An additive billboard (blend mode 4) at APosition with ACount zeroed particles; a texture
+  // index of 0 or more becomes the object's texture (the system takes over one reference).
   TParticlesystem(int32_t ATag, const D3DVECTOR& APosition, int32_t ACount, int32_t ATexture);
+  ~TParticlesystem() override;
 
-  int32_t Render() override { return 0; }  // nothing is drawn yet
-  // Per-axis factor of the random start velocity.
-  void SetVelocityScale(const D3DVECTOR& AScale) { VelocityScale = AScale; }
-  // 0 respawn dead particles, 1 let the system die out, 2 finish when the flight ends.
+  void SetDefaults() override;  // 25
+  // 27: the emitter's flight toward FlyTarget (FlyTo): OnNearTarget in every frame within
+  // NearDistance, OnArrive once within ArriveDistance or beyond the far plane (and Done in
+  // emit mode 2).
+  void Update() override;
+  // 29: the kind's drawing; the base draws nothing (kinds still without their particles).
+  int32_t Render() override { return 0; }
+
+  // 31: UpdateParticle over every particle, the kind's rule after each that lived; Done when
+  // no particle is left.
+  virtual void UpdateParticles();
+  virtual void InitParticle(int32_t) {}  // 32: start values of particle Index
+  // 33: ageing (MaxAge > 0), the colour end (alpha 0, for colouring kinds), then position +=
+  // velocity * dt and velocity += acceleration * dt. False when the particle was removed.
+  virtual bool UpdateParticle(int32_t Index);
+  virtual void InitAll();  // 35: InitParticle for every particle
+
+  // Mode 1 removes particle Index (the later ones move down) and answers true; any other mode
+  // gives it new start values and answers false.
+  bool KillParticle(int32_t Index);
+  // Appends an all-zero particle; its index.
+  int32_t AddParticle();
+  // 0 respawn dead particles, 1 let the system die out, 2 as 0 and finish when the flight ends.
   void SetEmitMode(uint8_t Mode) { EmitMode = Mode; }
+  uint8_t GetEmitMode() const { return EmitMode; }
+  // Per-axis factor of the random start velocity (smoke); every particle starts again.
+  void SetVelocityScale(const D3DVECTOR& AScale);
 
+  std::vector<TParticle> Particles;
   uint8_t EmitMode = 0;
   D3DXVECTOR3 VelocityScale{1, 1, 1};
   int32_t Count = 0;
+  TParticleEvent OnNearTarget = nullptr;
+  TParticleEvent OnArrive = nullptr;
   bool Done = false;
-  int16_t OwnerIndex = 0;
+  int16_t OwnerIndex = 0;  // the creator's; never read here
   int32_t EngineIndex = -1;
   float MaxAge = -1;  // seconds; 0 or less: unlimited
+
+ protected:
+  // The kind's rule for particle Index after UpdateParticle kept it; false when the rule
+  // removed it (the next particle then has its index).
+  virtual bool ParticleRule(int32_t) { return true; }
+
+  // Whether the particles move in this call: not in a pass with flag 1.
+  static bool Advancing();
+  // The texture test of the drawing kinds: the object's texture missing sets Done.
+  bool TextureMissing();
+  // Captures the saved block, applies the drawing block, z-writing off; no texture set yet.
+  void BeginFrame();
+  // Applies the saved block, z-writing on.
+  void EndFrame();
+  // Binds engine texture Index on stage 0 unless it is the one bound last in this frame.
+  void SetFrameTexture(int32_t Index);
+  // The quad (lit or coloured) through the first effect entry outside the mirror pass, else
+  // directly: 4 per draw that succeeded.
+  int32_t DrawQuad();
+  // The view-space frame: every particle a quad of half size Size around its position
+  // (Diffuse: the given colour, or each particle's own when null); the per-particle texture
+  // switch. The caller has begun the frame.
+  int32_t DrawBillboards(const D3DCOLOR* Diffuse, D3DCOLOR Specular);
+  // A world quad of scale (Sx, Sy) at At: unlit with Colour on its four vertices, lit with
+  // ParticleMaterial; turned to face the camera about the vertical axis, or by Turn.
+  int32_t DrawWorldQuad(const D3DVECTOR& At, float Sx, float Sy, D3DCOLOR Colour,
+                        const D3DMATERIAL9& ParticleMaterial, const D3DVECTOR* Turn);
+  // The frame of the flakes (snow, rain, flies): texture test, flight, white billboards
+  // (alpha 224), particle update.
+  int32_t RenderFlakes();
+  // The frame of the world-quad kinds (fog, beam): flight, the object's texture, every particle
+  // at emitter + Position scaled by Size with its colour or material, particle update.
+  int32_t RenderWorldQuads(const D3DVECTOR* Turn);
+  // The image colour from ARGB, its alpha the colour's own.
+  void SetParticleColour(D3DCOLOR AColour);
+  // Whether particles of this kind end when their colour's alpha is 0.
+  bool ColouredParticles = true;
+  d3d9::IDirect3DDevice9* FrameDevice = nullptr;  // between BeginFrame and EndFrame
+
+ private:
+  int32_t LastTexture = -1;  // bound in this frame
 };
 
-// Snow and rain fall within Extent of the emitter down to GroundLevel.
+// Snow flakes fall over a square of side Extent around the emitter and start again below
+// GroundLevel (world height). Rain falls faster and ends only by age.
 class TParticleSnow : public TParticlesystem {
  public:
   TParticleSnow(int32_t ATag, const D3DVECTOR& APosition, int32_t ACount, float AExtent,
-                float AGroundLevel, int32_t ATexture)
-      : TParticlesystem(ATag, APosition, ACount, ATexture),
-        Extent(AExtent),
-        GroundLevel(AGroundLevel) {}
+                float AGroundLevel, int32_t ATexture);
+  int32_t Render() override;
+  void InitParticle(int32_t Index) override;
   float Extent, GroundLevel;
+
+ protected:
+  bool ParticleRule(int32_t Index) override;
 };
 
+// (Its start values replace the snow flakes' the snow constructor gave.)
 class TParticleRain : public TParticleSnow {
  public:
-  using TParticleSnow::TParticleSnow;
+  TParticleRain(int32_t ATag, const D3DVECTOR& APosition, int32_t ACount, float AExtent,
+                float AGroundLevel, int32_t ATexture);
+  void InitParticle(int32_t Index) override;
+
+ protected:
+  bool ParticleRule(int32_t) override { return true; }
 };
 
+// Flies buzzing in a vertical cylinder of radius Extent and height Height on the emitter.
 class TParticleMosquito : public TParticlesystem {
  public:
   TParticleMosquito(int32_t ATag, const D3DVECTOR& APosition, int32_t ACount, float AExtent,
-                    float AHeight, int32_t ATexture)
-      : TParticlesystem(ATag, APosition, ACount, ATexture), Extent(AExtent), Height(AHeight) {}
+                    float AHeight, int32_t ATexture);
+  int32_t Render() override;
+  void InitParticle(int32_t Index) override;
   float Extent, Height;
+
+ protected:
+  bool ParticleRule(int32_t Index) override;
 };
 
+// A flame over a square of half side Spread: particles rise from it, keep the fire colour in
+// their lower half and turn to blue-grey smoke above; an optional glow quad over the emitter.
+// Particle positions are relative to the emitter.
 class TParticleFire : public TParticlesystem {
  public:
-  // A size factor of 0 or less is taken as 1; GlowTexture -1: none.
+  // A size factor of 0 or less is taken as 1; AGlowTexture -1: none (else the system takes
+  // over one reference to it).
   TParticleFire(int32_t ATag, const D3DVECTOR& APosition, int32_t ACount, float ASpread,
                 float AHeight, const D3DXVECTOR2& ASizeFactor, D3DCOLOR AColour,
                 int32_t ATexture, int32_t AGlowTexture);
+  ~TParticleFire() override;
+  int32_t Render() override;
+  void InitParticle(int32_t Index) override;
   float Spread, FlameSize, Height;
   D3DXVECTOR2 SizeFactor;
   int32_t GlowTexture;
+
+ protected:
+  bool ParticleRule(int32_t Index) override;
 };
 
+// Puffs leaving the emitter along VelocityScale, fading out at Extent; the dark variant
+// darkens what lies behind them. Particle positions are world coordinates.
 class TParticleSmoke : public TParticlesystem {
  public:
   // The velocity scale becomes the unit vector of Direction.
   TParticleSmoke(int32_t ATag, const D3DVECTOR& APosition, const D3DVECTOR& ADirection,
                  int32_t ACount, float AExtent, float AParticleSize, int32_t ATexture,
-                 uint8_t ADark);
+                 bool ADark);
+  int32_t Render() override;
+  void InitParticle(int32_t Index) override;
   float Extent, ParticleSize;
-  uint8_t Dark;
+  bool Dark;  // drawn with source factor ZERO and destination factor INVSRCCOLOR
+
+ protected:
+  bool ParticleRule(int32_t Index) override;
 };
 
+// A fog bank of camera-facing quads, or flat ground fog, over a square of side Extent, fading
+// in and out over Height. Particle positions are relative to the emitter.
 class TParticleFog : public TParticlesystem {
  public:
   // The count follows from the size: nearest(Extent + Height) + 5 flat, + 10 otherwise, at
   // most 50.
   TParticleFog(int32_t ATag, const D3DVECTOR& APosition, float AExtent, float AHeight,
-               int32_t ATexture, D3DCOLOR AColour, uint8_t AFlat);
+               int32_t ATexture, D3DCOLOR AColour, bool AFlat);
   static int32_t CountFor(float Extent, float Height, bool Flat);
+  void SetDefaults() override;  // flat fog is no billboard
+  int32_t Render() override;
+  void InitParticle(int32_t Index) override;
+  void InitAll() override;
+  // The fade over the height at y (relative to the emitter): 1 in the middle, 0 at the bottom
+  // and the top.
+  float Fade(float Y) const;
   float Extent, Height;
-  uint8_t Flat;
+  bool Flat;  // quads lying flat (ground fog) instead of facing the camera
+  D3DXVECTOR3 FlatRotation;
+
+ protected:
+  bool ParticleRule(int32_t Index) override;
 };
 
+// A column of light of square base Width and height Length: camera-facing quads that rise and
+// fade toward the top; colour 0 shows random grey levels instead of the beam colour.
 class TParticleBeam : public TParticlesystem {
  public:
-  // Count nearest(Width + Length) + 20, at most 50; colour 0 gives random colours.
+  // Count nearest(Width + Length) + 20, at most 50.
   TParticleBeam(int32_t ATag, const D3DVECTOR& APosition, float AWidth, float ALength,
                 int32_t ATexture, D3DCOLOR AColour);
   static int32_t CountFor(float Width, float Length);
+  int32_t Render() override;
+  void InitParticle(int32_t Index) override;
+  void InitAll() override;
   float Width, Length;
   bool RandomColors;
+
+ protected:
+  bool ParticleRule(int32_t Index) override;
 };
 
 class TParticleMagic : public TParticlesystem {

@@ -47,17 +47,17 @@ int32_t TEngine::CreateParticleEffect(const D3DVECTOR& Position, uint8_t Kind, u
     case 2:
       if (p)
         system = new TParticleSmoke(slot, Position, p->Direction, rounded(p->Value1 * 5) + 5,
-                                    p->Value2, p->Value1, texture("smoke.jpg"), 0);
+                                    p->Value1, p->Value2, texture("smoke.jpg"), 0);
       else
-        system = new TParticleSmoke(slot, Position, Up, 10, 0.2f, 1.0f, load("smoke.jpg"), 0);
+        system = new TParticleSmoke(slot, Position, Up, 10, 1.0f, 0.2f, load("smoke.jpg"), 0);
       system->SetVelocityScale(D3DVECTOR{3, 3, 3});
       break;
     case 3:
-      system = new TParticleSmoke(slot, Position, Up, 3, 0.2f, 1.0f, load("smoke.jpg"), 1);
+      system = new TParticleSmoke(slot, Position, Up, 3, 1.0f, 0.2f, load("smoke.jpg"), 1);
       system->SetVelocityScale(D3DVECTOR{1, 1, 1});
       break;
     case 4:
-      system = new TParticleSmoke(slot, Position, Up, 20, 0.2f, 3.0f, load("smoke.jpg"), 0);
+      system = new TParticleSmoke(slot, Position, Up, 20, 3.0f, 0.2f, load("smoke.jpg"), 0);
       system->SetVelocityScale(D3DVECTOR{0.2f, 0.2f, 0.2f});
       break;
     case 5:
@@ -130,9 +130,9 @@ int32_t TEngine::CreateParticleEffect(const D3DVECTOR& Position, uint8_t Kind, u
     case 20:
     case 21:
       system = p ? new TParticleFog(slot, Position, p->Value2, p->Value1,
-                                    load("particlesmog.jpg"), p->Colour, uint8_t(Kind - 20))
+                                    load("particlesmog.jpg"), p->Colour, Kind == 21)
                  : new TParticleFog(slot, Position, 10.0f, 1.0f, load("particlesmog.jpg"),
-                                    0x00FFFFFF, uint8_t(Kind - 20));
+                                    0x00FFFFFF, Kind == 21);
       break;
     case 22:
       system = p ? new TParticleBeam(slot, Position, p->Value2, p->Value1,

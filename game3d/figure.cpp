@@ -518,6 +518,9 @@ void TFigur::AddAttachment(uint8_t kind, int32_t index, const D3DXVECTOR3& offse
                            const std::string& name, bool follows) {
   Attachments.push_back(TAttachment{kind, index, uint8_t(follows), offset, name.substr(0, 50)});
   UpdateAttachment(int32_t(Attachments.size()) - 1);
+  // Its particles start again at the new place.
+  if (kind == 10)
+    if (engine::TParticlesystem* ps = ParticlesOf(index)) ps->InitAll();
 }
 
 void TFigur::UpdateAttachment(int32_t i) {

@@ -12,6 +12,12 @@
 //   fields-draw    the garden's plant fields (two plain fields of 3 x 30) and three billboard
 //                  trees drawn in a frame at 800 x 600 on the OpenGL device, less the empty
 //                  frame, medians (goal 2 ms on 8 cores); fields_bench.cpp
+//   candles-frame  the haunted hall's 30 candle flames (1,128 particles, 30 glow quads) drawn
+//                  and updated in a frame at 800 x 600 on the OpenGL device, less the empty
+//                  frame, medians (goal 4 ms on 8 cores)
+//   candles-update the same flames' particle update alone on the null device (goal 0.3 ms)
+//   kind-K         one particle system of catalogue kind K (snow 0, rain 1, smokes 2-4, fires
+//                  11-13, fogs 20 and 21, beam 22, flies 23) drawn and updated on the null device
 #include <malloc.h>
 
 #include <algorithm>
@@ -21,6 +27,7 @@
 #include <vector>
 
 #include "effects/image.h"
+#include "effects/particles.h"
 #include "engine/assets.h"
 #include "engine/engine.h"
 #include "engine/object_lists.h"
@@ -78,6 +85,48 @@ void AddImages(TEngine& e, int count, int32_t atlas) {
   }
 }
 
+// The haunted hall's 30 candle flames in a 6 x 5 grid before the camera: 18 of the taller
+// record (40 particles each) and 12 of the smaller (34 each), every one with its glow.
+std::vector<TParticleFire*> AddCandles(TEngine& e, int32_t flame, int32_t glow) {
+  std::vector<TParticleFire*> candles;
+  for (int i = 0; i < 30; ++i) {
+    const bool tall = i < 18;
+    const int32_t slot = TakeSlot(e, KindParticleSystem, e.ParticleSystems);
+    const D3DVECTOR at{float(i % 6) * 0.9f - 2.25f, float(i / 6) * 0.6f, 0};
+    e.Textures[std::size_t(flame)]->IncRef();
+    e.Textures[std::size_t(glow)]->IncRef();
+    auto* fire = tall ? new TParticleFire(slot, at, 40, 0.01f, 0.5f, D3DXVECTOR2(6, 10), 0xFFFFFF00, flame, glow)
+                      : new TParticleFire(slot, at, 34, 0.005f, 0.2f, D3DXVECTOR2(4, 6), 0xFFFFF000, flame, glow);
+    fire->EngineIndex = slot;
+    fire->MaxAge = 10;
+    e.ParticleSystems[std::size_t(slot)] = fire;
+    candles.push_back(fire);
+  }
+  return candles;
+}
+
+// One system of catalogue kind Kind with the catalogue's values, on texture Texture.
+TParticlesystem* MakeKind(TEngine& e, int kind, int32_t texture) {
+  e.Textures[std::size_t(texture)]->IncRef();
+  const D3DVECTOR at{0, 0, 0}, up{0, 1, 0};
+  TParticlesystem* s = nullptr;
+  switch (kind) {
+    case 0: s = new TParticleSnow(0, at, 50, 25, 0, texture); break;
+    case 1: s = new TParticleRain(0, at, 50, 25, 0, texture); break;
+    case 2: s = new TParticleSmoke(0, at, up, 10, 1, 0.2f, texture, 0); s->SetVelocityScale(D3DVECTOR{3, 3, 3}); break;
+    case 3: s = new TParticleSmoke(0, at, up, 3, 1, 0.2f, texture, 1); s->SetVelocityScale(D3DVECTOR{1, 1, 1}); break;
+    case 4: s = new TParticleSmoke(0, at, up, 20, 3, 0.2f, texture, 0); s->SetVelocityScale(D3DVECTOR{0.2f, 0.2f, 0.2f}); break;
+    case 11: s = new TParticleFire(0, at, 30, 0.2f, 0.6f, D3DXVECTOR2(1, 1), 0xFFFFFF00, texture, -1); break;
+    case 12: s = new TParticleFire(0, at, 50, 0.15f, 1.5f, D3DXVECTOR2(1, 1), 0xFFFFFF00, texture, -1); break;
+    case 13: s = new TParticleFire(0, at, 30, 0.2f, 2.0f, D3DXVECTOR2(1, 1), 0xFFFFFF00, texture, -1); break;
+    case 20: s = new TParticleFog(0, at, 10, 1, texture, 0x00FFFFFF, 0); break;
+    case 21: s = new TParticleFog(0, at, 10, 1, texture, 0x00FFFFFF, 1); break;
+    case 22: s = new TParticleBeam(0, at, 0.5f, 50, texture, 0xFFFFFFB4); break;
+    default: s = new TParticleMosquito(0, at, 10, 0.5f, 1.5f, texture); break;
+  }
+  return s;
+}
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -103,6 +152,29 @@ void UpdateFigure() {
     times.push_back(Now() - start);
   }
   std::printf("effects-bench images-update %.4f ms\n", Median(times));
+
+  const int32_t atlas = AtlasTexture(e);
+  std::vector<TParticleFire*> candles = AddCandles(e, atlas, atlas);
+  times.clear();
+  for (int round = 0; round < 300; ++round) {
+    const double start = Now();
+    for (TParticleFire* candle : candles) candle->UpdateParticles();
+    times.push_back(Now() - start);
+  }
+  std::printf("effects-bench candles-update %.4f ms\n", Median(times));
+  for (int kind : {0, 1, 2, 3, 4, 11, 12, 13, 20, 21, 22, 23}) {
+    TParticlesystem* system = MakeKind(e, kind, atlas);
+    times.clear();
+    e.Device->BeginScene();
+    for (int round = 0; round < 300; ++round) {
+      const double start = Now();
+      system->Render();
+      times.push_back(Now() - start);
+    }
+    e.Device->EndScene();
+    std::printf("effects-bench kind-%d %.4f ms\n", kind, Median(times));
+    delete system;
+  }
   e.Cleanup();
   delete TheEngine;
   TheEngine = nullptr;
@@ -153,8 +225,26 @@ int DrawFigure() {
   std::printf("effects-bench frame-empty %.3f ms\n", empty);
   std::printf("effects-bench frame-200-images %.3f ms\n", with);
   std::printf("effects-bench images-draw %.3f ms\n", with - empty);
-  for (std::size_t i = 0; i < e.Images.size(); ++i) e.DeleteObject(KindImage, int32_t(i));
+  for (std::size_t i = 0; i < e.Images.size(); ++i)
+    if (e.Images[i]) e.DeleteObject(KindImage, int32_t(i));
   bench::TextFigures(e);
+
+  // The candles: the camera comes close, the flames keep respawning.
+  const int32_t flame = e.LoadTexture("flame.jpg", true, 0);
+  const int32_t glow = e.LoadTexture("shine.tga", true, 0);
+  const int32_t atlas = AtlasTexture(e);
+  AddCandles(e, flame >= 0 ? flame : atlas, glow >= 0 ? glow : atlas);
+  // The whole grid in view (the game's narrow field of view), as the hall's flames are seen.
+  e.Eye = D3DXVECTOR3(0, 1.2f, -14);
+  std::vector<TParticlesystem*> candles;
+  std::vector<double> candleEmpty, candleTimes;
+  for (int round = 0; round < 12; ++round) {
+    std::swap(e.ParticleSystems, candles);
+    Frames(e, 25, candleEmpty);
+    std::swap(e.ParticleSystems, candles);
+    Frames(e, 25, candleTimes);
+  }
+  std::printf("effects-bench candles-frame %.3f ms\n", Median(candleTimes) - Median(candleEmpty));
   e.Cleanup();
   return 0;
 }
@@ -163,11 +253,12 @@ int DrawFigure() {
 
 const char kUsage[] =
     "usage: effects-bench\n"
-    "Times the effect objects: the update of 1,000 animated images on a device that draws\n"
-    "nothing, and 200 animated billboard images drawn at 800 x 600 on the OpenGL device (an X\n"
-    "display is needed), then the board's labels, screen texts and a texture-font text drawn,\n"
-    "new screen texts made and drawn, the layout of a 30 x 30 grass field and the garden's plant\n"
-    "fields drawn. One line per figure: effects-bench KEY VALUE ms.\n"
+    "Times the effect objects: the update of 1,000 animated images, of 30 candle flames and of\n"
+    "one particle system of each kind on a device that draws nothing, and 200 animated billboard\n"
+    "images and the 30 candle flames drawn at 800 x 600 on the OpenGL device (an X display is\n"
+    "needed), then the board's labels, screen texts and a texture-font text drawn, new screen\n"
+    "texts made and drawn, the layout of a 30 x 30 grass field and the garden's plant fields\n"
+    "drawn. One line per figure: effects-bench KEY VALUE ms.\n"
     "Exit status: 0 done, 1 no display or device, 2 bad arguments.\n";
 
 int main(int argc, char** argv) {

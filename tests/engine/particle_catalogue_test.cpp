@@ -93,7 +93,7 @@ TEST_F(ParticleCatalogueTest, EveryKindBuildsItsSystem) {
       EXPECT_FLOAT_EQ(as<TParticleMagic>(s).Height, h);
     };
   };
-  const auto fog = [](float extent, float height, D3DCOLOR colour, uint8_t flat) {
+  const auto fog = [](float extent, float height, D3DCOLOR colour, bool flat) {
     return [=](const TParticlesystem* s) {
       const auto& f = as<TParticleFog>(s);
       EXPECT_FLOAT_EQ(f.Extent, extent);
@@ -109,7 +109,7 @@ TEST_F(ParticleCatalogueTest, EveryKindBuildsItsSystem) {
       EXPECT_EQ(s->PackedColour, colour);
     };
   };
-  const auto smoke = [&](float extent, float size, uint8_t dark, const D3DXVECTOR3& scale) {
+  const auto smoke = [&](float extent, float size, bool dark, const D3DXVECTOR3& scale) {
     return [=](const TParticlesystem* s) {
       const auto& k = as<TParticleSmoke>(s);
       EXPECT_FLOAT_EQ(k.Extent, extent);
@@ -137,11 +137,11 @@ TEST_F(ParticleCatalogueTest, EveryKindBuildsItsSystem) {
       {0, false, typeid(TParticleSnow), "snow.jpg", 50, 3, snow(25, 0)},
       {0, true, typeid(TParticleSnow), "snow.jpg", 50, 3, snow(25, 0)},
       {1, false, typeid(TParticleRain), "rain.jpg", 50, 3, snow(25, 0)},
-      {2, false, typeid(TParticleSmoke), "smoke.jpg", 10, 3, smoke(0.2f, 1.0f, 0, v311)},
-      {2, true, typeid(TParticleSmoke), "custom.jpg", 7, 3, smoke(1.0f, 0.5f, 0, v311)},
-      {3, true, typeid(TParticleSmoke), "smoke.jpg", 3, 3, smoke(0.2f, 1.0f, 1, {1, 1, 1})},
+      {2, false, typeid(TParticleSmoke), "smoke.jpg", 10, 3, smoke(1.0f, 0.2f, false, v311)},
+      {2, true, typeid(TParticleSmoke), "custom.jpg", 7, 3, smoke(0.5f, 1.0f, false, v311)},
+      {3, true, typeid(TParticleSmoke), "smoke.jpg", 3, 3, smoke(1.0f, 0.2f, true, {1, 1, 1})},
       {4, false, typeid(TParticleSmoke), "smoke.jpg", 20, 3,
-       smoke(0.2f, 3.0f, 0, {0.2f, 0.2f, 0.2f})},
+       smoke(3.0f, 0.2f, false, {0.2f, 0.2f, 0.2f})},
       {5, false, typeid(TParticleSprinkler), "", 50, 3,
        [](const TParticlesystem* s) { EXPECT_EQ(as<TParticleSprinkler>(s).Variant, 0); }},
       {7, true, typeid(TParticleSprinkler), "", 50, 3,
@@ -169,9 +169,9 @@ TEST_F(ParticleCatalogueTest, EveryKindBuildsItsSystem) {
       {19, false, typeid(TParticleCloud), "sprk.jpg", 50, 3, cloud(0.5f, 0.8f, 1, 1, 1, 0xFF000000, 4)},
       {19, true, typeid(TParticleMagicCloud), "custom.jpg", 65, 3,
        cloud(1.0f, 0.5f, 0.1f, 0.1f, 1.0f, 0x80112233, 4)},
-      {20, false, typeid(TParticleFog), "particlesmog.jpg", 21, 3, fog(10, 1, 0x00FFFFFF, 0)},
-      {21, false, typeid(TParticleFog), "particlesmog.jpg", 16, 3, fog(10, 1, 0x00FFFFFF, 1)},
-      {20, true, typeid(TParticleFog), "particlesmog.jpg", 12, 3, fog(1.0f, 0.5f, 0x80112233, 0)},
+      {20, false, typeid(TParticleFog), "particlesmog.jpg", 21, 3, fog(10, 1, 0x00FFFFFF, false)},
+      {21, false, typeid(TParticleFog), "particlesmog.jpg", 16, 3, fog(10, 1, 0x00FFFFFF, true)},
+      {20, true, typeid(TParticleFog), "particlesmog.jpg", 12, 3, fog(1.0f, 0.5f, 0x80112233, false)},
       {22, false, typeid(TParticleBeam), "particlesmog.jpg", 50, 3, beam(0.5f, 50, 0xFFFFFFB4)},
       {22, true, typeid(TParticleBeam), "particlesmog.jpg", 22, 3, beam(1.0f, 0.5f, 0x80112233)},
       {23, false, typeid(TParticleMosquito), "fliege.jpg", 10, 3,

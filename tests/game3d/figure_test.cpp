@@ -163,6 +163,9 @@ TEST_F(FigureTest, RemovingAttachmentsByNameIgnoresCaseAndEndsTheirSystems) {
   const D3DXVECTOR3 placed = engine_->ParticleSystems[std::size_t(a)]->Position - f->Position;
   EXPECT_NEAR(std::hypot(placed.x, placed.z), 1.0f, 1e-5);
   EXPECT_NEAR(placed.x, 0.0f, 1e-5);
+  // Its smoke starts again there (puffs start at the emitter).
+  for (const engine::TParticle& p : engine_->ParticleSystems[std::size_t(a)]->Particles)
+    EXPECT_EQ(p.Position, engine_->ParticleSystems[std::size_t(a)]->Position);
   f->RemoveAttachment("P0");
   ASSERT_EQ(f->Attachments.size(), 2u);
   EXPECT_EQ(f->Attachments[0].Name, "p1");

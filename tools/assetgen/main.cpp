@@ -14,6 +14,7 @@
 #include "tools/assetgen/md2_figures.h"
 #include "tools/assetgen/models.h"
 #include "tools/assetgen/music.h"
+#include "tools/assetgen/particle_pictures.h"
 #include "tools/assetgen/piece_sets.h"
 #include "tools/assetgen/plant_pictures.h"
 #include "tools/assetgen/sounds.h"
@@ -48,6 +49,7 @@ const Writer writers[] = {
     {"labels", korvane::assetgen::WriteLabelPictures},
     {"tablescene", korvane::assetgen::WriteTableScene},
     {"plants", korvane::assetgen::WritePlantPictures},
+    {"particlepictures", korvane::assetgen::WriteParticlePictures},
 };
 
 const char kUsage[] =

@@ -38,6 +38,8 @@
 // a texture-font text; C shows "Check" again as a move would (the sides taking turns).
 // Scene "fields": grass, trees and plants standing on a small hilly terrain, swaying; B switches
 // a tiled sky picture behind them on and off ("background": the same with it on).
+// Scene "particles": a row of particle systems (snow, rain, flies, fires, smokes, fog, a beam)
+// over lit ground fog.
 // `--keys LETTERS` presses those keys once before the first frame (for shots).
 #include <malloc.h>
 #include <unistd.h>
@@ -74,6 +76,7 @@
 #include "tools/scene-viewer/material_sheet.h"
 #include "tools/cli/command_line.h"
 #include "tools/scene-viewer/model_scenes.h"
+#include "tools/scene-viewer/particle_scene.h"
 
 using namespace korvane;
 using namespace korvane::d3d9;
@@ -527,6 +530,7 @@ const SceneEntry kScenes[] = {
     {"images", &viewer::BuildImages},
     {"fields", &viewer::BuildFields},
     {"background", &viewer::BuildFieldsBackground},
+    {"particles", &viewer::BuildParticles},
     {"sets", &viewer::BuildSetsSheet},
     {"designs", &viewer::BuildDesignSheet},
     {"labels", &BuildLabelScene},
@@ -596,8 +600,8 @@ const char kUsage[] =
     "Shows a scene through the 3D engine in a window (an X display is needed).\n"
     "  --scene NAME       empty (the default), texture, boxes, effects, pieces, lit-pieces,\n"
     "                     board, mirror, goblin, figures, pieceset, materials, strips, sets,\n"
-    "                     designs, skinned, cal3d, water, images, fields, background, labels,\n"
-    "                     army5 ... army10, creatures\n"
+    "                     designs, skinned, cal3d, water, images, fields, background, particles,\n"
+    "                     labels, army5 ... army10, creatures\n"
     "  --texture PICTURE  the picture of the texture scene (default white1.jpg; naming one picks\n"
     "                     that scene): a name in the program's Textures/ or Test/ folder, or a\n"
     "                     file\n"

@@ -1,0 +1,133 @@
+// Particle systems from the engine's catalogue on the OpenGL device with the generated
+// pictures: a candle flame with its glow, the lit ground fog of the space environments, smoke
+// and a light beam. Each shows where it should over the dark background, and its picture is
+// saved among the test artifacts.
+#include <algorithm>
+
+#include "effects/particles.h"
+#include "engine/particle_params.h"
+#include "scene/light.h"
+#include "tests/scene/gl_scene.h"
+
+namespace korvane::engine::testing {
+namespace {
+
+constexpr D3DCOLOR kBackground = 0xFF101010;
+
+class ParticlesOnScreen : public ::testing::Test, public GlScene {
+ protected:
+  ParticlesOnScreen() : GlScene(320, 240) {}
+  void SetUp() override {
+    Start();
+    ASSERT_TRUE(Engine().Initialized);
+    Engine().BackgroundColor = kBackground;
+  }
+  // The eye at Eye looking at Centre, with a field of view of 0.8.
+  void Look(const D3DXVECTOR3& eye, const D3DXVECTOR3& centre) {
+    Engine().SetProjection(Engine().NearPlane, 200, 0.8f);
+    Engine().SetCameraMode(1, &centre, -1, KindNone);
+    Engine().SetCameraEye(eye);
+    Engine().CameraOrbitCommand(0);
+  }
+  // Frames rendered, the last one read back.
+  std::vector<DWORD> Run(int frames) {
+    for (int i = 1; i < frames; ++i) Engine().Render();
+    return Frame();
+  }
+  // The brightest pixel within Radius pixels of world point P.
+  DWORD BrightestNear(const std::vector<DWORD>& pixels, const D3DXVECTOR3& p, int radius) const {
+    int cx = 0, cy = 0;
+    ToScreen(p, cx, cy);
+    DWORD best = 0;
+    for (int y = std::max(0, cy - radius); y <= std::min(239, cy + radius); ++y)
+      for (int x = std::max(0, cx - radius); x <= std::min(319, cx + radius); ++x) {
+        const DWORD c = pixels[std::size_t(y) * 320 + std::size_t(x)];
+        if (Brightness(c) > Brightness(best)) best = c;
+      }
+    return best;
+  }
+  void AddLamp(const D3DXVECTOR3& at) {
+    const int32_t light = Engine().CreateLight("lamp");
+    TD3DLight& lamp = *Engine().Lights[std::size_t(light)];
+    lamp.Light.Attenuation0 = 1;
+    lamp.Light.Range = 100;
+    lamp.SetPosition(at);
+    lamp.Apply();
+  }
+};
+
+int Red(DWORD c) { return int((c >> 16) & 0xFF); }
+int Blue(DWORD c) { return int(c & 0xFF); }
+
+TEST_F(ParticlesOnScreen, ACandleFlameBurnsYellowInItsGlow) {
+  Look(D3DXVECTOR3(0, 0.25f, -1.2f), D3DXVECTOR3(0, 0.2f, 0));
+  TParticleParams candle{};
+  candle.Colour = 0xFFFFFF00;
+  candle.Value1 = 0.5f;
+  candle.Value2 = 0.01f;
+  candle.Factor2 = 6;
+  candle.Factor3 = 10;
+  TParticleParams::SetName(candle.Texture2Name, "shine.tga");
+  const int32_t index = Engine().CreateParticleEffect(D3DVECTOR{0, 0, 0}, 12, 0, &candle, -1);
+  ASSERT_GE(index, 0);
+  ASSERT_GE(static_cast<TParticleFire*>(Engine().ParticleSystems[std::size_t(index)])->GlowTexture, 0);
+  const std::vector<DWORD> pixels = Run(40);
+  Save(pixels, "effects_particles_candle.png");
+  // The flame just above the wick is bright and warm; the glow lights the air beside it, and
+  // far off the background stays.
+  const DWORD flame = BrightestNear(pixels, D3DXVECTOR3(0, 0.06f, 0), 6);
+  EXPECT_GT(Brightness(flame), 450);
+  EXPECT_GT(Red(flame), Blue(flame) + 60);
+  EXPECT_GT(Brightness(PixelAt(pixels, D3DXVECTOR3(0.2f, 0, 0))), Brightness(kBackground) + 30);
+  EXPECT_LT(Brightness(PixelAt(pixels, D3DXVECTOR3(0.6f, 0.55f, 0))), Brightness(kBackground) + 15);
+}
+
+TEST_F(ParticlesOnScreen, LitGroundFogCoversTheFloor) {
+  Look(D3DXVECTOR3(0, 3, -8), D3DXVECTOR3(0, 0, 0));
+  Engine().CreateBox(D3DXVECTOR3(0, -0.05f, 0), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(30, 0.1f, 30),
+                     int32_t(0xFF202020), true);
+  AddLamp(D3DXVECTOR3(0, 6, -4));
+  const std::vector<DWORD> bare = Run(3);
+  TParticleParams ground{};
+  ground.Colour = 0xFF404020;
+  ground.Value1 = 0.2f;
+  ground.Value2 = 100;
+  const int32_t index = Engine().CreateParticleEffect(D3DVECTOR{0, 0.2f, 0}, 21, 0, &ground, -1);
+  ASSERT_GE(index, 0);
+  Engine().ParticleSystems[std::size_t(index)]->SetLighting(true);
+  const std::vector<DWORD> foggy = Run(20);
+  Save(foggy, "effects_particles_ground_fog.png");
+  // Over the floor's visible rows the fog adds light nearly everywhere.
+  int lighter = 0, samples = 0;
+  for (int y = 130; y < 240; y += 6)
+    for (int x = 0; x < 320; x += 8) {
+      const std::size_t i = std::size_t(y) * 320 + std::size_t(x);
+      ++samples;
+      if (Brightness(foggy[i]) > Brightness(bare[i]) + 12) ++lighter;
+    }
+  EXPECT_GT(lighter, samples * 7 / 10) << lighter << " of " << samples;
+}
+
+TEST_F(ParticlesOnScreen, SmokeRisesAndABeamStandsUpright) {
+  Look(D3DXVECTOR3(0, 1.5f, -6), D3DXVECTOR3(0, 1.2f, 0));
+  ASSERT_GE(Engine().CreateParticleEffect(D3DVECTOR{-1, 0, 0}, 2, 0, nullptr, -1), 0);
+  TParticleParams beam{};
+  beam.Value1 = 3;     // length
+  beam.Value2 = 0.4f;  // width
+  ASSERT_GE(Engine().CreateParticleEffect(D3DVECTOR{1.2f, 0, 0}, 22, 0, &beam, -1), 0);
+  const std::vector<DWORD> pixels = Run(90);
+  Save(pixels, "effects_particles_smoke_beam.png");
+  // Smoke above its emitter (drifting right and up), the beam from bottom to top of its column,
+  // brighter low than high.
+  EXPECT_GT(Brightness(BrightestNear(pixels, D3DXVECTOR3(-0.8f, 0.6f, 0.2f), 14)), Brightness(kBackground) + 60);
+  const int low = Brightness(BrightestNear(pixels, D3DXVECTOR3(1.2f, 0.6f, 0), 6));
+  const int high = Brightness(BrightestNear(pixels, D3DXVECTOR3(1.2f, 2.4f, 0), 6));
+  EXPECT_GT(low, Brightness(kBackground) + 90);
+  EXPECT_GT(high, Brightness(kBackground) + 15);
+  EXPECT_GT(low, high);
+  // Nothing beside the beam.
+  EXPECT_LT(Brightness(PixelAt(pixels, D3DXVECTOR3(2.3f, 1.5f, 0))), Brightness(kBackground) + 15);
+}
+
+}  // namespace
+}  // namespace korvane::engine::testing

@@ -1,0 +1,579 @@
+// Particle systems on the null device, with the shared generator seeded and the frame time set
+// by each test: the base's ageing, removal, emit modes, flight and its callbacks, the texture
+// test and the mirror pass; then the rules of snow, rain, flies, fire, smoke, fog and beam.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <typeinfo>
+#include <vector>
+
+#include "effects/particles.h"
+#include "platform/d3d9/null_backend.h"
+#include "tests/effects/image_fixture.h"
+
+namespace korvane::engine::testing {
+namespace {
+
+float AlphaOf(D3DCOLOR c) { return float(c >> 24) / 255.0f; }
+
+// A kind of our own for the base's rules: particles at the origin moving along +x with an
+// upward acceleration, opaque; Spin keeps the particle's first index; InitParticle is counted.
+struct Probe : TParticlesystem {
+  Probe(int32_t count, bool coloured = true) : TParticlesystem(0, D3DVECTOR{}, count, -1) {
+    ColouredParticles = coloured;
+    for (int32_t i = 0; i < int32_t(Particles.size()); ++i) {
+      InitParticle(i);
+      Particles[std::size_t(i)].Spin = float(i);
+    }
+    Inits = 0;
+  }
+  void InitParticle(int32_t i) override {
+    TParticle& p = Particles[std::size_t(i)];
+    p.Position = D3DXVECTOR3(0, 0, 0);
+    p.Velocity = D3DXVECTOR3(1, 0, 0);
+    p.Acceleration = D3DXVECTOR3(0, 1, 0);
+    p.Age = 0;
+    p.Color = 0xFF808080;
+    p.Spin = -1;
+    ++Inits;
+  }
+  int Inits = 0;
+};
+
+class ParticleTest : public ImageTest {
+ protected:
+  void SetUp() override {
+    ImageTest::SetUp();
+    std::srand(4242);
+    texture_ = SolidTexture(E(), "particle", 16, 16, 0xFFFFFFFF);
+  }
+  // A system placed in the engine's list, as the catalogue places it.
+  template <class T>
+  T* Add(T* system) {
+    const int32_t slot = TakeSlot(E(), KindParticleSystem, E().ParticleSystems);
+    E().ParticleSystems[std::size_t(slot)] = system;
+    system->EngineIndex = slot;
+    return system;
+  }
+  // One more reference to the test texture, for a system that takes one over.
+  int32_t Tex() {
+    E().Textures[std::size_t(texture_)]->IncRef();
+    return texture_;
+  }
+  int32_t texture_ = -1;
+};
+
+// ---- The base
+
+TEST_F(ParticleTest, AgeingColourEndAndMotion) {
+  struct Case {
+    const char* what;
+    float maxAge, dt;
+    D3DCOLOR colour;
+    bool coloured;
+    int frames;
+    int inits;  // particles given new start values
+  };
+  const Case cases[] = {
+      {"unlimited age -1", -1, 0.5f, 0xFF808080, true, 20, 0},
+      {"unlimited age 0", 0, 0.5f, 0xFF808080, true, 20, 0},
+      {"aged out after 1 s", 1, 0.25f, 0xFF808080, true, 5, 2},
+      {"dt 0 ends alpha 0", 5, 0, 0x00FFFFFF, true, 1, 2},
+      {"uncoloured kinds ignore alpha", 5, 0, 0x00FFFFFF, false, 3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    E().FrameTime = c.dt;
+    Probe probe(2, c.coloured);
+    probe.MaxAge = c.maxAge;
+    for (TParticle& p : probe.Particles) p.Color = c.colour;
+    for (int f = 0; f < c.frames; ++f) probe.UpdateParticles();
+    EXPECT_EQ(probe.Inits, c.inits);
+    EXPECT_EQ(probe.Particles.size(), 2u);
+    EXPECT_FALSE(probe.Done);
+  }
+  // dt 0 neither ages nor moves.
+  E().FrameTime = 0;
+  Probe still(1);
+  still.MaxAge = 5;
+  still.UpdateParticles();
+  EXPECT_EQ(still.Particles[0].Age, 0);
+  EXPECT_EQ(still.Particles[0].Position.x, 0);
+  // The position moves with the velocity from before the frame's acceleration.
+  E().FrameTime = 0.5;
+  Probe moving(1);
+  moving.UpdateParticles();
+  EXPECT_FLOAT_EQ(moving.Particles[0].Position.x, 0.5f);
+  EXPECT_FLOAT_EQ(moving.Particles[0].Position.y, 0);
+  EXPECT_FLOAT_EQ(moving.Particles[0].Velocity.y, 0.5f);
+  moving.UpdateParticles();
+  EXPECT_FLOAT_EQ(moving.Particles[0].Position.y, 0.25f);
+}
+
+TEST_F(ParticleTest, ModeOneRemovesKeepingTheOrderAndFinishesWithTheLast) {
+  E().FrameTime = 0.1;
+  Probe probe(5);
+  probe.SetEmitMode(1);
+  probe.Particles[1].Color = probe.Particles[3].Color = 0;
+  probe.UpdateParticles();
+  ASSERT_EQ(probe.Particles.size(), 3u);
+  EXPECT_EQ(probe.Particles[0].Spin, 0);
+  EXPECT_EQ(probe.Particles[1].Spin, 2);
+  EXPECT_EQ(probe.Particles[2].Spin, 4);
+  EXPECT_EQ(probe.Inits, 0);
+  EXPECT_FALSE(probe.Done);
+  for (TParticle& p : probe.Particles) p.Color = 0;
+  probe.UpdateParticles();
+  EXPECT_TRUE(probe.Particles.empty());
+  EXPECT_TRUE(probe.Done);
+
+  // Modes 0 and 2 give the same particles new start values in place.
+  for (uint8_t mode : {0, 2}) {
+    Probe again(3);
+    again.SetEmitMode(mode);
+    again.Particles[1].Color = 0;
+    again.UpdateParticles();
+    EXPECT_EQ(again.Particles.size(), 3u);
+    EXPECT_EQ(again.Inits, 1);
+    EXPECT_EQ(again.Particles[1].Spin, -1);
+    EXPECT_FALSE(again.Done);
+  }
+}
+
+TEST_F(ParticleTest, CountsBelowZeroGiveAnEmptySystemAndLargeOnesAreCut) {
+  E().FrameTime = 0.1;
+  Probe none(-5);
+  EXPECT_TRUE(none.Particles.empty());
+  EXPECT_EQ(none.Count, 0);
+  none.UpdateParticles();
+  EXPECT_TRUE(none.Done);
+  Probe many(20000);
+  EXPECT_EQ(many.Particles.size(), 10000u);
+  EXPECT_EQ(many.Count, 10000);
+  std::ifstream log(TEngine::LogFileName());
+  const std::string text((std::istreambuf_iterator<char>(log)), {});
+  EXPECT_NE(text.find("20000 particles cut to 10000"), std::string::npos);
+  // A new particle is all zero; the record is appended at the end.
+  EXPECT_EQ(many.AddParticle(), 10000);
+  static const unsigned char zero[sizeof(TParticle)] = {};
+  EXPECT_EQ(std::memcmp(&many.Particles.back(), zero, sizeof zero), 0);
+}
+
+// What the flight's callbacks saw.
+struct Calls {
+  std::vector<float> nearRemaining;
+  int arrivals = 0;
+  int32_t index = -2;
+  uint8_t kind = 0;
+  D3DXVECTOR3 target;
+};
+Calls gCalls;
+TParticlesystem* gFlying = nullptr;
+
+void NearTarget(uint8_t kind, int32_t index, D3DXVECTOR3& target) {
+  gCalls.nearRemaining.push_back(gFlying->RemainingDistance());
+  gCalls.kind = kind;
+  gCalls.index = index;
+  gCalls.target = target;
+}
+void Arrived(uint8_t kind, int32_t index, D3DXVECTOR3&) {
+  ++gCalls.arrivals;
+  gCalls.kind = kind;
+  gCalls.index = index;
+}
+
+TEST_F(ParticleTest, FlightCallsNearTargetInEveryFrameAndArrivesOnce) {
+  // Steps of 1/8 unit: the remaining distance runs 2, 1.875 ... 0.5, 0.375, 0.25 exactly.
+  E().FrameTime = 0.125;
+  for (uint8_t mode : {0, 2}) {
+    SCOPED_TRACE(int(mode));
+    gCalls = Calls{};
+    auto* fire = Add(new TParticleFire(0, D3DVECTOR{0, 0, 0}, 4, 0.1f, 1, {1, 1}, 0xFFFFFF00, Tex(), -1));
+    gFlying = fire;
+    fire->SetEmitMode(mode);
+    fire->OnNearTarget = &NearTarget;
+    fire->OnArrive = &Arrived;
+    fire->FlyTo(D3DVECTOR{2, 0, 0}, false, 1, 0);
+    const int32_t index = fire->EngineIndex;
+    int frames = 0;
+    while (IsValidIndex(E().ParticleSystems, index) && frames < 30) {
+      E().RenderScene(0, 0);
+      ++frames;
+      if (mode == 0 && !fire->Flying) break;
+    }
+    EXPECT_EQ(gCalls.nearRemaining, (std::vector<float>{0.5f, 0.375f}));
+    EXPECT_EQ(gCalls.arrivals, 1);
+    EXPECT_EQ(gCalls.kind, KindParticleSystem);
+    EXPECT_EQ(gCalls.index, index);
+    EXPECT_FLOAT_EQ(gCalls.target.x, 2);
+    EXPECT_EQ(frames, 15);  // the frame that arrived is the last in mode 2
+    if (mode == 0) {
+      // Still there, still respawning, no more calls.
+      EXPECT_FLOAT_EQ(fire->Position.x, 1.75f);
+      E().RenderScene(0, 0);
+      EXPECT_TRUE(IsValidIndex(E().ParticleSystems, index));
+      EXPECT_EQ(gCalls.arrivals, 1);
+      EXPECT_TRUE(E().DeleteObject(KindParticleSystem, index));
+    } else {
+      EXPECT_FALSE(IsValidIndex(E().ParticleSystems, index));
+    }
+  }
+}
+
+TEST_F(ParticleTest, FlightBeyondTheFarPlaneEndsAsArrived) {
+  E().FrameTime = 0.1;
+  E().Eye = D3DXVECTOR3(0, 0, 0);
+  E().FarPlane = 100;
+  gCalls = Calls{};
+  Probe probe(1);
+  gFlying = &probe;
+  probe.Position = D3DXVECTOR3(0, 0, 99);
+  probe.OnArrive = &Arrived;
+  probe.SetEmitMode(2);
+  probe.FlyTo(D3DVECTOR{0, 0, 200}, false, 20, 0);
+  probe.Update();
+  EXPECT_TRUE(probe.Flying);
+  EXPECT_FALSE(probe.Done);
+  probe.Update();  // now at 101
+  EXPECT_FALSE(probe.Flying);
+  EXPECT_EQ(gCalls.arrivals, 1);
+  EXPECT_TRUE(probe.Done);
+}
+
+TEST_F(ParticleTest, MissingTextureFinishesEveryKindInItsFirstFrame) {
+  E().FrameTime = 0.1;
+  const D3DVECTOR at{0, 0, 0};
+  for (int32_t texture : {-1, 99}) {
+    SCOPED_TRACE(texture);
+    Add(new TParticleSnow(0, at, 10, 5, 0, texture));
+    Add(new TParticleRain(0, at, 10, 5, 0, texture));
+    Add(new TParticleMosquito(0, at, 10, 0.5f, 1.5f, texture));
+    Add(new TParticleFire(0, at, 10, 0.2f, 1, {1, 1}, 0xFFFFFF00, texture, -1));
+    Add(new TParticleSmoke(0, at, D3DVECTOR{0, 1, 0}, 10, 1, 0.2f, texture, 0));
+    Add(new TParticleFog(0, at, 10, 1, texture, 0xFFFFFFFF, 0));
+    Add(new TParticleFog(0, at, 10, 1, texture, 0xFFFFFFFF, 1));
+    Add(new TParticleBeam(0, at, 0.5f, 5, texture, 0));
+    EXPECT_EQ(E().CountObjects(KindParticleSystem), 8);
+    NullLog().Clear();
+    E().RenderScene(0, 0);
+    EXPECT_TRUE(NullLog().Draws().empty());
+    EXPECT_EQ(E().CountObjects(KindParticleSystem), 0);
+  }
+  // With the texture each lives on and draws one quad per particle.
+  auto* snow = Add(new TParticleSnow(0, at, 10, 5, -100, Tex()));
+  auto* beam = Add(new TParticleBeam(0, at, 0.5f, 5, Tex(), 0));
+  NullLog().Clear();
+  E().RenderScene(0, 0);
+  EXPECT_EQ(NullLog().Draws().size(), snow->Particles.size() + beam->Particles.size());
+  EXPECT_EQ(E().CountObjects(KindParticleSystem), 2);
+}
+
+TEST_F(ParticleTest, TheMirrorPassDrawsWithoutAdvancing) {
+  E().FrameTime = 0.1;
+  const D3DVECTOR at{0, 0, 0};
+  std::vector<TParticlesystem*> systems = {
+      new TParticleSnow(0, at, 5, 5, -100, Tex()),
+      new TParticleFire(0, at, 5, 0.2f, 1, {1, 1}, 0xFFFFFF00, Tex(), -1),
+      new TParticleSmoke(0, at, D3DVECTOR{0, 1, 0}, 5, 1, 0.2f, Tex(), 0),
+      new TParticleFog(0, at, 10, 1, Tex(), 0xFFFFFFFF, 1),
+      new TParticleBeam(0, at, 0.5f, 5, Tex(), 0)};
+  for (TParticlesystem* s : systems) {
+    SCOPED_TRACE(typeid(*s).name());
+    s->FlyTo(D3DVECTOR{0, 10, 0}, false, 1, 0);
+    const std::vector<TParticle> before = s->Particles;
+    E().PassFlags = 32 | 1;
+    EXPECT_EQ(s->Render(), int32_t(4 * before.size()));
+    EXPECT_EQ(std::memcmp(before.data(), s->Particles.data(), before.size() * sizeof(TParticle)), 0);
+    EXPECT_FLOAT_EQ(s->Position.y, 0);
+    E().PassFlags = 0;
+    s->Render();
+    EXPECT_NE(std::memcmp(before.data(), s->Particles.data(), before.size() * sizeof(TParticle)), 0);
+    EXPECT_FLOAT_EQ(s->Position.y, 0.1f);
+    delete s;
+  }
+}
+
+TEST_F(ParticleTest, ParticlesSurviveALostDevice) {
+  auto* fog = Add(new TParticleFog(0, D3DVECTOR{}, 10, 1, Tex(), 0xFF404020, 1));
+  const std::vector<TParticle> before = fog->Particles;
+  EXPECT_EQ(fog->InvalidateDeviceObjects(), D3D_OK);
+  EXPECT_EQ(fog->DrawStates, nullptr);
+  EXPECT_EQ(fog->RestoreDeviceObjects(), D3D_OK);
+  EXPECT_NE(fog->DrawStates, nullptr);
+  ASSERT_EQ(fog->Particles.size(), before.size());
+  EXPECT_EQ(std::memcmp(before.data(), fog->Particles.data(), before.size() * sizeof(TParticle)), 0);
+}
+
+// ---- Snow, rain and flies
+
+TEST_F(ParticleTest, SnowBelowTheGroundStartsAgainOrGoesAndRainFallsOn) {
+  E().FrameTime = 0.1;
+  const D3DVECTOR at{0, 5, 0};
+  for (uint8_t mode : {0, 1}) {
+    TParticleSnow snow(0, at, 3, 10, 1, -1);
+    snow.SetEmitMode(mode);
+    snow.Particles[1].Position.y = 1.05f;  // falls below 1 in this frame
+    snow.UpdateParticles();
+    if (mode == 0) {
+      ASSERT_EQ(snow.Particles.size(), 3u);
+      EXPECT_FLOAT_EQ(snow.Particles[1].Position.y, 5);
+    } else {
+      EXPECT_EQ(snow.Particles.size(), 2u);
+    }
+    for (const TParticle& p : snow.Particles) {
+      EXPECT_LE(std::fabs(p.Position.x), 5);
+      EXPECT_LT(p.Velocity.y, -1 + 1e-6f);
+      EXPECT_GE(p.Velocity.y, -2);
+    }
+  }
+  TParticleRain rain(0, at, 3, 10, 1, -1);
+  rain.SetEmitMode(1);
+  for (int f = 0; f < 30; ++f) rain.UpdateParticles();  // 3 s at 4 or 5 units a second
+  ASSERT_EQ(rain.Particles.size(), 3u);
+  for (const TParticle& p : rain.Particles) {
+    EXPECT_LT(p.Position.y, -5);
+    EXPECT_TRUE(p.Velocity.y == -4 || p.Velocity.y == -5);
+  }
+}
+
+TEST_F(ParticleTest, FliesStayInTheirCylinderAndStartAgainOutsideIt) {
+  // Without an extent the flies do not buzz, so each case keeps its position unless it left.
+  E().FrameTime = 0;
+  const D3DVECTOR at{1, 2, 3};
+  const struct {
+    const char* what;
+    D3DXVECTOR3 offset;
+    bool stays;
+  } cases[] = {{"on the top", {0, 1.5f, 0}, true},
+               {"on the bottom", {0, 0, 0}, true},
+               {"above", {0, 1.501f, 0}, false},
+               {"below", {0, -0.001f, 0}, false},
+               {"beside", {0.001f, 1, 0}, false}};
+  for (uint8_t mode : {0, 1}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " mode " + std::to_string(mode));
+      TParticleMosquito flies(0, at, 1, 0, 1.5f, -1);
+      flies.SetEmitMode(mode);
+      const D3DXVECTOR3 start = VecAdd(at, c.offset);
+      flies.Particles[0].Position = start;
+      flies.UpdateParticles();
+      ASSERT_EQ(flies.Particles.size(), 1u);
+      const D3DXVECTOR3& p = flies.Particles[0].Position;
+      if (c.stays) {
+        EXPECT_FLOAT_EQ(p.y, start.y);
+      } else {
+        EXPECT_FLOAT_EQ(p.x, 1);
+        EXPECT_FLOAT_EQ(p.z, 3);
+        EXPECT_GE(p.y, 2 - 0.75f);
+        EXPECT_LT(p.y, 2 + 0.75f);
+      }
+    }
+  }
+  // With an extent each step is 0 or a tenth of it on every axis, never back.
+  TParticleMosquito swarm(0, at, 20, 1, 100, -1);
+  for (TParticle& p : swarm.Particles) p.Position = VecAdd(at, D3DXVECTOR3(0, 50, 0));
+  swarm.UpdateParticles();
+  std::set<float> steps;
+  for (const TParticle& p : swarm.Particles)
+    for (float d : {p.Position.x - 1, p.Position.y - 52, p.Position.z - 3})
+      steps.insert(std::round(d * 1000) / 1000);
+  EXPECT_EQ(steps, (std::set<float>{0, 0.1f}));
+}
+
+// ---- Fire and smoke
+
+TEST_F(ParticleTest, FireRisesFromItsBaseAndEndsByHalves) {
+  E().FrameTime = 0;
+  TParticleFire fire(0, D3DVECTOR{0, 1, 0}, 4, 0.2f, 2, {0, -1}, 0xFFFF8000, -1, -1);
+  EXPECT_FLOAT_EQ(fire.SizeFactor.x, 1);
+  EXPECT_FLOAT_EQ(fire.SizeFactor.y, 1);
+  for (const TParticle& p : fire.Particles) {
+    EXPECT_EQ(p.Position.y, 0);
+    EXPECT_LE(std::fabs(p.Position.x), 0.2f);
+    EXPECT_EQ(p.Color, 0xC8000000u);
+  }
+  const struct {
+    int index;
+    float y;
+    bool ends;
+  } cases[] = {{0, 1.1f, true}, {1, -0.5f, false}, {2, 1.5f, false}, {3, 2.1f, true}};
+  for (const auto& c : cases) fire.Particles[std::size_t(c.index)].Position.y = c.y;
+  fire.Particles[1].Position.x = fire.Particles[1].Position.z = 0;
+  fire.UpdateParticles();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    const TParticle& p = fire.Particles[std::size_t(c.index)];
+    if (c.ends) {
+      EXPECT_EQ(p.Color, 0xC8000000u);  // started again, at the base
+      EXPECT_EQ(p.Position.y, 0);
+    } else {
+      EXPECT_GE(p.Position.y, 0);
+    }
+  }
+  // At the base the flame has the fire's colour and full width; at 3/4 of the height it is
+  // blue-grey smoke twice as high as wide.
+  EXPECT_EQ(fire.Particles[1].Color, 0xFFFF8000u);
+  EXPECT_FLOAT_EQ(fire.Particles[1].Size.x, 0.4f);
+  const float t = 0.75f;
+  EXPECT_EQ(fire.Particles[2].Color,
+            D3DCOLOR_ARGB(255, int(0.2f * (1 - t) * 255 + 0.5f), int(0.4f * (1 - t) * 255 + 0.5f),
+                          int(0.6f * (1 - t) * 255 + 0.5f)));
+  EXPECT_FLOAT_EQ(fire.Particles[2].Size.y, 2 * fire.Particles[2].Size.x);
+}
+
+TEST_F(ParticleTest, FireDrawsItsGlowQuadOnlyWithAGlowTexture) {
+  E().FrameTime = 0.05;
+  const int32_t glow = SolidTexture(E(), "glow", 8, 8, 0xFFFFFFFF);
+  for (int32_t g : {-1, glow}) {
+    TParticleFire fire(0, D3DVECTOR{}, 6, 0.1f, 1, {1, 1}, 0xFFFFFF00, Tex(), g);
+    NullLog().Clear();
+    EXPECT_EQ(fire.Render(), 4 * (6 + (g >= 0)));
+    const auto draws = NullLog().Draws();
+    ASSERT_EQ(draws.size(), 6u + (g >= 0));
+    EXPECT_EQ(draws.front()->draw.textures[0], E().Textures[std::size_t(texture_)]->Texture);
+    if (g >= 0) {
+      EXPECT_EQ(draws.back()->draw.textures[0], E().Textures[std::size_t(glow)]->Texture);
+    }
+  }
+  // The fire gave the glow texture's reference back.
+  EXPECT_FALSE(IsValidIndex(E().Textures, glow));
+}
+
+TEST_F(ParticleTest, SmokeFadesWithDistanceAndShrinksInItsSecondHalf) {
+  E().FrameTime = 0;
+  TParticleSmoke smoke(0, D3DVECTOR{1, 0, 0}, D3DVECTOR{0, 1, 0}, 4, 2, 0.3f, -1, 0);
+  smoke.SetEmitMode(1);
+  for (const TParticle& p : smoke.Particles) {
+    EXPECT_FLOAT_EQ(p.Position.x, 1);
+    EXPECT_EQ(p.Color, 0xC8505050u);
+  }
+  // Particle 0 at the extent; particle 3 (second half) at 1.25 extent; 1 halfway.
+  smoke.Particles[0].Position = D3DXVECTOR3(1, 2, 0);
+  smoke.Particles[1].Position = D3DXVECTOR3(1, 1, 0);
+  smoke.Particles[3].Position = D3DXVECTOR3(1, 2.5f, 0);
+  smoke.UpdateParticles();
+  ASSERT_EQ(smoke.Particles.size(), 3u);  // the second-half puff ended at size 0
+  EXPECT_EQ(smoke.Particles[0].Color >> 24, 0u);
+  EXPECT_EQ(smoke.Particles[0].Color & 0xFFFFFF, 0x505050u);
+  EXPECT_NEAR(AlphaOf(smoke.Particles[1].Color), 0.4f, 0.003f);
+  EXPECT_FLOAT_EQ(smoke.Particles[1].Size.x, 0.3f);  // first half keeps its size
+  smoke.UpdateParticles();
+  EXPECT_EQ(smoke.Particles.size(), 2u);  // alpha 0 ends at the next update
+  EXPECT_FLOAT_EQ(smoke.Particles[0].Position.y, 1);
+}
+
+TEST_F(ParticleTest, SmokeMovesAlongTheVelocityScaleAndTheDarkVariantSubtracts) {
+  for (float scale : {3.0f, 1.0f, 0.2f}) {
+    TParticleSmoke smoke(0, D3DVECTOR{}, D3DVECTOR{0, 1, 0}, 10, 1, 0.2f, -1, 0);
+    smoke.SetVelocityScale(D3DVECTOR{scale, scale, scale});
+    for (const TParticle& p : smoke.Particles) {
+      EXPECT_GE(p.Velocity.x, 0.02f * scale);
+      EXPECT_LT(p.Velocity.x, 0.045f * scale);
+      EXPECT_GE(p.Velocity.y, 0.05f * scale);
+      EXPECT_LT(p.Velocity.y, 0.1f * scale);
+      EXPECT_GE(p.Velocity.z, 0.02f * scale);
+    }
+  }
+  // Built with a direction only, a puff moves straight along it.
+  TParticleSmoke plain(0, D3DVECTOR{}, D3DVECTOR{0, 2, 0}, 3, 1, 0.2f, -1, 0);
+  EXPECT_EQ(plain.Particles[0].Velocity.x, 0);
+
+  E().FrameTime = 0.1;
+  for (uint8_t dark : {0, 1}) {
+    TParticleSmoke smoke(0, D3DVECTOR{}, D3DVECTOR{0, 1, 0}, 3, 1, 0.2f, Tex(), dark);
+    NullLog().Clear();
+    EXPECT_EQ(smoke.Render(), 12);
+    EXPECT_EQ(NullLog().Count("SetRenderState", {D3DRS_SRCBLEND, D3DBLEND_ZERO}), dark ? 1u : 0u);
+    EXPECT_EQ(NullLog().Count("SetRenderState", {D3DRS_DESTBLEND, D3DBLEND_INVSRCCOLOR}), dark ? 1u : 0u);
+  }
+}
+
+// ---- Fog and beam
+
+TEST_F(ParticleTest, FogParticlesRiseAndFadeInFromTheStart) {
+  E().FrameTime = 0.1;
+  for (uint8_t flat : {0, 1}) {
+    SCOPED_TRACE(int(flat));
+    const float height = flat ? 0.2f : 1.0f;
+    TParticleFog fog(0, D3DVECTOR{0, 0.2f, 0}, 100, height, -1, 0xFF404020, flat);
+    EXPECT_EQ(fog.Particles.size(), 50u);
+    fog.InitParticle(0);  // as a respawned particle starts
+    const float startY = fog.Particles[0].Position.y;
+    EXPECT_GT(AlphaOf(fog.Particles[0].Color), 0);
+    for (int f = 0; f < 10; ++f) {
+      fog.UpdateParticles();
+      EXPECT_GT(AlphaOf(fog.Particles[0].Color), 0) << f;
+    }
+    EXPECT_GT(fog.Particles[0].Position.y, startY);
+    EXPECT_LT(fog.Particles[0].Position.y, height);
+    // The fade peaks in the middle of the height.
+    EXPECT_FLOAT_EQ(fog.Fade(height / 2), 1);
+    EXPECT_FLOAT_EQ(fog.Fade(0), 0);
+  }
+  // A particle reaching the height ends (here: is removed).
+  TParticleFog fog(0, D3DVECTOR{}, 10, 1, -1, 0xFFFFFFFF, 0);
+  fog.SetEmitMode(1);
+  E().FrameTime = 0;
+  const std::size_t n = fog.Particles.size();
+  fog.Particles[2].Position.y = 1;
+  fog.UpdateParticles();
+  EXPECT_EQ(fog.Particles.size(), n - 1);
+}
+
+TEST_F(ParticleTest, FogOfNoHeightIsFinishedAtOnceAndCountsStayAtFifty) {
+  E().FrameTime = 0.1;
+  auto* fog = Add(new TParticleFog(0, D3DVECTOR{}, 10, 0, Tex(), 0xFFFFFFFF, 1));
+  const int32_t index = fog->EngineIndex;
+  NullLog().Clear();
+  E().RenderScene(0, 0);
+  EXPECT_TRUE(NullLog().Draws().empty());
+  EXPECT_FALSE(IsValidIndex(E().ParticleSystems, index));
+  const struct {
+    float a, b;
+    int32_t fog, flatFog, beam;
+  } counts[] = {{0, 0, 10, 5, 20}, {10, 1, 21, 16, 31}, {1000, 1000, 50, 50, 50}};
+  for (const auto& c : counts) {
+    EXPECT_EQ(TParticleFog::CountFor(c.a, c.b, false), c.fog);
+    EXPECT_EQ(TParticleFog::CountFor(c.a, c.b, true), c.flatFog);
+    EXPECT_EQ(TParticleBeam::CountFor(c.a, c.b), c.beam);
+  }
+  // Zero sizes give quads of size 0 and no division by zero.
+  TParticleBeam beam(0, D3DVECTOR{}, 0, 0, -1, 0xFFFFFFFF);
+  beam.UpdateParticles();
+  for (const TParticle& p : beam.Particles) {
+    EXPECT_EQ(p.Size.x, 0);
+    EXPECT_TRUE(std::isfinite(p.Position.y));
+  }
+}
+
+TEST_F(ParticleTest, BeamColoursFadeUpwardRandomForColourZero) {
+  E().FrameTime = 0;
+  for (D3DCOLOR colour : {D3DCOLOR(0), D3DCOLOR(0xFF4080C0)}) {
+    SCOPED_TRACE(colour);
+    TParticleBeam beam(0, D3DVECTOR{0, 3, 0}, 1, 10, -1, colour);
+    EXPECT_EQ(beam.RandomColors, colour == 0);
+    beam.UpdateParticles();
+    std::set<D3DCOLOR> rgb;
+    for (const TParticle& p : beam.Particles) {
+      const float a = 1 - p.Position.y / 10;
+      if (a <= 0) {
+        EXPECT_EQ(p.Color, 0u);
+        continue;
+      }
+      EXPECT_NEAR(AlphaOf(p.Color), std::min(a, 1.0f), 0.003f);
+      for (int shift : {16, 8, 0}) EXPECT_LE((p.Color >> shift) & 0xFF, p.Color >> 24);
+      if (colour != 0) {
+        EXPECT_NEAR(float((p.Color >> 8) & 0xFF) / 255, std::min(a * 0x80 / 255.0f, 1.0f), 0.003f);
+      }
+      rgb.insert(p.Color & 0xFFFFFF);
+    }
+    EXPECT_GT(rgb.size(), beam.Particles.size() / 2);
+  }
+}
+
+}  // namespace
+}  // namespace korvane::engine::testing
