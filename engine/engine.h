@@ -133,6 +133,22 @@ constexpr TKindSet KindBit(uint8_t kind) { return TKindSet(1) << kind; }
 using TEngineEvent = void (*)(TEngine* Engine);
 using TPassEvent = void (*)(bool MirrorPass);
 using TCustomRenderEvent = void (*)(d3d9::IDirect3DDevice9* Device);
+// The parts of a frame in their order, for timing them one by one (frame-bench's diagnostic
+// run); OnFramePass is called at the end of each part the frame had.
+enum class TFramePass : uint8_t {
+  Mirror,         // the reflected scene into the mirror's target
+  Clear,          // the frame's own target cleared
+  Sky,            // sky, sky box, dome and background
+  Opaque,         // the scene (its opaque part when shadows are on)
+  ShadowVolumes,  // the shadow volumes into the stencil buffer
+  ShadowQuad,     // the stencilled pixels darkened
+  Transparent,    // the transparent part of the scene, with shadows on
+  MirrorQuad,     // the mirror's quad with its reflection
+  Overlays,       // texture fonts and sprites
+  Present,
+  Count
+};
+using TFramePassEvent = void (*)(TFramePass Pass);
 using TDeleteObjectEvent = void (*)(uint8_t Kind);
 using TPickEvent = void (*)(TCollisionInfo& Hit);
 using TPickListEvent = void (*)(TArrCollisionInfo& List);
@@ -193,6 +209,10 @@ class TEngine {
   HRESULT Render();
   void RenderScene(uint8_t Mode, TKindSet Skip);
   void RenderShadowed(TKindSet Skip);
+  // Tells OnFramePass that a part of the frame is done.
+  void FramePassDone(TFramePass Pass) {
+    if (OnFramePass) OnFramePass(Pass);
+  }
   bool ShadowVolumesToStencil();
   void RenderShadowVolumes();
   bool RenderSky();
@@ -504,6 +524,7 @@ class TEngine {
   TPassEvent OnBeforeRender = nullptr;
   TPassEvent OnAfterMirrorPass = nullptr;
   TCustomRenderEvent OnCustomRender = nullptr;
+  TFramePassEvent OnFramePass = nullptr;
   TDeleteObjectEvent OnDeleteObject = nullptr;
   TPickEvent OnPick = nullptr;
   TPickListEvent OnPickList = nullptr;

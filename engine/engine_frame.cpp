@@ -126,13 +126,16 @@ HRESULT TEngine::Render() {
       Mirror->EndReflection();
       Device->SetTransform(D3DTS_WORLD, &world);
       SetupView();
+      FramePassDone(TFramePass::Mirror);
     }
     SetupProjection();
     LastResult = Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, BackgroundColor,
                                1.0f, 0);
+    FramePassDone(TFramePass::Clear);
     Device->SetRenderState(D3DRS_FOGENABLE, FogOn ? TRUE : FALSE);
     RenderSky();
     if (Background) Background->Render();
+    FramePassDone(TFramePass::Sky);
     if (OnBeforeRender) OnBeforeRender(false);
     Device->SetTransform(D3DTS_WORLD, &world);
     if (ShadowsOn && StencilBits > 0) {
@@ -140,16 +143,20 @@ HRESULT TEngine::Render() {
       RenderShadowed(0);
     } else {
       RenderScene(0, 0);
+      FramePassDone(TFramePass::Opaque);
     }
     if (Mirror) {
       Device->SetTransform(D3DTS_WORLD, &world);
       Mirror->Render();
+      FramePassDone(TFramePass::MirrorQuad);
     }
     RenderOverlays();
+    FramePassDone(TFramePass::Overlays);
     Device->EndScene();
   }
 
   LastResult = Device->Present(nullptr, nullptr, nullptr, nullptr);
+  FramePassDone(TFramePass::Present);
   if (LastResult != D3D_OK) {
     LastResult = Device->TestCooperativeLevel();
     if (LastResult == D3DERR_DEVICELOST) {
@@ -184,9 +191,13 @@ void TEngine::RenderShadowed(TKindSet Skip) {
   DWORD lighting = TRUE;
   Device->GetRenderState(D3DRS_LIGHTING, &lighting);
   RenderScene(1, Skip);
+  FramePassDone(TFramePass::Opaque);
   ShadowVolumesToStencil();
+  FramePassDone(TFramePass::ShadowVolumes);
   if (ShadowQuad) ShadowQuad->Render();  // darkens the stencilled pixels
+  FramePassDone(TFramePass::ShadowQuad);
   RenderScene(2, Skip);
+  FramePassDone(TFramePass::Transparent);
   Device->SetRenderState(D3DRS_LIGHTING, lighting);
   Device->SetRenderState(D3DRS_STENCILENABLE, FALSE);
   Device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
