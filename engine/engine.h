@@ -209,6 +209,9 @@ class TEngine {
   HRESULT Render();
   void RenderScene(uint8_t Mode, TKindSet Skip);
   void RenderShadowed(TKindSet Skip);
+  // Sets ShadowFloor a little below the lowest box of the objects, figures, boxes and terrains,
+  // when they are all the frame draws before its shadows are laid and the eye is above it.
+  void FindShadowFloor();
   // Tells OnFramePass that a part of the frame is done.
   void FramePassDone(TFramePass Pass) {
     if (OnFramePass) OnFramePass(Pass);
@@ -620,6 +623,10 @@ class TEngine {
   uint8_t ShadowMethod = 0;
   int32_t PickMask = 0x83;
   bool ShadowsOn = false;
+  // A height under everything the frame draws that shadows can fall on, when one is known
+  // (FindShadowFloor): the shadow volumes end there instead of far away.
+  bool ShadowFloorKnown = false;
+  float ShadowFloor = 0;
   bool CullingOn = false;
   bool Constructed = false;
   bool Initialized = false;

@@ -111,6 +111,7 @@ HRESULT TEngine::Render() {
   } else if (Device->BeginScene() != D3D_OK) {
     Log("Rendering skipped");
   } else {
+    FindShadowFloor();
     // The mirror pass: the scene seen from the mirrored eye into the mirror's target.
     if (Mirror && Mirror->BeginReflection() == D3D_OK) {
       LastResult = Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, BackgroundColor,
