@@ -6,7 +6,8 @@
 // Then the complete frame: that scene with the per-pixel lighting, the mirror over the board, a
 // goblin.md2 figure walking (when Data/ holds it), the sky box and dome and stencil shadows: ms
 // per frame with everything on, without the mirror, without shadows and without both, each with
-// multisampling off and on (and the samples asked and given); the mirror with a 512 target; the engine's own render, update and
+// multisampling off and on (and the samples asked and given); the mirror with a square target of
+// 2048 and of 512 instead of the screen-sized one; the engine's own render, update and
 // timing durations; and the time from start to the first presented frame. Printed, never
 // asserted. With --passes a separate diagnostic run waits for the device after each part of the
 // complete frame, so each part's own milliseconds and triangles can be told apart (the totals
@@ -170,6 +171,7 @@ bool AddMirror(TEngine& e, int16_t targetSize = 0) {
   e.Mirror->SetDestBlend(D3DBLEND_DESTALPHA);
   if (targetSize > 0) {
     e.Mirror->InvalidateDeviceObjects();
+    e.Mirror->FitToScreen = false;
     e.Mirror->TargetWidth = e.Mirror->TargetHeight = targetSize;
     e.Mirror->RestoreDeviceObjects();
   }
@@ -484,6 +486,8 @@ int main(int argc, char** argv) {
     AddMirror(e);
     both("without shadows:");
     e.ShadowsOn = true;
+    AddMirror(e, 2048);
+    both("everything, 2048 mirror target:");
     AddMirror(e, 512);
     both("everything, 512 mirror target:");
   }
