@@ -130,8 +130,14 @@ HRESULT TEngine::Render() {
       FramePassDone(TFramePass::Mirror);
     }
     SetupProjection();
-    LastResult = Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, BackgroundColor,
-                               1.0f, 0);
+    const bool shadowed = ShadowsOn && StencilBits > 0;
+    // The sky and dome draw without depth: with nothing else drawn before the scene the first
+    // clear takes the stencil too and the shadows need no second one. Clearing depth and
+    // stencil together is also the renderer's fast clear of a combined buffer.
+    const bool oneClear = StencilBits > 0 && !Background && !OnBeforeRender;
+    LastResult = Device->Clear(0, nullptr,
+                               D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | (oneClear ? D3DCLEAR_STENCIL : 0),
+                               BackgroundColor, 1.0f, 0);
     FramePassDone(TFramePass::Clear);
     Device->SetRenderState(D3DRS_FOGENABLE, FogOn ? TRUE : FALSE);
     RenderSky();
@@ -139,8 +145,8 @@ HRESULT TEngine::Render() {
     FramePassDone(TFramePass::Sky);
     if (OnBeforeRender) OnBeforeRender(false);
     Device->SetTransform(D3DTS_WORLD, &world);
-    if (ShadowsOn && StencilBits > 0) {
-      Device->Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
+    if (shadowed) {
+      if (!oneClear) Device->Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
       RenderShadowed(0);
     } else {
       RenderScene(0, 0);
