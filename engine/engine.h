@@ -124,6 +124,22 @@ constexpr TKindSet KindBit(uint8_t kind) { return TKindSet(1) << kind; }
 using TEngineEvent = void (*)(TEngine* Engine);
 using TPassEvent = void (*)(bool MirrorPass);
 using TCustomRenderEvent = void (*)(d3d9::IDirect3DDevice9* Device);
+// The parts of a frame in their order, for timing them one by one (frame-bench's diagnostic
+// run); OnFramePass is called at the end of each part the frame had.
+enum class TFramePass : uint8_t {
+  Mirror,         // the reflected scene into the mirror's target
+  Clear,          // the frame's own target cleared
+  Sky,            // sky, sky box, dome and background
+  Opaque,         // the scene (its opaque part when shadows are on)
+  ShadowVolumes,  // the shadow volumes into the stencil buffer
+  ShadowQuad,     // the stencilled pixels darkened
+  Transparent,    // the transparent part of the scene, with shadows on
+  MirrorQuad,     // the mirror's quad with its reflection
+  Overlays,       // texture fonts and sprites
+  Present,
+  Count
+};
+using TFramePassEvent = void (*)(TFramePass Pass);
 using TDeleteObjectEvent = void (*)(uint8_t Kind);
 using TPickEvent = void (*)(TCollisionInfo& Hit);
 using TPickListEvent = void (*)(TArrCollisionInfo& List);
@@ -181,6 +197,13 @@ class TEngine {
   HRESULT Render();
   void RenderScene(uint8_t Mode, TKindSet Skip);
   void RenderShadowed(TKindSet Skip);
+  // Sets ShadowFloor a little below the lowest box of the objects, figures, boxes and terrains,
+  // when they are all the frame draws before its shadows are laid and the eye is above it.
+  void FindShadowFloor();
+  // Tells OnFramePass that a part of the frame is done.
+  void FramePassDone(TFramePass Pass) {
+    if (OnFramePass) OnFramePass(Pass);
+  }
   bool ShadowVolumesToStencil();
   void RenderShadowVolumes();
   bool RenderSky();
@@ -489,6 +512,7 @@ class TEngine {
   TPassEvent OnBeforeRender = nullptr;
   TPassEvent OnAfterMirrorPass = nullptr;
   TCustomRenderEvent OnCustomRender = nullptr;
+  TFramePassEvent OnFramePass = nullptr;
   TDeleteObjectEvent OnDeleteObject = nullptr;
   TPickEvent OnPick = nullptr;
   TPickListEvent OnPickList = nullptr;
@@ -584,6 +608,10 @@ class TEngine {
   uint8_t ShadowMethod = 0;
   int32_t PickMask = 0x83;
   bool ShadowsOn = false;
+  // A height under everything the frame draws that shadows can fall on, when one is known
+  // (FindShadowFloor): the shadow volumes end there instead of far away.
+  bool ShadowFloorKnown = false;
+  float ShadowFloor = 0;
   bool CullingOn = false;
   bool Constructed = false;
   bool Initialized = false;

@@ -51,6 +51,7 @@ HRESULT TEngine::Render() {
   } else if (Device->BeginScene() != D3D_OK) {
     Log("Rendering skipped");
   } else {
+    FindShadowFloor();
     // The mirror pass: the scene seen from the mirrored eye into the mirror's target.
     if (Mirror && Mirror->BeginReflection() == D3D_OK) {
       LastResult = Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, BackgroundColor,
@@ -66,30 +67,43 @@ HRESULT TEngine::Render() {
       Mirror->EndReflection();
       Device->SetTransform(D3DTS_WORLD, &world);
       SetupView();
+      FramePassDone(TFramePass::Mirror);
     }
     SetupProjection();
-    LastResult = Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, BackgroundColor,
-                               1.0f, 0);
+    const bool shadowed = ShadowsOn && StencilBits > 0;
+    // The sky and dome draw without depth: with nothing else drawn before the scene the first
+    // clear takes the stencil too and the shadows need no second one. Clearing depth and
+    // stencil together is also the renderer's fast clear of a combined buffer.
+    const bool oneClear = StencilBits > 0 && !Background && !OnBeforeRender;
+    LastResult = Device->Clear(0, nullptr,
+                               D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | (oneClear ? D3DCLEAR_STENCIL : 0),
+                               BackgroundColor, 1.0f, 0);
+    FramePassDone(TFramePass::Clear);
     Device->SetRenderState(D3DRS_FOGENABLE, FogOn ? TRUE : FALSE);
     RenderSky();
     if (Background) Background->Render();
+    FramePassDone(TFramePass::Sky);
     if (OnBeforeRender) OnBeforeRender(false);
     Device->SetTransform(D3DTS_WORLD, &world);
-    if (ShadowsOn && StencilBits > 0) {
-      Device->Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
+    if (shadowed) {
+      if (!oneClear) Device->Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
       RenderShadowed(0);
     } else {
       RenderScene(0, 0);
+      FramePassDone(TFramePass::Opaque);
     }
     if (Mirror) {
       Device->SetTransform(D3DTS_WORLD, &world);
       Mirror->Render();
+      FramePassDone(TFramePass::MirrorQuad);
     }
     RenderOverlays();
+    FramePassDone(TFramePass::Overlays);
     Device->EndScene();
   }
 
   LastResult = Device->Present(nullptr, nullptr, nullptr, nullptr);
+  FramePassDone(TFramePass::Present);
   if (LastResult != D3D_OK) {
     LastResult = Device->TestCooperativeLevel();
     if (LastResult == D3DERR_DEVICELOST) {
@@ -124,9 +138,13 @@ void TEngine::RenderShadowed(TKindSet Skip) {
   DWORD lighting = TRUE;
   Device->GetRenderState(D3DRS_LIGHTING, &lighting);
   RenderScene(1, Skip);
+  FramePassDone(TFramePass::Opaque);
   ShadowVolumesToStencil();
+  FramePassDone(TFramePass::ShadowVolumes);
   if (ShadowQuad) ShadowQuad->Render();  // darkens the stencilled pixels
+  FramePassDone(TFramePass::ShadowQuad);
   RenderScene(2, Skip);
+  FramePassDone(TFramePass::Transparent);
   Device->SetRenderState(D3DRS_LIGHTING, lighting);
   Device->SetRenderState(D3DRS_STENCILENABLE, FALSE);
   Device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);

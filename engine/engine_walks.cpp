@@ -1,6 +1,7 @@
 // Every walk of the engine over its object lists, in one place. Each walk names all its lists
 // in their order; a list's class adds its lines at its place when it arrives (README.md).
 // Lists are walked by index with null entries skipped; nothing here allocates.
+#include <algorithm>
 #include <exception>
 
 #include "engine/engine.h"
@@ -171,6 +172,35 @@ void TEngine::RenderShadowVolumes() {
   setIdentityWorld(Device);
   for (TSObjCube* box : Boxes)
     if (box) box->RenderShadowVolumes();
+}
+
+void TEngine::FindShadowFloor() {
+  ShadowFloorKnown = false;
+  if (!ShadowsOn || StencilBits == 0 || OnBeforeRender) return;
+  // Waters, images, 3D texts and particles may lie anywhere the shadows fall: no floor with them.
+  const auto any = [](const auto& list) {
+    for (const auto* entry : list)
+      if (entry) return true;
+    return false;
+  };
+  if (any(Waters) || any(Images) || any(Texts3D) || any(ParticleSystems)) return;
+  float lowest = 0, highest = 0;
+  bool found = false;
+  const auto widen = [&](const TRenderobject* object) {
+    if (!object) return;
+    lowest = found ? std::min(lowest, object->WorldBox.MinY) : object->WorldBox.MinY;
+    highest = found ? std::max(highest, object->WorldBox.MaxY) : object->WorldBox.MaxY;
+    found = true;
+  };
+  // Terrains, objects, MD2 objects, Cal3D objects, boxes: what RenderScene draws here.
+  for (const TD3DTerrain* terrain : Terrains) widen(terrain);
+  for (const TD3DObject* object : Objects) widen(object);
+  for (const TD3DMD2* object : MD2Objects) widen(object);
+  for (const TD3DCal3D* object : Cal3DObjects) widen(object);
+  for (const TSObjCube* box : Boxes) widen(box);
+  if (!found) return;
+  ShadowFloor = lowest - 0.01f * std::max(1.0f, highest - lowest);
+  ShadowFloorKnown = Eye.y > ShadowFloor;
 }
 
 bool TEngine::RenderSky() {

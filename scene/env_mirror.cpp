@@ -100,6 +100,7 @@ TD3DEnvMirror::TD3DEnvMirror(const D3DVECTOR& A, const D3DVECTOR& B, const D3DVE
   const int16_t size = MirrorTargetSize(caps.MaxTextureWidth, caps.MaxTextureHeight);
   if (size == 0) return;
   TargetWidth = TargetHeight = size;
+  LargestTarget = size;
 
   // A constructor that throws runs no destructor: release what was made before passing it on.
   int32_t restored = 1;
@@ -157,7 +158,36 @@ void TD3DEnvMirror::makeGeometry() {
   if (FAILED(LastResult)) throw std::runtime_error("Create Stencilbuffer for EnvMirror failed");
 }
 
+// The reflection fills the mirror, and the mirror lies within the screen: a target of the back
+// buffer's size is as sharp there as a larger one, and the larger square cost up to nine times
+// the screen's pixels in the reflected pass.
+void TD3DEnvMirror::fitTarget() {
+  d3d9::IDirect3DDevice9* device = engineDevice();
+  if (!FitToScreen || LargestTarget == 0 || !device) return;
+  d3d9::IDirect3DSurface9* back = nullptr;
+  if (FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) || !back) return;
+  D3DSURFACE_DESC desc{};
+  back->GetDesc(&desc);
+  back->Release();
+  D3DCAPS9 caps{};
+  device->GetDeviceCaps(&caps);
+  const bool powersOfTwo = (caps.TextureCaps & D3DPTEXTURECAPS_POW2) &&
+                           !(caps.TextureCaps & D3DPTEXTURECAPS_NONPOW2CONDITIONAL);
+  const auto fit = [&](UINT screen) {
+    UINT side = std::max<UINT>(screen, 1);
+    if (powersOfTwo) {
+      UINT p = 1;
+      while (p < side) p *= 2;
+      side = p;
+    }
+    return int16_t(std::min<UINT>(side, UINT(LargestTarget)));
+  };
+  TargetWidth = fit(desc.Width);
+  TargetHeight = fit(desc.Height);
+}
+
 int32_t TD3DEnvMirror::RestoreDeviceObjects() {
+  fitTarget();
   if (!makeTarget()) {
     InvalidateDeviceObjects();
     return 1;

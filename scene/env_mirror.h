@@ -29,7 +29,8 @@ class TD3DEnvMirror {
   TD3DEnvMirror(const TD3DEnvMirror&) = delete;
   TD3DEnvMirror& operator=(const TD3DEnvMirror&) = delete;
 
-  // 0, or 1 when the target could not be made (everything released then).
+  // Makes the target (fitted to the back buffer unless FitToScreen is off) and the quad: 0, or 1
+  // when the target could not be made (everything released then).
   int32_t RestoreDeviceObjects();
   int32_t InvalidateDeviceObjects();
   // 0: the reflection target is bound and the engine draws the reflected pass, then calls
@@ -57,6 +58,10 @@ class TD3DEnvMirror {
   D3DXVECTOR3 Normal, EdgeY, Anchor, EdgeX;
   float FarDistance = 0;
   int16_t TargetWidth = 0, TargetHeight = 0;
+  // The target is made the back buffer's size (at most the square the device allows,
+  // LargestTarget) at every restore; off: TargetWidth x TargetHeight as set.
+  bool FitToScreen = true;
+  int16_t LargestTarget = 0;
   bool Behind = false;
   d3d9::IDirect3DSurface9* SavedTarget = nullptr;
   d3d9::IDirect3DSurface9* SavedDepth = nullptr;
@@ -71,6 +76,7 @@ class TD3DEnvMirror {
 
  private:
   static constexpr uint32_t QuadFVF = 0x112;  // XYZ | NORMAL | TEX1
+  void fitTarget();
   bool makeTarget();
   void makeGeometry();
 };

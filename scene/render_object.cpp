@@ -321,6 +321,10 @@ bool TRenderobject::BuildShadowVolumes(const void* Vertices, const uint16_t* Ind
       ShadowVolumes.push_back(volume);
     }
   }
+  // The engine's floor (world y) in model space: y_world = x W12 + y W22 + z W32 + W42.
+  D3DXPLANE modelFloor{0, 0, 0, 0};
+  if (TheEngine->ShadowFloorKnown)
+    modelFloor = D3DXPLANE(World._12, World._22, World._32, World._42 - TheEngine->ShadowFloor);
   int32_t lit = 0;
   for (std::size_t i = 0; i < n; ++i) {
     TD3DShadowVolume* volume = ShadowVolumes[i];
@@ -341,6 +345,7 @@ bool TRenderobject::BuildShadowVolumes(const void* Vertices, const uint16_t* Ind
       D3DXVec3TransformCoord(&local, &p, &inverseRotation);
     }
     volume->SetWorld(World);
+    volume->Floor = modelFloor;
     volume->Build(Vertices, Indices, FaceCount, Stride, local, Changed, light.Range);
     volume->Active = true;
     ++lit;

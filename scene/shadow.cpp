@@ -92,8 +92,9 @@ void TD3DShadowVolume::AddEdgeHashed(uint32_t A, uint32_t B) {
 bool TD3DShadowVolume::Build(const void* AVertices, const uint16_t* AIndices, int32_t FaceCount,
                              int32_t Stride, const D3DVECTOR& Light, bool Force, float Length) {
   (void)Length;
-  if (!Force && VecLength(VecSub(Light, LastLight)) < 0.01f) return false;
+  if (!Force && VecLength(VecSub(Light, LastLight)) < 0.01f && Floor == builtFloor_) return false;
   LastLight = Light;
+  builtFloor_ = Floor;
   Reset();
   // The last volume's mesh serves again when the new one has its shape (a figure's silhouette
   // often keeps its edge count from frame to frame); otherwise it goes when Build returns.
@@ -171,8 +172,8 @@ bool TD3DShadowVolume::Build(const void* AVertices, const uint16_t* AIndices, in
   for (int32_t k = 0; k < edgeCount_; ++k) {
     const D3DVECTOR& v1 = positionAt(AVertices, edges_[2 * std::size_t(k)], Stride);
     const D3DVECTOR& v2 = positionAt(AVertices, edges_[2 * std::size_t(k) + 1], Stride);
-    const D3DXVECTOR3 e1 = VecAdd(Light, VecScale(VecNormalize(VecSub(v1, Light)), ExtrusionLength));
-    const D3DXVECTOR3 e2 = VecAdd(Light, VecScale(VecNormalize(VecSub(v2, Light)), ExtrusionLength));
+    const D3DXVECTOR3 e1 = extruded(v1, Light);
+    const D3DXVECTOR3 e2 = extruded(v2, Light);
     const D3DVECTOR quad[6] = {v1, v2, e1, v2, e2, e1};
     for (const D3DVECTOR& v : quad) {
       const uint32_t n = uint32_t(VertexCount);
@@ -190,6 +191,21 @@ bool TD3DShadowVolume::Build(const void* AVertices, const uint16_t* AIndices, in
   mesh->UnlockVertexBuffer();
   VolumeMesh = mesh;
   return true;
+}
+
+// The far end of the band's edge through V: ExtrusionLength from the light, or on Floor where
+// the edge crosses it sooner. Every vertex of the band has one far end, so neighbouring quads
+// still share their edges.
+D3DXVECTOR3 TD3DShadowVolume::extruded(const D3DVECTOR& V, const D3DVECTOR& Light) const {
+  const D3DXVECTOR3 away = VecSub(V, Light);
+  const float distance = VecLength(away);
+  const D3DXVECTOR3 far = VecAdd(Light, VecScale(VecNormalize(away), ExtrusionLength));
+  const float above = Floor.a * V.x + Floor.b * V.y + Floor.c * V.z + Floor.d;
+  const float descent = Floor.a * away.x + Floor.b * away.y + Floor.c * away.z;
+  if (above <= 0 || descent >= 0 || distance <= 0) return far;
+  const float beyond = 1 + above / -descent;  // Light + beyond * away lies on Floor
+  if (beyond * distance >= ExtrusionLength) return far;
+  return VecAdd(Light, VecScale(away, beyond));
 }
 
 int32_t TD3DShadowVolume::Render() {

@@ -26,8 +26,8 @@ class TD3DShadowVolume {
   void SetWorld(const D3DMATRIX& M) { ObjectWorld = M; }
   // Rebuilds the volume from FaceCount triangles (16-bit indices into vertices of Stride bytes
   // that start with their position) seen from Light (model space). Skipped, with false, when
-  // the light moved less than 0.01 since the last build and Force is off. Length is not used:
-  // the extrusion is always ExtrusionLength.
+  // the light moved less than 0.01 since the last build, Floor is the last build's and Force
+  // is off. Length is not used: the extrusion is ExtrusionLength, or ends just beyond Floor.
   bool Build(const void* AVertices, const uint16_t* AIndices, int32_t FaceCount, int32_t Stride,
              const D3DVECTOR& Light, bool Force, float Length);
   void Reset() { VertexCount = 0; }
@@ -42,15 +42,22 @@ class TD3DShadowVolume {
   std::vector<uint32_t> Indices;    // Indices[i] = i for the vertices in use
   D3DXMATRIX ObjectWorld;
   D3DXVECTOR3 LastLight;
+  // A plane (model space, a x + b y + c z + d > 0 above it) under everything the shadows can
+  // fall on: an edge that heads down through it ends on it, not ExtrusionLength away, which
+  // leaves the stencil counts as they were and spares the rasteriser the rest of the band. All
+  // zero: no such plane.
+  D3DXPLANE Floor{0, 0, 0, 0};
   ID3DXMesh* VolumeMesh = nullptr;
   bool Active = false;
   // The linear search above in place of the hashed one (for comparison in the benchmark).
   bool UseLinearEdgeSearch = false;
 
  private:
+  D3DXVECTOR3 extruded(const D3DVECTOR& V, const D3DVECTOR& Light) const;
   void AddEdgeHashed(uint32_t A, uint32_t B);
   void ClearEdgeTable(std::size_t Capacity);
 
+  D3DXPLANE builtFloor_{0, 0, 0, 0};
   std::vector<uint32_t> edges_;  // silhouette pairs, two entries each
   int32_t edgeCount_ = 0;
   // Open addressing over undirected edges: key (min << 32 | max) to the pair's position in

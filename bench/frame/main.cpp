@@ -6,9 +6,13 @@
 // Then the complete frame: that scene with the per-pixel lighting, the mirror over the board, a
 // goblin.md2 figure walking (when Data/ holds it), the sky box and dome and stencil shadows: ms
 // per frame with everything on, without the mirror, without shadows and without both, each with
-// multisampling off and on (and the samples asked and given); the mirror with a 512 target; the engine's own render, update and
-// timing durations; and the time from start to the first presented frame (goals: 16 ms per
-// frame on 8 cores, 33 ms on 2, first frame 1.5 s). Printed, never asserted.
+// multisampling off and on (and the samples asked and given); the mirror with a square target of
+// 2048 and of 512 instead of the screen-sized one; the engine's own render, update and
+// timing durations; and the time from start to the first presented frame. Printed, never
+// asserted. With --passes a separate diagnostic run waits for the device after each part of the
+// complete frame, so each part's own milliseconds and triangles can be told apart (the totals
+// above are taken without such waits). --shot saves the complete frame as a picture; --compare
+// counts the pixels in which two such pictures differ (README).
 #include <malloc.h>
 
 #include <algorithm>
@@ -18,7 +22,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string>
 #include <vector>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
 
 #include "engine/engine.h"
 #include "bench/bench_window.h"
@@ -112,6 +121,8 @@ void AddLight(TEngine& e) {
   source.Position = D3DVECTOR{2, 8, -3};
   source.Diffuse = source.Specular = D3DCOLORVALUE{1, 1, 1, 1};
   source.Ambient = D3DCOLORVALUE{0, 0, 0, 1};
+  // The reach of the light: the pieces' shadow volumes are built only within it.
+  source.Radius = source.BaseRadius = 40;
   source.Type = 1;
   source.On = 1;
   e.LightSources = {source};
@@ -160,6 +171,7 @@ bool AddMirror(TEngine& e, int16_t targetSize = 0) {
   e.Mirror->SetDestBlend(D3DBLEND_DESTALPHA);
   if (targetSize > 0) {
     e.Mirror->InvalidateDeviceObjects();
+    e.Mirror->FitToScreen = false;
     e.Mirror->TargetWidth = e.Mirror->TargetHeight = targetSize;
     e.Mirror->RestoreDeviceObjects();
   }
@@ -190,21 +202,200 @@ void PrintFrame(const char* what, const FrameFigures& off, const FrameFigures& o
               what, off.msPerFrame, on.msPerFrame, off.allocationsPerFrame);
 }
 
+// ---- The diagnostic run: the device is waited for at the end of every part of the frame.
+struct PassFigures {
+  double ms[size_t(TFramePass::Count)]{};
+  double primitives[size_t(TFramePass::Count)]{};
+  int frames[size_t(TFramePass::Count)]{};
+};
+PassFigures* gPasses = nullptr;
+double gPassStart = 0;
+unsigned long long gPassPrimitives = 0;
+
+void OnePassDone(TFramePass pass) {
+  FinishDevice(TheEngine->Device);
+  const double now = Now();
+  const unsigned long long drawn = PrimitivesDrawn(TheEngine->Device);
+  const auto i = std::size_t(pass);
+  gPasses->ms[i] += now - gPassStart;
+  gPasses->primitives[i] += double(drawn - gPassPrimitives);
+  ++gPasses->frames[i];
+  gPassStart = now;
+  gPassPrimitives = drawn;
+}
+
+void MeasurePasses(TEngine& e, int frames) {
+  for (int i = 0; i < 10; ++i) {
+    vcl::Application->ProcessMessages();
+    e.Render();
+  }
+  PassFigures figures;
+  gPasses = &figures;
+  double whole = 0;
+  for (int i = 0; i < frames; ++i) {
+    vcl::Application->ProcessMessages();
+    FinishDevice(e.Device);
+    gPassStart = Now();
+    const double start = gPassStart;
+    gPassPrimitives = PrimitivesDrawn(e.Device);
+    e.OnFramePass = &OnePassDone;
+    e.Render();
+    e.OnFramePass = nullptr;
+    whole += Now() - start;
+  }
+  gPasses = nullptr;
+  static const char* const kNames[] = {"mirror pass", "clear", "sky", "scene (opaque)",
+                                       "shadow volumes", "shadow quad", "scene (transparent)",
+                                       "mirror quad", "overlays", "present"};
+  static_assert(std::size(kNames) == std::size_t(TFramePass::Count));
+  std::printf("passes (diagnostic run, the device waited for after each; %d frames):\n", frames);
+  for (std::size_t i = 0; i < std::size(kNames); ++i) {
+    if (figures.frames[i] == 0) continue;
+    std::printf("  %-20s %7.2f ms %9.0f triangles\n", kNames[i], figures.ms[i] / frames,
+                figures.primitives[i] / frames);
+  }
+  std::printf("  %-20s %7.2f ms (with the waits)\n", "whole frame", whole / frames);
+}
+
+// ---- Pictures
+// The back buffer before Present, as 0xAARRGGBB rows top-down (multisampling off).
+std::vector<DWORD> gShot;
+int gShotWidth = 0, gShotHeight = 0;
+
+void ReadBackBuffer(TFramePass pass) {
+  if (pass != TFramePass::Overlays) return;
+  IDirect3DDevice9* device = TheEngine->Device;
+  IDirect3DSurface9* back = nullptr;
+  if (FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back))) return;
+  D3DSURFACE_DESC d{};
+  back->GetDesc(&d);
+  IDirect3DSurface9* copy = nullptr;
+  if (!FAILED(device->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format, D3DPOOL_SYSTEMMEM,
+                                                  &copy, nullptr))) {
+    D3DLOCKED_RECT lr{};
+    if (!FAILED(device->GetRenderTargetData(back, copy)) &&
+        !FAILED(copy->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
+      gShotWidth = int(d.Width);
+      gShotHeight = int(d.Height);
+      gShot.resize(std::size_t(d.Width) * d.Height);
+      for (UINT y = 0; y < d.Height; ++y)
+        for (UINT x = 0; x < d.Width; ++x)
+          gShot[y * d.Width + x] =
+              UnpackColor(d.Format, static_cast<const BYTE*>(lr.pBits) + y * UINT(lr.Pitch) + x * 4);
+      copy->UnlockRect();
+    }
+    copy->Release();
+  }
+  back->Release();
+}
+
+bool SavePicture(const QImage& image, const std::string& path) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  std::string error;
+  if (!image.save(&buffer, "PNG")) error = "the picture could not be encoded";
+  else if (cli::ReplaceFile(path, std::string_view(bytes.constData(), std::size_t(bytes.size())), error))
+    return true;
+  std::fprintf(stderr, "frame-bench: %s: %s\n", cli::Printable(path).c_str(), error.c_str());
+  return false;
+}
+
+// The complete frame as it is presented, saved as a PNG picture.
+bool TakeShot(TEngine& e, const std::string& path) {
+  gShot.clear();
+  e.OnFramePass = &ReadBackBuffer;
+  e.Render();
+  e.OnFramePass = nullptr;
+  if (gShot.empty()) {
+    std::fprintf(stderr, "frame-bench: the frame could not be read back\n");
+    return false;
+  }
+  const QImage image(reinterpret_cast<const uchar*>(gShot.data()), gShotWidth, gShotHeight,
+                     QImage::Format_RGB32);
+  return SavePicture(image, path);
+}
+
+bool LoadPicture(const std::string& path, QImage& image) {
+  std::string bytes, error;
+  if (!cli::ReadInput(path, bytes, error)) {
+    std::fprintf(stderr, "frame-bench: %s: %s\n", cli::Printable(path).c_str(), error.c_str());
+    return false;
+  }
+  if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), qsizetype(bytes.size()))) {
+    std::fprintf(stderr, "frame-bench: %s: not a picture\n", cli::Printable(path).c_str());
+    return false;
+  }
+  image = image.convertToFormat(QImage::Format_RGB32);
+  return true;
+}
+
+// The pixels of two pictures that differ by more than `levels` in a channel; with a third path
+// a picture of the differences (red, over the first picture dimmed).
+int Compare(const std::vector<std::string>& paths, long levels) {
+  QImage a, b;
+  if (!LoadPicture(paths[0], a) || !LoadPicture(paths[1], b)) return cli::kExitUsage;
+  if (a.size() != b.size()) {
+    std::printf("the pictures differ in size: %d x %d and %d x %d\n", a.width(), a.height(),
+                b.width(), b.height());
+    return cli::kExitFaults;
+  }
+  QImage marks(a.size(), QImage::Format_RGB32);
+  long differing = 0;
+  int largest = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+    const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+    auto* rm = reinterpret_cast<QRgb*>(marks.scanLine(y));
+    for (int x = 0; x < a.width(); ++x) {
+      const int d = std::max({std::abs(qRed(ra[x]) - qRed(rb[x])), std::abs(qGreen(ra[x]) - qGreen(rb[x])),
+                              std::abs(qBlue(ra[x]) - qBlue(rb[x]))});
+      largest = std::max(largest, d);
+      const int grey = qGray(ra[x]) / 3;
+      rm[x] = d > levels ? qRgb(255, 0, 0) : qRgb(grey, grey, grey);
+      differing += d > levels;
+    }
+  }
+  std::printf("%ld of %d pixels differ by more than %ld levels (%.2f %%); largest difference %d\n",
+              differing, a.width() * a.height(), levels,
+              100.0 * double(differing) / (a.width() * a.height()), largest);
+  if (paths.size() > 2 && !SavePicture(marks, paths[2])) return cli::kExitFaults;
+  return cli::kExitOk;
+}
+
 const char kUsage[] =
-    "usage: frame-bench\n"
+    "usage: frame-bench [--quick] [--passes] [--shot PNG]\n"
+    "       frame-bench --compare [--levels N] A.png B.png [MARKS.png]\n"
     "Times the engine's frame at 800 x 600 on the OpenGL device (an X display is needed): the\n"
     "pieces on a board with the fixed-function pipeline and with per-pixel lighting, the heap\n"
     "allocations per frame, the lighting effects' compile time, then the complete frame with and\n"
     "without mirror and shadows, each with multisampling off and on, and the time to the first\n"
     "presented frame. Prints figures; asserts nothing.\n"
-    "Exit status: 0 done, 1 no display or no 3D mode, 2 bad arguments.\n";
+    "  --quick      only the first frame and the complete frame with everything on\n"
+    "  --passes     a diagnostic run of the complete frame: milliseconds and triangles of each\n"
+    "               part, the device waited for after each (the totals are taken without)\n"
+    "  --shot PNG   saves the complete frame (multisampling off) as a PNG picture\n"
+    "  --compare    counts the pixels of two pictures that differ by more than N levels (8) in\n"
+    "               a channel; MARKS.png shows them in red\n"
+    "Exit status: 0 done, 1 no display or no 3D mode (or pictures of different sizes), 2 bad\n"
+    "arguments or a picture that cannot be read.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const double programStart = Now();
+  bool quick = false, passes = false, compare = false, shot = false;
+  std::string shotPath;
+  long levels = 8;
   cli::CommandLine line("frame-bench", kUsage);
-  if (const int status = line.Parse(argc, argv, 0, 0); status != cli::kRun) return status;
+  line.Flag("--quick", quick).Flag("--passes", passes).Text("--shot", shotPath, &shot);
+  line.Flag("--compare", compare).Number("--levels", 0, 255, levels);
+  if (const int status = line.Parse(argc, argv, 0, 3); status != cli::kRun) return status;
+  if (compare) {
+    if (line.Operands().size() < 2) return line.Fail("--compare needs two pictures");
+    return Compare(line.Operands(), levels);
+  }
+  if (!line.Operands().empty()) return line.Fail("too many arguments");
   if (const int status = cli::NeedDisplay("frame-bench"); status != cli::kRun) return status;
   TEngine::SetLogFileName("");  // a benchmark keeps no engine log
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
@@ -237,22 +428,29 @@ int main(int argc, char** argv) {
   e.FreeSky();
   e.ShadowsOn = false;
 
-  const double compileStart = Now();
-  int compiled = 0;
-  for (uint8_t kind : {2, 3, 4}) compiled += e.LoadEffect(kind) >= 0;
-  const double compileMs = Now() - compileStart;
+  if (!quick) {
+    const double compileStart = Now();
+    int compiled = 0;
+    for (uint8_t kind : {2, 3, 4}) compiled += e.LoadEffect(kind) >= 0;
+    const double compileMs = Now() - compileStart;
 
-  const FrameFigures fixed = Measure(e, 30, 200);
-  const int withEffect = AddEffectEverywhere(e, 2, "PerPixelPointLighting");
-  const FrameFigures lit = Measure(e, 30, 200);
+    const FrameFigures fixed = Measure(e, 30, 200);
+    const int withEffect = AddEffectEverywhere(e, 2, "PerPixelPointLighting");
+    const FrameFigures lit = Measure(e, 30, 200);
 
-  std::printf("frame-bench: 800x600, a board and 32 pieces (%s), one point light\n", pieces);
-  std::printf("effects: %d of 3 lighting effect files compiled in %.1f ms (goal 100 ms)\n", compiled, compileMs);
-  std::printf("fixed function: %.2f ms/frame, %.1f allocations/frame (goal 0)\n", fixed.msPerFrame,
-              fixed.allocationsPerFrame);
-  std::printf("PerPixelPointLighting on %d objects: %.2f ms/frame (%+.0f %%, goal at most +30 %%), "
-              "%.1f allocations/frame (goal 0)\n",
-              withEffect, lit.msPerFrame, 100.0 * (lit.msPerFrame / fixed.msPerFrame - 1), lit.allocationsPerFrame);
+    std::printf("frame-bench: 800x600, a board and 32 pieces (%s), one point light\n", pieces);
+    std::printf("effects: %d of 3 lighting effect files compiled in %.1f ms (goal 100 ms)\n",
+                compiled, compileMs);
+    std::printf("fixed function: %.2f ms/frame, %.1f allocations/frame (goal 0)\n",
+                fixed.msPerFrame, fixed.allocationsPerFrame);
+    std::printf("PerPixelPointLighting on %d objects: %.2f ms/frame (%+.0f %%, goal at most +30 %%), "
+                "%.1f allocations/frame (goal 0)\n",
+                withEffect, lit.msPerFrame, 100.0 * (lit.msPerFrame / fixed.msPerFrame - 1),
+                lit.allocationsPerFrame);
+  } else {
+    std::printf("frame-bench --quick: 800x600, a board and 32 pieces (%s), one point light\n", pieces);
+    AddEffectEverywhere(e, 2, "PerPixelPointLighting");
+  }
 
   // ---- The complete frame.
   e.CreateSkyBox("skyb2.jpg", "skyb2.jpg", "skyb3.jpg", "skyb2.jpg", "skyb2.jpg", "skyb2.jpg");
@@ -278,17 +476,23 @@ int main(int argc, char** argv) {
   const FrameFigures all = both("everything on:");
   std::printf("  engine durations: render %.2f ms, update %.2f ms, timing %.3f ms per frame\n",
               all.renderMs, all.updateMs, all.timingMs);
-  e.FreeMirror();
-  both("without the mirror:");
-  e.ShadowsOn = false;
-  both("without mirror and shadows:");
-  AddMirror(e);
-  both("without shadows:");
-  e.ShadowsOn = true;
-  AddMirror(e, 512);
-  both("everything, 512 mirror target:");
-  std::printf("start to first presented frame: %.0f ms (goal 1500 ms); goal everything on: "
-              "16 ms/frame on 8 cores, 33 ms on 2\n",
+  if (passes) MeasurePasses(e, 100);
+  if (shot && !TakeShot(e, shotPath)) return 1;
+  if (!quick) {
+    e.FreeMirror();
+    both("without the mirror:");
+    e.ShadowsOn = false;
+    both("without mirror and shadows:");
+    AddMirror(e);
+    both("without shadows:");
+    e.ShadowsOn = true;
+    AddMirror(e, 2048);
+    both("everything, 2048 mirror target:");
+    AddMirror(e, 512);
+    both("everything, 512 mirror target:");
+  }
+  std::printf("start to first presented frame: %.0f ms (goal 1000 ms); goal everything on: "
+              "12 ms/frame on 8 cores, 30 ms on 2\n",
               firstFrameMs);
 
   e.Cleanup();

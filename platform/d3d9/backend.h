@@ -243,6 +243,8 @@ class DeviceBackend {
   // The frame.
   virtual void BeginScene() {}
   virtual void EndScene() {}
+  // Waits until everything handed over so far is carried out (timing diagnostics).
+  virtual void Finish() {}
   virtual HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
                         DWORD stencil, const DeviceState& state, DWORD dirty) = 0;
   virtual HRESULT Draw(const DrawCall& call, const DeviceState& state, DWORD dirty) = 0;

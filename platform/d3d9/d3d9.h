@@ -284,4 +284,10 @@ void UseBackend(BackendKind kind);
 // The backend the next Direct3DCreate9 makes, with the choice above resolved.
 BackendKind ChosenBackend();
 
+// ---- Diagnostics beside Direct3D (frame timing by pass, frame-bench)
+// Waits until the device has carried out every call made so far (glFinish on OpenGL).
+void FinishDevice(IDirect3DDevice9* device);
+// The primitives (triangles, lines, points) the device's draws were given since it was made.
+unsigned long long PrimitivesDrawn(IDirect3DDevice9* device);
+
 }  // namespace korvane::d3d9

@@ -1126,6 +1126,7 @@ HRESULT Device::SubmitDraw(const char* method, std::initializer_list<DWORD> args
   }
   HRESULT hr = D3D_OK;
   if (!lost_) {
+    primitivesDrawn_ += call.primitiveCount;
     if (HasBlendWeights(state_.fvf) && !state_.declaration.declaration && !state_.program.program) {
       hr = DrawBlended(call);
     } else {
@@ -1385,6 +1386,15 @@ HRESULT SwapChain::GetPresentParameters(D3DPRESENT_PARAMETERS* params) {
   if (!params) return D3DERR_INVALIDCALL;
   *params = device_->params_;
   return D3D_OK;
+}
+
+// Every device is the front's Device (the one implementation of the interface).
+void FinishDevice(IDirect3DDevice9* device) {
+  if (device) static_cast<Device*>(device)->Finish();
+}
+
+unsigned long long PrimitivesDrawn(IDirect3DDevice9* device) {
+  return device ? static_cast<Device*>(device)->PrimitivesDrawn() : 0;
 }
 
 }  // namespace korvane::d3d9

@@ -165,6 +165,9 @@ class Device final : public IDirect3DDevice9 {
   void CountResetBlocker(int delta) { resetBlockers_ += delta; }
   const DeviceState& State() const { return state_; }
   const D3DCAPS9& Caps() const { return caps_; }
+  // Timing diagnostics (FinishDevice, PrimitivesDrawn in d3d9.h).
+  void Finish() { backend_->Finish(); }
+  unsigned long long PrimitivesDrawn() const { return primitivesDrawn_; }
 
   // GLSL programs for effects (not part of the Direct3D interface): CreateProgram hands the
   // sources to the backend; SetProgram makes draws use a program (null program: the fixed
@@ -230,6 +233,7 @@ class Device final : public IDirect3DDevice9 {
   DeviceState state_;
   DWORD dirty_ = DirtyAll;
   bool lost_ = false;
+  unsigned long long primitivesDrawn_ = 0;
   int resetBlockers_ = 0;
   StateBlock* recording_ = nullptr;
 

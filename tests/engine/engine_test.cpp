@@ -431,7 +431,16 @@ TEST_F(EngineTest, ShadowedFrameClearsStencilAndRestoresItsStates) {
   TEngine* e = Make();
   e->ShadowsOn = true;
   e->Render();
+  // The sky draws no depth: the frame's one clear takes the stencil along.
+  EXPECT_EQ(NullLog().Count("Clear", {0, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL}), 1u);
+  EXPECT_EQ(NullLog().Count("Clear", {0, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL}), 0u);
+  // A hook may draw before the scene: depth and stencil are cleared again after it.
+  e->OnBeforeRender = [](bool) {};
+  NullLog().Clear();
+  e->Render();
+  EXPECT_EQ(NullLog().Count("Clear", {0, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER}), 1u);
   EXPECT_EQ(NullLog().Count("Clear", {0, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL}), 1u);
+  e->OnBeforeRender = nullptr;
   DWORD stencil = TRUE, zwrite = FALSE, lighting = FALSE;
   e->Device->GetRenderState(D3DRS_STENCILENABLE, &stencil);
   e->Device->GetRenderState(D3DRS_ZWRITEENABLE, &zwrite);

@@ -60,20 +60,49 @@ TEST_F(MirrorTest, TargetSizeFromTheLargerSquareBothMaximaAllow) {
     EXPECT_EQ(MirrorTargetSize(c.w, c.h), c.size) << c.w << " x " << c.h;
 }
 
-TEST_F(MirrorTest, DeviceOf4096By1024GetsA1024Target) {
-  NullConfig().caps.MaxTextureWidth = 4096;
-  NullConfig().caps.MaxTextureHeight = 1024;
+// The target takes the back buffer's size, within the square the device's maxima allow.
+TEST_F(MirrorTest, TargetFitsTheBackBufferWithinTheLargestSquare) {
+  struct Case {
+    DWORD maxWidth, maxHeight;
+    UINT screenWidth, screenHeight;
+    UINT width, height;
+  };
+  for (Case c : {Case{4096, 4096, 640, 480, 640, 480}, Case{4096, 1024, 1600, 1200, 1024, 1024},
+                 Case{4096, 4096, 2560, 1440, 2048, 1440}, Case{512, 512, 800, 300, 512, 300}}) {
+    SCOPED_TRACE(::testing::Message() << c.maxWidth << " x " << c.maxHeight << ", screen "
+                                      << c.screenWidth << " x " << c.screenHeight);
+    NullConfig().caps.MaxTextureWidth = c.maxWidth;
+    NullConfig().caps.MaxTextureHeight = c.maxHeight;
+    TEngine& e = Start();
+    e.PresentParams.BackBufferWidth = c.screenWidth;
+    e.PresentParams.BackBufferHeight = c.screenHeight;
+    ASSERT_EQ(e.ResetDevice(), D3D_OK);
+    TD3DEnvMirror& m = MakeMirror();
+    EXPECT_TRUE(m.Usable);
+    D3DSURFACE_DESC target{}, depth{};
+    m.TargetSurface->GetDesc(&target);
+    m.DepthStencil->GetDesc(&depth);
+    EXPECT_EQ(target.Width, c.width);
+    EXPECT_EQ(target.Height, c.height);
+    EXPECT_EQ(target.Usage, DWORD(D3DUSAGE_RENDERTARGET));
+    EXPECT_EQ(depth.Width, c.width);
+    EXPECT_EQ(depth.Height, c.height);
+    EXPECT_EQ(depth.Format, D3DFMT_D16);
+    engine_->Cleanup();
+    delete engine_;
+    engine_ = nullptr;
+    TheEngine = nullptr;
+  }
+}
+
+// A device that takes only powers of two gets the next one above the screen's side.
+TEST_F(MirrorTest, PowerOfTwoDeviceRoundsTheTargetUp) {
+  NullConfig().caps.TextureCaps |= D3DPTEXTURECAPS_POW2;
+  NullConfig().caps.TextureCaps &= ~D3DPTEXTURECAPS_NONPOW2CONDITIONAL;
   Start();
-  TD3DEnvMirror& m = MakeMirror();
-  EXPECT_TRUE(m.Usable);
-  D3DSURFACE_DESC target{}, depth{};
-  m.TargetSurface->GetDesc(&target);
-  m.DepthStencil->GetDesc(&depth);
-  EXPECT_EQ(target.Width, 1024u);
-  EXPECT_EQ(target.Height, 1024u);
-  EXPECT_EQ(target.Usage, DWORD(D3DUSAGE_RENDERTARGET));
-  EXPECT_EQ(depth.Width, 1024u);
-  EXPECT_EQ(depth.Format, D3DFMT_D16);
+  TD3DEnvMirror& m = MakeMirror();  // on the 800 x 600 back buffer
+  EXPECT_EQ(m.TargetWidth, 1024);
+  EXPECT_EQ(m.TargetHeight, 1024);
 }
 
 TEST_F(MirrorTest, DeviceBelow256GetsNoMirrorAndNoException) {
@@ -253,9 +282,19 @@ TEST_F(MirrorTest, LostDeviceRemakesTheMirrorAndAFailedRestoreSkipsIt) {
   e.InvalidateDeviceObjects();
   EXPECT_EQ(m.TargetTexture, nullptr);
   EXPECT_EQ(m.VertexBuffer, nullptr);
+  // The restore fits the target to the back buffer again; one not fitted keeps its size.
+  e.PresentParams.BackBufferWidth = 320;
+  e.PresentParams.BackBufferHeight = 200;
+  ASSERT_EQ(e.ResetDevice(), D3D_OK);
+  ASSERT_NE(m.TargetTexture, nullptr);
+  EXPECT_EQ(m.TargetWidth, 320);
+  EXPECT_EQ(m.TargetHeight, 200);
+  m.FitToScreen = false;
+  m.TargetWidth = m.TargetHeight = 512;
+  e.InvalidateDeviceObjects();
   e.RestoreDeviceObjects();
   ASSERT_NE(m.TargetTexture, nullptr);
-  EXPECT_EQ(m.TargetWidth, 2048);
+  EXPECT_EQ(m.TargetWidth, 512);
   // A restore without a target leaves a mirror that neither reflects nor draws.
   e.InvalidateDeviceObjects();
   NullConfig().failingPools = PoolBit(D3DPOOL_DEFAULT);

@@ -164,6 +164,47 @@ TEST_F(ShadowTest, LargeSilhouettesAreNotCut) {
   EXPECT_EQ(v.Render(), 108000);
 }
 
+// Each band edge ends on the floor where it heads down through it, on the line from the light
+// through its vertex; without a floor, or heading away from it, a million units out.
+TEST_F(ShadowTest, FloorEndsTheEdgesThatHeadDownThroughIt) {
+  const D3DXVECTOR3 light(0.5f, 10, 0.5f);
+  struct Case {
+    const char* name;
+    D3DXPLANE floor;
+    bool ends;
+  } cases[] = {
+      {"level floor below", D3DXPLANE(0, 1, 0, 2), true},
+      {"tilted floor below", D3DXPLANE(0.6f, 0.8f, 0, 3), true},
+      {"no floor", D3DXPLANE(0, 0, 0, 0), false},
+      {"plane above the light", D3DXPLANE(0, -1, 0, 20), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TD3DShadowVolume v;
+    v.Floor = c.floor;
+    ASSERT_TRUE(Build(v, Quad(), light));
+    ASSERT_EQ(v.VertexCount, 24);
+    for (int32_t k = 0; k < v.VertexCount; k += 6)
+      for (int end = 0; end < 2; ++end) {
+        const D3DXVECTOR3 vertex = v.Vertices[std::size_t(k + end)];
+        const D3DXVECTOR3 far = v.Vertices[std::size_t(k + (end ? 4 : 2))];
+        EXPECT_LT(VecLength(VecCross(VecNormalize(VecSub(far, light)), VecNormalize(VecSub(vertex, light)))), 1e-4f);
+        if (c.ends) {
+          EXPECT_NEAR(D3DXPlaneDotCoord(&c.floor, &far), 0.0f, 1e-3f);
+        } else {
+          EXPECT_GT(VecLength(VecSub(far, light)), 999000.0f);
+        }
+      }
+  }
+  // A new floor rebuilds the volume although the light stayed.
+  TD3DShadowVolume v;
+  ASSERT_TRUE(Build(v, Quad(), light));
+  EXPECT_FALSE(Build(v, Quad(), light, false));
+  v.Floor = D3DXPLANE(0, 1, 0, 2);
+  EXPECT_TRUE(Build(v, Quad(), light, false));
+  EXPECT_NEAR(v.Vertices[2].y, -2.0f, 1e-4f);
+}
+
 // The quad's four corners as written into its vertex buffer.
 std::vector<float> QuadCorners(TD3DShadowQuad& q) {
   std::vector<float> out;
@@ -257,6 +298,42 @@ TEST_P(ShadowFrame, OpaqueThenVolumesThenQuad) {
   ID3DXMesh* mesh = engine_->Boxes[1]->ShadowVolumes[0]->VolumeMesh;
   engine_->Render();
   EXPECT_EQ(engine_->Boxes[1]->ShadowVolumes[0]->VolumeMesh, mesh);
+}
+
+// The floor lies just under the lowest box when boxes and objects are all that can receive a
+// shadow and the eye is above it; the casting box's volume then ends on it.
+TEST_F(ShadowTest, FloorUnderTheLowestReceiverWhenItIsKnown) {
+  BuildScene(*engine_);
+  TEngine& e = *engine_;
+  e.Eye = D3DXVECTOR3(0, 5, -10);
+  e.FindShadowFloor();
+  ASSERT_TRUE(e.ShadowFloorKnown);
+  EXPECT_LT(e.ShadowFloor, -1.0f);
+  EXPECT_GT(e.ShadowFloor, -1.2f);
+  ASSERT_EQ(e.Render(), D3D_OK);
+  const TD3DShadowVolume& volume = *e.Boxes[1]->ShadowVolumes[0];
+  ASSERT_GT(volume.VertexCount, 0);
+  D3DXVECTOR3 far;
+  D3DXVec3TransformCoord(&far, &volume.Vertices[2], &volume.ObjectWorld);
+  EXPECT_NEAR(far.y, e.ShadowFloor, 1e-3f);
+
+  struct Case {
+    const char* name;
+    void (*change)(TEngine&);
+  } unknown[] = {
+      {"eye under it", [](TEngine& en) { en.Eye = D3DXVECTOR3(0, -5, -10); }},
+      {"shadows off", [](TEngine& en) { en.ShadowsOn = false; }},
+      {"a hook draws before the scene", [](TEngine& en) { en.OnBeforeRender = [](bool) {}; }},
+  };
+  for (const Case& c : unknown) {
+    SCOPED_TRACE(c.name);
+    e.Eye = D3DXVECTOR3(0, 5, -10);
+    e.ShadowsOn = true;
+    e.OnBeforeRender = nullptr;
+    c.change(e);
+    e.FindShadowFloor();
+    EXPECT_FALSE(e.ShadowFloorKnown);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stencil, ShadowFrame, ::testing::Values(true, false),

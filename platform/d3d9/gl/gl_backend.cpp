@@ -351,6 +351,9 @@ class GlDevice : public DeviceBackend {
   BackendResource* BackBuffer() override { return backRes_.get(); }
   BackendResource* AutoDepthStencil() override { return depthRes_->renderbuffer ? depthRes_.get() : nullptr; }
   int BackBufferSamples() override { return back_.GivenSamples(); }
+  void Finish() override {
+    if (Current()) glFinish();
+  }
 
   HRESULT Reset(D3DPRESENT_PARAMETERS& params) override {
     if (!Current()) return D3DERR_DEVICELOST;
