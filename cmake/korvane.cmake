@@ -51,7 +51,7 @@ function(korvane_tests prefix)
     target_compile_definitions(${lib} PUBLIC ${definitions})
     # Test code needs neither speed nor full debug information; line tables still give
     # failures and sanitizer reports their lines. Halves the test files' compile time.
-    target_compile_options(${lib} PRIVATE -Og -g1)
+    target_compile_options(${lib} PRIVATE ${KORVANE_TEST_OPTIONS})
     # Most of a test file's compile time is spent on headers: with clang, GoogleTest and the
     # standard headers are precompiled once per program (with its support files) and every test
     # file of it reuses them, so the flags of both must stay the same. (gcc's precompiled
@@ -70,7 +70,7 @@ function(korvane_tests prefix)
       set(unit ${prefix}_${base})
       add_library(${unit} OBJECT ${src})
       target_link_libraries(${unit} PUBLIC ${lib})
-      target_compile_options(${unit} PRIVATE -Og -g1)
+      target_compile_options(${unit} PRIVATE ${KORVANE_TEST_OPTIONS})
       if(KORVANE_TEST_PCH)
         target_precompile_headers(${unit} REUSE_FROM ${lib})
         korvane_test_pch_flags(${unit})
@@ -95,6 +95,17 @@ function(korvane_tests prefix)
   set(sources ${support_tests} ${gl_support_tests})
   cmake_language(EVAL CODE "cmake_language(DEFER CALL korvane_tests_own_flags [==[${sources}]==])")
 endfunction()
+
+# The options of the test files. With clang (the sanitizer and fuzz build) -O0 compiles them in
+# half the time of -Og (gcc's -O0 is not faster than its -Og), and the test files do without the
+# fuzzer's coverage: only the fuzz targets read it, from the libraries.
+set(KORVANE_TEST_OPTIONS -Og -g1)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(KORVANE_TEST_OPTIONS -O0 -g1)
+endif()
+if(KORVANE_FUZZ)
+  list(APPEND KORVANE_TEST_OPTIONS -fno-sanitize=fuzzer-no-link)
+endif()
 
 # The headers precompiled for every test program (clang only): GoogleTest and the standard
 # headers most test files include. Not Qt: its keyword macros (slots, signals, emit) would reach
