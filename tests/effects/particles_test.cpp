@@ -258,7 +258,15 @@ TEST_F(ParticleTest, MissingTextureFinishesEveryKindInItsFirstFrame) {
     Add(new TParticleFog(0, at, 10, 1, texture, 0xFFFFFFFF, 0));
     Add(new TParticleFog(0, at, 10, 1, texture, 0xFFFFFFFF, 1));
     Add(new TParticleBeam(0, at, 0.5f, 5, texture, 0));
-    EXPECT_EQ(E().CountObjects(KindParticleSystem), 8);
+    Add(new TParticleMagic(0, at, 10, 0.3f, 0.5f, texture));
+    Add(new TParticleCloud(0, at, 10, 0.5f, 0.8f, 1, 1, 1, texture, 0xFFFFFFFF, 5));
+    Add(new TParticleMagicCloud(0, at, 10, 0.5f, 0.8f, 0.1f, 0.1f, 1, texture, 0xFFFFFFFF, 4));
+    Add(new TParticleFireBall(0, at, 10, 1, 1, 1, 1, 1, texture, 0xFFFFFF50, 5));
+    Add(new TParticleFountain(0, at, 10, 0.4f, 100, 150, 250, texture));
+    Add(new TParticleFirework(0, at, 10, texture));
+    Add(new TParticleLaserCanon(0, at, D3DVECTOR{1, 0, 0}, texture, TBoundingBox{}, 0xFFFFFFFF));
+    Add(new TParticlePlasmaCanon(0, at, D3DVECTOR{1, 0, 0}, texture, TBoundingBox{}, 0xFFFFFFFF));
+    EXPECT_EQ(E().CountObjects(KindParticleSystem), 16);
     NullLog().Clear();
     E().RenderScene(0, 0);
     EXPECT_TRUE(NullLog().Draws().empty());
@@ -281,7 +289,14 @@ TEST_F(ParticleTest, TheMirrorPassDrawsWithoutAdvancing) {
       new TParticleFire(0, at, 5, 0.2f, 1, {1, 1}, 0xFFFFFF00, Tex(), -1),
       new TParticleSmoke(0, at, D3DVECTOR{0, 1, 0}, 5, 1, 0.2f, Tex(), 0),
       new TParticleFog(0, at, 10, 1, Tex(), 0xFFFFFFFF, 1),
-      new TParticleBeam(0, at, 0.5f, 5, Tex(), 0)};
+      new TParticleBeam(0, at, 0.5f, 5, Tex(), 0),
+      new TParticleMagic(0, at, 5, 0.3f, 0.5f, Tex()),
+      new TParticleCloud(0, at, 5, 0.5f, 0.8f, 1, 1, 1, Tex(), 0xFFFFFFFF, 5),
+      new TParticleMagicCloud(0, at, 5, 0.5f, 0.8f, 0.1f, 0.1f, 1, Tex(), 0xFFFFFFFF, 4),
+      new TParticleFireBall(0, at, 5, 1, 1, 1, 1, 1, Tex(), 0xFFFFFF50, 5),
+      new TParticleFountain(0, at, 5, 0.4f, 100, 150, 250, Tex()),
+      new TParticleFirework(0, at, 5, Tex()),
+      new TParticlePlasmaCanon(0, at, D3DVECTOR{1, 0, 0}, Tex(), TBoundingBox{}, 0xFFFFFFFF)};
   for (TParticlesystem* s : systems) {
     SCOPED_TRACE(typeid(*s).name());
     s->FlyTo(D3DVECTOR{0, 10, 0}, false, 1, 0);
