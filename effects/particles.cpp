@@ -10,6 +10,10 @@
 
 namespace korvane::engine {
 
+int32_t LaserSound = -1, ImpactSound = -1, PlasmaSound = -1;
+int32_t FireworkSound1 = -1, FireworkSound2 = -1, FireworkSound3 = -1;
+TParticleSoundPlayer ParticleSoundPlayer = nullptr;
+
 namespace {
 
 D3DXVECTOR3 unitVector(const D3DVECTOR& v) {
@@ -218,8 +222,9 @@ int32_t TParticlesystem::DrawBillboards(const D3DCOLOR* Diffuse, D3DCOLOR Specul
   int32_t drawn = 0;
   for (const TParticle& p : Particles) {
     const D3DXVECTOR3 c = toView(p.Position, view);
-    const float w = p.Size.x, h = p.Size.y;
-    const D3DCOLOR diffuse = Diffuse ? *Diffuse : p.Color;
+    const D3DXVECTOR2 half = BillboardHalfSize(p);
+    const float w = half.x, h = half.y;
+    const D3DCOLOR diffuse = Diffuse ? *Diffuse : BillboardColour(p);
     QuadColoured[0] = MakeVertexColorTex(c.x - w, c.y + h, c.z, diffuse, Specular, 0, 0);
     QuadColoured[1] = MakeVertexColorTex(c.x + w, c.y + h, c.z, diffuse, Specular, 1, 0);
     QuadColoured[2] = MakeVertexColorTex(c.x - w, c.y - h, c.z, diffuse, Specular, 0, 1);
@@ -258,6 +263,14 @@ int32_t TParticlesystem::DrawWorldQuad(const D3DVECTOR& At, float Sx, float Sy, 
   World._43 = At.z;
   FrameDevice->SetTransform(D3DTS_WORLD, &World);
   return DrawQuad();
+}
+
+void TParticlesystem::PlayParticleSound(int32_t Index, bool Restart) {
+  if (Index < 0) return;  // not loaded
+  if (ParticleSoundPlayer)
+    ParticleSoundPlayer(Index, Restart);
+  else if (TheEngine)
+    TheEngine->PlaySound(Index, Restart, false, 0);
 }
 
 void TParticlesystem::SetParticleColour(D3DCOLOR AColour) {
@@ -666,6 +679,62 @@ int32_t TParticleBeam::Render() {
   return RenderWorldQuads(nullptr);
 }
 
+// ---- Magic sparkles
+
+TParticleMagic::TParticleMagic(int32_t ATag, const D3DVECTOR& APosition, int32_t ACount,
+                               float AWidth, float AHeight, int32_t ATexture)
+    : TParticlesystem(ATag, APosition, ACount, ATexture),
+      Width(AWidth),
+      Height(AHeight),
+      Colors{0xFF0000FF, 0xFFFF00FF, 0xFFFF0000, 0xFF00FF00, 0xFFFF00FF} {
+  InitAll();  // the cycle is in place: every particle has one of its colours from the start
+}
+
+D3DCOLOR TParticleMagic::CycleColour() const { return Colors[nearest(4 * R())]; }
+
+void TParticleMagic::InitParticle(int32_t Index) {
+  TParticle& p = Particles[std::size_t(Index)];
+  const D3DXVECTOR3 offset((R() - 0.5f) * Width, R() * Height, (R() - 0.5f) * Width);
+  p.Position = VecAdd(Position, offset);
+  p.Radius = std::sqrt(offset.x * offset.x + offset.z * offset.z);
+  p.Size = D3DXVECTOR2(0.2f, 0.2f);
+  p.Velocity = D3DXVECTOR3();
+  p.Acceleration = D3DXVECTOR3();
+  p.Color = CycleColour();
+  p.Texture = Texture;
+  p.Age = 0;
+}
+
+bool TParticleMagic::ParticleRule(int32_t Index) {
+  TParticle& p = Particles[std::size_t(Index)];
+  p.Color = CycleColour();
+  if (p.Position.y > Position.y + Height) {
+    InitParticle(Index);  // lifted out of the box: starts again in every mode
+  } else if (p.Position.y < Position.y) {
+    // Left below a rising emitter: kicked up after it.
+    p.Position.y = Position.y;
+    p.Velocity.y = 5 - 2 * R();
+  }
+  return true;
+}
+
+D3DXVECTOR2 TParticleMagic::BillboardHalfSize(const TParticle& P) {
+  const float a = R(), b = R();  // the size flickers every frame
+  return D3DXVECTOR2(a * P.Size.x, b * P.Size.y);
+}
+
+int32_t TParticleMagic::Render() {
+  if (TextureMissing()) return 0;
+  const bool advancing = Advancing();
+  if (advancing) Update();
+  BeginFrame();
+  const int32_t drawn = DrawBillboards(nullptr, 0xFFFFFFFF);
+  if (advancing) UpdateParticles();
+  if (FrameDevice) FrameDevice->SetTexture(0, nullptr);
+  EndFrame();
+  return drawn;
+}
+
 TParticleCloud::TParticleCloud(int32_t ATag, const D3DVECTOR& APosition, int32_t ACount,
                                float ABoxWidth, float ABoxHeight, float ASizeX, float ASizeY,
                                float ASpeed, int32_t ATexture, D3DCOLOR AColour,
@@ -676,9 +745,206 @@ TParticleCloud::TParticleCloud(int32_t ATag, const D3DVECTOR& APosition, int32_t
       SizeX(ASizeX),
       SizeY(ASizeY),
       Speed(ASpeed) {
-  SetColor(AColour);
+  SetParticleColour(AColour);
   Billboard = true;
-  SetBlendMode(ABlendMode);
+  SetBlendMode(ABlendMode);  // rebuilds the state blocks
+  InitAll();
+}
+
+void TParticleCloud::InitParticle(int32_t Index) {
+  TParticle& p = Particles[std::size_t(Index)];
+  p.Position = D3DXVECTOR3(0.2f * R() * BoxWidth, 0.2f * R() * BoxHeight, 0.2f * R() * BoxWidth);
+  p.Radius = VecLength(p.Position);
+  p.Size = D3DXVECTOR2(SizeX, SizeY);
+  p.Velocity = D3DXVECTOR3(R() - 0.5f, 0.9f * R() + 0.1f, R() - 0.5f) * Speed;
+  p.Acceleration = D3DXVECTOR3();
+  p.Age = 0;
+  // Each channel scaled by its own factor 0.7..1.0 of the cloud colour (blue too, so a yellow
+  // or black cloud keeps its hue).
+  p.Color = pack((0.3f * R() + 0.7f) * Colour.r, (0.3f * R() + 0.7f) * Colour.g,
+                 (0.3f * R() + 0.7f) * Colour.b, 1);
+  p.Texture = Texture;
+}
+
+bool TParticleCloud::UpdateParticle(int32_t Index) {
+  if (!TParticlesystem::UpdateParticle(Index)) return false;
+  TParticle& p = Particles[std::size_t(Index)];
+  // Put back on a wall it crossed, moving away from it.
+  auto bounce = [](float& at, float& velocity, float limit) {
+    if (at > limit) {
+      at = limit;
+      velocity = -velocity;
+    } else if (at < -limit) {
+      at = -limit;
+      velocity = -velocity;
+    }
+  };
+  bounce(p.Position.y, p.Velocity.y, BoxHeight);
+  bounce(p.Position.x, p.Velocity.x, BoxWidth);
+  bounce(p.Position.z, p.Velocity.z, BoxWidth);
+  p.Radius = VecLength(p.Position);
+  // A box without width or height has no room: size 0 and alpha 0, so the particle ends.
+  const float byWidth = BoxWidth > 0 ? p.Radius / BoxWidth : 0.0f;
+  p.Size = D3DXVECTOR2(2 * SizeX * byWidth, 2 * SizeY * byWidth);
+  const float share = BoxWidth > 0 && BoxHeight > 0 ? std::max(byWidth, p.Radius / BoxHeight) : 1.0f;
+  const float alpha = std::max(0.0f, 1 - share);
+  p.Color = (p.Color & 0x00FFFFFF) | (pack(0, 0, 0, alpha) & 0xFF000000);
+  return true;
+}
+
+int32_t TParticleCloud::Render() {
+  if (TextureMissing()) return 0;
+  const bool advancing = Advancing();
+  if (advancing) Update();
+  BeginFrame();
+  SetFrameTexture(Texture);
+  int32_t drawn = 0;
+  for (const TParticle& p : Particles)
+    drawn += DrawWorldQuad(VecAdd(Position, p.Position), p.Size.x / 2, p.Size.y / 2, p.Color,
+                           p.Material, nullptr);
+  if (advancing) UpdateParticles();
+  if (FrameDevice) FrameDevice->SetTexture(0, nullptr);
+  EndFrame();
+  return drawn;
+}
+
+TParticleMagicCloud::TParticleMagicCloud(int32_t ATag, const D3DVECTOR& APosition,
+                                         int32_t ACount, float ABoxWidth, float ABoxHeight,
+                                         float ASizeX, float ASizeY, float ASpeed,
+                                         int32_t ATexture, D3DCOLOR AColour, uint8_t ABlendMode)
+    : TParticleCloud(ATag, APosition, ACount, ABoxWidth, ABoxHeight, ASizeX, ASizeY, ASpeed,
+                     ATexture, AColour, ABlendMode) {
+  InitAll();  // with the throw of this kind
+}
+
+void TParticleMagicCloud::InitParticle(int32_t Index) {
+  TParticleCloud::InitParticle(Index);
+  TParticle& p = Particles[std::size_t(Index)];
+  p.Acceleration = D3DXVECTOR3(0, -p.Velocity.y / 5, 0);  // the throw turns into a fall
+}
+
+bool TParticleMagicCloud::UpdateParticle(int32_t Index) {
+  if (!TParticleCloud::UpdateParticle(Index)) return false;
+  TParticle& p = Particles[std::size_t(Index)];
+  p.Color = pack((0.8f * R() + 0.2f) * Colour.r, (0.8f * R() + 0.2f) * Colour.g,
+                 (0.8f * R() + 0.2f) * Colour.b, 1);
+  if (p.Position.y < 0) return !KillParticle(Index);
+  return true;
+}
+
+TParticleFireBall::TParticleFireBall(int32_t ATag, const D3DVECTOR& APosition, int32_t ACount,
+                                     float ABoxWidth, float ABoxHeight, float ASizeX,
+                                     float ASizeY, float ASpeed, int32_t ATexture,
+                                     D3DCOLOR AColour, uint8_t ABlendMode)
+    : TParticleCloud(ATag, APosition, ACount, ABoxWidth, ABoxHeight, ASizeX, ASizeY, ASpeed,
+                     ATexture, AColour, ABlendMode) {
+  InitAll();  // flying out in all directions
+}
+
+void TParticleFireBall::InitParticle(int32_t Index) {
+  TParticleCloud::InitParticle(Index);
+  TParticle& p = Particles[std::size_t(Index)];
+  p.Size = D3DXVECTOR2(SizeX, SizeY);
+  p.Velocity = D3DXVECTOR3(R() - 0.5f, R() - 0.5f, R() - 0.5f) * Speed;
+  p.Acceleration = D3DXVECTOR3(R() - 0.5f, R() - 0.5f, R() - 0.5f);
+}
+
+bool TParticleFireBall::UpdateParticle(int32_t Index) {
+  if (!TParticleCloud::UpdateParticle(Index)) return false;
+  TParticle& p = Particles[std::size_t(Index)];
+  const float d = p.Radius;
+  const float byHeight = BoxHeight > 0 ? d / BoxHeight : 0.0f;
+  p.Color = pack(Colour.r * byHeight, Colour.g * byHeight, Colour.b * byHeight, 1);
+  p.Size = D3DXVECTOR2(SizeX * byHeight, SizeY * byHeight);
+  if (R() < 0.5f) {
+    // Smoke: grey 100 at the start, black at MaxAge.
+    const float life = MaxAge > 0 ? p.Age / MaxAge : 0.0f;
+    const DWORD v = DWORD(std::clamp(nearest((1 - life) * 100), 0, 255));
+    p.Color = 0xFF000000 | (v << 16) | (v << 8) | v;
+    p.Velocity = D3DXVECTOR3(0, 0.5f, 0);
+  } else if (d < 0.3f * BoxWidth) {
+    const float c = float(nearest(54 * R()) + 200) / 255;
+    p.Color = pack(c, c, 0, 1);  // yellow core
+  } else if (d < 0.5f * BoxWidth) {
+    p.Color = 0xFF000000 | (DWORD(nearest(154 * R() + 100)) << 16);  // red shell
+  } else {
+    const float c = float(nearest(50 * R())) / 255;
+    p.Color = pack(c, c, 0, 1);  // dark edge
+  }
+  return true;
+}
+
+// ---- Sprinkler and fountain
+
+TParticleSprinkler::TParticleSprinkler(int32_t ATag, const D3DVECTOR& APosition, int32_t ACount,
+                                       uint8_t AVariant)
+    : TParticlesystem(ATag, APosition, ACount, -1), Variant(AVariant) {
+  ColouredParticles = false;
+  InitAll();
+}
+
+void TParticleSprinkler::InitParticle(int32_t Index) {
+  TParticle& p = Particles[std::size_t(Index)];
+  p.Position = Position;
+  p.Origin = Position;
+  if (Variant <= 2) {
+    const float a = Variant == 0 ? Angle : Angle / 500;
+    p.Velocity = D3DXVECTOR3(std::sin(a) + 0.1f * R() - 0.05f, 0.5f * R() + 0.5f,
+                             std::cos(a) + 0.1f * R() - 0.05f) *
+                 0.02f;
+  } else {
+    p.Velocity = p.Velocity * 0.02f;  // no throw of its own
+  }
+  p.Acceleration = D3DXVECTOR3(0, -0.00098f, 0);
+  p.Age = 0;
+}
+
+void TParticleSprinkler::UpdateParticles() {
+  Angle += 1000 * frameTime();
+  TParticlesystem::UpdateParticles();
+}
+
+bool TParticleSprinkler::UpdateParticle(int32_t Index) {
+  Particles[std::size_t(Index)].Origin = Particles[std::size_t(Index)].Position;
+  return TParticlesystem::UpdateParticle(Index);
+}
+
+bool TParticleSprinkler::ParticleRule(int32_t Index) {
+  if (Particles[std::size_t(Index)].Position.y < Position.y) return !KillParticle(Index);
+  return true;
+}
+
+int32_t TParticleSprinkler::Render() {
+  const bool advancing = Advancing();
+  if (advancing) Update();
+  BeginFrame();
+  int32_t drawn = 0;
+  if (FrameDevice) {
+    D3DMATRIX view{};
+    FrameDevice->GetTransform(D3DTS_VIEW, &view);
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    FrameDevice->SetTransform(D3DTS_VIEW, &identity);
+    FrameDevice->SetTransform(D3DTS_WORLD, &identity);
+    FrameDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    FrameDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    FrameDevice->SetTexture(0, nullptr);
+    FrameDevice->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1);
+    // Every drop's line, from where it was to where it is.
+    for (const TParticle& p : Particles) {
+      const D3DXVECTOR3 a = toView(p.Origin, view), b = toView(p.Position, view);
+      const TVertexColorTex line[2] = {MakeVertexColorTex(a.x, a.y, a.z, 0x50FFFFFF, 0xFFFFFFFF, 0, 0),
+                                       MakeVertexColorTex(b.x, b.y, b.z, 0x50FFFFFF, 0xFFFFFFFF, 0, 0)};
+      if (SUCCEEDED(FrameDevice->DrawPrimitiveUP(D3DPT_LINELIST, 1, line, sizeof(TVertexColorTex))))
+        drawn += 2;
+    }
+    if (advancing) UpdateParticles();
+    FrameDevice->SetTransform(D3DTS_VIEW, &view);
+  } else if (advancing) {
+    UpdateParticles();
+  }
+  EndFrame();
+  return drawn;
 }
 
 TParticleFountain::TParticleFountain(int32_t ATag, const D3DVECTOR& APosition, int32_t ACount,
@@ -687,16 +953,186 @@ TParticleFountain::TParticleFountain(int32_t ATag, const D3DVECTOR& APosition, i
     : TParticlesystem(ATag, APosition, ACount, ATexture),
       HeightOffset(AHeightOffset),
       TopHeight(APosition.y + AHeightOffset) {
+  ColouredParticles = false;
+  SetDefaults();
   Colour = D3DCOLORVALUE{ARed / 255, AGreen / 255, ABlue / 255, 1};
+  InitAll();
 }
+
+void TParticleFountain::InitParticle(int32_t Index) {
+  TParticle& p = Particles[std::size_t(Index)];
+  p.Position = D3DXVECTOR3(Position.x, Position.y + R() * TopHeight, Position.z);
+  p.Velocity = D3DXVECTOR3(0.4f * R() - 0.2f, float(Random(2)) / 4 + 0.2f, 0.4f * R() - 0.2f);
+  p.Acceleration = D3DXVECTOR3(0, -3.5f, 0);
+  p.Age = 0;
+  const float share = TopHeight != 0 ? (p.Position.y - Position.y) / TopHeight : 0.0f;
+  const float s = 0.2f * (1 - share);
+  p.Size = D3DXVECTOR2(s, s);
+  p.Texture = Texture;
+}
+
+bool TParticleFountain::ParticleRule(int32_t Index) {
+  TParticle& p = Particles[std::size_t(Index)];
+  // Without a band every drop is at its top and ends.
+  const float share = TopHeight != 0 ? (p.Position.y - Position.y) / TopHeight : 1.0f;
+  const float s = 0.25f * (1 - share);
+  p.Size = D3DXVECTOR2(s, s);
+  if (p.Position.y < Position.y || p.Size.y < 0) return !KillParticle(Index);
+  return true;
+}
+
+D3DCOLOR TParticleFountain::BillboardColour(const TParticle& P) {
+  const float k = (R() + 1) / 2;
+  return pack(k * Colour.r, k * Colour.g, k * Colour.b, std::max(0.0f, 1 - P.Age / 2));
+}
+
+int32_t TParticleFountain::Render() {
+  if (TextureMissing()) return 0;
+  const bool advancing = Advancing();
+  if (advancing) Update();
+  BeginFrame();
+  const int32_t drawn = DrawBillboards(nullptr, 0);
+  if (advancing) UpdateParticles();
+  EndFrame();
+  return drawn;
+}
+
+// ---- Firework
+
+TParticleFirework::TParticleFirework(int32_t ATag, const D3DVECTOR& APosition, int32_t ACount,
+                                     int32_t ATexture)
+    : TParticlesystem(ATag, APosition, ACount, ATexture) {
+  ColouredParticles = false;
+  MaxAge = 10.0f;
+  SetDefaults();
+  InitAll();
+}
+
+void TParticleFirework::InitParticle(int32_t Index) {
+  TParticle& p = Particles[std::size_t(Index)];
+  p.Position = Position;
+  p.Velocity = D3DXVECTOR3(R() - 0.5f, 2 * R() + 3.0f, R() - 0.5f);
+  p.Acceleration = D3DXVECTOR3(0, -3.0f, 0);
+  p.Age = 0.5f * R() * std::max(MaxAge, 0.0f);  // sparks start at different ages
+  p.Texture = Texture;
+}
+
+bool TParticleFirework::ParticleRule(int32_t Index) {
+  TParticle& p = Particles[std::size_t(Index)];
+  const float s = (MaxAge > 0 ? p.Age / MaxAge : 0.0f) + 0.5f;
+  p.Size = D3DXVECTOR2(s, s);
+  const int32_t k = Random(100);
+  PlayParticleSound(k < 41 ? FireworkSound1 : k < 81 ? FireworkSound3 : FireworkSound2, false);
+  if (p.Position.y < Position.y) return !KillParticle(Index);
+  return true;
+}
+
+D3DCOLOR TParticleFirework::BillboardColour(const TParticle& P) {
+  const float a = std::max(0.0f, 1 - 0.8f * (MaxAge > 0 ? P.Age / MaxAge : 0.0f));
+  const float r = R(), g = R(), b = R();
+  return pack(r, g, b, a);
+}
+
+int32_t TParticleFirework::Render() {
+  if (TextureMissing()) return 0;
+  const bool advancing = Advancing();
+  if (advancing) Update();
+  BeginFrame();
+  const int32_t drawn = DrawBillboards(nullptr, 0);
+  if (advancing) UpdateParticles();
+  EndFrame();
+  return drawn;
+}
+
+// ---- Laser and plasma canon
 
 TParticleLaserCanon::TParticleLaserCanon(int32_t ATag, const D3DVECTOR& APosition,
                                          const D3DVECTOR& ADirection, int32_t ATexture,
                                          const TBoundingBox& ATargetBox, D3DCOLOR AColour)
     : TParticlesystem(ATag, APosition, 0, ATexture),
       Direction(unitVector(ADirection)),
-      TargetBox(ATargetBox) {
-  SetColor(AColour);
+      TargetBox(ATargetBox),
+      CanonColour(AColour) {
+  ResetShot();
 }
+
+void TParticleLaserCanon::ResetShot() {
+  SetDefaults();
+  SetParticleColour(CanonColour);  // the defaults' white would replace the canon colour
+  AddParticle();
+  ShotInterval = 200.0f;
+  ShotTimer = 0;
+  InitAll();
+}
+
+void TParticleLaserCanon::PlayImpactSound() { PlayParticleSound(ImpactSound, true); }
+void TParticleLaserCanon::PlayShotSound() { PlayParticleSound(LaserSound, true); }
+
+bool TParticleLaserCanon::Hits(const D3DVECTOR& P) const {
+  const TBoundingBox& b = TargetBox;
+  return P.x > b.MinX && P.x < b.MaxX && P.y > b.MinY && P.y < b.MaxY && P.z > b.MinZ &&
+         P.z < b.MaxZ;
+}
+
+void TParticleLaserCanon::InitParticle(int32_t Index) {
+  TParticle& p = Particles[std::size_t(Index)];
+  p.Position = Position;
+  p.Velocity = Direction * 5.0f;
+  p.Acceleration = Direction * 10.0f;
+  p.Age = 0;
+  p.Size = D3DXVECTOR2(ShotHalfSize, ShotHalfSize);
+  p.Color = pack(Colour.r, Colour.g, Colour.b, Colour.a);
+  p.Texture = Texture;
+}
+
+void TParticleLaserCanon::UpdateParticles() {
+  int32_t i = 0;
+  while (i < int32_t(Particles.size())) {
+    if (!UpdateParticle(i)) continue;
+    if (Hits(Particles[std::size_t(i)].Position)) {
+      PlayImpactSound();
+      if (KillParticle(i)) continue;
+    }
+    ++i;
+  }
+  // Keeps firing, also with no shot left.
+  ShotTimer += 1000.0 * frameTime();
+  if (ShotTimer > ShotInterval) {
+    InitParticle(AddParticle());
+    ShotTimer = 0;
+    PlayShotSound();
+  }
+}
+
+D3DXVECTOR2 TParticleLaserCanon::BillboardHalfSize(const TParticle& P) {
+  return D3DXVECTOR2(P.Size.x * ShotSize.x, P.Size.y * ShotSize.y);
+}
+
+int32_t TParticleLaserCanon::Render() {
+  if (TextureMissing()) return 0;
+  const bool advancing = Advancing();
+  if (advancing) Update();
+  BeginFrame();
+  const int32_t drawn = DrawBillboards(nullptr, 0);
+  if (advancing) UpdateParticles();
+  EndFrame();
+  return drawn;
+}
+
+TParticlePlasmaCanon::TParticlePlasmaCanon(int32_t ATag, const D3DVECTOR& APosition,
+                                           const D3DVECTOR& ADirection, int32_t ATexture,
+                                           const TBoundingBox& ATargetBox, D3DCOLOR AColour)
+    : TParticleLaserCanon(ATag, APosition, ADirection, ATexture, ATargetBox, AColour) {
+  ShotHalfSize = 0.2f;
+  ShotInterval = 1000.0f;
+  InitAll();  // the first shot at this kind's size
+}
+
+void TParticlePlasmaCanon::ResetShot() {
+  TParticleLaserCanon::ResetShot();
+  ShotInterval = 1000.0f;
+}
+
+void TParticlePlasmaCanon::PlayShotSound() { PlayParticleSound(PlasmaSound, true); }
 
 }  // namespace korvane::engine

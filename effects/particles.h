@@ -71,6 +71,10 @@ class TParticlesystem : public TD3DImage {
   // velocity * dt and velocity += acceleration * dt. False when the particle was removed.
   virtual bool UpdateParticle(int32_t Index);
   virtual void InitAll();  // 35: InitParticle for every particle
+  // The colour and half size DrawBillboards gives particle P when no colour is given: its own
+  // colour and Size unless the kind flickers or scales them.
+  virtual D3DCOLOR BillboardColour(const TParticle& P) { return P.Color; }
+  virtual D3DXVECTOR2 BillboardHalfSize(const TParticle& P) { return P.Size; }
 
   // Mode 1 removes particle Index (the later ones move down) and answers true; any other mode
   // gives it new start values and answers false.
@@ -116,6 +120,8 @@ class TParticlesystem : public TD3DImage {
   // (Diffuse: the given colour, or each particle's own when null); the per-particle texture
   // switch. The caller has begun the frame.
   int32_t DrawBillboards(const D3DCOLOR* Diffuse, D3DCOLOR Specular);
+  // Plays engine sound Index (loop off, volume argument 0) through ParticleSoundPlayer when set.
+  static void PlayParticleSound(int32_t Index, bool Restart);
   // A world quad of scale (Sx, Sy) at At: unlit with Colour on its four vertices, lit with
   // ParticleMaterial; turned to face the camera about the vertical axis, or by Turn.
   int32_t DrawWorldQuad(const D3DVECTOR& At, float Sx, float Sy, D3DCOLOR Colour,
@@ -254,69 +260,151 @@ class TParticleBeam : public TParticlesystem {
   bool ParticleRule(int32_t Index) override;
 };
 
+// The sounds the firework and the canons play (engine sound indices; -1, none, until the
+// scene's set-up loads them).
+extern int32_t LaserSound, ImpactSound, PlasmaSound;
+extern int32_t FireworkSound1, FireworkSound2, FireworkSound3;
+// Where the particle kinds' sounds go instead of the engine's PlaySound (a test's recorder).
+using TParticleSoundPlayer = void (*)(int32_t Index, bool Restart);
+extern TParticleSoundPlayer ParticleSoundPlayer;
+
+// Sparkles in a box of square base Width and height Height above the emitter, flickering in
+// size and jumping between the five Colors; those left below a rising emitter are kicked up.
 class TParticleMagic : public TParticlesystem {
  public:
   TParticleMagic(int32_t ATag, const D3DVECTOR& APosition, int32_t ACount, float AWidth,
-                 float AHeight, int32_t ATexture)
-      : TParticlesystem(ATag, APosition, ACount, ATexture), Width(AWidth), Height(AHeight) {}
+                 float AHeight, int32_t ATexture);
+  int32_t Render() override;
+  D3DXVECTOR2 BillboardHalfSize(const TParticle& P) override;  // flickers
+  void InitParticle(int32_t Index) override;
+  D3DCOLOR CycleColour() const;  // a random one of Colors, the end ones half as likely
   float Width, Height;
+  D3DCOLOR Colors[5];
+
+ protected:
+  bool ParticleRule(int32_t Index) override;
 };
 
+// A puffy cloud of camera-facing quads in a box of half width BoxWidth and half height BoxHeight
+// around the emitter: particles drift out from the centre, bounce off the walls, grow with their
+// distance and fade toward the box. The cloud colour is the image colour. Particle positions
+// are relative to the emitter.
 class TParticleCloud : public TParticlesystem {
  public:
   TParticleCloud(int32_t ATag, const D3DVECTOR& APosition, int32_t ACount, float ABoxWidth,
                  float ABoxHeight, float ASizeX, float ASizeY, float ASpeed, int32_t ATexture,
                  D3DCOLOR AColour, uint8_t ABlendMode);
+  int32_t Render() override;
+  void InitParticle(int32_t Index) override;
+  bool UpdateParticle(int32_t Index) override;
   float BoxWidth, BoxHeight, SizeX, SizeY, Speed;
 };
 
+// Sparkles thrown up that turn into a fall, flickering in the cloud colour without fading; one
+// that falls below the emitter ends.
 class TParticleMagicCloud : public TParticleCloud {
  public:
-  using TParticleCloud::TParticleCloud;
+  TParticleMagicCloud(int32_t ATag, const D3DVECTOR& APosition, int32_t ACount, float ABoxWidth,
+                      float ABoxHeight, float ASizeX, float ASizeY, float ASpeed,
+                      int32_t ATexture, D3DCOLOR AColour, uint8_t ABlendMode);
+  void InitParticle(int32_t Index) override;
+  bool UpdateParticle(int32_t Index) override;
 };
 
+// A ball of flame flying out in all directions: yellow at the core, red further out, dark at
+// the edge, half the particles grey smoke that darkens over MaxAge.
 class TParticleFireBall : public TParticleCloud {
  public:
-  using TParticleCloud::TParticleCloud;
+  TParticleFireBall(int32_t ATag, const D3DVECTOR& APosition, int32_t ACount, float ABoxWidth,
+                    float ABoxHeight, float ASizeX, float ASizeY, float ASpeed, int32_t ATexture,
+                    D3DCOLOR AColour, uint8_t ABlendMode);
+  void InitParticle(int32_t Index) override;
+  bool UpdateParticle(int32_t Index) override;
 };
 
-// Water without texture in one of three patterns (Variant 0..2).
+// Water drops thrown from the emitter in a direction that turns with the running Angle, each
+// drawn as an untextured line from where it was (Origin) to where it is. Variant 0 sprays all
+// around, 1 and 2 turn slowly, any other throws without start velocity. Needs no texture.
 class TParticleSprinkler : public TParticlesystem {
  public:
-  TParticleSprinkler(int32_t ATag, const D3DVECTOR& APosition, int32_t ACount, uint8_t AVariant)
-      : TParticlesystem(ATag, APosition, ACount, -1), Variant(AVariant) {}
+  TParticleSprinkler(int32_t ATag, const D3DVECTOR& APosition, int32_t ACount, uint8_t AVariant);
+  int32_t Render() override;
+  void UpdateParticles() override;
+  void InitParticle(int32_t Index) override;
+  bool UpdateParticle(int32_t Index) override;
   uint8_t Variant;
+  float Angle = 0;
+
+ protected:
+  bool ParticleRule(int32_t Index) override;
 };
 
+// Drops falling from a band above the emitter, shrinking as they sink and fading out over two
+// seconds of age, in the image colour.
 class TParticleFountain : public TParticlesystem {
  public:
-  // Red, Green, Blue on the scale 0..255; the top is HeightOffset above the emitter.
+  // Red, Green, Blue on the scale 0..255; TopHeight is the emitter's height plus HeightOffset.
   TParticleFountain(int32_t ATag, const D3DVECTOR& APosition, int32_t ACount,
                     float AHeightOffset, float ARed, float AGreen, float ABlue, int32_t ATexture);
+  int32_t Render() override;
+  D3DCOLOR BillboardColour(const TParticle& P) override;  // fades over 2 s of age
+  void InitParticle(int32_t Index) override;
   float HeightOffset, TopHeight;
+
+ protected:
+  bool ParticleRule(int32_t Index) override;
 };
 
+// Sparks shot up from the emitter at staggered ages, falling back, growing, fading and
+// flickering in grey levels; each spark plays one of the firework sounds at every update.
 class TParticleFirework : public TParticlesystem {
  public:
-  TParticleFirework(int32_t ATag, const D3DVECTOR& APosition, int32_t ACount, int32_t ATexture)
-      : TParticlesystem(ATag, APosition, ACount, ATexture) {
-    MaxAge = 10.0f;
-  }
+  TParticleFirework(int32_t ATag, const D3DVECTOR& APosition, int32_t ACount, int32_t ATexture);
+  int32_t Render() override;
+  D3DCOLOR BillboardColour(const TParticle& P) override;  // flickers and fades
+  void InitParticle(int32_t Index) override;
+
+ protected:
+  bool ParticleRule(int32_t Index) override;
 };
 
+// Shots fired from the emitter along Direction every ShotInterval milliseconds; a shot strictly
+// inside TargetBox has hit (impact sound, ended). The canon colour is the image colour. It does
+// not finish when no shot is left: its flight or its owner ends it.
 class TParticleLaserCanon : public TParticlesystem {
  public:
-  // One shot along Direction (kept as its unit vector) toward TargetBox; no particles.
+  // One shot along Direction (kept as its unit vector) toward TargetBox.
   TParticleLaserCanon(int32_t ATag, const D3DVECTOR& APosition, const D3DVECTOR& ADirection,
                       int32_t ATexture, const TBoundingBox& ATargetBox, D3DCOLOR AColour);
+  int32_t Render() override;
+  D3DXVECTOR2 BillboardHalfSize(const TParticle& P) override;  // times ShotSize
+  void UpdateParticles() override;
+  void InitParticle(int32_t Index) override;
+  virtual void ResetShot();        // 36: one shot, the timer at 0
+  virtual void PlayImpactSound();  // 37
+  virtual void PlayShotSound();    // 38
+  // Whether P lies strictly inside TargetBox on all three axes.
+  bool Hits(const D3DVECTOR& P) const;
   D3DXVECTOR3 Direction;
+  float ShotInterval = 200.0f;  // milliseconds
+  double ShotTimer = 0;         // milliseconds since the last new shot
   TBoundingBox TargetBox;
   D3DXVECTOR2 ShotSize{1.0f, 1.5f};
+
+ protected:
+  float ShotHalfSize = 0.1f;
+
+ private:
+  D3DCOLOR CanonColour;
 };
 
+// Larger shots, one a second, with their own sound.
 class TParticlePlasmaCanon : public TParticleLaserCanon {
  public:
-  using TParticleLaserCanon::TParticleLaserCanon;
+  TParticlePlasmaCanon(int32_t ATag, const D3DVECTOR& APosition, const D3DVECTOR& ADirection,
+                       int32_t ATexture, const TBoundingBox& ATargetBox, D3DCOLOR AColour);
+  void ResetShot() override;
+  void PlayShotSound() override;
 };
 
 }  // namespace korvane::engine

@@ -154,7 +154,7 @@ int32_t TEngine::CreateParticleEffect(const D3DVECTOR& Position, uint8_t Kind, u
       const char* name = Kind == 27 ? "laser.jpg" : "particle3.jpg";
       TBoundingBox beam{};
       D3DVECTOR direction = Up;
-      D3DCOLOR colour = 0x00FFFFFF;
+      D3DCOLOR colour = 0xFFFFFFFF;  // opaque: an alpha of 0 would end every shot at once
       if (p) {
         std::memcpy(&beam, p->Beam, sizeof beam);
         direction = p->Direction;

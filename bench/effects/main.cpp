@@ -16,8 +16,14 @@
 //                  and updated in a frame at 800 x 600 on the OpenGL device, less the empty
 //                  frame, medians (goal 4 ms on 8 cores)
 //   candles-update the same flames' particle update alone on the null device (goal 0.3 ms)
-//   kind-K         one particle system of catalogue kind K (snow 0, rain 1, smokes 2-4, fires
-//                  11-13, fogs 20 and 21, beam 22, flies 23) drawn and updated on the null device
+//   kind-K         one particle system of catalogue kind K (snow 0, rain 1, smokes 2-4,
+//                  sprinklers 5-7, fountain 8, fireworks 9 and 10, fires 11-13, clouds 14-16, 18,
+//                  fireball 17, magic cloud 19, fogs 20 and 21, beam 22, flies 23, sparkles 26
+//                  and 29-32, canons 27 and 28) drawn and updated on the null device
+//   sparkles       the eight star sparkles of the space environment (kind 32, count 10) drawn
+//                  and updated on the null device (goal 0.5 ms)
+//   fight-mix      two plasma canons firing, a beam of 50, a magic cloud of 84 and a fireball,
+//                  per frame over 3 s on the null device (goal 2 ms)
 #include <malloc.h>
 
 #include <algorithm>
@@ -107,7 +113,7 @@ std::vector<TParticleFire*> AddCandles(TEngine& e, int32_t flame, int32_t glow) 
 
 // One system of catalogue kind Kind with the catalogue's values, on texture Texture.
 TParticlesystem* MakeKind(TEngine& e, int kind, int32_t texture) {
-  e.Textures[std::size_t(texture)]->IncRef();
+  if (kind < 5 || kind > 7) e.Textures[std::size_t(texture)]->IncRef();  // sprinklers take none
   const D3DVECTOR at{0, 0, 0}, up{0, 1, 0};
   TParticlesystem* s = nullptr;
   switch (kind) {
@@ -122,6 +128,22 @@ TParticlesystem* MakeKind(TEngine& e, int kind, int32_t texture) {
     case 20: s = new TParticleFog(0, at, 10, 1, texture, 0x00FFFFFF, 0); break;
     case 21: s = new TParticleFog(0, at, 10, 1, texture, 0x00FFFFFF, 1); break;
     case 22: s = new TParticleBeam(0, at, 0.5f, 50, texture, 0xFFFFFFB4); break;
+    case 5: case 6: case 7: s = new TParticleSprinkler(0, at, 50, uint8_t(kind - 5)); break;
+    case 8: s = new TParticleFountain(0, at, 10, 0.4f, 100, 150, 250, texture); s->MaxAge = 3; break;
+    case 9: case 10: s = new TParticleFirework(0, at, 25, texture); break;
+    case 14: s = new TParticleCloud(0, at, 10, 0.5f, 0.8f, 1, 1, 1, texture, 0xFFFFFFFF, 5); break;
+    case 15: s = new TParticleCloud(0, at, 20, 0.2f, 0.4f, 1, 1, 1, texture, 0xFF5050C0, 5); break;
+    case 16: s = new TParticleCloud(0, at, 20, 0.2f, 1, 1, 1, 1, texture, 0xFFFFF050, 5); break;
+    case 17: s = new TParticleFireBall(0, at, 25, 1, 1, 1, 1, 1, texture, 0xFFFFFF50, 5); s->MaxAge = 1; break;
+    case 18: s = new TParticleCloud(0, at, 15, 0.2f, 0.5f, 1, 1, 1, texture, 0xFF50FF50, 5); break;
+    case 19: s = new TParticleMagicCloud(0, at, 70, 0.8f, 1.2f, 0.1f, 0.1f, 1, texture, 0xFF60A0FF, 4); break;
+    case 26: s = new TParticleMagic(0, at, 20, 0.3f, 0.5f, texture); s->MaxAge = 5; break;
+    case 27: s = new TParticleLaserCanon(0, at, D3DVECTOR{1, 0, 0}, texture, TBoundingBox{}, 0xFFFFFFFF); s->MaxAge = 5; break;
+    case 28: s = new TParticlePlasmaCanon(0, at, D3DVECTOR{1, 0, 0}, texture, TBoundingBox{}, 0xFF9664FF); s->MaxAge = 5; break;
+    case 29: s = new TParticleMagic(0, at, 15, 0.5f, 0.8f, texture); s->MaxAge = 5; break;
+    case 30: s = new TParticleMagic(0, at, 15, 0.3f, 0.5f, texture); s->MaxAge = 5; break;
+    case 31: s = new TParticleMagic(0, at, 30, 0.3f, 0.8f, texture); s->MaxAge = 5; break;
+    case 32: s = new TParticleMagic(0, at, 10, 2.0f, 3.0f, texture); s->MaxAge = 0.5f; break;
     default: s = new TParticleMosquito(0, at, 10, 0.5f, 1.5f, texture); break;
   }
   return s;
@@ -162,7 +184,41 @@ void UpdateFigure() {
     times.push_back(Now() - start);
   }
   std::printf("effects-bench candles-update %.4f ms\n", Median(times));
-  for (int kind : {0, 1, 2, 3, 4, 11, 12, 13, 20, 21, 22, 23}) {
+  // The eight star sparkles of the space environment (kind 32, ten each).
+  {
+    std::vector<TParticlesystem*> stars;
+    for (int i = 0; i < 8; ++i) stars.push_back(MakeKind(e, 32, atlas));
+    times.clear();
+    e.Device->BeginScene();
+    for (int round = 0; round < 300; ++round) {
+      const double start = Now();
+      for (TParticlesystem* s : stars) s->Render();
+      times.push_back(Now() - start);
+    }
+    e.Device->EndScene();
+    std::printf("effects-bench sparkles %.4f ms\n", Median(times));
+    for (TParticlesystem* s : stars) delete s;
+  }
+  // A fight's mix: two plasma canons firing for 3 s (a shot a second, mode 0), a beam of 50,
+  // a magic cloud of 84 and a fireball, per frame.
+  {
+    std::vector<TParticlesystem*> mix = {MakeKind(e, 28, atlas), MakeKind(e, 28, atlas),
+                                         MakeKind(e, 22, atlas), MakeKind(e, 17, atlas)};
+    e.Textures[std::size_t(atlas)]->IncRef();
+    mix.push_back(new TParticleMagicCloud(0, D3DVECTOR{}, 84, 1.4f, 2.0f, 0.1f, 0.1f, 1, atlas, 0xFF60A0FF, 4));
+    times.clear();
+    e.Device->BeginScene();
+    for (int round = 0; round < 180; ++round) {
+      const double start = Now();
+      for (TParticlesystem* s : mix) s->Render();
+      times.push_back(Now() - start);
+    }
+    e.Device->EndScene();
+    std::printf("effects-bench fight-mix %.4f ms\n", Median(times));
+    for (TParticlesystem* s : mix) delete s;
+  }
+  for (int kind : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                   22, 23, 26, 27, 28, 29, 30, 31, 32}) {
     TParticlesystem* system = MakeKind(e, kind, atlas);
     times.clear();
     e.Device->BeginScene();

@@ -3,6 +3,7 @@
 // and a light beam. Each shows where it should over the dark background, and its picture is
 // saved among the test artifacts.
 #include <algorithm>
+#include <iterator>
 
 #include "effects/particles.h"
 #include "engine/particle_params.h"
@@ -127,6 +128,38 @@ TEST_F(ParticlesOnScreen, SmokeRisesAndABeamStandsUpright) {
   EXPECT_GT(low, high);
   // Nothing beside the beam.
   EXPECT_LT(Brightness(PixelAt(pixels, D3DXVECTOR3(2.3f, 1.5f, 0))), Brightness(kBackground) + 15);
+}
+
+TEST_F(ParticlesOnScreen, PlasmaShotsFlyToTheirTargetBoxAndEndThere) {
+  Look(D3DXVECTOR3(0, 1.5f, -7), D3DXVECTOR3(0, 1.2f, 0));
+  // The rook of set 8's two shots: violet, along +x, into a box from x 1.5 to 2.5.
+  TParticleParams shot{};
+  shot.Direction = D3DVECTOR{1, 0, 0};
+  shot.Colour = 0xFF9664FF;
+  const float box[6] = {1.5f, 0, -1, 2.5f, 3, 1};
+  std::copy(std::begin(box), std::end(box), shot.Beam);
+  TParticleParams::SetName(shot.TextureName, "particle3.jpg");
+  ASSERT_GE(Engine().CreateParticleEffect(D3DVECTOR{-3, 1.0f, 0}, 28, 1, &shot, -1), 0);
+  ASSERT_GE(Engine().CreateParticleEffect(D3DVECTOR{-3, 1.6f, 0}, 28, 1, &shot, -1), 0);
+  int violetOnThePath = 0;
+  std::vector<DWORD> shown;
+  for (int frame = 0; frame < 40; ++frame) {
+    const std::vector<DWORD> pixels = Run(1);
+    bool seen = false;
+    for (float x = -2.5f; x < 1.4f; x += 0.25f) {
+      const DWORD c = BrightestNear(pixels, D3DXVECTOR3(x, 1.0f, 0), 3);
+      if (Blue(c) > Brightness(kBackground) / 3 + 60 && Blue(c) > Red(c)) seen = true;
+    }
+    if (seen && shown.empty()) shown = pixels;
+    violetOnThePath += seen;
+    // Nothing passes the box (while frames are short enough that no step jumps over it).
+    if (Engine().FrameTime > 0.04) continue;
+    for (float y : {1.0f, 1.6f})
+      EXPECT_LT(Brightness(BrightestNear(pixels, D3DXVECTOR3(3.3f, y, 0), 4)),
+                Brightness(kBackground) + 15);
+  }
+  if (!shown.empty()) Save(shown, "effects_particles_plasma_shots.png");
+  EXPECT_GT(violetOnThePath, 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Particle systems on the null device, with the shared generator seeded and the frame time set
 // by each test: the base's ageing, removal, emit modes, flight and its callbacks, the texture
 // test and the mirror pass; then the rules of snow, rain, flies, fire, smoke, fog and beam.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -257,7 +258,15 @@ TEST_F(ParticleTest, MissingTextureFinishesEveryKindInItsFirstFrame) {
     Add(new TParticleFog(0, at, 10, 1, texture, 0xFFFFFFFF, 0));
     Add(new TParticleFog(0, at, 10, 1, texture, 0xFFFFFFFF, 1));
     Add(new TParticleBeam(0, at, 0.5f, 5, texture, 0));
-    EXPECT_EQ(E().CountObjects(KindParticleSystem), 8);
+    Add(new TParticleMagic(0, at, 10, 0.3f, 0.5f, texture));
+    Add(new TParticleCloud(0, at, 10, 0.5f, 0.8f, 1, 1, 1, texture, 0xFFFFFFFF, 5));
+    Add(new TParticleMagicCloud(0, at, 10, 0.5f, 0.8f, 0.1f, 0.1f, 1, texture, 0xFFFFFFFF, 4));
+    Add(new TParticleFireBall(0, at, 10, 1, 1, 1, 1, 1, texture, 0xFFFFFF50, 5));
+    Add(new TParticleFountain(0, at, 10, 0.4f, 100, 150, 250, texture));
+    Add(new TParticleFirework(0, at, 10, texture));
+    Add(new TParticleLaserCanon(0, at, D3DVECTOR{1, 0, 0}, texture, TBoundingBox{}, 0xFFFFFFFF));
+    Add(new TParticlePlasmaCanon(0, at, D3DVECTOR{1, 0, 0}, texture, TBoundingBox{}, 0xFFFFFFFF));
+    EXPECT_EQ(E().CountObjects(KindParticleSystem), 16);
     NullLog().Clear();
     E().RenderScene(0, 0);
     EXPECT_TRUE(NullLog().Draws().empty());
@@ -280,7 +289,14 @@ TEST_F(ParticleTest, TheMirrorPassDrawsWithoutAdvancing) {
       new TParticleFire(0, at, 5, 0.2f, 1, {1, 1}, 0xFFFFFF00, Tex(), -1),
       new TParticleSmoke(0, at, D3DVECTOR{0, 1, 0}, 5, 1, 0.2f, Tex(), 0),
       new TParticleFog(0, at, 10, 1, Tex(), 0xFFFFFFFF, 1),
-      new TParticleBeam(0, at, 0.5f, 5, Tex(), 0)};
+      new TParticleBeam(0, at, 0.5f, 5, Tex(), 0),
+      new TParticleMagic(0, at, 5, 0.3f, 0.5f, Tex()),
+      new TParticleCloud(0, at, 5, 0.5f, 0.8f, 1, 1, 1, Tex(), 0xFFFFFFFF, 5),
+      new TParticleMagicCloud(0, at, 5, 0.5f, 0.8f, 0.1f, 0.1f, 1, Tex(), 0xFFFFFFFF, 4),
+      new TParticleFireBall(0, at, 5, 1, 1, 1, 1, 1, Tex(), 0xFFFFFF50, 5),
+      new TParticleFountain(0, at, 5, 0.4f, 100, 150, 250, Tex()),
+      new TParticleFirework(0, at, 5, Tex()),
+      new TParticlePlasmaCanon(0, at, D3DVECTOR{1, 0, 0}, Tex(), TBoundingBox{}, 0xFFFFFFFF)};
   for (TParticlesystem* s : systems) {
     SCOPED_TRACE(typeid(*s).name());
     s->FlyTo(D3DVECTOR{0, 10, 0}, false, 1, 0);
@@ -573,6 +589,471 @@ TEST_F(ParticleTest, BeamColoursFadeUpwardRandomForColourZero) {
     }
     EXPECT_GT(rgb.size(), beam.Particles.size() / 2);
   }
+}
+
+
+// ---- Magic sparkles
+
+bool InCycle(const TParticleMagic& m, D3DCOLOR c) {
+  return std::find(std::begin(m.Colors), std::end(m.Colors), c) != std::end(m.Colors);
+}
+
+TEST_F(ParticleTest, SparklesHaveCycleColoursFromTheStartAndStayInTheirBox) {
+  E().FrameTime = 0.1;
+  TParticleMagic magic(0, D3DVECTOR{1, 2, 3}, 40, 0.5f, 0.8f, Tex());
+  std::set<D3DCOLOR> seen;
+  for (int frame = 0; frame < 3; ++frame) {
+    for (const TParticle& p : magic.Particles) {
+      EXPECT_TRUE(InCycle(magic, p.Color)) << std::hex << p.Color;
+      seen.insert(p.Color);
+      EXPECT_LE(std::abs(p.Position.x - 1), 0.25f);
+      EXPECT_LE(std::abs(p.Position.z - 3), 0.25f);
+      EXPECT_GE(p.Position.y, 2.0f);
+      EXPECT_LE(p.Position.y, 2.8f);
+    }
+    magic.UpdateParticles();
+  }
+  EXPECT_EQ(seen.size(), 4u);  // magenta twice in the cycle
+}
+
+TEST_F(ParticleTest, SparklesLeftBelowARisingEmitterAreKickedUpAndStartAgainAboveTheBox) {
+  for (uint8_t mode : {0, 1}) {
+    SCOPED_TRACE(int(mode));
+    TParticleMagic magic(0, D3DVECTOR{0, 0, 0}, 20, 0.5f, 0.8f, Tex());
+    magic.SetEmitMode(mode);
+    magic.Position.y = 10;  // the emitter flew up
+    E().FrameTime = 0.01;
+    magic.UpdateParticles();
+    for (const TParticle& p : magic.Particles) {
+      EXPECT_FLOAT_EQ(p.Position.y, 10);
+      EXPECT_GT(p.Velocity.y, 3.0f);
+      EXPECT_LE(p.Velocity.y, 5.0f);
+    }
+    E().FrameTime = 0.5;  // at least 1.5 up: out of the 0.8 box
+    magic.UpdateParticles();
+    magic.UpdateParticles();
+    ASSERT_EQ(magic.Particles.size(), 20u);
+    for (const TParticle& p : magic.Particles) {
+      EXPECT_GE(p.Position.y, 10.0f);
+      EXPECT_LE(p.Position.y, 10.8f);
+      EXPECT_FLOAT_EQ(p.Velocity.y, 0);
+    }
+  }
+}
+
+TEST_F(ParticleTest, SparklesEndAtTheirAgeInModeOneAndStartAgainInModeZero) {
+  for (float maxAge : {5.0f, 0.5f}) {
+    for (uint8_t mode : {0, 1}) {
+      SCOPED_TRACE(::testing::Message() << maxAge << " mode " << int(mode));
+      TParticleMagic magic(0, D3DVECTOR{}, 10, 0.3f, 0.5f, Tex());
+      magic.SetEmitMode(mode);
+      magic.MaxAge = maxAge;
+      E().FrameTime = maxAge / 4;
+      for (int frame = 0; frame < 4; ++frame) magic.UpdateParticles();
+      EXPECT_EQ(magic.Particles.size(), 10u);
+      magic.UpdateParticles();  // past MaxAge
+      EXPECT_EQ(magic.Particles.size(), mode == 1 ? 0u : 10u);
+      EXPECT_EQ(magic.Done, mode == 1);
+    }
+  }
+}
+
+TEST_F(ParticleTest, SparklesClearTheTextureAfterDrawing) {
+  E().FrameTime = 0.01;
+  auto* magic = Add(new TParticleMagic(0, D3DVECTOR{}, 10, 0.3f, 0.5f, Tex()));
+  NullLog().Clear();
+  EXPECT_EQ(magic->Render(), 40);
+  const auto draws = NullLog().Draws();
+  ASSERT_EQ(draws.size(), 10u);
+  EXPECT_NE(draws.back()->draw.textures[0], nullptr);
+  const auto* cleared = NullLog().FindLast("SetTexture", {0});
+  ASSERT_NE(cleared, nullptr);
+  EXPECT_GT(cleared, draws.back());
+  EXPECT_EQ(cleared->object, nullptr);
+}
+
+// ---- Clouds and fireball
+
+TEST_F(ParticleTest, CloudSizeAndAlphaFollowTheDistanceFromTheCentre) {
+  E().FrameTime = 0;  // no motion: the update only measures
+  TParticleCloud cloud(0, D3DVECTOR{5, 5, 5}, 1, 0.5f, 0.8f, 1.0f, 2.0f, 1, Tex(), 0xFFFFFFFF, 5);
+  TParticle& p = cloud.Particles[0];
+  struct Case {
+    D3DXVECTOR3 at;
+    float size, alpha;
+  } cases[] = {
+      {{0, 0, 0}, 0, 1},          // the centre
+      {{0.25f, 0, 0}, 1, 0.5f},   // half way to the width
+      {{0, 0.5f, 0}, 2, 0},       // the width comes before the height
+      {{0.5f, 0, 0}, 2, 0},       // at the wall
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.at.x << "," << c.at.y);
+    p.Position = c.at;
+    p.Velocity = D3DXVECTOR3();
+    p.Color = 0xFFFFFFFF;
+    ASSERT_TRUE(cloud.UpdateParticle(0));
+    EXPECT_FLOAT_EQ(p.Size.x, c.size);
+    EXPECT_FLOAT_EQ(p.Size.y, 2 * c.size);
+    EXPECT_NEAR(AlphaOf(p.Color), c.alpha, 1 / 255.0f);
+  }
+  // Alpha 0 ends it at the next update: mode 1 removes it.
+  cloud.SetEmitMode(1);
+  cloud.UpdateParticles();
+  EXPECT_TRUE(cloud.Particles.empty());
+  EXPECT_TRUE(cloud.Done);
+}
+
+TEST_F(ParticleTest, CloudParticlesBounceOffTheWallsBackIntoTheBox) {
+  TParticleCloud cloud(0, D3DVECTOR{}, 1, 0.5f, 0.8f, 1, 1, 1, Tex(), 0xFFFFFFFF, 5);
+  TParticle& p = cloud.Particles[0];
+  E().FrameTime = 0.1;
+  p.Position = D3DXVECTOR3(0.45f, 0.75f, -0.45f);
+  p.Velocity = D3DXVECTOR3(1, 1, -1);
+  p.Acceleration = D3DXVECTOR3();
+  p.Color = 0xFFFFFFFF;
+  ASSERT_TRUE(cloud.UpdateParticle(0));
+  EXPECT_FLOAT_EQ(p.Position.x, 0.5f);
+  EXPECT_FLOAT_EQ(p.Position.y, 0.8f);
+  EXPECT_FLOAT_EQ(p.Position.z, -0.5f);
+  EXPECT_FLOAT_EQ(p.Velocity.x, -1);
+  EXPECT_FLOAT_EQ(p.Velocity.y, -1);
+  EXPECT_FLOAT_EQ(p.Velocity.z, 1);
+  p.Color = 0xFFFFFFFF;
+  ASSERT_TRUE(cloud.UpdateParticle(0));
+  EXPECT_LT(p.Position.x, 0.5f);
+  EXPECT_GT(p.Position.z, -0.5f);
+}
+
+TEST_F(ParticleTest, ABoxWithoutWidthKeepsItsCloudAtSizeZeroAndEndsIt) {
+  E().FrameTime = 0.1;
+  TParticleCloud cloud(0, D3DVECTOR{}, 5, 0, 0, 1, 1, 1, Tex(), 0xFFFFFFFF, 5);
+  cloud.SetEmitMode(1);
+  cloud.UpdateParticles();
+  for (const TParticle& p : cloud.Particles) {
+    EXPECT_EQ(p.Size.x, 0);
+    EXPECT_EQ(AlphaOf(p.Color), 0);
+  }
+  cloud.UpdateParticles();
+  EXPECT_TRUE(cloud.Done);
+}
+
+TEST_F(ParticleTest, CloudColoursKeepTheirHue) {
+  // A yellow cloud gets no more blue than its colour's, a black one stays black.
+  for (D3DCOLOR colour : {0xFFFFF050u, 0xFF000000u, 0xFF5050C0u}) {
+    SCOPED_TRACE(::testing::Message() << std::hex << colour);
+    TParticleCloud cloud(0, D3DVECTOR{}, 30, 0.2f, 1, 1, 1, 1, Tex(), colour, 5);
+    TParticleMagicCloud magic(0, D3DVECTOR{}, 30, 0.2f, 1, 0.1f, 0.1f, 1, Tex(), colour, 4);
+    E().FrameTime = 0.01;
+    magic.UpdateParticles();
+    for (const TParticlesystem* s : {static_cast<TParticlesystem*>(&cloud),
+                                     static_cast<TParticlesystem*>(&magic)})
+      for (const TParticle& p : s->Particles) {
+        EXPECT_LE(p.Color & 0xFF, colour & 0xFF) << std::hex << p.Color;
+        EXPECT_LE((p.Color >> 8) & 0xFF, (colour >> 8) & 0xFF);
+        EXPECT_LE((p.Color >> 16) & 0xFF, (colour >> 16) & 0xFF);
+      }
+  }
+}
+
+TEST_F(ParticleTest, MagicCloudAndFireballNeverFadeAndTheMagicCloudEndsBelowItsEmitter) {
+  E().FrameTime = 0.05;
+  TParticleMagicCloud magic(0, D3DVECTOR{}, 20, 0.5f, 0.8f, 0.1f, 0.1f, 1, Tex(), 0xFF8040FF, 4);
+  TParticleFireBall ball(0, D3DVECTOR{}, 25, 1, 1, 1, 1, 1, Tex(), 0xFFFFFF50, 5);
+  ball.MaxAge = 1;
+  for (const TParticle& p : magic.Particles) {
+    EXPECT_GT(p.Velocity.y, 0);
+    EXPECT_FLOAT_EQ(p.Acceleration.y, -p.Velocity.y / 5);  // the throw turns into a fall
+  }
+  for (int frame = 0; frame < 30; ++frame) {
+    magic.UpdateParticles();
+    ball.UpdateParticles();
+    for (const TParticlesystem* s : {static_cast<TParticlesystem*>(&magic),
+                                     static_cast<TParticlesystem*>(&ball)})
+      for (const TParticle& p : s->Particles) ASSERT_EQ(p.Color >> 24, 255u);
+  }
+  for (uint8_t mode : {0, 1}) {
+    SCOPED_TRACE(int(mode));
+    magic.SetEmitMode(mode);
+    const std::size_t before = magic.Particles.size();
+    TParticle& p = magic.Particles[0];
+    p.Position = D3DXVECTOR3(0, -0.01f, 0);
+    p.Velocity = D3DXVECTOR3(0, -1, 0);
+    p.Acceleration = D3DXVECTOR3();
+    magic.UpdateParticle(0);
+    if (mode == 0) {
+      EXPECT_EQ(magic.Particles.size(), before);
+      EXPECT_GE(magic.Particles[0].Position.y, 0);
+      EXPECT_GT(magic.Particles[0].Velocity.y, 0);
+    } else {
+      EXPECT_EQ(magic.Particles.size(), before - 1);
+    }
+  }
+}
+
+TEST_F(ParticleTest, FireballSmokeDarkensOverItsAgeAndFlamesColourByDistance) {
+  TParticleFireBall ball(0, D3DVECTOR{}, 1, 1, 1, 1, 1, 1, Tex(), 0xFFFFFF50, 5);
+  ball.MaxAge = 1;
+  E().FrameTime = 0;
+  TParticle& p = ball.Particles[0];
+  std::set<DWORD> greysAtStart, greysAtEnd, yellows, reds, darks;
+  for (int i = 0; i < 200; ++i) {
+    const float at = (i % 3) == 0 ? 0.1f : (i % 3) == 1 ? 0.4f : 0.8f;
+    p.Position = D3DXVECTOR3(at, 0, 0);
+    p.Velocity = D3DXVECTOR3(1, 0, 0);
+    p.Age = (i % 2) ? 0.0f : 1.0f;
+    ASSERT_TRUE(ball.UpdateParticle(0));
+    const DWORD r = (p.Color >> 16) & 0xFF, g = (p.Color >> 8) & 0xFF, b = p.Color & 0xFF;
+    if (p.Velocity.x == 0) {  // smoke
+      EXPECT_EQ(r, g);
+      EXPECT_EQ(g, b);
+      EXPECT_FLOAT_EQ(p.Velocity.y, 0.5f);
+      (p.Age == 0 ? greysAtStart : greysAtEnd).insert(r);
+    } else if (at < 0.3f) {
+      EXPECT_TRUE(r >= 200 && r == g && b == 0) << std::hex << p.Color;
+      yellows.insert(r);
+    } else if (at < 0.5f) {
+      EXPECT_TRUE(r >= 100 && g == 0 && b == 0) << std::hex << p.Color;
+      reds.insert(r);
+    } else {
+      EXPECT_TRUE(r <= 50 && r == g && b == 0) << std::hex << p.Color;
+      darks.insert(r);
+    }
+    EXPECT_EQ(p.Color >> 24, 255u);
+  }
+  EXPECT_EQ(greysAtStart, std::set<DWORD>{100});
+  EXPECT_EQ(greysAtEnd, std::set<DWORD>{0});
+  EXPECT_FALSE(yellows.empty() || reds.empty() || darks.empty());
+}
+
+// ---- Sprinkler and fountain
+
+TEST_F(ParticleTest, TheSprinklerDrawsEveryDropAsALineAndNeedsNoTexture) {
+  E().FrameTime = 0.01;
+  for (int32_t count : {1, 7, 50}) {
+    SCOPED_TRACE(count);
+    auto* sprinkler = Add(new TParticleSprinkler(0, D3DVECTOR{}, count, 0));
+    NullLog().Clear();
+    EXPECT_EQ(sprinkler->Render(), 2 * count);
+    const auto draws = NullLog().Draws();
+    ASSERT_EQ(draws.size(), std::size_t(count));
+    for (const auto* d : draws) {
+      EXPECT_EQ(d->draw.primitive, D3DPT_LINELIST);
+      EXPECT_EQ(d->draw.primitiveCount, 1u);
+      EXPECT_EQ(d->draw.textures[0], nullptr);
+    }
+    EXPECT_FALSE(sprinkler->Done);
+  }
+  // In the engine's pass it lives on without a texture.
+  E().RenderScene(0, 0);
+  EXPECT_EQ(E().CountObjects(KindParticleSystem), 3);
+}
+
+TEST_F(ParticleTest, SprinklerDropsAreThrownByTheRunningAngleOrOnlyFall) {
+  E().FrameTime = 0.001;  // the angle turns by one radian a frame
+  TParticleSprinkler spray(0, D3DVECTOR{0, 1, 0}, 10, 0);
+  TParticleSprinkler other(0, D3DVECTOR{0, 1, 0}, 10, 3);
+  for (const TParticle& p : spray.Particles) {
+    EXPECT_NEAR(p.Velocity.z, 0.02f, 0.001f);  // angle 0: along z
+    EXPECT_GE(p.Velocity.y, 0.01f);
+  }
+  for (const TParticle& p : other.Particles) EXPECT_EQ(p.Velocity, D3DXVECTOR3());
+  spray.UpdateParticles();
+  EXPECT_FLOAT_EQ(spray.Angle, 1);
+  spray.Particles[0].Position.y = 0.5f;  // below the emitter: thrown again at the new angle
+  spray.UpdateParticles();
+  EXPECT_NEAR(spray.Particles[0].Velocity.x, 0.02f * std::sin(2.0f), 0.001f);
+  other.UpdateParticles();
+  for (const TParticle& p : other.Particles) {
+    EXPECT_EQ(p.Velocity.x, 0);
+    EXPECT_LT(p.Velocity.y, 0);  // falling only
+    EXPECT_EQ(p.Origin.y, 1);    // the line starts where the drop was
+  }
+}
+
+TEST_F(ParticleTest, FountainDropsFadeOverTwoSecondsAndEndBelowTheEmitter) {
+  TParticleFountain fountain(0, D3DVECTOR{}, 10, 0.4f, 100, 150, 250, Tex());
+  fountain.MaxAge = 10;
+  for (const TParticle& p : fountain.Particles) {
+    EXPECT_GE(p.Position.y, 0);
+    EXPECT_LE(p.Position.y, 0.4f);
+    EXPECT_NEAR(p.Size.x, 0.2f * (1 - p.Position.y / 0.4f), 1e-6f);
+  }
+  TParticle drop{};
+  for (float age : {0.0f, 1.0f, 2.0f, 3.0f}) {
+    drop.Age = age;
+    const float alpha = AlphaOf(fountain.BillboardColour(drop));
+    EXPECT_NEAR(alpha, std::max(0.0f, 1 - age / 2), 1 / 255.0f);
+  }
+  fountain.SetEmitMode(1);
+  E().FrameTime = 0.1;
+  for (int frame = 0; frame < 20 && !fountain.Done; ++frame) {
+    fountain.UpdateParticles();
+    for (const TParticle& p : fountain.Particles) EXPECT_GE(p.Position.y, 0);
+  }
+  EXPECT_TRUE(fountain.Done);  // each fell below the emitter within two seconds
+}
+
+// ---- Firework and canons: the sounds go to a recorder of our own
+
+struct SoundPlay {
+  int32_t index;
+  bool restart;
+};
+std::vector<SoundPlay> gPlays;
+void RecordSound(int32_t index, bool restart) { gPlays.push_back({index, restart}); }
+
+class ParticleSoundTest : public ParticleTest {
+ protected:
+  void SetUp() override {
+    ParticleTest::SetUp();
+    gPlays.clear();
+    ParticleSoundPlayer = RecordSound;
+  }
+  void TearDown() override {
+    ParticleSoundPlayer = nullptr;
+    LaserSound = ImpactSound = PlasmaSound = -1;
+    FireworkSound1 = FireworkSound2 = FireworkSound3 = -1;
+    ParticleTest::TearDown();
+  }
+  int Plays(int32_t index) const {
+    return int(std::count_if(gPlays.begin(), gPlays.end(),
+                             [index](const SoundPlay& p) { return p.index == index; }));
+  }
+};
+
+TEST_F(ParticleSoundTest, FireworkSparksRespawnOrGoBelowTheEmitter) {
+  E().FrameTime = 0.01;
+  for (uint8_t mode : {0, 1}) {
+    SCOPED_TRACE(int(mode));
+    TParticleFirework firework(0, D3DVECTOR{0, 2, 0}, 10, Tex());
+    firework.SetEmitMode(mode);
+    for (const TParticle& p : firework.Particles) {
+      EXPECT_GE(p.Age, 0);
+      EXPECT_LT(p.Age, 5);  // staggered over half of MaxAge 10
+      EXPECT_GE(p.Velocity.y, 3);
+    }
+    firework.Particles[3].Position.y = 1.9f;
+    firework.Particles[3].Velocity.y = -1;
+    firework.UpdateParticles();
+    if (mode == 0) {
+      ASSERT_EQ(firework.Particles.size(), 10u);
+      EXPECT_FLOAT_EQ(firework.Particles[3].Position.y, 2);
+      EXPECT_GE(firework.Particles[3].Velocity.y, 3);
+    } else {
+      EXPECT_EQ(firework.Particles.size(), 9u);
+    }
+  }
+}
+
+TEST_F(ParticleSoundTest, FireworkSparksGrowAndFadeOverTheirAge) {
+  TParticleFirework firework(0, D3DVECTOR{}, 1, Tex());
+  TParticle& p = firework.Particles[0];
+  E().FrameTime = 0;
+  p.Age = 10;  // MaxAge
+  firework.UpdateParticles();
+  EXPECT_FLOAT_EQ(p.Size.x, 1.5f);
+  EXPECT_EQ(firework.BillboardColour(p) >> 24, 51u);
+  p.Age = 0;
+  EXPECT_EQ(firework.BillboardColour(p) >> 24, 255u);
+  E().FrameTime = 0.01;
+  p.Age = 10;
+  firework.SetEmitMode(1);
+  firework.UpdateParticles();  // past MaxAge
+  EXPECT_TRUE(firework.Particles.empty());
+}
+
+TEST_F(ParticleSoundTest, FireworkPlaysItsThreeSoundsOnlyOnceTheyAreSet) {
+  E().FrameTime = 0.001;
+  TParticleFirework firework(0, D3DVECTOR{}, 100, Tex());
+  firework.UpdateParticles();
+  EXPECT_TRUE(gPlays.empty());
+  FireworkSound1 = 1;
+  FireworkSound2 = 2;
+  FireworkSound3 = 3;
+  for (int frame = 0; frame < 20; ++frame) firework.UpdateParticles();
+  ASSERT_EQ(gPlays.size(), 2000u);
+  EXPECT_NEAR(Plays(1) / 2000.0, 0.41, 0.03);
+  EXPECT_NEAR(Plays(3) / 2000.0, 0.40, 0.03);
+  EXPECT_NEAR(Plays(2) / 2000.0, 0.19, 0.03);
+  EXPECT_FALSE(gPlays.front().restart);
+}
+
+TBoundingBox Box(float minX, float minY, float minZ, float maxX, float maxY, float maxZ) {
+  TBoundingBox b;
+  b.MinX = minX, b.MinY = minY, b.MinZ = minZ, b.MaxX = maxX, b.MaxY = maxY, b.MaxZ = maxZ;
+  return b;
+}
+
+TEST_F(ParticleSoundTest, AShotHitsOnlyStrictlyInsideTheTargetBox) {
+  const TParticleLaserCanon canon(0, D3DVECTOR{}, D3DVECTOR{1, 0, 0}, Tex(),
+                                  Box(1, -1, -1, 2, 1, 1), 0xFFFFFFFF);
+  const TParticleLaserCanon empty(0, D3DVECTOR{}, D3DVECTOR{1, 0, 0}, Tex(), TBoundingBox{},
+                                  0xFFFFFFFF);
+  const TParticleLaserCanon inverted(0, D3DVECTOR{}, D3DVECTOR{1, 0, 0}, Tex(),
+                                     Box(2, 1, 1, 1, -1, -1), 0xFFFFFFFF);
+  struct Case {
+    D3DVECTOR at;
+    bool hit;
+  } cases[] = {{{1.5f, 0, 0}, true},  {{1, 0, 0}, false},    {{2, 0, 0}, false},
+               {{1.5f, 1, 0}, false}, {{1.5f, 0, -1}, false}, {{0.5f, 0, 0}, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(canon.Hits(c.at), c.hit) << c.at.x << "," << c.at.y << "," << c.at.z;
+    EXPECT_FALSE(inverted.Hits(c.at));
+  }
+  EXPECT_FALSE(empty.Hits(D3DVECTOR{0, 0, 0}));
+}
+
+TEST_F(ParticleSoundTest, CanonsFireEveryIntervalAndHitsEndWithTheImpact) {
+  LaserSound = 1;
+  ImpactSound = 2;
+  PlasmaSound = 3;
+  struct Case {
+    bool plasma;
+    uint8_t mode;
+  } cases[] = {{false, 0}, {false, 1}, {true, 0}, {true, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "plasma " << c.plasma << " mode " << int(c.mode));
+    gPlays.clear();
+    // The box lies 0.5 to 1.0 along x: a shot reaches it in the first tenth of a second.
+    const TBoundingBox box = Box(0.5f, -1, -1, 1.0f, 1, 1);
+    std::unique_ptr<TParticleLaserCanon> canon(
+        c.plasma ? new TParticlePlasmaCanon(0, D3DVECTOR{}, D3DVECTOR{2, 0, 0}, Tex(), box, 0xFF9664FF)
+                 : new TParticleLaserCanon(0, D3DVECTOR{}, D3DVECTOR{2, 0, 0}, Tex(), box, 0xFF9664FF));
+    canon->SetEmitMode(c.mode);
+    canon->MaxAge = 5;
+    const float interval = c.plasma ? 1000.0f : 200.0f;
+    EXPECT_FLOAT_EQ(canon->ShotInterval, interval);
+    ASSERT_EQ(canon->Particles.size(), 1u);
+    EXPECT_FLOAT_EQ(canon->Particles[0].Size.x, c.plasma ? 0.2f : 0.1f);
+    EXPECT_EQ(canon->Particles[0].Color, 0xFF9664FFu);
+    EXPECT_FLOAT_EQ(canon->Particles[0].Velocity.x, 5);
+    E().FrameTime = 0.02;
+    int frames = 0;
+    while (canon->ShotTimer + 20 <= interval) {  // up to the frame before the next shot
+      canon->UpdateParticles();
+      ++frames;
+    }
+    EXPECT_EQ(Plays(2), c.mode == 0 ? frames / 5 : 1) << frames;  // a hit every 0.1 s in mode 0
+    EXPECT_EQ(Plays(c.plasma ? 3 : 1), 0);
+    EXPECT_EQ(canon->Particles.size(), c.mode == 0 ? 1u : 0u);
+    EXPECT_FALSE(canon->Done);  // no shot left, still firing
+    canon->UpdateParticles();  // the next shot
+    EXPECT_EQ(Plays(c.plasma ? 3 : 1), 1);
+    EXPECT_EQ(canon->Particles.size(), c.mode == 0 ? 2u : 1u);
+    EXPECT_FLOAT_EQ(canon->ShotTimer, 0);
+    for (const SoundPlay& p : gPlays) EXPECT_TRUE(p.restart);
+  }
+}
+
+TEST_F(ParticleSoundTest, ShotsAreDrawnAtTheirShotSize) {
+  auto* canon = Add(new TParticlePlasmaCanon(0, D3DVECTOR{}, D3DVECTOR{0, 1, 0}, Tex(),
+                                              TBoundingBox{}, 0xFFFFFFFF));
+  const D3DXVECTOR2 half = canon->BillboardHalfSize(canon->Particles[0]);
+  EXPECT_FLOAT_EQ(half.x, 0.2f);
+  EXPECT_FLOAT_EQ(half.y, 0.3f);
+  E().FrameTime = 0.01;
+  EXPECT_EQ(canon->Render(), 4);
 }
 
 }  // namespace

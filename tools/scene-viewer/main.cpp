@@ -39,7 +39,7 @@
 // Scene "fields": grass, trees and plants standing on a small hilly terrain, swaying; B switches
 // a tiled sky picture behind them on and off ("background": the same with it on).
 // Scene "particles": a row of particle systems (snow, rain, flies, fires, smokes, fog, a beam)
-// over lit ground fog.
+// over lit ground fog; "particles2": the sparkles, clouds, fireball, water, fireworks and canons.
 // `--keys LETTERS` presses those keys once before the first frame (for shots).
 #include <malloc.h>
 #include <unistd.h>
@@ -531,6 +531,7 @@ const SceneEntry kScenes[] = {
     {"fields", &viewer::BuildFields},
     {"background", &viewer::BuildFieldsBackground},
     {"particles", &viewer::BuildParticles},
+    {"particles2", &viewer::BuildParticles2},
     {"sets", &viewer::BuildSetsSheet},
     {"designs", &viewer::BuildDesignSheet},
     {"labels", &BuildLabelScene},
@@ -601,7 +602,7 @@ const char kUsage[] =
     "  --scene NAME       empty (the default), texture, boxes, effects, pieces, lit-pieces,\n"
     "                     board, mirror, goblin, figures, pieceset, materials, strips, sets,\n"
     "                     designs, skinned, cal3d, water, images, fields, background, particles,\n"
-    "                     labels, army5 ... army10, creatures\n"
+    "                     particles2, labels, army5 ... army10, creatures\n"
     "  --texture PICTURE  the picture of the texture scene (default white1.jpg; naming one picks\n"
     "                     that scene): a name in the program's Textures/ or Test/ folder, or a\n"
     "                     file\n"

@@ -2,6 +2,10 @@
 // generated particle pictures (snow and rain by their classes, denser over one place).
 #include "tools/scene-viewer/particle_scene.h"
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 #include "effects/particles.h"
 #include "engine/engine.h"
 #include "engine/object_lists.h"
@@ -93,6 +97,65 @@ void BuildParticles(TEngine& engine) {
   ground.Value2 = 30;
   const int32_t fog = engine.CreateParticleEffect(D3DVECTOR{0, 0.2f, 0}, 21, 0, &ground, -1);
   if (fog >= 0) engine.ParticleSystems[std::size_t(fog)]->SetLighting(true);
+}
+
+void BuildParticles2(TEngine& engine) {
+  engine.BackgroundColor = 0xFF101420;
+  const D3DXVECTOR3 centre(0, 1.0f, 1.5f);
+  engine.SetCameraMode(1, &centre, -1, KindNone);
+  engine.SetProjection(engine.NearPlane, 300, 0.7f);
+  engine.SetCameraEye(D3DXVECTOR3(0, 3.5f, -9.5f));
+  engine.CameraOrbitCommand(0);
+  engine.CreateBox(D3DXVECTOR3(0, -0.05f, 3), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(24, 0.1f, 16),
+                   int32_t(0xFF303438), true);
+  const auto at = [](float x, float y, float z = 0) { return D3DVECTOR{x, y, z}; };
+  const auto effect = [&](const D3DVECTOR& where, uint8_t kind, const TParticleParams* record,
+                          float maxAge = -1) {
+    engine.CreateParticleEffect(where, kind, 0, record, maxAge);
+  };
+  // Front row, left to right: the five sparkle kinds, then the clouds.
+  TParticleParams sparkle{};
+  sparkle.Value1 = 1.0f;  // height
+  sparkle.Value2 = 0.6f;  // width
+  effect(at(-5.0f, 0.1f), 26, &sparkle);
+  effect(at(-4.2f, 0.1f), 29, nullptr);
+  effect(at(-3.4f, 0.1f), 30, &sparkle);
+  effect(at(-2.6f, 0.1f), 31, &sparkle);
+  TParticleParams stars = sparkle;  // the environment's star sparkles
+  stars.Count = 10;
+  stars.Colour = 0xFFFFFFFF;
+  TParticleParams::SetName(stars.TextureName, "particle1.jpg");
+  effect(at(-1.8f, 0.1f), 32, &stars);
+  for (const auto& [x, kind] : {std::pair{-0.9f, 14}, {-0.1f, 15}, {0.7f, 16}, {1.5f, 18}, {2.3f, 19}})
+    effect(at(x, 0.6f), uint8_t(kind), nullptr, 3);
+  TParticleParams magicCloud{};  // the knight of set 9's magic cloud
+  magicCloud.Colour = 0xFF60A0FF;
+  magicCloud.Value1 = 1.2f;  // height
+  magicCloud.Value2 = 0.8f;  // width
+  effect(at(3.3f, 0.2f), 19, &magicCloud, 3);
+  effect(at(4.6f, 1.0f), 17, nullptr);  // fireball
+  // Back row: the three sprinklers, the fountain, both fireworks, and both canons firing
+  // across a target box.
+  effect(at(-5.0f, 0.5f, 4), 5, nullptr);
+  effect(at(-4.2f, 0.5f, 4), 6, nullptr);
+  effect(at(-3.4f, 0.5f, 4), 7, nullptr);
+  effect(at(-2.4f, 0.2f, 4), 8, nullptr, 3);
+  // The fireworks' sparks grow to three units: far behind the rows.
+  effect(at(-6.0f, 0.2f, 30), 9, nullptr, 2);
+  effect(at(6.0f, 0.2f, 30), 10, nullptr, 2);
+  const float box[6] = {3.4f, 0.6f, 3.4f, 4.6f, 2.6f, 4.6f};
+  engine.CreateBox(D3DXVECTOR3(4.0f, 1.6f, 4.6f), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1.2f, 2.0f, 0.1f),
+                   int32_t(0xFF505870), true);
+  TParticleParams laser{};
+  laser.Direction = D3DVECTOR{1, 0, 0};
+  laser.Colour = 0xFFFF4040;
+  std::copy(std::begin(box), std::end(box), laser.Beam);
+  TParticleParams plasma = laser;
+  plasma.Colour = 0xFF9664FF;  // the rook of set 8's
+  TParticleParams::SetName(laser.TextureName, "laser.jpg");
+  TParticleParams::SetName(plasma.TextureName, "particle3.jpg");
+  effect(at(1.2f, 1.2f, 4), 27, &laser);
+  effect(at(1.2f, 2.0f, 4), 28, &plasma);
 }
 
 }  // namespace korvane::viewer
