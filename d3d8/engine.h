@@ -218,6 +218,18 @@ class TEngine {
   // ---- Lights (light.cpp): a new light under Name, its list index its device light index.
   int32_t CreateLight(const std::string& Name);
 
+  // ---- Sound and music (sound.cpp). CreateSound: only with a sound device and an existing file
+  // in "Sound/"; the sound found by its exact name, else a new one; a Volume other than 0 is set.
+  int32_t CreateSound(const std::string& Name, int32_t Volume);
+  // False without a sound device or when the play is refused; an index outside the list or an
+  // empty slot plays nothing (true). Volume 0: the sound's own.
+  bool PlaySound(int32_t Index, bool Restart, bool Loop, int32_t Volume);
+  void StopSound(int32_t Index);
+  // A MIDI file played repeating at Volume; a load that fails names the loader's error in a box.
+  bool PlayMusic(const std::string& FileName, int32_t Volume);
+  void StopMusic();
+  void SetMusicVolume(int32_t Value);  // the master volume, hundredths of a decibel
+
   // The slots of a holder (1 for a single object) and whether one holds an object.
   int32_t SlotCount(uint8_t Holder) const;
   bool SlotUsed(uint8_t Holder, int32_t Index) const;

@@ -4,6 +4,7 @@
 
 #include "d3d8/engine.h"
 #include "d3d8/light.h"
+#include "d3d8/sound.h"
 #include "d3d8/textures.h"
 
 namespace korvane::d3d8 {
@@ -90,6 +91,7 @@ const THolderTable& DefaultHolderOps() {
     THolderTable t{};
     FillTextureOps(t[KindTexture], t[HolderCubicEnvs]);
     FillLightOps(t[HolderLights]);
+    FillSoundOps(t[KindSound]);
     return t;
   }();
   return table;
