@@ -82,6 +82,7 @@ class TD3DSky;
 class TD3DLight;
 class TD3DEnvMirror;
 class TD3DShadowQuad;
+struct TTextInfo;
 class TDXSprite;
 
 class TEngine;
@@ -214,6 +215,10 @@ class TEngine {
   int32_t ReloadCubicEnv(const std::string& Name, int16_t Index, uint8_t RenderTarget);
   HRESULT LoadCubeTexture(const std::string& Name, IDirect3DCubeTexture8*& CubeTexture);
   HRESULT CreateCubeRenderTarget(IDirect3DCubeTexture8*& CubeTexture);
+
+  // ---- Screen-text pictures (text_bitmap.cpp): the text drawn into the caller's bitmap, widened
+  // and heightened to the text where smaller; an exception shows "Exception MakeTxtBmp".
+  void MakeTxtBmp(const TTextInfo& Info, vcl::TBitmap& Bitmap);
 
   // ---- Lights (light.cpp): a new light under Name, its list index its device light index.
   int32_t CreateLight(const std::string& Name);
