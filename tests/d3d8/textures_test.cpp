@@ -118,6 +118,7 @@ TEST_F(TextureTest, SourcesInOrderAndTheNameIsNeverAPath) {
   WriteBytes(program_ / "Resources" / "c.bmp", Bmp1x2(resource, resource));
   WriteBytes(program_ / "Resources" / "d.bmp", Bmp1x2(resource, resource));
   WritePack({{"c.bmp", Bmp1x2(packed, packed)}, {"d.bmp", {1, 2, 3}}});
+  WriteBytes(program_ / "Textures" / "bad.bmp", {'B', 'M', 0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0, 1});
   const std::filesystem::path outside = home_ / "outside.bmp";
   WriteBytes(outside, Bmp1x2(user, user));
   TEngine& e = *engine_;
@@ -132,11 +133,13 @@ TEST_F(TextureTest, SourcesInOrderAndTheNameIsNeverAPath) {
       {"sub/d.bmp", resource}, // a resource is named without folder and extension
       {outside.string(), 0},   // never opened as a path
       {"../outside.bmp", 0},
+      {"bad.bmp", 0},  // a wrong header: no texture, no entry
   };
   for (const Case& c : cases) {
     const int32_t i = e.LoadTexture(c.name, 0, 0);
     if (c.texel == 0) {
       EXPECT_EQ(i, -1) << c.name;
+      EXPECT_EQ(e.FindTexture(c.name), -1) << c.name;
       continue;
     }
     ASSERT_GE(i, 0) << c.name;
