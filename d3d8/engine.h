@@ -33,6 +33,7 @@ struct dxSpace;
 
 namespace korvane::vcl {
 class TPanel;
+class TBitmap;
 }
 namespace korvane::sound {
 class IDirectSound;
@@ -81,6 +82,7 @@ class TD3DSky;
 class TD3DLight;
 class TD3DEnvMirror;
 class TD3DShadowQuad;
+struct TTextInfo;
 class TDXSprite;
 
 class TEngine;
@@ -183,6 +185,56 @@ class TEngine {
   int32_t FindXFile(const std::string& Name) const;      // case ignored; last
   int32_t FindSound(const std::string& Name) const;      // exact; first
   int32_t FindCubicEnv(const std::string& Name) const;   // case ignored; first
+  // ---- Textures and cube maps (textures.cpp). Each failure leaves no entry behind and keeps
+  // its HRESULT in LastResult.
+  // The entry of Name with this alpha flag; with the other flag an entry "*" + Name (found again
+  // on later calls). -1 when no source could be loaded.
+  int32_t LoadTexture(const std::string& Name, uint8_t AlphaBlend, vcl::TColor ColorKey);
+  // Re-create an entry's texture in place (false for an index outside the list, and when the
+  // re-creation fails: the entry then has no texture). An empty Name keeps the entry's name.
+  bool ReplaceTextureFromBitmap(vcl::TBitmap* Bitmap, const std::string& Name, int16_t Index,
+                                uint8_t AlphaBlend, vcl::TColor ColorKey);
+  bool ReloadTexture(const std::string& Name, int16_t Index, uint8_t AlphaBlend,
+                     vcl::TColor ColorKey);
+  // Stage 0; an alpha-flagged entry switches depth buffering off and source-alpha blending on,
+  // any other depth buffering on and blending off.
+  void SetTexture(int32_t Index);
+  // Fills entry Index from "Textures/" + Name, else the data pack, else a resource named like the
+  // file without folder and extension; the name itself is never opened as a path.
+  HRESULT CreateTextureFromFile(const std::string& Name, uint8_t AlphaBlend, vcl::TColor ColorKey,
+                                int32_t Index);
+  // The entry found by Name (re-created from Bitmap when Replace is set), else a new one.
+  int32_t CreateTextureFromBitmap(vcl::TBitmap*& Bitmap, const std::string& Name,
+                                  uint8_t AlphaBlend, vcl::TColor ColorKey, uint8_t Replace,
+                                  uint8_t FromFile);
+  // Fills entry Index from the bitmap at the bitmap's own size.
+  HRESULT CreateTextureFromMemory(vcl::TBitmap* Bitmap, uint8_t AlphaBlend, vcl::TColor ColorKey,
+                                  int32_t Index);
+  int32_t LoadCubicEnv(const std::string& Name, uint8_t RenderTarget);  // -1 for ""
+  // -1 for an index outside the list; a failed load keeps the new name without a texture.
+  int32_t ReloadCubicEnv(const std::string& Name, int16_t Index, uint8_t RenderTarget);
+  HRESULT LoadCubeTexture(const std::string& Name, IDirect3DCubeTexture8*& CubeTexture);
+  HRESULT CreateCubeRenderTarget(IDirect3DCubeTexture8*& CubeTexture);
+
+  // ---- Screen-text pictures (text_bitmap.cpp): the text drawn into the caller's bitmap, widened
+  // and heightened to the text where smaller; an exception shows "Exception MakeTxtBmp".
+  void MakeTxtBmp(const TTextInfo& Info, vcl::TBitmap& Bitmap);
+
+  // ---- Lights (light.cpp): a new light under Name, its list index its device light index.
+  int32_t CreateLight(const std::string& Name);
+
+  // ---- Sound and music (sound.cpp). CreateSound: only with a sound device and an existing file
+  // in "Sound/"; the sound found by its exact name, else a new one; a Volume other than 0 is set.
+  int32_t CreateSound(const std::string& Name, int32_t Volume);
+  // False without a sound device or when the play is refused; an index outside the list or an
+  // empty slot plays nothing (true). Volume 0: the sound's own.
+  bool PlaySound(int32_t Index, bool Restart, bool Loop, int32_t Volume);
+  void StopSound(int32_t Index);
+  // A MIDI file played repeating at Volume; a load that fails names the loader's error in a box.
+  bool PlayMusic(const std::string& FileName, int32_t Volume);
+  void StopMusic();
+  void SetMusicVolume(int32_t Value);  // the master volume, hundredths of a decibel
+
   // The slots of a holder (1 for a single object) and whether one holds an object.
   int32_t SlotCount(uint8_t Holder) const;
   bool SlotUsed(uint8_t Holder, int32_t Index) const;

@@ -3,6 +3,9 @@
 #include <cctype>
 
 #include "d3d8/engine.h"
+#include "d3d8/light.h"
+#include "d3d8/sound.h"
+#include "d3d8/textures.h"
 
 namespace korvane::d3d8 {
 
@@ -83,8 +86,14 @@ int32_t findByName(const TEngine& e, uint8_t holder, const std::string& name, bo
 }  // namespace
 
 const THolderTable& DefaultHolderOps() {
-  // No scene class of this build exists yet; each fills its row here when it does.
-  static const THolderTable table{};
+  // Each class of this build fills its rows here when it arrives.
+  static const THolderTable table = [] {
+    THolderTable t{};
+    FillTextureOps(t[KindTexture], t[HolderCubicEnvs]);
+    FillLightOps(t[HolderLights]);
+    FillSoundOps(t[KindSound]);
+    return t;
+  }();
   return table;
 }
 
@@ -156,14 +165,14 @@ namespace {
 constexpr uint8_t kInvalidateOrder[] = {
     HolderMirror, KindBackground, HolderShadowQuad, HolderSprite, KindXFile, KindMD2File,
     KindObject, KindMD2Object, KindImage, KindText3D, KindTextureFont, KindParticleSystem,
-    KindImageArray, KindSimpleObject, KindSprite, HolderLights};
+    KindImageArray, KindSimpleObject, KindSprite, HolderLights, HolderCubicEnvs};
 
 // Steps 3 to 12 (those whose objects report a result) lie between the first two and the last
 // four.
 constexpr uint8_t kRestoreOrder[] = {
     KindXFile, KindMD2File, KindObject, KindMD2Object, KindImage, KindText3D, KindTextureFont,
     KindParticleSystem, KindImageArray, KindSimpleObject, KindSprite, HolderLights,
-    HolderMirror, KindBackground, HolderShadowQuad, HolderSprite};
+    HolderMirror, KindBackground, HolderShadowQuad, HolderSprite, HolderCubicEnvs};
 constexpr std::size_t kFirstReportingStep = 2, kLastReportingStep = 11;
 
 }  // namespace

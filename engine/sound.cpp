@@ -35,12 +35,6 @@ namespace {
 
 int32_t clampVolume(int32_t volume) { return std::clamp<int32_t>(volume, DSBVOLUME_MIN, DSBVOLUME_MAX); }
 
-uint32_t readLE(const std::vector<uint8_t>& bytes, std::size_t at, int size) {
-  uint32_t v = 0;
-  for (int i = size - 1; i >= 0; --i) v = (v << 8) | bytes[at + std::size_t(i)];
-  return v;
-}
-
 // <ProgramDir>/Sound/<Name>, found without regard to case; "" when there is no such file.
 std::string soundPath(const std::string& name) {
   return settings::FindFileNoCase(settings::ProgramDir(), "Sound/" + name);
@@ -112,27 +106,18 @@ bool TD3DSound::LoadWav(IDirectSoundBuffer*& Buffer, const std::string& Path) {
   std::ifstream file(Path, std::ios::binary);
   if (!file) return false;
   const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (bytes.size() < 36) return false;  // the format fields end at offset 36
-
+  FixedWave wave;
+  std::string error;
+  if (!ReadFixedLayoutWave(bytes, wave, error)) return false;
   WAVEFORMATEX format;
   format.wFormatTag = WAVE_FORMAT_PCM;  // the tag is not read: always PCM
-  format.nChannels = WORD(readLE(bytes, 22, 2));
-  format.nSamplesPerSec = readLE(bytes, 24, 4);
-  format.nAvgBytesPerSec = readLE(bytes, 28, 4);
-  format.nBlockAlign = WORD(readLE(bytes, 32, 2));
-  format.wBitsPerSample = WORD(readLE(bytes, 34, 2));
+  format.nChannels = WORD(wave.channels);
+  format.nSamplesPerSec = DWORD(wave.samplesPerSecond);
+  format.nAvgBytesPerSec = DWORD(wave.avgBytesPerSecond);
+  format.nBlockAlign = WORD(wave.blockAlign);
+  format.wBitsPerSample = WORD(wave.bitsPerSample);
   format.cbSize = 0;
-  if (!IsPlayableFormat(WAVE_FORMAT_PCM, format.nChannels, int(format.nSamplesPerSec), format.wBitsPerSample))
-    return false;
-
-  static const char tag[4] = {'d', 'a', 't', 'a'};
-  const auto found = std::search(bytes.begin() + 34, bytes.end(), tag, tag + 4);
-  if (found == bytes.end()) return false;
-  const std::size_t p = std::size_t(found - bytes.begin());
-  if (p + 8 > bytes.size()) return false;
-  // The stated size, but never more than the file holds after it, in whole frames.
-  std::size_t size = std::min<std::size_t>(readLE(bytes, p + 4, 4), bytes.size() - (p + 8));
-  if (format.nBlockAlign > 0) size -= size % format.nBlockAlign;
+  const std::size_t size = wave.samples.size();
   if (size < DSBSIZE_MIN || size > DSBSIZE_MAX) return false;
 
   DSBUFFERDESC desc;
@@ -142,7 +127,7 @@ bool TD3DSound::LoadWav(IDirectSoundBuffer*& Buffer, const std::string& Path) {
   desc.lpwfxFormat = &format;
   IDirectSoundBuffer* created = nullptr;
   if (FAILED(DirectSound_->CreateSoundBuffer(&desc, &created, nullptr)) || !created) return false;
-  if (!FillBuffer(created, 0, DWORD(size), bytes.data() + p + 8)) {
+  if (!FillBuffer(created, 0, DWORD(size), wave.samples.data())) {
     created->Release();
     return false;
   }

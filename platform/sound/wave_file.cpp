@@ -1,5 +1,6 @@
 #include "platform/sound/wave_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace korvane::sound {
@@ -22,6 +23,28 @@ bool Fail(std::string& error, const char* text) {
 bool IsPlayableFormat(int formatTag, int channels, int samplesPerSecond, int bitsPerSample) {
   return formatTag == 1 && (channels == 1 || channels == 2) && samplesPerSecond > 0 &&
          (bitsPerSample == 8 || bitsPerSample == 16);
+}
+
+bool ReadFixedLayoutWave(std::span<const std::uint8_t> image, FixedWave& wave, std::string& error) {
+  wave = FixedWave{};
+  if (image.size() < 36) return Fail(error, "too short for the format fields");
+  const std::uint8_t* base = image.data();
+  wave.channels = Read16(base + 22);
+  const std::uint32_t rate = Read32(base + 24);
+  wave.samplesPerSecond = rate > 0x7FFFFFFFu ? 0 : int(rate);  // too fast to play: refused below
+  wave.avgBytesPerSecond = Read32(base + 28);
+  wave.blockAlign = Read16(base + 32);
+  wave.bitsPerSample = Read16(base + 34);
+  if (!IsPlayableFormat(1, wave.channels, wave.samplesPerSecond, wave.bitsPerSample))
+    return Fail(error, "a format the output cannot play");
+  // The first "data" at or after offset 34; the search ends with the image.
+  std::size_t at = 34;
+  while (at + 4 <= image.size() && std::memcmp(base + at, "data", 4) != 0) ++at;
+  if (at + 8 > image.size()) return Fail(error, "no data chunk");
+  std::size_t size = std::min<std::size_t>(Read32(base + at + 4), image.size() - (at + 8));
+  if (wave.blockAlign > 0) size -= size % std::size_t(wave.blockAlign);
+  wave.samples = image.subspan(at + 8, size);
+  return true;
 }
 
 bool ReadWave(std::span<const std::uint8_t> image, WaveData& wave, std::string& error) {

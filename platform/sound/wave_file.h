@@ -23,6 +23,19 @@ struct WaveData {
 // chunks in any order. False with Error set to a short English reason otherwise.
 bool ReadWave(std::span<const std::uint8_t> image, WaveData& wave, std::string& error);
 
+// The fixed layout that the games' own sound loaders read: PCM always, the format fields at the
+// offsets of a canonical file (22 channels, 24 rate, 28 bytes per second, 32 block alignment, 34
+// bits), the samples after the first "data" at or after offset 34. Unlike ReadWave it trusts the
+// offsets, as those loaders do, but never reads past the image: the search for "data" ends at the
+// image's end, a data size larger than the bytes after it is cut to them (and to whole frames), and
+// a format the output cannot play is refused. False with Error set otherwise.
+struct FixedWave {
+  int channels = 0, samplesPerSecond = 0, blockAlign = 0, bitsPerSample = 0;
+  std::uint32_t avgBytesPerSecond = 0;  // as the file says; not checked
+  std::span<const std::uint8_t> samples;
+};
+bool ReadFixedLayoutWave(std::span<const std::uint8_t> image, FixedWave& wave, std::string& error);
+
 // True for the formats the output plays: PCM, 8 or 16 bits, 1 or 2 channels, a rate above 0.
 bool IsPlayableFormat(int formatTag, int channels, int samplesPerSecond, int bitsPerSample);
 

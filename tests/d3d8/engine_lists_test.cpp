@@ -223,11 +223,11 @@ TEST_F(HolderTest, FindersCompareAndChooseAsTheirListsDo) {
 const std::vector<uint8_t> kInvalidateOrder = {
     HolderMirror, KindBackground, HolderShadowQuad, HolderSprite, KindXFile, KindMD2File,
     KindObject, KindMD2Object, KindImage, KindText3D, KindTextureFont, KindParticleSystem,
-    KindImageArray, KindSimpleObject, KindSprite, HolderLights};
+    KindImageArray, KindSimpleObject, KindSprite, HolderLights, HolderCubicEnvs};
 const std::vector<uint8_t> kRestoreOrder = {
     KindXFile, KindMD2File, KindObject, KindMD2Object, KindImage, KindText3D, KindTextureFont,
     KindParticleSystem, KindImageArray, KindSimpleObject, KindSprite, HolderLights,
-    HolderMirror, KindBackground, HolderShadowQuad, HolderSprite};
+    HolderMirror, KindBackground, HolderShadowQuad, HolderSprite, HolderCubicEnvs};
 
 std::vector<std::string> Walk(const char* what, const std::vector<uint8_t>& holders) {
   std::vector<std::string> calls;
@@ -250,9 +250,9 @@ TEST_F(HolderTest, LostDeviceWalksGoInTheirOrders) {
   std::vector<std::string> restore = Walk("restore", kRestoreOrder);
   restore[2] = Call("restore", KindObject, 1);
   EXPECT_EQ(gCalls, restore);
-  // Textures, cube maps, sounds and terrains take no part.
+  // Textures, sounds and terrains take no part (cube maps do: render targets are remade).
   for (const std::string& c : gCalls)
-    for (uint8_t h : {KindTexture, HolderCubicEnvs, KindSound, KindTerrain})
+    for (uint8_t h : {KindTexture, KindSound, KindTerrain})
       EXPECT_EQ(c.find(" " + std::to_string(h) + "/"), std::string::npos) << c;
 }
 

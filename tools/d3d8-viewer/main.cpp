@@ -4,6 +4,8 @@
 // `--shot FILE.png [--frames N] [--scene NAME]` renders N frames (default 60) at 800 x 600, saves
 // the last one and exits. `--keys LETTERS` presses those keys once before the first frame.
 // Scene "empty": the cleared panel; B steps the background through a few colours.
+// Scene "lit": a turning cube with a picture made from a bitmap, lit by light 0; L switches the
+// light off and on, S plays a sound from the program's Sound/ folder.
 #include <malloc.h>
 #include <unistd.h>
 
@@ -13,6 +15,9 @@
 #include <string>
 
 #include "d3d8/engine.h"
+#include "d3d8/light.h"
+#include "d3d8/textures.h"
+#include "platform/d3dx8/d3dx8math.h"
 #include "platform/d3d8/bridge.h"
 #include "platform/vcl/vcl.h"
 #include "tools/cli/command_line.h"
@@ -31,14 +36,92 @@ void KeyEmpty(TEngine& engine, unsigned key) {
 
 void BuildEmpty(TEngine& engine) { engine.BackgroundColor = 0xFF203048; }
 
+// ---- Scene "lit"
+
+struct LitScene {
+  int32_t texture = -1, light = -1, sound = -1;
+  int frame = 0;
+} gLit;
+
+void BuildLit(TEngine& engine) {
+  engine.BackgroundColor = 0xFF182430;
+  vcl::TBitmap bitmap(64, 64);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      bitmap.Canvas()->Brush()->SetColor((x + y) % 2 ? vcl::RGB(230, 200, 120) : vcl::RGB(90, 50, 30));
+      bitmap.Canvas()->FillRect(vcl::TRect(x * 8, y * 8, x * 8 + 8, y * 8 + 8));
+    }
+  vcl::TBitmap* picture = &bitmap;
+  gLit.texture = engine.CreateTextureFromBitmap(picture, "viewer checker", 0, 0, 0, 0);
+  gLit.light = engine.CreateLight("viewer light");
+  d3d8::TD3DLight& light = *engine.Lights[std::size_t(gLit.light)];
+  light.SetDirection({1, -0.5f, 0.6f});
+  light.SetDiffuse({1, 1, 1, 1});
+  light.SetAmbient({0, 0, 0, 0});
+  light.SetSpecular({0, 0, 0, 0});
+  light.Enable(true);
+  light.Apply();
+  gLit.sound = engine.CreateSound("move1.wav", 0);
+}
+
+void KeyLit(TEngine& engine, unsigned key) {
+  if ((key == 'L' || key == 'l') && gLit.light >= 0) {
+    d3d8::TD3DLight& light = *engine.Lights[std::size_t(gLit.light)];
+    light.Enable(!light.Enabled);
+  }
+  if ((key == 'S' || key == 's') && gLit.sound >= 0) engine.PlaySound(gLit.sound, true, false, 0);
+}
+
+struct CubeVertex {
+  float x, y, z, nx, ny, nz, u, v;
+};
+
+void DrawLit(TEngine& engine) {
+  d3d8::IDirect3DDevice8* device = engine.Device;
+  CubeVertex vertices[36];
+  int n = 0;
+  // Each face: its normal and two axes spanning it.
+  const float faces[6][9] = {{0, 0, -1, 1, 0, 0, 0, 1, 0}, {0, 0, 1, -1, 0, 0, 0, 1, 0},
+                             {1, 0, 0, 0, 0, 1, 0, 1, 0},  {-1, 0, 0, 0, 0, -1, 0, 1, 0},
+                             {0, 1, 0, 1, 0, 0, 0, 0, 1},  {0, -1, 0, 1, 0, 0, 0, 0, -1}};
+  for (const auto& f : faces) {
+    const float corners[6][2] = {{-1, -1}, {-1, 1}, {1, 1}, {-1, -1}, {1, 1}, {1, -1}};
+    for (const auto& c : corners) {
+      CubeVertex& v = vertices[n++];
+      v.x = 0.5f * (f[0] + c[0] * f[3] + c[1] * f[6]);
+      v.y = 0.5f * (f[1] + c[0] * f[4] + c[1] * f[7]);
+      v.z = 0.5f * (f[2] + c[0] * f[5] + c[1] * f[8]);
+      v.nx = f[0], v.ny = f[1], v.nz = f[2];
+      v.u = (c[0] + 1) / 2, v.v = (1 - c[1]) / 2;
+    }
+  }
+  d3d8::D3DXMATRIX world, turn, tilt, place;
+  d3dx8::D3DXMatrixRotationY(&turn, 0.02f * float(gLit.frame++));
+  d3dx8::D3DXMatrixRotationX(&tilt, 0.5f);
+  // In front of the camera, whose start place the engine sets.
+  d3dx8::D3DXMatrixTranslation(&place, engine.Eye.x, engine.Eye.y, engine.Eye.z + 6);
+  world = turn * tilt * place;
+  device->SetTransform(d3d8::D3DTS_WORLD, &world);
+  d3d8::D3DMATERIAL8 material{};
+  material.Diffuse = material.Ambient = {1, 1, 1, 1};
+  device->SetMaterial(&material);
+  device->SetRenderState(d3d8::D3DRS_LIGHTING, 1);
+  device->SetRenderState(d3d8::D3DRS_CULLMODE, d3d8::D3DCULL_NONE);
+  engine.SetTexture(gLit.texture);
+  device->SetVertexShader(d3d8::D3DFVF_XYZ | d3d8::D3DFVF_NORMAL | d3d8::D3DFVF_TEX1);
+  device->DrawPrimitiveUP(d3d8::D3DPT_TRIANGLELIST, 12, vertices, sizeof(CubeVertex));
+}
+
 // The scenes the viewer can build; each later part of the older build adds its own.
 struct SceneEntry {
   const char* name;
   void (*build)(TEngine& engine);
   void (*key)(TEngine& engine, unsigned key);
+  void (*draw)(TEngine& engine);  // between BeginScene and EndScene; may be null
 };
 const SceneEntry kScenes[] = {
-    {"empty", &BuildEmpty, &KeyEmpty},
+    {"empty", &BuildEmpty, &KeyEmpty, nullptr},
+    {"lit", &BuildLit, &KeyLit, &DrawLit},
 };
 
 const SceneEntry* FindScene(const std::string& name) {
@@ -81,7 +164,10 @@ void RenderFrame(TEngine& engine) {
   d3d8::IDirect3DDevice8* device = engine.Device;
   device->Clear(0, nullptr, d3d8::D3DCLEAR_TARGET | d3d8::D3DCLEAR_ZBUFFER, engine.BackgroundColor,
                 1.0f, 0);
-  if (device->BeginScene() == d3d8::D3D_OK) device->EndScene();
+  if (device->BeginScene() == d3d8::D3D_OK) {
+    if (gScene && gScene->draw) gScene->draw(engine);
+    device->EndScene();
+  }
   device->Present(nullptr, nullptr, nullptr, nullptr);
 }
 
@@ -113,11 +199,11 @@ bool SaveShot(d3d8::IDirect3DDevice8* device8, const std::string& path) {
 const char kUsage[] =
     "usage: d3d8-viewer [--scene NAME] [--shot FILE.png [--frames N]] [--keys LETTERS]\n"
     "Shows a scene through the older build's engine in a window (an X display is needed).\n"
-    "  --scene NAME       empty (the default)\n"
+    "  --scene NAME       empty (the default), lit\n"
     "  --shot FILE.png    renders N frames at 800 x 600, saves the last one and exits\n"
     "  --frames N         the frames rendered for a shot (1 to 100000, default 60)\n"
     "  --keys LETTERS     presses these keys once before the first frame\n"
-    "Keys: B steps the background colour (empty).\n"
+    "Keys: B steps the background colour (empty); L switches the light, S plays a sound (lit).\n"
     "Exit status: 0 done, 1 no display, no 3D or a picture that cannot be saved, 2 bad\n"
     "arguments.\n";
 
