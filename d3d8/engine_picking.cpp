@@ -55,6 +55,12 @@ bool TEngine::RayCast(uint32_t Mask, const D3DXVECTOR3& Start, const D3DXVECTOR3
 }
 
 bool TEngine::PickAtMouse() {
+  // A mouse outside the panel is over nothing of the scene.
+  D3DVIEWPORT8 viewport{};
+  GetViewport(viewport);
+  if (MouseState.X < 0 || MouseState.Y < 0 || MouseState.X >= int32_t(viewport.Width) ||
+      MouseState.Y >= int32_t(viewport.Height))
+    return false;
   D3DXVECTOR3 start, end, hitPoint, hitData;
   if (PickRayMode == 1)
     MouseToRayInverse(MouseState, start, end);

@@ -263,6 +263,13 @@ TEST_F(OlderRayCastTest, PickingHandsTheNearestAndTheList) {
   EXPECT_TRUE(engine_->PickAtMouse());
   EXPECT_EQ(gPicked, (std::vector<int>{500}));
   EXPECT_EQ(gPickList, (std::vector<int>{500, 700}));
+  // Outside the 64 x 48 panel: nothing, whatever the fakes would answer.
+  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{-1, 10}, {64, 10}, {10, 48}}) {
+    MouseState.X = x;
+    MouseState.Y = y;
+    EXPECT_FALSE(engine_->PickAtMouse()) << x << "," << y;
+  }
+  EXPECT_EQ(gPicked.size(), 1u);
   MouseState = TMouseState{};
 }
 
