@@ -127,6 +127,7 @@ HRESULT TEngine::Render() {
 }
 
 void TEngine::RenderScene(uint8_t Pass) {
+  if (!Device) return;
   const auto transparency = [&](uint8_t holder, int32_t i) {
     return FrameOps[holder].Transparency ? FrameOps[holder].Transparency(*this, i) : 0.0f;
   };
@@ -172,6 +173,7 @@ void TEngine::RenderScene(uint8_t Pass) {
 }
 
 bool TEngine::RenderOverlays() {
+  if (!Device) return true;
   for (const uint8_t kind : {KindTextureFont, KindSprite}) {
     Device->SetTransform(D3DTS_WORLD, &Identity());
     const TFrameOps& ops = FrameOps[kind];
@@ -185,6 +187,7 @@ bool TEngine::RenderOverlays() {
 }
 
 bool TEngine::ShadowVolumesToStencil() {
+  if (!Device) return true;
   DWORD cull = D3DCULL_CCW;
   Device->GetRenderState(D3DRS_CULLMODE, &cull);
   Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
@@ -205,6 +208,7 @@ bool TEngine::ShadowVolumesToStencil() {
 }
 
 void TEngine::RenderShadowVolumes() {
+  if (!Device) return;
   for (const uint8_t kind : {KindObject, KindMD2Object}) {
     Device->SetTransform(D3DTS_WORLD, &Identity());
     const TFrameOps& ops = FrameOps[kind];
