@@ -33,12 +33,20 @@ void RunCase(const char* name, d3d8::TEngine& engine) {
   std::fflush(stdout);
 }
 
+const char kUsage[] =
+    "usage: d3d8-bench\n"
+    "Prints the older build's ms per frame at 800 x 600 (an X display is needed), one line per\n"
+    "case: d3d8-bench case=NAME ms_per_frame=M. Cases: empty.\n"
+    "Exit status: 0 done, 1 no display or no 3D, 2 bad arguments.\n";
+
 }  // namespace
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
   // llvmpipe maps and unmaps large buffers on every draw unless glibc keeps them.
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+  cli::CommandLine line("d3d8-bench", kUsage);
+  if (const int status = line.Parse(argc, argv, 0, 0); status != cli::kRun) return status;
   if (const int status = cli::NeedDisplay("d3d8-bench"); status != cli::kRun) return status;
   d3d8::TEngine::SetLogFileName("");
   int qtArgc = 1;
@@ -48,9 +56,9 @@ int main(int, char** argv) {
   vcl::TPanel* panel = bench::OpenBenchWindow(form);
   d3d8::TheEngine = new d3d8::TEngine;
   if (!d3d8::TheEngine->Init(panel)) {
-    std::fprintf(stderr, "d3d8-bench: 3D mode not available\n");
+    std::fprintf(stderr, "d3d8-bench: 3D mode not available (is there a display?)\n");
     std::fflush(nullptr);
-    std::_Exit(1);
+    std::_Exit(cli::kExitFaults);
   }
   d3d8::TheEngine->BackgroundColor = 0xFF203048;
   RunCase("empty", *d3d8::TheEngine);

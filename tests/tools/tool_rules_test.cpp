@@ -49,6 +49,7 @@ const Program kPrograms[] = {
     {"d3d8-viewer", {}, 0, "", true},
     {"device-bench", {}, 0, "", true},
     {"frame-bench", {}, 0, "", true},
+    {"d3d8-bench", {}, 0, "", true},
     {"shadow-bench", {}, 0, "", false},
     {"load-bench", {}, 0, "", false},
     {"sound-bench", {}, 0, "", false},
