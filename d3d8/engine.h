@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "d3d8/frame_ops.h"
 #include "d3d8/globals.h"
 #include "engine/collision.h"
 #include "engine/data_pack.h"
@@ -156,6 +157,42 @@ class TEngine {
   void SetupProjection();
   // Width and Height only: the panel's size, or the screen's without a panel.
   void GetViewport(D3DVIEWPORT8& Viewport) const;
+
+  // ---- Frame (engine_frame.cpp): draws one frame, presenting the previous one first, and runs
+  // the camera step; the result of Present or of the lost-device handling, 0 when not initialised.
+  HRESULT Render();
+  void RenderScene(uint8_t Pass);  // 0 every list, 1 before the shadows, 2 after them
+  bool RenderOverlays();           // texture fonts, then sprites; true
+  bool ShadowVolumesToStencil();   // two one-sided stencil passes; true
+  void RenderShadowVolumes();
+  void GetInverseView(D3DMATRIX& M);  // reads the device's view into View; camera to world
+
+  // ---- Camera (engine_camera.cpp)
+  void UpdateFrame();  // the camera step at the end of every frame
+  void MoveCamera(const D3DXVECTOR3& Direction, uint8_t Check);  // Check has no effect
+  void ClampEyeToWorldBounds();
+  void SetCameraEye(const D3DXVECTOR3& P);
+  void SetCameraRotation(const D3DXVECTOR3& R);
+  void SetCameraEyeRotation(const D3DXVECTOR3& P, const D3DXVECTOR3& R);
+  void CameraMoveCommand(uint8_t Command, uint8_t Check);  // 1 to 6; others move nowhere
+  void CameraRotateCommand(uint8_t Command);               // 0 to 5
+  // The game's scroll: Code becomes this frame's starting command, both speeds their maxima.
+  void ScrollCamera(uint8_t Code);
+
+  // ---- Ray cast and picking (engine_picking.cpp)
+  // Mask: bit 1 << kind. Hits below MaxDist for terrains and objects, at most MaxDist for images
+  // and MD2 instances; (ExcludeKind, ExcludeIndex) is skipped, ExcludeKind 18 skips nothing.
+  bool RayCast(uint32_t Mask, const D3DXVECTOR3& Start, const D3DXVECTOR3& End,
+               TArrCollisionInfo& Hits, D3DXVECTOR3& HitPoint, D3DXVECTOR3& HitData,
+               float MaxDist, uint8_t Exact, int16_t ExcludeIndex, uint8_t ExcludeKind);
+  // By distance, a new hit after existing ones of equal distance.
+  static void InsertCollision(TArrCollisionInfo& Hits, const TCollisionInfo& Hit);
+  bool PickAtMouse();  // OnPick with the nearest hit, OnPickList with all; false over nothing
+  // The ray under a panel position from the near to the far plane (PickRayMode 0: through the
+  // inverse of view and projection; 1: through the inverse view and the projection's entries).
+  void MouseToRay(const TMouseState& Mouse, D3DXVECTOR3& NearPoint, D3DXVECTOR3& FarPoint) const;
+  void MouseToRayInverse(const TMouseState& Mouse, D3DXVECTOR3& NearPoint,
+                         D3DXVECTOR3& FarPoint) const;
 
   // ---- Stop-watch: 0 initialise, 1 reset, 2 start, 3 stop, 4 advance 0.1 s, 5 absolute time
   // (from the last initialise), 6 application time, 7 elapsed time since the last 7; seconds.
@@ -339,6 +376,7 @@ class TEngine {
   float MaxMoveSpeed = 5.0f, MoveSpeed = 0, MoveDeceleration = 20.0f;
   float MaxTurnSpeed = 1.0f, TurnSpeed = 0, TurnDeceleration = 10.0f;
   uint8_t AutoCommand = 0;
+  uint8_t CameraMode = 0;  // the last code the game's camera callback handled
   uint8_t FollowTerrain = 0;
   float TerrainHeightOffset = 0;
   D3DXVECTOR3 LookAxis{0, 0, 1}, UpAxis{0, 1, 0}, RightAxis{1, 0, 0};
@@ -356,6 +394,9 @@ class TEngine {
 
   // ---- What the engine does to each holder's objects (DefaultHolderOps at construction).
   THolderTable Ops;
+  // ... and what the frame and the ray cast do to them (DefaultFrameOps at construction).
+  TFrameTable FrameOps = DefaultFrameOps();
+  uint8_t PassFlags = 0;  // PassRepeat | PassNoFrustum while the mirror pass draws
 
  private:
   bool InitSound();  // DirectSound with its primary buffer; false leaves the engine silent

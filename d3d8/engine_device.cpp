@@ -174,9 +174,10 @@ void TEngine::SetupView() {
 void TEngine::SetupProjection() {
   D3DVIEWPORT8 viewport{};
   GetViewport(viewport);
-  const float aspect = viewport.Width > 0 && viewport.Height > 0
-                           ? float(viewport.Width) / float(viewport.Height)
-                           : 1.0f;
+  // A panel (or back buffer) without area keeps the last projection.
+  if (viewport.Width == 0 || viewport.Height == 0) return;
+  if (Panel && (Panel->ClientWidth() <= 0 || Panel->ClientHeight() <= 0)) return;
+  const float aspect = float(viewport.Width) / float(viewport.Height);
   // Built by hand: (4,4) stays 1, as this build has always drawn with it.
   D3DXMATRIX p;
   d3dx8::D3DXMatrixIdentity(&p);

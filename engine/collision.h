@@ -9,7 +9,8 @@
 namespace korvane::engine {
 
 struct TCollisionInfo {
-  uint8_t Kind = 0;     // 7 terrain, 0 .x object, 4 image, 1 MD2 instance
+  uint8_t Kind = 0;     // 7 terrain, 0 .x object, 4 image, 1 MD2 instance (older build: 7 terrain,
+                        // 0 object, 2 image, 5 MD2 instance)
   int16_t Index = 0;    // the object's slot in its list
   float Distance = 0;   // along the ray, as the object's own test reports it
   D3DXVECTOR3 HitPoint;

@@ -1,6 +1,8 @@
 // d3d8-viewer: a form whose panel shows the older build's pieces through its own engine
 // (d3d8/engine.h), until that build's program exists. Each frame is cleared to the engine's
-// BackgroundColor and presented; later scenes draw on top. `--help` prints the options.
+// BackgroundColor by the engine's frame, which presents the previous frame first; later scenes
+// draw on top. The camera moves on the arrow keys, Page Up / A, Page Down / Y, the wheel, and
+// turns with the mouse while Shift or the right button is held. `--help` prints the options.
 // `--shot FILE.png [--frames N] [--scene NAME]` renders N frames (default 60) at 800 x 600, saves
 // the last one and exits. `--keys LETTERS` presses those keys once before the first frame.
 // Scene "empty": the cleared panel; B steps the background through a few colours.
@@ -132,6 +134,31 @@ const SceneEntry* FindScene(const std::string& name) {
 
 const SceneEntry* gScene = nullptr;
 
+// The camera's keys: the arrows 0 to 3, Page Up or A 4, Page Down or Y 5, Shift 8 (mouse-look).
+void SetCameraKey(vcl::Word key, uint8_t down) {
+  int entry = -1;
+  switch (key) {
+    case vcl::VK_UP: entry = 0; break;
+    case vcl::VK_DOWN: entry = 1; break;
+    case vcl::VK_LEFT: entry = 2; break;
+    case vcl::VK_RIGHT: entry = 3; break;
+    case vcl::VK_PRIOR: case 'A': entry = 4; break;
+    case vcl::VK_NEXT: case 'Y': entry = 5; break;
+    case vcl::VK_SHIFT: entry = 8; break;
+    default: return;
+  }
+  d3d8::KeyStates[entry] = down;
+}
+
+void SetButton(vcl::TMouseButton button, bool down, int x, int y) {
+  engine::TMouseState& m = engine::MouseState;
+  m.X = m.PrevX = x;  // a new drag starts where the button went down
+  m.Y = m.PrevY = y;
+  if (button == vcl::mbLeft) m.Left = down;
+  if (button == vcl::mbRight) m.Right = down;
+  if (button == vcl::mbMiddle) m.Middle = down;
+}
+
 class ViewerForm : public vcl::TForm {
  public:
   explicit ViewerForm(vcl::TComponent* owner) : vcl::TForm(owner) {
@@ -148,8 +175,23 @@ class ViewerForm : public vcl::TForm {
       if (TheEngine && TheEngine->Initialized) TheEngine->Resize();
     };
     OnKeyDown = [](vcl::TObject*, vcl::Word& key, vcl::TShiftState) {
+      SetCameraKey(key, 1);
       if (TheEngine && gScene) gScene->key(*TheEngine, key);
     };
+    OnKeyUp = [](vcl::TObject*, vcl::Word& key, vcl::TShiftState) { SetCameraKey(key, 0); };
+    panel_->OnMouseWheel = [](vcl::TObject*, vcl::TShiftState, int delta, vcl::TPoint,
+                              bool& handled) {
+      engine::MouseState.Wheel = delta;
+      handled = true;
+    };
+    panel_->OnMouseMove = [](vcl::TObject*, vcl::TShiftState, int x, int y) {
+      engine::MouseState.X = x;
+      engine::MouseState.Y = y;
+    };
+    panel_->OnMouseDown = [](vcl::TObject*, vcl::TMouseButton button, vcl::TShiftState, int x,
+                             int y) { SetButton(button, true, x, y); };
+    panel_->OnMouseUp = [](vcl::TObject*, vcl::TMouseButton button, vcl::TShiftState, int x,
+                           int y) { SetButton(button, false, x, y); };
     OnClose = [](vcl::TObject*, vcl::TCloseAction&) { vcl::Application->Terminate(); };
   }
 
@@ -159,16 +201,22 @@ class ViewerForm : public vcl::TForm {
   vcl::TPanel* panel_ = nullptr;
 };
 
-// One frame: the panel cleared to the background colour, then shown.
-void RenderFrame(TEngine& engine) {
-  d3d8::IDirect3DDevice8* device = engine.Device;
-  device->Clear(0, nullptr, d3d8::D3DCLEAR_TARGET | d3d8::D3DCLEAR_ZBUFFER, engine.BackgroundColor,
-                1.0f, 0);
-  if (device->BeginScene() == d3d8::D3D_OK) {
-    if (gScene && gScene->draw) gScene->draw(engine);
-    device->EndScene();
+// The scene's own drawing, inside the frame's scene (not in the mirror pass).
+void DrawScene(uint8_t mirrorPass) {
+  if (mirrorPass == 0 && TheEngine && gScene && gScene->draw) gScene->draw(*TheEngine);
+}
+
+// One frame of the engine, with the frame rate in the title.
+void RenderFrame(TEngine& engine, vcl::TForm& form) {
+  engine.BeforeRender = &DrawScene;
+  engine.Render();
+  static float shown = -1;
+  if (engine.FPS != shown) {
+    shown = engine.FPS;
+    char title[64];
+    std::snprintf(title, sizeof title, "Older build viewer - %.0f fps", double(shown));
+    form.SetCaption(title);
   }
-  device->Present(nullptr, nullptr, nullptr, nullptr);
 }
 
 // The back buffer as a picture (read through the Direct3D 9 device underneath).
@@ -203,7 +251,9 @@ const char kUsage[] =
     "  --shot FILE.png    renders N frames at 800 x 600, saves the last one and exits\n"
     "  --frames N         the frames rendered for a shot (1 to 100000, default 60)\n"
     "  --keys LETTERS     presses these keys once before the first frame\n"
-    "Keys: B steps the background colour (empty); L switches the light, S plays a sound (lit).\n"
+    "Keys: arrows, Page Up / A and Page Down / Y move the camera, the wheel too; Shift or the\n"
+    "right button with the mouse turns it. B steps the background colour (empty); L switches the\n"
+    "light, S plays a sound (lit).\n"
     "Exit status: 0 done, 1 no display, no 3D or a picture that cannot be saved, 2 bad\n"
     "arguments.\n";
 
@@ -259,7 +309,7 @@ int main(int argc, char** argv) {
   if (!shot.empty()) {
     for (int i = 0; i < frames; ++i) {
       vcl::Application->ProcessMessages();
-      RenderFrame(*TheEngine);
+      RenderFrame(*TheEngine, *form);
     }
     if (!SaveShot(TheEngine->Device, shot)) {
       std::fprintf(stderr, "d3d8-viewer: could not save %s\n", cli::PrintableName(shot).c_str());
@@ -268,7 +318,7 @@ int main(int argc, char** argv) {
   } else {
     while (!vcl::Application->Terminated()) {
       vcl::Application->ProcessMessages();
-      RenderFrame(*TheEngine);
+      RenderFrame(*TheEngine, *form);
     }
   }
   TheEngine->Cleanup();
