@@ -90,6 +90,9 @@ class FiguresOnScreen : public ::testing::Test {
 TEST_F(FiguresOnScreen, TheGoblinWalksFromE2ToE4WithItsFootfalls) {
   TFigur* goblin = Add(TPos{4, 6}, true);
   auto* md2 = scene_.Engine().MD2Objects[std::size_t(goblin->MD2Index)];
+  // The first draws upload the skin and build the figure's buffers: a long first frame would
+  // carry the goblin most of the way at once (the engine moves by the averaged frame time).
+  for (int i = 0; i < 12; ++i) scene_.Engine().Render();
   goblin->SetAnimSpeed(12.0f);  // several steps of the walk cycle on the way
   goblin->MoveToSquare(TPos{4, 4}, true, 0.5f);
   ASSERT_EQ(goblin->AnimState, 2);
