@@ -143,6 +143,7 @@ TEST_F(ParticlesOnScreen, PlasmaShotsFlyToTheirTargetBoxAndEndThere) {
   ASSERT_GE(Engine().CreateParticleEffect(D3DVECTOR{-3, 1.6f, 0}, 28, 1, &shot, -1), 0);
   int violetOnThePath = 0;
   std::vector<DWORD> shown;
+  bool longFrame = false;
   for (int frame = 0; frame < 40; ++frame) {
     const std::vector<DWORD> pixels = Run(1);
     bool seen = false;
@@ -152,8 +153,10 @@ TEST_F(ParticlesOnScreen, PlasmaShotsFlyToTheirTargetBoxAndEndThere) {
     }
     if (seen && shown.empty()) shown = pixels;
     violetOnThePath += seen;
-    // Nothing passes the box (while frames are short enough that no step jumps over it).
-    if (Engine().FrameTime > 0.04) continue;
+    // Nothing passes the box while every frame so far was short enough that no step could jump
+    // over it (a shot that jumped it in a long frame flies on in the short ones after).
+    longFrame = longFrame || Engine().FrameTime > 0.04;
+    if (longFrame) continue;
     for (float y : {1.0f, 1.6f})
       EXPECT_LT(Brightness(BrightestNear(pixels, D3DXVECTOR3(3.3f, y, 0), 4)),
                 Brightness(kBackground) + 15);
