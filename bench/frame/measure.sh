@@ -11,7 +11,7 @@ cmake --build "$dir" --target assets shaders >/dev/null
 
 runtime=$(mktemp -d /tmp/korvane-frame.XXXXXX)
 chmod 700 "$runtime"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$runtime/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$runtime/display" >/dev/null 2>&1 &
 xvfb_pid=$!
 trap 'kill $xvfb_pid 2>/dev/null || true; rm -rf "$runtime"' EXIT
 for _ in $(seq 50); do [ -s "$runtime/display" ] && break; sleep 0.1; done
