@@ -2,15 +2,11 @@
 #include "d3d8/sound.h"
 
 #include <algorithm>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <vector>
 
 #include "d3d8/engine.h"
 #include "platform/settings/paths.h"
 #include "platform/sound/dmusic.h"
-#include "platform/sound/wave_file.h"
+#include "platform/sound/wave_buffer.h"
 #include "platform/vcl/dialogs.h"
 
 namespace korvane::d3d8 {
@@ -21,23 +17,6 @@ namespace {
 std::string soundPath(const std::string& name) {
   if (name.empty()) return {};
   return settings::FindFileNoCase(settings::ProgramDir(), "Sound/" + name);
-}
-
-bool fillBuffer(sound::IDirectSoundBuffer* buffer, std::span<const uint8_t> data) {
-  void *part1 = nullptr, *part2 = nullptr;
-  sound::DWORD bytes1 = 0, bytes2 = 0;
-  const auto size = sound::DWORD(data.size());
-  HRESULT hr = buffer->Lock(0, size, &part1, &bytes1, &part2, &bytes2, 0);
-  if (hr == sound::DSERR_BUFFERLOST) {
-    buffer->Restore();
-    hr = buffer->Lock(0, size, &part1, &bytes1, &part2, &bytes2, 0);
-  }
-  if (hr != 0) return false;
-  const sound::DWORD first = std::min(bytes1, size);
-  if (part1 && first) std::memcpy(part1, data.data(), first);
-  const sound::DWORD second = std::min(bytes2, size - first);
-  if (part2 && second) std::memcpy(part2, data.data() + first, second);
-  return buffer->Unlock(part1, bytes1, part2, bytes2) == 0;
 }
 
 void freeSound(TEngine& e, int32_t i) { delete e.Sounds[std::size_t(i)]; }
@@ -79,38 +58,8 @@ void TD3DSound::Release() {
 }
 
 bool TD3DSound::LoadWave(sound::IDirectSoundBuffer*& ABuffer, const std::string& Path) {
-  if (!DirectSound_ || Path.empty()) return false;
-  std::ifstream file(Path, std::ios::binary);
-  if (!file) return false;
-  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file),
-                                   std::istreambuf_iterator<char>()};
-  sound::FixedWave wave;
-  std::string error;
-  if (!sound::ReadFixedLayoutWave(bytes, wave, error)) return false;
-  const std::size_t size = wave.samples.size();
-  if (size < sound::DSBSIZE_MIN || size > sound::DSBSIZE_MAX) return false;
-
-  sound::WAVEFORMATEX format{};
-  format.wFormatTag = sound::WAVE_FORMAT_PCM;
-  format.nChannels = sound::WORD(wave.channels);
-  format.nSamplesPerSec = sound::DWORD(wave.samplesPerSecond);
-  format.nAvgBytesPerSec = wave.avgBytesPerSecond;
-  format.nBlockAlign = sound::WORD(wave.blockAlign);
-  format.wBitsPerSample = sound::WORD(wave.bitsPerSample);
-  sound::DSBUFFERDESC desc{};
-  desc.dwSize = 36;
-  desc.dwFlags = sound::DSBCAPS_STATIC | sound::DSBCAPS_CTRLVOLUME;
-  desc.dwBufferBytes = sound::DWORD(size);
-  desc.lpwfxFormat = &format;
   sound::IDirectSoundBuffer* created = nullptr;
-  if (DirectSound_->CreateSoundBuffer(&desc, &created, nullptr) != 0 || !created) {
-    release(created);
-    return false;
-  }
-  if (!fillBuffer(created, wave.samples)) {
-    release(created);
-    return false;
-  }
+  if (!sound::CreateWaveBuffer(DirectSound_, Path, created)) return false;
   release(ABuffer);
   ABuffer = created;
   return true;

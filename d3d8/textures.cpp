@@ -53,11 +53,7 @@ std::string texturesFile(const std::string& name) {
 
 // The data-pack entry of that name, read from the pack file.
 bool readPacked(const TPakIndex& index, const std::string& name, std::vector<uint8_t>& data) {
-  data.clear();
-  const int32_t i = engine::FindPakEntry(index, name);
-  if (i < 0) return false;
-  const std::string pack = engine::FindPakFile(settings::ProgramDir());
-  return !pack.empty() && engine::ReadPakData(pack, index[std::size_t(i)], data) && !data.empty();
+  return engine::ReadPakEntry(settings::ProgramDir(), index, name, data) && !data.empty();
 }
 
 void freeTexture(TEngine& e, int32_t i) { delete e.Textures[std::size_t(i)]; }

@@ -64,11 +64,7 @@ std::string existingFile(const std::string& name) {
 }
 
 bool readPacked(const TPakIndex& index, const std::string& name, std::vector<uint8_t>& data) {
-  data.clear();
-  const int32_t i = FindPakEntry(index, name);
-  if (i < 0) return false;
-  const std::string pack = FindPakFile(settings::ProgramDir());
-  return !pack.empty() && ReadPakData(pack, index[std::size_t(i)], data);
+  return ReadPakEntry(settings::ProgramDir(), index, name, data);
 }
 
 vcl::TPixelFormat drawableFormat(vcl::TPixelFormat f) {

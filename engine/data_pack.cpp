@@ -86,4 +86,13 @@ bool ReadPakData(const std::string& path, const TPakEntry& entry, std::vector<ui
   return ok;
 }
 
+bool ReadPakEntry(const std::string& programDir, const TPakIndex& index, const std::string& name,
+                  std::vector<uint8_t>& data) {
+  data.clear();
+  const int32_t i = FindPakEntry(index, name);
+  if (i < 0) return false;
+  const std::string pack = FindPakFile(programDir);
+  return !pack.empty() && ReadPakData(pack, index[std::size_t(i)], data);
+}
+
 }  // namespace korvane::engine

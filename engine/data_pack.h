@@ -37,4 +37,9 @@ int32_t FindPakEntry(const TPakIndex& index, const std::string& name);
 // cannot be opened or ends before the entry's data does.
 bool ReadPakData(const std::string& path, const TPakEntry& entry, std::vector<uint8_t>& data);
 
+// The bytes of the entry found by FindPakEntry in the pack of the program folder `programDir`;
+// false (and `data` empty) when the index has no such entry or the pack cannot be read.
+bool ReadPakEntry(const std::string& programDir, const TPakIndex& index, const std::string& name,
+                  std::vector<uint8_t>& data);
+
 }  // namespace korvane::engine

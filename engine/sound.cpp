@@ -3,17 +3,13 @@
 #include "engine/sound.h"
 
 #include <algorithm>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
-#include <vector>
 
 #include "engine/engine.h"
 #include "engine/object_lists.h"
 #include "platform/settings/paths.h"
 #include "platform/sound/dmusic.h"
-#include "platform/sound/wave_file.h"
+#include "platform/sound/wave_buffer.h"
 #include "platform/vcl/dialogs.h"
 
 namespace korvane::engine {
@@ -102,56 +98,15 @@ TD3DSound::TD3DSound(IDirectSound* DirectSound, const std::string& Name)
 TD3DSound::~TD3DSound() { release(Buffer); }
 
 bool TD3DSound::LoadWav(IDirectSoundBuffer*& Buffer, const std::string& Path) {
-  if (!DirectSound_ || Path.empty()) return false;
-  std::ifstream file(Path, std::ios::binary);
-  if (!file) return false;
-  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  FixedWave wave;
-  std::string error;
-  if (!ReadFixedLayoutWave(bytes, wave, error)) return false;
-  WAVEFORMATEX format;
-  format.wFormatTag = WAVE_FORMAT_PCM;  // the tag is not read: always PCM
-  format.nChannels = WORD(wave.channels);
-  format.nSamplesPerSec = DWORD(wave.samplesPerSecond);
-  format.nAvgBytesPerSec = DWORD(wave.avgBytesPerSecond);
-  format.nBlockAlign = WORD(wave.blockAlign);
-  format.wBitsPerSample = WORD(wave.bitsPerSample);
-  format.cbSize = 0;
-  const std::size_t size = wave.samples.size();
-  if (size < DSBSIZE_MIN || size > DSBSIZE_MAX) return false;
-
-  DSBUFFERDESC desc;
-  desc.dwSize = 36;
-  desc.dwFlags = DSBCAPS_STATIC | DSBCAPS_CTRLVOLUME;
-  desc.dwBufferBytes = DWORD(size);
-  desc.lpwfxFormat = &format;
   IDirectSoundBuffer* created = nullptr;
-  if (FAILED(DirectSound_->CreateSoundBuffer(&desc, &created, nullptr)) || !created) return false;
-  if (!FillBuffer(created, 0, DWORD(size), wave.samples.data())) {
-    created->Release();
-    return false;
-  }
+  if (!CreateWaveBuffer(DirectSound_, Path, created)) return false;
   release(Buffer);
   Buffer = created;
   return true;
 }
 
 bool TD3DSound::FillBuffer(IDirectSoundBuffer* Buffer, DWORD Offset, DWORD Size, const void* Data) {
-  if (!Buffer) return false;
-  void *part1 = nullptr, *part2 = nullptr;
-  DWORD bytes1 = 0, bytes2 = 0;
-  HRESULT hr = Buffer->Lock(Offset, Size, &part1, &bytes1, &part2, &bytes2, 0);
-  if (hr == DSERR_BUFFERLOST) {
-    Buffer->Restore();
-    hr = Buffer->Lock(Offset, Size, &part1, &bytes1, &part2, &bytes2, 0);
-  }
-  if (FAILED(hr)) return false;
-  const auto* data = static_cast<const uint8_t*>(Data);
-  const DWORD first = std::min(bytes1, Size);
-  if (part1 && first) std::memcpy(part1, data, first);
-  const DWORD second = std::min(bytes2, Size - first);
-  if (part2 && second) std::memcpy(part2, data + first, second);
-  return SUCCEEDED(Buffer->Unlock(part1, bytes1, part2, bytes2));
+  return FillSoundBuffer(Buffer, Offset, {static_cast<const uint8_t*>(Data), Size});
 }
 
 bool TD3DSound::ApplyBufferVolume(int32_t volume) {

@@ -10,6 +10,8 @@
 
 #include "bench/bench_window.h"
 #include "d3d8/engine.h"
+#include "platform/d3d8/bridge.h"
+#include "platform/d3d9/d3d9.h"
 #include "platform/vcl/vcl.h"
 #include "tools/cli/command_line.h"
 
@@ -23,13 +25,25 @@ double Now() {
       .count();
 }
 
-// Renders the warm-up, then times 300 frames.
+// Renders the warm-up, then times 300 frames. Messages are handled before every frame, outside
+// the time, as the viewer does: until the window has seen its first exposure Present shows
+// nothing, and a frame that never reaches the window would cost almost nothing. The time ends
+// only when the device has finished what the frames queued (the last frame is not presented).
 void RunCase(const char* name, d3d8::TEngine& engine) {
-  for (int i = 0; i < 30; ++i) engine.Render();
+  for (int i = 0; i < 30; ++i) {
+    vcl::Application->ProcessMessages();
+    engine.Render();
+  }
   constexpr int kFrames = 300;
-  const double start = Now();
-  for (int i = 0; i < kFrames; ++i) engine.Render();
-  std::printf("d3d8-bench case=%s ms_per_frame=%.3f\n", name, (Now() - start) / kFrames);
+  double ms = 0;
+  for (int i = 0; i < kFrames; ++i) {
+    vcl::Application->ProcessMessages();
+    const double start = Now();
+    engine.Render();
+    if (i == kFrames - 1) d3d9::FinishDevice(d3d8::Inner(engine.Device));
+    ms += Now() - start;
+  }
+  std::printf("d3d8-bench case=%s ms_per_frame=%.3f\n", name, ms / kFrames);
   std::fflush(stdout);
 }
 

@@ -9,9 +9,7 @@
 // Scene "lit": a turning cube with a picture made from a bitmap, lit by light 0; L switches the
 // light off and on, S plays a sound from the program's Sound/ folder.
 #include <malloc.h>
-#include <unistd.h>
 
-#include <QImage>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -23,6 +21,7 @@
 #include "platform/d3d8/bridge.h"
 #include "platform/vcl/vcl.h"
 #include "tools/cli/command_line.h"
+#include "tools/cli/shot.h"
 
 using namespace korvane;
 using d3d8::TEngine;
@@ -219,31 +218,6 @@ void RenderFrame(TEngine& engine, vcl::TForm& form) {
   }
 }
 
-// The back buffer as a picture (read through the Direct3D 9 device underneath).
-bool SaveShot(d3d8::IDirect3DDevice8* device8, const std::string& path) {
-  using namespace d3d9;
-  IDirect3DDevice9* device = d3d8::Inner(device8);
-  IDirect3DSurface9 *back = nullptr, *copy = nullptr;
-  if (FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back))) return false;
-  D3DSURFACE_DESC d{};
-  back->GetDesc(&d);
-  bool ok = SUCCEEDED(device->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format,
-                                                           D3DPOOL_SYSTEMMEM, &copy, nullptr)) &&
-            SUCCEEDED(device->GetRenderTargetData(back, copy));
-  D3DLOCKED_RECT lr{};
-  if (ok && SUCCEEDED(copy->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
-    QImage image(static_cast<const uchar*>(lr.pBits), int(d.Width), int(d.Height), lr.Pitch,
-                 QImage::Format_RGB32);
-    ok = image.copy().save(QString::fromStdString(path));
-    copy->UnlockRect();
-  } else {
-    ok = false;
-  }
-  if (copy) copy->Release();
-  back->Release();
-  return ok;
-}
-
 const char kUsage[] =
     "usage: d3d8-viewer [--scene NAME] [--shot FILE.png [--frames N]] [--keys LETTERS]\n"
     "Shows a scene through the older build's engine in a window (an X display is needed).\n"
@@ -276,15 +250,9 @@ int main(int argc, char** argv) {
     for (const SceneEntry& s : kScenes) known += std::string(known.empty() ? "" : ", ") + s.name;
     return line.Fail("unknown scene \"" + cli::Printable(sceneName) + "\" (known: " + known + ")");
   }
-  if (!shot.empty()) {
-    // Refused before the window opens: a shot that could never be saved.
-    const std::size_t slash = shot.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : shot.substr(0, slash + 1);
-    if (cli::InputProblem(shot) == "is a folder" || ::access(folder.c_str(), W_OK) != 0) {
-      std::fprintf(stderr, "d3d8-viewer: cannot write %s\n", cli::PrintableName(shot).c_str());
-      return cli::kExitFaults;
-    }
-  }
+  // Refused before the window opens: a shot that could never be saved.
+  if (!shot.empty())
+    if (const int status = cli::ShotWritable("d3d8-viewer", shot); status != cli::kRun) return status;
   if (const int status = cli::NeedDisplay("d3d8-viewer"); status != cli::kRun) return status;
   TEngine::SetLogFileName("");  // the game's log is the game's: the viewer keeps none
 
@@ -311,7 +279,7 @@ int main(int argc, char** argv) {
       vcl::Application->ProcessMessages();
       RenderFrame(*TheEngine, *form);
     }
-    if (!SaveShot(TheEngine->Device, shot)) {
+    if (!cli::SaveBackBuffer(d3d8::Inner(TheEngine->Device), shot)) {
       std::fprintf(stderr, "d3d8-viewer: could not save %s\n", cli::PrintableName(shot).c_str());
       status = cli::kExitFaults;
     }

@@ -2,7 +2,6 @@
 // Direct3D 9 device (the OpenGL backend), or with `--d3d8` the same cube through the Direct3D 8
 // device. `--frames N --shot file.png` draws N frames, saves the last one as read back from the
 // device and quits (for looking at it without a person).
-#include <QImage>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +15,7 @@
 #include "platform/d3dx9/d3dx9math.h"
 #include "platform/vcl/vcl.h"
 #include "tools/cli/command_line.h"
+#include "tools/cli/shot.h"
 
 using namespace korvane;
 using namespace korvane::d3d9;
@@ -82,25 +82,6 @@ struct Scene {
   }
 };
 constexpr D3DCOLOR kAmbient = 0xFF202028, kBackground = 0xFF203040;
-
-// Saves the back buffer of a Direct3D 9 device (the one under the Direct3D 8 device too).
-bool SaveBackBuffer(IDirect3DDevice9* dev, const std::string& path) {
-  IDirect3DSurface9 *back = nullptr, *copy = nullptr;
-  dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
-  D3DSURFACE_DESC d;
-  back->GetDesc(&d);
-  dev->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr);
-  bool ok = SUCCEEDED(dev->GetRenderTargetData(back, copy));
-  D3DLOCKED_RECT lr;
-  if (ok && SUCCEEDED(copy->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
-    QImage img(static_cast<const uchar*>(lr.pBits), int(d.Width), int(d.Height), lr.Pitch, QImage::Format_RGB32);
-    ok = img.copy().save(QString::fromStdString(path));
-    copy->UnlockRect();
-  }
-  copy->Release();
-  back->Release();
-  return ok;
-}
 
 // The cube on one version of the device.
 class View {
@@ -182,7 +163,7 @@ class View9 final : public View {
     dev_->Reset(&pp_);
   }
 
-  bool SaveShot(const std::string& path) override { return SaveBackBuffer(dev_, path); }
+  bool SaveShot(const std::string& path) override { return cli::SaveBackBuffer(dev_, path); }
 
  private:
   IDirect3D9* d3d_ = nullptr;
@@ -265,7 +246,7 @@ class View8 final : public View {
     dev_->Reset(&pp_);
   }
 
-  bool SaveShot(const std::string& path) override { return SaveBackBuffer(d3d8::Inner(dev_), path); }
+  bool SaveShot(const std::string& path) override { return cli::SaveBackBuffer(d3d8::Inner(dev_), path); }
 
  private:
   d3d8::IDirect3D8* d3d_ = nullptr;

@@ -44,7 +44,6 @@
 #include <malloc.h>
 #include <unistd.h>
 
-#include <QImage>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -75,6 +74,7 @@
 #include "tools/scene-viewer/label_scene.h"
 #include "tools/scene-viewer/material_sheet.h"
 #include "tools/cli/command_line.h"
+#include "tools/cli/shot.h"
 #include "tools/scene-viewer/model_scenes.h"
 #include "tools/scene-viewer/particle_scene.h"
 
@@ -573,28 +573,6 @@ class ViewerForm : public vcl::TForm {
   vcl::TPanel* panel_ = nullptr;
 };
 
-bool SaveShot(IDirect3DDevice9* device, const std::string& path) {
-  IDirect3DSurface9 *back = nullptr, *copy = nullptr;
-  if (FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back))) return false;
-  D3DSURFACE_DESC d{};
-  back->GetDesc(&d);
-  bool ok = SUCCEEDED(device->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format,
-                                                           D3DPOOL_SYSTEMMEM, &copy, nullptr)) &&
-            SUCCEEDED(device->GetRenderTargetData(back, copy));
-  D3DLOCKED_RECT lr{};
-  if (ok && SUCCEEDED(copy->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
-    QImage image(static_cast<const uchar*>(lr.pBits), int(d.Width), int(d.Height), lr.Pitch,
-                 QImage::Format_RGB32);
-    ok = image.copy().save(QString::fromStdString(path));
-    copy->UnlockRect();
-  } else {
-    ok = false;
-  }
-  if (copy) copy->Release();
-  back->Release();
-  return ok;
-}
-
 const char kUsage[] =
     "usage: scene-viewer [--scene NAME] [--texture PICTURE] [--shot FILE.png [--frames N]]\n"
     "                    [--keys LETTERS] [--sets W,B]\n"
@@ -651,15 +629,9 @@ int main(int argc, char** argv) {
     for (const SceneEntry& s : kScenes) known += std::string(known.empty() ? "" : ", ") + s.name;
     return line.Fail("unknown scene \"" + cli::Printable(sceneName) + "\" (known: " + known + ")");
   }
-  if (!shot.empty()) {
-    // Refused before the window opens: a shot that could never be saved.
-    const std::size_t slash = shot.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : shot.substr(0, slash + 1);
-    if (cli::InputProblem(shot) == "is a folder" || ::access(folder.c_str(), W_OK) != 0) {
-      std::fprintf(stderr, "scene-viewer: cannot write %s\n", cli::PrintableName(shot).c_str());
-      return cli::kExitFaults;
-    }
-  }
+  // Refused before the window opens: a shot that could never be saved.
+  if (!shot.empty())
+    if (const int status = cli::ShotWritable("scene-viewer", shot); status != cli::kRun) return status;
   if (scene->build == &BuildTexture) {
     if (gTextureName.empty()) return line.Fail("--texture needs a picture name");
     gTextureFile = FindPicture(gTextureName);
@@ -719,7 +691,7 @@ int main(int argc, char** argv) {
       vcl::Application->ProcessMessages();
       TheEngine->Render();
     }
-    if (!SaveShot(TheEngine->Device, shot)) {
+    if (!cli::SaveBackBuffer(TheEngine->Device, shot)) {
       std::fprintf(stderr, "scene-viewer: could not save %s\n", cli::PrintableName(shot).c_str());
       status = 1;
     }
