@@ -1411,11 +1411,14 @@ void TBitmap::SaveToStream(TStream& s) {
     out.push_back(std::uint8_t(qBlue(c))); out.push_back(std::uint8_t(qGreen(c)));
     out.push_back(std::uint8_t(qRed(c))); out.push_back(0);
   }
+  // Only the pixels' bytes of each row: the image's own row padding is never initialised, and
+  // the file's padding stays zero so that the same picture always saves the same bytes.
+  const qsizetype used = std::min<qsizetype>((qsizetype(w) * bits + 7) / 8, img.bytesPerLine());
   for (int y = h - 1; y >= 0; --y) {
     const uchar* row = img.constScanLine(y);
     std::size_t at = out.size();
     out.resize(at + std::size_t(stride), 0);
-    std::memcpy(out.data() + at, row, std::size_t(std::min<qsizetype>(stride, img.bytesPerLine())));
+    std::memcpy(out.data() + at, row, std::size_t(used));
   }
   s.WriteBuffer(out.data(), std::int64_t(out.size()));
 }

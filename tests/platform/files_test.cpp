@@ -80,6 +80,20 @@ TEST(Bitmap, BmpRoundTripsKeepDepthAndPixels) {
   EXPECT_EQ(eight.Canvas()->Pixels(2, 0), clLime);
 }
 
+TEST(Bitmap, SavedRowsArePaddedWithZeros) {
+  // 27 pixels of 24 bits: 81 bytes a row, three of padding in the file.
+  TBitmap bmp(27, 3, pf24bit);
+  for (int y = 0; y < 3; ++y) {
+    auto* row = static_cast<std::uint8_t*>(bmp.ScanLine(y));
+    for (int i = 81; i < bmp.BytesPerScanLine(); ++i) row[i] = 0xAB;
+  }
+  TMemoryStream stream;
+  bmp.SaveToStream(stream);
+  ASSERT_EQ(stream.Size(), 54 + 3 * 84);
+  for (int y = 0; y < 3; ++y)
+    for (int i = 81; i < 84; ++i) EXPECT_EQ(stream.Memory()[54 + 84 * y + i], 0) << "row " << y << " byte " << i;
+}
+
 TEST(Bitmap, BrokenFilesGiveErrors) {
   TBitmap bmp;
   TMemoryStream empty;

@@ -242,8 +242,10 @@ TEST(Assetgen, TwoRunsWriteTheSameBytes) {
   int status = -1;
   RunAssetgen(out, status);
   ASSERT_EQ(status, 0);
-  for (const char* folder : {"Sound", "Midi", "Textures", "Data", "Test"})
+  // The files beside the programs (the older build's height.bmp) as well as the folders.
+  for (const char* folder : {"", "Sound", "Midi", "Textures", "Data", "Test", "Resources"})
     for (const auto& entry : fs::directory_iterator(out / folder)) {
+      if (!entry.is_regular_file()) continue;
       SCOPED_TRACE(entry.path().string());
       EXPECT_EQ(ReadAll(entry.path()), ReadAll(ProgramFolder() / folder / entry.path().filename()));
     }

@@ -41,10 +41,6 @@ void WeaponProps(Body& body, int forearm, float reach, const Build& b) {
   if (Has(b, Gun)) f.add(forearm, Tube(hand + V3{-0.04f, 0, 0}, hand + V3{0.22f, 0, 0}, 0.035f, 0.025f), MetalSlot, Mark::Rivets);
 }
 
-struct Torso {
-  int spine = -1, head = -1;
-};
-
 // Head dressing: everything a creature wears or grows on its head (a joint whose head ball of
 // radius R sits at (0, Cy, 0)).
 void HeadProps(Body& body, int head, float r, float cy, const Build& b) {
@@ -82,7 +78,7 @@ void HeadProps(Body& body, int head, float r, float cy, const Build& b) {
 }
 
 // Arms, torso and head on Parent at At; Legs adds hips, thighs, shins and feet below it.
-Torso Humanoid(Body& body, int parent, V3 at, const Build& b, bool legs) {
+void Humanoid(Body& body, int parent, V3 at, const Build& b, bool legs) {
   Figure& f = body.figure;
   const float g = b.girth * (Has(b, Bones) ? 0.55f : 1.0f);
   const float torsoH = 0.3f, headR = 0.085f * b.head * (Has(b, BigHead) ? 1.35f : 1.0f);
@@ -143,7 +139,6 @@ Torso Humanoid(Body& body, int parent, V3 at, const Build& b, bool legs) {
     f.add(tail, Plate({{0, 0.03f}, {0.07f, 0}, {0, -0.03f}}, 0.01f, {RotZ(Pi + 0.7f), {-0.25f, -0.2f, 0}}), DarkSlot);
     body.tail = tail;
   }
-  return {spine, head};
 }
 
 // A four-legged body on the root at height Hip; Torso fronts replace the neck and head with a
@@ -450,11 +445,13 @@ Pose ClipPose(const Body& body, Clip clip, float t, float phase) {
   auto at = [&](int j) -> JointPose& { return p.joints[std::size_t(j)]; };
   const float s = body.size;
   const bool fourLegs = body.legs.size() == 4;
+  // +1 for a joint on the +z side of its parent (a right wing, the rider's right leg), else -1.
+  auto sideOf = [&](int j) { return body.figure.joints[std::size_t(j)].at.z > 0 ? 1.0f : -1.0f; };
   // The rider keeps its legs astride and its arm with the lance level.
   auto astride = [&] {
     if (body.rider < 0) return;
     for (std::size_t k = 0; k + 1 < body.astride.size(); k += 2) {
-      const float side = body.figure.joints[std::size_t(body.astride[k])].at.z > 0 ? 1.0f : -1.0f;
+      const float side = sideOf(body.astride[k]);
       at(body.astride[k]).angle = {side * 0.5f, 0, 0.9f};
       at(body.astride[k + 1]).angle = {0, 0, -1.2f};
     }
@@ -474,7 +471,7 @@ Pose ClipPose(const Body& body, Clip clip, float t, float phase) {
       if (body.spine >= 0) at(body.spine).angle.z = 0.03f * b;
       if (body.head >= 0) at(body.head).angle.z = 0.04f * b;
       for (const Arm& a : body.arms) at(a.shoulder).angle.z += 0.05f * b;
-      for (int w : body.wings) at(w).angle.y += 0.1f * b * (body.figure.joints[std::size_t(w)].at.z > 0 ? 1.0f : -1.0f);
+      for (int w : body.wings) at(w).angle.y += 0.1f * b * sideOf(w);
       if (body.hover >= 0) p.lift.y = 0.02f * s * b;
       break;
     }
@@ -501,7 +498,7 @@ Pose ClipPose(const Body& body, Clip clip, float t, float phase) {
       }
       if (body.head >= 0) at(body.head).angle.y = 0.5f * std::sin(2 * Pi * t) * up;
       for (int n : body.necks) at(n).angle.z += 0.2f * up * std::sin(4 * Pi * t);
-      for (int w : body.wings) at(w).angle.y = 0.9f * up * (body.figure.joints[std::size_t(w)].at.z > 0 ? 1.0f : -1.0f) * (0.5f + 0.5f * std::sin(8 * Pi * t));
+      for (int w : body.wings) at(w).angle.y = 0.9f * up * sideOf(w) * (0.5f + 0.5f * std::sin(8 * Pi * t));
       for (std::size_t k = 0; k < body.wheels.size(); ++k) at(body.wheels[k]).angle.z = -6 * Pi * t;
       if (body.hover >= 0) p.turn.y = 2 * Pi * t;
       break;
@@ -534,7 +531,7 @@ Pose ClipPose(const Body& body, Clip clip, float t, float phase) {
         p.turn.z = -0.12f;
       }
       if (body.legs.empty() && body.hover < 0 && body.wheels.empty()) at(0).angle.x = 0.06f * std::sin(w);  // a robe sways
-      for (int wj : body.wings) at(wj).angle.y = 0.3f * std::sin(w) * (body.figure.joints[std::size_t(wj)].at.z > 0 ? 1.0f : -1.0f);
+      for (int wj : body.wings) at(wj).angle.y = 0.3f * std::sin(w) * sideOf(wj);
       break;
     }
     case Clip::Attack: {
@@ -572,7 +569,7 @@ Pose ClipPose(const Body& body, Clip clip, float t, float phase) {
       }
       for (std::size_t k = 0; k < body.necks.size(); ++k) at(body.necks[k]).angle.z = 0.5f * wind - 0.7f * strike;
       for (int h : body.heads) at(h).angle.z = 0.3f * wind - 0.5f * strike;
-      for (int w : body.wings) at(w).angle.y = 0.8f * wind * (body.figure.joints[std::size_t(w)].at.z > 0 ? 1.0f : -1.0f);
+      for (int w : body.wings) at(w).angle.y = 0.8f * wind * sideOf(w);
       if (body.hover >= 0) p.plant = false;
       break;
     }
@@ -634,7 +631,7 @@ Pose ClipPose(const Body& body, Clip clip, float t, float phase) {
       }
       if (body.head >= 0) at(body.head).angle.z = 0.3f * up;
       for (int n : body.necks) at(n).angle.z = 0.3f * up + 0.15f * std::sin(8 * Pi * t);
-      for (int w : body.wings) at(w).angle.y = 0.9f * up * (body.figure.joints[std::size_t(w)].at.z > 0 ? 1.0f : -1.0f);
+      for (int w : body.wings) at(w).angle.y = 0.9f * up * sideOf(w);
       if (fourLegs && body.arms.empty()) {
         p.turn.z = 0.5f * up;
         p.pivot = {-0.2f, 0, 0};

@@ -300,15 +300,6 @@ int VertexCount(const Figure& f) {
   return n;
 }
 
-int TriangleCount(const Figure& f) {
-  int n = 0;
-  for (const Part& p : f.parts) {
-    const int sides = int(p.loft.rings.front().size());
-    n += 2 * sides * int(p.loft.rings.size() - 1) + 2 * sides;
-  }
-  return n;
-}
-
 std::vector<std::uint8_t> EncodeMD2(const Figure& f, const std::vector<Frame>& frames, const MD2Options& options) {
   const int skin = options.skinSize;
   const std::vector<Command> commands = Commands(f, skin);

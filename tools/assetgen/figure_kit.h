@@ -136,8 +136,6 @@ struct MD2Options {
   std::vector<std::string> skinNames;
 };
 std::vector<std::uint8_t> EncodeMD2(const Figure& f, const std::vector<Frame>& frames, const MD2Options& options);
-// Triangle count of the figure's commands.
-int TriangleCount(const Figure& f);
 int VertexCount(const Figure& f);
 
 // The skin: each part's island in its palette colour with grain and its mark; Seed varies the grain.

@@ -1,14 +1,14 @@
 #include "tools/assetgen/label_pictures.h"
 
 #include <QFont>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
-#include <memory>
+#include <algorithm>
 #include <string>
 
+#include "tools/assetgen/gui_application.h"
 #include "tools/assetgen/pictures.h"
 
 namespace korvane::assetgen {
@@ -17,17 +17,6 @@ namespace {
 
 constexpr int LabelSize = 64;
 constexpr int IconSize = 32;
-
-// The glyphs need the font machinery, which needs a GUI application object: one without a
-// screen is made when none exists.
-void EnsureGuiApplication() {
-  if (QGuiApplication::instance()) return;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "assetgen";
-  static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QGuiApplication> app = std::make_unique<QGuiApplication>(argc, argv);
-}
 
 // Text's outline scaled to fill `fill` of a size x size square, centred.
 QPainterPath Centred(const QString& text, const QFont& font, int size, double fill) {

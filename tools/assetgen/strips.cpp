@@ -2,16 +2,15 @@
 
 #include <QFont>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "tools/assetgen/gui_application.h"
 #include "tools/assetgen/pictures.h"
 
 namespace korvane::assetgen {
@@ -28,17 +27,6 @@ struct StripStyle {
   const char16_t* mark = nullptr;  // one symbol of DejaVu Sans, or none
   QColor markColour = QColor();
 };
-
-// The glyphs need the font machinery, which needs a GUI application object: one without a
-// screen is made for the generator when none exists.
-void EnsureFonts() {
-  if (QGuiApplication::instance()) return;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "assetgen";
-  static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QGuiApplication> app = std::make_unique<QGuiApplication>(argc, argv);
-}
 
 // The outline of a chess symbol scaled to stand in a cell with a small margin.
 QPainterPath Glyph(char16_t symbol, const QFont& font, const QRectF& solidBox) {
@@ -148,7 +136,7 @@ Picture Strip(int cells, bool whiteFirst, bool both, const StripStyle& style) {
 }  // namespace
 
 void WriteStrips(const std::filesystem::path& root) {
-  EnsureFonts();
+  EnsureGuiApplication();
   // The static sets' strips by the materials' looks: classic, wood, iron, silver, gold, marble,
   // stone, clear glass, yellow glass.
   const StripStyle materials[9] = {
