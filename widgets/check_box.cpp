@@ -100,6 +100,13 @@ void TSknButtonControl::GetFocusRect(TRect& Rect) {
   }
 }
 
+void TSknButtonControl::ClearGlyphArea(TCanvas* Canvas, const TRect& Rect) {
+  if (UsesParentBackground() && PaintBackground(Canvas, Rect, TPoint(0, 0))) return;
+  Canvas->Brush()->SetStyle(bsSolid);
+  Canvas->Brush()->SetColor(Color());
+  Canvas->FillRect(Rect);
+}
+
 void TSknButtonControl::DrawFocus(TCanvas* Canvas, const TRect& Rect) {
   if (!useFocusColor_) {
     Canvas->DrawFocusRect(Rect);
@@ -419,11 +426,7 @@ void TSknCustomCheckBox::DrawGlyph(TCanvas* Canvas) {
   if (!Canvas) Canvas = this->Canvas();
   const TRect target = GlyphRect();
   if (target.IsEmpty()) return;
-  if (!UsesParentBackground() || !PaintBackground(Canvas, target, TPoint(0, 0))) {
-    Canvas->Brush()->SetStyle(bsSolid);
-    Canvas->Brush()->SetColor(Color());
-    Canvas->FillRect(target);
-  }
+  ClearGlyphArea(Canvas, target);
   if (!glyphCache_) RecreateGlyphCache();
   TRect drawn;
   SknDrawGlyph(Canvas, target, glyphCache_->Canvas(), drawn, nullptr, nullptr,

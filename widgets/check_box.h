@@ -89,6 +89,9 @@ class TSknButtonControl : public TSknCustomPanel, public ISknFacePressable, publ
   // focus rectangle of the layout.
   virtual void DrawContent(vcl::TCanvas* Canvas, bool WithFocus, vcl::TRect& GlyphRect) = 0;
   virtual void DrawGlyph(vcl::TCanvas* Canvas) = 0;
+  // Under a glyph drawn on its own: the parent's background where it shows through, else the
+  // control's colour.
+  void ClearGlyphArea(vcl::TCanvas* Canvas, const vcl::TRect& Rect);
   void PaintControl();
   void Paint() override;
   void Loaded() override;

@@ -160,11 +160,7 @@ void TSknRadioButton::DrawGlyph(TCanvas* Canvas) {
   if (!Canvas) Canvas = this->Canvas();
   const TRect target = GlyphRect();
   if (target.IsEmpty()) return;
-  if (!UsesParentBackground() || !PaintBackground(Canvas, target, TPoint(0, 0))) {
-    Canvas->Brush()->SetStyle(bsSolid);
-    Canvas->Brush()->SetColor(Color());
-    Canvas->FillRect(target);
-  }
+  ClearGlyphArea(Canvas, target);
   if (!glyphCache_) CreateGlyphBitmap();
   const TRect cell = CellRect(GlyphIndex());
   if (!cell.IsEmpty()) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -448,6 +449,38 @@ TEST_F(EngineTest, ShadowedFrameClearsStencilAndRestoresItsStates) {
   EXPECT_EQ(stencil, DWORD(FALSE));
   EXPECT_EQ(zwrite, DWORD(TRUE));
   EXPECT_EQ(lighting, DWORD(TRUE));
+}
+
+// The frame tells OnFramePass the end of each part it had, in the frame's order.
+TEST_F(EngineTest, FramePassesAreReportedInTheirOrder) {
+  TEngine* e = Make();
+  static std::vector<int> passes;
+  e->OnFramePass = [](TFramePass pass) { passes.push_back(int(pass)); };
+  using P = TFramePass;
+  const auto order = [](std::initializer_list<P> list) {
+    std::vector<int> v;
+    for (P p : list) v.push_back(int(p));
+    return v;
+  };
+  struct Case {
+    const char* name;
+    bool shadows, custom;
+    std::vector<int> expected;
+  } cases[] = {
+      {"plain", false, false, order({P::Clear, P::Sky, P::Opaque, P::Overlays, P::Present})},
+      {"shadowed", true, false,
+       order({P::Clear, P::Sky, P::Opaque, P::ShadowVolumes, P::ShadowQuad, P::Transparent,
+              P::Overlays, P::Present})},
+      {"custom render", true, true, order({P::Present})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    e->ShadowsOn = c.shadows;
+    e->OnCustomRender = c.custom ? [](IDirect3DDevice9*) {} : TCustomRenderEvent(nullptr);
+    passes.clear();
+    ASSERT_EQ(e->Render(), D3D_OK);
+    EXPECT_EQ(passes, c.expected);
+  }
 }
 
 // ---- Timing
