@@ -211,14 +211,19 @@ int32_t TParticlesystem::DrawQuad() {
   return TD3DImage::DrawQuad(FrameDevice);
 }
 
-int32_t TParticlesystem::DrawBillboards(const D3DCOLOR* Diffuse, D3DCOLOR Specular) {
-  if (!FrameDevice) return 0;
+D3DMATRIX TParticlesystem::EnterViewSpace() {
   D3DMATRIX view{};
   FrameDevice->GetTransform(D3DTS_VIEW, &view);
   D3DXMATRIX identity;
   D3DXMatrixIdentity(&identity);
   FrameDevice->SetTransform(D3DTS_VIEW, &identity);
   FrameDevice->SetTransform(D3DTS_WORLD, &identity);
+  return view;
+}
+
+int32_t TParticlesystem::DrawBillboards(const D3DCOLOR* Diffuse, D3DCOLOR Specular) {
+  if (!FrameDevice) return 0;
+  const D3DMATRIX view = EnterViewSpace();
   int32_t drawn = 0;
   for (const TParticle& p : Particles) {
     const D3DXVECTOR3 c = toView(p.Position, view);
@@ -278,29 +283,36 @@ void TParticlesystem::SetParticleColour(D3DCOLOR AColour) {
   Colour.a = float(AColour >> 24) / 255.0f;
 }
 
-int32_t TParticlesystem::RenderFlakes() {
-  if (TextureMissing()) return 0;
+int32_t TParticlesystem::DrawWorldQuads(const D3DVECTOR* Turn, float ScaleX, float ScaleY,
+                                        bool OwnTextures) {
+  SetFrameTexture(Texture);
+  int32_t drawn = 0;
+  for (const TParticle& p : Particles) {
+    if (OwnTextures) SetFrameTexture(p.Texture);
+    drawn += DrawWorldQuad(VecAdd(Position, p.Position), p.Size.x * ScaleX, p.Size.y * ScaleY,
+                           p.Color, p.Material, Turn);
+  }
+  return drawn;
+}
+
+template <class DrawFn>
+int32_t TParticlesystem::DrawFrame(DrawFn DrawParticles) {
   const bool advancing = Advancing();
   if (advancing) Update();
   BeginFrame();
-  const D3DCOLOR white = 0xE0FFFFFF;
-  const int32_t drawn = DrawBillboards(&white, 0xFF000000);
+  const int32_t drawn = DrawParticles();
   if (advancing) UpdateParticles();
   EndFrame();
   return drawn;
 }
 
+int32_t TParticlesystem::RenderBillboards(const D3DCOLOR* Diffuse, D3DCOLOR Specular) {
+  if (TextureMissing()) return 0;
+  return DrawFrame([&] { return DrawBillboards(Diffuse, Specular); });
+}
+
 int32_t TParticlesystem::RenderWorldQuads(const D3DVECTOR* Turn) {
-  const bool advancing = Advancing();
-  if (advancing) Update();
-  BeginFrame();
-  SetFrameTexture(Texture);
-  int32_t drawn = 0;
-  for (const TParticle& p : Particles)
-    drawn += DrawWorldQuad(VecAdd(Position, p.Position), p.Size.x, p.Size.y, p.Color, p.Material, Turn);
-  if (advancing) UpdateParticles();
-  EndFrame();
-  return drawn;
+  return DrawFrame([&] { return DrawWorldQuads(Turn, 1, 1, false); });
 }
 
 // ---- Snow, rain, flies
@@ -328,7 +340,9 @@ bool TParticleSnow::ParticleRule(int32_t Index) {
 }
 
 // The flakes, drops and flies: white, a little transparent, in view space.
-int32_t TParticleSnow::Render() { return RenderFlakes(); }
+const D3DCOLOR FlakeColour = 0xE0FFFFFF;
+
+int32_t TParticleSnow::Render() { return RenderBillboards(&FlakeColour, 0xFF000000); }
 
 TParticleRain::TParticleRain(int32_t ATag, const D3DVECTOR& APosition, int32_t ACount,
                              float AExtent, float AGroundLevel, int32_t ATexture)
@@ -374,7 +388,7 @@ bool TParticleMosquito::ParticleRule(int32_t Index) {
   return true;
 }
 
-int32_t TParticleMosquito::Render() { return RenderFlakes(); }
+int32_t TParticleMosquito::Render() { return RenderBillboards(&FlakeColour, 0xFF000000); }
 
 // ---- Fire and smoke
 
@@ -433,26 +447,17 @@ bool TParticleFire::ParticleRule(int32_t Index) {
 
 int32_t TParticleFire::Render() {
   if (TextureMissing()) return 0;
-  const bool advancing = Advancing();
-  if (advancing) Update();
-  BeginFrame();
-  SetFrameTexture(Texture);
-  int32_t drawn = 0;
-  for (const TParticle& p : Particles) {
-    SetFrameTexture(p.Texture);
-    drawn += DrawWorldQuad(VecAdd(Position, p.Position), p.Size.x * SizeFactor.x,
-                           p.Size.y * SizeFactor.y, p.Color, p.Material, nullptr);
-  }
-  if (GlowTexture >= 0) {
-    const D3DCOLOR glow = 0xFF000000 + DWORD(220 + Random(30)) * 65536 +
-                          DWORD(150 + Random(30)) * 256 + 50;
-    const float s = 0.8f + 0.2f * R();
-    SetFrameTexture(GlowTexture);
-    drawn += DrawWorldQuad(Position, s, s, glow, MaterialFromColor(glow), nullptr);
-  }
-  if (advancing) UpdateParticles();
-  EndFrame();
-  return drawn;
+  return DrawFrame([&] {
+    int32_t drawn = DrawWorldQuads(nullptr, SizeFactor.x, SizeFactor.y, true);
+    if (GlowTexture >= 0) {
+      const D3DCOLOR glow = 0xFF000000 + DWORD(220 + Random(30)) * 65536 +
+                            DWORD(150 + Random(30)) * 256 + 50;
+      const float s = 0.8f + 0.2f * R();
+      SetFrameTexture(GlowTexture);
+      drawn += DrawWorldQuad(Position, s, s, glow, MaterialFromColor(glow), nullptr);
+    }
+    return drawn;
+  });
 }
 
 TParticleSmoke::TParticleSmoke(int32_t ATag, const D3DVECTOR& APosition,
@@ -507,12 +512,7 @@ int32_t TParticleSmoke::Render() {
   }
   int32_t drawn = 0;
   if (FrameDevice) {
-    D3DMATRIX view{};
-    FrameDevice->GetTransform(D3DTS_VIEW, &view);
-    D3DXMATRIX identity;
-    D3DXMatrixIdentity(&identity);
-    FrameDevice->SetTransform(D3DTS_VIEW, &identity);
-    FrameDevice->SetTransform(D3DTS_WORLD, &identity);
+    const D3DMATRIX view = EnterViewSpace();
     // A standing quad: the particle is the middle of its lower edge.
     for (const TParticle& p : Particles) {
       const D3DXVECTOR3 c = toView(p.Position, view);
@@ -725,14 +725,11 @@ D3DXVECTOR2 TParticleMagic::BillboardHalfSize(const TParticle& P) {
 
 int32_t TParticleMagic::Render() {
   if (TextureMissing()) return 0;
-  const bool advancing = Advancing();
-  if (advancing) Update();
-  BeginFrame();
-  const int32_t drawn = DrawBillboards(nullptr, 0xFFFFFFFF);
-  if (advancing) UpdateParticles();
-  if (FrameDevice) FrameDevice->SetTexture(0, nullptr);
-  EndFrame();
-  return drawn;
+  return DrawFrame([&] {
+    const int32_t drawn = DrawBillboards(nullptr, 0xFFFFFFFF);
+    if (FrameDevice) FrameDevice->SetTexture(0, nullptr);
+    return drawn;
+  });
 }
 
 TParticleCloud::TParticleCloud(int32_t ATag, const D3DVECTOR& APosition, int32_t ACount,
@@ -794,18 +791,11 @@ bool TParticleCloud::UpdateParticle(int32_t Index) {
 
 int32_t TParticleCloud::Render() {
   if (TextureMissing()) return 0;
-  const bool advancing = Advancing();
-  if (advancing) Update();
-  BeginFrame();
-  SetFrameTexture(Texture);
-  int32_t drawn = 0;
-  for (const TParticle& p : Particles)
-    drawn += DrawWorldQuad(VecAdd(Position, p.Position), p.Size.x / 2, p.Size.y / 2, p.Color,
-                           p.Material, nullptr);
-  if (advancing) UpdateParticles();
-  if (FrameDevice) FrameDevice->SetTexture(0, nullptr);
-  EndFrame();
-  return drawn;
+  return DrawFrame([&] {
+    const int32_t drawn = DrawWorldQuads(nullptr, 0.5f, 0.5f, false);
+    if (FrameDevice) FrameDevice->SetTexture(0, nullptr);
+    return drawn;
+  });
 }
 
 TParticleMagicCloud::TParticleMagicCloud(int32_t ATag, const D3DVECTOR& APosition,
@@ -915,17 +905,10 @@ bool TParticleSprinkler::ParticleRule(int32_t Index) {
 }
 
 int32_t TParticleSprinkler::Render() {
-  const bool advancing = Advancing();
-  if (advancing) Update();
-  BeginFrame();
-  int32_t drawn = 0;
-  if (FrameDevice) {
-    D3DMATRIX view{};
-    FrameDevice->GetTransform(D3DTS_VIEW, &view);
-    D3DXMATRIX identity;
-    D3DXMatrixIdentity(&identity);
-    FrameDevice->SetTransform(D3DTS_VIEW, &identity);
-    FrameDevice->SetTransform(D3DTS_WORLD, &identity);
+  return DrawFrame([&] {
+    int32_t drawn = 0;
+    if (!FrameDevice) return drawn;
+    const D3DMATRIX view = EnterViewSpace();
     FrameDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     FrameDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
     FrameDevice->SetTexture(0, nullptr);
@@ -938,13 +921,9 @@ int32_t TParticleSprinkler::Render() {
       if (SUCCEEDED(FrameDevice->DrawPrimitiveUP(D3DPT_LINELIST, 1, line, sizeof(TVertexColorTex))))
         drawn += 2;
     }
-    if (advancing) UpdateParticles();
     FrameDevice->SetTransform(D3DTS_VIEW, &view);
-  } else if (advancing) {
-    UpdateParticles();
-  }
-  EndFrame();
-  return drawn;
+    return drawn;
+  });
 }
 
 TParticleFountain::TParticleFountain(int32_t ATag, const D3DVECTOR& APosition, int32_t ACount,
@@ -986,16 +965,7 @@ D3DCOLOR TParticleFountain::BillboardColour(const TParticle& P) {
   return pack(k * Colour.r, k * Colour.g, k * Colour.b, std::max(0.0f, 1 - P.Age / 2));
 }
 
-int32_t TParticleFountain::Render() {
-  if (TextureMissing()) return 0;
-  const bool advancing = Advancing();
-  if (advancing) Update();
-  BeginFrame();
-  const int32_t drawn = DrawBillboards(nullptr, 0);
-  if (advancing) UpdateParticles();
-  EndFrame();
-  return drawn;
-}
+int32_t TParticleFountain::Render() { return RenderBillboards(nullptr, 0); }
 
 // ---- Firework
 
@@ -1033,16 +1003,7 @@ D3DCOLOR TParticleFirework::BillboardColour(const TParticle& P) {
   return pack(r, g, b, a);
 }
 
-int32_t TParticleFirework::Render() {
-  if (TextureMissing()) return 0;
-  const bool advancing = Advancing();
-  if (advancing) Update();
-  BeginFrame();
-  const int32_t drawn = DrawBillboards(nullptr, 0);
-  if (advancing) UpdateParticles();
-  EndFrame();
-  return drawn;
-}
+int32_t TParticleFirework::Render() { return RenderBillboards(nullptr, 0); }
 
 // ---- Laser and plasma canon
 
@@ -1108,16 +1069,7 @@ D3DXVECTOR2 TParticleLaserCanon::BillboardHalfSize(const TParticle& P) {
   return D3DXVECTOR2(P.Size.x * ShotSize.x, P.Size.y * ShotSize.y);
 }
 
-int32_t TParticleLaserCanon::Render() {
-  if (TextureMissing()) return 0;
-  const bool advancing = Advancing();
-  if (advancing) Update();
-  BeginFrame();
-  const int32_t drawn = DrawBillboards(nullptr, 0);
-  if (advancing) UpdateParticles();
-  EndFrame();
-  return drawn;
-}
+int32_t TParticleLaserCanon::Render() { return RenderBillboards(nullptr, 0); }
 
 TParticlePlasmaCanon::TParticlePlasmaCanon(int32_t ATag, const D3DVECTOR& APosition,
                                            const D3DVECTOR& ADirection, int32_t ATexture,

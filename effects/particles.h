@@ -8,10 +8,11 @@
 //    the particle array with zeroed records), stores its own values, and ends with InitAll;
 //  - InitParticle(i) gives particle i its start values; UpdateParticles runs UpdateParticle
 //    (age, colour end, motion) over every particle through the ParticleRule hook;
-//  - Render is one of the two frames: billboards in view space (BeginFrame, DrawBillboards,
-//    EndFrame; whole: RenderFlakes) or world quads (BeginFrame, SetFrameTexture, DrawWorldQuad
-//    ..., EndFrame; whole: RenderWorldQuads), guarded by TextureMissing, moving only when
-//    Advancing (a pass with flag 1, the mirror's, draws the particles where they are).
+//  - Render is one frame (DrawFrame: the flight, BeginFrame, the kind's draws, the particle
+//    update, EndFrame; moving only when Advancing, so a pass with flag 1, the mirror's, draws
+//    the particles where they are) guarded by TextureMissing; the draws are billboards in view
+//    space (DrawBillboards; whole: RenderBillboards) or world quads (DrawWorldQuads; whole:
+//    RenderWorldQuads).
 #pragma once
 
 #include "engine/current_build.h"
@@ -116,6 +117,9 @@ class TParticlesystem : public TD3DImage {
   // The quad (lit or coloured) through the first effect entry outside the mirror pass, else
   // directly: 4 per draw that succeeded.
   int32_t DrawQuad();
+  // Sets the identity view and world transforms for drawing in view space; the view it replaced
+  // (the caller sets it back).
+  D3DMATRIX EnterViewSpace();
   // The view-space frame: every particle a quad of half size Size around its position
   // (Diffuse: the given colour, or each particle's own when null); the per-particle texture
   // switch. The caller has begun the frame.
@@ -126,11 +130,16 @@ class TParticlesystem : public TD3DImage {
   // ParticleMaterial; turned to face the camera about the vertical axis, or by Turn.
   int32_t DrawWorldQuad(const D3DVECTOR& At, float Sx, float Sy, D3DCOLOR Colour,
                         const D3DMATERIAL9& ParticleMaterial, const D3DVECTOR* Turn);
-  // The frame of the flakes (snow, rain, flies): texture test, flight, white billboards
-  // (alpha 224), particle update.
-  int32_t RenderFlakes();
-  // The frame of the world-quad kinds (fog, beam): flight, the object's texture, every particle
-  // at emitter + Position scaled by Size with its colour or material, particle update.
+  // Every particle a world quad at emitter + Position, its Size times (ScaleX, ScaleY), with its
+  // colour or material, in the object's texture or, with OwnTextures, each particle's own.
+  int32_t DrawWorldQuads(const D3DVECTOR* Turn, float ScaleX, float ScaleY, bool OwnTextures);
+  // One frame: the flight when Advancing, BeginFrame, DrawParticles() (answers the count
+  // drawn), the particle update when Advancing, EndFrame.
+  template <class DrawFn>
+  int32_t DrawFrame(DrawFn DrawParticles);
+  // The frame of the billboard kinds: texture test, then DrawBillboards(Diffuse, Specular).
+  int32_t RenderBillboards(const D3DCOLOR* Diffuse, D3DCOLOR Specular);
+  // The frame of the world-quad kinds (fog, beam): DrawWorldQuads at their own size.
   int32_t RenderWorldQuads(const D3DVECTOR* Turn);
   // The image colour from ARGB, its alpha the colour's own.
   void SetParticleColour(D3DCOLOR AColour);
