@@ -257,6 +257,13 @@ class TEngine {
   // and heightened to the text where smaller; an exception shows "Exception MakeTxtBmp".
   void MakeTxtBmp(const TTextInfo& Info, vcl::TBitmap& Bitmap);
 
+  // ---- .x models (xfile.cpp): the model found by Name unchanged (whatever LoadScale is asked),
+  // else one loaded now from "Data/" or the data pack with the load scale applied to its
+  // vertices once; -1 with the message "Can not create xFile!" and no entry when it does not
+  // load. Option 1 reads the file as one mesh (the only form this program asks for).
+  int32_t LoadXFile(const std::string& Name, const D3DXVECTOR3& LoadScale, uint8_t Option,
+                    uint8_t Group);
+
   // ---- Lights (light.cpp): a new light under Name, its list index its device light index.
   int32_t CreateLight(const std::string& Name);
 

@@ -6,6 +6,7 @@
 #include "d3d8/light.h"
 #include "d3d8/sound.h"
 #include "d3d8/textures.h"
+#include "d3d8/xfile.h"
 
 namespace korvane::d3d8 {
 
@@ -92,6 +93,7 @@ const THolderTable& DefaultHolderOps() {
     FillTextureOps(t[KindTexture], t[HolderCubicEnvs]);
     FillLightOps(t[HolderLights]);
     FillSoundOps(t[KindSound]);
+    FillXFileOps(t[KindXFile]);
     return t;
   }();
   return table;
