@@ -1,15 +1,23 @@
 // d3d8-bench: ms per frame of the older build's engine at 800 x 600 on the OpenGL device (run it
 // on an X display, e.g. under Xvfb). One line per case, "d3d8-bench case=NAME ms_per_frame=M",
 // after a warm-up, over 300 frames. Case "empty": the frame with an empty scene, the overlays and
-// the camera step (goal 1 ms on 8 cores). Printed, never asserted.
+// the camera step (goal 1 ms on 8 cores). Case "pieces": the 32 pieces of the generated set
+// (Data/bauer0.x ... koenig0.x, as .x models drawn from the scene callback) under marble with one
+// light, no shadows (goal 4 ms on 8 cores); "pieces-normalmapped": the same with the normal map
+// "env41n.jpg" lit per vertex, the light vectors written again for every draw. Printed, never
+// asserted.
 #include <malloc.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "bench/bench_window.h"
 #include "d3d8/engine.h"
+#include "d3d8/light.h"
+#include "d3d8/textures.h"
+#include "d3d8/xfile.h"
 #include "platform/d3d8/bridge.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/vcl/vcl.h"
@@ -47,10 +55,83 @@ void RunCase(const char* name, d3d8::TEngine& engine) {
   std::fflush(stdout);
 }
 
+// ---- Case "pieces"
+
+struct Pieces {
+  int32_t models[6] = {-1, -1, -1, -1, -1, -1};
+  int32_t marble = -1, normalMap = -1;
+  bool normalMapped = false;
+} gPieces;
+
+// The back ranks' kinds (rook, knight, bishop, queen, king, bishop, knight, rook) as model slots.
+constexpr int kBackRank[8] = {1, 3, 2, 4, 5, 2, 3, 1};
+
+bool LoadPieces(d3d8::TEngine& engine) {
+  const char* names[6] = {"bauer0.x", "turm0.x", "laeufer0.x", "springer0.x", "dame0.x",
+                          "koenig0.x"};
+  for (int k = 0; k < 6; ++k) {
+    gPieces.models[k] = engine.LoadXFile(names[k], {1, 1, 1}, 1, 0);
+    if (gPieces.models[k] < 0) return false;
+    // To 0.8 units of height (the board's squares are 1 unit).
+    d3d8::TXFile& model = *engine.XFiles[std::size_t(gPieces.models[k])];
+    d3dx8::ID3DXMesh* mesh = model.RootMesh()->Mesh;
+    d3d8::BYTE* data = nullptr;
+    float top = 0;
+    if (d3d8::SUCCEEDED(mesh->LockVertexBuffer(0, &data))) {
+      for (d3d8::DWORD v = 0; v < mesh->GetNumVertices(); ++v) {
+        float y;
+        std::memcpy(&y, data + v * mesh->GetNumBytesPerVertex() + 4, sizeof y);
+        top = y > top ? y : top;
+      }
+      mesh->UnlockVertexBuffer();
+    }
+    if (top > 0) model.SetMeshScale(0.8f / top);
+  }
+  gPieces.marble = engine.LoadTexture("white0.jpg", 0, 0);
+  gPieces.normalMap = engine.LoadTexture("env41n.jpg", 0, 0);
+  const int32_t light = engine.CreateLight("bench light");
+  d3d8::TD3DLight& l = *engine.Lights[std::size_t(light)];
+  l.SetDirection({0.6f, -0.5f, 0.7f});
+  l.SetDiffuse({1, 1, 1, 1});
+  l.SetAmbient({0.25f, 0.25f, 0.25f, 1});
+  l.Enable(true);
+  l.Apply();
+  engine.Eye = {0, 7, -6};
+  engine.Rotation = {0.7f, 0, 0};
+  return true;
+}
+
+// The 32 pieces on an 8 x 8 board in front of the camera, drawn in the scene pass.
+void DrawPieces(uint8_t mirrorPass) {
+  if (mirrorPass) return;
+  d3d8::TEngine& engine = *d3d8::TheEngine;
+  d3d8::IDirect3DDevice8* device = engine.Device;
+  d3d8::D3DMATERIAL8 material{};
+  material.Diffuse = material.Ambient = {1, 1, 1, 1};
+  device->SetRenderState(d3d8::D3DRS_LIGHTING, gPieces.normalMapped ? 0 : 1);
+  for (int row : {0, 1, 6, 7})
+    for (int column = 0; column < 8; ++column) {
+      const int kind = row == 1 || row == 6 ? 0 : kBackRank[column];
+      d3d8::TXFile& model = *engine.XFiles[std::size_t(gPieces.models[kind])];
+      d3d8::D3DXMATRIX world;
+      d3dx8::D3DXMatrixTranslation(&world, float(column) - 3.5f, 0, float(row) - 3.5f);
+      device->SetTransform(d3d8::D3DTS_WORLD, &world);
+      if (gPieces.normalMapped) {
+        engine::TLightSource source{};
+        source.Position = {3.5f - float(column), 4, -3.5f - float(row)};  // in the piece's space
+        model.SetLightSources({source});
+        model.Render(false, gPieces.marble, -1, gPieces.normalMap, -1, &material);
+      } else {
+        model.Render(false, gPieces.marble, -1, -1, -1, &material);
+      }
+    }
+  device->SetRenderState(d3d8::D3DRS_LIGHTING, 1);
+}
+
 const char kUsage[] =
     "usage: d3d8-bench\n"
     "Prints the older build's ms per frame at 800 x 600 (an X display is needed), one line per\n"
-    "case: d3d8-bench case=NAME ms_per_frame=M. Cases: empty.\n"
+    "case: d3d8-bench case=NAME ms_per_frame=M. Cases: empty, pieces, pieces-normalmapped.\n"
     "Exit status: 0 done, 1 no display or no 3D, 2 bad arguments.\n";
 
 }  // namespace
@@ -76,6 +157,15 @@ int main(int argc, char** argv) {
   }
   d3d8::TheEngine->BackgroundColor = 0xFF203048;
   RunCase("empty", *d3d8::TheEngine);
+  if (LoadPieces(*d3d8::TheEngine)) {
+    d3d8::TheEngine->BeforeRender = &DrawPieces;
+    RunCase("pieces", *d3d8::TheEngine);
+    gPieces.normalMapped = true;
+    for (int32_t m : gPieces.models) d3d8::TheEngine->XFiles[std::size_t(m)]->SetNormalMapping(true);
+    RunCase("pieces-normalmapped", *d3d8::TheEngine);
+  } else {
+    std::fprintf(stderr, "d3d8-bench: the generated pieces are missing (Data/bauer0.x ...)\n");
+  }
   d3d8::TheEngine->Cleanup();
   delete d3d8::TheEngine;
   delete form;

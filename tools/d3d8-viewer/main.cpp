@@ -8,15 +8,22 @@
 // Scene "empty": the cleared panel; B steps the background through a few colours.
 // Scene "lit": a turning cube with a picture made from a bitmap, lit by light 0; L switches the
 // light off and on, S plays a sound from the program's Sound/ folder.
+// Scene "model": a turning piece of the generated set (Data/bauer0.x ... koenig0.x) under marble;
+// D switches its drawing: plain, with the cube map "metal1.dds", normal-mapped ("env41n.jpg", lit
+// per vertex from a light source); P steps through the pieces, L moves the light source from
+// one side to the other.
 #include <malloc.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "d3d8/engine.h"
 #include "d3d8/light.h"
 #include "d3d8/textures.h"
+#include "d3d8/xfile.h"
 #include "platform/d3dx8/d3dx8math.h"
 #include "platform/d3d8/bridge.h"
 #include "platform/vcl/vcl.h"
@@ -113,6 +120,99 @@ void DrawLit(TEngine& engine) {
   device->DrawPrimitiveUP(d3d8::D3DPT_TRIANGLELIST, 12, vertices, sizeof(CubeVertex));
 }
 
+// ---- Scene "model"
+
+struct ModelScene {
+  int32_t model = -1, piece = 5, mode = 0;  // mode 0 plain, 1 cube map, 2 normal map
+  int32_t marble = -1, cube = -1, normalMap = -1, light = -1;
+  float lightSide = -1;  // the light source's x: left or right of the piece
+  int frame = 0;
+} gModel;
+
+constexpr const char* kPieces[] = {"bauer0.x",    "turm0.x", "laeufer0.x",
+                                   "springer0.x", "dame0.x", "koenig0.x"};
+
+// Loads the piece and brings it to 1.6 units of height.
+void LoadPiece(TEngine& engine) {
+  gModel.model = engine.LoadXFile(kPieces[gModel.piece], {1, 1, 1}, 1, 0);
+  if (gModel.model < 0) return;
+  d3d8::TXFile& model = *engine.XFiles[std::size_t(gModel.model)];
+  d3d8::TD3DMesh* mesh = model.RootMesh();
+  d3dx8::BYTE* data = nullptr;
+  float top = 0;
+  if (mesh && mesh->Mesh && d3d8::SUCCEEDED(mesh->Mesh->LockVertexBuffer(0, &data))) {
+    for (d3d8::DWORD k = 0; k < mesh->Mesh->GetNumVertices(); ++k) {
+      float y;
+      std::memcpy(&y, data + k * mesh->Mesh->GetNumBytesPerVertex() + 4, sizeof y);
+      top = std::max(top, y);
+    }
+    mesh->Mesh->UnlockVertexBuffer();
+  }
+  if (top > 0) model.SetMeshScale(1.6f / top);
+  model.SetNormalMapping(gModel.mode == 2);
+}
+
+void BuildModel(TEngine& engine) {
+  engine.BackgroundColor = 0xFF283440;
+  gModel.marble = engine.LoadTexture("white0.jpg", 0, 0);
+  gModel.cube = engine.LoadCubicEnv("metal1.dds", 0);
+  gModel.normalMap = engine.LoadTexture("env41n.jpg", 0, 0);
+  gModel.light = engine.CreateLight("viewer light");
+  d3d8::TD3DLight& light = *engine.Lights[std::size_t(gModel.light)];
+  light.SetDirection({0.6f, -0.5f, 0.7f});
+  light.SetDiffuse({1, 1, 1, 1});
+  light.SetAmbient({0.25f, 0.25f, 0.25f, 1});
+  light.SetSpecular({0, 0, 0, 0});
+  light.Enable(true);
+  light.Apply();
+  LoadPiece(engine);
+}
+
+void KeyModel(TEngine& engine, unsigned key) {
+  if (key == 'D' || key == 'd') {
+    gModel.mode = (gModel.mode + 1) % 3;
+    if (gModel.model >= 0) engine.XFiles[std::size_t(gModel.model)]->SetNormalMapping(gModel.mode == 2);
+  }
+  if (key == 'P' || key == 'p') {
+    if (gModel.model >= 0) engine.DeleteObject(d3d8::KindXFile, gModel.model);
+    gModel.piece = (gModel.piece + 1) % int32_t(std::size(kPieces));
+    LoadPiece(engine);
+  }
+  if (key == 'L' || key == 'l') gModel.lightSide = -gModel.lightSide;
+}
+
+void DrawModel(TEngine& engine) {
+  if (gModel.model < 0) return;
+  d3d8::TXFile& model = *engine.XFiles[std::size_t(gModel.model)];
+  d3d8::IDirect3DDevice8* device = engine.Device;
+  d3d8::D3DXMATRIX world, turn, place;
+  d3dx8::D3DXMatrixRotationY(&turn, 0.01f * float(gModel.frame++));
+  d3dx8::D3DXMatrixTranslation(&place, engine.Eye.x, engine.Eye.y - 0.8f, engine.Eye.z + 8);
+  world = turn * place;
+  device->SetTransform(d3d8::D3DTS_WORLD, &world);
+  device->SetRenderState(d3d8::D3DRS_CULLMODE, d3d8::D3DCULL_CCW);
+  d3d8::D3DMATERIAL8 material{};
+  material.Diffuse = material.Ambient = {1, 1, 1, 1};
+  if (gModel.mode == 2) {
+    // The light vectors are measured in the model's own space; the colours they give are the
+    // lighting, so the device's own lighting stays off.
+    d3d8::D3DXMATRIX inverse;
+    d3dx8::D3DXMatrixInverse(&inverse, nullptr, &world);
+    const d3d8::D3DXVECTOR3 lightAt{engine.Eye.x + 4 * gModel.lightSide, engine.Eye.y + 1.5f,
+                                    engine.Eye.z + 3};
+    engine::TLightSource source{};
+    d3dx8::D3DXVec3TransformCoord(reinterpret_cast<d3d8::D3DXVECTOR3*>(&source.Position),
+                                  &lightAt, &inverse);
+    model.SetLightSources({source});
+    device->SetRenderState(d3d8::D3DRS_LIGHTING, 0);
+    model.Render(false, gModel.marble, -1, gModel.normalMap, -1, &material);
+  } else {
+    device->SetRenderState(d3d8::D3DRS_LIGHTING, 1);
+    model.Render(false, gModel.marble, gModel.mode == 1 ? gModel.cube : -1, -1, -1, &material);
+  }
+  device->SetRenderState(d3d8::D3DRS_LIGHTING, 1);
+}
+
 // The scenes the viewer can build; each later part of the older build adds its own.
 struct SceneEntry {
   const char* name;
@@ -123,6 +223,7 @@ struct SceneEntry {
 const SceneEntry kScenes[] = {
     {"empty", &BuildEmpty, &KeyEmpty, nullptr},
     {"lit", &BuildLit, &KeyLit, &DrawLit},
+    {"model", &BuildModel, &KeyModel, &DrawModel},
 };
 
 const SceneEntry* FindScene(const std::string& name) {
@@ -221,13 +322,14 @@ void RenderFrame(TEngine& engine, vcl::TForm& form) {
 const char kUsage[] =
     "usage: d3d8-viewer [--scene NAME] [--shot FILE.png [--frames N]] [--keys LETTERS]\n"
     "Shows a scene through the older build's engine in a window (an X display is needed).\n"
-    "  --scene NAME       empty (the default), lit\n"
+    "  --scene NAME       empty (the default), lit, model\n"
     "  --shot FILE.png    renders N frames at 800 x 600, saves the last one and exits\n"
     "  --frames N         the frames rendered for a shot (1 to 100000, default 60)\n"
     "  --keys LETTERS     presses these keys once before the first frame\n"
     "Keys: arrows, Page Up / A and Page Down / Y move the camera, the wheel too; Shift or the\n"
     "right button with the mouse turns it. B steps the background colour (empty); L switches the\n"
-    "light, S plays a sound (lit).\n"
+    "light, S plays a sound (lit); D switches plain, cube-map and normal-map drawing, P the\n"
+    "piece, L the light's side (model).\n"
     "Exit status: 0 done, 1 no display, no 3D or a picture that cannot be saved, 2 bad\n"
     "arguments.\n";
 
