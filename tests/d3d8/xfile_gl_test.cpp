@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "d3d8/engine.h"
@@ -65,14 +66,20 @@ class OlderModelGl : public ::testing::Test {
 
   // One picture of the piece: plain (cube -1, no light source), with a cube map, or normal-mapped
   // with a light source at LightX (in front of the piece, a little above it).
-  std::vector<DWORD> Draw(int32_t cube, bool normalMapped, float lightX = 0) {
+  // Texture and Turn (about the piece's axis) for the pictures without the device's lighting.
+  std::vector<DWORD> Draw(int32_t cube, bool normalMapped, float lightX = 0, int32_t texture = -2,
+                          float turn = 0, bool lighting = true) {
     TEngine& e = *engine_;
     IDirect3DDevice8* d = e.Device;
     e.SetupView();
     e.SetupProjection();
-    d->SetTransform(D3DTS_WORLD, &world_);
+    D3DXMATRIX turned;
+    d3dx8::D3DXMatrixRotationY(&turned, turn);
+    turned = turned * world_;
+    d->SetTransform(D3DTS_WORLD, &turned);
     d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
-    d->SetRenderState(D3DRS_LIGHTING, normalMapped ? FALSE : TRUE);
+    d->SetRenderState(D3DRS_LIGHTING, normalMapped || !lighting ? FALSE : TRUE);
+    if (texture == -2) texture = marble_;
     d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackground, 1.0f, 0);
     EXPECT_EQ(d->BeginScene(), D3D_OK);
     D3DMATERIAL8 material{};
@@ -83,9 +90,9 @@ class OlderModelGl : public ::testing::Test {
       source.Position = {lightX, 1.2f, -3};
       Model().SetLightSources({source});
       EXPECT_TRUE(Model().SetNormalMapping(true));
-      Model().Render(false, marble_, -1, normalMap_, -1, &material);
+      Model().Render(false, texture, -1, normalMap_, -1, &material);
     } else {
-      Model().Render(false, marble_, cube, -1, -1, &material);
+      Model().Render(false, texture, cube, -1, -1, &material);
     }
     d->EndScene();
     return window_.ReadBackBuffer(Inner(d));
@@ -138,6 +145,30 @@ TEST_F(OlderModelGl, APieceDrawsPlainWithACubeMapAndNormalMapped) {
   const auto [rightL, rightR] = Sides(right);
   EXPECT_GT(leftL, leftR + 20) << "lit from the left";
   EXPECT_GT(rightR, rightL + 20) << "lit from the right";
+}
+
+// The cube map is looked up by the reflection vector in camera space: turning the round piece
+// about its axis leaves the reflection where it is, while its texture turns with it.
+TEST_F(OlderModelGl, TheReflectionFollowsTheCameraNotThePiece) {
+  auto difference = [](const std::vector<DWORD>& a, const std::vector<DWORD>& b) {
+    double sum = 0;
+    int n = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if ((a[i] & 0xFFFFFF) == (kBackground & 0xFFFFFF)) continue;
+      for (int shift : {0, 8, 16}) sum += std::abs(int((a[i] >> shift) & 0xFF) - int((b[i] >> shift) & 0xFF));
+      ++n;
+    }
+    return n ? sum / (3.0 * n) : 0.0;
+  };
+  const auto reflection = Draw(cube_, false, 0, -1, 0, false);
+  const auto reflectionTurned = Draw(cube_, false, 0, -1, 1.3f, false);
+  window_.Save(reflection, "d3d8_model_reflection_only.png");
+  const auto marble = Draw(-1, false, 0, marble_, 0, false);
+  const auto marbleTurned = Draw(-1, false, 0, marble_, 1.3f, false);
+  const double reflectionMoved = difference(reflection, reflectionTurned);
+  const double marbleMoved = difference(marble, marbleTurned);
+  EXPECT_LT(reflectionMoved * 3, marbleMoved) << reflectionMoved << " " << marbleMoved;
+  EXPECT_NE(reflection, marble);
 }
 
 }  // namespace
