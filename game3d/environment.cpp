@@ -13,6 +13,7 @@
 #include "game3d/figure_list.h"
 #include "game3d/game_scene.h"
 #include "game3d/scene_state.h"
+#include "platform/settings/paths.h"
 #include "scene/terrain.h"
 #include "scene/xobject.h"
 
@@ -238,8 +239,18 @@ void Teardown() {
   EnvDecorations.fill(-1);
 }
 
+// Whether a model can be loaded from Data/ or the data pack. A model that is not there is
+// logged and left out: the engine would stop the build with a message box for each.
+bool ModelThere(const std::string& name) {
+  if (!settings::FindFileNoCase(settings::ProgramDir(), "Data/" + name).empty() ||
+      TheEngine->FindPakEntry(name) >= 0)
+    return true;
+  TheEngine->LogError("The model " + name + " was not found; the environment is built without it");
+  return false;
+}
+
 void BuildTable(const TBuild& b) {
-  if (b.Table.empty()) return;
+  if (b.Table.empty() || !ModelThere(b.Table)) return;
   TableObject = TheEngine->CreateObject(b.Table, b.TablePosition, D3DXVECTOR3(0, 0, 0), b.TableScale, 2, 0, 0, -1);
   if (!engine::IsValidIndex(TheEngine->Objects, TableObject)) return;
   engine::TD3DObject& table = *TheEngine->Objects[std::size_t(TableObject)];
@@ -296,8 +307,8 @@ void BuildBoard(const TBuild& b) {
     CoordinateLabel(char('1' + k), D3DXVECTOR3(box.MaxX + 0.08f, o.y + 0.005f, z), kPi);
   }
 
-  if (b.BaseWanted) {
-    const TBoardDesign& design = BoardDesigns[std::size_t(b.Design >= 0 && b.Design < BoardDesignCount ? b.Design : 0)];
+  const TBoardDesign& design = BoardDesigns[std::size_t(b.Design >= 0 && b.Design < BoardDesignCount ? b.Design : 0)];
+  if (b.BaseWanted && ModelThere(design.BoardModel)) {
     BoardBase = e.CreateObject(design.BoardModel, D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0),
                                D3DXVECTOR3(1, 1, 1), 5, 0, 0, -1);
     if (engine::IsValidIndex(e.Objects, BoardBase)) {
