@@ -269,6 +269,9 @@ int main(int argc, char** argv) {
   controls.Brett2D = gForm->Board2D();
   chess::InstallGameUI(controls);
   game3d::InstallSceneHooks();
+  // The shell's buttons the new game reads, answered by the default host.
+  chess::Shell.IsShadowButtonDown = [] { return game3d::Host().IsButtonDown(TButton::Shadows); };
+  chess::Shell.IsAnimatedModelsOn = [] { return game3d::Host().IsButtonDown(TButton::AnimMD2); };
 
   // The 3D start: the engine on the panel, its callbacks, reflections and shadows by their
   // buttons, the scene built as for 3D.

@@ -43,6 +43,9 @@ bool BuildEnvironment(TEngine&, uint8_t index) {
   host.SetButtonPressed(game3d::TButton::Shadows, gEnvOptions.shadows);
   game3d::InstallSceneHooks();
   chess::InstallSceneCallbacks();
+  // The shell's buttons the new game reads, answered by the default host.
+  chess::Shell.IsShadowButtonDown = [] { return game3d::Host().IsButtonDown(game3d::TButton::Shadows); };
+  chess::Shell.IsAnimatedModelsOn = [] { return game3d::Host().IsButtonDown(game3d::TButton::AnimMD2); };
   if (!game3d::CreateGameObjects()) return false;
   if (gEnvOptions.mirror && !host.IsButtonDown(game3d::TButton::MirrorBoard))
     std::fprintf(stderr, "scene-viewer: the board mirror could not be made\n");
