@@ -221,7 +221,7 @@ void InitGameState() {
   SetPickState(0);
   ResetDragAndWait();
   // 10.
-  const TBoardDesign design = CurrentBoardDesign();
+  const TDesignChoice design = CurrentBoardDesign();
   ApplyBoardDesign(design.Design, design.Material, design.WhiteSet, true, design.BlackSet);
   SetShadowsOn(IsShadowButtonDown());
   ApplySoundVolume();

@@ -137,8 +137,8 @@ int32_t PromotionSound() {
 const engine::TTextPicture* CheckIcon(int32_t side) {
   return Scene.CheckIcon ? Scene.CheckIcon(side) : nullptr;
 }
-TBoardDesign CurrentBoardDesign() {
-  return Scene.CurrentBoardDesign ? Scene.CurrentBoardDesign() : TBoardDesign{};
+TDesignChoice CurrentBoardDesign() {
+  return Scene.CurrentBoardDesign ? Scene.CurrentBoardDesign() : TDesignChoice{};
 }
 int8_t WandleUm(bool white) {
   return Shell.WandleUm ? Shell.WandleUm(white) : 0;

@@ -37,7 +37,7 @@ struct TAnimMove {
 };
 
 // The board design and piece sets currently chosen in the scene.
-struct TBoardDesign {
+struct TDesignChoice {
   int32_t Design = 0;
   int16_t Material = 0;
   uint8_t WhiteSet = 0;
@@ -95,7 +95,7 @@ struct SceneHooks {
   int32_t (*PromotionSound)() = nullptr;  // "umwandl.wav"
   // The picture beside the "Check" screen text, null none.
   const engine::TTextPicture* (*CheckIcon)(int32_t side) = nullptr;
-  TBoardDesign (*CurrentBoardDesign)() = nullptr;
+  TDesignChoice (*CurrentBoardDesign)() = nullptr;
 };
 
 // Services of the main window, its controls and the application shell.
@@ -193,7 +193,7 @@ bool UseOpenLib();
 int32_t CheckSound();
 int32_t PromotionSound();
 const engine::TTextPicture* CheckIcon(int32_t side);
-TBoardDesign CurrentBoardDesign();
+TDesignChoice CurrentBoardDesign();
 
 // Shell wrappers.
 int8_t WandleUm(bool white);

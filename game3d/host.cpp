@@ -1,5 +1,7 @@
 #include "game3d/host.h"
 
+#include "game3d/game_scene.h"
+
 namespace korvane::game3d {
 
 TDefaultHost::TDefaultHost() {
@@ -17,6 +19,8 @@ TDefaultHost::TDefaultHost() {
 void TDefaultHost::SetSetupButtonPressed(int32_t index, bool down) {
   if (index >= 0 && index < int32_t(setupButtons.size())) setupButtons[std::size_t(index)] = down;
 }
+
+void TDefaultHost::MirrorBoardClick() { UpdateBoardMirror(); }
 
 namespace {
 IGameHost* installed = nullptr;

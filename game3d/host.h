@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <string>
 
+namespace korvane::chess {
+class TBrett;
+}
+
 namespace korvane::game3d {
 
 enum class TSlider : uint8_t { AnimSpeed, LiftHeight, FigureSize, Brightness, Count };
@@ -29,13 +33,17 @@ class IGameHost {
   virtual bool IsButtonDown(TButton button) = 0;
   virtual void SetButtonPressed(TButton button, bool down) = 0;
   virtual int32_t ComboIndex(TCombo combo) = 0;
+  virtual void SetComboIndex(TCombo combo, int32_t index) = 0;
   // The twelve set-up palette buttons, pressed and released.
   virtual void SetSetupButtonPressed(int32_t index, bool down) = 0;
   virtual void SetOutputCursor(int32_t cursor) = 0;  // the 3D panel's cursor
   virtual int32_t ControlPanelWidth() = 0;
+  virtual void SetControlPanelWidth(int32_t width) = 0;
+  virtual chess::TBrett* Board2D() = 0;  // the 2D board, null none
   virtual void LayoutBoard2D() = 0;
   virtual bool NoPanelOpen() = 0;  // options, file panel and help all hidden
   virtual void RebuildPieces(bool rebuild3D) = 0;
+  // The mirror button's handler: applies its state through UpdateBoardMirror.
   virtual void MirrorBoardClick() = 0;
   virtual void ReflectionsClick() = 0;
   virtual int8_t PromotionChoice(bool white) = 0;  // signed piece code, 0 none
@@ -52,13 +60,16 @@ class TDefaultHost : public IGameHost {
   bool IsButtonDown(TButton b) override { return buttons[std::size_t(b)]; }
   void SetButtonPressed(TButton b, bool down) override { buttons[std::size_t(b)] = down; }
   int32_t ComboIndex(TCombo c) override { return combos[std::size_t(c)]; }
+  void SetComboIndex(TCombo c, int32_t index) override { combos[std::size_t(c)] = index; }
   void SetSetupButtonPressed(int32_t index, bool down) override;
   void SetOutputCursor(int32_t cursor) override { outputCursor = cursor; }
   int32_t ControlPanelWidth() override { return controlPanelWidth; }
+  void SetControlPanelWidth(int32_t width) override { controlPanelWidth = width; }
+  chess::TBrett* Board2D() override { return board2D; }
   void LayoutBoard2D() override {}
   bool NoPanelOpen() override { return true; }
   void RebuildPieces(bool) override {}
-  void MirrorBoardClick() override {}
+  void MirrorBoardClick() override;
   void ReflectionsClick() override {}
   int8_t PromotionChoice(bool white) override { return white ? 5 : -5; }  // a queen
   int32_t MessageBox(const std::string&, int32_t) override { return messageAnswer; }
@@ -69,7 +80,8 @@ class TDefaultHost : public IGameHost {
   std::array<int32_t, std::size_t(TCombo::Count)> combos{};
   std::array<bool, 12> setupButtons{};
   int32_t outputCursor = 0;
-  int32_t controlPanelWidth = 240;
+  int32_t controlPanelWidth = 166;
+  chess::TBrett* board2D = nullptr;
   int32_t messageAnswer = 6;  // "Yes"
 };
 

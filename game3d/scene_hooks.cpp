@@ -1,14 +1,33 @@
 #include "game3d/scene_hooks.h"
 
+#include <limits>
+
 #include "chess/hooks.h"
+#include "effects/sprite.h"
 #include "engine/engine.h"
+#include "game3d/board_design.h"
+#include "game3d/environment.h"
 #include "game3d/figure.h"
 #include "game3d/figure_list.h"
+#include "game3d/game_scene.h"
 #include "game3d/physics.h"
 #include "game3d/scene_state.h"
 #include "game3d/sound_fx.h"
 
 namespace korvane::game3d {
+
+int32_t CurrentScreenTextIndex = -1;
+
+namespace {
+
+// The king of the side in check beside the "Check" text.
+const engine::TTextPicture* CheckPicture(int32_t side) {
+  static engine::TTextPicture picture;
+  picture = engine::TTextPicture{side == 1 ? CheckIconWhite : CheckIconBlack, 5};
+  return picture.Graphic ? &picture : nullptr;
+}
+
+}  // namespace
 
 void InstallSceneHooks() {
   chess::SceneHooks& s = chess::Scene;
@@ -42,6 +61,30 @@ void InstallSceneHooks() {
   s.RealignFigures = RealignFigures;
   s.MarkThreatenedFigures = MarkThreatenedFigures;
   s.SetFigureKindAt = [](TPos cell, int32_t kind) { SetFigureKindAt(cell, uint8_t(kind)); };
+  s.WaitRendering = WaitRendering;
+  s.ApplySoundVolume = ApplySoundVolume;
+  s.CheckSound = [] { return CheckSound; };
+  s.PromotionSound = [] { return PromotionSound; };
+  s.CheckIcon = CheckPicture;
+  // The game's order of arguments (the flag before Black's set) to the scene's.
+  s.ApplyBoardDesign = [](int32_t design, int16_t material, uint8_t whiteSet, bool force, uint8_t blackSet) {
+    const bool fits = design >= std::numeric_limits<int16_t>::min() && design <= std::numeric_limits<int16_t>::max();
+    ApplyBoardDesign(fits ? int16_t(design) : int16_t(-1), material, whiteSet, blackSet, force);
+  };
+  s.CurrentBoardDesign = [] {
+    return chess::TDesignChoice{DesignIndex, MaterialIndex, WhitePieceSet, BlackPieceSet};
+  };
+  s.SetShadowsOn = [](bool on) {
+    if (engine::TheEngine) engine::TheEngine->ShadowsOn = on;
+  };
+  s.IsSceneReady = [] { return SceneActive == 1; };
+  s.Is3DMode = [] { return Mode3D == 1; };
+  s.ResetSceneIndices = [] {
+    EnvironmentObject = -1;
+    CurrentScreenTextIndex = -1;
+  };
+  s.CurrentScreenText = [] { return CurrentScreenTextIndex; };
+  s.SetCurrentScreenText = [](int32_t index) { CurrentScreenTextIndex = index; };
   s.InstallSceneCallbacks = [] {
     if (engine::TheEngine) engine::TheEngine->OnCleanup = [](engine::TEngine*) { ClearFigures(); };
   };

@@ -31,6 +31,7 @@
 
 #include "engine/engine.h"
 #include "bench/bench_window.h"
+#include "bench/frame/env_cases.h"
 #include "platform/vcl/vcl.h"
 #include "scene/effect_file.h"
 #include "scene/env_mirror.h"
@@ -365,6 +366,7 @@ int Compare(const std::vector<std::string>& paths, long levels) {
 
 const char kUsage[] =
     "usage: frame-bench [--quick] [--passes] [--shot PNG]\n"
+    "       frame-bench --env E[,E...]\n"
     "       frame-bench --compare [--levels N] A.png B.png [MARKS.png]\n"
     "Times the engine's frame at 800 x 600 on the OpenGL device (an X display is needed): the\n"
     "pieces on a board with the fixed-function pipeline and with per-pixel lighting, the heap\n"
@@ -375,6 +377,9 @@ const char kUsage[] =
     "  --passes     a diagnostic run of the complete frame: milliseconds and triangles of each\n"
     "               part, the device waited for after each (the totals are taken without)\n"
     "  --shot PNG   saves the complete frame (multisampling off) as a PNG picture\n"
+    "  --env E,...  instead: the game's scene of each environment (0 to 9) as the program builds\n"
+    "               it, 300 frames with the camera orbiting in the cases defaults, shadows, mirror\n"
+    "               and msaa; then the first frame, the slowest switch and a design applied\n"
     "  --compare    counts the pixels of two pictures that differ by more than N levels (8) in\n"
     "               a channel; MARKS.png shows them in red\n"
     "Exit status: 0 done, 1 no display or no 3D mode (or pictures of different sizes), 2 bad\n"
@@ -390,7 +395,23 @@ int main(int argc, char** argv) {
   cli::CommandLine line("frame-bench", kUsage);
   line.Flag("--quick", quick).Flag("--passes", passes).Text("--shot", shotPath, &shot);
   line.Flag("--compare", compare).Number("--levels", 0, 255, levels);
+  std::string envList;
+  bool envGiven = false;
+  line.Text("--env", envList, &envGiven);
   if (const int status = line.Parse(argc, argv, 0, 3); status != cli::kRun) return status;
+  std::vector<int> environments;
+  if (envGiven) {
+    // "E[,E...]": environments 0 to 9.
+    std::size_t at = 0;
+    while (at <= envList.size()) {
+      const std::size_t comma = std::min(envList.find(',', at), envList.size());
+      const std::string item = envList.substr(at, comma - at);
+      if (item.size() != 1 || item[0] < '0' || item[0] > '9')
+        return line.Fail("--env takes environments 0 to 9, separated by commas");
+      environments.push_back(item[0] - '0');
+      at = comma + 1;
+    }
+  }
   if (compare) {
     if (line.Operands().size() < 2) return line.Fail("--compare needs two pictures");
     return Compare(line.Operands(), levels);
@@ -412,6 +433,15 @@ int main(int argc, char** argv) {
   if (!e.Initialized) {
     std::fprintf(stderr, "frame-bench: 3D mode not available (is there a display?)\n");
     return 1;
+  }
+  if (!environments.empty()) {
+    bench::RunEnvironmentCases(e, environments, programStart);
+    e.Cleanup();
+    delete TheEngine;
+    TheEngine = nullptr;
+    delete form;
+    std::fflush(nullptr);
+    std::_Exit(0);
   }
   const char* pieces = BuildScene(e);
   AddLight(e);

@@ -152,7 +152,7 @@ TEST_F(BoardTest, InitGameStateDrivesTheInstalledHooks) {
   Scene.FigureCount = [] { return 32; };
   Scene.FigureResetToHome = [](int32_t) { ++Calls::home; };
   Shell.ShowClock = [](int32_t, TDateTime t) { EXPECT_EQ(t, 0); ++Calls::clocks; };
-  Scene.CurrentBoardDesign = [] { return TBoardDesign{3, 2, 1, 6}; };
+  Scene.CurrentBoardDesign = [] { return TDesignChoice{3, 2, 1, 6}; };
   Scene.ApplyBoardDesign = [](int32_t d, int16_t m, uint8_t w, bool flag, uint8_t b) {
     EXPECT_EQ(d, 3); EXPECT_EQ(m, 2); EXPECT_EQ(w, 1); EXPECT_TRUE(flag); EXPECT_EQ(b, 6);
     ++Calls::design;

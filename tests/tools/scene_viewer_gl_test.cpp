@@ -118,4 +118,27 @@ TEST_F(SceneViewer, TheFieldsStandOnTheTerrainAndTheBackgroundFillsTheSky) {
   EXPECT_GT(shades.size(), 5u);
 }
 
+TEST_F(SceneViewer, TheEnvironmentScenesShowTheGameBoardAndCountItsObjects) {
+  for (const char* scene : {"env9", "env0"}) {
+    const std::string file = (dir / (std::string(scene) + ".png")).string();
+    const ToolRun r = RunTool("scene-viewer",
+                              {"--scene", scene, "--design", "5", "--material", "8", "--shot", file, "--frames", "4",
+                               "--counts"},
+                              ToolSetting{(dir / "cwd").string(), {{"KORVANE_HOME", (dir / "home").string()}}, {}});
+    ASSERT_EQ(r.status, 0) << scene << "\n" << r.err;
+    // The 32 pieces and the board base, one board with its 32 labels, the game's 21 sounds or
+    // none without a sound device.
+    EXPECT_NE(r.out.find("counts 0=33 1=0 3=0 4=0 5=32 6=0 7=1 9=0 10=0 "), std::string::npos) << r.out;
+    const QImage picture(QString::fromStdString(file));
+    ASSERT_FALSE(picture.isNull());
+    fs::create_directories(KORVANE_ARTIFACTS);
+    picture.save(QString::fromStdString(std::string(KORVANE_ARTIFACTS) + "/viewer_" + scene + ".png"));
+    // Something lit stands in the middle of the view.
+    int lit = 0;
+    for (int y = 200; y < 420; y += 4)
+      for (int x = 200; x < 600; x += 4) lit += qGray(picture.pixel(x, y)) > 40;
+    EXPECT_GT(lit, 1000) << scene;
+  }
+}
+
 }  // namespace

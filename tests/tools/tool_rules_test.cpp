@@ -56,6 +56,7 @@ const Program kPrograms[] = {
     {"widget-bench", {}, 0, "", false},
     {"game-bench", {}, 0, "", false},
     {"effects-bench", {}, 0, "", true},
+    {"game-viewer", {}, 0, "", true},
 };
 
 // Programs in the build's bin folder that belong to the tests (besides *_test and the fuzz
@@ -194,6 +195,11 @@ TEST_F(ToolRules, BadValuesAndFoldersAreRefused) {
       {"scene-viewer", {"--texture", "nosuch.jpg"}, 1, "the picture nosuch.jpg found nowhere"},
       {"scene-viewer", {"--scene", "board", "--texture", "grid.dds"}, 2, "--texture goes with --scene texture"},
       {"scene-viewer", {"--shot", "{dir}/missing/shot.png"}, 1, "cannot write"},
+      {"scene-viewer", {"--design", "10"}, 2, "--design must be a whole number from 0 to 9"},
+      {"scene-viewer", {"--material", "-1"}, 2, "--material must be a whole number from 0 to 15"},
+      {"game-viewer", {"--env", "10"}, 2, "--env must be a whole number from 0 to 9"},
+      {"game-viewer", {"--sets", "2,12"}, 2, "--sets takes two piece sets 0 to 11 as W,B"},
+      {"game-viewer", {"--shot", "{dir}/missing/shot.png"}, 1, "cannot write"},
       {"d3d8-viewer", {"--frames", "0"}, 2, "not \"0\""},
       {"d3d8-viewer", {"--scene", "nosuch"}, 2, "unknown scene \"nosuch\" (known: empty, lit"},
       {"d3d8-viewer", {"--shot", "{dir}/missing/shot.png"}, 1, "cannot write"},

@@ -40,6 +40,10 @@
 // a tiled sky picture behind them on and off ("background": the same with it on).
 // Scene "particles": a row of particle systems (snow, rain, flies, fires, smokes, fog, a beam)
 // over lit ground fog; "particles2": the sparkles, clouds, fireball, water, fireworks and canons.
+// Scenes "env0" ... "env9": the game's whole scene of that environment as the 3D start builds
+// it, with the default host: `--design D` (0 to 9), `--material M` (0 to 15), `--sets W,B`,
+// `--mirror` (the mirrored board), `--shadows`; `--counts` prints after the last frame the
+// filled entries of each kind's list ("counts 0=N 1=N ...").
 // `--keys LETTERS` presses those keys once before the first frame (for shots).
 #include <malloc.h>
 #include <unistd.h>
@@ -68,6 +72,7 @@
 #include "tools/scene-viewer/army_scenes.h"
 #include "tools/scene-viewer/contact_sheets.h"
 #include "tools/scene-viewer/effect_scenes.h"
+#include "tools/scene-viewer/env_scenes.h"
 #include "tools/scene-viewer/field_scenes.h"
 #include "tools/scene-viewer/design_sheet.h"
 #include "tools/scene-viewer/figure_scene.h"
@@ -510,6 +515,16 @@ void BoxesKey(TEngine& engine, unsigned key) {
   if (!engine.LightSources.empty()) engine.LightSources[0].Position = p;
 }
 
+// The game's scene of an environment; its pieces move every frame.
+void BuildEnv(TEngine& engine, uint8_t index) {
+  if (!viewer::BuildEnvironment(engine, index)) {
+    std::fprintf(stderr, "scene-viewer: the scene of environment %d could not be built\n", int(index));
+    gSceneFailed = true;
+    return;
+  }
+  engine.OnFrame = [](TEngine* e) { viewer::EnvironmentFrame(*e); };
+}
+
 const SceneEntry kScenes[] = {
     {"empty", &BuildEmpty},
     {"texture", &BuildTexture},
@@ -542,6 +557,16 @@ const SceneEntry kScenes[] = {
     {"army9", [](TEngine& e) { viewer::BuildArmy(e, 9); }},
     {"army10", [](TEngine& e) { viewer::BuildArmy(e, 10); }},
     {"creatures", &viewer::BuildCreatures},
+    {"env0", [](TEngine& e) { BuildEnv(e, 0); }},
+    {"env1", [](TEngine& e) { BuildEnv(e, 1); }},
+    {"env2", [](TEngine& e) { BuildEnv(e, 2); }},
+    {"env3", [](TEngine& e) { BuildEnv(e, 3); }},
+    {"env4", [](TEngine& e) { BuildEnv(e, 4); }},
+    {"env5", [](TEngine& e) { BuildEnv(e, 5); }},
+    {"env6", [](TEngine& e) { BuildEnv(e, 6); }},
+    {"env7", [](TEngine& e) { BuildEnv(e, 7); }},
+    {"env8", [](TEngine& e) { BuildEnv(e, 8); }},
+    {"env9", [](TEngine& e) { BuildEnv(e, 9); }},
 };
 
 const SceneEntry* FindScene(const std::string& name) {
@@ -575,19 +600,26 @@ class ViewerForm : public vcl::TForm {
 
 const char kUsage[] =
     "usage: scene-viewer [--scene NAME] [--texture PICTURE] [--shot FILE.png [--frames N]]\n"
-    "                    [--keys LETTERS] [--sets W,B]\n"
+    "                    [--keys LETTERS] [--sets W,B] [--design D] [--material M]\n"
+    "                    [--mirror] [--shadows] [--counts]\n"
     "Shows a scene through the 3D engine in a window (an X display is needed).\n"
     "  --scene NAME       empty (the default), texture, boxes, effects, pieces, lit-pieces,\n"
     "                     board, mirror, goblin, figures, pieceset, materials, strips, sets,\n"
     "                     designs, skinned, cal3d, water, images, fields, background, particles,\n"
-    "                     particles2, labels, army5 ... army10, creatures\n"
+    "                     particles2, labels, army5 ... army10, creatures, env0 ... env9\n"
     "  --texture PICTURE  the picture of the texture scene (default white1.jpg; naming one picks\n"
     "                     that scene): a name in the program's Textures/ or Test/ folder, or a\n"
     "                     file\n"
     "  --shot FILE.png    renders N frames at 800 x 600, saves the last one and exits\n"
     "  --frames N         the frames rendered for a shot (1 to 100000, default 60)\n"
     "  --keys LETTERS     presses these keys once before the first frame\n"
-    "  --sets W,B         the piece sets of White and Black in the pieceset scene (0 to 11)\n"
+    "  --sets W,B         the piece sets of White and Black in the pieceset and env scenes\n"
+    "                     (0 to 11)\n"
+    "  --design D         the board design of the env scenes (0 to 9)\n"
+    "  --material M       the piece material of the env scenes (0 to 15)\n"
+    "  --mirror           the mirrored board in the env scenes\n"
+    "  --shadows          shadows in the env scenes\n"
+    "  --counts           prints the filled entries of each kind's list after the last frame\n"
     "Camera: arrow keys, A / Y, Page Up / Down, the mouse with its right button held, the wheel.\n"
     "Keys: S shadows on / off; J L, I K, U O move the light along x, z, y; E effects off / on;\n"
     "D drops a pawn (pieces); P and a left click pick (board); W, F, X walk, strike, die\n"
@@ -611,6 +643,11 @@ int main(int argc, char** argv) {
   bool textureNamed = false;
   std::string sets;
   line.Text("--texture", gTextureName, &textureNamed).Text("--keys", keys).Text("--sets", sets);
+  long design = -1, material = -1;
+  bool counts = false;
+  line.Number("--design", 0, 9, design).Number("--material", 0, 15, material);
+  line.Flag("--mirror", viewer::gEnvOptions.mirror).Flag("--shadows", viewer::gEnvOptions.shadows);
+  line.Flag("--counts", counts);
   if (const int status = line.Parse(argc, argv, 0, 0); status != cli::kRun) return status;
   if (!sets.empty()) {
     // "W,B": the piece sets of White and Black, 0 to 11.
@@ -618,7 +655,11 @@ int main(int argc, char** argv) {
     if (std::sscanf(sets.c_str(), "%d%c%d%c", &gWhiteSet, &comma, &gBlackSet, &rest) != 3 || comma != ',' ||
         gWhiteSet < 0 || gWhiteSet > 11 || gBlackSet < 0 || gBlackSet > 11)
       return line.Fail("--sets takes two piece sets 0 to 11 as W,B");
+    viewer::gEnvOptions.whiteSet = gWhiteSet;
+    viewer::gEnvOptions.blackSet = gBlackSet;
   }
+  viewer::gEnvOptions.design = int(design);
+  viewer::gEnvOptions.material = int(material);
   // A picture named alone shows the texture scene; with another scene it would show nowhere.
   if (sceneName.empty()) sceneName = textureNamed ? "texture" : "empty";
   if (textureNamed && sceneName != "texture") return line.Fail("--texture goes with --scene texture");
@@ -695,6 +736,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "scene-viewer: could not save %s\n", cli::PrintableName(shot).c_str());
       status = 1;
     }
+    if (counts) viewer::PrintCounts(*TheEngine);
   } else {
     double lastTitle = 0;
     while (!vcl::Application->Terminated()) {
@@ -707,6 +749,7 @@ int main(int argc, char** argv) {
         form->SetCaption(title);
       }
     }
+    if (counts) viewer::PrintCounts(*TheEngine);
   }
   TheEngine->Cleanup();
   delete TheEngine;
