@@ -97,9 +97,11 @@ void WriteMaterials(const std::filesystem::path& root) {
   jpeg("woodm.jpg", Wood(N, {0.62f, 0.5f, 0.36f}, {0.4f, 0.3f, 0.2f}, 816, 6));
   jpeg("test0.jpg", Wood(N, {0.95f, 0.9f, 0.8f}, {0.8f, 0.72f, 0.6f}, 817, 14));
   // Iron, modern iron, silver.
-  jpeg("eisen.jpg", HammeredIron(N, {0.42f, 0.43f, 0.46f}, 818));
-  jpeg("eisenmodw.jpg", HammeredIron(N, {0.82f, 0.83f, 0.86f}, 819));
-  jpeg("eisenmodb.jpg", HammeredIron(N, {0.2f, 0.2f, 0.22f}, 820));
+  // Iron, the default material: the base is light because the colour's extra texture multiplies
+  // it and the materials are grey; white ends as pale iron, black as near-black iron.
+  jpeg("eisen.jpg", HammeredIron(N, {0.88f, 0.89f, 0.93f}, 818));
+  jpeg("eisenmodw.jpg", HammeredIron(N, {1.15f, 1.15f, 1.18f}, 819));
+  jpeg("eisenmodb.jpg", HammeredIron(N, {0.3f, 0.3f, 0.33f}, 820));
   jpeg("metalm.jpg", BrushedMetal(N, {0.74f, 0.76f, 0.8f}, 0.85f, 821));
   jpeg("metal2.jpg", BrushedMetal(N, {0.3f, 0.31f, 0.34f}, 0.8f, 822));
   jpeg("metalw.jpg", BrushedMetal(N, {0.94f, 0.95f, 0.98f}, 1.0f, 823));
