@@ -119,13 +119,15 @@ void TD2DText::UpdateOrientation() {
   if (FaceCamera) {
     D3DXVECTOR3 d = Engine_.Eye - Position;
     d3dx8::D3DXVec3Normalize(&d, &d);
-    // The eye on the line of the z axis gives the quarter turn without dividing by zero; the
-    // eye straight above (or at the text) keeps the last turn.
+    // The eye on the line of the z axis gives the quarter turn without dividing by zero, with
+    // the sign the branch of d.x <= 0 tends to (so the text keeps facing the eye); the eye
+    // straight above (or at the text) keeps the last turn.
     if (d.x != 0) {
       const float a = std::atan(d.z / d.x);
       FacingYaw_ = d.x > 0 ? -a - kHalfPi : -a + kHalfPi;
     } else if (d.z != 0) {
-      FacingYaw_ = -(d.z > 0 ? kHalfPi : -kHalfPi) + kHalfPi;
+      const float a = d.z > 0 ? -kHalfPi : kHalfPi;
+      FacingYaw_ = -a + kHalfPi;
     }
     d3dx8::D3DXMatrixRotationY(&Orientation, FacingYaw_);
   } else {
