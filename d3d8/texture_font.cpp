@@ -72,6 +72,13 @@ void TD3DTextureFont::Layout() {
   Engine_.GetViewport(viewport);
   const engine::TFontMetrics m = engine::FontMetrics(TextureWidth, TextureHeight, Advance);
   Lines = engine::LayoutFontLines(Text, X, m.Advance, float(viewport.Width), Centred != 0);
+  LayoutX = X;
+}
+
+void TD3DTextureFont::Render() {
+  X += ScrollVelocity.x * float(Engine_.FrameTime);
+  Y += ScrollVelocity.y * float(Engine_.FrameTime);
+  DrawText(Centred ? 1 : 0, X, Y);
 }
 
 HRESULT TD3DTextureFont::RecordStateBlocks() {
@@ -158,7 +165,7 @@ int32_t TD3DTextureFont::DrawText(uint32_t Flags, float AX, float AY) {
     if (code < 10) continue;  // skipped, no advance
     // Each line's first character (a skipped one hands its line on to the next drawn).
     while (nextLine < Lines.size() && std::size_t(Lines[nextLine].First) <= i) {
-      x = (Flags & 1) ? float(Lines[nextLine].StartX) : AX;
+      x = (Flags & 1) ? float(Lines[nextLine].StartX) + (AX - LayoutX) : AX;
       if (nextLine > 0) y += h * LineSpacing;
       ++nextLine;
     }

@@ -41,7 +41,8 @@ class TD3DTextureFont {
   // Releases the vertex buffer, deletes both state blocks ("Cant delete Stateblock" when the
   // device refuses) and forgets the lines; both handles are 0 afterwards.
   HRESULT InvalidateDeviceObjects();
-  void Render() { DrawText(Centred ? 1 : 0, X, Y); }
+  // Moves by the scroll velocity over the engine's frame time, then DrawText(Centred, X, Y).
+  void Render();
   // Flags: bit 0 starts each line at its laid-out x, bit 2 filters the font linearly. The
   // vertices drawn.
   int32_t DrawText(uint32_t Flags, float AX, float AY);
@@ -60,7 +61,11 @@ class TD3DTextureFont {
   int32_t TextureIndex = -1;
   std::string Text;
   float X = 0, Y = 0;
+  // Pixels a second the text moves (this build's own; 0 at creation): a credits text scrolls up
+  // and, with AutoDelete, ends once wholly above the screen.
+  d3dx8::D3DXVECTOR2 ScrollVelocity{0, 0};
   std::vector<engine::TFontLine> Lines;
+  float LayoutX = 0;  // X when the lines were laid out: centred lines move with the text
   int32_t Lifetime = 0;
   double StartTime = 0;
   float MaxY = 0;

@@ -82,5 +82,20 @@ TEST_F(TextureFontTest, AnAutoDeletingFontEndsAfterItsLifetime) {
   EXPECT_EQ(e.TextureFonts[0], nullptr);
 }
 
+TEST_F(TextureFontTest, AScrollingFontEndsOnceWhollyAboveTheScreen) {
+  TEngine& e = *engine_;
+  ASSERT_EQ(e.CreateTextureFont("font.bmp", "up\nand away", {0, 20, 0}, 1, 0, 1), 0);
+  TD3DTextureFont& font = *e.TextureFonts[0];
+  font.ScrollVelocity = d3dx8::D3DXVECTOR2(0, -100);
+  e.FrameTime = 0.1;  // 10 pixels a frame
+  Overlays();
+  EXPECT_FLOAT_EQ(font.Y, 10);
+  Overlays();
+  Overlays();
+  ASSERT_NE(e.TextureFonts[0], nullptr);  // its second line is still on the screen
+  for (int i = 0; i < 3; ++i) Overlays();
+  EXPECT_EQ(e.TextureFonts[0], nullptr);
+}
+
 }  // namespace
 }  // namespace korvane::d3d8
