@@ -277,7 +277,8 @@ void avoidOverlap(TEngine& e, int32_t Index) {
       }
     }
     if (placed) return;
-    if (p.y > float(viewport.Height)) {
+    // Below the viewport, or so far off that a step no longer moves it: back to its place.
+    if (p.y > float(viewport.Height) || p.y + 10.0f == p.y) {
       text->SetPosition(asked.x, asked.y);
       return;
     }
@@ -333,6 +334,14 @@ int32_t TEngine::CreateScreenText(const std::string& FontName, const std::string
   text->BitmapWidth = bitmap.Width();
   text->BitmapHeight = bitmap.Height();
   text->SetText(Text, Icon);
+  // A text whose picture could not be made (an empty text has none) would stand for ever
+  // without being drawn: nothing half-made stays in the list.
+  if (text->TextInfo.TextureIndex < 0) {
+    delete text;
+    Sprites[std::size_t(slot)] = nullptr;
+    GiveBackSlot(Sprites, slot);
+    return -1;
+  }
   if (AvoidOverlap) avoidOverlap(*this, slot);
   return slot;
 }

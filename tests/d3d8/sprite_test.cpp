@@ -35,6 +35,10 @@ TEST_F(SpriteTest, CreatorRefusesNoFontOrSizeAndMakesANewTextOnEveryCall) {
   EXPECT_EQ(e.Sprite, nullptr);
   EXPECT_TRUE(e.Sprites.empty());
 
+  // A text without a picture (nothing to draw) leaves no entry.
+  EXPECT_EQ(Text("", 30, 20), -1);
+  EXPECT_TRUE(e.Sprites.empty());
+
   const int32_t a = Text("Check", 30, 20), b = Text("Check", 30, 20);
   EXPECT_EQ(a, 0);
   EXPECT_EQ(b, 1);
