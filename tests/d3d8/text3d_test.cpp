@@ -122,7 +122,7 @@ TEST_F(Text3DTest, CharactersWithoutAPictureAreLeftOutOfTheDraw) {
   TD2DText& noBar = Make3D("AB", 0, 0, "A,B");
   ASSERT_EQ(noBar.Quads.size(), 2u);
   EXPECT_EQ(noBar.Quads[0].Texture, -1);
-  TD2DText& missing = Make3D("AH");  // FH.jpg does not exist
+  TD2DText& missing = Make3D("AQ", 0, 0, "A,Q|FA,NoSuchPicture");
   EXPECT_GE(missing.Quads[0].Texture, 0);
   EXPECT_EQ(missing.Quads[1].Texture, -1);
   d3d9::NullLog().Clear();
