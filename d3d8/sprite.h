@@ -100,7 +100,7 @@ class TD3DSprite {
   D3DXVECTOR2 AnchorOffset{0, 0};
   uint8_t Finished = 0;
   uint8_t Visible = 1;
-  // Not drawn fields
+  // The anchor code, the frame size, the frame time and this build's motion and scale change
   uint8_t Placement = 0;
   int32_t FrameWidth = 0, FrameHeight = 0;
   double TimeStep = 0;
