@@ -85,6 +85,7 @@ class TD3DEnvMirror;
 class TD3DShadowQuad;
 struct TTextInfo;
 class TDXSprite;
+struct TTextIcon;
 
 class TEngine;
 
@@ -263,6 +264,29 @@ class TEngine {
   // load. Option 1 reads the file as one mesh (the only form this program asks for).
   int32_t LoadXFile(const std::string& Name, const D3DXVECTOR3& LoadScale, uint8_t Option,
                     uint8_t Group);
+  // ---- Overlays and the background (sprite.cpp, texture_font.cpp, text3d.cpp, background.cpp)
+  // A new screen text on every call (-1 for an empty font name or a size of 0 or less); the
+  // first one makes the sprite drawer. Duration in seconds, -1 forever; Flag the anchor code;
+  // with AvoidOverlap the text moves down clear of the other screen texts.
+  int32_t CreateScreenText(const std::string& FontName, const std::string& Text, int32_t Size,
+                           vcl::TColor Color, float X, float Y, uint8_t Shadow, int32_t Duration,
+                           uint8_t Flag, int32_t Alpha, int32_t FadeStep, const TTextIcon* Icon,
+                           vcl::TColor ShadowColor, uint8_t AvoidOverlap);
+  // -1, leaving no entry, when the font's picture or device objects cannot be made.
+  int32_t CreateTextureFont(const std::string& FontTexture, const std::string& Text,
+                            const D3DXVECTOR3& Position, uint8_t AutoDelete, int32_t Lifetime,
+                            uint8_t Centred);
+  int32_t CreateText3D(const std::string& Text, const D3DXVECTOR3& Position, float CharWidth,
+                       float CharHeight, uint8_t Flat, uint8_t FaceCamera,
+                       const std::string& CharList, uint8_t FrustumCull, uint8_t Alignment,
+                       int32_t Alpha);
+  // Frees the background; then, for a name whose picture loads, a new one (Stars: vertex
+  // buffers, SizeMode: texel tiling). A picture that does not load leaves none.
+  void CreateBackground(const std::string& TextureName, uint8_t Stars, uint8_t SizeMode,
+                        uint8_t ColorKeyed, vcl::TColor ColorKey);
+  // The game's background picture: none for "", else the picture (no alpha flag) tiled texel
+  // for pixel when Tile is set, stretched otherwise.
+  void SetBackgroundPicture(const std::string& Name, uint8_t Tile);
 
   // ---- Lights (light.cpp): a new light under Name, its list index its device light index.
   int32_t CreateLight(const std::string& Name);

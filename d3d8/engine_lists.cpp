@@ -2,9 +2,13 @@
 // holder, and the two walks of the lost-device protocol.
 #include <cctype>
 
+#include "d3d8/background.h"
 #include "d3d8/engine.h"
 #include "d3d8/light.h"
 #include "d3d8/sound.h"
+#include "d3d8/sprite.h"
+#include "d3d8/text3d.h"
+#include "d3d8/texture_font.h"
 #include "d3d8/textures.h"
 #include "d3d8/xfile.h"
 
@@ -94,6 +98,10 @@ const THolderTable& DefaultHolderOps() {
     FillLightOps(t[HolderLights]);
     FillSoundOps(t[KindSound]);
     FillXFileOps(t[KindXFile]);
+    FillSpriteOps(t[KindSprite], t[HolderSprite]);
+    FillTextureFontOps(t[KindTextureFont]);
+    FillText3DOps(t[KindText3D]);
+    FillBackgroundOps(t[KindBackground]);
     return t;
   }();
   return table;

@@ -30,6 +30,7 @@ std::string Event(const char* what, int kind, int index) {
 // pass); a fake outside the frustum draws only without the frustum test.
 template <uint8_t Kind, class T, std::vector<T*> TEngine::*List>
 void InstallList(TEngine& e) {
+  e.Ops[Kind].Free = nullptr;  // the fakes are the test's own: deleting one only empties its slot
   TFrameOps& ops = e.FrameOps[Kind];
   ops.Render = [](TEngine& en, int32_t i) {
     const Fake& f = FakeOf((en.*List)[std::size_t(i)]);

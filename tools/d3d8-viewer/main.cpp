@@ -12,6 +12,9 @@
 // D switches its drawing: plain, with the cube map "metal1.dds", normal-mapped ("env41n.jpg", lit
 // per vertex from a light source); P steps through the pieces, L moves the light source from
 // one side to the other.
+// Scene "overlays": a background picture (G: stretched, tiled, none), a row of upright 3D letters,
+// a row of digits lying on the ground and a letter turned to the eye; T shows a screen text
+// "Check" that fades after two seconds (each press one more, moved clear of the others).
 #include <malloc.h>
 
 #include <cstdio>
@@ -20,8 +23,11 @@
 #include <cstring>
 #include <string>
 
+#include "d3d8/background.h"
 #include "d3d8/engine.h"
 #include "d3d8/light.h"
+#include "d3d8/sprite.h"
+#include "d3d8/text3d.h"
 #include "d3d8/textures.h"
 #include "d3d8/xfile.h"
 #include "platform/d3dx8/d3dx8math.h"
@@ -213,6 +219,56 @@ void DrawModel(TEngine& engine) {
   device->SetRenderState(d3d8::D3DRS_LIGHTING, 1);
 }
 
+// ---- Scene "overlays"
+
+constexpr char kLabelList[] =
+    "1,2,3,4,5,6,7,8,A,B,C,D,E,F,G,H|F1,F2,F3,F4,F5,F6,F7,F8,FA,FB,FC,FD,FE,FF,FG,FH";
+
+struct OverlayScene {
+  int background = 0;  // 0 stretched, 1 tiled, 2 none
+  int texts = 0;
+} gOverlays;
+
+void ShowBackground(TEngine& engine) {
+  if (gOverlays.background == 2)
+    engine.SetBackgroundPicture("", 0);
+  else
+    engine.SetBackgroundPicture(gOverlays.background == 0 ? "backg1.jpg" : "sky3.jpg",
+                                gOverlays.background == 0 ? 0 : 1);
+}
+
+void ShowCheck(TEngine& engine) {
+  // Yellow in bold with a black shadow, centred at y 30, fading over a second after two.
+  engine.CreateScreenText("DejaVu Sans", "Check", 20, vcl::RGB(255, 220, 60), 400, 30, 1, 2, 1,
+                          255, -255, nullptr, vcl::RGB(0, 0, 0), 1);
+  // A second wording each further press, so the overlap rule has something to move.
+  if (gOverlays.texts++ > 0)
+    engine.CreateScreenText("DejaVu Sans", "Check " + std::to_string(gOverlays.texts), 20,
+                            vcl::RGB(120, 220, 255), 400, 30, 1, 2, 1, 255, -255, nullptr,
+                            vcl::RGB(0, 0, 0), 1);
+}
+
+void BuildOverlays(TEngine& engine) {
+  engine.BackgroundColor = 0xFF101820;
+  ShowBackground(engine);
+  // The camera looks down a little onto the letters.
+  engine.SetCameraEyeRotation({0, 1.8f, 0}, {0.35f, 0, 0});
+  engine.CreateText3D("ABCDEFGH", {-0.42f, 0.72f, 2.9f}, 0.06f, 0.06f, 0, 0, kLabelList, 0, 0, 255);
+  const int32_t digits =
+      engine.CreateText3D("12345678", {-0.42f, 0.62f, 2.5f}, 0.06f, 0.06f, 0, 0, kLabelList, 0, 0, 255);
+  engine.Texts3D[std::size_t(digits)]->SetRotation({1.5707964f, 0, 0});  // on the ground
+  engine.CreateText3D("E", {0.0f, 0.9f, 3.0f}, 0.06f, 0.06f, 0, 1, kLabelList, 0, 0, 255);
+  ShowCheck(engine);
+}
+
+void KeyOverlays(TEngine& engine, unsigned key) {
+  if (key == 'G' || key == 'g') {
+    gOverlays.background = (gOverlays.background + 1) % 3;
+    ShowBackground(engine);
+  }
+  if (key == 'T' || key == 't') ShowCheck(engine);
+}
+
 // The scenes the viewer can build; each later part of the older build adds its own.
 struct SceneEntry {
   const char* name;
@@ -224,6 +280,7 @@ const SceneEntry kScenes[] = {
     {"empty", &BuildEmpty, &KeyEmpty, nullptr},
     {"lit", &BuildLit, &KeyLit, &DrawLit},
     {"model", &BuildModel, &KeyModel, &DrawModel},
+    {"overlays", &BuildOverlays, &KeyOverlays, nullptr},
 };
 
 const SceneEntry* FindScene(const std::string& name) {
@@ -322,14 +379,15 @@ void RenderFrame(TEngine& engine, vcl::TForm& form) {
 const char kUsage[] =
     "usage: d3d8-viewer [--scene NAME] [--shot FILE.png [--frames N]] [--keys LETTERS]\n"
     "Shows a scene through the older build's engine in a window (an X display is needed).\n"
-    "  --scene NAME       empty (the default), lit, model\n"
+    "  --scene NAME       empty (the default), lit, model, overlays\n"
     "  --shot FILE.png    renders N frames at 800 x 600, saves the last one and exits\n"
     "  --frames N         the frames rendered for a shot (1 to 100000, default 60)\n"
     "  --keys LETTERS     presses these keys once before the first frame\n"
     "Keys: arrows, Page Up / A and Page Down / Y move the camera, the wheel too; Shift or the\n"
     "right button with the mouse turns it. B steps the background colour (empty); L switches the\n"
     "light, S plays a sound (lit); D switches plain, cube-map and normal-map drawing, P the\n"
-    "piece, L the light's side (model).\n"
+    "piece, L the light's side (model); G steps the background picture, T shows a fading\n"
+    "screen text (overlays).\n"
     "Exit status: 0 done, 1 no display, no 3D or a picture that cannot be saved, 2 bad\n"
     "arguments.\n";
 
