@@ -4,6 +4,8 @@
 
 #include "d3d8/engine.h"
 #include "d3d8/light.h"
+#include "d3d8/md2_model.h"
+#include "d3d8/md2_object.h"
 #include "d3d8/sound.h"
 #include "d3d8/textures.h"
 
@@ -92,6 +94,8 @@ const THolderTable& DefaultHolderOps() {
     FillTextureOps(t[KindTexture], t[HolderCubicEnvs]);
     FillLightOps(t[HolderLights]);
     FillSoundOps(t[KindSound]);
+    FillMD2FileOps(t[KindMD2File]);
+    FillMD2ObjectOps(t[KindMD2Object]);
     return t;
   }();
   return table;

@@ -7,7 +7,7 @@
 #include <array>
 
 #include "engine/md2_format.h"
-#include "tests/scene/md2_fixture.h"
+#include "tests/engine/md2_bytes.h"
 
 namespace korvane::engine::testing {
 namespace {
