@@ -8,6 +8,8 @@
 // Scene "empty": the cleared panel; B steps the background through a few colours.
 // Scene "lit": a turning cube with a picture made from a bitmap, lit by light 0; L switches the
 // light off and on, S plays a sound from the program's Sound/ folder.
+// Scene "md2": two goblins sharing one MD2 model on a plane (md2_scene.cpp); W walks, F fights,
+// D dies, H highlights the standing one.
 #include <malloc.h>
 
 #include <cstdio>
@@ -22,6 +24,7 @@
 #include "platform/vcl/vcl.h"
 #include "tools/cli/command_line.h"
 #include "tools/cli/shot.h"
+#include "tools/d3d8-viewer/md2_scene.h"
 
 using namespace korvane;
 using d3d8::TEngine;
@@ -123,6 +126,7 @@ struct SceneEntry {
 const SceneEntry kScenes[] = {
     {"empty", &BuildEmpty, &KeyEmpty, nullptr},
     {"lit", &BuildLit, &KeyLit, &DrawLit},
+    {"md2", &viewer::BuildMD2, &viewer::KeyMD2, &viewer::DrawMD2},
 };
 
 const SceneEntry* FindScene(const std::string& name) {
@@ -221,13 +225,13 @@ void RenderFrame(TEngine& engine, vcl::TForm& form) {
 const char kUsage[] =
     "usage: d3d8-viewer [--scene NAME] [--shot FILE.png [--frames N]] [--keys LETTERS]\n"
     "Shows a scene through the older build's engine in a window (an X display is needed).\n"
-    "  --scene NAME       empty (the default), lit\n"
+    "  --scene NAME       empty (the default), lit, md2\n"
     "  --shot FILE.png    renders N frames at 800 x 600, saves the last one and exits\n"
     "  --frames N         the frames rendered for a shot (1 to 100000, default 60)\n"
     "  --keys LETTERS     presses these keys once before the first frame\n"
     "Keys: arrows, Page Up / A and Page Down / Y move the camera, the wheel too; Shift or the\n"
     "right button with the mouse turns it. B steps the background colour (empty); L switches the\n"
-    "light, S plays a sound (lit).\n"
+    "light, S plays a sound (lit); W walks, F fights, D dies, H highlights (md2).\n"
     "Exit status: 0 done, 1 no display, no 3D or a picture that cannot be saved, 2 bad\n"
     "arguments.\n";
 
