@@ -179,8 +179,9 @@ void TQuakeModel::BuildFrameMesh(float Frame) {
   SystemMeshStale_ = true;
   const DWORD faces = DWORD(TriangleCount());
   if (!Mesh) {
-    if (!Engine_.Device || FAILED(d3dx8::D3DXCreateMeshFVF(faces, faces * 3, d3dx8::D3DXMESH_MANAGED,
-                                                           MD2MeshFormat, Engine_.Device, &Mesh))) {
+    if (!Engine_.Device ||
+        FAILED(d3dx8::D3DXCreateMeshFVF(faces, faces * 3, d3dx8::D3DXMESH_MANAGED, MD2MeshFormat,
+                                        Engine_.Device, &Mesh))) {
       Mesh = nullptr;
       return;
     }
@@ -313,7 +314,8 @@ void TQuakeModel::CloneMesh() {
     return;
   }
   release(SystemMesh);
-  if (FAILED(Mesh->CloneMeshFVF(d3dx8::D3DXMESH_SYSTEMMEM, Mesh->GetFVF(), Engine_.Device, &SystemMesh)))
+  if (FAILED(Mesh->CloneMeshFVF(d3dx8::D3DXMESH_SYSTEMMEM, Mesh->GetFVF(), Engine_.Device,
+                                &SystemMesh)))
     SystemMesh = nullptr;
   else
     SystemMeshStale_ = false;
@@ -324,7 +326,8 @@ bool TQuakeModel::CloneCurrentMesh(ID3DXMesh*& M) {
   if (!SystemMesh) return false;
   if (M && copyMesh(SystemMesh, M)) return true;
   release(M);
-  if (FAILED(SystemMesh->CloneMeshFVF(d3dx8::D3DXMESH_MANAGED, Mesh->GetFVF(), Engine_.Device, &M))) {
+  if (FAILED(
+          SystemMesh->CloneMeshFVF(d3dx8::D3DXMESH_MANAGED, Mesh->GetFVF(), Engine_.Device, &M))) {
     M = nullptr;
     return false;
   }

@@ -270,8 +270,9 @@ void TD3DMD2File::ComputeBounds() {
   static constexpr int faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
                                       {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
   for (int f = 0; f < 6; ++f) {
-    BoxTriangles[std::size_t(2 * f)] = {{corner(faces[f][0]), corner(faces[f][1]), corner(faces[f][2])}};
-    BoxTriangles[std::size_t(2 * f + 1)] = {{corner(faces[f][0]), corner(faces[f][2]), corner(faces[f][3])}};
+    const int* q = faces[f];
+    BoxTriangles[std::size_t(2 * f)] = {{corner(q[0]), corner(q[1]), corner(q[2])}};
+    BoxTriangles[std::size_t(2 * f + 1)] = {{corner(q[0]), corner(q[2]), corner(q[3])}};
   }
 }
 

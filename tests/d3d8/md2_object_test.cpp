@@ -100,7 +100,8 @@ TEST_F(MD2ObjectTest, PickingTestsTheBoxFromOutsideAndTheTrianglesFromInside) {
     bool exact, hit;
     float distance;
   } cases[] = {
-      {"outside, over an empty corner: the box", {3.5f, 3.5f, -10}, {3.5f, 3.5f, 10}, false, true, 10},
+      {"outside, over an empty corner: the box", {3.5f, 3.5f, -10}, {3.5f, 3.5f, 10}, false, true,
+       10},
       {"outside, exact: the triangles", {3.5f, 3.5f, -10}, {3.5f, 3.5f, 10}, true, false, -1},
       {"outside, exact, over a plate", {1, 1, -10}, {1, 1, 10}, true, true, 10},
       {"inside, over an empty corner", {3.5f, 3.5f, 2}, {3.5f, 3.5f, 10}, false, false, -1},
@@ -149,8 +150,12 @@ TEST_F(MD2ObjectTest, InstancesOfNoModelOrABrokenModelDrawNothingAndAreNeverHit)
     EXPECT_EQ(o->CurrentFrameMesh(), nullptr);
     float u, v, distance;
     D3DXVECTOR3 local, world;
-    EXPECT_FALSE(o->Intersect({0.5f, 0.5f, -10}, {0.5f, 0.5f, 10}, u, v, distance, local, world, true));
-    EXPECT_FALSE(o->Intersect({0.5f, 0.5f, 1}, {0.5f, 0.5f, 10}, u, v, distance, local, world, false));
+    for (const bool exact : {true, false}) {
+      EXPECT_FALSE(
+          o->Intersect({0.5f, 0.5f, -10}, {0.5f, 0.5f, 10}, u, v, distance, local, world, exact));
+      EXPECT_FALSE(
+          o->Intersect({0.5f, 0.5f, 1}, {0.5f, 0.5f, 10}, u, v, distance, local, world, exact));
+    }
   }
   // A skin outside the texture list draws untextured.
   WriteData("plates.md2", MD2Bytes(TwoPlates()));
@@ -223,7 +228,8 @@ TEST_F(MD2ObjectTest, WalkingInstancesSharingAModelAllocateNoMeshAfterTheFirstFr
     mesh->UnlockVertexBuffer();
     return x;
   };
-  EXPECT_NE(firstX(e.MD2Objects[0]->CurrentFrameMesh()), firstX(e.MD2Objects[7]->CurrentFrameMesh()));
+  EXPECT_NE(firstX(e.MD2Objects[0]->CurrentFrameMesh()),
+            firstX(e.MD2Objects[7]->CurrentFrameMesh()));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 // Scene "lit": a turning cube with a picture made from a bitmap, lit by light 0; L switches the
 // light off and on, S plays a sound from the program's Sound/ folder.
 // Scene "md2": two goblins sharing one MD2 model on a plane (md2_scene.cpp); W walks, F fights,
-// D dies, H highlights the standing one.
+// D dies, H highlights the walker.
 #include <malloc.h>
 
 #include <cstdio>

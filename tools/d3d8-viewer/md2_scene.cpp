@@ -69,7 +69,8 @@ void BuildMD2(d3d8::TEngine& engine) {
   vcl::TBitmap grass(32, 32);
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) {
-      grass.Canvas()->Brush()->SetColor((x + y) % 2 ? vcl::RGB(86, 120, 70) : vcl::RGB(70, 100, 58));
+      const vcl::TColor c = (x + y) % 2 ? vcl::RGB(86, 120, 70) : vcl::RGB(70, 100, 58);
+      grass.Canvas()->Brush()->SetColor(c);
       grass.Canvas()->FillRect(vcl::TRect(x * 8, y * 8, x * 8 + 8, y * 8 + 8));
     }
   vcl::TBitmap* picture = &grass;
@@ -79,8 +80,7 @@ void BuildMD2(d3d8::TEngine& engine) {
 
 void KeyMD2(d3d8::TEngine& engine, unsigned key) {
   d3d8::TD3DMD2File* w = Instance(engine, gScene.walker);
-  d3d8::TD3DMD2File* s = Instance(engine, gScene.stander);
-  if (!w || !s) return;
+  if (!w) return;
   switch (key) {
     case 'W': case 'w':
       gScene.walking = true;
@@ -105,7 +105,7 @@ void KeyMD2(d3d8::TEngine& engine, unsigned key) {
       w->SetAnimation(d3d8::MD2ForwardHold, kDeathStart, kDeathEnd);
       w->SetSpeed(8);
       break;
-    case 'H': case 'h': s->SetHighlight(!s->Highlight); break;
+    case 'H': case 'h': w->SetHighlight(!w->Highlight); break;
     default: break;
   }
 }
@@ -129,8 +129,10 @@ void DrawMD2(d3d8::TEngine& engine) {
   };
   const float h = 3.0f;
   const GroundVertex ground[4] = {
-      {kCentreX - h, 0, kCentreZ - h, 0, 1, 0, 0, 6}, {kCentreX - h, 0, kCentreZ + h, 0, 1, 0, 0, 0},
-      {kCentreX + h, 0, kCentreZ - h, 0, 1, 0, 6, 6}, {kCentreX + h, 0, kCentreZ + h, 0, 1, 0, 6, 0}};
+      {kCentreX - h, 0, kCentreZ - h, 0, 1, 0, 0, 6},
+      {kCentreX - h, 0, kCentreZ + h, 0, 1, 0, 0, 0},
+      {kCentreX + h, 0, kCentreZ - h, 0, 1, 0, 6, 6},
+      {kCentreX + h, 0, kCentreZ + h, 0, 1, 0, 6, 0}};
   d3d8::D3DXMATRIX identity;
   d3dx8::D3DXMatrixIdentity(&identity);
   device->SetTransform(d3d8::D3DTS_WORLD, &identity);
