@@ -287,6 +287,13 @@ class TEngine {
   // The game's background picture: none for "", else the picture (no alpha flag) tiled texel
   // for pixel when Tile is set, stretched otherwise.
   void SetBackgroundPicture(const std::string& Name, uint8_t Tile);
+  // ---- MD2 models and instances (md2_model.cpp, md2_object.cpp). CreateMD2File: the model
+  // found by name (case ignored), else a new slot whose model is loaded (one that does not load
+  // stays, empty) with interpolation on. CreateMD2Object: an instance of that model with the skin
+  // (LoadTexture, no alpha, no key), placed and turned; -1 when there is no model slot.
+  int32_t CreateMD2File(const std::string& Name);
+  int32_t CreateMD2Object(const std::string& ModelName, const std::string& SkinName,
+                          const D3DXVECTOR3& Position, const D3DXVECTOR3& Rotation, float Scale);
 
   // ---- Lights (light.cpp): a new light under Name, its list index its device light index.
   int32_t CreateLight(const std::string& Name);

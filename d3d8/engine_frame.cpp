@@ -5,6 +5,7 @@
 #include "d3d8/sprite.h"
 #include "d3d8/text3d.h"
 #include "d3d8/texture_font.h"
+#include "d3d8/md2_object.h"
 
 namespace korvane::d3d8 {
 
@@ -18,6 +19,7 @@ const TFrameTable& DefaultFrameOps() {
     FillTextureFontFrameOps(t[KindTextureFont]);
     FillText3DFrameOps(t[KindText3D]);
     FillBackgroundFrameOps(t[KindBackground]);
+    FillMD2ObjectFrameOps(t[KindMD2Object]);
     return t;
   }();
   return table;

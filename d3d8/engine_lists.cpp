@@ -5,6 +5,8 @@
 #include "d3d8/background.h"
 #include "d3d8/engine.h"
 #include "d3d8/light.h"
+#include "d3d8/md2_model.h"
+#include "d3d8/md2_object.h"
 #include "d3d8/sound.h"
 #include "d3d8/sprite.h"
 #include "d3d8/text3d.h"
@@ -102,6 +104,8 @@ const THolderTable& DefaultHolderOps() {
     FillTextureFontOps(t[KindTextureFont]);
     FillText3DOps(t[KindText3D]);
     FillBackgroundOps(t[KindBackground]);
+    FillMD2FileOps(t[KindMD2File]);
+    FillMD2ObjectOps(t[KindMD2Object]);
     return t;
   }();
   return table;

@@ -3,9 +3,8 @@
 // blend of two frames. Any number of animated instances (scene/md2_object.h) share one model;
 // each asks it to build the mesh of its own time and to draw it.
 //
-// MD2 files are outside input: every offset and count of the header is checked against the
-// bytes before use, and a file beyond the loader's limits is refused whole (the model stays
-// empty and one line goes to the engine log).
+// MD2 files are outside input, read by the reader both builds share (engine/md2_format.h): a
+// file it refuses leaves the model empty and one line goes to the engine log.
 #pragma once
 
 #include "engine/current_build.h"
@@ -16,50 +15,12 @@
 #include <vector>
 
 #include "engine/geometry.h"
+#include "engine/md2_format.h"
 #include "engine/resources.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/d3dx9mesh.h"
 
 namespace korvane::engine {
-
-// Limits of the loader; a file beyond them is refused.
-constexpr int32_t MD2MaxFrames = 512;
-constexpr int32_t MD2MaxVertices = 2048;
-constexpr int32_t MD2MaxIndices = 65000;  // 3 × triangle count
-constexpr int32_t MD2MaxCommands = 100001;  // commands, and vertices of one command
-constexpr int32_t MD2HeaderSize = 68;
-constexpr uint32_t MD2Ident = 0x32504449;  // "IDP2"
-
-struct TMD2Header {
-  int32_t Ident = 0, Version = 0, SkinWidth = 0, SkinHeight = 0, FrameSize = 0, NumSkins = 0,
-          NumVertices = 0, NumTexCoords = 0, NumTriangles = 0, NumGLCommands = 0, NumFrames = 0,
-          OffsetSkins = 0, OffsetTexCoords = 0, OffsetTriangles = 0, OffsetFrames = 0,
-          OffsetGLCommands = 0, OffsetEnd = 0;
-};
-static_assert(sizeof(TMD2Header) == MD2HeaderSize);
-
-struct TMD2Vertex {
-  float X = 0, Y = 0, Z = 0;  // decoded position
-  uint8_t LightNormal = 0;    // kept, not used
-};
-
-struct TMD2Frame {
-  float Scale[3] = {};  // already multiplied by the model's ScaleFactor
-  float Translate[3] = {};
-  char Name[16] = {};
-  std::vector<TMD2Vertex> Vertices;
-};
-
-struct TGLVertex {
-  float S = 0, T = 0;
-  int32_t VertexIndex = 0;
-};
-
-// Count > 0 a triangle strip, < 0 a fan, 0 the end marker (no vertices).
-struct TGLCommand {
-  int32_t Count = 0;
-  std::vector<TGLVertex> Vertices;
-};
 
 // The vertex of the drawn mesh: position, normal, one texture coordinate (FVF 0x112).
 struct TModelVertex {

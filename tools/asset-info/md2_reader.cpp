@@ -1,8 +1,8 @@
-// MD2 models: read whole by the engine's own parser, which refuses a file beyond its limits.
+// MD2 models: read whole by the reader both builds share, which refuses a file beyond its limits.
 #include <fstream>
 #include <iterator>
 
-#include "scene/md2_model.h"
+#include "engine/md2_format.h"
 #include "tools/asset-info/asset_info.h"
 
 namespace korvane::tools {
@@ -19,9 +19,10 @@ AssetReport DescribeMD2(d3d9::IDirect3DDevice9*, const std::string& path) {
   if (!in) return {false, "error: cannot open the file"};
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                         std::istreambuf_iterator<char>());
-  engine::TQuakeModel model;
+  engine::TMD2Data model;
   std::string error;
-  if (!model.ParseMD2(bytes.data(), bytes.size(), error)) return {false, "error: " + error};
+  if (!engine::ReadMD2(bytes.data(), bytes.size(), 1.0f, model, error))
+    return {false, "error: " + error};
   const engine::TMD2Header& h = model.Header;
   return {true, "md2 " + std::to_string(h.NumFrames) + " frames, " + std::to_string(h.NumVertices) +
                     " vertices, " + std::to_string(h.NumTriangles) + " triangles, " +

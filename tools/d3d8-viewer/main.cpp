@@ -15,6 +15,8 @@
 // Scene "overlays": a background picture (G: stretched, tiled, none), a row of upright 3D letters,
 // a row of digits lying on the ground and a letter turned to the eye; T shows a screen text
 // "Check" that fades after two seconds (each press one more, moved clear of the others).
+// Scene "md2": two goblins sharing one MD2 model on a plane (md2_scene.cpp); W walks, F fights,
+// D dies, H highlights the walker.
 #include <malloc.h>
 
 #include <cstdio>
@@ -35,6 +37,7 @@
 #include "platform/vcl/vcl.h"
 #include "tools/cli/command_line.h"
 #include "tools/cli/shot.h"
+#include "tools/d3d8-viewer/md2_scene.h"
 
 using namespace korvane;
 using d3d8::TEngine;
@@ -281,6 +284,7 @@ const SceneEntry kScenes[] = {
     {"lit", &BuildLit, &KeyLit, &DrawLit},
     {"model", &BuildModel, &KeyModel, &DrawModel},
     {"overlays", &BuildOverlays, &KeyOverlays, nullptr},
+    {"md2", &viewer::BuildMD2, &viewer::KeyMD2, &viewer::DrawMD2},
 };
 
 const SceneEntry* FindScene(const std::string& name) {
@@ -380,14 +384,13 @@ const char kUsage[] =
     "usage: d3d8-viewer [--scene NAME] [--shot FILE.png [--frames N]] [--keys LETTERS]\n"
     "Shows a scene through the older build's engine in a window (an X display is needed).\n"
     "  --scene NAME       empty (the default), lit, model, overlays\n"
+    "  --scene NAME       empty (the default), lit, md2\n"
     "  --shot FILE.png    renders N frames at 800 x 600, saves the last one and exits\n"
     "  --frames N         the frames rendered for a shot (1 to 100000, default 60)\n"
     "  --keys LETTERS     presses these keys once before the first frame\n"
     "Keys: arrows, Page Up / A and Page Down / Y move the camera, the wheel too; Shift or the\n"
     "right button with the mouse turns it. B steps the background colour (empty); L switches the\n"
-    "light, S plays a sound (lit); D switches plain, cube-map and normal-map drawing, P the\n"
-    "piece, L the light's side (model); G steps the background picture, T shows a fading\n"
-    "screen text (overlays).\n"
+    "  --scene NAME       empty (the default), lit, model, overlays, md2\n"
     "Exit status: 0 done, 1 no display, no 3D or a picture that cannot be saved, 2 bad\n"
     "arguments.\n";
 
