@@ -1,13 +1,21 @@
 // The older build's frame: timing, the lost-device test, Present of the previous frame, the
 // mirror pass, the scene passes with or without stencil shadows, overlays and the camera step.
 #include "d3d8/engine.h"
+#include "d3d8/env_mirror.h"
+#include "d3d8/terrain.h"
 
 namespace korvane::d3d8 {
 
 static_assert(std::tuple_size_v<TFrameTable> == HolderCount);
 
 const TFrameTable& DefaultFrameOps() {
-  static const TFrameTable table{};
+  // Each class of this build fills its rows here when it arrives.
+  static const TFrameTable table = [] {
+    TFrameTable t{};
+    FillTerrainFrameOps(t[KindTerrain]);
+    FillMirrorFrameOps(t[HolderMirror]);
+    return t;
+  }();
   return table;
 }
 

@@ -3,8 +3,10 @@
 #include <cctype>
 
 #include "d3d8/engine.h"
+#include "d3d8/env_mirror.h"
 #include "d3d8/light.h"
 #include "d3d8/sound.h"
+#include "d3d8/terrain.h"
 #include "d3d8/textures.h"
 
 namespace korvane::d3d8 {
@@ -92,6 +94,8 @@ const THolderTable& DefaultHolderOps() {
     FillTextureOps(t[KindTexture], t[HolderCubicEnvs]);
     FillLightOps(t[HolderLights]);
     FillSoundOps(t[KindSound]);
+    FillTerrainOps(t[KindTerrain]);
+    FillMirrorOps(t[HolderMirror]);
     return t;
   }();
   return table;

@@ -35,12 +35,6 @@ double clampedAcos(double c) { return std::acos(std::clamp(c, -1.0, 1.0)); }
 
 }  // namespace
 
-int16_t MirrorTargetSize(uint32_t MaxTextureWidth, uint32_t MaxTextureHeight) {
-  for (int16_t size : {int16_t(2048), int16_t(1024), int16_t(512), int16_t(256)})
-    if (MaxTextureWidth >= uint32_t(size) && MaxTextureHeight >= uint32_t(size)) return size;
-  return 0;
-}
-
 TD3DEnvMirror::TD3DEnvMirror(const D3DVECTOR& A, const D3DVECTOR& B, const D3DVECTOR& C,
                              const D3DVECTOR& D, const std::string& /*ObjectName*/) {
   const D3DXVECTOR3 corners[4] = {A, B, C, D};
