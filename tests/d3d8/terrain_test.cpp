@@ -4,11 +4,13 @@
 #include "d3d8/terrain.h"
 
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 
 #include "platform/settings/paths.h"
 #include "platform/vcl/graphics.h"
+#include "platform/vcl/sysutils.h"
 #include "tests/d3d8/engine_fixture.h"
 
 namespace korvane::d3d8 {
@@ -341,6 +343,15 @@ TEST_F(OlderTerrainTest, CreateTerrainSlotsAndTheHeightmapVariable) {
   EXPECT_EQ(map, nullptr);
   EXPECT_EQ(e.Terrains.size(), 3u);
   EXPECT_TRUE(FAILED(LastResult));
+}
+
+// A heightmap file that is no bitmap fails its load before any terrain is made, with the
+// picture error the table scene reports.
+TEST_F(OlderTerrainTest, HeightmapThatIsNoBitmapFailsItsLoad) {
+  const std::string path = (home_ / "height.bmp").string();
+  std::ofstream(path, std::ios::binary) << "BM this is no picture";
+  vcl::TBitmap bitmap;
+  EXPECT_THROW(bitmap.LoadFromFile(path), vcl::EInvalidGraphic);
 }
 
 TEST_F(OlderTerrainTest, RayCastAndPickingReportTheBoardCell) {

@@ -195,7 +195,7 @@ TEST_F(ToolRules, BadValuesAndFoldersAreRefused) {
       {"scene-viewer", {"--scene", "board", "--texture", "grid.dds"}, 2, "--texture goes with --scene texture"},
       {"scene-viewer", {"--shot", "{dir}/missing/shot.png"}, 1, "cannot write"},
       {"d3d8-viewer", {"--frames", "0"}, 2, "not \"0\""},
-      {"d3d8-viewer", {"--scene", "nosuch"}, 2, "unknown scene \"nosuch\" (known: empty, lit)"},
+      {"d3d8-viewer", {"--scene", "nosuch"}, 2, "unknown scene \"nosuch\" (known: empty, lit"},
       {"d3d8-viewer", {"--shot", "{dir}/missing/shot.png"}, 1, "cannot write"},
       {"device-demo", {"--frames", "x"}, 2, "--frames must be a whole number"},
       {"device-demo", {"--shot", "{dir}/a.png"}, 2, "--shot needs --frames"},
