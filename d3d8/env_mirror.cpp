@@ -51,17 +51,6 @@ D3DXMATRIX Identity() {
   return m;
 }
 
-// The rotation about y by a, then about x by b.
-D3DXMATRIX Turn(double a, double b) {
-  D3DXMATRIX y, x, both;
-  d3dx8::D3DXMatrixRotationY(&y, float(a));
-  d3dx8::D3DXMatrixRotationX(&x, float(b));
-  d3dx8::D3DXMatrixMultiply(&both, &y, &x);
-  return both;
-}
-
-double ClampedAcos(double c) { return std::acos(std::clamp(c, -1.0, 1.0)); }
-
 }  // namespace
 
 TD3DEnvMirror::TD3DEnvMirror(TEngine& AEngine, const D3DXVECTOR3& A, const D3DXVECTOR3& B,
@@ -98,14 +87,10 @@ TD3DEnvMirror::TD3DEnvMirror(TEngine& AEngine, const D3DXVECTOR3& A, const D3DXV
   for (int i = 0; i < 4; ++i)
     MakeVertexNormalTexV(corners[i], Normal, Vertices[i], tu[i], tv[i]);
 
-  // The frame in which the reflected projection's window is measured: x and y across the mirror
-  // as the reflected view sees them. The turn about y is measured from the x axis: measured from
-  // z, it turned the window a quarter against the view (the picture came out shifted and
-  // stretched on the surface).
-  const double turnY = ClampedAcos(EdgeU.x), turnX = ClampedAcos(EdgeV.y);
-  Orientation = Turn(turnY, turnX);
-  if (Normal.x * Orientation._13 + Normal.y * Orientation._23 + Normal.z * Orientation._33 < 0)
-    Orientation = Turn(-turnY, turnX);
+  // The frame in which the reflected projection's window is measured. Its turn about y is taken
+  // from the x axis: from the z axis it laid the window a quarter turn against the reflected
+  // view, and the picture came out shifted and stretched on the surface.
+  Orientation = engine::MirrorOrientation(EdgeU, EdgeV, Normal);
   D3DXMATRIX rows;
   for (int i = 0; i < 4; ++i) {
     rows.m[i][0] = corners[i].x;
