@@ -264,13 +264,20 @@ float TD3DTerrain::GetHeight(float X, float Z) const {
   if (!Inside(X, Z) || ColumnCount < 1 || RowCount < 1 || WorldWidth == 0 || WorldDepth == 0)
     return 0;
   const double nx = ColumnCount, nz = RowCount;
-  const int32_t column =
+  int32_t column =
       RoundEven((double(X - Origin.x) - WorldWidth / (2 * nx)) / WorldWidth * nx);
-  const int32_t row =
+  int32_t row =
       (RowCount - 1) - RoundEven((double(Z - Origin.z) - WorldDepth / (2 * nz)) / WorldDepth * nz);
   if (column < 0 || row < 0) return 0;
   // Beyond the grid there is no cell to read.
   if (!InGrid(TPos{column, row})) return 0;
+  // On the box's far x edge or near z edge the rounding can name the last column or row 0, which
+  // hold no quad: their zero record would answer with the first quad's plane, far away. The
+  // quad's own cell beside it answers.
+  if (Cells[std::size_t(column)][std::size_t(row)].VertexCount == 0) {
+    if (column == ColumnCount - 1 && column > 0) --column;
+    if (row == 0 && RowCount > 1) ++row;
+  }
   std::size_t f = std::size_t(Cells[std::size_t(column)][std::size_t(row)].FirstIndex);
   if (f + 6 > Indices.size()) return 0;
   const auto corner = [&](std::size_t k) { return PositionOf(VertexList[Indices[k]]); };

@@ -132,6 +132,13 @@ TEST_F(OlderTerrainTest, HeightFollowsEachTriangleOfASlopedCellAndStopsAtTheBox)
     EXPECT_FALSE(t->TryGetHeight(h, x, z));
     EXPECT_EQ(h, -7) << "left alone";
   }
+  // On the far edge of a grid whose rounding names the last column, the slope beside it answers.
+  auto step = std::make_unique<TD3DTerrain>(e, D3DXVECTOR3(0, 0, 0));
+  const auto map = Heightmap({{0, 0, 100}, {0, 0, 100}, {0, 0, 100}});
+  ASSERT_TRUE(step->Build(*map, -1, 1, 1, 0.01f, 1, 1, 1, 1));
+  EXPECT_NEAR(step->GetHeight(2.0f, 1.0f), 1.0f, 1e-5f);
+  EXPECT_NEAR(step->GetHeight(1.5f, 0.0f), 0.5f, 1e-5f);
+  EXPECT_NEAR(step->GetHeight(0.5f, 1.0f), 0.0f, 1e-5f);
   // The shared normals: the slope's last triangle wins its corners.
   EXPECT_NEAR(t->VertexList[3].Normal.y, 1 / std::sqrt(3.0f), 1e-5f);  // vertex (1, 1)
 }
