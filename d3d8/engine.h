@@ -298,6 +298,21 @@ class TEngine {
   // ---- Lights (light.cpp): a new light under Name, its list index its device light index.
   int32_t CreateLight(const std::string& Name);
 
+  // ---- Terrain (terrain.cpp): a terrain at Position built from Heightmap, its index in
+  // Terrains, or -1 (null Heightmap: at once, nothing freed). Otherwise the heightmap is freed and
+  // the caller's variable cleared in every case, and a terrain that fails leaves no entry behind;
+  // failing buffers raise std::runtime_error after that clean-up.
+  int32_t CreateTerrain(vcl::TBitmap*& Heightmap, const std::string& TextureName,
+                        const D3DXVECTOR3& Position, float HeightScale, float ScaleX, float ScaleZ,
+                        int32_t StepX, int32_t StepZ, float TexRepeatU, float TexRepeatV);
+
+  // ---- Mirror (env_mirror.cpp): frees the mirror there is and makes a new one through the
+  // corners (and the model ModelName, when not empty); true when the engine then has a mirror.
+  // A construction that fails (no large enough target, a model that does not load, a device
+  // object that cannot be made) leaves no mirror and answers false.
+  bool CreateMirror(const D3DXVECTOR3& A, const D3DXVECTOR3& B, const D3DXVECTOR3& C,
+                    const D3DXVECTOR3& D, const std::string& ModelName);
+
   // ---- Sound and music (sound.cpp). CreateSound: only with a sound device and an existing file
   // in "Sound/"; the sound found by its exact name, else a new one; a Volume other than 0 is set.
   int32_t CreateSound(const std::string& Name, int32_t Volume);

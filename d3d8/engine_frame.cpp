@@ -6,13 +6,15 @@
 #include "d3d8/text3d.h"
 #include "d3d8/texture_font.h"
 #include "d3d8/md2_object.h"
+#include "d3d8/env_mirror.h"
+#include "d3d8/terrain.h"
 
 namespace korvane::d3d8 {
 
 static_assert(std::tuple_size_v<TFrameTable> == HolderCount);
 
 const TFrameTable& DefaultFrameOps() {
-  // Each class of this build fills its row here when it arrives.
+  // Each class of this build fills its rows here when it arrives.
   static const TFrameTable table = [] {
     TFrameTable t{};
     FillSpriteFrameOps(t[KindSprite]);
@@ -20,6 +22,8 @@ const TFrameTable& DefaultFrameOps() {
     FillText3DFrameOps(t[KindText3D]);
     FillBackgroundFrameOps(t[KindBackground]);
     FillMD2ObjectFrameOps(t[KindMD2Object]);
+    FillTerrainFrameOps(t[KindTerrain]);
+    FillMirrorFrameOps(t[HolderMirror]);
     return t;
   }();
   return table;

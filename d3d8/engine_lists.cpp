@@ -4,6 +4,7 @@
 
 #include "d3d8/background.h"
 #include "d3d8/engine.h"
+#include "d3d8/env_mirror.h"
 #include "d3d8/light.h"
 #include "d3d8/md2_model.h"
 #include "d3d8/md2_object.h"
@@ -11,6 +12,7 @@
 #include "d3d8/sprite.h"
 #include "d3d8/text3d.h"
 #include "d3d8/texture_font.h"
+#include "d3d8/terrain.h"
 #include "d3d8/textures.h"
 #include "d3d8/xfile.h"
 
@@ -106,6 +108,8 @@ const THolderTable& DefaultHolderOps() {
     FillBackgroundOps(t[KindBackground]);
     FillMD2FileOps(t[KindMD2File]);
     FillMD2ObjectOps(t[KindMD2Object]);
+    FillTerrainOps(t[KindTerrain]);
+    FillMirrorOps(t[HolderMirror]);
     return t;
   }();
   return table;

@@ -31,15 +31,7 @@ D3DXVECTOR3 normalised(const D3DXVECTOR3& v) {
   return n;
 }
 
-double clampedAcos(double c) { return std::acos(std::clamp(c, -1.0, 1.0)); }
-
 }  // namespace
-
-int16_t MirrorTargetSize(uint32_t MaxTextureWidth, uint32_t MaxTextureHeight) {
-  for (int16_t size : {int16_t(2048), int16_t(1024), int16_t(512), int16_t(256)})
-    if (MaxTextureWidth >= uint32_t(size) && MaxTextureHeight >= uint32_t(size)) return size;
-  return 0;
-}
 
 TD3DEnvMirror::TD3DEnvMirror(const D3DVECTOR& A, const D3DVECTOR& B, const D3DVECTOR& C,
                              const D3DVECTOR& D, const std::string& /*ObjectName*/) {
@@ -67,16 +59,7 @@ TD3DEnvMirror::TD3DEnvMirror(const D3DVECTOR& A, const D3DVECTOR& B, const D3DVE
   std::copy(std::begin(indices), std::end(indices), QuadIndices);
 
   // The frame in which the projection window is measured: x along EdgeX, y along EdgeY.
-  const double ay = clampedAcos(double(EdgeX.x));
-  const double ax = clampedAcos(double(EdgeY.y));
-  D3DXMATRIX rotY, rotX;
-  D3DXMatrixRotationY(&rotY, float(ay));
-  D3DXMatrixRotationX(&rotX, float(ax));
-  D3DXMatrixMultiply(&Orientation, &rotY, &rotX);
-  if (Normal.x * Orientation._13 + Normal.y * Orientation._23 + Normal.z * Orientation._33 < 0) {
-    D3DXMatrixRotationY(&rotY, float(-ay));
-    D3DXMatrixMultiply(&Orientation, &rotY, &rotX);
-  }
+  Orientation = MirrorOrientation(EdgeX, EdgeY, Normal);
 
   D3DXMATRIX rows;
   for (int i = 0; i < 4; ++i) {

@@ -11,6 +11,7 @@
 
 #include "engine/frustum.h"
 #include "engine/geometry.h"
+#include "engine/mirror_rules.h"
 #include "platform/d3d9/d3d9.h"
 
 namespace korvane::engine {
@@ -80,8 +81,5 @@ class TD3DEnvMirror {
   bool makeTarget();
   void makeGeometry();
 };
-
-// The largest square target (2048, 1024, 512 or 256) both maximum sizes allow; 0 when none.
-int16_t MirrorTargetSize(uint32_t MaxTextureWidth, uint32_t MaxTextureHeight);
 
 }  // namespace korvane::engine

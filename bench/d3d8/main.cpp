@@ -4,29 +4,34 @@
 // the camera step (goal 1 ms on 8 cores). Case "pieces": the 32 pieces of the generated set
 // (Data/bauer0.x ... koenig0.x, as .x models drawn from the scene callback) under marble with one
 // light, no shadows (goal 4 ms on 8 cores); "pieces-normalmapped": the same with the normal map
-// "env41n.jpg" lit per vertex, the light vectors written again for every draw. Printed, never
-// asserted.
-// the camera step (goal 1 ms on 8 cores). Case "md2": 32 goblins sharing one model, 16 walking
-// and 16 standing, as the game's pawns do; "md2-shadow-mesh" the same with each instance's frame
-// mesh made every frame as the shadow pass asks for it (the volumes themselves are not drawn
-// yet). Both print the share of the frame spent refilling the shared model's mesh for each
-// instance. Printed, never asserted.
+// "env41n.jpg" lit per vertex, the light vectors written again for every draw. Case "md2": 32
+// goblins sharing one model, 16 walking and 16 standing, as the game's pawns do;
+// "md2-shadow-mesh" the same with each instance's frame mesh made every frame as the shadow
+// pass asks for it (the volumes themselves are not drawn yet); both print the share of the
+// frame spent refilling the shared model's mesh for each instance. Cases "board", "mirror" and
+// "mirror1024": the game's board terrain (height.bmp, black and white squares) from the game's
+// start view without the board mirror, with it at the target size the device's caps choose
+// (2048 on llvmpipe), and with a 1024 target. Printed, never asserted.
 #include <malloc.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 #include "bench/bench_window.h"
 #include "d3d8/engine.h"
+#include "d3d8/env_mirror.h"
 #include "d3d8/light.h"
-#include "d3d8/textures.h"
-#include "d3d8/xfile.h"
 #include "d3d8/md2_model.h"
 #include "d3d8/md2_object.h"
+#include "d3d8/terrain.h"
+#include "d3d8/textures.h"
+#include "d3d8/xfile.h"
 #include "platform/d3d8/bridge.h"
 #include "platform/d3d9/d3d9.h"
+#include "platform/settings/paths.h"
 #include "platform/vcl/vcl.h"
 #include "tools/cli/command_line.h"
 
@@ -188,11 +193,49 @@ void DrawPieces(uint8_t mirrorPass) {
   device->SetRenderState(d3d8::D3DRS_LIGHTING, 1);
 }
 
+// The game's board with its chequer, seen from the game's start view; false when height.bmp
+// cannot be read.
+bool BuildBoard(d3d8::TEngine& engine) {
+  auto* heightmap = new vcl::TBitmap;
+  try {
+    heightmap->LoadFromFile(settings::ProgramDir() + "/height.bmp");
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "d3d8-bench: height.bmp: %s\n", error.what());
+    delete heightmap;
+    return false;
+  }
+  const int32_t index = engine.CreateTerrain(heightmap, "", {-3.025f, -0.12f, -0.048f}, 0.00001f,
+                                             0.2f, 0.2f, 3, 3, 1, 1);
+  if (index < 0) return false;
+  d3d8::TD3DTerrain& board = *engine.Terrains[std::size_t(index)];
+  const int32_t dark = engine.LoadTexture("black.jpg", 0, -1);
+  const int32_t light = engine.LoadTexture("white.jpg", 0, -1);
+  for (int32_t column = 0; column < board.ColumnCount; ++column)
+    for (int32_t row = 0; row < board.RowCount; ++row)
+      board.SetCellInfo({column, row}, (column + row) % 2 ? light : dark, 0);
+  engine.SetCameraEyeRotation({-0.22f, 11.65f, -14.298f}, {0.62f, -0.03f, 0});
+  return true;
+}
+
+// The game's board mirror with a target of Size (0: the size the caps choose).
+bool MakeMirror(d3d8::TEngine& engine, int16_t size) {
+  if (!engine.CreateMirror({-3.216f, -0.11f, 4.91f}, {1.983f, -0.11f, 4.91f},
+                           {1.983f, -0.113f, -0.28f}, {-3.216f, -0.113f, -0.28f}, ""))
+    return false;
+  engine.Mirror->SetSrcBlend(d3d8::D3DBLEND_INVDESTCOLOR);
+  engine.Mirror->SetDestBlend(d3d8::D3DBLEND_DESTALPHA);
+  if (size == 0) return true;
+  engine.Mirror->InvalidateDeviceObjects();
+  engine.Mirror->TargetSize[0] = engine.Mirror->TargetSize[1] = size;
+  return engine.Mirror->RestoreDeviceObjects() == 0;
+}
+
 const char kUsage[] =
     "usage: d3d8-bench\n"
     "Prints the older build's ms per frame at 800 x 600 (an X display is needed), one line per\n"
     "case: d3d8-bench case=NAME ms_per_frame=M. Cases: empty, pieces, pieces-normalmapped,\n"
-    "md2 (needs Data/goblin.md2), md2-shadow-mesh.\n"
+    "md2 (needs Data/goblin.md2), md2-shadow-mesh, board, mirror (the target the caps choose,\n"
+    "its size printed), mirror1024.\n"
     "Exit status: 0 done, 1 no display or no 3D, 2 bad arguments.\n";
 
 }  // namespace
@@ -228,6 +271,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "d3d8-bench: the generated pieces are missing (Data/bauer0.x ...)\n");
   }
   d3d8::TheEngine->BeforeRender = nullptr;
+  if (BuildBoard(*d3d8::TheEngine)) {
+    RunCase("board", *d3d8::TheEngine);
+    if (MakeMirror(*d3d8::TheEngine, 0)) {
+      std::printf("d3d8-bench mirror target=%d\n", int(d3d8::TheEngine->Mirror->TargetSize[0]));
+      RunCase("mirror", *d3d8::TheEngine);
+    }
+    if (MakeMirror(*d3d8::TheEngine, 1024)) RunCase("mirror1024", *d3d8::TheEngine);
+    // The goblins' cases time the creatures alone.
+    d3d8::TheEngine->FreeMirror();
+    d3d8::TheEngine->DeleteObject(d3d8::KindTerrain, 0);
+  }
   std::printf("\n");
   if (BuildGoblins(*d3d8::TheEngine)) {
     RunMD2Case("md2", *d3d8::TheEngine, false);

@@ -17,6 +17,10 @@
 // "Check" that fades after two seconds (each press one more, moved clear of the others).
 // Scene "md2": two goblins sharing one MD2 model on a plane (md2_scene.cpp); W walks, F fights,
 // D dies, H highlights the walker.
+// Scene "board": the game's board terrain from height.bmp with black and white squares, seen
+// from the game's start view, with a red block and a small yellow one at its right front foot
+// standing on it. A left click marks the square under the mouse (blue), C clears the marks, E marks e4;
+// M switches the board mirror off and on (on at the start).
 #include <malloc.h>
 
 #include <cstdio>
@@ -27,13 +31,16 @@
 
 #include "d3d8/background.h"
 #include "d3d8/engine.h"
+#include "d3d8/env_mirror.h"
 #include "d3d8/light.h"
 #include "d3d8/sprite.h"
 #include "d3d8/text3d.h"
+#include "d3d8/terrain.h"
 #include "d3d8/textures.h"
 #include "d3d8/xfile.h"
 #include "platform/d3dx8/d3dx8math.h"
 #include "platform/d3d8/bridge.h"
+#include "platform/settings/paths.h"
 #include "platform/vcl/vcl.h"
 #include "tools/cli/command_line.h"
 #include "tools/cli/shot.h"
@@ -272,12 +279,128 @@ void KeyOverlays(TEngine& engine, unsigned key) {
   if (key == 'T' || key == 't') ShowCheck(engine);
 }
 
+// ---- Scene "board"
+
+struct BoardScene {
+  int32_t terrain = -1;
+  bool mirror = true;
+} gBoard;
+
+// The game's board mirror, a little above the squares, with the top lamp's blend factors.
+void MakeBoardMirror(TEngine& engine) {
+  if (!engine.CreateMirror({-3.216f, -0.11f, 4.91f}, {1.983f, -0.11f, 4.91f},
+                           {1.983f, -0.113f, -0.28f}, {-3.216f, -0.113f, -0.28f}, "")) {
+    std::fprintf(stderr, "d3d8-viewer: this effect is not supported by the graphics card\n");
+    return;
+  }
+  engine.Mirror->SetSrcBlend(d3d8::D3DBLEND_INVDESTCOLOR);
+  engine.Mirror->SetDestBlend(d3d8::D3DBLEND_DESTALPHA);
+}
+
+void PickCell(engine::TCollisionInfo& hit) {
+  if (!TheEngine || hit.Kind != d3d8::KindTerrain || gBoard.terrain < 0) return;
+  d3d8::TD3DTerrain& board = *TheEngine->Terrains[std::size_t(gBoard.terrain)];
+  board.ClearMarks();
+  board.MarkCell(hit.Cell);
+}
+
+void BuildBoard(TEngine& engine) {
+  engine.BackgroundColor = 0xFF283848;
+  auto* heightmap = new vcl::TBitmap;
+  try {
+    heightmap->LoadFromFile(settings::ProgramDir() + "/height.bmp");
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "d3d8-viewer: height.bmp: %s\n", error.what());
+    delete heightmap;
+    return;
+  }
+  gBoard.terrain = engine.CreateTerrain(heightmap, "", {-3.025f, -0.12f, -0.048f}, 0.00001f, 0.2f,
+                                        0.2f, 3, 3, 1, 1);
+  if (gBoard.terrain < 0) return;
+  d3d8::TD3DTerrain& board = *engine.Terrains[std::size_t(gBoard.terrain)];
+  const int32_t dark = engine.LoadTexture("black.jpg", 0, -1);
+  const int32_t light = engine.LoadTexture("white.jpg", 0, -1);
+  for (int32_t column = 0; column < board.ColumnCount; ++column)
+    for (int32_t row = 0; row < board.RowCount; ++row)
+      board.SetCellInfo(engine::TPos{column, row}, (column + row) % 2 ? light : dark,
+                        int8_t((column + row) % 2));
+  const int32_t lamp = engine.CreateLight("viewer lamp");
+  d3d8::TD3DLight& top = *engine.Lights[std::size_t(lamp)];
+  top.SetDirection({0.3f, -1, 0.4f});
+  top.SetDiffuse({1, 1, 1, 1});
+  top.SetAmbient({0.3f, 0.3f, 0.3f, 1});
+  top.SetSpecular({0, 0, 0, 0});
+  top.Enable(true);
+  top.Apply();
+  MakeBoardMirror(engine);
+  engine.OnPick = &PickCell;
+  engine.SetCameraEyeRotation({-0.22f, 11.65f, -14.298f}, {0.62f, -0.03f, 0});
+}
+
+void KeyBoard(TEngine& engine, unsigned key) {
+  d3d8::TD3DTerrain* board =
+      gBoard.terrain >= 0 ? engine.Terrains[std::size_t(gBoard.terrain)] : nullptr;
+  if ((key == 'C' || key == 'c') && board) board->ClearMarks();
+  if ((key == 'E' || key == 'e') && board) board->MarkCell(engine::TPos{4, 5});
+  if (key == 'M' || key == 'm') {
+    gBoard.mirror = !gBoard.mirror;
+    if (gBoard.mirror)
+      MakeBoardMirror(engine);
+    else
+      engine.FreeMirror();
+  }
+}
+
+// An axis-aligned box from Min to Max with one colour, lit.
+void DrawBox(d3d8::IDirect3DDevice8* device, const d3d8::D3DXVECTOR3& min,
+             const d3d8::D3DXVECTOR3& max, float r, float g, float b) {
+  CubeVertex vertices[36];
+  int n = 0;
+  const float faces[6][9] = {{0, 0, -1, 1, 0, 0, 0, 1, 0}, {0, 0, 1, -1, 0, 0, 0, 1, 0},
+                             {1, 0, 0, 0, 0, 1, 0, 1, 0},  {-1, 0, 0, 0, 0, -1, 0, 1, 0},
+                             {0, 1, 0, 1, 0, 0, 0, 0, 1},  {0, -1, 0, 1, 0, 0, 0, 0, -1}};
+  const d3d8::D3DXVECTOR3 centre = (min + max) * 0.5f, half = (max - min) * 0.5f;
+  for (const auto& f : faces) {
+    const float corners[6][2] = {{-1, -1}, {-1, 1}, {1, 1}, {-1, -1}, {1, 1}, {1, -1}};
+    for (const auto& c : corners) {
+      CubeVertex& v = vertices[n++];
+      v.x = centre.x + half.x * (f[0] + c[0] * f[3] + c[1] * f[6]);
+      v.y = centre.y + half.y * (f[1] + c[0] * f[4] + c[1] * f[7]);
+      v.z = centre.z + half.z * (f[2] + c[0] * f[5] + c[1] * f[8]);
+      v.nx = f[0], v.ny = f[1], v.nz = f[2];
+      v.u = v.v = 0;
+    }
+  }
+  d3d8::D3DMATERIAL8 material{};
+  material.Diffuse = material.Ambient = {r, g, b, 1};
+  device->SetMaterial(&material);
+  device->DrawPrimitiveUP(d3d8::D3DPT_TRIANGLELIST, 12, vertices, sizeof(CubeVertex));
+}
+
+// A red block on the board and a small yellow one at its right front foot: the reflection shows
+// whether the mirror shifts or turns the picture.
+void DrawBoard(TEngine& engine) {
+  d3d8::IDirect3DDevice8* device = engine.Device;
+  d3d8::D3DXMATRIX world;
+  d3dx8::D3DXMatrixIdentity(&world);
+  device->SetTransform(d3d8::D3DTS_WORLD, &world);
+  device->SetRenderState(d3d8::D3DRS_LIGHTING, 1);
+  device->SetRenderState(d3d8::D3DRS_CULLMODE, d3d8::D3DCULL_NONE);
+  device->SetRenderState(d3d8::D3DRS_ZENABLE, 1);
+  device->SetRenderState(d3d8::D3DRS_ALPHABLENDENABLE, 0);
+  device->SetTexture(0, nullptr);
+  device->SetVertexShader(d3d8::D3DFVF_XYZ | d3d8::D3DFVF_NORMAL | d3d8::D3DFVF_TEX1);
+  DrawBox(device, {-2.4f, -0.12f, 2.6f}, {-1.4f, 0.88f, 3.4f}, 0.9f, 0.1f, 0.1f);
+  DrawBox(device, {-1.4f, -0.12f, 2.6f}, {-1.0f, 0.28f, 3.0f}, 0.95f, 0.85f, 0.1f);
+}
+
 // The scenes the viewer can build; each later part of the older build adds its own.
 struct SceneEntry {
   const char* name;
   void (*build)(TEngine& engine);
   void (*key)(TEngine& engine, unsigned key);
   void (*draw)(TEngine& engine);  // between BeginScene and EndScene; may be null
+  bool inMirror = false;          // draw also in the mirror's reflected pass
 };
 const SceneEntry kScenes[] = {
     {"empty", &BuildEmpty, &KeyEmpty, nullptr},
@@ -285,6 +408,7 @@ const SceneEntry kScenes[] = {
     {"model", &BuildModel, &KeyModel, &DrawModel},
     {"overlays", &BuildOverlays, &KeyOverlays, nullptr},
     {"md2", &viewer::BuildMD2, &viewer::KeyMD2, &viewer::DrawMD2},
+    {"board", &BuildBoard, &KeyBoard, &DrawBoard, true},
 };
 
 const SceneEntry* FindScene(const std::string& name) {
@@ -350,7 +474,10 @@ class ViewerForm : public vcl::TForm {
       engine::MouseState.Y = y;
     };
     panel_->OnMouseDown = [](vcl::TObject*, vcl::TMouseButton button, vcl::TShiftState, int x,
-                             int y) { SetButton(button, true, x, y); };
+                             int y) {
+      SetButton(button, true, x, y);
+      if (button == vcl::mbLeft && TheEngine) TheEngine->PickAtMouse();
+    };
     panel_->OnMouseUp = [](vcl::TObject*, vcl::TMouseButton button, vcl::TShiftState, int x,
                            int y) { SetButton(button, false, x, y); };
     OnClose = [](vcl::TObject*, vcl::TCloseAction&) { vcl::Application->Terminate(); };
@@ -364,7 +491,8 @@ class ViewerForm : public vcl::TForm {
 
 // The scene's own drawing, inside the frame's scene (not in the mirror pass).
 void DrawScene(uint8_t mirrorPass) {
-  if (mirrorPass == 0 && TheEngine && gScene && gScene->draw) gScene->draw(*TheEngine);
+  if (TheEngine && gScene && gScene->draw && (mirrorPass == 0 || gScene->inMirror))
+    gScene->draw(*TheEngine);
 }
 
 // One frame of the engine, with the frame rate in the title.
@@ -383,14 +511,16 @@ void RenderFrame(TEngine& engine, vcl::TForm& form) {
 const char kUsage[] =
     "usage: d3d8-viewer [--scene NAME] [--shot FILE.png [--frames N]] [--keys LETTERS]\n"
     "Shows a scene through the older build's engine in a window (an X display is needed).\n"
-    "  --scene NAME       empty (the default), lit, model, overlays\n"
-    "  --scene NAME       empty (the default), lit, md2\n"
+    "  --scene NAME       empty (the default), lit, model, overlays, md2, board\n"
     "  --shot FILE.png    renders N frames at 800 x 600, saves the last one and exits\n"
     "  --frames N         the frames rendered for a shot (1 to 100000, default 60)\n"
     "  --keys LETTERS     presses these keys once before the first frame\n"
     "Keys: arrows, Page Up / A and Page Down / Y move the camera, the wheel too; Shift or the\n"
     "right button with the mouse turns it. B steps the background colour (empty); L switches the\n"
-    "  --scene NAME       empty (the default), lit, model, overlays, md2\n"
+    "light, S plays a sound (lit); D switches plain, cube-map and normal-map drawing, P the\n"
+    "piece, L the light's side (model); G steps the background picture, T shows a fading\n"
+    "screen text (overlays); W walks, F fights, D dies, H highlights (md2); a click marks a\n"
+    "square, C clears the marks, E marks e4, M switches the mirror (board).\n"
     "Exit status: 0 done, 1 no display, no 3D or a picture that cannot be saved, 2 bad\n"
     "arguments.\n";
 
