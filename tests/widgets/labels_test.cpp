@@ -176,6 +176,9 @@ TEST_F(LabelFixture, TwinkleAlternatesOnPoolTicks) {
   l->SetTwinkleInVisible(50);  // one
   l->SetTwinkle(true);
   ASSERT_NE(l->TwinkleTimer(), nullptr);
+  // The test's own ticks alone drive the twinkle: a real tick during a slow repaint would
+  // toggle it once more.
+  vcl::KillTimer(w::SknAppInstance->TimerPool()->Window(), 1);
   Settle();
   const vcl::TRect r = l->BoundsRect();
   EXPECT_GT(Changed(r), 0);
