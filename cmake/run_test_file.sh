@@ -45,7 +45,8 @@ for case in "${list[@]}"; do
 done
 echo
 if [ ${#failed[@]} -eq 0 ]; then
-  echo "== every case passed alone: the failure comes from running them in one process"
+  echo "== every case passed alone: the failure comes from running them in one process, or it"
+  echo "   does not come back every time"
 else
   echo "== ${#failed[@]} of ${#list[@]} cases failed alone:"
   printf '  %s\n' "${failed[@]}"
