@@ -14,7 +14,9 @@ if [ "${SANITIZE:-0}" = 1 ]; then
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   # LeakSanitizer's own tracer now and then crashes at the exit of a program that drew with
   # OpenGL ("Tracer caught signal 11"), after every test in it passed: a failed case runs once more.
-  set -- --repeat until-pass:2 "$@"
+  # A file's entry whose output passes ctest's cap (300 KiB) loses its middle, not its end, where
+  # the list of the cases that failed stands.
+  set -- --repeat until-pass:2 --test-output-truncation middle "$@"
 else
   dir=${KORVANE_BUILD_DIR:-build}
   scripts/build.sh "$dir"

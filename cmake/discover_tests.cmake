@@ -6,10 +6,12 @@
 #   CTEST_FILE  the list to write
 #   GTEST_SCRIPT  CMake's GoogleTestAddTests.cmake
 #   WORKING_DIRECTORY, TIMEOUT   as for gtest_discover_tests
+#   RUNNER      when given, one entry per file instead, <prefix>_<file>, that runs the file's
+#               cases in one process through this script (cmake/run_test_file.sh)
 # The names, the filter each case runs with and its properties come from CMake's own GoogleTest
 # discovery, called once per file with that file's cases as the filter.
 function(korvane_discover_tests)
-  cmake_parse_arguments("" "" "PROGRAM;CTEST_FILE;GTEST_SCRIPT;WORKING_DIRECTORY;TIMEOUT" "UNITS" ${ARGN})
+  cmake_parse_arguments("" "" "PROGRAM;CTEST_FILE;GTEST_SCRIPT;WORKING_DIRECTORY;TIMEOUT;RUNNER" "UNITS" ${ARGN})
   set(PROGRAM "${_PROGRAM}")
   set(UNITS "${_UNITS}")
   set(CTEST_FILE "${_CTEST_FILE}")
@@ -65,6 +67,14 @@ function(korvane_discover_tests)
       continue()  # a file without cases
     endif()
     list(JOIN filter_${base} ":" filter)
+    if(_RUNNER)
+      # The runner limits the run itself (a whole file, then each case alone after a failure).
+      string(APPEND parts
+        "add_test([==[${name}]==] [==[${_RUNNER}]==] [==[${PROGRAM}]==] [==[${filter}]==])\n"
+        "set_tests_properties([==[${name}]==] PROPERTIES "
+        "WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==] TIMEOUT 3600)\n")
+      continue()
+    endif()
     set(part "${CTEST_FILE}.${name}")
     set(flush_tests_MODE WRITE)
     gtest_discover_tests_impl(

@@ -138,12 +138,28 @@ function(korvane_tests_own_flags)
   endforeach()
 endfunction()
 
+# The sanitizer build gives ctest one entry per test file, not per case: a process of a test
+# program costs about 0.6 CPU-s there before its first case (the dynamic loader, the sanitizer
+# allocator, LeakSanitizer's scan at exit), as much as an average case. The file's cases run in
+# one process; when one fails, they run once more each in a process of its own and the report
+# names every failing case (cmake/run_test_file.sh). KORVANE_TESTS_PER_CASE=ON keeps one entry
+# per case there too.
+option(KORVANE_TESTS_PER_CASE "One ctest entry per test case in the sanitizer build too" OFF)
+set(KORVANE_TESTS_BY_FILE OFF)
+if(KORVANE_SANITIZE AND NOT KORVANE_TESTS_PER_CASE)
+  set(KORVANE_TESTS_BY_FILE ON)
+endif()
+
 # Registers the cases of a test program made by korvane_tests with ctest, listed when ctest starts
 # (like gtest_discover_tests' PRE_TEST) by cmake/discover_tests.cmake.
 function(korvane_discover_tests program units)
   set(base "${CMAKE_CURRENT_BINARY_DIR}/${program}")
   set(tests_file "${base}_tests.cmake")
   set(exe "$<TARGET_FILE:${program}>")
+  set(runner)
+  if(KORVANE_TESTS_BY_FILE)
+    set(runner " RUNNER [==[${PROJECT_SOURCE_DIR}/cmake/run_test_file.sh]==]")
+  endif()
   string(CONCAT content
     "if(EXISTS \"${exe}\")\n"
     "  if(NOT EXISTS \"${tests_file}\" OR\n"
@@ -153,7 +169,7 @@ function(korvane_discover_tests program units)
     "    korvane_discover_tests(PROGRAM [==[${exe}]==] CTEST_FILE [==[${tests_file}]==]\n"
     "      GTEST_SCRIPT [==[${_GOOGLETEST_DISCOVER_TESTS_SCRIPT}]==]\n"
     "      WORKING_DIRECTORY [==[${CMAKE_BINARY_DIR}/bin]==] TIMEOUT 30\n"
-    "      UNITS [==[${units}]==])\n"
+    "      UNITS [==[${units}]==]${runner})\n"
     "  endif()\n"
     "  include(\"${tests_file}\")\n"
     "else()\n"

@@ -20,6 +20,14 @@ namespace {
 
 constexpr const char* NoDeviceLine = "No sound device: the program runs without sound.";
 
+// OpenAL's log level is the sound layer's to set, before OpenAL's first call: a level from the
+// environment goes before any case runs. (Removed in a case, it would undo the layer's own
+// setting when an earlier case of the same process had already opened the output.)
+const bool kOwnLogLevel = [] {
+  ::unsetenv("ALSOFT_LOGLEVEL");
+  return true;
+}();
+
 std::vector<std::string>& Logged() {
   static std::vector<std::string> lines;
   return lines;
@@ -98,7 +106,6 @@ TEST_F(SoundLogTest, NoDeviceIsOneLineInTheLogOrElseOnStandardError) {
 // terminal hears nothing. (OpenAL reads these settings at its first call in the process.)
 TEST_F(SoundLogTest, OpeningTheDeviceThroughAlsaPrintsNothing) {
   ::setenv("ALSOFT_DRIVERS", "alsa", 1);
-  ::unsetenv("ALSOFT_LOGLEVEL");
   LogToList();
   StderrCapture err;
   SetOutputKind(OutputKind::Device);
