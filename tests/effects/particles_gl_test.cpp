@@ -116,13 +116,19 @@ TEST_F(ParticlesOnScreen, SmokeRisesAndABeamStandsUpright) {
   beam.Value1 = 3;     // length
   beam.Value2 = 0.4f;  // width
   ASSERT_GE(Engine().CreateParticleEffect(D3DVECTOR{1.2f, 0, 0}, 22, 0, &beam, -1), 0);
-  const std::vector<DWORD> pixels = Run(90);
+  std::vector<DWORD> pixels = Run(80);
+  // The beam's particles shimmer and are placed anew as they age: over the last ten frames its
+  // brightest low and high points, so one frame with a gap at a probe decides nothing.
+  int low = 0, high = 0;
+  for (int frame = 0; frame < 10; ++frame) {
+    pixels = Run(1);
+    low = std::max(low, Brightness(BrightestNear(pixels, D3DXVECTOR3(1.2f, 0.6f, 0), 6)));
+    high = std::max(high, Brightness(BrightestNear(pixels, D3DXVECTOR3(1.2f, 2.4f, 0), 6)));
+  }
   Save(pixels, "effects_particles_smoke_beam.png");
   // Smoke above its emitter (drifting right and up), the beam from bottom to top of its column,
   // brighter low than high.
   EXPECT_GT(Brightness(BrightestNear(pixels, D3DXVECTOR3(-0.8f, 0.6f, 0.2f), 14)), Brightness(kBackground) + 60);
-  const int low = Brightness(BrightestNear(pixels, D3DXVECTOR3(1.2f, 0.6f, 0), 6));
-  const int high = Brightness(BrightestNear(pixels, D3DXVECTOR3(1.2f, 2.4f, 0), 6));
   EXPECT_GT(low, Brightness(kBackground) + 90);
   EXPECT_GT(high, Brightness(kBackground) + 15);
   EXPECT_GT(low, high);
