@@ -6,6 +6,8 @@
 #include "d3d8/text3d.h"
 #include "d3d8/texture_font.h"
 #include "d3d8/md2_object.h"
+#include "d3d8/image.h"
+#include "d3d8/image_array.h"
 
 namespace korvane::d3d8 {
 
@@ -20,6 +22,8 @@ const TFrameTable& DefaultFrameOps() {
     FillText3DFrameOps(t[KindText3D]);
     FillBackgroundFrameOps(t[KindBackground]);
     FillMD2ObjectFrameOps(t[KindMD2Object]);
+    FillImageFrameOps(t[KindImage]);
+    FillImageArrayFrameOps(t[KindImageArray]);
     return t;
   }();
   return table;

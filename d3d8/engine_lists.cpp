@@ -13,6 +13,8 @@
 #include "d3d8/texture_font.h"
 #include "d3d8/textures.h"
 #include "d3d8/xfile.h"
+#include "d3d8/image.h"
+#include "d3d8/image_array.h"
 
 namespace korvane::d3d8 {
 
@@ -106,6 +108,8 @@ const THolderTable& DefaultHolderOps() {
     FillBackgroundOps(t[KindBackground]);
     FillMD2FileOps(t[KindMD2File]);
     FillMD2ObjectOps(t[KindMD2Object]);
+    FillImageOps(t[KindImage]);
+    FillImageArrayOps(t[KindImageArray]);
     return t;
   }();
   return table;
