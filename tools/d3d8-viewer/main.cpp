@@ -17,6 +17,8 @@
 // "Check" that fades after two seconds (each press one more, moved clear of the others).
 // Scene "md2": two goblins sharing one MD2 model on a plane (md2_scene.cpp); W walks, F fights,
 // D dies, H highlights the walker.
+// Scene "graveyard": the board inside four fence walls of back-to-back images and swaying grass
+// fields (graveyard_scene.cpp); I looks from inside the fence, O from outside.
 #include <malloc.h>
 
 #include <cstdio>
@@ -37,6 +39,7 @@
 #include "platform/vcl/vcl.h"
 #include "tools/cli/command_line.h"
 #include "tools/cli/shot.h"
+#include "tools/d3d8-viewer/graveyard_scene.h"
 #include "tools/d3d8-viewer/md2_scene.h"
 
 using namespace korvane;
@@ -285,6 +288,7 @@ const SceneEntry kScenes[] = {
     {"model", &BuildModel, &KeyModel, &DrawModel},
     {"overlays", &BuildOverlays, &KeyOverlays, nullptr},
     {"md2", &viewer::BuildMD2, &viewer::KeyMD2, &viewer::DrawMD2},
+    {"graveyard", &viewer::BuildGraveyard, &viewer::KeyGraveyard, &viewer::DrawGraveyard},
 };
 
 const SceneEntry* FindScene(const std::string& name) {
@@ -390,7 +394,7 @@ const char kUsage[] =
     "  --keys LETTERS     presses these keys once before the first frame\n"
     "Keys: arrows, Page Up / A and Page Down / Y move the camera, the wheel too; Shift or the\n"
     "right button with the mouse turns it. B steps the background colour (empty); L switches the\n"
-    "  --scene NAME       empty (the default), lit, model, overlays, md2\n"
+    "  --scene NAME       empty (the default), lit, model, overlays, md2, graveyard\n"
     "Exit status: 0 done, 1 no display, no 3D or a picture that cannot be saved, 2 bad\n"
     "arguments.\n";
 
