@@ -5,6 +5,7 @@
 
 #include "d3d8/image_array.h"
 #include "platform/d3d8/bridge.h"
+#include "platform/settings/paths.h"
 #include "tests/d3d8/overlay_fixture.h"
 
 namespace korvane::d3d8 {
@@ -153,6 +154,9 @@ TEST_F(ImageArrayTest, FlagBitZeroTakesTheFirstTerrainsHeightWhereThereIsOne) {
 
 TEST_F(ImageArrayTest, AMissingPictureDrawsNothingAndALoadedOneDrawsEveryItem) {
   TEngine& e = *Make();
+  // Only the user's folder: the generated pictures beside the program stay out of sight.
+  const std::string programDir = settings::ProgramDir();
+  settings::SetProgramDir((home_ / "program").string());
   const int32_t none = e.CreateImageArray({0, 0, 0}, {1, 0, 1}, 2, 2, 1, 1, 0);
   EXPECT_EQ(e.ImageArrays[std::size_t(none)]->Texture, -1);
   InScene([&] { e.RenderScene(0); });
@@ -163,6 +167,7 @@ TEST_F(ImageArrayTest, AMissingPictureDrawsNothingAndALoadedOneDrawsEveryItem) {
   EXPECT_EQ(d3d9::NullLog().Count("DrawPrimitiveUP"), 8u);
   EXPECT_EQ(e.ImageArrays[std::size_t(trees)]->LastResult, D3D_OK);
   EXPECT_TRUE(e.DeleteObject(KindImageArray, none));
+  settings::SetProgramDir(programDir);
 }
 
 TEST_F(ImageArrayTest, AResetDeletesTheStateBlocksAndRecordsThemAgain) {
