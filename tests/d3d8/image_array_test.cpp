@@ -3,6 +3,7 @@
 // blocks across a reset.
 #include <cmath>
 
+#include "d3d8/animation.h"
 #include "d3d8/image_array.h"
 #include "platform/d3d8/bridge.h"
 #include "platform/settings/paths.h"
@@ -181,6 +182,26 @@ TEST_F(ImageArrayTest, AResetDeletesTheStateBlocksAndRecordsThemAgain) {
     e.RestoreDeviceObjects();
     EXPECT_EQ(LiveStateBlockTokens(e.Device), before + 2);
   }
+}
+
+}  // namespace
+}  // namespace korvane::d3d8
+
+namespace korvane::d3d8 {
+namespace {
+
+TEST_F(ImageArrayTest, PicturesUnderTexturesD3d8AreFoundFirst) {
+  TEngine& e = *Make();
+  WritePicture("pgrass1.jpg", 16, 16);
+  WritePicture("d3d8/pgrass1.jpg", 8, 4);
+  WritePicture("zaun.bmp", 16, 16);
+  int32_t w = 0, h = 0;
+  EXPECT_TRUE(TextureLevelSize(e, Field(0, 1, 1)->Texture, w, h));
+  EXPECT_EQ(w, 8);
+  EXPECT_EQ(h, 4);
+  // A name with no picture of this build's own falls back to the shared one.
+  EXPECT_TRUE(TextureLevelSize(e, e.LoadTexture("zaun.bmp", 1, 0), w, h));
+  EXPECT_EQ(w, 16);
 }
 
 }  // namespace
