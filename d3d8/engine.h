@@ -287,6 +287,19 @@ class TEngine {
   // The game's background picture: none for "", else the picture (no alpha flag) tiled texel
   // for pixel when Tile is set, stretched otherwise.
   void SetBackgroundPicture(const std::string& Name, uint8_t Tile);
+  // ---- Images and image arrays (image.cpp, image_array.cpp). CreateAnimatedImage: a
+  // TD3DBillboard when Billboard is set, else a TD3DImage, of half sizes HalfWidth x HalfHeight,
+  // tiled TileU x TileV, with one animation per record (its picture through LoadTexture with the
+  // record's colour-key flag and key; a picture that does not load leaves an animation that
+  // draws nothing); -1 for an empty list. CreateImageArray: a field of Kind (0-5 grass, 6-10
+  // trees, any other plain) between the corners, CountX x CountZ points, the kind's item size
+  // times Scale; Flags bit 0 takes each point's height from the first terrain.
+  int32_t CreateAnimatedImage(const D3DXVECTOR3& Position, const D3DXVECTOR3& Rotation,
+                              const engine::TArrAnimInfo& Animations, float HalfWidth,
+                              float HalfHeight, uint8_t Flag, uint8_t Billboard, uint8_t Lit,
+                              uint8_t Mirror, int16_t TileU, int16_t TileV);
+  int32_t CreateImageArray(const D3DXVECTOR3& First, const D3DXVECTOR3& Second, int32_t CountX,
+                           int32_t CountZ, uint8_t Kind, float Scale, uint8_t Flags);
   // ---- MD2 models and instances (md2_model.cpp, md2_object.cpp). CreateMD2File: the model
   // found by name (case ignored), else a new slot whose model is loaded (one that does not load
   // stays, empty) with interpolation on. CreateMD2Object: an instance of that model with the skin

@@ -8,6 +8,8 @@
 #include "d3d8/md2_object.h"
 #include "d3d8/env_mirror.h"
 #include "d3d8/terrain.h"
+#include "d3d8/image.h"
+#include "d3d8/image_array.h"
 
 namespace korvane::d3d8 {
 
@@ -24,6 +26,8 @@ const TFrameTable& DefaultFrameOps() {
     FillMD2ObjectFrameOps(t[KindMD2Object]);
     FillTerrainFrameOps(t[KindTerrain]);
     FillMirrorFrameOps(t[HolderMirror]);
+    FillImageFrameOps(t[KindImage]);
+    FillImageArrayFrameOps(t[KindImageArray]);
     return t;
   }();
   return table;

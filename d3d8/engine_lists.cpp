@@ -15,6 +15,8 @@
 #include "d3d8/terrain.h"
 #include "d3d8/textures.h"
 #include "d3d8/xfile.h"
+#include "d3d8/image.h"
+#include "d3d8/image_array.h"
 
 namespace korvane::d3d8 {
 
@@ -110,6 +112,8 @@ const THolderTable& DefaultHolderOps() {
     FillMD2ObjectOps(t[KindMD2Object]);
     FillTerrainOps(t[KindTerrain]);
     FillMirrorOps(t[HolderMirror]);
+    FillImageOps(t[KindImage]);
+    FillImageArrayOps(t[KindImageArray]);
     return t;
   }();
   return table;

@@ -36,7 +36,8 @@ std::string resourceName(const std::string& name) {
   return dot == std::string::npos ? file : file.substr(0, dot);
 }
 
-// "Textures/" + name in the user's folder, then beside the program; "" when neither exists. A name
+// "Textures/d3d8/" + name, then "Textures/" + name, in the user's folder, then beside the program;
+// "" when none exists. A name
 // that climbs out of the folder ("..") or starts at the root finds nothing.
 std::string texturesFile(const std::string& name) {
   if (name.empty() || name.front() == '/' || name.front() == '\\') return {};
@@ -45,8 +46,16 @@ std::string texturesFile(const std::string& name) {
     if (c == '\\') c = '/';
   for (const auto& part : std::filesystem::path(path))
     if (part == "..") return {};
-  std::string found = settings::FindFileNoCase(settings::UserDataDir(), "Textures/" + path);
-  if (found.empty()) found = settings::FindFileNoCase(settings::ProgramDir(), "Textures/" + path);
+  // Pictures this build needs painted otherwise than the current build (plants on black for the
+  // adding blend) lie under "Textures/d3d8/" and are tried first in each folder.
+  std::string found;
+  for (const std::string& dir : {settings::UserDataDir(), settings::ProgramDir()}) {
+    for (const char* folder : {"Textures/d3d8/", "Textures/"}) {
+      found = settings::FindFileNoCase(dir, folder + path);
+      if (!found.empty()) break;
+    }
+    if (!found.empty()) break;
+  }
   std::error_code ec;
   return !found.empty() && std::filesystem::is_regular_file(found, ec) ? found : std::string();
 }

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "effects/image.h"
+#include "effects/image_rules.h"
 #include "engine/assets.h"
 #include "engine/engine.h"
 #include "engine/object_lists.h"
@@ -120,13 +121,9 @@ TImageArray::~TImageArray() {
 
 // ---- Layouts
 
-float TImageArray::StepX() const {
-  return CountX > 1 ? (AreaMax.x - AreaMin.x) / float(CountX - 1) : 0.0f;
-}
+float TImageArray::StepX() const { return ImageGridStep(AreaMin.x, AreaMax.x, CountX); }
 
-float TImageArray::StepZ() const {
-  return CountZ > 1 ? (AreaMax.z - AreaMin.z) / float(CountZ - 1) : 0.0f;
-}
+float TImageArray::StepZ() const { return ImageGridStep(AreaMin.z, AreaMax.z, CountZ); }
 
 TImageItem TImageArray::MakeItem(const D3DXVECTOR3& P) const {
   TImageItem item;

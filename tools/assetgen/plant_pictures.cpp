@@ -155,38 +155,65 @@ void WriteOnWhite(const std::filesystem::path& root, const std::string& name, Pi
   WriteJPEG(root, "Textures/" + name, p, 92);
 }
 
+// The older build adds its plant pictures to the scene with black as their colour key: the same
+// plants on black under Textures/d3d8/, which that build looks in first. A pixel painted over the
+// white ground with cover a is laid over black instead.
+void WriteOnBlack(const std::filesystem::path& root, const std::string& name, Picture p) {
+  for (Color& c : p.pixels) {
+    const float ground = 1 - c.a;
+    c = Color{std::max(0.0f, c.r - ground), std::max(0.0f, c.g - ground),
+              std::max(0.0f, c.b - ground), 1};
+  }
+  WriteJPEG(root, "Textures/d3d8/" + name, p, 92);
+}
+
+// The plant pictures of both builds' names, each written by `write`.
+void WriteKinds(const std::filesystem::path& root,
+                void (*write)(const std::filesystem::path&, const std::string&, Picture)) {
+  const Color grassDark{0.3f, 0.55f, 0.18f}, grassLight{0.55f, 0.8f, 0.3f};
+  // Kinds 1 to 6: grass, short grass, a leafy plant (with alpha), thin blades, flowers, reeds.
+  write(root, "pgrass1.jpg", Tuft(128, 128, 26, grassDark, grassLight, 0.3f, 0.95f, 11));
+  write(root, "pgrass2.jpg",
+        Tuft(128, 128, 34, {0.45f, 0.6f, 0.2f}, {0.7f, 0.78f, 0.35f}, 0.4f, 0.8f, 12));
+  if (write == &WriteOnWhite) {
+    // The TGA's alpha is all or nothing and the texels around the plant keep a leaf colour (see
+    // LeafyPlant): the multiplying blend brightens the scene under a texel that is only partly
+    // covered, which would ring every leaf with a light seam.
+    Picture plant = LeafyPlant(64, 128, {0.3f, 0.62f, 0.25f}, 13);
+    for (Color& c : plant.pixels) {
+      c.a = c.a < 0.5f ? 0.0f : 1.0f;
+    }
+    WriteTGA(root, "Textures/plant0.tga", plant, true);
+  }
+  write(root, "pgrass4.jpg", Tuft(64, 128, 9, grassDark, grassLight, 0.15f, 0.98f, 14));
+  write(root, "pgrass5.jpg", Flowers(64, 128, 15));
+  write(root, "plant1.jpg",
+        Tuft(64, 256, 12, {0.35f, 0.5f, 0.2f}, {0.6f, 0.7f, 0.35f}, 0.12f, 0.98f, 16));
+  // Kinds 7 to 11: a round leafy tree, a fir, a birch, a poplar and an autumn tree.
+  const Color bark{0.4f, 0.28f, 0.16f};
+  write(root, "tree1.jpg",
+        Tree(128, 256, {bark, {0.12f, 0.35f, 0.1f}, {0.45f, 0.72f, 0.3f}, 0.05f, 0.72f, 0.9f, 0.08f, false}, 21));
+  write(root, "tree2.jpg",
+        Tree(128, 256, {bark, {0.06f, 0.25f, 0.12f}, {0.25f, 0.5f, 0.3f}, 0.05f, 0.9f, 0.85f, 0.07f, true}, 22));
+  write(root, "tree3.jpg",
+        Tree(128, 256, {{0.85f, 0.85f, 0.8f}, {0.3f, 0.5f, 0.15f}, {0.65f, 0.82f, 0.4f}, 0.06f, 0.65f, 0.75f, 0.05f, false}, 23));
+  write(root, "tree4.jpg",
+        Tree(128, 256, {bark, {0.15f, 0.38f, 0.12f}, {0.4f, 0.65f, 0.25f}, 0.05f, 0.85f, 0.45f, 0.06f, false}, 24));
+  write(root, "tree5.jpg",
+        Tree(128, 256, {bark, {0.6f, 0.25f, 0.08f}, {0.95f, 0.65f, 0.2f}, 0.05f, 0.7f, 0.9f, 0.08f, false}, 25));
+}
+
 }  // namespace
 
 void WritePlantPictures(const std::filesystem::path& root) {
-  const Color grassDark{0.3f, 0.55f, 0.18f}, grassLight{0.55f, 0.8f, 0.3f};
-  // Kinds 1 to 6: grass, short grass, a leafy plant (with alpha), thin blades, flowers, reeds.
-  WriteOnWhite(root, "pgrass1.jpg", Tuft(128, 128, 26, grassDark, grassLight, 0.3f, 0.95f, 11));
-  WriteOnWhite(root, "pgrass2.jpg",
-               Tuft(128, 128, 34, {0.45f, 0.6f, 0.2f}, {0.7f, 0.78f, 0.35f}, 0.4f, 0.8f, 12));
-  // The TGA's alpha is all or nothing and the texels around the plant keep a leaf colour (see
-  // LeafyPlant): the multiplying blend brightens the scene under a texel that is only partly
-  // covered, which would ring every leaf with a light seam.
-  Picture plant = LeafyPlant(64, 128, {0.3f, 0.62f, 0.25f}, 13);
-  for (Color& c : plant.pixels) {
-    c.a = c.a < 0.5f ? 0.0f : 1.0f;
-  }
-  WriteTGA(root, "Textures/plant0.tga", plant, true);
-  WriteOnWhite(root, "pgrass4.jpg", Tuft(64, 128, 9, grassDark, grassLight, 0.15f, 0.98f, 14));
-  WriteOnWhite(root, "pgrass5.jpg", Flowers(64, 128, 15));
-  WriteOnWhite(root, "plant1.jpg",
-               Tuft(64, 256, 12, {0.35f, 0.5f, 0.2f}, {0.6f, 0.7f, 0.35f}, 0.12f, 0.98f, 16));
-  // Kinds 7 to 11: a round leafy tree, a fir, a birch, a poplar and an autumn tree.
-  const Color bark{0.4f, 0.28f, 0.16f};
-  WriteOnWhite(root, "tree1.jpg",
-               Tree(128, 256, {bark, {0.12f, 0.35f, 0.1f}, {0.45f, 0.72f, 0.3f}, 0.05f, 0.72f, 0.9f, 0.08f, false}, 21));
-  WriteOnWhite(root, "tree2.jpg",
-               Tree(128, 256, {bark, {0.06f, 0.25f, 0.12f}, {0.25f, 0.5f, 0.3f}, 0.05f, 0.9f, 0.85f, 0.07f, true}, 22));
-  WriteOnWhite(root, "tree3.jpg",
-               Tree(128, 256, {{0.85f, 0.85f, 0.8f}, {0.3f, 0.5f, 0.15f}, {0.65f, 0.82f, 0.4f}, 0.06f, 0.65f, 0.75f, 0.05f, false}, 23));
-  WriteOnWhite(root, "tree4.jpg",
-               Tree(128, 256, {bark, {0.15f, 0.38f, 0.12f}, {0.4f, 0.65f, 0.25f}, 0.05f, 0.85f, 0.45f, 0.06f, false}, 24));
-  WriteOnWhite(root, "tree5.jpg",
-               Tree(128, 256, {bark, {0.6f, 0.25f, 0.08f}, {0.95f, 0.65f, 0.2f}, 0.05f, 0.7f, 0.9f, 0.08f, false}, 25));
+  WriteKinds(root, &WriteOnWhite);
+  WriteOlderPlantPictures(root);
+}
+
+void WriteOlderPlantPictures(const std::filesystem::path& root) {
+  WriteKinds(root, &WriteOnBlack);
+  // Kind 2 of the older build: a leafy plant, where the current build has "plant0.tga".
+  WriteOnBlack(root, "pgrass3.jpg", LeafyPlant(64, 128, {0.3f, 0.62f, 0.25f}, 13));
 }
 
 }  // namespace korvane::assetgen

@@ -11,5 +11,9 @@ namespace korvane::assetgen {
 // Kinds 1 to 11: "pgrass1.jpg", "pgrass2.jpg", "plant0.tga", "pgrass4.jpg", "pgrass5.jpg",
 // "plant1.jpg", "tree1.jpg" ... "tree5.jpg".
 void WritePlantPictures(const std::filesystem::path& root);
+// The older build's plant pictures in Textures/d3d8/ ("pgrass1.jpg" ... "pgrass5.jpg",
+// "plant1.jpg", "tree1.jpg" ... "tree5.jpg"): the same plants on black, its colour key, since
+// that build adds the picture to the scene. WritePlantPictures writes them too.
+void WriteOlderPlantPictures(const std::filesystem::path& root);
 
 }  // namespace korvane::assetgen

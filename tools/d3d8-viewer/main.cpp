@@ -21,6 +21,8 @@
 // from the game's start view, with a red block and a small yellow one at its right front foot
 // standing on it. A left click marks the square under the mouse (blue), C clears the marks, E marks e4;
 // M switches the board mirror off and on (on at the start).
+// Scene "graveyard": the board inside four fence walls of back-to-back images and swaying grass
+// fields (graveyard_scene.cpp); I looks from inside the fence, O from outside.
 #include <malloc.h>
 
 #include <cstdio>
@@ -44,6 +46,7 @@
 #include "platform/vcl/vcl.h"
 #include "tools/cli/command_line.h"
 #include "tools/cli/shot.h"
+#include "tools/d3d8-viewer/graveyard_scene.h"
 #include "tools/d3d8-viewer/md2_scene.h"
 
 using namespace korvane;
@@ -409,6 +412,7 @@ const SceneEntry kScenes[] = {
     {"overlays", &BuildOverlays, &KeyOverlays, nullptr},
     {"md2", &viewer::BuildMD2, &viewer::KeyMD2, &viewer::DrawMD2},
     {"board", &BuildBoard, &KeyBoard, &DrawBoard, true},
+    {"graveyard", &viewer::BuildGraveyard, &viewer::KeyGraveyard, &viewer::DrawGraveyard},
 };
 
 const SceneEntry* FindScene(const std::string& name) {
@@ -511,7 +515,7 @@ void RenderFrame(TEngine& engine, vcl::TForm& form) {
 const char kUsage[] =
     "usage: d3d8-viewer [--scene NAME] [--shot FILE.png [--frames N]] [--keys LETTERS]\n"
     "Shows a scene through the older build's engine in a window (an X display is needed).\n"
-    "  --scene NAME       empty (the default), lit, model, overlays, md2, board\n"
+    "  --scene NAME       empty (the default), lit, model, overlays, md2, board, graveyard\n"
     "  --shot FILE.png    renders N frames at 800 x 600, saves the last one and exits\n"
     "  --frames N         the frames rendered for a shot (1 to 100000, default 60)\n"
     "  --keys LETTERS     presses these keys once before the first frame\n"
@@ -520,7 +524,8 @@ const char kUsage[] =
     "light, S plays a sound (lit); D switches plain, cube-map and normal-map drawing, P the\n"
     "piece, L the light's side (model); G steps the background picture, T shows a fading\n"
     "screen text (overlays); W walks, F fights, D dies, H highlights (md2); a click marks a\n"
-    "square, C clears the marks, E marks e4, M switches the mirror (board).\n"
+    "square, C clears the marks, E marks e4, M switches the mirror (board); I looks from inside the\n"
+    "fence, O from outside (graveyard).\n"
     "Exit status: 0 done, 1 no display, no 3D or a picture that cannot be saved, 2 bad\n"
     "arguments.\n";
 
