@@ -6,6 +6,9 @@
 #include "d3d8/text3d.h"
 #include "d3d8/texture_font.h"
 #include "d3d8/md2_object.h"
+#include "d3d8/shadow.h"
+#include "d3d8/simple_obj.h"
+#include "d3d8/xobject.h"
 
 namespace korvane::d3d8 {
 
@@ -20,6 +23,9 @@ const TFrameTable& DefaultFrameOps() {
     FillText3DFrameOps(t[KindText3D]);
     FillBackgroundFrameOps(t[KindBackground]);
     FillMD2ObjectFrameOps(t[KindMD2Object]);
+    FillSimpleObjectFrameOps(t[KindSimpleObject]);
+    FillShadowQuadFrameOps(t[HolderShadowQuad]);
+    FillObjectFrameOps(t[KindObject]);
     return t;
   }();
   return table;

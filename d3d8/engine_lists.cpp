@@ -7,12 +7,15 @@
 #include "d3d8/light.h"
 #include "d3d8/md2_model.h"
 #include "d3d8/md2_object.h"
+#include "d3d8/shadow.h"
+#include "d3d8/simple_obj.h"
 #include "d3d8/sound.h"
 #include "d3d8/sprite.h"
 #include "d3d8/text3d.h"
 #include "d3d8/texture_font.h"
 #include "d3d8/textures.h"
 #include "d3d8/xfile.h"
+#include "d3d8/xobject.h"
 
 namespace korvane::d3d8 {
 
@@ -106,6 +109,9 @@ const THolderTable& DefaultHolderOps() {
     FillBackgroundOps(t[KindBackground]);
     FillMD2FileOps(t[KindMD2File]);
     FillMD2ObjectOps(t[KindMD2Object]);
+    FillSimpleObjectOps(t[KindSimpleObject]);
+    FillShadowQuadOps(t[HolderShadowQuad]);
+    FillObjectOps(t[KindObject]);
     return t;
   }();
   return table;
