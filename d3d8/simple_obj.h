@@ -44,6 +44,8 @@ class TSimpleObj {
   D3DXVECTOR3 Scale{1, 1, 1};
   uint8_t Visible = 1;
   uint8_t Finished = 0;
+  // The object whose box display this is (null: none), so that its owner deletes only its own.
+  const void* Owner = nullptr;
 
  protected:
   TEngine& Engine_;

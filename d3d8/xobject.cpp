@@ -176,15 +176,14 @@ void TD3DObject::SetHighlight(bool On) {
 
 void TD3DObject::ShowBoundingBox(bool On) {
   // Only this object's own cube goes: the slot may since hold another owner's.
-  if (box_ && IsValidIndex(Engine_.SimpleObjects, BoxDisplay) &&
-      Engine_.SimpleObjects[std::size_t(BoxDisplay)] == box_)
+  if (IsValidIndex(Engine_.SimpleObjects, BoxDisplay) &&
+      Engine_.SimpleObjects[std::size_t(BoxDisplay)]->Owner == this)
     Engine_.DeleteObject(KindSimpleObject, BoxDisplay);
-  box_ = nullptr;
   BoxDisplay = -1;
   if (!On) return;
   const D3DXVECTOR3 size = WorldMax - WorldMin;
   BoxDisplay = Engine_.CreateBox(WorldMin + size * 0.5f, {0, 0, 0}, size, 0xFFFFFF00);
-  box_ = Engine_.SimpleObjects[std::size_t(BoxDisplay)];
+  Engine_.SimpleObjects[std::size_t(BoxDisplay)]->Owner = this;
 }
 
 void TD3DObject::ComputeBounds() {

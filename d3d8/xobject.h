@@ -117,7 +117,6 @@ class TD3DObject {
   void buildLightSources();
 
   TEngine& Engine_;
-  TSimpleObj* box_ = nullptr;  // the cube at BoxDisplay while it is this object's
   bool HasBounds_ = false;  // a loaded model gave the box
 };
 
