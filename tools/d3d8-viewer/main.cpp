@@ -17,6 +17,8 @@
 // "Check" that fades after two seconds (each press one more, moved clear of the others).
 // Scene "md2": two goblins sharing one MD2 model on a plane (md2_scene.cpp); W walks, F fights,
 // D dies, H highlights the walker.
+// Scene "shadows": three pieces of the generated set on a plane casting stencil shadows
+// (shadow_scene.cpp); S switches the shadows, L moves the light to the other side.
 #include <malloc.h>
 
 #include <cstdio>
@@ -38,6 +40,7 @@
 #include "tools/cli/command_line.h"
 #include "tools/cli/shot.h"
 #include "tools/d3d8-viewer/md2_scene.h"
+#include "tools/d3d8-viewer/shadow_scene.h"
 
 using namespace korvane;
 using d3d8::TEngine;
@@ -285,6 +288,7 @@ const SceneEntry kScenes[] = {
     {"model", &BuildModel, &KeyModel, &DrawModel},
     {"overlays", &BuildOverlays, &KeyOverlays, nullptr},
     {"md2", &viewer::BuildMD2, &viewer::KeyMD2, &viewer::DrawMD2},
+    {"shadows", &viewer::BuildShadows, &viewer::KeyShadows, &viewer::DrawShadows},
 };
 
 const SceneEntry* FindScene(const std::string& name) {
@@ -383,14 +387,13 @@ void RenderFrame(TEngine& engine, vcl::TForm& form) {
 const char kUsage[] =
     "usage: d3d8-viewer [--scene NAME] [--shot FILE.png [--frames N]] [--keys LETTERS]\n"
     "Shows a scene through the older build's engine in a window (an X display is needed).\n"
-    "  --scene NAME       empty (the default), lit, model, overlays\n"
-    "  --scene NAME       empty (the default), lit, md2\n"
+    "  --scene NAME       empty (the default), lit, model, overlays, md2, shadows\n"
     "  --shot FILE.png    renders N frames at 800 x 600, saves the last one and exits\n"
     "  --frames N         the frames rendered for a shot (1 to 100000, default 60)\n"
     "  --keys LETTERS     presses these keys once before the first frame\n"
     "Keys: arrows, Page Up / A and Page Down / Y move the camera, the wheel too; Shift or the\n"
     "right button with the mouse turns it. B steps the background colour (empty); L switches the\n"
-    "  --scene NAME       empty (the default), lit, model, overlays, md2\n"
+    "light (lit) or moves it (shadows); S switches the shadows (shadows).\n"
     "Exit status: 0 done, 1 no display, no 3D or a picture that cannot be saved, 2 bad\n"
     "arguments.\n";
 
