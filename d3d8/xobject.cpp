@@ -318,7 +318,7 @@ void TD3DObject::Render() {
   TXFile* model = ModelObject();
   // A model index naming no model draws nothing (and casts nothing).
   if (!Visible || !device || !model) return;
-  if (!(Engine_.PassFlags & PassNoFrustum) &&
+  if (!(Engine_.PassFlags & PassNoFrustum) && Engine_.CullingOn &&
       !engine::BoxInFrustum(WorldMin, WorldMax, Engine_.FrustumPlanes))
     return;
   const bool offset = RenderOffset.x != 0 || RenderOffset.y != 0 || RenderOffset.z != 0;
