@@ -8,8 +8,8 @@
 // asserted.
 // the camera step (goal 1 ms on 8 cores). Case "md2": 32 goblins sharing one model, 16 walking
 // and 16 standing, as the game's pawns do; "md2-shadow-mesh" the same with each instance's frame
-// mesh made every frame as the shadow pass asks for it (the volumes themselves are not drawn
-// yet). Both print the share of the frame spent refilling the shared model's mesh for each
+// mesh made every frame as the shadow pass asks for it (the volumes themselves are drawn only
+// with the engine's shadows on). Both print the share of the frame spent refilling the shared model's mesh for each
 // instance. Case "shadows-off" and "shadows-on": the 32 pieces as .x objects on a plane with one
 // point light, without and with stencil shadows; "shadows-rebuild" the time of one forced rebuild
 // of every piece's volume. Printed, never asserted.
