@@ -137,23 +137,22 @@ bool TD3DShadowVolume::BuildFromMesh(d3dx8::ID3DXMesh* Mesh, const D3DXVECTOR3& 
   return built;
 }
 
-bool TD3DShadowVolume::Render(IDirect3DDevice8* Device) const {
+bool TD3DShadowVolume::Render(IDirect3DDevice8* Device) {
   if (!Device) return false;
   Device->SetVertexShader(D3DFVF_XYZ);
   Device->SetTransform(D3DTS_WORLD, &World);
   const int32_t perDraw = std::min(VertexCount, kDrawChunk);
   // Entry i holds i: one index array serves every draw, each from its own first vertex.
-  auto& indices = const_cast<std::vector<uint16_t>&>(Indices);
-  if (indices.size() < std::size_t(perDraw)) {
-    const std::size_t had = indices.size();
-    indices.resize(std::size_t(perDraw));
-    for (std::size_t i = had; i < indices.size(); ++i) indices[i] = uint16_t(i);
+  if (Indices.size() < std::size_t(perDraw)) {
+    const std::size_t had = Indices.size();
+    Indices.resize(std::size_t(perDraw));
+    for (std::size_t i = had; i < Indices.size(); ++i) Indices[i] = uint16_t(i);
   }
   bool drawn = true;
   for (int32_t first = 0; first < VertexCount; first += kDrawChunk) {
     const int32_t count = std::min(kDrawChunk, VertexCount - first);
     drawn = Device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, UINT(count), UINT(count / 3),
-                                           indices.data(), D3DFMT_INDEX16, &Vertices[std::size_t(first)],
+                                           Indices.data(), D3DFMT_INDEX16, &Vertices[std::size_t(first)],
                                            sizeof(D3DXVECTOR3)) >= 0 && drawn;
   }
   return drawn;

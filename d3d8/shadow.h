@@ -52,7 +52,7 @@ class TD3DShadowVolume {
   bool BuildFromMesh(d3dx8::ID3DXMesh* Mesh, const D3DXVECTOR3& Light, bool Force);
   // The volume's triangles from its own arrays under World (position-only vertices); true when
   // every draw call succeeded.
-  bool Render(IDirect3DDevice8* Device) const;
+  bool Render(IDirect3DDevice8* Device);
 
   // The triangles P Q farP and Q farQ farP of every silhouette edge; VertexCount are in use.
   // Both arrays grow when a silhouette needs it and keep their size between rebuilds.

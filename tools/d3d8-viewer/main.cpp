@@ -16,7 +16,7 @@
 // a row of digits lying on the ground and a letter turned to the eye; T shows a screen text
 // "Check" that fades after two seconds (each press one more, moved clear of the others).
 // Scene "md2": two goblins sharing one MD2 model on a plane (md2_scene.cpp); W walks, F fights,
-// D dies, H highlights the walker.
+// D dies, H highlights the walker, S switches the stencil shadows.
 // Scene "shadows": three pieces of the generated set on a plane casting stencil shadows
 // (shadow_scene.cpp); S switches the shadows, L moves the light to the other side.
 #include <malloc.h>
