@@ -154,7 +154,7 @@ void TD3DObject::SetTexture3(int32_t Index) { Texture3 = loadedTexture(Index); }
 
 void TD3DObject::SetEnvTexture(int32_t Index) {
   BumpTexture = loadedTexture(Index);
-  if (TXFile* model = ModelObject()) model->SetNormalMapping(Index >= 0);
+  if (TXFile* model = ModelObject()) model->SetNormalMapping(BumpTexture >= 0);
 }
 
 bool TD3DObject::SetMaterial(const D3DMATERIAL8& M) {

@@ -187,6 +187,10 @@ TEST_F(XObjectTest, TexturesAndModelSwitches) {
   EXPECT_FALSE(mesh->LightSources.empty());  // handed over for the draw
   o.SetEnvTexture(-1);
   EXPECT_FALSE(mesh->NormalMapping);
+  // A texture that is gone gives no bump texture, and so no normal mapping.
+  o.SetEnvTexture(kept);
+  o.SetEnvTexture(gone);
+  EXPECT_FALSE(mesh->NormalMapping);
 
   // SetModel ignores an index naming no model.
   const int32_t model = o.Model;
