@@ -1,6 +1,7 @@
 // The older build's engine: construction, initialisation on a panel, clean-up and destruction,
 // and the start of sound and music.
 #include "d3d8/engine.h"
+#include "d3d8/shadow.h"
 
 #include <ode/ode.h>
 
@@ -153,6 +154,7 @@ bool TEngine::Init(vcl::TPanel* APanel) {
   Background = nullptr;
   Sky = nullptr;
   Mirror = nullptr;
+  ShadowQuad = nullptr;
 
   Timer(0);
   Timer(1);
@@ -164,7 +166,7 @@ bool TEngine::Init(vcl::TPanel* APanel) {
   if (!D3D || CreateDevice() != D3D_OK) return false;
   SetDefaultStates();
   Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, BackgroundColor, 1.0f, 0);
-  // (The shadow quad is made here once its class exists.)
+  ShadowQuad = new TD3DShadowQuad(*this);
   Eye = D3DXVECTOR3(0, 1, 0);
   Rotation = D3DXVECTOR3(0, 0, 0);
   SetupProjection();

@@ -264,6 +264,14 @@ class TEngine {
   // load. Option 1 reads the file as one mesh (the only form this program asks for).
   int32_t LoadXFile(const std::string& Name, const D3DXVECTOR3& LoadScale, uint8_t Option,
                     uint8_t Group);
+  // ---- .x objects (xobject.cpp): the model found or loaded as LoadXFile does, then a new
+  // object of it placed and turned; -1 when the model does not load.
+  int32_t CreateObject(const std::string& Name, const D3DXVECTOR3& Position,
+                       const D3DXVECTOR3& Rotation, const D3DXVECTOR3& LoadScale, uint8_t Group,
+                       uint8_t Option);
+  // ---- Simple objects (simple_obj.cpp): a wireframe cube of one colour.
+  int32_t CreateBox(const D3DXVECTOR3& Position, const D3DXVECTOR3& Rotation,
+                    const D3DXVECTOR3& Scale, D3DCOLOR Color);
   // ---- Overlays and the background (sprite.cpp, texture_font.cpp, text3d.cpp, background.cpp)
   // A new screen text on every call (-1 for an empty font name or a size of 0 or less); the
   // first one makes the sprite drawer. Duration in seconds, -1 forever; Flag the anchor code;

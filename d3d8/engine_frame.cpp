@@ -10,6 +10,9 @@
 #include "d3d8/terrain.h"
 #include "d3d8/image.h"
 #include "d3d8/image_array.h"
+#include "d3d8/shadow.h"
+#include "d3d8/simple_obj.h"
+#include "d3d8/xobject.h"
 
 namespace korvane::d3d8 {
 
@@ -28,6 +31,9 @@ const TFrameTable& DefaultFrameOps() {
     FillMirrorFrameOps(t[HolderMirror]);
     FillImageFrameOps(t[KindImage]);
     FillImageArrayFrameOps(t[KindImageArray]);
+    FillSimpleObjectFrameOps(t[KindSimpleObject]);
+    FillShadowQuadFrameOps(t[HolderShadowQuad]);
+    FillObjectFrameOps(t[KindObject]);
     return t;
   }();
   return table;

@@ -8,6 +8,8 @@
 #include "d3d8/light.h"
 #include "d3d8/md2_model.h"
 #include "d3d8/md2_object.h"
+#include "d3d8/shadow.h"
+#include "d3d8/simple_obj.h"
 #include "d3d8/sound.h"
 #include "d3d8/sprite.h"
 #include "d3d8/text3d.h"
@@ -17,6 +19,7 @@
 #include "d3d8/xfile.h"
 #include "d3d8/image.h"
 #include "d3d8/image_array.h"
+#include "d3d8/xobject.h"
 
 namespace korvane::d3d8 {
 
@@ -114,6 +117,9 @@ const THolderTable& DefaultHolderOps() {
     FillMirrorOps(t[HolderMirror]);
     FillImageOps(t[KindImage]);
     FillImageArrayOps(t[KindImageArray]);
+    FillSimpleObjectOps(t[KindSimpleObject]);
+    FillShadowQuadOps(t[HolderShadowQuad]);
+    FillObjectOps(t[KindObject]);
     return t;
   }();
   return table;

@@ -1,6 +1,7 @@
 #include "d3d8/md2_object.h"
 
 #include "d3d8/engine.h"
+#include "d3d8/light.h"
 #include "d3d8/md2_model.h"
 #include "d3d8/textures.h"
 
@@ -167,6 +168,43 @@ ID3DXMesh* TD3DMD2File::CurrentFrameMesh() {
   return FrameMesh;
 }
 
+// ---- Shadows
+
+void TD3DMD2File::BuildShadowVolumes() {
+  ID3DXMesh* mesh = CurrentFrameMesh();
+  if (!mesh) return;  // no model, or one that did not load: no shadow
+  // The volume follows the frame the mesh shows, the one last drawn.
+  if (DrawnFrame_ != ShadowFrame) {
+    ShadowDirty = true;
+    ShadowFrame = DrawnFrame_;
+  }
+  const std::size_t lights = Engine_.Lights.size();
+  if (ShadowVolumes.size() < lights) {
+    ShadowVolumes.clear();
+    for (std::size_t i = 0; i < lights; ++i)
+      ShadowVolumes.push_back(std::make_unique<TD3DShadowVolume>());
+  }
+  bool built = false;
+  for (std::size_t i = 0; i < lights; ++i) {
+    const TD3DLight* light = Engine_.Lights[i];
+    if (!light || !light->Enabled) continue;
+    D3DXVECTOR3 local, direction;
+    d3dx8::D3DXVec3TransformCoord(&local, &light->StagedPosition, &InverseWorld);
+    d3dx8::D3DXVec3Normalize(&direction, &local);
+    TD3DShadowVolume& volume = *ShadowVolumes[i];
+    volume.SetWorld(World);
+    built = volume.BuildFromMesh(mesh, direction, ShadowDirty) || built;
+  }
+  if (built) ShadowDirty = false;
+}
+
+void TD3DMD2File::RenderShadowVolumes() {
+  BuildShadowVolumes();
+  if (!Visible || ShadowVolumes.empty() || !Engine_.Device) return;
+  Engine_.Device->SetTransform(D3DTS_WORLD, &World);
+  for (const auto& volume : ShadowVolumes) volume->Render(Engine_.Device);
+}
+
 // ---- Transform and bounds
 
 void TD3DMD2File::SetPosition(const D3DXVECTOR3& V) {
@@ -324,6 +362,7 @@ void freeInstance(TEngine& e, int32_t i) { delete e.MD2Objects[std::size_t(i)]; 
 void invalidateInstance(TEngine& e, int32_t i) { instance(e, i).InvalidateDeviceObjects(); }
 HRESULT restoreInstance(TEngine& e, int32_t i) { return instance(e, i).RestoreDeviceObjects(); }
 void renderInstance(TEngine& e, int32_t i) { instance(e, i).Render(); }
+void renderInstanceShadow(TEngine& e, int32_t i) { instance(e, i).RenderShadowVolumes(); }
 bool instanceVisible(const TEngine& e, int32_t i) { return instance(e, i).GetVisible(); }
 bool intersectInstance(TEngine& e, int32_t i, const D3DXVECTOR3& start, const D3DXVECTOR3& end,
                        uint8_t exact, TCollisionInfo& hit) {
@@ -347,6 +386,7 @@ void FillMD2ObjectFrameOps(TFrameOps& Frame) {
   Frame.Render = &renderInstance;
   Frame.Visible = &instanceVisible;
   Frame.IntersectRay = &intersectInstance;
+  Frame.RenderShadowVolume = &renderInstanceShadow;
 }
 
 int32_t TEngine::CreateMD2Object(const std::string& ModelName, const std::string& SkinName,

@@ -7,7 +7,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
+#include "d3d8/shadow.h"
 #include "engine/geometry.h"
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3dx8/d3dx8math.h"
@@ -71,6 +74,11 @@ class TD3DMD2File {
   // The managed copy of the model's mesh at the frame last drawn, made when first asked after a
   // draw (the shadow pass asks); its buffers are reused while the sizes match. Null without.
   ID3DXMesh* CurrentFrameMesh();
+  // One volume per engine light, rebuilt for the enabled ones from the frame mesh, lit from
+  // the light's direction; rebuilt when the frame shown changed or a light moved.
+  void BuildShadowVolumes();
+  void RenderShadowVolumes();  // the update, then every volume while visible
+  void FreeShadowVolumes() { ShadowVolumes.clear(); }
   HRESULT InvalidateDeviceObjects() { return 0; }
   HRESULT RestoreDeviceObjects() { return 0; }
   // The shared model, or null when the model index names none.
@@ -99,6 +107,7 @@ class TD3DMD2File {
   D3DXVECTOR3 LocalMin{0, 0, 0}, LocalMax{0, 0, 0};
   D3DXVECTOR3 WorldMin{0, 0, 0}, WorldMax{0, 0, 0};
   bool ShadowDirty = true;
+  std::vector<std::unique_ptr<TD3DShadowVolume>> ShadowVolumes;
   D3DXVECTOR3 RenderOffset{0, 0, 0};
   // Called after every animation step but in mode 1: whether the step reached the range's end,
   // and the current frame.

@@ -19,74 +19,12 @@ const D3DVECTOR& positionAt(const void* vertices, uint32_t index, int32_t stride
                                              std::size_t(index) * std::size_t(stride));
 }
 
-constexpr uint64_t kEmptyKey = ~uint64_t(0);
-
-uint64_t hashKey(uint64_t key) {
-  key ^= key >> 33;
-  key *= 0xff51afd7ed558ccdULL;
-  key ^= key >> 33;
-  return key;
-}
-
 }  // namespace
 
 // ---- Shadow volume
 
 TD3DShadowVolume::~TD3DShadowVolume() {
   if (VolumeMesh) VolumeMesh->Release();
-}
-
-void TD3DShadowVolume::AddEdge(std::vector<uint32_t>& Edges, int32_t& EdgeCount, uint32_t A,
-                               uint32_t B) {
-  for (int32_t i = 0; i < EdgeCount; ++i) {
-    const uint32_t a = Edges[2 * i], b = Edges[2 * i + 1];
-    if ((a == A && b == B) || (a == B && b == A)) {
-      if (EdgeCount > 1) {
-        Edges[2 * i] = Edges[2 * (EdgeCount - 1)];
-        Edges[2 * i + 1] = Edges[2 * (EdgeCount - 1) + 1];
-      }
-      --EdgeCount;
-      return;
-    }
-  }
-  Edges[2 * EdgeCount] = A;
-  Edges[2 * EdgeCount + 1] = B;
-  ++EdgeCount;
-}
-
-void TD3DShadowVolume::ClearEdgeTable(std::size_t Capacity) {
-  std::size_t size = 16;
-  while (size < 2 * Capacity) size *= 2;
-  if (table_.size() < size) table_.resize(size);
-  tableMask_ = size - 1;
-  std::fill_n(table_.begin(), size, EdgeSlot{kEmptyKey, -1});
-}
-
-// The same result as AddEdge: a pair that meets its edge again is removed by moving the last
-// pair into its place; only the position lookup is hashed.
-void TD3DShadowVolume::AddEdgeHashed(uint32_t A, uint32_t B) {
-  const uint64_t key = A < B ? (uint64_t(A) << 32 | B) : (uint64_t(B) << 32 | A);
-  uint64_t slot = hashKey(key) & tableMask_;
-  while (table_[slot].Key != kEmptyKey && table_[slot].Key != key) slot = (slot + 1) & tableMask_;
-  EdgeSlot& entry = table_[slot];
-  entry.Key = key;
-  if (entry.Pair < 0) {
-    edges_[2 * std::size_t(edgeCount_)] = A;
-    edges_[2 * std::size_t(edgeCount_) + 1] = B;
-    entry.Pair = edgeCount_++;
-    return;
-  }
-  const int32_t removed = entry.Pair;
-  entry.Pair = -1;
-  const int32_t last = --edgeCount_;
-  if (removed == last) return;
-  const uint32_t la = edges_[2 * std::size_t(last)], lb = edges_[2 * std::size_t(last) + 1];
-  edges_[2 * std::size_t(removed)] = la;
-  edges_[2 * std::size_t(removed) + 1] = lb;
-  const uint64_t lastKey = la < lb ? (uint64_t(la) << 32 | lb) : (uint64_t(lb) << 32 | la);
-  uint64_t s = hashKey(lastKey) & tableMask_;
-  while (table_[s].Key != lastKey) s = (s + 1) & tableMask_;
-  table_[s].Pair = removed;
 }
 
 bool TD3DShadowVolume::Build(const void* AVertices, const uint16_t* AIndices, int32_t FaceCount,
@@ -106,14 +44,7 @@ bool TD3DShadowVolume::Build(const void* AVertices, const uint16_t* AIndices, in
   } kept{std::exchange(VolumeMesh, nullptr)};
   if (FaceCount < 0 || !AVertices || !AIndices) FaceCount = 0;
 
-  const std::size_t entries = 6 * std::size_t(FaceCount);
-  try {
-    if (edges_.size() < entries) edges_.resize(entries);
-    if (!UseLinearEdgeSearch) ClearEdgeTable(3 * std::size_t(FaceCount));
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  edgeCount_ = 0;
+  if (!edges_.Begin(std::size_t(FaceCount), UseLinearEdgeSearch)) return false;
 
   for (int32_t f = 0; f < FaceCount; ++f) {
     const uint32_t i0 = AIndices[3 * f], i1 = AIndices[3 * f + 1], i2 = AIndices[3 * f + 2];
@@ -124,28 +55,23 @@ bool TD3DShadowVolume::Build(const void* AVertices, const uint16_t* AIndices, in
     const D3DXVECTOR3 d = VecNormalize(VecSub(centre, Light));
     const D3DXVECTOR3 n = VecCross(VecSub(p2, p1), VecSub(p1, p0));
     if (VecDot(n, d) < 0) continue;
-    if (UseLinearEdgeSearch) {
-      AddEdge(edges_, edgeCount_, i0, i1);
-      AddEdge(edges_, edgeCount_, i1, i2);
-      AddEdge(edges_, edgeCount_, i2, i0);
-    } else {
-      AddEdgeHashed(i0, i1);
-      AddEdgeHashed(i1, i2);
-      AddEdgeHashed(i2, i0);
-    }
+    edges_.Add(i0, i1);
+    edges_.Add(i1, i2);
+    edges_.Add(i2, i0);
   }
 
+  const int32_t edgeCount = edges_.Count();
   auto* device = engineDevice();
-  const std::size_t vertexTotal = 6 * std::size_t(edgeCount_);
-  if (!device || edgeCount_ == 0) return true;
+  const std::size_t vertexTotal = 6 * std::size_t(edgeCount);
+  if (!device || edgeCount == 0) return true;
   // Beyond 16-bit vertex numbers the mesh takes 32-bit indices.
   const bool wide = vertexTotal > 0xFFFF;
   ID3DXMesh* mesh = nullptr;
-  if (kept.Mesh && kept.Mesh->GetNumFaces() == DWORD(2 * edgeCount_) &&
+  if (kept.Mesh && kept.Mesh->GetNumFaces() == DWORD(2 * edgeCount) &&
       kept.Mesh->GetNumVertices() == DWORD(vertexTotal) &&
       bool(kept.Mesh->GetOptions() & D3DXMESH_32BIT) == wide)
     mesh = std::exchange(kept.Mesh, nullptr);
-  else if (D3DXCreateMeshFVF(DWORD(2 * edgeCount_), DWORD(vertexTotal),
+  else if (D3DXCreateMeshFVF(DWORD(2 * edgeCount), DWORD(vertexTotal),
                              D3DXMESH_SYSTEMMEM | (wide ? D3DXMESH_32BIT : 0), D3DFVF_XYZ, device,
                              &mesh) < 0)
     return true;
@@ -169,9 +95,9 @@ bool TD3DShadowVolume::Build(const void* AVertices, const uint16_t* AIndices, in
     return true;
   }
   auto* out = static_cast<D3DVECTOR*>(vb);
-  for (int32_t k = 0; k < edgeCount_; ++k) {
-    const D3DVECTOR& v1 = positionAt(AVertices, edges_[2 * std::size_t(k)], Stride);
-    const D3DVECTOR& v2 = positionAt(AVertices, edges_[2 * std::size_t(k) + 1], Stride);
+  for (int32_t k = 0; k < edgeCount; ++k) {
+    const D3DVECTOR& v1 = positionAt(AVertices, edges_.First(k), Stride);
+    const D3DVECTOR& v2 = positionAt(AVertices, edges_.Second(k), Stride);
     const D3DXVECTOR3 e1 = extruded(v1, Light);
     const D3DXVECTOR3 e2 = extruded(v2, Light);
     const D3DVECTOR quad[6] = {v1, v2, e1, v2, e2, e1};

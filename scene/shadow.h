@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/geometry.h"
+#include "engine/shadow_edges.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/d3dx9mesh.h"
 
@@ -34,7 +35,9 @@ class TD3DShadowVolume {
   // The silhouette step of the plain edge list: a pair (A, B) or (B, A) already in the list is
   // removed (the last pair moves into its place), otherwise (A, B) is appended. Linear in the
   // list; Build uses the hashed search unless UseLinearEdgeSearch is set.
-  static void AddEdge(std::vector<uint32_t>& Edges, int32_t& EdgeCount, uint32_t A, uint32_t B);
+  static void AddEdge(std::vector<uint32_t>& Edges, int32_t& EdgeCount, uint32_t A, uint32_t B) {
+    TSilhouetteEdges::AddLinear(Edges, EdgeCount, A, B);
+  }
   int32_t Render();  // vertices drawn; 0 when not Active
 
   int32_t VertexCount = 0;
@@ -54,21 +57,9 @@ class TD3DShadowVolume {
 
  private:
   D3DXVECTOR3 extruded(const D3DVECTOR& V, const D3DVECTOR& Light) const;
-  void AddEdgeHashed(uint32_t A, uint32_t B);
-  void ClearEdgeTable(std::size_t Capacity);
 
   D3DXPLANE builtFloor_{0, 0, 0, 0};
-  std::vector<uint32_t> edges_;  // silhouette pairs, two entries each
-  int32_t edgeCount_ = 0;
-  // Open addressing over undirected edges: key (min << 32 | max) to the pair's position in
-  // edges_, or -1 once it cancelled. A key keeps its slot for the whole build, so the table
-  // (at least twice the number of edges a build can meet) never fills.
-  struct EdgeSlot {
-    uint64_t Key;
-    int32_t Pair;
-  };
-  std::vector<EdgeSlot> table_;
-  uint64_t tableMask_ = 0;
+  TSilhouetteEdges edges_;  // the silhouette of the last build
 };
 
 class TD3DShadowQuad {

@@ -7,8 +7,11 @@
 // "env41n.jpg" lit per vertex, the light vectors written again for every draw. Case "md2": 32
 // goblins sharing one model, 16 walking and 16 standing, as the game's pawns do;
 // "md2-shadow-mesh" the same with each instance's frame mesh made every frame as the shadow
-// pass asks for it (the volumes themselves are not drawn yet); both print the share of the
-// frame spent refilling the shared model's mesh for each instance. Cases "board", "mirror" and
+// pass asks for it (the volumes themselves are drawn only with the engine's shadows on); both
+// print the share of the frame spent refilling the shared model's mesh for each instance. Cases
+// "shadows-off" and "shadows-on": the 32 pieces as .x objects on a plane with one point light,
+// without and with stencil shadows; "shadows-rebuild" the time of one forced rebuild of every
+// piece's volume. Cases "board", "mirror" and
 // "mirror1024": the game's board terrain (height.bmp, black and white squares) from the game's
 // start view without the board mirror, with it at the target size the device's caps choose
 // (2048 on llvmpipe), and with a 1024 target. Printed, never asserted.
@@ -29,6 +32,7 @@
 #include "d3d8/terrain.h"
 #include "d3d8/textures.h"
 #include "d3d8/xfile.h"
+#include "d3d8/xobject.h"
 #include "platform/d3d8/bridge.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/settings/paths.h"
@@ -230,12 +234,67 @@ bool MakeMirror(d3d8::TEngine& engine, int16_t size) {
   return engine.Mirror->RestoreDeviceObjects() == 0;
 }
 
+// ---- Cases "shadows-off", "shadows-on"
+
+// The board's plane under the pieces, drawn before them and their shadows.
+void DrawPlane(uint8_t mirrorPass) {
+  if (mirrorPass) return;
+  d3d8::IDirect3DDevice8* device = d3d8::TheEngine->Device;
+  struct Vertex {
+    float x, y, z, nx, ny, nz;
+  };
+  const Vertex plane[4] = {{-5, 0, -5, 0, 1, 0}, {-5, 0, 5, 0, 1, 0}, {5, 0, -5, 0, 1, 0},
+                           {5, 0, 5, 0, 1, 0}};
+  d3d8::D3DXMATRIX identity;
+  d3dx8::D3DXMatrixIdentity(&identity);
+  device->SetTransform(d3d8::D3DTS_WORLD, &identity);
+  d3d8::D3DMATERIAL8 material{};
+  material.Diffuse = material.Ambient = {0.7f, 0.7f, 0.6f, 1};
+  device->SetMaterial(&material);
+  device->SetRenderState(d3d8::D3DRS_LIGHTING, 1);
+  device->SetTexture(0, nullptr);
+  device->SetVertexShader(d3d8::D3DFVF_XYZ | d3d8::D3DFVF_NORMAL);
+  device->DrawPrimitiveUP(d3d8::D3DPT_TRIANGLESTRIP, 2, plane, sizeof(Vertex));
+}
+
+void RunShadowCases(d3d8::TEngine& engine) {
+  const char* names[6] = {"bauer0.x", "turm0.x", "laeufer0.x", "springer0.x", "dame0.x",
+                          "koenig0.x"};
+  for (int row : {0, 1, 6, 7})
+    for (int column = 0; column < 8; ++column) {
+      const int kind = row == 1 || row == 6 ? 0 : kBackRank[column];
+      const int32_t i = engine.CreateObject(names[kind], {float(column) - 3.5f, 0, float(row) - 3.5f},
+                                            {0, 0, 0}, {1, 1, 1}, 0, 1);
+      if (i >= 0) engine.Objects[std::size_t(i)]->SetTexture(gPieces.marble);
+    }
+  d3d8::TD3DLight& light = *engine.Lights[0];
+  light.SetPosition({-6, 9, 6});
+  engine.BeforeRender = &DrawPlane;
+  engine.ShadowsOn = 0;
+  RunCase("shadows-off", engine);
+  std::printf("\n");
+  engine.ShadowsOn = 1;
+  RunCase("shadows-on", engine);
+  std::printf("\n");
+  // One forced rebuild of every volume, averaged over 100.
+  const double start = Now();
+  for (int k = 0; k < 100; ++k)
+    for (d3d8::TD3DObject* o : engine.Objects) {
+      if (!o) continue;
+      o->ShadowDirty = true;
+      o->BuildShadowVolumes();
+    }
+  std::printf("d3d8-bench case=shadows-rebuild ms=%.3f\n", (Now() - start) / 100);
+  for (int32_t i = 0; i < int32_t(engine.Objects.size()); ++i) engine.DeleteObject(d3d8::KindObject, i);
+  engine.ShadowsOn = 0;
+}
+
 const char kUsage[] =
     "usage: d3d8-bench\n"
     "Prints the older build's ms per frame at 800 x 600 (an X display is needed), one line per\n"
     "case: d3d8-bench case=NAME ms_per_frame=M. Cases: empty, pieces, pieces-normalmapped,\n"
-    "md2 (needs Data/goblin.md2), md2-shadow-mesh, board, mirror (the target the caps choose,\n"
-    "its size printed), mirror1024.\n"
+    "shadows-off, shadows-on, shadows-rebuild, md2 (needs Data/goblin.md2), md2-shadow-mesh,\n"
+    "board, mirror (the target the caps choose, its size printed), mirror1024.\n"
     "Exit status: 0 done, 1 no display or no 3D, 2 bad arguments.\n";
 
 }  // namespace
@@ -267,6 +326,10 @@ int main(int argc, char** argv) {
     gPieces.normalMapped = true;
     for (int32_t m : gPieces.models) d3d8::TheEngine->XFiles[std::size_t(m)]->SetNormalMapping(true);
     RunCase("pieces-normalmapped", *d3d8::TheEngine);
+    gPieces.normalMapped = false;
+    for (int32_t m : gPieces.models) d3d8::TheEngine->XFiles[std::size_t(m)]->SetNormalMapping(false);
+    std::printf("\n");
+    RunShadowCases(*d3d8::TheEngine);
   } else {
     std::fprintf(stderr, "d3d8-bench: the generated pieces are missing (Data/bauer0.x ...)\n");
   }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "d3d8/shadow.h"
 #include "tests/d3d8/engine_fixture.h"
 
 namespace korvane::d3d8 {
@@ -80,6 +81,9 @@ class OlderFrameTest : public OlderEngineTest {
     if (engine_) {
       for (auto& row : engine_->Ops) row.Free = nullptr;
       engine_->Mirror = nullptr;
+      // The quad Init made goes here (its row cannot free it now); a test's fake stays.
+      if (engine_->FrameOps[HolderShadowQuad].Render == DefaultFrameOps()[HolderShadowQuad].Render)
+        delete engine_->ShadowQuad;
       engine_->ShadowQuad = nullptr;
     }
     OlderEngineTest::TearDown();
@@ -212,6 +216,7 @@ TEST_F(OlderFrameTest, FinishedObjectsAreDeletedThroughTheEngine) {
 TEST_F(OlderFrameTest, ShadowedSceneOrderAndStates) {
   TEngine* e = MakeWithFakes();
   static Fake quad;
+  delete e->ShadowQuad;  // the real one Init made
   e->ShadowQuad = reinterpret_cast<TD3DShadowQuad*>(&quad);
   e->FrameOps[HolderShadowQuad].Render = [](TEngine&, int32_t) { gEvents.push_back("quad"); };
   Fake terrain, object, md2SeeThrough{0.5f}, particles;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "d3d8/shadow.h"
 #include "tests/d3d8/engine_fixture.h"
 
 namespace korvane::d3d8 {
@@ -67,6 +68,9 @@ class HolderTest : public OlderEngineTest {
     OlderEngineTest::SetUp();
     gCalls.clear();
     TEngine& e = *Make();
+    // The holders get fakes with rows of their own: the real shadow quad Init made goes first.
+    delete e.ShadowQuad;
+    e.ShadowQuad = nullptr;
     e.Ops[KindObject] = ListOps<KindObject, TD3DObject, &TEngine::Objects>();
     e.Ops[KindSprite] = ListOps<KindSprite, TD3DSprite, &TEngine::Sprites>();
     e.Ops[KindImage] = ListOps<KindImage, TD3DImage, &TEngine::Images>();

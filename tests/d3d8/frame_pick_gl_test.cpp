@@ -60,6 +60,9 @@ TEST(OlderFrameGl, SquareAppearsWhereProjectedAndPicksAtItsPixels) {
   engine->Objects.push_back(reinterpret_cast<TD3DObject*>(&square));
   engine->FrameOps[KindObject].Render = &DrawSquare;
   engine->FrameOps[KindObject].IntersectRay = &HitSquare;
+  // The fake is no object: the rows that would read one are emptied (a null Visible reads true).
+  engine->FrameOps[KindObject].Visible = nullptr;
+  engine->FrameOps[KindObject].RenderShadowVolume = nullptr;
   ASSERT_EQ(engine->Render(), D3D_OK);
   std::vector<DWORD> pixels = window.ReadBackBuffer(Inner(engine->Device));
   window.Save(pixels, "d3d8_frame_pick.png", 3);

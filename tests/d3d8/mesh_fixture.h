@@ -27,7 +27,8 @@ struct TestMaterial {
 
 // One triangle per material, side by side along x (triangle i at x = 2i), facing -z, u along +x;
 // face i uses material i. Without materials the file has no material list.
-std::string TriangleModel(const std::vector<TestMaterial>& materials, int triangles = 0) {
+[[maybe_unused]] std::string TriangleModel(const std::vector<TestMaterial>& materials,
+                                           int triangles = 0) {
   const int n = materials.empty() ? (triangles ? triangles : 1) : int(materials.size());
   std::string s = "xof 0303txt 0032\nMesh Test {\n" + std::to_string(3 * n) + ";\n";
   char line[160];

@@ -16,13 +16,15 @@
 // a row of digits lying on the ground and a letter turned to the eye; T shows a screen text
 // "Check" that fades after two seconds (each press one more, moved clear of the others).
 // Scene "md2": two goblins sharing one MD2 model on a plane (md2_scene.cpp); W walks, F fights,
-// D dies, H highlights the walker.
+// D dies, H highlights the walker, S switches the stencil shadows.
 // Scene "board": the game's board terrain from height.bmp with black and white squares, seen
 // from the game's start view, with a red block and a small yellow one at its right front foot
 // standing on it. A left click marks the square under the mouse (blue), C clears the marks, E marks e4;
 // M switches the board mirror off and on (on at the start).
 // Scene "graveyard": the board inside four fence walls of back-to-back images and swaying grass
 // fields (graveyard_scene.cpp); I looks from inside the fence, O from outside.
+// Scene "shadows": three pieces of the generated set on a plane casting stencil shadows
+// (shadow_scene.cpp); S switches the shadows, L moves the light to the other side.
 #include <malloc.h>
 
 #include <cstdio>
@@ -48,6 +50,7 @@
 #include "tools/cli/shot.h"
 #include "tools/d3d8-viewer/graveyard_scene.h"
 #include "tools/d3d8-viewer/md2_scene.h"
+#include "tools/d3d8-viewer/shadow_scene.h"
 
 using namespace korvane;
 using d3d8::TEngine;
@@ -413,6 +416,7 @@ const SceneEntry kScenes[] = {
     {"md2", &viewer::BuildMD2, &viewer::KeyMD2, &viewer::DrawMD2},
     {"board", &BuildBoard, &KeyBoard, &DrawBoard, true},
     {"graveyard", &viewer::BuildGraveyard, &viewer::KeyGraveyard, &viewer::DrawGraveyard},
+    {"shadows", &viewer::BuildShadows, &viewer::KeyShadows, &viewer::DrawShadows},
 };
 
 const SceneEntry* FindScene(const std::string& name) {
@@ -515,17 +519,18 @@ void RenderFrame(TEngine& engine, vcl::TForm& form) {
 const char kUsage[] =
     "usage: d3d8-viewer [--scene NAME] [--shot FILE.png [--frames N]] [--keys LETTERS]\n"
     "Shows a scene through the older build's engine in a window (an X display is needed).\n"
-    "  --scene NAME       empty (the default), lit, model, overlays, md2, board, graveyard\n"
+    "  --scene NAME       empty (the default), lit, model, overlays, md2, board, graveyard, shadows\n"
     "  --shot FILE.png    renders N frames at 800 x 600, saves the last one and exits\n"
     "  --frames N         the frames rendered for a shot (1 to 100000, default 60)\n"
     "  --keys LETTERS     presses these keys once before the first frame\n"
     "Keys: arrows, Page Up / A and Page Down / Y move the camera, the wheel too; Shift or the\n"
     "right button with the mouse turns it. B steps the background colour (empty); L switches the\n"
-    "light, S plays a sound (lit); D switches plain, cube-map and normal-map drawing, P the\n"
-    "piece, L the light's side (model); G steps the background picture, T shows a fading\n"
-    "screen text (overlays); W walks, F fights, D dies, H highlights (md2); a click marks a\n"
-    "square, C clears the marks, E marks e4, M switches the mirror (board); I looks from inside the\n"
-    "fence, O from outside (graveyard).\n"
+    "light (lit) or moves it (shadows), S plays a sound (lit); D switches plain, cube-map and\n"
+    "normal-map drawing, P the piece, L the light's side (model); G steps the background\n"
+    "picture, T shows a fading screen text (overlays); W walks, F fights, D dies, H highlights,\n"
+    "S the shadows (md2); a click marks a square, C clears the marks, E marks e4, M switches the\n"
+    "mirror (board); I looks from inside the fence, O from outside (graveyard); S switches the\n"
+    "shadows (shadows).\n"
     "Exit status: 0 done, 1 no display, no 3D or a picture that cannot be saved, 2 bad\n"
     "arguments.\n";
 

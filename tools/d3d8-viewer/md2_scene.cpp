@@ -106,6 +106,7 @@ void KeyMD2(d3d8::TEngine& engine, unsigned key) {
       w->SetSpeed(8);
       break;
     case 'H': case 'h': w->SetHighlight(!w->Highlight); break;
+    case 'S': case 's': engine.ShadowsOn = engine.ShadowsOn ? 0 : 1; break;
     default: break;
   }
 }

@@ -1,5 +1,6 @@
 // Scene "md2" of d3d8-viewer: two goblins of one shared MD2 model on a ground plane, one pacing
-// to and fro, one standing; W walks, F fights, D dies, H highlights the walker.
+// to and fro, one standing; W walks, F fights, D dies, H highlights the walker, S switches the
+// stencil shadows.
 #pragma once
 
 #include "d3d8/engine.h"

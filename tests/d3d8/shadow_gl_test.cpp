@@ -1,0 +1,138 @@
+// The older build's stencil shadows on the OpenGL device (needs the test display and the
+// generated pieces beside the tests): the shadow quad darkens exactly the stencilled pixels, and
+// pieces on a plane lit from the upper left throw their shadows to the lower right.
+#include <gtest/gtest.h>
+
+#include "d3d8/engine.h"
+#include "d3d8/light.h"
+#include "d3d8/shadow.h"
+#include "d3d8/xobject.h"
+#include "platform/d3d8/bridge.h"
+#include "tests/support_gl/gl_window.h"
+
+namespace korvane::d3d8 {
+namespace {
+
+class OlderShadowGl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    panel_ = window_.Open();
+    TEngine::SetLogFileName("");
+    engine_ = new TEngine;
+    TheEngine = engine_;
+    ASSERT_TRUE(engine_->Init(panel_));
+  }
+  void TearDown() override {
+    engine_->Cleanup();
+    delete engine_;
+    TheEngine = nullptr;
+  }
+  static int Red(DWORD pixel) { return int((pixel >> 16) & 255); }
+
+  GlWindow window_{160, 120};
+  vcl::TPanel* panel_ = nullptr;
+  TEngine* engine_ = nullptr;
+};
+
+TEST_F(OlderShadowGl, QuadDarkensPixelsWhoseStencilIsOneOrMore) {
+  TEngine& e = *engine_;
+  IDirect3DDevice8* d = e.Device;
+  ASSERT_NE(e.ShadowQuad, nullptr);
+  d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFFFFFFFF, 1.0f, 0);
+  // Stencil 1 on the left third, 2 in the middle third, 0 on the right.
+  const D3DRECT one{0, 0, 53, 120}, two{53, 0, 106, 120};
+  d->Clear(1, &one, D3DCLEAR_STENCIL, 0, 1.0f, 1);
+  d->Clear(1, &two, D3DCLEAR_STENCIL, 0, 1.0f, 2);
+  ASSERT_EQ(d->BeginScene(), D3D_OK);
+  e.ShadowQuad->Render();
+  d->EndScene();
+  const auto pixels = window_.ReadBackBuffer(Inner(d));
+  window_.Save(pixels, "d3d8_shadow_quad.png");
+  for (const int x : {10, 80, 140}) {
+    SCOPED_TRACE(x);
+    const DWORD p = pixels[std::size_t(60 * 160 + x)];
+    if (x < 106) {
+      EXPECT_NEAR(Red(p), 128, 3);  // white blended toward black by 127 / 255
+    } else {
+      EXPECT_EQ(p & 0xFFFFFF, 0xFFFFFFu);
+    }
+  }
+  // The quad leaves the states it changed as the next draws expect them.
+  DWORD z = 0, stencil = 1, blend = 1;
+  d->GetRenderState(D3DRS_ZENABLE, &z);
+  d->GetRenderState(D3DRS_STENCILENABLE, &stencil);
+  d->GetRenderState(D3DRS_ALPHABLENDENABLE, &blend);
+  EXPECT_EQ(z, DWORD(TRUE));
+  EXPECT_EQ(stencil, DWORD(FALSE));
+  EXPECT_EQ(blend, DWORD(FALSE));
+}
+
+void DrawPlane(uint8_t mirrorPass) {
+  if (mirrorPass || !TheEngine) return;
+  IDirect3DDevice8* d = TheEngine->Device;
+  struct Vertex {
+    float x, y, z, nx, ny, nz;
+  };
+  const Vertex plane[4] = {{-4, 0, 2, 0, 1, 0}, {-4, 0, 10, 0, 1, 0}, {4, 0, 2, 0, 1, 0},
+                           {4, 0, 10, 0, 1, 0}};
+  D3DXMATRIX identity;
+  d3dx8::D3DXMatrixIdentity(&identity);
+  d->SetTransform(D3DTS_WORLD, &identity);
+  D3DMATERIAL8 material{};
+  material.Diffuse = material.Ambient = {0.8f, 0.8f, 0.8f, 1};
+  d->SetMaterial(&material);
+  d->SetRenderState(D3DRS_LIGHTING, TRUE);
+  d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  d->SetTexture(0, nullptr);
+  d->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL);
+  d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, plane, sizeof(Vertex));
+}
+
+TEST_F(OlderShadowGl, PiecesThrowShadowsToTheLowerRight) {
+  TEngine& e = *engine_;
+  const int32_t light = e.CreateLight("sun");
+  TD3DLight& sun = *e.Lights[std::size_t(light)];
+  const D3DXVECTOR3 at{-3, 4.5f, 9}, centre{0, 0, 6};
+  sun.SetPosition(at);
+  sun.SetDirection(centre - at);
+  sun.SetDiffuse({1, 1, 1, 1});
+  sun.SetAmbient({0.3f, 0.3f, 0.3f, 1});
+  sun.Apply();
+  sun.Enable(true);
+  e.SetCameraEyeRotation({0, 3.8f, -0.6f}, {0.5f, 0, 0});
+  for (const float x : {-0.9f, 0.0f, 0.9f}) {
+    const int32_t i = e.CreateObject("bauer0.x", {x, 0, 6}, {0, 0, 0}, {1, 1, 1}, 0, 1);
+    ASSERT_GE(i, 0) << "bauer0.x (built by assetgen into Data/)";
+    TD3DObject& piece = *e.Objects[std::size_t(i)];
+    const float s = 0.8f / (piece.LocalMax.y - piece.LocalMin.y);
+    piece.SetScaleEx({s, s, s}, false);
+    piece.SetPosition({x, -piece.LocalMin.y * s, 6});
+  }
+  e.BeforeRender = &DrawPlane;
+  e.BackgroundColor = 0xFF202830;
+  const auto frame = [&](bool shadows) {
+    e.ShadowsOn = shadows;
+    e.Render();
+    return window_.ReadBackBuffer(Inner(e.Device));
+  };
+  const auto lit = frame(true);
+  const auto plain = frame(false);
+  window_.Save(lit, "d3d8_shadow_test_on.png");
+  window_.Save(plain, "d3d8_shadow_test_off.png");
+  // The plane's pixels that the shadows darken lie right of and below the pieces' feet.
+  int darkened = 0, right = 0, below = 0;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 160; ++x) {
+      const std::size_t k = std::size_t(y * 160 + x);
+      if (Red(plain[k]) - Red(lit[k]) < 30) continue;
+      ++darkened;
+      right += x > 80;
+      below += y > 60;
+    }
+  EXPECT_GT(darkened, 150);
+  EXPECT_GT(right, darkened / 2);
+  EXPECT_GT(below, darkened / 2);
+}
+
+}  // namespace
+}  // namespace korvane::d3d8
