@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "d3d8/engine.h"
+#include "d3d8/env_mirror.h"
 #include "d3d8/light.h"
 #include "d3d8/simple_obj.h"
 #include "d3d8/textures.h"
@@ -424,10 +425,70 @@ bool intersectObject(TEngine& e, int32_t i, const D3DXVECTOR3& start, const D3DX
 
 }  // namespace
 
+namespace {
+
+// The planar mirror's hidden model object: a .x object of the engine's Objects.
+TD3DObject* mirrorObject(const TEngine& Engine, int32_t Index) {
+  if (Index < 0 || std::size_t(Index) >= Engine.Objects.size()) return nullptr;
+  return Engine.Objects[std::size_t(Index)];
+}
+
+int32_t mirrorCreateObject(TEngine& Engine, const std::string& Name, const D3DXVECTOR3& Position,
+                           const D3DXVECTOR3& Rotation, const D3DXVECTOR3& LoadScale,
+                           uint8_t Group, uint8_t Option) {
+  return Engine.CreateObject(Name, Position, Rotation, LoadScale, Group, Option);
+}
+
+void mirrorSetScale(TEngine& Engine, int32_t Index, const D3DXVECTOR3& Scale) {
+  if (TD3DObject* o = mirrorObject(Engine, Index)) o->SetScaleEx(Scale, false);
+}
+
+void mirrorSetVisible(TEngine& Engine, int32_t Index, bool Visible) {
+  if (TD3DObject* o = mirrorObject(Engine, Index)) o->SetVisible(Visible);
+}
+
+void mirrorWorldBox(const TEngine& Engine, int32_t Index, D3DXVECTOR3& Min, D3DXVECTOR3& Max) {
+  TD3DObject* o = mirrorObject(Engine, Index);
+  if (!o) return;
+  o->UpdateWorldMatrix();
+  o->ComputeBounds();
+  Min = o->WorldMin;
+  Max = o->WorldMax;
+}
+
+void mirrorWorldMatrix(const TEngine& Engine, int32_t Index, D3DMATRIX& World) {
+  if (TD3DObject* o = mirrorObject(Engine, Index)) World = o->World;
+}
+
+// The model's own buffers, a reference each for the mirror to release.
+bool mirrorMesh(const TEngine& Engine, int32_t Index, TMirrorMesh& Mesh) {
+  const TD3DObject* o = mirrorObject(Engine, Index);
+  const TXFile* model = o ? o->ModelObject() : nullptr;
+  const TD3DMesh* mesh = model ? model->RootMesh() : nullptr;
+  if (!mesh || !mesh->Mesh) return false;
+  d3dx8::ID3DXMesh* m = mesh->Mesh;
+  if (FAILED(m->GetVertexBuffer(&Mesh.VertexBuffer))) return false;
+  if (FAILED(m->GetIndexBuffer(&Mesh.IndexBuffer))) {
+    Mesh.VertexBuffer->Release();
+    Mesh.VertexBuffer = nullptr;
+    return false;
+  }
+  Mesh.FVF = m->GetFVF();
+  Mesh.VertexSize = m->GetNumBytesPerVertex();
+  Mesh.VertexCount = int32_t(m->GetNumVertices());
+  Mesh.FaceCount = int32_t(m->GetNumFaces());
+  return true;
+}
+
+}  // namespace
+
 void FillObjectOps(THolderOps& Objects) {
   Objects.Free = &freeObject;
   Objects.Invalidate = &invalidateObject;
   Objects.Restore = &restoreObject;
+  // The planar mirror reaches its hidden model object through these.
+  MirrorModel = {&mirrorCreateObject, &mirrorSetScale,    &mirrorSetVisible,
+                 &mirrorWorldBox,     &mirrorWorldMatrix, &mirrorMesh};
 }
 
 void FillObjectFrameOps(TFrameOps& Frame) {

@@ -65,13 +65,15 @@ bool FakeMesh(const TEngine&, int32_t, TMirrorMesh& mesh) {
 class OlderMirrorTest : public OlderEngineTest {
  protected:
   void TearDown() override {
-    MirrorModel = TMirrorModelOps{};
+    MirrorModel = savedOps_;
     if (gMeshVertices) gMeshVertices->Release();
     if (gMeshIndices) gMeshIndices->Release();
     gMeshVertices = nullptr;
     gMeshIndices = nullptr;
     OlderEngineTest::TearDown();
   }
+  // The .x objects' own ops, given back after each test that puts fakes in their place.
+  TMirrorModelOps savedOps_ = MirrorModel;
   // The fake model, with a mesh of 24-byte vertices made on the engine's device.
   void UseFakeModel(TEngine& e) {
     gLiveObjects = 0;

@@ -3,6 +3,7 @@
 // display, shadow volumes per engine light, and objects of models that are missing.
 #include <cstdio>
 
+#include "d3d8/env_mirror.h"
 #include "d3d8/light.h"
 #include "d3d8/simple_obj.h"
 #include "d3d8/xobject.h"
@@ -285,4 +286,23 @@ TEST_F(XObjectTest, ObjectOfAMissingModelDoesNothing) {
 }
 
 }  // namespace
+// The table mirror: the model as a hidden object whose box sets the quad and whose mesh is drawn;
+// freeing the mirror deletes the object.
+TEST_F(XObjectTest, AModelMirrorTakesItsHiddenObjectsBoxAndMesh) {
+  ASSERT_TRUE(engine_->CreateMirror({0, 1, 0}, {1, 1, 0}, {1, 1, -1}, {0, 1, -1}, "cube.x"));
+  const TD3DEnvMirror& m = *engine_->Mirror;
+  EXPECT_EQ(m.Ready, 1);
+  ASSERT_GE(m.ModelObject, 0);
+  const int32_t index = m.ModelObject;
+  EXPECT_FALSE(Object(index).GetVisible());
+  // The cube (-1 ... 1) at the table's place and scale; the corners keep the given heights.
+  EXPECT_NEAR(m.Origin.x, -0.55f - 0.052f, 1e-4f);
+  EXPECT_NEAR(m.Origin.z, -0.3f + 0.052f, 1e-4f);
+  EXPECT_FLOAT_EQ(m.Origin.y, 1.0f);
+  const TD3DMesh& mesh = *Object(index).ModelObject()->RootMesh();
+  EXPECT_EQ(m.VertexCount, int32_t(mesh.Mesh->GetNumVertices()));
+  EXPECT_EQ(m.PrimitiveCount, 12);
+  engine_->FreeMirror();
+  EXPECT_EQ(engine_->Objects[std::size_t(index)], nullptr);
+}
 }  // namespace korvane::d3d8
