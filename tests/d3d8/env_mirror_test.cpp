@@ -65,17 +65,21 @@ bool FakeMesh(const TEngine&, int32_t, TMirrorMesh& mesh) {
 class OlderMirrorTest : public OlderEngineTest {
  protected:
   void TearDown() override {
-    MirrorModel = savedOps_;
+    if (faked_) MirrorModel = savedOps_;
     if (gMeshVertices) gMeshVertices->Release();
     if (gMeshIndices) gMeshIndices->Release();
     gMeshVertices = nullptr;
     gMeshIndices = nullptr;
     OlderEngineTest::TearDown();
   }
-  // The .x objects' own ops, given back after each test that puts fakes in their place.
-  TMirrorModelOps savedOps_ = MirrorModel;
+  // The .x objects' own ops (filled when the first engine is made), given back after each test
+  // that puts fakes in their place.
+  TMirrorModelOps savedOps_;
+  bool faked_ = false;
   // The fake model, with a mesh of 24-byte vertices made on the engine's device.
   void UseFakeModel(TEngine& e) {
+    if (!faked_) savedOps_ = MirrorModel;
+    faked_ = true;
     gLiveObjects = 0;
     gModelLoads = true;
     e.Ops[KindObject].Free = &FreeFakeObject;
