@@ -7,8 +7,9 @@
 // "env41n.jpg" lit per vertex, the light vectors written again for every draw. Case "md2": 32
 // goblins sharing one model, 16 walking and 16 standing, as the game's pawns do;
 // "md2-shadow-mesh" the same with each instance's frame mesh made every frame as the shadow
-// pass asks for it (the volumes themselves are drawn only with the engine's shadows on); both
-// print the share of the frame spent refilling the shared model's mesh for each instance. Cases
+// pass asks for it; "md2-shadows" the goblins with the engine's stencil shadows on, each volume
+// rebuilt when its instance shows another frame; all three print the share of the frame spent
+// refilling the shared model's mesh for each instance. Cases
 // "shadows-off" and "shadows-on": the 32 pieces as .x objects on a plane with one point light,
 // without and with stencil shadows; "shadows-rebuild" the time of one forced rebuild of every
 // piece's volume. Cases "board", "mirror" and
@@ -294,7 +295,7 @@ const char kUsage[] =
     "Prints the older build's ms per frame at 800 x 600 (an X display is needed), one line per\n"
     "case: d3d8-bench case=NAME ms_per_frame=M. Cases: empty, pieces, pieces-normalmapped,\n"
     "shadows-off, shadows-on, shadows-rebuild, md2 (needs Data/goblin.md2), md2-shadow-mesh,\n"
-    "board, mirror (the target the caps choose, its size printed), mirror1024.\n"
+    "md2-shadows, board, mirror (the target the caps choose, its size printed), mirror1024.\n"
     "Exit status: 0 done, 1 no display or no 3D, 2 bad arguments.\n";
 
 }  // namespace
@@ -320,9 +321,11 @@ int main(int argc, char** argv) {
   }
   d3d8::TheEngine->BackgroundColor = 0xFF203048;
   RunCase("empty", *d3d8::TheEngine);
+  std::printf("\n");
   if (LoadPieces(*d3d8::TheEngine)) {
     d3d8::TheEngine->BeforeRender = &DrawPieces;
     RunCase("pieces", *d3d8::TheEngine);
+    std::printf("\n");
     gPieces.normalMapped = true;
     for (int32_t m : gPieces.models) d3d8::TheEngine->XFiles[std::size_t(m)]->SetNormalMapping(true);
     RunCase("pieces-normalmapped", *d3d8::TheEngine);
@@ -336,11 +339,16 @@ int main(int argc, char** argv) {
   d3d8::TheEngine->BeforeRender = nullptr;
   if (BuildBoard(*d3d8::TheEngine)) {
     RunCase("board", *d3d8::TheEngine);
+    std::printf("\n");
     if (MakeMirror(*d3d8::TheEngine, 0)) {
       std::printf("d3d8-bench mirror target=%d\n", int(d3d8::TheEngine->Mirror->TargetSize[0]));
       RunCase("mirror", *d3d8::TheEngine);
+      std::printf("\n");
     }
-    if (MakeMirror(*d3d8::TheEngine, 1024)) RunCase("mirror1024", *d3d8::TheEngine);
+    if (MakeMirror(*d3d8::TheEngine, 1024)) {
+      RunCase("mirror1024", *d3d8::TheEngine);
+      std::printf("\n");
+    }
     // The goblins' cases time the creatures alone.
     d3d8::TheEngine->FreeMirror();
     d3d8::TheEngine->DeleteObject(d3d8::KindTerrain, 0);
@@ -349,6 +357,9 @@ int main(int argc, char** argv) {
   if (BuildGoblins(*d3d8::TheEngine)) {
     RunMD2Case("md2", *d3d8::TheEngine, false);
     RunMD2Case("md2-shadow-mesh", *d3d8::TheEngine, true);
+    d3d8::TheEngine->ShadowsOn = 1;
+    RunMD2Case("md2-shadows", *d3d8::TheEngine, false);
+    d3d8::TheEngine->ShadowsOn = 0;
   } else {
     std::printf("d3d8-bench case=md2 skipped: Data/goblin.md2 did not load\n");
   }

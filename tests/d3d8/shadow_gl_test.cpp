@@ -1,13 +1,19 @@
 // The older build's stencil shadows on the OpenGL device (needs the test display and the
 // generated pieces beside the tests): the shadow quad darkens exactly the stencilled pixels, and
-// pieces on a plane lit from the upper left throw their shadows to the lower right.
+// pieces on a plane lit from the upper left throw their shadows to the lower right; a walking
+// creature's shadow follows the frame it shows.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "d3d8/engine.h"
 #include "d3d8/light.h"
+#include "d3d8/md2_object.h"
 #include "d3d8/shadow.h"
 #include "d3d8/xobject.h"
 #include "platform/d3d8/bridge.h"
+#include "platform/settings/paths.h"
 #include "tests/support_gl/gl_window.h"
 
 namespace korvane::d3d8 {
@@ -134,5 +140,53 @@ TEST_F(OlderShadowGl, PiecesThrowShadowsToTheLowerRight) {
   EXPECT_GT(below, darkened / 2);
 }
 
+
+TEST_F(OlderShadowGl, ACreaturesShadowFollowsTheFrameItShows) {
+  if (settings::FindFileNoCase(settings::ProgramDir(), "Data/goblin.md2").empty())
+    GTEST_SKIP() << "Data/goblin.md2 is missing: assetgen has not run";
+  TEngine& e = *engine_;
+  TD3DLight& sun = *e.Lights[std::size_t(e.CreateLight("sun"))];
+  const D3DXVECTOR3 at{-3, 4.5f, 9}, centre{0, 0, 6};
+  sun.SetPosition(at);
+  sun.SetDirection(centre - at);
+  sun.SetDiffuse({1, 1, 1, 1});
+  sun.SetAmbient({0.3f, 0.3f, 0.3f, 1});
+  sun.Apply();
+  sun.Enable(true);
+  e.SetCameraEyeRotation({0, 3.8f, -0.6f}, {0.5f, 0, 0});
+  const int32_t i = e.CreateMD2Object("goblin.md2", "", {0, 0, 6}, {0, 0, 0}, 1);
+  ASSERT_GE(i, 0);
+  TD3DMD2File& goblin = *e.MD2Objects[std::size_t(i)];
+  const float s = 1.2f / (goblin.LocalMax.y - goblin.LocalMin.y);
+  goblin.SetScale({s, s, s});
+  goblin.SetPosition({0, -goblin.LocalMin.y * s, 6});
+  goblin.SetAnimation(MD2Keep, 10, 15);
+  e.BeforeRender = &DrawPlane;
+  e.BackgroundColor = 0xFF202830;
+  // The pixels a frame's shadow darkens: drawn without and with shadows at the same frame.
+  const auto shadowOf = [&](float frame) {
+    goblin.CurrentFrame = frame;
+    e.ShadowsOn = 0;
+    e.Render();
+    const std::vector<DWORD> plain = window_.ReadBackBuffer(Inner(e.Device));
+    e.ShadowsOn = 1;
+    e.Render();
+    const std::vector<DWORD> lit = window_.ReadBackBuffer(Inner(e.Device));
+    window_.Save(lit, "d3d8_md2_shadow_" + std::to_string(int(frame)) + ".png");
+    std::vector<bool> dark(plain.size());
+    for (std::size_t k = 0; k < plain.size(); ++k) dark[k] = Red(plain[k]) - Red(lit[k]) >= 30;
+    return dark;
+  };
+  const std::vector<bool> a = shadowOf(10), b = shadowOf(13);
+  int inA = 0, inB = 0, differ = 0;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    inA += a[k];
+    inB += b[k];
+    differ += a[k] != b[k];
+  }
+  EXPECT_GT(inA, 100) << "the creature throws a shadow";
+  EXPECT_GT(inB, 100);
+  EXPECT_GT(differ, 20) << "and its shadow moves with its legs";
+}
 }  // namespace
 }  // namespace korvane::d3d8
