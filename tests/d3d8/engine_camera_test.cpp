@@ -179,7 +179,9 @@ class OlderRayCastTest : public OlderEngineTest {
     InstallHits<KindMD2Object, TD3DMD2File, &TEngine::MD2Objects>(*engine_);
   }
   void TearDown() override {
-    for (auto& row : engine_->Ops) row.Free = nullptr;
+    // The fakes in these lists are the test's own.
+    for (uint8_t kind : {KindTerrain, KindObject, KindImage, KindMD2Object})
+      engine_->Ops[kind].Free = nullptr;
     OlderEngineTest::TearDown();
   }
   template <class T>

@@ -311,6 +311,9 @@ TEST_F(HolderTest, ARestoreThatFailsEndsTheWalkAndTheResetLetsAllGoAgain) {
     }
     e.Cleanup();
     ASSERT_TRUE(e.Init(panel_));
+    // The shadow quad's row is a fake: the real quad the new Init made goes at once.
+    delete e.ShadowQuad;
+    e.ShadowQuad = nullptr;
   }
 }
 
