@@ -179,11 +179,7 @@ void TD3DMD2File::BuildShadowVolumes() {
     ShadowFrame = DrawnFrame_;
   }
   const std::size_t lights = Engine_.Lights.size();
-  if (ShadowVolumes.size() < lights) {
-    ShadowVolumes.clear();
-    for (std::size_t i = 0; i < lights; ++i)
-      ShadowVolumes.push_back(std::make_unique<TD3DShadowVolume>());
-  }
+  EnsureShadowVolumes(ShadowVolumes, lights);
   bool built = false;
   for (std::size_t i = 0; i < lights; ++i) {
     const TD3DLight* light = Engine_.Lights[i];

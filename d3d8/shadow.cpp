@@ -253,4 +253,11 @@ void FillShadowQuadOps(THolderOps& Quad) {
 
 void FillShadowQuadFrameOps(TFrameOps& Frame) { Frame.Render = &renderQuad; }
 
+void EnsureShadowVolumes(std::vector<std::unique_ptr<TD3DShadowVolume>>& Volumes,
+                         std::size_t Count) {
+  if (Volumes.size() >= Count) return;
+  Volumes.clear();
+  for (std::size_t i = 0; i < Count; ++i) Volumes.push_back(std::make_unique<TD3DShadowVolume>());
+}
+
 }  // namespace korvane::d3d8

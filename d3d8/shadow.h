@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/shadow_edges.h"
@@ -73,6 +74,10 @@ class TD3DShadowVolume {
 
   engine::TSilhouetteEdges edges_;
 };
+
+// One volume for each of the engine's Count lights (made anew when there are fewer).
+void EnsureShadowVolumes(std::vector<std::unique_ptr<TD3DShadowVolume>>& Volumes,
+                         std::size_t Count);
 
 // Four pre-transformed vertices over the whole back buffer, black with alpha 127, drawn where
 // the stencil is 1 or more.

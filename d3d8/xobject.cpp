@@ -359,11 +359,7 @@ void TD3DObject::BuildShadowVolumes() {
   // The shadow needs the model as one mesh.
   if (!model || !model->SingleMesh) return;
   const std::size_t lights = Engine_.Lights.size();
-  if (ShadowVolumes.size() < lights) {
-    ShadowVolumes.clear();
-    for (std::size_t i = 0; i < lights; ++i)
-      ShadowVolumes.push_back(std::make_unique<TD3DShadowVolume>());
-  }
+  EnsureShadowVolumes(ShadowVolumes, lights);
   d3dx8::ID3DXMesh* mesh = model->GetMesh();
   if (!mesh) return;
   BYTE* vertices = nullptr;
