@@ -38,10 +38,18 @@ TEST(AssetgenRooms, EveryFileOfTheThreeEnvironmentsLoads) {
   // The fire atlas holds 4 x 4 frames; the plants and the billboard tree are cut out by alpha.
   EXPECT_EQ(QImage(QString::fromStdString(dir + "/Textures/fire.jpg")).width(), 512);
   for (const char* alpha : {"plant5.tga", "chunk_19.tga", "tree08.tga"}) {
-    const QImage image(QString::fromStdString(dir + "/Textures/" + alpha));
-    ASSERT_FALSE(image.isNull()) << alpha;
-    EXPECT_TRUE(image.hasAlphaChannel()) << alpha;
-    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << alpha << ": the corner is cut out";
+    // An uncompressed 32-bit TGA: both cut-out and covered pixels.
+    const std::string bytes = korvane::test::ReadWhole(dir + "/Textures/" + alpha);
+    ASSERT_GT(bytes.size(), 18u) << alpha;
+    EXPECT_EQ(bytes[2], 2) << alpha;
+    EXPECT_EQ(bytes[16], 32) << alpha;
+    int clear = 0, covered = 0;
+    for (std::size_t i = 18 + std::size_t(static_cast<unsigned char>(bytes[0])) + 3; i < bytes.size(); i += 4) {
+      clear += bytes[i] == 0;
+      covered += static_cast<unsigned char>(bytes[i]) == 255;
+    }
+    EXPECT_GT(clear, 100) << alpha;
+    EXPECT_GT(covered, 100) << alpha;
   }
 }
 

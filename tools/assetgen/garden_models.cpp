@@ -197,12 +197,12 @@ void WriteGardenModels(const std::filesystem::path& root) {
   Mesh rock;
   Lump(rock, {0, 15, 0}, 40, 0.28f, 0.8f, 131, 14);
   SaveMesh(root, "Data/felsen.x", rock, {{1, 1, 1, 0.1f, 6, "stone8.jpg"}});
-  const MeshMaterial bark{0.38f, 0.27f, 0.17f, 0.05f, 4, ""}, leaves{0.24f, 0.48f, 0.16f, 0.1f, 6, ""};
+  const MeshMaterial bark{0.38f, 0.27f, 0.17f, 0.05f, 4, ""}, leaves{1, 1, 1, 0.1f, 6, "leaves.jpg"};
   SaveMesh(root, "Data/tree09.x", LeafTree(1.05f, 0.75f, 141), {bark, leaves});
-  SaveMesh(root, "Data/tree03.x", Fir(), {bark, {0.1f, 0.32f, 0.16f, 0.1f, 6, ""}});
-  SaveMesh(root, "Data/tree19.x", LeafTree(1.3f, 0.6f, 151), {{0.85f, 0.83f, 0.78f, 0.1f, 6, ""}, {0.45f, 0.62f, 0.22f, 0.1f, 6, ""}});
+  SaveMesh(root, "Data/tree03.x", Fir(), {bark, {0.55f, 0.75f, 0.6f, 0.1f, 6, "leaves.jpg"}});
+  SaveMesh(root, "Data/tree19.x", LeafTree(1.3f, 0.6f, 151), {{0.85f, 0.83f, 0.78f, 0.1f, 6, ""}, {1, 1, 0.8f, 0.1f, 6, "leaves.jpg"}});
   Mesh table = GardenTable();
-  SaveMesh(root, "Data/table.x", table, {{1, 1, 1, 0.6f, 40, "watermarble.jpg"}});
+  SaveMesh(root, "Data/table.x", table, {{0.8f, 0.8f, 0.8f, 0.5f, 40, "watermarble.jpg"}});
 }
 
 }  // namespace korvane::assetgen

@@ -11,8 +11,9 @@ namespace korvane::assetgen {
 namespace {
 
 constexpr float Pi = 3.14159265358979f;
-// The inside of the cellar: its corners meet the cobwebs' edges.
-constexpr float Left = -19.8f, Right = 18.1f, Front = -26.1f, Back = 24.8f, Spring = 6, Crown = 15;
+// The inside of the cellar: its corners meet the cobwebs' edges; the vault springs high above
+// the table and the camera's reach.
+constexpr float Left = -19.8f, Right = 18.1f, Front = -26.1f, Back = 24.8f, Spring = 18, Crown = 30.5f;
 constexpr float Floor = RoomFloorY;
 constexpr BoardRect Board = BoardOf(-1.5f, -1.8f, 0.2f);
 // The stove fills the back right corner; its front and fire opening face the room.
@@ -151,7 +152,7 @@ Mesh Stove() {
   m.attribute = 2;  // the iron plate
   TiledBox(m, {x0 - 0.2f, top, z0 - 0.2f}, {x1, top + 0.4f, z1}, 4);
   m.attribute = 0;  // hood and flue
-  const float hoodTop = Spring + 1;
+  const float hoodTop = Spring - 4;
   const float fx0 = 14.2f, fz0 = 20.5f;
   const std::uint32_t first = std::uint32_t(m.vertices.size());
   Slab(m, {{(x1 - x0) / 2, (z1 - z0) / 2, 0}, {(x1 - fx0) / 2, (z1 - fz0) / 2, hoodTop - (top + 3)}}, 4);
@@ -215,7 +216,7 @@ void WriteKitchenModels(const std::filesystem::path& root) {
   Save(root, "bucket.x", Bucket(), {{15, -6.5f, -22}, 0, Seven}, {{1, 1, 1, 0.1f, 8, "bucket.jpg"}});
   Save(root, "chest2.x", Chest(-15, -20), {{-15, -4, -20}, 0, {0.15f, 0.15f, 0.15f}}, {dark, iron});
   Save(root, "ofen.x", Stove(), {{0, 0, 0}, 0, Seven},
-       {{1, 1, 1, 0.1f, 6, "room3.jpg"}, {0.05f, 0.04f, 0.04f, 0, 4, ""}, iron});
+       {{0.95f, 0.62f, 0.5f, 0.1f, 6, "room3.jpg"}, {0.05f, 0.04f, 0.04f, 0, 4, ""}, iron});
   Save(root, "schemel.x", Stool(), {{0, -5.5f, -6}, 0, {0.15f, 0.25f, 0.15f}}, {dark});
   Save(root, "candle.x", Candle(), {{5.5f, 4.5f, 2}, 0, Seven},
        {{0.85f, 0.68f, 0.3f, 0.9f, 40, ""}, {0.95f, 0.92f, 0.8f, 0.2f, 10, ""}, {0.05f, 0.05f, 0.05f, 0, 4, ""}});

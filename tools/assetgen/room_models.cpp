@@ -69,8 +69,8 @@ Mesh Table() {
   }
   // A turned pedestal from a round foot on the floor up to the top.
   const float h = top - thick - Floor;
-  Profile p{{0, 0, true}, {3.2f, 0, true}, {3.2f, 0.5f, true}};
-  AddArc(p, 3.2f, 0.5f + 0.9f, 2.2f, 0.9f, -90, 0, 4);
+  Profile p{{0, 0, true}, {2.6f, 0, true}, {2.6f, 0.5f, true}};
+  AddArc(p, 2.6f, 0.5f + 0.9f, 1.7f, 0.9f, -90, 0, 4);
   p.push_back({0.9f, 2.2f, true});
   p.push_back({0.7f, h * 0.45f});
   p.push_back({1.1f, h * 0.55f});
@@ -276,14 +276,14 @@ Mesh Armchair() {
 }  // namespace
 
 void WriteRoomModels(const std::filesystem::path& root) {
-  const MeshMaterial walnut{1, 1, 1, 0.3f, 20, "black1.jpg"}, maple{1, 1, 1, 0.3f, 20, "white1.jpg"};
+  const MeshMaterial walnut{1, 1, 1, 0.3f, 20, "black1.jpg"}, maple{0.8f, 0.7f, 0.6f, 0.3f, 20, "white1.jpg"};
   const MeshMaterial paint{0.95f, 0.94f, 0.9f, 0.2f, 10, ""}, brass{0.85f, 0.68f, 0.3f, 0.9f, 40, ""};
-  Save(root, "table1.x", Table(), TablePlace, {{1, 1, 1, 0.9f, 60, "marble15.jpg"}});
+  Save(root, "table1.x", Table(), TablePlace, {{0.78f, 0.76f, 0.72f, 0.6f, 50, "marble15.jpg"}});
   Save(root, "room1.x", Walls(), Shell, {{1, 1, 1, 0.2f, 10, "wall0.jpg"}});
   Save(root, "room1s.x", SkirtingAndCeiling(), Shell, {walnut, paint});
   Save(root, "room1f.x", FloorBoards(), Shell, {{1, 1, 1, 0.4f, 20, "room1f.jpg"}});
   Save(root, "room1d.x", Door(), Shell, {walnut, brass});
-  Save(root, "room1w.x", Window(), Shell, {paint, {0.85f, 0.92f, 1.0f, 0.9f, 60, ""}});
+  Save(root, "room1w.x", Window(), Shell, {paint, {0.42f, 0.58f, 0.82f, 0.9f, 60, ""}});
   Save(root, "room11.x", Sideboard(), SideboardPlace, {walnut});
   Save(root, "room12.x", Rug(), AtCommon, {{1, 1, 1, 0, 4, "room12.jpg"}});
   Mesh chair;
@@ -292,7 +292,7 @@ void WriteRoomModels(const std::filesystem::path& root) {
   Save(root, "room14.x", FloorLamp(), Moved14, {brass, {1.0f, 0.93f, 0.75f, 0.1f, 4, ""}});
   Save(root, "room15.x", Bookcase(), AtCommon,
        {walnut, {0.55f, 0.12f, 0.1f, 0.2f, 8, ""}, {0.12f, 0.25f, 0.45f, 0.2f, 8, ""}, {0.2f, 0.38f, 0.2f, 0.2f, 8, ""}});
-  Save(root, "room16.x", Plant(), AtCommon, {{0.7f, 0.35f, 0.2f, 0.1f, 4, ""}, {0.25f, 0.55f, 0.2f, 0.2f, 8, ""}});
+  Save(root, "room16.x", Plant(), AtCommon, {{0.7f, 0.35f, 0.2f, 0.1f, 4, ""}, {1, 1, 1, 0.2f, 8, "leaves.jpg"}});
   Save(root, "room17.x", Clock(), AtCommon,
        {walnut, {0.95f, 0.93f, 0.85f, 0.3f, 10, ""}, {0.08f, 0.06f, 0.05f, 0.3f, 10, ""}, brass});
   Mesh chair2;

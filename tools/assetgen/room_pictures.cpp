@@ -50,10 +50,12 @@ Field PanelHeights() {
 }
 
 Picture PanelPicture(const Field& h) {
-  const Picture grain = Wood(N, {0.62f, 0.4f, 0.22f}, {0.4f, 0.24f, 0.12f}, 811, 6);
+  // Painted panelling, sage green, the paint thin enough to show the wood's grain a little.
+  const Picture grain = Wood(N, {0.6f, 0.6f, 0.6f}, {0.45f, 0.45f, 0.45f}, 811, 16);
+  const Color paint{0.56f, 0.62f, 0.5f};
   return Paint(h, [&](float u, float v, float height) {
-    const Color c = grain.at(int(v * N) % N, int(u * N) % N);  // the grain runs up the panels
-    return Scale(c, 0.7f + 0.35f * height);
+    const float g = grain.at(int(v * N) % N, int(u * N) % N).r;  // the grain runs up the panels
+    return Scale(paint, (0.72f + 0.3f * height) * (0.85f + 0.25f * g));
   });
 }
 
@@ -180,8 +182,8 @@ void WriteRoomPictures(const std::filesystem::path& root) {
          const float moss = Clamp01((Fbm(u, v, 4, 3, 882) - 0.5f) * 4);
          return Mix(stone, Color{0.3f, 0.38f, 0.2f}, moss * 0.6f);
        }));
-  jpeg("stone8.jpg", Stone(StoneHeights(N, 891), {0.35f, 0.34f, 0.32f}, {0.7f, 0.68f, 0.64f}));
-  jpeg("watermarble.jpg", Marble(N, {0.72f, 0.82f, 0.8f}, {0.28f, 0.42f, 0.45f}, 901, 3));
+  jpeg("stone8.jpg", Stone(StoneHeights(N, 891), {0.24f, 0.23f, 0.21f}, {0.52f, 0.5f, 0.46f}));
+  jpeg("watermarble.jpg", Marble(N, {0.56f, 0.66f, 0.63f}, {0.2f, 0.3f, 0.32f}, 901, 3));
   jpeg("woodn.jpg", NormalMap(Heights(N, [](float u, float v) { return Fbm(u, v * 0.25f, 8, 3, 902); }), 2.0f), 95);
   // The cellar: stone blocks and their map, the table's planks' map, the fire and the cobweb.
   const Field blocks = BlockHeights();
@@ -193,6 +195,11 @@ void WriteRoomPictures(const std::filesystem::path& root) {
   jpeg("30an.jpg", NormalMap(PlankHeights(5, 1324), 4.0f), 95);
   jpeg("fire.jpg", FireAtlas());
   jpeg("spider.jpg", Cobweb());
+  // Leaves for the models' crowns and the room's plant: dark and light blobs.
+  jpeg("leaves.jpg", Paint(Field(N, N), [](float u, float v, float) {
+         const float n = Fbm(u, v, 24, 3, 921), spots = TiledNoise(u, v, 64, 922);
+         return Mix(Color{0.1f, 0.28f, 0.08f}, Color{0.42f, 0.66f, 0.24f}, Clamp01(n * 0.7f + spots * spots * 0.6f));
+       }));
 }
 
 }  // namespace korvane::assetgen
