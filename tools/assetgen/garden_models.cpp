@@ -185,24 +185,30 @@ Mesh Fir() {
 }  // namespace
 
 void WriteGardenModels(const std::filesystem::path& root) {
-  const MeshMaterial wood{1, 1, 1, 0.2f, 10, "wood.jpg"};
-  Save(root, "env4f.x", Valley(), {{0, -6, 0}, 0, {0.8f, 0.5f, 0.8f}}, {{1, 1, 1, 0.05f, 4, "ggrass.jpg"}});
+  // The garden's light adds its own ambient colour to the high ambient level: the models lit
+  // without an effect (ground, rocks, mountains, trees) keep their materials near a third of
+  // white, so that the sum does not wash their pictures out.
+  const MeshMaterial wood{0.62f, 0.6f, 0.58f, 0.2f, 10, "wood.jpg"};
+  Save(root, "env4f.x", Valley(), {{0, -6, 0}, 0, {0.8f, 0.5f, 0.8f}}, {{0.55f, 0.55f, 0.55f, 0.05f, 4, "ggrass.jpg"}});
   Save(root, "bank.x", Bench(-5, 60), {{-5, -4, 60}, 0, {0.04f, 0.04f, 0.04f}}, {wood});
   Save(root, "stuhl.x", GardenChair(0, 12), {{0, -2, 12}, 0, {0.3f, 0.3f, 0.3f}}, {wood});
-  Save(root, "berg2.x", Ridge({-110, -12, 15}), {{-110, -12, 15}, 0, {1, 1.5f, 2}}, {{1, 1, 1, 0.05f, 4, "berg.jpg"}});
+  Save(root, "berg2.x", Ridge({-110, -12, 15}), {{-110, -12, 15}, 0, {1, 1.5f, 2}}, {{0.42f, 0.42f, 0.42f, 0.05f, 4, "berg.jpg"}});
   Save(root, "huette.x", Hut(-10, -50), {{-10, -7, -50}, 0, {0.3f, 0.3f, 0.3f}},
-       {wood, {0.45f, 0.22f, 0.15f, 0.1f, 6, ""}, {0.18f, 0.12f, 0.08f, 0.1f, 6, ""}});
+       {wood, {0.36f, 0.18f, 0.12f, 0.1f, 6, ""}, {0.15f, 0.1f, 0.07f, 0.1f, 6, ""}});
   // The rock: one lump centred above its place, which the garden sinks into the ground at
   // three object scales.
   Mesh rock;
   Lump(rock, {0, 15, 0}, 40, 0.28f, 0.8f, 131, 14);
-  SaveMesh(root, "Data/felsen.x", rock, {{1, 1, 1, 0.1f, 6, "stone8.jpg"}});
-  const MeshMaterial bark{0.38f, 0.27f, 0.17f, 0.05f, 4, ""}, leaves{1, 1, 1, 0.1f, 6, "leaves.jpg"};
+  // The object scales (0.05 to 0.3) reach the lighting as the world matrix, which lengthens the
+  // normals by their inverse: the rock's normals are short so that they arrive near unit length.
+  for (MeshVertex& v : rock.vertices) v.normal = {v.normal.x * 0.12f, v.normal.y * 0.12f, v.normal.z * 0.12f};
+  SaveMesh(root, "Data/felsen.x", rock, {{0.4f, 0.4f, 0.4f, 0.1f, 6, "stone8.jpg"}});
+  const MeshMaterial bark{0.3f, 0.22f, 0.14f, 0.05f, 4, ""}, leaves{0.45f, 0.45f, 0.45f, 0.1f, 6, "leaves.jpg"};
   SaveMesh(root, "Data/tree09.x", LeafTree(1.05f, 0.75f, 141), {bark, leaves});
-  SaveMesh(root, "Data/tree03.x", Fir(), {bark, {0.55f, 0.75f, 0.6f, 0.1f, 6, "leaves.jpg"}});
-  SaveMesh(root, "Data/tree19.x", LeafTree(1.3f, 0.6f, 151), {{0.85f, 0.83f, 0.78f, 0.1f, 6, ""}, {1, 1, 0.8f, 0.1f, 6, "leaves.jpg"}});
+  SaveMesh(root, "Data/tree03.x", Fir(), {bark, {0.3f, 0.4f, 0.33f, 0.1f, 6, "leaves.jpg"}});
+  SaveMesh(root, "Data/tree19.x", LeafTree(1.3f, 0.6f, 151), {{0.36f, 0.35f, 0.33f, 0.1f, 6, ""}, {0.5f, 0.5f, 0.4f, 0.1f, 6, "leaves.jpg"}});
   Mesh table = GardenTable();
-  SaveMesh(root, "Data/table.x", table, {{0.8f, 0.8f, 0.8f, 0.5f, 40, "watermarble.jpg"}});
+  SaveMesh(root, "Data/table.x", table, {{0.6f, 0.6f, 0.6f, 0.5f, 40, "watermarble.jpg"}});
 }
 
 }  // namespace korvane::assetgen
