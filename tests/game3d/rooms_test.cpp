@@ -341,5 +341,53 @@ TEST_F(RoomsTest, TheGardensPlantsTreesAndTableStandOnTheValleyFloor) {
   }
 }
 
+// ---- The kitchen's physics: the table's box holds a knocked piece, the candle (a static box of
+// group 4) stops one.
+
+TFigur* PieceAt(TPos square) {
+  for (auto& f : Figures)
+    if (f && f->GetSquare() == square) return f.get();
+  return nullptr;
+}
+
+void Settle(TFigur* f, double seconds) {
+  PhysicsStepSize = 1.0f / 60;
+  for (int i = 0; i < int(seconds * 60); ++i) {
+    UpdateODEWorld();
+    TheEngine->FrameTime = 1.0 / 60;
+    f->Update();
+  }
+}
+
+TEST_F(RoomsTest, InTheKitchenPiecesLandOnTheTableAndBumpIntoTheCandle) {
+  PhysicsOn = 1;
+  BuildScene(3, false);
+  CreatePhysics();
+  const float top = Obj(TableObject).WorldBox.MaxY;
+  // The rook on the corner square (7, 7), knocked off the board's edge: it stays on the table.
+  TFigur* rook = PieceAt({7, 7});
+  ASSERT_NE(rook, nullptr);
+  ASSERT_NE(rook->Body, nullptr);
+  const float edge = Obj(BoardBase).WorldBox.MinZ;
+  ASSERT_LT(rook->Position.z, edge + 1);
+  dBodySetLinearVel(rook->Body, 0, 0, -2.5);
+  Settle(rook, 6.0);
+  EXPECT_LT(rook->Position.z, edge) << "off the board";
+  dReal box[6];
+  dGeomGetAABB(rook->Geom, box);
+  EXPECT_NEAR(float(box[2]), top, 0.1) << "its box lies on the table, not on the floor";
+  // The other rook of that file, put on the board's edge beside the candle and pushed towards it.
+  TFigur* pushed = PieceAt({7, 0});
+  ASSERT_NE(pushed, nullptr);
+  pushed->SetPosition(D3DXVECTOR3(4.1f, pushed->Position.y, 2.0f));
+  dBodyEnable(pushed->Body);
+  dBodySetLinearVel(pushed->Body, 4, 0, 0);
+  Settle(pushed, 4.0);
+  const TBoundingBox& candle = ContentObjects()[8]->WorldBox;
+  EXPECT_LT(pushed->Position.x, candle.MinX + 0.1f) << "stopped by the candle";
+  dGeomGetAABB(pushed->Geom, box);
+  EXPECT_GT(float(box[2]), top - 0.1f);
+}
+
 }  // namespace
 }  // namespace korvane::game3d::testing
