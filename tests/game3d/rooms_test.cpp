@@ -210,6 +210,11 @@ TEST_F(RoomsTest, RefusedEffectsLeaveTheMapsOutAndGiveTheBeamsTheirMaterial) {
     EXPECT_EQ(TextureName(made[0]->Texture2), shaders ? "WALLN.JPG" : "");
     EXPECT_EQ(TextureName(made[1]->Texture2), shaders ? "FLOORN.JPG" : "");
     EXPECT_EQ(made[6]->Effects.size(), shaders ? 1u : 0u) << "the stove's per-pixel lighting";
+    // The room's panelling keeps its picture either way and takes its map with the effect.
+    CreateEnvironment(1, false);
+    const TD3DObject& walls = *ContentObjects()[0];
+    EXPECT_EQ(TextureName(walls.Texture), "WALL0.JPG");
+    EXPECT_EQ(TextureName(walls.Texture2), shaders ? "WALL0B.JPG" : "");
     Stop();
   }
 }
