@@ -42,8 +42,9 @@
 // over lit ground fog; "particles2": the sparkles, clouds, fireball, water, fireworks and canons.
 // Scenes "env0" ... "env9": the game's whole scene of that environment as the 3D start builds
 // it, with the default host: `--design D` (0 to 9), `--material M` (0 to 15), `--sets W,B`,
-// `--mirror` (the mirrored board), `--shadows`; `--counts` prints after the last frame the
-// filled entries of each kind's list ("counts 0=N 1=N ...").
+// `--mirror` (the mirrored board), `--shadows`, `--camera low` (a low side view) or `wide` (the
+// whole surroundings); `--counts` prints after the last frame the filled entries of each kind's
+// list ("counts 0=N 1=N ...").
 // `--keys LETTERS` presses those keys once before the first frame (for shots).
 #include <malloc.h>
 #include <unistd.h>
@@ -601,7 +602,7 @@ class ViewerForm : public vcl::TForm {
 const char kUsage[] =
     "usage: scene-viewer [--scene NAME] [--texture PICTURE] [--shot FILE.png [--frames N]]\n"
     "                    [--keys LETTERS] [--sets W,B] [--design D] [--material M]\n"
-    "                    [--mirror] [--shadows] [--counts]\n"
+    "                    [--mirror] [--shadows] [--camera VIEW] [--counts]\n"
     "Shows a scene through the 3D engine in a window (an X display is needed).\n"
     "  --scene NAME       empty (the default), texture, boxes, effects, pieces, lit-pieces,\n"
     "                     board, mirror, goblin, figures, pieceset, materials, strips, sets,\n"
@@ -619,6 +620,8 @@ const char kUsage[] =
     "  --material M       the piece material of the env scenes (0 to 15)\n"
     "  --mirror           the mirrored board in the env scenes\n"
     "  --shadows          shadows in the env scenes\n"
+    "  --camera VIEW      the env scenes' view: game (the default), low (low, from the side) or\n"
+    "                     wide (from White's side, above, with a wide field of view)\n"
     "  --counts           prints the filled entries of each kind's list after the last frame\n"
     "Camera: arrow keys, A / Y, Page Up / Down, the mouse with its right button held, the wheel.\n"
     "Keys: S shadows on / off; J L, I K, U O move the light along x, z, y; E effects off / on;\n"
@@ -648,6 +651,8 @@ int main(int argc, char** argv) {
   line.Number("--design", 0, 9, design).Number("--material", 0, 15, material);
   line.Flag("--mirror", viewer::gEnvOptions.mirror).Flag("--shadows", viewer::gEnvOptions.shadows);
   line.Flag("--counts", counts);
+  std::string camera = "game";
+  line.Text("--camera", camera);
   if (const int status = line.Parse(argc, argv, 0, 0); status != cli::kRun) return status;
   if (!sets.empty()) {
     // "W,B": the piece sets of White and Black, 0 to 11.
@@ -658,6 +663,9 @@ int main(int argc, char** argv) {
     viewer::gEnvOptions.whiteSet = gWhiteSet;
     viewer::gEnvOptions.blackSet = gBlackSet;
   }
+  if (camera != "game" && camera != "low" && camera != "wide")
+    return line.Fail("--camera takes game, low or wide");
+  viewer::gEnvOptions.camera = camera == "low" ? 1 : camera == "wide" ? 2 : 0;
   viewer::gEnvOptions.design = int(design);
   viewer::gEnvOptions.material = int(material);
   // A picture named alone shows the texture scene; with another scene it would show nowhere.
