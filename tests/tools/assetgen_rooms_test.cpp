@@ -43,11 +43,15 @@ TEST(AssetgenRooms, EveryFileOfTheThreeEnvironmentsLoads) {
     ASSERT_GT(bytes.size(), 18u) << alpha;
     EXPECT_EQ(bytes[2], 2) << alpha;
     EXPECT_EQ(bytes[16], 32) << alpha;
-    int clear = 0, covered = 0;
+    // They multiply the scene and keep it by 1 - alpha: a cut-out texel with a colour would
+    // lighten the scene along every filtered edge, so cut-out texels are black.
+    int clear = 0, covered = 0, colouredClear = 0;
     for (std::size_t i = 18 + std::size_t(static_cast<unsigned char>(bytes[0])) + 3; i < bytes.size(); i += 4) {
       clear += bytes[i] == 0;
       covered += static_cast<unsigned char>(bytes[i]) == 255;
+      colouredClear += bytes[i] == 0 && (bytes[i - 1] != 0 || bytes[i - 2] != 0 || bytes[i - 3] != 0);
     }
+    EXPECT_EQ(colouredClear, 0) << alpha;
     EXPECT_GT(clear, 100) << alpha;
     EXPECT_GT(covered, 100) << alpha;
   }

@@ -208,21 +208,21 @@ void WriteKinds(const std::filesystem::path& root,
 void WritePlantPictures(const std::filesystem::path& root) {
   WriteKinds(root, &WriteOnWhite);
   WriteOlderPlantPictures(root);
-  // The garden's two plant fields and its billboard tree, with alpha all or nothing as
-  // "plant0.tga" (the fields multiply the scene by their pictures).
+  // The garden's two plant fields and its billboard tree, alpha all or nothing. They multiply
+  // the scene by their colour and keep the scene by 1 - alpha (source times the scene's colour,
+  // plus the scene times one minus source alpha): a cleared texel must be black, or a filtered
+  // edge adds its colour to the scene as a light seam.
   auto cut = [](Picture p) {
-    for (Color& c : p.pixels) c.a = c.a < 0.5f ? 0.0f : 1.0f;
+    for (Color& c : p.pixels) c = c.a < 0.5f ? Color{0, 0, 0, 0} : Color{c.r, c.g, c.b, 1};
     return p;
   };
   WriteTGA(root, "Textures/plant5.tga", cut(LeafyPlant(64, 128, {0.36f, 0.6f, 0.2f}, 17)), true);
-  Picture bush = Tuft(128, 128, 30, {0.25f, 0.5f, 0.18f}, {0.5f, 0.75f, 0.3f}, 0.35f, 0.9f, 18);
-  for (Color& c : bush.pixels)
-    if (c.a < 0.5f) c = Color{0.35f, 0.6f, 0.22f, 0};
-  WriteTGA(root, "Textures/chunk_19.tga", cut(bush), true);
+  WriteTGA(root, "Textures/chunk_19.tga",
+           cut(Tuft(128, 128, 30, {0.25f, 0.5f, 0.18f}, {0.5f, 0.75f, 0.3f}, 0.35f, 0.9f, 18)), true);
   WriteTGA(root, "Textures/tree08.tga",
-           Tree(128, 256, {{0.4f, 0.28f, 0.16f}, {0.1f, 0.33f, 0.1f}, {0.42f, 0.7f, 0.28f}, 0.04f, 0.75f, 0.92f,
-                           0.08f, false},
-                26),
+           cut(Tree(128, 256, {{0.4f, 0.28f, 0.16f}, {0.1f, 0.33f, 0.1f}, {0.42f, 0.7f, 0.28f}, 0.04f, 0.75f,
+                               0.92f, 0.08f, false},
+                    26)),
            true);
 }
 
