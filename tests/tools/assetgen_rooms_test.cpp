@@ -37,7 +37,7 @@ TEST(AssetgenRooms, EveryFileOfTheThreeEnvironmentsLoads) {
   for (const char* m : kModels) EXPECT_NE(run.out.find(std::string(m) + ": mesh "), std::string::npos) << m;
   // The fire atlas holds 4 x 4 frames; the plants and the billboard tree are cut out by alpha.
   EXPECT_EQ(QImage(QString::fromStdString(dir + "/Textures/fire.jpg")).width(), 512);
-  for (const char* alpha : {"plant5.tga", "chunk_19.tga", "tree08.tga"}) {
+  for (const char* alpha : {"plant5.tga", "chunk_19.tga", "tree08.tga", "plant0.tga"}) {
     // An uncompressed 32-bit TGA: both cut-out and covered pixels.
     const std::string bytes = korvane::test::ReadWhole(dir + "/Textures/" + alpha);
     ASSERT_GT(bytes.size(), 18u) << alpha;
