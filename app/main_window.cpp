@@ -209,6 +209,10 @@ void TFMain::LoadBorderPictures(int set) {
   ImgBorderu->Invalidate();
 }
 
+void TFMain::AppMessage(vcl::TMsg& Msg, bool& Handled) {
+  if (TheEngine) TheEngine->AppMessage(Msg, Handled);
+}
+
 void TFMain::PlayClickSound() { game3d::PlaySoundFx(game3d::ButtonSound, true, false); }
 
 void TFMain::ReadSettings() {

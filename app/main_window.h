@@ -33,6 +33,9 @@ class TFMain : public TMainWindow {
   void FreeBitmaps() override;
   void LoadBorderPictures(int set) override;
   void PlayClickSound() override;
+  // Until the main window's own keyboard and mouse handling exists, the engine's start-up hook
+  // keeps serving the 3D view (camera keys, mouse state, picking).
+  void AppMessage(vcl::TMsg& Msg, bool& Handled) override;
 
  private:
   // Binds the game's calls into the shell to this window's controls.
