@@ -153,6 +153,10 @@ void TMainWindow::BuildControls() {
     strip->SetParent(p2D);
     strip->SetStretch(true);
   }
+  // The top and right strips keep their plain pictures; the left and bottom ones carry the
+  // coordinates and change with the board's side.
+  LoadResourcePicture(ImgBorderO->Picture()->Bitmap(), "Bordero.bmp");
+  LoadResourcePicture(ImgBorderR->Picture()->Bitmap(), "Borderr.bmp");
   Brett2D = new chess::TBrett(this);
   Brett2D->SetParent(p2D);
   Brett2D->SetGroesse(65);

@@ -46,6 +46,10 @@ TFSplash::TFSplash(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
   pSplash->SetParent(this);
   pSplash->SetAlign(vcl::alClient);
   pSplash->SetColor(vcl::clBlack);
+  imgSplash = new vcl::TImage(this);
+  imgSplash->SetParent(pSplash);
+  imgSplash->SetAlign(vcl::alClient);
+  imgSplash->SetStretch(true);
   lbVersion = new TSknLabel(this);
   lbVersion->SetParent(pSplash);
   lbVersion->SetBounds(470, 420, 150, 20);
@@ -55,12 +59,7 @@ TFSplash::TFSplash(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
 }
 
 void TFSplash::FormCreate(vcl::TObject*) {
-  vcl::TBitmap picture;
-  if (LoadResourcePicture(&picture, "splash.bmp")) {
-    pSplash->FillObject()->SetBitmap(&picture);
-    pSplash->FillObject()->SetTileMode(tmStretch);
-    pSplash->FillObject()->SetStyle(sfBitmap);
-  }
+  LoadResourcePicture(imgSplash->Picture()->Bitmap(), "splash.bmp");
   lbVersion->SetCaption(VersionText);
 }
 
@@ -69,6 +68,9 @@ void TFSplash::WndProc(vcl::TMessage& Message) {
   if (Message.Msg != vcl::WM_USER + 1 || !FMain) return;
   FMain->Hide();
   Repaint();
+  // The window system maps and paints the splash only when its events are handled; the 3D
+  // start that follows holds the thread for a while.
+  vcl::Application->ProcessMessages();
   if (!FMain->Start3D()) {
     StartFailed = true;
     return;

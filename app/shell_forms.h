@@ -24,6 +24,7 @@ class TFSplash : public vcl::TForm {
   void FormCreate(vcl::TObject* Sender);
 
   widgets::TSknPanelFill* pSplash = nullptr;
+  vcl::TImage* imgSplash = nullptr;  // the picture that fills pSplash
   widgets::TSknLabel* lbVersion = nullptr;
 
  protected:

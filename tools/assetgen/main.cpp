@@ -22,6 +22,7 @@
 #include "tools/assetgen/table_scene.h"
 #include "tools/assetgen/textures.h"
 #include "tools/assetgen/widget_pictures.h"
+#include "tools/assetgen/shell_pictures.h"
 #include "tools/cli/command_line.h"
 
 namespace {
@@ -50,6 +51,7 @@ const Writer writers[] = {
     {"tablescene", korvane::assetgen::WriteTableScene},
     {"plants", korvane::assetgen::WritePlantPictures},
     {"particlepictures", korvane::assetgen::WriteParticlePictures},
+    {"shellpictures", korvane::assetgen::WriteShellPictures},
 };
 
 const char kUsage[] =
