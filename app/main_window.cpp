@@ -4,6 +4,7 @@
 
 #include "app/net_inbox.h"
 #include "app/registry_settings.h"
+#include "app/test_probe.h"
 #include "chess/board.h"
 #include "chess/brett.h"
 #include "chess/game.h"
@@ -119,6 +120,7 @@ TFMain::TFMain(vcl::TComponent* AOwner) : TMainWindow(AOwner) {
   game3d::SetGameHost(host_.get());
   InstallHooks();
   DoCreate();
+  InstallTestProbe(this);
 }
 
 TFMain::~TFMain() {

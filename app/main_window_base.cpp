@@ -214,6 +214,7 @@ void TMainWindow::BuildControls() {
   BuildOptionsPanel();
   BuildFilePanel();
   BuildChatPanel();
+  NameControls();
 }
 
 void TMainWindow::BuildOptionsPanel() {
@@ -279,6 +280,82 @@ void TMainWindow::BuildChatPanel() {
   pNachricht->SetBounds(40, 480, 420, 120);
   pNachricht->SetVisible(false);
   lbSendMsg = Label(this, pNachricht, 10, 10, 200, "");
+}
+
+// Every control carries its name as the game's form has it (the test probe lists them by name).
+void TMainWindow::NameControls() {
+  const std::pair<vcl::TComponent*, const char*> named[] = {
+      {pOut, "pOut"},
+      {p2D, "p2D"},
+      {Brett2D, "Brett2D"},
+      {ImgBorderO, "ImgBorderO"},
+      {ImgBorderl, "ImgBorderl"},
+      {ImgBorderR, "ImgBorderR"},
+      {ImgBorderu, "ImgBorderu"},
+      {pControl, "pControl"},
+      {lbTWeiss, "lbTWeiss"},
+      {lbTSchwarz, "lbTSchwarz"},
+      {btNotation, "btNotation"},
+      {btSavePic, "btSavePic"},
+      {Stop1, "Stop1"},
+      {btHelp, "btHelp"},
+      {Notation, "Notation"},
+      {btNeu, "btNeu"},
+      {bSetPos, "bSetPos"},
+      {bOptionen, "bOptionen"},
+      {btFile, "btFile"},
+      {btSuggest, "btSuggest"},
+      {bExit, "bExit"},
+      {pSetFigures, "pSetFigures"},
+      {pOptionen, "pOptionen"},
+      {lbVersion, "lbVersion"},
+      {cbOptGegner, "cbOptGegner"},
+      {cbSchwierigkeit, "cbSchwierigkeit"},
+      {cbGameMode, "cbGameMode"},
+      {cbDarstellungBrett, "cbDarstellungBrett"},
+      {cbFigurenSatzW, "cbFigurenSatzW"},
+      {cbFigurenSatzS, "cbFigurenSatzS"},
+      {cbDarstellungFigurenTex, "cbDarstellungFigurenTex"},
+      {cbSchatten, "cbSchatten"},
+      {cbMusik, "cbMusik"},
+      {cbEnvMap, "cbEnvMap"},
+      {cbBack, "cbBack"},
+      {btMirrorBrett, "btMirrorBrett"},
+      {btReflexion, "btReflexion"},
+      {btSchatten, "btSchatten"},
+      {btAnimMD2, "btAnimMD2"},
+      {btSchrift, "btSchrift"},
+      {btOpenLib, "btOpenLib"},
+      {btOLib, "btOLib"},
+      {btUseODE, "btUseODE"},
+      {btLern, "btLern"},
+      {btWindowed, "btWindowed"},
+      {btMultisampling, "btMultisampling"},
+      {btSoundOn, "btSoundOn"},
+      {btMusikOn, "btMusikOn"},
+      {btNTStart, "btNTStart"},
+      {pgAnimSpeed, "pgAnimSpeed"},
+      {pgZughoehe, "pgZughoehe"},
+      {pgFigureSize, "pgFigureSize"},
+      {pgBrightness, "pgBrightness"},
+      {pgVolumeSnd, "pgVolumeSnd"},
+      {pgVolumeMusic, "pgVolumeMusic"},
+      {pFile, "pFile"},
+      {btLoad, "btLoad"},
+      {btDelete, "btDelete"},
+      {btSave, "btSave"},
+      {Label1, "Label1"},
+      {Label3, "Label3"},
+      {Panel1, "Panel1"},
+      {pNachricht, "pNachricht"},
+      {lbSendMsg, "lbSendMsg"},
+      {FormFill, "FormFill"},
+      {MsgBoxDlg, "MsgBoxDlg"},
+      {SysInfo, "SysInfo"},
+      {DlgSavePic, "DlgSavePic"},
+      {DlgOpenPic, "DlgOpenPic"}};
+  for (const auto& [component, name] : named)
+    if (component) component->SetName(name);
 }
 
 // ---- Create handler
@@ -550,6 +627,7 @@ void TMainWindow::HandleNetInbox() {
 void TMainWindow::GameTick() { chess::GameTick(); }
 
 int32_t TMainWindow::ShowGameText(const std::string& Text, int32_t Size, int32_t Top, vcl::TColor Colour) {
+  LastNotice = Text;
   return chess::ShowGameText(Text, Size, Top, Colour, vcl::clBlack, 0, nullptr);
 }
 

@@ -194,6 +194,8 @@ class TMainWindow : public vcl::TForm {
   // The create handler passed the colour-depth test.
   bool ok = true;
   std::string NetworkStatusText;
+  // The last line ShowGameText showed (the test probe reports it).
+  std::string LastNotice;
 
  protected:
   void Dispatch(vcl::TMessage& Message) override;
@@ -205,6 +207,7 @@ class TMainWindow : public vcl::TForm {
   void BuildOptionsPanel();
   void BuildFilePanel();
   void BuildChatPanel();
+  void NameControls();
   bool closed_ = false;
 };
 
