@@ -324,6 +324,10 @@ bool TFMain::Start3D() {
   chess::Players[0] = chess::TPlayer{"White", false, chess::White};
   chess::Players[1] = chess::TPlayer{"Black", true, chess::Black};
   TheEngine->Init(pOut);
+  // The engine's start clears the mouse record; left at (0, 0) it would stand at the window's
+  // edge and orbit the camera until the player moves the mouse.
+  engine::MouseState.X = vcl::Screen->Width() / 2;
+  engine::MouseState.Y = vcl::Screen->Height() / 2;
   game3d::ReflectionsOn = btReflexion->Pressed() && TheEngine->Initialized &&
                           (TheEngine->DeviceCaps.TextureCaps & d3d9::D3DPTEXTURECAPS_CUBEMAP) != 0;
   btReflexion->SetPressed(game3d::ReflectionsOn != 0);

@@ -530,7 +530,8 @@ void TMainWindow::bExitClick(TObject*) {
 
 void TMainWindow::FormCloseQuery(TObject*, bool& CanClose) {
   if (QuitRequested) {
-    CanClose = true;
+    CanClose = !Starting;
+    ClosePending = Starting;
     return;
   }
   QuitRequested = true;

@@ -193,6 +193,10 @@ class TMainWindow : public vcl::TForm {
 
   // The create handler passed the colour-depth test.
   bool ok = true;
+  // The splash is starting 3D; a close request meanwhile is granted as soon as the start has
+  // ended (ClosePending), so that the start never goes on with a torn-down window.
+  bool Starting = false;
+  bool ClosePending = false;
   std::string NetworkStatusText;
   // The last line ShowGameText showed (the test probe reports it).
   std::string LastNotice;

@@ -55,6 +55,12 @@ TFSplash::TFSplash(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
   lbVersion->SetBounds(470, 420, 150, 20);
   lbVersion->Font()->SetColor(vcl::clWhite);
   OnCreate = [this](vcl::TObject* s) { FormCreate(s); };
+  // The splash has no close button; a close request that reaches it (the window manager's)
+  // is the program's, and goes to the main window.
+  OnCloseQuery = [](vcl::TObject*, bool& CanClose) {
+    CanClose = false;
+    if (FMain) FMain->Close();
+  };
   DoCreate();
 }
 
@@ -65,14 +71,22 @@ void TFSplash::FormCreate(vcl::TObject*) {
 
 void TFSplash::WndProc(vcl::TMessage& Message) {
   vcl::TForm::WndProc(Message);
-  if (Message.Msg != vcl::WM_USER + 1 || !FMain) return;
+  // Nothing starts once the program is ending (the main window was closed before).
+  if (Message.Msg != vcl::WM_USER + 1 || !FMain || vcl::Application->Terminated()) return;
+  // From here until 3D has started a close request only marks the close as pending.
+  FMain->Starting = true;
   FMain->Hide();
   Repaint();
   // The window system maps and paints the splash only when its events are handled; the 3D
   // start that follows holds the thread for a while.
   vcl::Application->ProcessMessages();
-  if (!FMain->Start3D()) {
-    StartFailed = true;
+  const bool built = FMain->ClosePending || FMain->Start3D();
+  FMain->Starting = false;
+  if (!built || FMain->ClosePending) {
+    // The scene could not be built, or the window was closed while 3D started: the window
+    // closes now (the close handler tears everything down) and the loop never runs.
+    StartFailed = !built;
+    FMain->Close();
     return;
   }
   FMain->Show();

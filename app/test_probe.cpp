@@ -12,7 +12,10 @@
 #include "chess/board.h"
 #include "chess/fen.h"
 #include "chess/think.h"
+#include "chess/hooks.h"
 #include "engine/engine.h"
+#include "platform/d3dx9/d3dx9math.h"
+#include "scene/terrain.h"
 #include "game3d/scene_state.h"
 #include "platform/vcl/classes.h"
 #include "platform/vcl/stdctrls.h"
@@ -72,6 +75,23 @@ std::string ProbeText(TMainWindow& w) {
   out << "component " << w.Name() << " class=" << w.ClassName() << " rect=" << w.Left() << "," << w.Top() << ","
       << w.Width() << "," << w.Height() << " visible=" << (w.Visible() ? 1 : 0) << " text=" << w.Caption() << "\n";
   for (int i = 0; i < w.ComponentCount(); ++i) Component(out, w.Components(i));
+  // In 3D, where each square's cell centre is on the screen.
+  engine::TEngine* e = engine::TheEngine;
+  if (game3d::Mode3D && e && e->Initialized && game3d::BoardTerrain >= 0 &&
+      std::size_t(game3d::BoardTerrain) < e->Terrains.size() && e->Terrains[std::size_t(game3d::BoardTerrain)]) {
+    const engine::TD3DTerrain& terrain = *e->Terrains[std::size_t(game3d::BoardTerrain)];
+    d3d9::D3DVIEWPORT9 viewport{};
+    e->GetViewport(viewport);
+    const d3d9::D3DMATRIX projection = e->GetProjectionMatrix(), view = e->GetViewMatrix();
+    for (int rank = 1; rank <= 8; ++rank)
+      for (int file = 0; file < 8; ++file) {
+        const d3dx9::D3DXVECTOR3 centre = terrain.GetCellPoint(chess::SquareToCell(rank * 10 + 11 + file), 1);
+        d3dx9::D3DXVECTOR3 screen;
+        d3dx9::D3DXVec3Project(&screen, &centre, &viewport, &projection, &view, nullptr);
+        const vcl::TPoint at = w.pOut->ClientToScreen(vcl::TPoint{int(screen.x), int(screen.y)});
+        out << "cell " << char('a' + file) << rank << " " << at.X << "," << at.Y << "\n";
+      }
+  }
   return out.str();
 }
 

@@ -39,7 +39,7 @@ class FakeMain : public TMainWindow {
   }
   bool Start3D() override {
     log.push_back("Start3D");
-    if (!startSucceeds) Close();
+    if (!startSucceeds || closeWhileStarting) Close();
     return startSucceeds;
   }
   void Shutdown3D() override { log.push_back("Shutdown3D"); }
@@ -82,6 +82,7 @@ class FakeMain : public TMainWindow {
   Log texts;
   std::vector<std::string> music;
   bool startSucceeds = true;
+  bool closeWhileStarting = false;  // a close request arrives during the start
   int passes = 0;
   std::function<void(int)> onPass;
   std::function<void()> onText;
@@ -331,12 +332,19 @@ TEST_F(MainWindowBase, DepositDuringAShownItemDoesNotWait) {
 // The splash starts 3D when the main window is first shown; the second show, inside the start,
 // finds the splash gone. A scene that cannot be built closes the window before the loop.
 TEST_F(MainWindowBase, ShowingTheWindowTwiceStartsThreeDOnce) {
-  for (bool succeeds : {true, false}) {
-    SCOPED_TRACE(succeeds ? "started" : "scene not built");
+  struct Case {
+    const char* name;
+    bool succeeds, closeWhileStarting;
+    int passes;
+  };
+  for (const Case c : {Case{"started", true, false, 2}, Case{"scene not built", false, false, 0},
+                       Case{"closed while starting", true, true, 0}}) {
+    SCOPED_TRACE(c.name);
     FakeMain w;
     FMain = &w;
     FSplash = new TFSplash(nullptr);
-    w.startSucceeds = succeeds;
+    w.startSucceeds = c.succeeds;
+    w.closeWhileStarting = c.closeWhileStarting;
     w.onPass = [](int pass) {
       if (pass == 2) QuitRequested = true;
     };
@@ -344,11 +352,12 @@ TEST_F(MainWindowBase, ShowingTheWindowTwiceStartsThreeDOnce) {
     for (int i = 0; i < 20; ++i) vcl::Application->ProcessMessages();
     EXPECT_EQ(std::count(w.log.begin(), w.log.end(), "Start3D"), 1);
     EXPECT_EQ(std::count(w.log.begin(), w.log.end(), "WriteSettings"), 1) << "the teardown ran once";
-    EXPECT_EQ(w.passes, succeeds ? 2 : 0);
-    EXPECT_EQ(StartFailed, !succeeds);
+    EXPECT_EQ(w.passes, c.passes);
+    EXPECT_EQ(StartFailed, !c.succeeds);
     delete FSplash;
     FSplash = nullptr;
     FMain = nullptr;
+    StartFailed = false;
     vcl::Application->ResetTerminated();
   }
 }

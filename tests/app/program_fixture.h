@@ -50,6 +50,7 @@ struct Probe {
   std::map<std::string, std::string> values;
   std::map<std::string, ProbedControl> controls;
   std::vector<std::string> modal;
+  std::map<std::string, std::pair<int, int>> cells;  // in 3D: "e4" -> the cell centre on the screen
   const std::string& operator[](const std::string& key) { return values[key]; }
 };
 
@@ -209,6 +210,9 @@ class Program {
           }
         }
         probe.controls[name] = c;
+      } else if (line.rfind("cell ", 0) == 0 && line.size() > 8) {
+        int x = 0, y = 0;
+        if (std::sscanf(line.c_str() + 8, "%d,%d", &x, &y) == 2) probe.cells[line.substr(5, 2)] = {x, y};
       } else if (line.rfind("modal ", 0) == 0) {
         probe.modal.push_back(line.substr(6));
       } else if (const auto eq = line.find('='); eq != std::string::npos) {

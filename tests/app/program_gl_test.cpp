@@ -55,7 +55,9 @@ TEST(Program, WithoutThreeDTheTwoDBoardPlaysAndTheExitButtonEndsIt) {
   EXPECT_EQ(chess.SettingsValues(), 29);
 }
 
-TEST(Program, TheThreeDViewEndsByTheWindowManagersClose) {
+// The 3D view: the board drawn, the camera still after its start (the cells' screen positions
+// settle inside the view), and the window manager's close ends the run.
+TEST(Program, TheThreeDViewStandsAndEndsByTheWindowManagersClose) {
   Program chess("3d");
   ASSERT_TRUE(chess.Start()) << chess.Output();
   Probe probe = chess.WaitPlaying();
@@ -66,6 +68,25 @@ TEST(Program, TheThreeDViewEndsByTheWindowManagersClose) {
   std::this_thread::sleep_for(1s);
   const QImage picture = chess.Picture("view");
   EXPECT_FALSE(Dark(picture, view.centreX(), view.centreY() + view.height / 10)) << "the 3D board is drawn";
+  // The camera settles after its start; then the cells stand still.
+  std::pair<int, int> e2, e4;
+  ASSERT_TRUE(Program::WaitFor(
+      [&] {
+        Probe p = chess.ReadProbe();
+        const bool still = p.cells.count("e2") && p.cells["e2"] == e2 && p.cells["e4"] == e4;
+        e2 = p.cells["e2"];
+        e4 = p.cells["e4"];
+        return still;
+      },
+      30s))
+      << "the cells' positions do not settle";
+  for (const auto& cell : {e2, e4}) {
+    EXPECT_GT(cell.first, view.left);
+    EXPECT_LT(cell.first, view.left + view.width);
+    EXPECT_GT(cell.second, view.top);
+    EXPECT_LT(cell.second, view.top + view.height);
+  }
+  EXPECT_LT(e4.second, e2.second) << "White plays from the bottom of the view";
   chess.CloseWindow();
   EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
   EXPECT_EQ(chess.SettingsValues(), 29);
