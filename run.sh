@@ -4,5 +4,5 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh
-KORVANE_BUILD_TARGET=${KORVANE_BUILD_TARGET:-korvane} scripts/build.sh build
-exec build/bin/korvane "$@"
+KORVANE_BUILD_TARGET=${KORVANE_BUILD_TARGET:-chess} scripts/build.sh build
+exec build/bin/chess "$@"

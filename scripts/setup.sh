@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   xvfb xauth fonts-dejavu-core
   libxcb1-dev  # tests that close windows through the X server
+  libxtst-dev  # the program fixture's input (the X test extension)
   locales      # a decimal-comma locale for the tests that numbers ignore the user's locale
 )
 missing=()

@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QToolTip>
 #include <algorithm>
 #include <atomic>
@@ -24,6 +25,7 @@
 #include "platform/settings/paths.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/internal.h"
+#include "platform/vcl/message_wait.h"
 #include "platform/vcl/runtime_dir.h"
 #include "platform/vcl/widget.h"
 
@@ -325,6 +327,16 @@ void TApplication::HandleMessage() {
   QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
   ServePendingSends();
   if (OnIdle) OnIdle(this);
+}
+
+void WaitForMessages(int milliseconds) {
+  if (!QCoreApplication::instance()) return;
+  ServePendingSends();
+  QTimer wake;  // its timer event ends the wait when nothing else comes
+  wake.setSingleShot(true);
+  wake.start(milliseconds);
+  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+  ServePendingSends();
 }
 
 void TApplication::Terminate() {

@@ -1,22 +1,25 @@
-// The game itself, started on the test display and closed through the window system as a user
-// closes it, ends with status 0 (it once ended with a segmentation fault every time).
-#include <unistd.h>
+// The game, started on the test display and closed through the window system as a user closes
+// it, ends with status 0 (it once ended with a segmentation fault every time) and writes its
+// settings, whenever the close comes: as soon as its window shows (while 3D may still be
+// starting) or during play.
+#include <gtest/gtest.h>
 
-#include <filesystem>
+#include "tests/app/program_fixture.h"
 
-#include "tests/platform/close_window.h"
-
+namespace korvane::test {
 namespace {
 
-TEST(ProgramClose, ClosingThePlayWindowEndsTheGameWithStatusZero) {
-  namespace fs = std::filesystem;
-  const fs::path home = fs::temp_directory_path() / ("korvane_close_home_" + std::to_string(::getpid()));
-  fs::create_directories(home);
-  const auto end = korvane::test::StartAndClose("korvane", {}, {{"KORVANE_HOME", home.string()}},
-                                                std::chrono::milliseconds(500));
-  EXPECT_TRUE(end.exited) << "ended by signal " << end.signal << "\n" << end.output;
-  EXPECT_EQ(end.status, 0) << end.output;
-  fs::remove_all(home);
+TEST(ProgramClose, ClosingTheMainWindowEndsTheGameWithStatusZero) {
+  for (bool playing : {false, true}) {
+    SCOPED_TRACE(playing ? "during play" : "as soon as the window shows");
+    Program chess(playing ? "close_playing" : "close_start");
+    ASSERT_TRUE(chess.Start()) << chess.Output();
+    if (playing) ASSERT_EQ(chess.WaitPlaying()["QuitRequested"], "0");
+    chess.CloseWindow();
+    EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
+    EXPECT_EQ(chess.SettingsValues(), 29);
+  }
 }
 
 }  // namespace
+}  // namespace korvane::test

@@ -33,7 +33,7 @@ struct Program {
 };
 
 const Program kPrograms[] = {
-    {"korvane", {}, 0, "", true},
+    {"chess", {}, 0, "", true},
     {"perft", {"{dir}/missing.epd"}, 2, "No such file", false},
     {"search-bench", {"{dir}/missing.epd"}, 2, "No such file", false},
     {"pgn-check", {"{dir}/missing.pgn"}, 2, "No such file", false},
@@ -207,7 +207,7 @@ TEST_F(ToolRules, BadValuesAndFoldersAreRefused) {
       {"device-demo", {"--shot", "{dir}/a.png"}, 2, "--shot needs --frames"},
       {"device-bench", {"5x"}, 2, "FRAMES must be a whole number from 1 to 100000, not \"5x\""},
       {"device-bench", {"1", "a", "b", "c"}, 2, "too many arguments"},
-      {"korvane", {"game.pgn"}, 2, "too many arguments"},
+      {"chess", {"game.pgn"}, 2, "too many arguments"},
       {"asset-info", {}, 2, "usage: asset-info FILE..."},
       {"asset-info", {"{dir}"}, 1, "is a folder"},
       {"asset-info", {"{dir}/evil\x1b]0;x\x07.jpg"}, 1, "evil\\x1B]0;x\\x07.jpg: error: No such file"},

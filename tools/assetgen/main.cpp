@@ -23,6 +23,7 @@
 #include "tools/assetgen/table_scene.h"
 #include "tools/assetgen/textures.h"
 #include "tools/assetgen/widget_pictures.h"
+#include "tools/assetgen/shell_pictures.h"
 #include "tools/cli/command_line.h"
 
 namespace {
@@ -55,6 +56,7 @@ const Writer writers[] = {
     {"room", korvane::assetgen::WriteRoomModels},
     {"garden", korvane::assetgen::WriteGardenModels},
     {"kitchen", korvane::assetgen::WriteKitchenModels},
+    {"shellpictures", korvane::assetgen::WriteShellPictures},
 };
 
 const char kUsage[] =

@@ -1,0 +1,388 @@
+#include "app/main_window.h"
+
+#include <cstdio>
+
+#include "app/net_inbox.h"
+#include "app/registry_settings.h"
+#include "app/test_probe.h"
+#include "chess/board.h"
+#include "chess/brett.h"
+#include "chess/game.h"
+#include "chess/game_ui.h"
+#include "chess/hooks.h"
+#include "chess/notation.h"
+#include "engine/assets.h"
+#include "engine/engine.h"
+#include "engine/input_state.h"
+#include "engine/utilities.h"
+#include "game3d/board_design.h"
+#include "game3d/game_scene.h"
+#include "game3d/host.h"
+#include "game3d/physics.h"
+#include "game3d/scene_hooks.h"
+#include "game3d/scene_state.h"
+#include "game3d/sound_fx.h"
+#include "platform/settings/paths.h"
+#include "widgets/combo_boxes.h"
+#include "widgets/effect_button.h"
+#include "widgets/labels.h"
+#include "widgets/message_box.h"
+#include "widgets/meters.h"
+#include "widgets/panels.h"
+#include "widgets/speed_button.h"
+
+namespace korvane::app {
+
+using engine::TEngine;
+using engine::TheEngine;
+using game3d::TButton;
+using game3d::TCombo;
+using game3d::TSlider;
+
+namespace {
+
+TFMain* Window = nullptr;
+
+bool EngineReady() { return TheEngine && TheEngine->Initialized; }
+
+// The scene's view of the main window: its sliders, toggles, lists and panels.
+class TMainHost : public game3d::IGameHost {
+ public:
+  explicit TMainHost(TFMain& w) : w_(w) {}
+  int32_t SliderValue(TSlider s) override { return Slider(s)->UserValue(); }
+  int32_t SliderMax(TSlider s) override { return Slider(s)->MaxValue(); }
+  void SetSliderValue(TSlider s, int32_t v) override { Slider(s)->SetUserValue(v); }
+  bool IsButtonDown(TButton b) override { return Button(b)->Pressed(); }
+  void SetButtonPressed(TButton b, bool down) override { Button(b)->SetPressed(down); }
+  int32_t ComboIndex(TCombo c) override { return Combo(c)->ItemIndex(); }
+  void SetComboIndex(TCombo c, int32_t index) override { Combo(c)->SetItemIndex(index); }
+  void SetSetupButtonPressed(int32_t index, bool down) override {
+    if (index >= 0 && index < 12) w_.SetupButtons[std::size_t(index)]->SetPressed(down);
+  }
+  void SetOutputCursor(int32_t cursor) override { w_.pOut->SetCursor(vcl::TCursor(cursor)); }
+  int32_t ControlPanelWidth() override { return w_.pControl->Width(); }
+  void SetControlPanelWidth(int32_t width) override { w_.pControl->SetWidth(width); }
+  chess::TBrett* Board2D() override { return w_.Brett2D; }
+  void LayoutBoard2D() override { w_.LayoutBoard2D(); }
+  // The option and file panels and help come with their own work; until then none is open.
+  bool NoPanelOpen() override { return true; }
+  void RebuildPieces(bool) override {}
+  void MirrorBoardClick() override { game3d::UpdateBoardMirror(); }
+  void ReflectionsClick() override {}
+  // The promotion dialog comes with its own work: a queen until then.
+  int8_t PromotionChoice(bool white) override { return white ? 5 : -5; }
+  int32_t MessageBox(const std::string& text, int32_t buttons) override {
+    return w_.MsgBoxDlg->MessageDlg(text, vcl::mtConfirmation, vcl::TMsgDlgButtons(buttons), 0);
+  }
+
+ private:
+  widgets::TSknProgress* Slider(TSlider s) {
+    switch (s) {
+      case TSlider::AnimSpeed: return w_.pgAnimSpeed;
+      case TSlider::LiftHeight: return w_.pgZughoehe;
+      case TSlider::FigureSize: return w_.pgFigureSize;
+      default: return w_.pgBrightness;
+    }
+  }
+  widgets::TSknBaseGraphicButton* Button(TButton b) {
+    switch (b) {
+      case TButton::AnimMD2: return w_.btAnimMD2;
+      case TButton::Shadows: return w_.btSchatten;
+      case TButton::MirrorBoard: return w_.btMirrorBrett;
+      case TButton::Reflections: return w_.btReflexion;
+      case TButton::Multisampling: return w_.btMultisampling;
+      case TButton::Coordinates: return w_.btSchrift;
+      case TButton::SoundOn: return w_.btSoundOn;
+      case TButton::SetupMode: return w_.bSetPos;
+      default: return w_.btSuggest;
+    }
+  }
+  vcl::TCustomComboBox* Combo(TCombo c) {
+    switch (c) {
+      case TCombo::Environment: return w_.cbBack;
+      case TCombo::ShadowQuality: return w_.cbSchatten;
+      case TCombo::BoardDesign: return w_.cbDarstellungBrett;
+      case TCombo::PieceMaterial: return w_.cbDarstellungFigurenTex;
+      case TCombo::WhitePieceSet: return w_.cbFigurenSatzW;
+      default: return w_.cbFigurenSatzS;
+    }
+  }
+  TFMain& w_;
+};
+
+}  // namespace
+
+TFMain::TFMain(vcl::TComponent* AOwner) : TMainWindow(AOwner) {
+  Window = this;
+  FMain = this;
+  for (int i = 0; i < 10; ++i) cbBack->Items()->Add("Environment " + std::to_string(i));
+  host_ = std::make_unique<TMainHost>(*this);
+  game3d::SetGameHost(host_.get());
+  InstallHooks();
+  DoCreate();
+  InstallTestProbe(this);
+}
+
+TFMain::~TFMain() {
+  chess::UninstallGameUI();
+  chess::ClearHooks();
+  game3d::SetGameHost(nullptr);
+  if (Window == this) Window = nullptr;
+}
+
+void TFMain::InstallHooks() {
+  chess::TGameControls controls;
+  controls.Brett2D = Brett2D;
+  controls.Notation = Notation;
+  controls.Stop1 = Stop1;
+  controls.btSuggest = btSuggest;
+  controls.pSetFigures = pSetFigures;
+  controls.ThinkWindow = Handle();
+  chess::InstallGameUI(controls);
+  game3d::InstallSceneHooks();
+
+  chess::SceneHooks& s = chess::Scene;
+  s.UseOpenLib = [] { return game3d::UseOpenLib != 0; };
+  s.Lernmodus = [] { return game3d::TeachingMode != 0; };
+  s.UseAutoSave = [] { return game3d::UseAutoSave != 0; };
+  s.SetUseAutoSave = [](bool on) { game3d::UseAutoSave = on ? 1 : 0; };
+
+  chess::ShellHooks& h = chess::Shell;
+  h.ShowClock = [](int32_t side, vcl::TDateTime used) {
+    if (!Window) return;
+    (side == chess::White ? Window->lbTWeiss : Window->lbTSchwarz)->SetCaption(chess::ClockText(used));
+  };
+  h.IsShadowButtonDown = [] { return Window && Window->btSchatten->Pressed(); };
+  h.IsAnimatedModelsOn = [] { return Window && Window->btAnimMD2->Pressed(); };
+  h.ReleaseSuggestButton = [] {
+    if (Window) Window->btSuggest->SetPressed(false);
+  };
+  h.ReleaseSetPosButton = [] {
+    if (Window) Window->bSetPos->SetPressed(false);
+  };
+  h.GameModeIndex = [] { return Window ? Window->cbGameMode->ItemIndex() : -1; };
+  h.SetGameModeEnabled = [](bool enabled) {
+    if (Window) Window->cbGameMode->SetEnabled(enabled);
+  };
+  h.OpponentIndex = [] { return Window ? Window->cbOptGegner->ItemIndex() : 0; };
+  h.IsNetworkGame = [] { return false; };
+  h.IsQuitting = [] { return QuitRequested; };
+  h.RepaintControlPanel = [] {
+    if (Window) Window->pControl->Repaint();
+  };
+  h.MainWindowWidth = [] { return Window ? Window->Width() : 0; };
+  h.OutputPanelHeight = [] { return Window ? Window->pOut->Height() : 0; };
+  // RebuildPieces, WandleUm, SendMove and SaveGame come with their own work; until then they
+  // do nothing (the promotion takes a queen).
+}
+
+// ---- The seam
+
+void TFMain::CheckStartup() { engine::CheckStartup(); }
+
+std::vector<std::string> TFMain::FindMusicFiles() {
+  engine::TStrArray names;
+  engine::FindFiles(settings::ProgramDir() + "/Midi/*.mid", names);
+  return std::vector<std::string>(names.begin(), names.end());
+}
+
+void TFMain::CreateBitmaps() {
+  if (!game3d::PieceBitmap) game3d::PieceBitmap = new vcl::TBitmap;
+  if (!game3d::CheckIconWhite) game3d::CheckIconWhite = new vcl::TBitmap;
+  if (!game3d::CheckIconBlack) game3d::CheckIconBlack = new vcl::TBitmap;
+}
+
+void TFMain::FreeBitmaps() {
+  delete game3d::PieceBitmap;
+  game3d::PieceBitmap = nullptr;
+  delete game3d::CheckIconWhite;
+  game3d::CheckIconWhite = nullptr;
+  delete game3d::CheckIconBlack;
+  game3d::CheckIconBlack = nullptr;
+}
+
+void TFMain::LoadBorderPictures(int set) {
+  const std::string n = std::to_string(set);
+  if (!engine::LoadPicture(ImgBorderl->Picture()->Bitmap(), "Borderl" + n + ".jpg", false, 0xFF0000))
+    std::fprintf(stderr, "korvane: picture Borderl%s.jpg missing\n", n.c_str());
+  if (!engine::LoadPicture(ImgBorderu->Picture()->Bitmap(), "Borderu" + n + ".jpg", false, 0xFF0000))
+    std::fprintf(stderr, "korvane: picture Borderu%s.jpg missing\n", n.c_str());
+  ImgBorderl->Invalidate();
+  ImgBorderu->Invalidate();
+}
+
+void TFMain::AppMessage(vcl::TMsg& Msg, bool& Handled) {
+  if (TheEngine) TheEngine->AppMessage(Msg, Handled);
+}
+
+void TFMain::PlayClickSound() { game3d::PlaySoundFx(game3d::ButtonSound, true, false); }
+
+void TFMain::ReadSettings() {
+  const TLiveSettings live = ReadRegistrySettings();
+  cbOptGegner->SetItemIndex(live.OpponentItem);
+  chess::SetOpponentStrength(uint8_t(live.OpponentStrength));
+  chess::Level = live.Level;
+  cbSchwierigkeit->SetItemIndex(live.Level - 1);
+  game3d::PieceSize = live.PieceSize;
+  pgFigureSize->SetUserValue(live.SizeSlider);
+  pgZughoehe->SetUserValue(live.LiftSlider);
+  game3d::VMusic = live.VMusic;
+  game3d::VSound = live.VSound;
+  pgVolumeMusic->SetUserValue(live.VMusic);
+  pgVolumeSnd->SetUserValue(live.VSound);
+  game3d::SoundOn = live.SoundOn;
+  btSoundOn->SetPressed(live.SoundOn);
+  game3d::MusicOn = 0;
+  btMusikOn->SetPressed(false);
+  game3d::Animated = live.Animated;
+  btAnimMD2->SetPressed(live.Animated);
+  pgAnimSpeed->SetUserValue(live.AnimSpeed);
+  Brett2D->SetAnimation(live.AnimSpeed);
+  game3d::ShowCoordinates = live.ShowCoordinates;
+  btSchrift->SetPressed(live.ShowCoordinates);
+  game3d::UseOpenLib = live.UseOpenLib;
+  btOpenLib->SetPressed(live.UseOpenLib);
+  btMultisampling->SetPressed(live.UseMultiSampling);
+  game3d::UseODEStatic = live.UseODEStatic;
+  game3d::UseODEAnim = live.UseODEAnim;
+  btUseODE->SetPressed(live.UseODEStatic);
+  game3d::UseAutoSave = live.UseAutoSave;
+  game3d::TeachingMode = live.TeachingMode;
+  btLern->SetPressed(live.TeachingMode);
+  btWindowed->SetPressed(live.Windowed);
+  pgBrightness->SetUserValue(live.Brightness);
+  btMirrorBrett->SetPressed(live.MirrorBoard);
+  game3d::ReflectionsOn = live.ReflectionsOn;
+  btReflexion->SetPressed(live.ReflectionsOn);
+  btSchatten->SetPressed(live.Shadows);
+  cbSchatten->SetItemIndex(live.ShadowQuality);
+  game3d::AskLowFrameRate = live.AskLowFrameRate;
+  game3d::DesignIndex = live.DesignIndex;
+  game3d::WhitePieceSet = live.WhitePieceSet;
+  game3d::BlackPieceSet = live.BlackPieceSet;
+  game3d::MaterialIndex = live.MaterialIndex;
+  game3d::Environment = live.Environment;
+  cbBack->SetItemIndex(live.Environment);
+  game3d::Mode3D = live.Mode3D;
+  // Every start: music off, the computer plays Black.
+  cbGameMode->SetItemIndex(1);
+  chess::Players[0].IsComputer = false;
+  chess::Players[1].IsComputer = true;
+}
+
+void TFMain::WriteSettings() {
+  TLiveSettings live;
+  live.OpponentItem = cbOptGegner->ItemIndex();
+  live.OpponentStrength = live.OpponentItem - 1;
+  live.Level = chess::Level;
+  live.PieceSize = game3d::PieceSize;
+  live.SizeSlider = pgFigureSize->UserValue();
+  live.LiftSlider = pgZughoehe->UserValue();
+  live.VMusic = game3d::VMusic;
+  live.VSound = game3d::VSound;
+  live.SoundOn = btSoundOn->Pressed();
+  live.MusicOn = game3d::MusicOn;
+  live.Animated = game3d::Animated;
+  live.AnimSpeed = pgAnimSpeed->UserValue();
+  live.ShowCoordinates = game3d::ShowCoordinates;
+  live.UseOpenLib = game3d::UseOpenLib;
+  live.UseMultiSampling = btMultisampling->Pressed();
+  live.UseODEStatic = game3d::UseODEStatic;
+  live.UseODEAnim = game3d::UseODEAnim;
+  live.UseAutoSave = game3d::UseAutoSave;
+  live.TeachingMode = game3d::TeachingMode;
+  live.Windowed = btWindowed->Pressed();
+  live.Brightness = pgBrightness->UserValue();
+  live.MirrorBoard = btMirrorBrett->Pressed();
+  live.ReflectionsOn = game3d::ReflectionsOn;
+  live.Shadows = btSchatten->Pressed();
+  live.ShadowQuality = cbSchatten->ItemIndex();
+  live.AskLowFrameRate = game3d::AskLowFrameRate;
+  live.DesignIndex = game3d::DesignIndex;
+  live.WhitePieceSet = game3d::WhitePieceSet;
+  live.BlackPieceSet = game3d::BlackPieceSet;
+  live.MaterialIndex = game3d::MaterialIndex;
+  live.Environment = game3d::Environment;
+  live.Mode3D = game3d::Mode3D;
+  WriteRegistrySettings(live);
+}
+
+void TFMain::SelectStoredDesigns() {
+  cbDarstellungBrett->SetItemIndex(game3d::DesignIndex);
+  cbFigurenSatzW->SetItemIndex(game3d::WhitePieceSet);
+  cbFigurenSatzS->SetItemIndex(game3d::BlackPieceSet);
+  cbDarstellungFigurenTex->SetItemIndex(game3d::MaterialIndex);
+}
+
+bool TFMain::Start3D() {
+  TheEngine = new TEngine;
+  TheEngine->AdapterIndex = 0;
+  TheEngine->OnInit = [](TEngine*) { chess::InstallEngineCallbacks(); };
+  chess::PlayerToMove = 0;
+  engine::MouseState.X = vcl::Screen->Width() / 2;
+  engine::MouseState.Y = vcl::Screen->Height() / 2;
+  chess::Players[0] = chess::TPlayer{"White", false, chess::White};
+  chess::Players[1] = chess::TPlayer{"Black", true, chess::Black};
+  TheEngine->Init(pOut);
+  // The engine's start clears the mouse record; left at (0, 0) it would stand at the window's
+  // edge and orbit the camera until the player moves the mouse.
+  engine::MouseState.X = vcl::Screen->Width() / 2;
+  engine::MouseState.Y = vcl::Screen->Height() / 2;
+  game3d::ReflectionsOn = btReflexion->Pressed() && TheEngine->Initialized &&
+                          (TheEngine->DeviceCaps.TextureCaps & d3d9::D3DPTEXTURECAPS_CUBEMAP) != 0;
+  btReflexion->SetPressed(game3d::ReflectionsOn != 0);
+  TheEngine->ShadowsOn = btSchatten->Pressed();
+  LoadBorderPictures(1);
+  const bool was2D = game3d::Mode3D == 0;
+  game3d::Mode3D = 1;
+  if (!game3d::CreateGameObjects()) {
+    Close();
+    return false;
+  }
+  if (was2D) game3d::Mode3D = 0;
+  if (!TheEngine->Initialized) {
+    game3d::Mode3D = 0;
+    pOut->SetCaption(No3DCaption);
+  }
+  const bool view3D = game3d::Mode3D != 0;
+  pOut->SetVisible(view3D);
+  p2D->SetVisible(!view3D);
+  Brett2D->SetVisible(!view3D);
+  LayoutBoard2D();
+  game3d::ApplyLighting();
+  // The window mode switch comes with the layout work; the window starts full screen.
+  RefreshBoard2D();
+  ResetNetInbox();
+  return true;
+}
+
+void TFMain::Shutdown3D() {
+  game3d::SceneActive = 0;
+  SetCursor(vcl::crDefault);
+  if (EngineReady()) TheEngine->Cleanup();
+}
+
+bool TFMain::RenderStep() {
+  if (game3d::Mode3D && EngineReady()) {
+    TheEngine->Render();
+    return true;
+  }
+  GameTick();
+  if (!Board2DHoldsPiece()) RefreshBoard2D();
+  return false;
+}
+
+void TFMain::PhysicsStep() {
+  if (game3d::PhysicsOn) game3d::UpdateODEWorld();
+}
+
+void TFMain::DestroyPhysics() { game3d::DestroyPhysics(); }
+
+void TFMain::FreeEngine() {
+  if (!TheEngine) return;
+  if (TheEngine->Initialized) Shutdown3D();
+  delete TheEngine;
+  TheEngine = nullptr;
+}
+
+}  // namespace korvane::app

@@ -1,0 +1,658 @@
+#include "app/main_window_base.h"
+
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+
+#include "app/net_inbox.h"
+#include "app/shell_forms.h"
+#include "chess/board.h"
+#include "chess/brett.h"
+#include "chess/game.h"
+#include "chess/hooks.h"
+#include "chess/move_entry.h"
+#include "chess/notation.h"
+#include "chess/think.h"
+#include "platform/vcl/message_wait.h"
+#include "platform/vcl/sysutils.h"
+#include "widgets/combo_boxes.h"
+#include "widgets/effect_button.h"
+#include "widgets/form_fill.h"
+#include "widgets/labels.h"
+#include "widgets/message_box.h"
+#include "widgets/meters.h"
+#include "widgets/panels.h"
+#include "widgets/speed_button.h"
+#include "widgets/sysinfo.h"
+
+namespace korvane::app {
+
+using namespace korvane::widgets;
+
+bool QuitRequested = false;
+bool StartFailed = false;
+vcl::HWND MainWindowHandle = nullptr;
+std::atomic<bool> CloseSignalled{false};
+TMainWindow* FMain = nullptr;
+
+namespace {
+
+extern "C" void OnCloseSignal(int) { CloseSignalled.store(true); }
+
+constexpr vcl::TColor White = 0x00FFFFFF;
+constexpr vcl::TColor Green = 0x0000FF00;
+
+// A toggle: a speed button latched alone in its own group.
+TSknSpeedButton* Toggle(vcl::TComponent* owner, vcl::TWinControl* parent, int group, int left, int top,
+                        const std::string& caption) {
+  auto* b = new TSknSpeedButton(owner);
+  b->SetParent(parent);
+  b->SetBounds(left, top, 70, 22);
+  b->SetGroupIndex(group);
+  b->SetAllowAllUp(true);
+  b->SetCaption(caption);
+  return b;
+}
+
+TSkn3DEffectButton* Command(vcl::TComponent* owner, vcl::TWinControl* parent, int left, int top,
+                            const std::string& caption) {
+  auto* b = new TSkn3DEffectButton(owner);
+  b->SetParent(parent);
+  b->SetBounds(left, top, 135, 40);
+  b->SetCaption(caption);
+  return b;
+}
+
+vcl::TComboBox* List(vcl::TComponent* owner, vcl::TWinControl* parent, int left, int top, int width) {
+  auto* c = new vcl::TComboBox(owner);
+  c->SetParent(parent);
+  c->SetBounds(left, top, width, 22);
+  c->SetStyle(vcl::csDropDownList);
+  return c;
+}
+
+TSknLabel* Label(vcl::TComponent* owner, vcl::TWinControl* parent, int left, int top, int width,
+                 const std::string& caption) {
+  auto* l = new TSknLabel(owner);
+  l->SetParent(parent);
+  l->SetBounds(left, top, width, 18);
+  l->SetCaption(caption);
+  return l;
+}
+
+TSknProgress* Slider(vcl::TComponent* owner, vcl::TWinControl* parent, int left, int top, int min, int max) {
+  auto* p = new TSknProgress(owner);
+  p->SetParent(parent);
+  p->SetBounds(left, top, 140, 14);
+  p->SetMinValue(min);
+  p->SetMaxValue(max);
+  return p;
+}
+
+TSknPanelFill* Panel(vcl::TComponent* owner, vcl::TWinControl* parent) {
+  auto* p = new TSknPanelFill(owner);
+  p->SetParent(parent);
+  return p;
+}
+
+}  // namespace
+
+void InstallCloseSignals() {
+  struct sigaction action {};
+  action.sa_handler = &OnCloseSignal;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+TMainWindow::TMainWindow(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
+  BuildControls();
+  OnCreate = [this](TObject* s) { FormCreate(s); };
+  OnShow = [this](TObject* s) { FormShow(s); };
+  OnResize = [this](TObject* s) { FormResize(s); };
+  OnCloseQuery = [this](TObject* s, bool& can) { FormCloseQuery(s, can); };
+  OnClose = [this](TObject* s, vcl::TCloseAction& action) { FormClose(s, action); };
+}
+
+TMainWindow::~TMainWindow() {
+  if (FMain == this) FMain = nullptr;
+}
+
+// ---- The form
+
+void TMainWindow::BuildControls() {
+  SetColor(vcl::clBlack);
+  SetBounds(0, 0, 1024, 768);
+  FormFill = new TSknFormFill(this);
+  SysInfo = new TSknSysInfo(this);
+  MsgBoxDlg = new TSknMessageBoxDlg(this);
+  DlgSavePic = new vcl::TSaveDialog(this);
+  DlgOpenPic = new vcl::TOpenDialog(this);
+
+  pControl = Panel(this, this);
+  pControl->SetAlign(vcl::alRight);
+  pControl->SetWidth(ControlPanelWidth);
+  pControl->SetColor(vcl::RGB(40, 44, 52));
+
+  pOut = new vcl::TPanel(this);
+  pOut->SetParent(this);
+  pOut->SetAlign(vcl::alClient);
+  pOut->SetBevelOuter(vcl::bvNone);
+  pOut->SetColor(vcl::clBlack);
+  pOut->Font()->SetColor(0x0080FFFF);
+  pOut->Font()->SetStyle(vcl::TFontStyles{vcl::fsBold});
+
+  p2D = Panel(this, this);
+  p2D->SetAlign(vcl::alClient);
+  p2D->SetColor(vcl::clBlack);
+  p2D->SetVisible(false);
+  ImgBorderO = new vcl::TImage(this);
+  ImgBorderl = new vcl::TImage(this);
+  ImgBorderR = new vcl::TImage(this);
+  ImgBorderu = new vcl::TImage(this);
+  for (vcl::TImage* strip : {ImgBorderO, ImgBorderl, ImgBorderR, ImgBorderu}) {
+    strip->SetParent(p2D);
+    strip->SetStretch(true);
+  }
+  // The top and right strips keep their plain pictures; the left and bottom ones carry the
+  // coordinates and change with the board's side.
+  LoadResourcePicture(ImgBorderO->Picture()->Bitmap(), "Bordero.bmp");
+  LoadResourcePicture(ImgBorderR->Picture()->Bitmap(), "Borderr.bmp");
+  Brett2D = new chess::TBrett(this);
+  Brett2D->SetParent(p2D);
+  Brett2D->SetGroesse(65);
+  Brett2D->SetVisible(false);
+
+  // The control panel, top to bottom.
+  lbTWeiss = Label(this, pControl, 10, 8, 146, "");
+  lbTSchwarz = Label(this, pControl, 10, 28, 146, "");
+  btNotation = new TSknSpeedButton(this);
+  btSavePic = new TSknSpeedButton(this);
+  Stop1 = new TSknSpeedButton(this);
+  btHelp = new TSknSpeedButton(this);
+  int left = 10;
+  const std::pair<TSknSpeedButton*, const char*> small[] = {{btNotation, "PGN"}, {btSavePic, "Pic"}, {btHelp, "?"}};
+  for (const auto& [button, caption] : small) {
+    button->SetParent(pControl);
+    button->SetBounds(left, 50, 44, 22);
+    button->SetCaption(caption);
+    left += 50;
+  }
+  Stop1->SetParent(pControl);
+  Stop1->SetBounds(btSavePic->Left(), 50, 44, 22);
+  Stop1->SetCaption("Stop");
+  Stop1->SetVisible(false);
+
+  Notation = new chess::TNotation(this);
+  Notation->SetParent(pControl);
+  Notation->SetBounds(8, 80, 150, 200);
+  Notation->SetEnglish(true);
+
+  const int commandLeft = (ControlPanelWidth - 135) / 2;
+  btNeu = Command(this, pControl, commandLeft, 295, "New game");
+  bSetPos = Command(this, pControl, commandLeft, 335, "Set position");
+  bOptionen = Command(this, pControl, commandLeft, 375, "Options");
+  btFile = Command(this, pControl, commandLeft, 415, "Files");
+  btSuggest = Command(this, pControl, commandLeft, 455, "Hint");
+  bExit = Command(this, pControl, commandLeft, 700, "Exit");
+  bExit->OnClick = [this](TObject* s) { bExitClick(s); };
+
+  pSetFigures = Panel(this, pControl);
+  pSetFigures->SetBounds(0, 0, ControlPanelWidth, 600);
+  pSetFigures->SetVisible(false);
+  static const char* const setupNames[12] = {"bSetWB", "bSetWT", "bSetWL", "bSetWS", "bSetWD", "bSetWK",
+                                             "bSetSB", "bSetST", "bSetSL", "bSetSS", "bSetSD", "bSetSK"};
+  for (int i = 0; i < 12; ++i) {
+    auto* b = new TSknSpeedButton(this);
+    b->SetName(setupNames[i]);
+    b->SetParent(pSetFigures);
+    b->SetBounds(10 + (i % 6) * 24, 10 + (i / 6) * 28, 24, 24);
+    b->SetGroupIndex(20);
+    b->SetAllowAllUp(true);
+    SetupButtons[std::size_t(i)] = b;
+  }
+
+  BuildOptionsPanel();
+  BuildFilePanel();
+  BuildChatPanel();
+  NameControls();
+}
+
+void TMainWindow::BuildOptionsPanel() {
+  pOptionen = Panel(this, this);
+  pOptionen->SetBounds(40, 40, 420, 420);
+  pOptionen->SetVisible(false);
+  lbVersion = Label(this, pOptionen, 10, 395, 200, "");
+  cbOptGegner = List(this, pOptionen, 10, 10, 130);
+  cbSchwierigkeit = List(this, pOptionen, 150, 10, 50);
+  cbGameMode = List(this, pOptionen, 210, 10, 100);
+  cbDarstellungBrett = List(this, pOptionen, 10, 40, 130);
+  cbDarstellungFigurenTex = List(this, pOptionen, 150, 40, 130);
+  cbFigurenSatzW = List(this, pOptionen, 10, 70, 190);
+  cbFigurenSatzS = List(this, pOptionen, 210, 70, 190);
+  cbSchatten = List(this, pOptionen, 10, 100, 130);
+  cbMusik = List(this, pOptionen, 150, 100, 130);
+  cbEnvMap = List(this, pOptionen, 290, 100, 100);
+  cbBack = new TSknImageComboBox(this);
+  cbBack->SetParent(pOptionen);
+  cbBack->SetBounds(10, 130, 190, 22);
+  int group = 1;
+  auto toggle = [this, &group](int left, int top, const char* caption) {
+    return Toggle(this, pOptionen, group++, left, top, caption);
+  };
+  btMirrorBrett = toggle(10, 170, "Mirror");
+  btReflexion = toggle(85, 170, "Reflex");
+  btSchatten = toggle(160, 170, "Shadows");
+  btAnimMD2 = toggle(235, 170, "Animate");
+  btSchrift = toggle(10, 200, "Coords");
+  btOpenLib = toggle(85, 200, "Library");
+  btOLib = toggle(85, 200, "Library");
+  btUseODE = toggle(160, 200, "Physics");
+  btLern = toggle(235, 200, "Teach");
+  btWindowed = toggle(10, 230, "Window");
+  btMultisampling = toggle(85, 230, "Smooth");
+  btSoundOn = toggle(160, 230, "Sound");
+  btMusikOn = toggle(235, 230, "Music");
+  btNTStart = toggle(10, 260, "Create");
+  pgAnimSpeed = Slider(this, pOptionen, 10, 300, 1, 11);
+  pgZughoehe = Slider(this, pOptionen, 160, 300, 0, 10);
+  pgFigureSize = Slider(this, pOptionen, 10, 330, 8, 14);
+  pgBrightness = Slider(this, pOptionen, 160, 330, 0, 200);
+  pgVolumeSnd = Slider(this, pOptionen, 10, 360, 0, 50);
+  pgVolumeMusic = Slider(this, pOptionen, 160, 360, 0, 50);
+}
+
+void TMainWindow::BuildFilePanel() {
+  pFile = Panel(this, this);
+  pFile->SetBounds(40, 40, 420, 420);
+  pFile->SetVisible(false);
+  btLoad = Command(this, pFile, 10, 370, "");
+  btDelete = Command(this, pFile, 150, 370, "");
+  btSave = Command(this, pFile, 290, 370, "");
+  Label1 = Label(this, pFile, 10, 10, 100, "");
+  Label3 = Label(this, pFile, 10, 40, 100, "");
+  Panel1 = new vcl::TPanel(this);
+  Panel1->SetParent(pFile);
+  Panel1->SetBounds(10, 340, 400, 22);
+}
+
+void TMainWindow::BuildChatPanel() {
+  pNachricht = Panel(this, this);
+  pNachricht->SetBounds(40, 480, 420, 120);
+  pNachricht->SetVisible(false);
+  lbSendMsg = Label(this, pNachricht, 10, 10, 200, "");
+}
+
+// Every control carries its name as the game's form has it (the test probe lists them by name).
+void TMainWindow::NameControls() {
+  const std::pair<vcl::TComponent*, const char*> named[] = {
+      {pOut, "pOut"},
+      {p2D, "p2D"},
+      {Brett2D, "Brett2D"},
+      {ImgBorderO, "ImgBorderO"},
+      {ImgBorderl, "ImgBorderl"},
+      {ImgBorderR, "ImgBorderR"},
+      {ImgBorderu, "ImgBorderu"},
+      {pControl, "pControl"},
+      {lbTWeiss, "lbTWeiss"},
+      {lbTSchwarz, "lbTSchwarz"},
+      {btNotation, "btNotation"},
+      {btSavePic, "btSavePic"},
+      {Stop1, "Stop1"},
+      {btHelp, "btHelp"},
+      {Notation, "Notation"},
+      {btNeu, "btNeu"},
+      {bSetPos, "bSetPos"},
+      {bOptionen, "bOptionen"},
+      {btFile, "btFile"},
+      {btSuggest, "btSuggest"},
+      {bExit, "bExit"},
+      {pSetFigures, "pSetFigures"},
+      {pOptionen, "pOptionen"},
+      {lbVersion, "lbVersion"},
+      {cbOptGegner, "cbOptGegner"},
+      {cbSchwierigkeit, "cbSchwierigkeit"},
+      {cbGameMode, "cbGameMode"},
+      {cbDarstellungBrett, "cbDarstellungBrett"},
+      {cbFigurenSatzW, "cbFigurenSatzW"},
+      {cbFigurenSatzS, "cbFigurenSatzS"},
+      {cbDarstellungFigurenTex, "cbDarstellungFigurenTex"},
+      {cbSchatten, "cbSchatten"},
+      {cbMusik, "cbMusik"},
+      {cbEnvMap, "cbEnvMap"},
+      {cbBack, "cbBack"},
+      {btMirrorBrett, "btMirrorBrett"},
+      {btReflexion, "btReflexion"},
+      {btSchatten, "btSchatten"},
+      {btAnimMD2, "btAnimMD2"},
+      {btSchrift, "btSchrift"},
+      {btOpenLib, "btOpenLib"},
+      {btOLib, "btOLib"},
+      {btUseODE, "btUseODE"},
+      {btLern, "btLern"},
+      {btWindowed, "btWindowed"},
+      {btMultisampling, "btMultisampling"},
+      {btSoundOn, "btSoundOn"},
+      {btMusikOn, "btMusikOn"},
+      {btNTStart, "btNTStart"},
+      {pgAnimSpeed, "pgAnimSpeed"},
+      {pgZughoehe, "pgZughoehe"},
+      {pgFigureSize, "pgFigureSize"},
+      {pgBrightness, "pgBrightness"},
+      {pgVolumeSnd, "pgVolumeSnd"},
+      {pgVolumeMusic, "pgVolumeMusic"},
+      {pFile, "pFile"},
+      {btLoad, "btLoad"},
+      {btDelete, "btDelete"},
+      {btSave, "btSave"},
+      {Label1, "Label1"},
+      {Label3, "Label3"},
+      {Panel1, "Panel1"},
+      {pNachricht, "pNachricht"},
+      {lbSendMsg, "lbSendMsg"},
+      {FormFill, "FormFill"},
+      {MsgBoxDlg, "MsgBoxDlg"},
+      {SysInfo, "SysInfo"},
+      {DlgSavePic, "DlgSavePic"},
+      {DlgOpenPic, "DlgOpenPic"}};
+  for (const auto& [component, name] : named)
+    if (component) component->SetName(name);
+}
+
+// ---- Create handler
+
+int TMainWindow::ColorDepth() { return SysInfo->ColorDepth(); }
+int TMainWindow::ScreenHeight() { return SysInfo->ScreenHeight(); }
+
+void TMainWindow::CreateThinkThread() {
+  chess::ThinkWindow = Handle();
+  if (!chess::ThinkThread) chess::ThinkThread = new chess::TThinkThread(Handle());
+}
+
+void TMainWindow::FreeThinkThread() { chess::FreeThinkThread(); }
+
+void TMainWindow::FormCreate(TObject*) {
+  CheckStartup();
+  // Cursors 1 to 3: pointing, grabbing and busy hands; a missing one leaves the default (the
+  // loader logs it).
+  for (int i = 1; i <= 3; ++i) vcl::Screen->LoadCursorResource(i, "hand" + std::to_string(i) + ".cur");
+  Hide();
+  ok = true;
+  QuitRequested = true;
+  lbVersion->SetCaption(VersionText);
+  const int depth = ColorDepth();
+  if (depth < 16) {
+    const std::string name = depth == 1 ? "2 colors" : depth == 4 ? "16 colors" : depth == 8 ? "256 colors" : "";
+    vcl::MessageDlg("The game needs a color depth of at least 16-bit (High Color), your windows is currently "
+                    "adjusted to only " + std::to_string(depth) + "-bit (" + name +
+                        ")! Please increase the color depth and start again",
+                    vcl::mtInformation, vcl::mbOK);
+    ok = false;
+  }
+  if (!ok) {
+    SetWindowState(vcl::wsMinimized);
+    vcl::Application->Terminate();
+    return;
+  }
+  SetCaption(ProgramCaption);
+
+  auto fill = [](vcl::TComboBox* box, std::initializer_list<const char*> items) {
+    box->Items()->Clear();
+    for (const char* item : items) box->Items()->Add(item);
+  };
+  fill(cbOptGegner, {"<none>", "Rookie", "Amateur", "Advanced", "Master"});
+  fill(cbSchwierigkeit, {"1", "2", "3", "4", "5", "6", "7", "8", "9"});
+  fill(cbGameMode, {"White", "Black", "Autoplay"});
+  fill(cbDarstellungBrett, {"Classic", "Wood", "Metal", "Marble", "Stone", "Leather", "Dungeon", "Medieval",
+                            "Science Fiction", "Horror"});
+  fill(cbFigurenSatzW, {"Classical I", "Classical II", "Classical III", "Classical IV", "Egypt",
+                        "Fantasy I(animiated)", "Fantasy II(animated)", "Medieval (animiated)",
+                        "Science Fiction (animated)", "Horror I(animiated)", "Horror II(animiated)"});
+  fill(cbFigurenSatzS, {"Classical I", "Classical II", "Classical III", "Classical IV", "Egypt",
+                        "Fantasy I(animiated)", "Fantasy II(animated)", "Medieval (animiated)",
+                        "Science Fiction (animated)", "Horror I(animiated)", "Horror II(animated)"});
+  fill(cbDarstellungFigurenTex, {"Classical", "Modern", "Wood", "Old Wood", "Iron", "Modern Iron", "Silver",
+                                 "Gold", "Marble", "Golden Marble", "Stone", "Old Stone", "Colored Stone",
+                                 "Colored Glass", "Colored Glass", "Antik"});
+  fill(cbSchatten, {"Low quality", "middle quality", "High quality"});
+
+  Brett2D->SetClickMove(false);
+  // SetupButtons is filled in the form, white then black.
+  btOLib->SetVisible(false);
+  cbEnvMap->SetVisible(false);
+  SetBorderStyle(vcl::bsNone);
+
+  cbMusik->Items()->Clear();
+  for (const std::string& name : FindMusicFiles()) cbMusik->Items()->Add(name);
+  if (cbMusik->Items()->Count() > 0) cbMusik->SetItemIndex(0);
+
+  SetBounds(0, 0, vcl::Screen->Width(), vcl::Screen->Height());
+  pOut->SetCursor(vcl::crHandPoint);
+  ReadSettings();
+  CreateBitmaps();
+  NetworkStatusText = "Not started";
+  lbSendMsg->SetCaption("Send message");
+  lbTWeiss->SetCaption(vcl::FormatDateTime("hh:nn:ss", 0));
+  lbTSchwarz->SetCaption(vcl::FormatDateTime("hh:nn:ss", 0));
+
+  Notation->SetHeight(ScreenHeight() >= 600 ? 200 : 100);
+  pSetFigures->SetHeight(pControl->Height() - 15);
+  btNeu->SetTop(Notation->Top() + Notation->Height() + 15);
+  vcl::TControl* previous = btNeu;
+  for (vcl::TControl* button : std::initializer_list<vcl::TControl*>{bSetPos, bOptionen, btFile, btSuggest}) {
+    button->SetTop(previous->Top() + previous->Height());
+    previous = button;
+  }
+  NetLock = new vcl::TCriticalSection;
+  SelectStoredDesigns();
+
+  btMirrorBrett->SetHint("Switches reflective board surface on/off");
+  btReflexion->SetHint("Switches reflections on pieces on/off");
+  btSchatten->SetHint("Shadows on/off");
+  btAnimMD2->SetHint("Switches animations on/off");
+  btSchrift->SetHint("Show/Hide board coordinates");
+  btOpenLib->SetHint("Allow/Forbid Computer player to use the opening library");
+  btUseODE->SetHint("Switches physics on/off");
+  btLern->SetHint("Mark possible fields and threatened pieces");
+  CreateThinkThread();
+
+  btLoad->SetCaption("Load game");
+  btDelete->SetCaption("Delete game");
+  btSave->SetCaption("Save game");
+  Label1->SetCaption("Name");
+  Label3->SetCaption("Comment");
+  Panel1->SetCaption("Double click on list entry to open a game");
+}
+
+// ---- Show, resize, layout
+
+void TMainWindow::FormShow(TObject*) {
+  if (FSplash) {
+    FSplash->Show();
+    FSplash->Repaint();
+    vcl::PostMessage(FSplash->Handle(), vcl::WM_USER + 1, 0, 0);
+  }
+  MainWindowHandle = Handle();
+  bExit->SetTop(pControl->Height() - bExit->Height() - 8);
+  LayoutBoard2D();
+}
+
+void TMainWindow::FormResize(TObject*) {
+  LayoutBoard2D();
+  bExit->SetTop(pControl->Height() - bExit->Height() - 8);
+  if (bExit->Top() < btSuggest->Top() + btSuggest->Height() + 5)
+    bExit->SetTop(btSuggest->Top() + btSuggest->Height() + 5);
+}
+
+void TMainWindow::LayoutBoard2D() {
+  int g = 65;
+  vcl::TControl* panel = p2D->Visible() ? static_cast<vcl::TControl*>(p2D) : pOut;
+  const int w = panel->Width();
+  const int s = std::min(w, panel->Height());
+  while (s - 80 < 8 * g && g >= 15) g -= 5;
+  const int b = int(std::lround(g / 65.0 * 40));
+  Brett2D->SetGroesse(g);
+  const int size = 8 * g;
+  ImgBorderl->SetBounds(0, 0, b, size + 2 * b);
+  ImgBorderR->SetBounds(0, 0, b, size + b);
+  ImgBorderO->SetBounds(0, 0, size + b, b);
+  ImgBorderu->SetBounds(0, 0, size, b);
+  const int top = (Height() - size) / 2, left = (w - size) / 2;
+  Brett2D->SetBounds(left, top, size, size);
+  ImgBorderl->SetBounds(left - b, top - b, b, size + 2 * b);
+  ImgBorderO->SetBounds(left, top - b, size + b, b);
+  ImgBorderR->SetBounds(left + size, top, b, size + b);
+  ImgBorderu->SetBounds(left, ImgBorderl->Top() + ImgBorderl->Height() - b, size, b);
+}
+
+// ---- Ending
+
+int TMainWindow::Ask(const std::string& text) {
+  MsgBoxDlg->SetCaptionTitle("");
+  MsgBoxDlg->ButtonTitles()->Clear();
+  MsgBoxDlg->ButtonTitles()->Add("Yes");
+  MsgBoxDlg->ButtonTitles()->Add("No");
+  return MsgBoxDlg->MessageDlg(text, vcl::mtConfirmation, vcl::mbYes | vcl::mbNo, 0);
+}
+
+void TMainWindow::bExitClick(TObject*) {
+  PlayClickSound();
+  if (Ask("Quit Korvane?") == vcl::mrNo) return;
+  if (btNTStart->Pressed()) {
+    btNTStart->SetPressed(false);
+    chess::ResetDragAndWait();
+  }
+  if (chess::Players[0].IsComputer && chess::Players[1].IsComputer) {
+    chess::Players[0].IsComputer = false;
+    chess::Players[1].IsComputer = false;
+  }
+  QuitRequested = true;
+}
+
+void TMainWindow::FormCloseQuery(TObject*, bool& CanClose) {
+  if (QuitRequested) {
+    CanClose = !Starting;
+    ClosePending = Starting;
+    return;
+  }
+  QuitRequested = true;
+  CanClose = false;
+}
+
+void TMainWindow::FormClose(TObject*, vcl::TCloseAction&) {
+  // The teardown runs once, however often the window is closed.
+  if (closed_) return;
+  closed_ = true;
+  FreeThinkThread();
+  // The server and the client join with the network game.
+  DestroyPhysics();
+  FreeEngine();
+  delete NetLock;
+  NetLock = nullptr;
+  WriteSettings();
+  FreeBitmaps();
+}
+
+// ---- Main loop
+
+void TMainWindow::MainLoop() {
+  QuitRequested = false;
+  delete FSplash;
+  FSplash = nullptr;
+  for (;;) {
+    vcl::Application->ProcessMessages();
+    if (!MainLoopPass()) break;
+  }
+  Close();
+}
+
+bool TMainWindow::MainLoopPass() {
+  if (CloseSignalled.exchange(false)) {
+    bool can = false;
+    FormCloseQuery(this, can);
+  }
+  HandleNetInbox();
+  if (!RenderStep()) {
+    // Nothing was drawn: rest until a message comes, at most 10 ms.
+    vcl::WaitForMessages(10);
+  }
+  PhysicsStep();
+  return !QuitRequested;
+}
+
+void TMainWindow::HandleNetInbox() {
+  // The item is copied and the inbox reset under the lock, then acted on outside it: a network
+  // thread must not wait behind an animation or a box.
+  TNetInbox item;
+  if (NetLock) {
+    NetLock->Enter();
+    item = NetInbox;
+    ResetNetInbox();
+    NetLock->Leave();
+  } else {
+    item = NetInbox;
+    ResetNetInbox();
+  }
+  switch (item.State) {
+    case NetMove:
+      if (chess::TryMove(item.FromSquare, item.ToSquare, false, item.Promotion)) {
+        chess::AnimateMove(chess::TAnimMove{item.FromSquare, item.ToSquare, item.Promotion, 4},
+                           !chess::Is3DMode(), true);
+        chess::TurnDone = true;
+      }
+      break;
+    case NetNewGame:
+      ShowGameText("New game was started!", 24, 30, White);
+      NewGame();
+      RefreshBoard2D();
+      chess::ResetDragAndWait();
+      break;
+    case NetColour:
+      if (item.PeerColour == 1) {
+        if (cbGameMode->ItemIndex() != 1) ShowGameText("Opponent chooses Black", 24, 30, White);
+        cbGameMode->SetItemIndex(1);
+        OrientBoard2D(true);
+      } else {
+        if (cbGameMode->ItemIndex() != 0) ShowGameText("Opponent chooses White", 24, 30, White);
+        cbGameMode->SetItemIndex(0);
+        OrientBoard2D(false);
+      }
+      chess::SetBoard2DInput(chess::IsHumanSide(int8_t(chess::SideToMove)));
+      break;
+    case NetChat: ShowGameText(item.ChatText, 20, 30, Green); break;
+    default: break;
+  }
+}
+
+// ---- Shared defaults of the seam
+
+void TMainWindow::GameTick() { chess::GameTick(); }
+
+int32_t TMainWindow::ShowGameText(const std::string& Text, int32_t Size, int32_t Top, vcl::TColor Colour) {
+  LastNotice = Text;
+  return chess::ShowGameText(Text, Size, Top, Colour, vcl::clBlack, 0, nullptr);
+}
+
+void TMainWindow::AppMessage(vcl::TMsg&, bool&) {}
+
+void TMainWindow::NewGame() { chess::NewGame(); }
+
+void TMainWindow::OrientBoard2D(bool humanWhite) {
+  if (Brett2D->Flipped() == humanWhite) {
+    Brett2D->Flip();
+    LoadBorderPictures(humanWhite ? 1 : 2);
+  }
+}
+
+void TMainWindow::RefreshBoard2D() { Brett2D->Redraw(); }
+
+bool TMainWindow::Board2DHoldsPiece() { return Brett2D->PieceInHand != 0 || Brett2D->DragPiece != 0; }
+
+void TMainWindow::Dispatch(vcl::TMessage& Message) {
+  if (Message.Msg == chess::WM_THINKDONE) {
+    chess::ComputerMoveDone();
+    return;
+  }
+  vcl::TForm::Dispatch(Message);
+}
+
+}  // namespace korvane::app

@@ -1,0 +1,221 @@
+// The main window as both builds have it: its controls, built in code, and every routine the two
+// builds share (the create handler's steps, the close query and the close handler's order, the
+// main loop with the network inbox). What only one build does (the 3D start and end, rendering a
+// frame, the game tick, the settings of its own section, the engine's clean-up) is a virtual
+// member that each build's TFMain fills. This part knows nothing of the 3D engine or the scene.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/vcl/dialogs.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/stdctrls.h"
+
+namespace korvane::chess {
+class TBrett;
+class TNotation;
+}  // namespace korvane::chess
+
+namespace korvane::widgets {
+class TSknPanelFill;
+class TSknLabel;
+class TSknProgress;
+class TSknFormFill;
+class TSkn3DEffectButton;
+class TSknSpeedButton;
+class TSknImageComboBox;
+class TSknMessageBoxDlg;
+class TSknSysInfo;
+}  // namespace korvane::widgets
+
+namespace korvane::app {
+
+using vcl::TObject;
+
+inline constexpr const char* ProgramCaption = "Korvane 3.02";
+inline constexpr const char* VersionText = "Version 3.02";
+inline constexpr const char* No3DCaption = "3D mode not available";
+inline constexpr int ControlPanelWidth = 166;
+
+// The run is to end: set by the create handler (a close before the loop is granted), cleared when
+// the main loop starts, set again by the exit button or a close request.
+extern bool QuitRequested;
+// The window every thread message goes to: the main window's handle, which survives Qt
+// re-creating the window.
+extern vcl::HWND MainWindowHandle;
+// Start3D failed (the scene could not be built): the program ends with a failure status.
+extern bool StartFailed;
+// A signal (SIGTERM, SIGINT, SIGHUP) asked the program to end; the main loop's next pass takes it
+// as a close request.
+extern std::atomic<bool> CloseSignalled;
+// Routes those signals to CloseSignalled.
+void InstallCloseSignals();
+
+class TMainWindow : public vcl::TForm {
+ public:
+  explicit TMainWindow(vcl::TComponent* AOwner);
+  ~TMainWindow() override;
+
+  // ---- Handlers both builds share
+  void bExitClick(TObject* Sender);
+  void FormCloseQuery(TObject* Sender, bool& CanClose);
+  // Runs until QuitRequested, then closes the window (the close handler tears down).
+  void MainLoop();
+  // The steps of a pass after the messages: the inbox under the lock, then a frame or a tick, then
+  // physics. Returns false when the loop is to end.
+  bool MainLoopPass();
+  // The network inbox's item of this pass: taken and reset under NetLock, acted on outside it.
+  void HandleNetInbox();
+
+  // ---- The seam: each build's own form of these
+  virtual void FormCreate(TObject* Sender);
+  virtual void FormShow(TObject* Sender);
+  virtual void FormClose(TObject* Sender, vcl::TCloseAction& Action);
+  virtual void FormResize(TObject* Sender);
+  // Starts the engine and builds the scene; true also when 3D fell back to 2D.
+  virtual bool Start3D() = 0;
+  virtual void Shutdown3D() = 0;
+  // The frame of a pass: in 3D one rendered frame (ending with the game tick), else the tick and
+  // the 2D board. Answers whether a frame was rendered.
+  virtual bool RenderStep() = 0;
+  virtual void PhysicsStep() = 0;
+  virtual void GameTick();
+  virtual int32_t ShowGameText(const std::string& Text, int32_t Size, int32_t Top, vcl::TColor Colour);
+  virtual void AppMessage(vcl::TMsg& Msg, bool& Handled);
+  virtual void LayoutBoard2D();
+  // The DirectX check, the program folder and the random seed.
+  virtual void CheckStartup() {}
+  virtual int ColorDepth();
+  virtual int ScreenHeight();
+  virtual void ReadSettings() = 0;
+  virtual void WriteSettings() = 0;
+  // The stored designs and piece sets shown in their lists.
+  virtual void SelectStoredDesigns() {}
+  virtual void CreateThinkThread();
+  virtual void FreeThinkThread();
+  virtual void DestroyPhysics() = 0;
+  // Shutdown3D when the engine has a device, then the engine freed.
+  virtual void FreeEngine() = 0;
+  virtual void NewGame();
+  virtual void OrientBoard2D(bool humanWhite);
+  virtual void RefreshBoard2D();
+  // Whether the 2D board holds a piece the user drags or places.
+  virtual bool Board2DHoldsPiece();
+  // The music files of Midi/ (names only); none without the folder.
+  virtual std::vector<std::string> FindMusicFiles() = 0;
+  // The 2D piece pictures and the two check icons the game fills.
+  virtual void CreateBitmaps() = 0;
+  virtual void FreeBitmaps() = 0;
+  // The coordinate strips of the frame: set 1 White below, 2 Black below.
+  virtual void LoadBorderPictures(int set) = 0;
+  virtual void PlayClickSound() {}
+
+  // ---- Controls (names as the game's form has them)
+  vcl::TPanel* pOut = nullptr;
+  widgets::TSknPanelFill* p2D = nullptr;
+  chess::TBrett* Brett2D = nullptr;
+  vcl::TImage* ImgBorderO = nullptr;
+  vcl::TImage* ImgBorderl = nullptr;
+  vcl::TImage* ImgBorderR = nullptr;
+  vcl::TImage* ImgBorderu = nullptr;
+  widgets::TSknPanelFill* pControl = nullptr;
+  widgets::TSknLabel* lbTWeiss = nullptr;
+  widgets::TSknLabel* lbTSchwarz = nullptr;
+  widgets::TSknSpeedButton* btNotation = nullptr;
+  widgets::TSknSpeedButton* btSavePic = nullptr;
+  widgets::TSknSpeedButton* Stop1 = nullptr;
+  widgets::TSknSpeedButton* btHelp = nullptr;
+  chess::TNotation* Notation = nullptr;
+  widgets::TSkn3DEffectButton* btNeu = nullptr;
+  widgets::TSkn3DEffectButton* bSetPos = nullptr;
+  widgets::TSkn3DEffectButton* bOptionen = nullptr;
+  widgets::TSkn3DEffectButton* btFile = nullptr;
+  widgets::TSkn3DEffectButton* btSuggest = nullptr;
+  widgets::TSkn3DEffectButton* bExit = nullptr;
+  widgets::TSknPanelFill* pSetFigures = nullptr;
+  // bSetWB ... bSetSK: White then Black; pawn, rook, bishop, knight, queen, king.
+  std::array<widgets::TSknSpeedButton*, 12> SetupButtons{};
+
+  widgets::TSknPanelFill* pOptionen = nullptr;
+  widgets::TSknLabel* lbVersion = nullptr;
+  vcl::TComboBox* cbOptGegner = nullptr;
+  vcl::TComboBox* cbSchwierigkeit = nullptr;
+  vcl::TComboBox* cbGameMode = nullptr;
+  vcl::TComboBox* cbDarstellungBrett = nullptr;
+  vcl::TComboBox* cbFigurenSatzW = nullptr;
+  vcl::TComboBox* cbFigurenSatzS = nullptr;
+  vcl::TComboBox* cbDarstellungFigurenTex = nullptr;
+  vcl::TComboBox* cbSchatten = nullptr;
+  vcl::TComboBox* cbMusik = nullptr;
+  vcl::TComboBox* cbEnvMap = nullptr;
+  widgets::TSknImageComboBox* cbBack = nullptr;
+  widgets::TSknSpeedButton* btMirrorBrett = nullptr;
+  widgets::TSknSpeedButton* btReflexion = nullptr;
+  widgets::TSknSpeedButton* btSchatten = nullptr;
+  widgets::TSknSpeedButton* btAnimMD2 = nullptr;
+  widgets::TSknSpeedButton* btSchrift = nullptr;
+  widgets::TSknSpeedButton* btOpenLib = nullptr;
+  widgets::TSknSpeedButton* btOLib = nullptr;
+  widgets::TSknSpeedButton* btUseODE = nullptr;
+  widgets::TSknSpeedButton* btLern = nullptr;
+  widgets::TSknSpeedButton* btWindowed = nullptr;
+  widgets::TSknSpeedButton* btMultisampling = nullptr;
+  widgets::TSknSpeedButton* btSoundOn = nullptr;
+  widgets::TSknSpeedButton* btMusikOn = nullptr;
+  widgets::TSknSpeedButton* btNTStart = nullptr;
+  widgets::TSknProgress* pgAnimSpeed = nullptr;
+  widgets::TSknProgress* pgZughoehe = nullptr;
+  widgets::TSknProgress* pgFigureSize = nullptr;
+  widgets::TSknProgress* pgBrightness = nullptr;
+  widgets::TSknProgress* pgVolumeSnd = nullptr;
+  widgets::TSknProgress* pgVolumeMusic = nullptr;
+
+  widgets::TSknPanelFill* pFile = nullptr;
+  widgets::TSkn3DEffectButton* btLoad = nullptr;
+  widgets::TSkn3DEffectButton* btDelete = nullptr;
+  widgets::TSkn3DEffectButton* btSave = nullptr;
+  widgets::TSknLabel* Label1 = nullptr;
+  widgets::TSknLabel* Label3 = nullptr;
+  vcl::TPanel* Panel1 = nullptr;
+
+  widgets::TSknPanelFill* pNachricht = nullptr;
+  widgets::TSknLabel* lbSendMsg = nullptr;
+
+  widgets::TSknFormFill* FormFill = nullptr;
+  widgets::TSknMessageBoxDlg* MsgBoxDlg = nullptr;
+  widgets::TSknSysInfo* SysInfo = nullptr;
+  vcl::TSaveDialog* DlgSavePic = nullptr;
+  vcl::TOpenDialog* DlgOpenPic = nullptr;
+
+  // The create handler passed the colour-depth test.
+  bool ok = true;
+  // The splash is starting 3D; a close request meanwhile is granted as soon as the start has
+  // ended (ClosePending), so that the start never goes on with a torn-down window.
+  bool Starting = false;
+  bool ClosePending = false;
+  std::string NetworkStatusText;
+  // The last line ShowGameText showed (the test probe reports it).
+  std::string LastNotice;
+
+ protected:
+  void Dispatch(vcl::TMessage& Message) override;
+  // The question of the exit button; 6 Yes, 7 No.
+  int Ask(const std::string& text);
+
+ private:
+  void BuildControls();
+  void BuildOptionsPanel();
+  void BuildFilePanel();
+  void BuildChatPanel();
+  void NameControls();
+  bool closed_ = false;
+};
+
+// The main window of the running program, null before it is created.
+extern TMainWindow* FMain;
+
+}  // namespace korvane::app

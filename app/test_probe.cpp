@@ -1,0 +1,123 @@
+#include "app/test_probe.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/main_window_base.h"
+#include "chess/board.h"
+#include "chess/fen.h"
+#include "chess/think.h"
+#include "chess/hooks.h"
+#include "engine/engine.h"
+#include "platform/d3dx9/d3dx9math.h"
+#include "scene/terrain.h"
+#include "game3d/scene_state.h"
+#include "platform/vcl/classes.h"
+#include "platform/vcl/stdctrls.h"
+#include "widgets/graphic_button.h"
+
+namespace korvane::app {
+
+namespace {
+
+std::atomic<bool> Requested{false};
+extern "C" void OnProbeSignal(int) { Requested.store(true); }
+
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  return text;
+}
+
+void Component(std::ostringstream& out, vcl::TComponent* component) {
+  auto* control = dynamic_cast<vcl::TControl*>(component);
+  out << "component " << component->Name() << " class=" << component->ClassName();
+  if (control) {
+    const vcl::TPoint origin = control->ClientToScreen(vcl::TPoint{0, 0});
+    out << " rect=" << origin.X << "," << origin.Y << "," << control->Width() << "," << control->Height()
+        << " visible=" << (control->Visible() ? 1 : 0) << " showing=" << (control->Showing() ? 1 : 0)
+        << " enabled=" << (control->Enabled() ? 1 : 0);
+  }
+  if (auto* button = dynamic_cast<widgets::TSknBaseGraphicButton*>(component))
+    out << " down=" << (button->Pressed() ? 1 : 0);
+  if (auto* combo = dynamic_cast<vcl::TCustomComboBox*>(component)) out << " index=" << combo->ItemIndex();
+  if (control) out << " text=" << OneLine(control->Caption());
+  out << "\n";
+}
+
+}  // namespace
+
+std::string ProbeText(TMainWindow& w) {
+  std::ostringstream out;
+  std::string fen;
+  chess::TZug state{};
+  state.SideToMove = int8_t(chess::SideToMove);
+  chess::PositionToFEN(chess::Board, state, 1, fen, false);
+  out << "Board=" << fen << "\n";
+  out << "SideToMove=" << chess::SideToMove << "\n";
+  out << "PlayerToMove=" << chess::PlayerToMove << "\n";
+  out << "GameStarted=" << (chess::GameStarted ? 1 : 0) << "\n";
+  out << "Mode3D=" << int(game3d::Mode3D) << "\n";
+  out << "NetworkGame=0\n";
+  out << "NetworkStatusText=" << w.NetworkStatusText << "\n";
+  out << "IsThinking=" << (chess::IsThinking() ? 1 : 0) << "\n";
+  out << "LastNotice=" << OneLine(w.LastNotice) << "\n";
+  out << "QuitRequested=" << (QuitRequested ? 1 : 0) << "\n";
+  for (int i = 0; i < vcl::Screen->FormCount(); ++i) {
+    vcl::TCustomForm* form = vcl::Screen->Forms(i);
+    if (form && form->Modal() && form->Visible()) out << "modal " << form->ClassName() << " " << OneLine(form->Caption()) << "\n";
+  }
+  out << "component " << w.Name() << " class=" << w.ClassName() << " rect=" << w.Left() << "," << w.Top() << ","
+      << w.Width() << "," << w.Height() << " visible=" << (w.Visible() ? 1 : 0) << " text=" << w.Caption() << "\n";
+  for (int i = 0; i < w.ComponentCount(); ++i) Component(out, w.Components(i));
+  // In 3D, where each square's cell centre is on the screen.
+  engine::TEngine* e = engine::TheEngine;
+  if (game3d::Mode3D && e && e->Initialized && game3d::BoardTerrain >= 0 &&
+      std::size_t(game3d::BoardTerrain) < e->Terrains.size() && e->Terrains[std::size_t(game3d::BoardTerrain)]) {
+    const engine::TD3DTerrain& terrain = *e->Terrains[std::size_t(game3d::BoardTerrain)];
+    d3d9::D3DVIEWPORT9 viewport{};
+    e->GetViewport(viewport);
+    const d3d9::D3DMATRIX projection = e->GetProjectionMatrix(), view = e->GetViewMatrix();
+    for (int rank = 1; rank <= 8; ++rank)
+      for (int file = 0; file < 8; ++file) {
+        const d3dx9::D3DXVECTOR3 centre = terrain.GetCellPoint(chess::SquareToCell(rank * 10 + 11 + file), 1);
+        d3dx9::D3DXVECTOR3 screen;
+        d3dx9::D3DXVec3Project(&screen, &centre, &viewport, &projection, &view, nullptr);
+        const vcl::TPoint at = w.pOut->ClientToScreen(vcl::TPoint{int(screen.x), int(screen.y)});
+        out << "cell " << char('a' + file) << rank << " " << at.X << "," << at.Y << "\n";
+      }
+  }
+  return out.str();
+}
+
+void InstallTestProbe(TMainWindow* window) {
+  const char* name = std::getenv("KORVANE_TEST_PROBE");
+  const char* home = std::getenv("KORVANE_HOME");
+  if (!name || !*name || !home || !*home) return;
+  const std::filesystem::path file = std::filesystem::path(home) / std::filesystem::path(name).filename();
+  struct sigaction action {};
+  action.sa_handler = &OnProbeSignal;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGUSR1, &action, nullptr);
+  // A timer of the GUI thread: it fires in the main loop and in every modal loop alike.
+  auto* timer = new vcl::TTimer(window);
+  timer->SetInterval(50);
+  timer->OnTimer = [window, file](vcl::TObject*) {
+    if (!Requested.exchange(false)) return;
+    const std::filesystem::path part = file.string() + ".part";
+    {
+      std::ofstream out(part, std::ios::binary | std::ios::trunc);
+      out << ProbeText(*window);
+    }
+    std::error_code ec;
+    std::filesystem::rename(part, file, ec);
+  };
+  timer->SetEnabled(true);
+}
+
+}  // namespace korvane::app

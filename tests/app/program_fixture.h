@@ -1,0 +1,295 @@
+// The program `chess` run as a player runs it, on the test display: started with a private
+// KORVANE_HOME, no sound device and the test probe armed; found by its window "Korvane 3.02";
+// driven only through the X server's test extension (pointer, buttons, keys) and the window
+// manager's close request; read through the probe file (SIGUSR1) and pictures of the screen;
+// ended by its own PID. For test programs only (includes GoogleTest).
+#pragma once
+
+// Qt first: the X headers define names (Status, CursorShape) that Qt's headers use.
+#include <QImage>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace korvane::test {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// One control as the probe lists it.
+struct ProbedControl {
+  bool found = false;
+  int left = 0, top = 0, width = 0, height = 0;
+  bool visible = false, enabled = false, down = false;
+  int index = -1;
+  std::string text;
+  int centreX() const { return left + width / 2; }
+  int centreY() const { return top + height / 2; }
+};
+
+struct Probe {
+  std::map<std::string, std::string> values;
+  std::map<std::string, ProbedControl> controls;
+  std::vector<std::string> modal;
+  std::map<std::string, std::pair<int, int>> cells;  // in 3D: "e4" -> the cell centre on the screen
+  const std::string& operator[](const std::string& key) { return values[key]; }
+};
+
+class Program {
+ public:
+  explicit Program(const std::string& name) : name_(name) {
+    home_ = fs::path(::testing::TempDir()) / ("korvane_program_" + std::to_string(::getpid()) + "_" + name);
+    fs::remove_all(home_);
+    fs::create_directories(home_);
+    display_ = XOpenDisplay(nullptr);
+  }
+  ~Program() {
+    if (pid_ > 0 && !ended_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (display_) XCloseDisplay(display_);
+    fs::remove_all(home_);
+  }
+  const fs::path& Home() const { return home_; }
+
+  // Starts the program with extra environment; true once its main window is shown (with
+  // wait false at once).
+  bool Start(const std::vector<std::pair<std::string, std::string>>& env = {}, bool wait = true) {
+    if (!display_) {
+      ADD_FAILURE() << "no X display";
+      return false;
+    }
+    const fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "chess";
+    output_ = home_ / "output.txt";
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      FILE* out = std::fopen(output_.c_str(), "w");
+      if (out) {
+        ::dup2(fileno(out), 1);
+        ::dup2(fileno(out), 2);
+      }
+      ::setenv("KORVANE_HOME", home_.c_str(), 1);
+      ::setenv("KORVANE_TEST_PROBE", "probe.txt", 1);
+      ::setenv("ALSOFT_DRIVERS", "null", 1);
+      ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+      for (const auto& [key, value] : env) ::setenv(key.c_str(), value.c_str(), 1);
+      ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    return !wait || WaitFor([this] { return MainWindow() != 0; }, 60s);
+  }
+  // Settings the program starts from, written before Start.
+  void WriteSettings(const std::string& text) { std::ofstream(home_ / "korvane.ini") << text; }
+
+  // The program's shown top-level window named "Korvane 3.02", or 0.
+  Window MainWindow() {
+    Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return 0;
+    const Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", False);
+    for (unsigned i = 0; i < count && !found; ++i) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(display_, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                             &data) != Success || !data)
+        continue;
+      const bool ours = items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid_;
+      XFree(data);
+      if (!ours) continue;
+      XWindowAttributes attributes;
+      if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+      char* title = nullptr;
+      if (XFetchName(display_, children[i], &title) && title) {
+        if (std::string(title) == "Korvane 3.02") found = children[i];
+        XFree(title);
+      }
+    }
+    if (children) XFree(children);
+    return found;
+  }
+
+  // ---- Input through the test extension
+  void Move(int x, int y) {
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    XFlush(display_);
+    std::this_thread::sleep_for(30ms);
+  }
+  void Button(bool down) {
+    XTestFakeButtonEvent(display_, 1, down, CurrentTime);
+    XFlush(display_);
+    std::this_thread::sleep_for(60ms);
+  }
+  void Click(int x, int y) {
+    Move(x, y);
+    Button(true);
+    Button(false);
+  }
+  // A drag in steps, as a hand moves.
+  void Drag(int x0, int y0, int x1, int y1) {
+    Move(x0, y0);
+    Button(true);
+    for (int i = 1; i <= 8; ++i) Move(x0 + (x1 - x0) * i / 8, y0 + (y1 - y0) * i / 8);
+    Button(false);
+  }
+  void Key(KeySym key) {
+    const KeyCode code = XKeysymToKeycode(display_, key);
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    XFlush(display_);
+    std::this_thread::sleep_for(60ms);
+  }
+  // The window manager's close request to the main window.
+  void CloseWindow() {
+    const Window window = MainWindow();
+    ASSERT_NE(window, 0u) << "no main window to close";
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XSync(display_, False);
+  }
+  void Signal(int signal) { ::kill(pid_, signal); }
+
+  // ---- Reading the program
+  // The probe's answer to SIGUSR1; empty when none came within the deadline.
+  Probe ReadProbe() {
+    Probe probe;
+    const fs::path file = home_ / "probe.txt";
+    fs::remove(file);
+    ::kill(pid_, SIGUSR1);
+    if (!WaitFor([&] { return fs::exists(file); }, 20s)) return probe;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind("component ", 0) == 0) {
+        std::istringstream words(line.substr(10));
+        std::string name, word;
+        words >> name;
+        ProbedControl c;
+        c.found = true;
+        while (words >> word) {
+          const auto eq = word.find('=');
+          if (eq == std::string::npos) continue;
+          const std::string key = word.substr(0, eq), value = word.substr(eq + 1);
+          if (key == "rect") std::sscanf(value.c_str(), "%d,%d,%d,%d", &c.left, &c.top, &c.width, &c.height);
+          if (key == "showing") c.visible = value == "1";
+          if (key == "enabled") c.enabled = value == "1";
+          if (key == "down") c.down = value == "1";
+          if (key == "index") c.index = std::atoi(value.c_str());
+          if (key == "text") {
+            const auto at = line.find(" text=");
+            c.text = line.substr(at + 6);
+            break;
+          }
+        }
+        probe.controls[name] = c;
+      } else if (line.rfind("cell ", 0) == 0 && line.size() > 8) {
+        int x = 0, y = 0;
+        if (std::sscanf(line.c_str() + 8, "%d,%d", &x, &y) == 2) probe.cells[line.substr(5, 2)] = {x, y};
+      } else if (line.rfind("modal ", 0) == 0) {
+        probe.modal.push_back(line.substr(6));
+      } else if (const auto eq = line.find('='); eq != std::string::npos) {
+        probe.values[line.substr(0, eq)] = line.substr(eq + 1);
+      }
+    }
+    return probe;
+  }
+  // Waits until the main loop runs (the start has ended); the probe of that moment.
+  Probe WaitPlaying() {
+    Probe probe;
+    WaitFor([&] { return (probe = ReadProbe())["QuitRequested"] == "0"; }, 60s);
+    return probe;
+  }
+  // The whole screen as KORVANE_ARTIFACTS/program_<test>_<step>.png; the picture for pixel checks.
+  QImage Picture(const std::string& step) {
+    const Window root = DefaultRootWindow(display_);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display_, root, &attributes);
+    XImage* shot = XGetImage(display_, root, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes,
+                             ZPixmap);
+    if (!shot) return {};
+    QImage image(attributes.width, attributes.height, QImage::Format_RGB32);
+    for (int y = 0; y < attributes.height; ++y)
+      for (int x = 0; x < attributes.width; ++x) image.setPixel(x, y, uint(XGetPixel(shot, x, y)) | 0xFF000000u);
+    XDestroyImage(shot);
+    fs::create_directories(KORVANE_ARTIFACTS);
+    image.save(QString::fromStdString(std::string(KORVANE_ARTIFACTS) + "/program_" + name_ + "_" + step + ".png"));
+    return image;
+  }
+  // Waits for the end: the exit status, or -1 (the program killed) past the deadline.
+  int WaitForEnd(std::chrono::seconds deadline = 60s) {
+    int status = 0;
+    const auto end = Clock::now() + deadline;
+    while (Clock::now() < end) {
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        ended_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    ADD_FAILURE() << "the program did not end";
+    return -1;
+  }
+  std::string Output() const {
+    std::ifstream in(output_);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  // The values the program wrote to the settings file.
+  int SettingsValues() const {
+    std::ifstream ini(home_ / "korvane.ini");
+    std::string line, section;
+    int values = 0;
+    while (std::getline(ini, line)) {
+      if (!line.empty() && line[0] == '[') section = line;
+      values += section == "[Software\\Korvane\\30]" && line.find('=') != std::string::npos;
+    }
+    return values;
+  }
+  template <typename Test>
+  static bool WaitFor(Test test, std::chrono::milliseconds deadline) {
+    const auto end = Clock::now() + deadline;
+    while (Clock::now() < end) {
+      if (test()) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+
+ private:
+  std::string name_;
+  fs::path home_, output_;
+  Display* display_ = nullptr;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+};
+
+}  // namespace korvane::test
