@@ -14,7 +14,9 @@ TEST(ProgramClose, ClosingTheMainWindowEndsTheGameWithStatusZero) {
     SCOPED_TRACE(playing ? "during play" : "as soon as the window shows");
     Program chess(playing ? "close_playing" : "close_start");
     ASSERT_TRUE(chess.Start()) << chess.Output();
-    if (playing) ASSERT_EQ(chess.WaitPlaying()["QuitRequested"], "0");
+    if (playing) {
+      ASSERT_EQ(chess.WaitPlaying()["QuitRequested"], "0");
+    }
     chess.CloseWindow();
     EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
     EXPECT_EQ(chess.SettingsValues(), 29);
