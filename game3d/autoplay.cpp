@@ -59,6 +59,7 @@ class TAutoplayWindow : public vcl::TForm {
  public:
   using vcl::TForm::TForm;
   TAutoplayResult* result = nullptr;
+  int32_t limit = 0;
   std::chrono::steady_clock::time_point lastMove = std::chrono::steady_clock::now();
 
   void Dispatch(vcl::TMessage& m) override {
@@ -66,6 +67,8 @@ class TAutoplayWindow : public vcl::TForm {
       vcl::TForm::Dispatch(m);
       return;
     }
+    // A report that comes in the waits of the last move is left unplayed.
+    if (result && result->Plies >= limit) return;
     const int32_t onBoard = PiecesOnBoard(), aside = PiecesAside();
     chess::ComputerMoveDone();
     lastMove = std::chrono::steady_clock::now();
@@ -149,6 +152,7 @@ TAutoplayResult Autoplay(int32_t plies) {
   TAutoplayResult result;
   TAutoplayWindow window(nullptr);
   window.result = &result;
+  window.limit = plies;
   const vcl::HWND savedWindow = chess::ThinkWindow;
   chess::ThinkWindow = window.Handle();
   const auto savedPlayers = chess::Players;

@@ -38,7 +38,7 @@ TEST_F(AutoplayTest, SixtyPliesOfAnimatedSetsFightEveryCaptureAndLeaveEveryPiece
   const TAutoplayResult r = Autoplay(60);
   SCOPED_TRACE(AutoplayLine(r));
   std::printf("%s\n", AutoplayLine(r).c_str());
-  EXPECT_TRUE(r.Plies >= 60 || r.GameOver);
+  EXPECT_TRUE(r.Plies == 60 || r.GameOver);
   EXPECT_GT(r.Captures, 0);
   EXPECT_EQ(r.Timeouts, 0);
   EXPECT_EQ(r.CaptureFaults, 0);
