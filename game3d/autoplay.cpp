@@ -60,6 +60,7 @@ class TAutoplayWindow : public vcl::TForm {
   using vcl::TForm::TForm;
   TAutoplayResult* result = nullptr;
   int32_t limit = 0;
+  TAutoplayMoveEvent onMove = nullptr;
   std::chrono::steady_clock::time_point lastMove = std::chrono::steady_clock::now();
 
   void Dispatch(vcl::TMessage& m) override {
@@ -70,6 +71,7 @@ class TAutoplayWindow : public vcl::TForm {
     // A report that comes in the waits of the last move is left unplayed.
     if (result && result->Plies >= limit) return;
     const int32_t onBoard = PiecesOnBoard(), aside = PiecesAside();
+    const int16_t from = chess::MoveStack[0].From, to = chess::MoveStack[0].To;
     chess::ComputerMoveDone();
     lastMove = std::chrono::steady_clock::now();
     if (!result) return;
@@ -87,6 +89,7 @@ class TAutoplayWindow : public vcl::TForm {
     if (PiecesAside() - aside != taken) ++result->CaptureFaults;
     result->Misplaced = CountMisplaced();
     if (result->Misplaced > 0) ++result->MisplacedMoves;
+    if (onMove) onMove(from, to, taken > 0);
   }
 };
 
@@ -148,11 +151,12 @@ int32_t CountMisplaced() {
   return wrong;
 }
 
-TAutoplayResult Autoplay(int32_t plies) {
+TAutoplayResult Autoplay(int32_t plies, TAutoplayMoveEvent onMove) {
   TAutoplayResult result;
   TAutoplayWindow window(nullptr);
   window.result = &result;
   window.limit = plies;
+  window.onMove = onMove;
   const vcl::HWND savedWindow = chess::ThinkWindow;
   chess::ThinkWindow = window.Handle();
   const auto savedPlayers = chess::Players;

@@ -23,7 +23,9 @@ struct TAutoplayResult {
 // Plays up to Plies plies at level 1 from the current game (the scene built, the 2D game
 // interface installed); both players are the computer meanwhile. Stops early when the game
 // ends or no move has come for a minute.
-TAutoplayResult Autoplay(int32_t plies);
+// OnMove, when given, is told each move after it was shown (mailbox squares, whether it took).
+using TAutoplayMoveEvent = void (*)(int16_t from, int16_t to, bool captured);
+TAutoplayResult Autoplay(int32_t plies, TAutoplayMoveEvent onMove = nullptr);
 // "autoplay plies=P captures=C aside=A timeouts=T misplaced=M"
 std::string AutoplayLine(const TAutoplayResult& result);
 // The game from a FEN position, the 3D pieces stood on its squares (the others aside); false
