@@ -2,6 +2,8 @@
 // static victim, instant moves outside the 3D view, take-backs, the move sounds and the bounded
 // waits.
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,8 @@ struct Moment {
   int kind;
   bool moverPaused, moverOnBoard, victimOnBoard;
   double time;
+  int32_t cursor;
+  bool notation;
 };
 
 class Fights : public MoveTest {
@@ -28,7 +32,8 @@ class Fights : public MoveTest {
     self = this;
     SceneEffectObserver = [](const TSceneEffect& e) {
       self->moments.push_back(Moment{e.Kind, self->mover->MoveBlock.Paused != 0, self->mover->IsOnBoard(),
-                                     self->victim->IsOnBoard(), TheEngine->GetTime()});
+                                     self->victim->IsOnBoard(), TheEngine->GetTime(),
+                                     DefaultHost().outputCursor, chess::IsNotationEnabled()});
     };
   }
 };
@@ -36,9 +41,19 @@ class Fights : public MoveTest {
 TEST_F(Fights, APlainAttackPausesAttacksKillsShowsTheBeamAndWalksOnAfterTheVictimWentAside) {
   mover = Piece({4, 6}, KindPawn, 1, true, 8);
   victim = Piece({3, 5}, KindRook, -1, true, 8);
+  static bool notation;
+  notation = true;
+  chess::Shell.IsNotationEnabled = [] { return notation; };
+  chess::Shell.SetNotationEnabled = [](bool on) { notation = on; };
   Watch();
   const double start = Now();
   AnimateMove(Move({4, 6}, {3, 5}), true);
+  // The wait cursor and the move list disabled during the wait, both back afterwards.
+  ASSERT_FALSE(moments.empty());
+  EXPECT_EQ(moments[0].cursor, 3);
+  EXPECT_FALSE(moments[0].notation);
+  EXPECT_EQ(DefaultHost().outputCursor, 0);
+  EXPECT_TRUE(notation);
 
   // The attack (kind 29) while paused; the victim's death (22) a second later; then its beam (22).
   ASSERT_EQ(moments.size(), 3u);
@@ -138,6 +153,9 @@ TEST_F(MoveTest, AMoverThatCannotMoveStandsOnItsSquareAfterTheBoundAndItsVictimG
   AnimateMove(Move({0, 7}, {0, 4}), true);
   EXPECT_EQ(WaitTimeouts, 1);
   EXPECT_NEAR(Now() - start, chess::AnimationWaitBound, 0.1);
+  std::ifstream log(TEngine::LogFileName());
+  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("wait bound: arrival figure 0 after 10.0 s"), std::string::npos) << text;
   EXPECT_EQ(mover->GetSquare(), (TPos{0, 4}));
   EXPECT_FALSE(mover->IsMoving());
   EXPECT_FALSE(victim->IsOnBoard());
