@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "chess/brett.h"
+#include "chess/game_ui.h"
 #include "tests/game3d/move_fixture.h"
 
 namespace korvane::game3d::testing {
@@ -352,6 +354,43 @@ TEST_F(MoveTest, TheCastlingSidesSetDecidesWhetherItsRookIsLifted) {
   EXPECT_TRUE(chess::LiftCastlingMoves(chess::Black));
   PhysicsOn = 0;
   EXPECT_FALSE(chess::LiftCastlingMoves(chess::Black));
+}
+
+TEST_F(MoveTest, TheGamesHooksShowTheMoveOnBothBoardsAndTakeAnEnPassantCaptureBackOnBoth) {
+  // The game's 2D interface first, the scene's hooks over it, as at start-up.
+  chess::ClearHooks();
+  chess::TBrett board2D(nullptr);
+  chess::TSchachbrett position{};
+  for (int32_t& square : position) square = chess::Border;
+  for (int rank = 2; rank <= 9; ++rank)
+    for (int file = 1; file <= 8; ++file) position[std::size_t(rank * 10 + file)] = 0;
+  position[65] = chess::Pawn;
+  position[64] = -chess::Pawn;
+  board2D.SetStellung(position);
+  chess::TGameControls controls;
+  controls.Brett2D = &board2D;
+  chess::InstallGameUI(controls);
+  InstallSceneHooks();
+
+  TFigur* pawn = Piece({4, 3}, KindPawn, 1);
+  TFigur* taken = Piece({3, 3}, KindPawn, -1);
+  PutFigureAside(int16_t(taken->Index));  // the game's move took it
+  chess::AnimateMove(chess::TAnimMove{65, 74, 0, 0}, true, true);
+  chess::TSchachbrett shown{};
+  board2D.GetStellung(shown);
+  EXPECT_EQ(pawn->GetSquare(), (TPos{3, 2}));
+  EXPECT_EQ(shown[74], chess::Pawn);
+  EXPECT_EQ(shown[64], 0);
+
+  chess::MoveStack[2] = chess::TMoveStackEntry{65, 74, 1, 0, 0, 64, 0, int16_t(taken->Index)};
+  chess::AnimateMoveBack(2, true);
+  board2D.GetStellung(shown);
+  EXPECT_EQ(pawn->GetSquare(), (TPos{4, 3}));
+  EXPECT_EQ(taken->GetSquare(), (TPos{3, 3}));
+  EXPECT_EQ(shown[65], chess::Pawn);
+  EXPECT_EQ(shown[64], -chess::Pawn);
+  EXPECT_EQ(shown[74], 0);
+  chess::UninstallGameUI();
 }
 
 }  // namespace

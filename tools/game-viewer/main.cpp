@@ -28,6 +28,7 @@
 #include "chess/think.h"
 #include "effects/text3d.h"
 #include "engine/engine.h"
+#include "engine/input_state.h"
 #include "game3d/autoplay.h"
 #include "game3d/board_design.h"
 #include "game3d/design_tables.h"
@@ -321,6 +322,10 @@ int main(int argc, char** argv) {
       if (Msg.message == vcl::WM_KEYDOWN) Key(unsigned(Msg.wParam));
     };
     for (char key : keys) Key(unsigned(key));
+    // Until the mouse moves, it counts as standing in the middle: the game's edge scrolling
+    // would turn the camera for a mouse at the window's corner.
+    MouseState.X = gForm->ClientWidth() / 2;
+    MouseState.Y = gForm->ClientHeight() / 2;
     if (!fen.empty() && !game3d::StartFromPosition(fen)) {
       std::fprintf(stderr, "game-viewer: the position does not read: %s\n", cli::PrintableName(fen).c_str());
       status = 2;
