@@ -113,6 +113,20 @@ TEST_F(Fights, AProjectileWithoutItsPictureLandsAtOnce) {
 }
 
 
+TEST_F(Fights, AVictimWithoutAModelIsTakenWithoutAFight) {
+  mover = Piece({4, 6}, KindPawn, 1, true, 8);
+  victim = Piece({3, 5}, KindRook, -1, true, 8);
+  victim->DetachModel();
+  Watch();
+  const double start = Now();
+  AnimateMove(Move({4, 6}, {3, 5}), true);
+  EXPECT_TRUE(moments.empty());  // no attack, no death
+  EXPECT_LT(Now() - start, 2.0);
+  EXPECT_FALSE(victim->IsOnBoard());
+  EXPECT_EQ(mover->GetSquare(), (TPos{3, 5}));
+  EXPECT_EQ(WaitTimeouts, 0);
+}
+
 // ---- The mends: every wait ends within its bound and the game goes on.
 
 TEST_F(Fights, AVictimWhoseDeathNeverReportsEndsTheFightByItsBound) {
