@@ -208,6 +208,7 @@ class TEngine {
   // <user's folder>/d3d8/log.log unless a program chose another file ("" for none: tools).
   static std::string LogFileName();
   static void SetLogFileName(const std::string& Path);
+  static void UseDefaultLogFile();  // back to this build's own file after SetLogFileName
 
   // ---- Objects
   // Frees one object by kind and index (kinds 14 and 16: the background or the sky) and empties

@@ -36,6 +36,11 @@ void TEngine::SetLogFileName(const std::string& Path) {
   gLogFileChosen = true;
 }
 
+void TEngine::UseDefaultLogFile() {
+  gLogFile.clear();
+  gLogFileChosen = false;
+}
+
 void TEngine::StartLog() {
   LogOn = 1;
   LogFailureReported = false;

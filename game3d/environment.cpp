@@ -12,6 +12,7 @@
 #include "game3d/design_tables.h"
 #include "game3d/figure_list.h"
 #include "game3d/game_scene.h"
+#include "game3d/rooms.h"
 #include "game3d/scene_state.h"
 #include "platform/settings/paths.h"
 #include "scene/terrain.h"
@@ -239,18 +240,8 @@ void Teardown() {
   EnvDecorations.fill(-1);
 }
 
-// Whether a model can be loaded from Data/ or the data pack. A model that is not there is
-// logged and left out: the engine would stop the build with a message box for each.
-bool ModelThere(const std::string& name) {
-  if (!settings::FindFileNoCase(settings::ProgramDir(), "Data/" + name).empty() ||
-      TheEngine->FindPakEntry(name) >= 0)
-    return true;
-  TheEngine->LogError("The model " + name + " was not found; the environment is built without it");
-  return false;
-}
-
 void BuildTable(const TBuild& b) {
-  if (b.Table.empty() || !ModelThere(b.Table)) return;
+  if (b.Table.empty() || !ModelAvailable(b.Table)) return;
   TableObject = TheEngine->CreateObject(b.Table, b.TablePosition, D3DXVECTOR3(0, 0, 0), b.TableScale, 2, 0, 0, -1);
   if (!engine::IsValidIndex(TheEngine->Objects, TableObject)) return;
   engine::TD3DObject& table = *TheEngine->Objects[std::size_t(TableObject)];
@@ -308,7 +299,7 @@ void BuildBoard(const TBuild& b) {
   }
 
   const TBoardDesign& design = BoardDesigns[std::size_t(b.Design >= 0 && b.Design < BoardDesignCount ? b.Design : 0)];
-  if (b.BaseWanted && ModelThere(design.BoardModel)) {
+  if (b.BaseWanted && ModelAvailable(design.BoardModel)) {
     BoardBase = e.CreateObject(design.BoardModel, D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0),
                                D3DXVECTOR3(1, 1, 1), 5, 0, 0, -1);
     if (engine::IsValidIndex(e.Objects, BoardBase)) {
@@ -352,6 +343,7 @@ void PlaceCamera(const TBuild& b) {
 // Everything after the teardown, in order.
 void BuildParts(uint8_t Index, TBuild& b) {
   EnvironmentPart(Index, b, true);
+  BuildRoomContents(Index);
   if (!b.LoopSound.empty()) {
     EnvironmentSound = TheEngine->CreateSound(b.LoopSound, 0);
     if (EnvironmentSound >= 0 && SoundOn) TheEngine->PlaySound(EnvironmentSound, true, true, 0);
@@ -365,6 +357,14 @@ void BuildParts(uint8_t Index, TBuild& b) {
 }
 
 }  // namespace
+
+bool ModelAvailable(const std::string& name) {
+  if (!settings::FindFileNoCase(settings::ProgramDir(), "Data/" + name).empty() ||
+      TheEngine->FindPakEntry(name) >= 0)
+    return true;
+  TheEngine->LogError("The model " + name + " was not found; the environment is built without it");
+  return false;
+}
 
 void CreateEnvironment(uint8_t Index, bool Initial) {
   Environment = Index;

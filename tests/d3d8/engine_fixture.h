@@ -30,6 +30,7 @@ class OlderEngineTest : public ::testing::Test {
     std::filesystem::remove_all(home_);
     std::filesystem::create_directories(home_);
     setenv("KORVANE_HOME", home_.c_str(), 1);
+    TEngine::UseDefaultLogFile();  // an earlier test may have chosen another file
     UseBackend(BackendKind::Null);
     d3d9::ResetNullConfig();
     d3d9::FailTestsOnDrawViolations();

@@ -297,6 +297,29 @@ TEST(AssetPictures, TiledTexturesHaveNoSeams) {
   EXPECT_LT(SeamRatio(Decode("Textures/sky3.jpg").levels[0], true), 2.0);
 }
 
+// The dome is drawn adding its colour to the sky box: over the box's mean colour most of the
+// sky must keep its blue, and the horizon row adds nothing.
+TEST(AssetPictures, TheDomeAddsCloudsWithoutWashingTheSkyOut) {
+  const DecodedPicture boxPicture = Decode("Textures/skyb2.jpg"), domePicture = Decode("Textures/sky3.jpg");
+  const d3dx9::PixelImage& box = boxPicture.levels[0];
+  const d3dx9::PixelImage& dome = domePicture.levels[0];
+  double r = 0, g = 0, b = 0;
+  for (int y = 0; y < box.height; ++y)
+    for (int x = 0; x < box.width; ++x) {
+      const std::uint32_t p = box.at(x, y);
+      r += Red(p), g += Green(p), b += Blue(p);
+    }
+  const double n = double(box.width) * box.height;
+  int white = 0;
+  for (int y = 0; y < dome.height; ++y)
+    for (int x = 0; x < dome.width; ++x) {
+      const std::uint32_t p = dome.at(x, y);
+      if (r / n + Red(p) > 250 && g / n + Green(p) > 250 && b / n + Blue(p) > 250) ++white;
+    }
+  EXPECT_LT(white, dome.width * dome.height / 5);
+  for (int x = 0; x < dome.width; ++x) EXPECT_LT(Red(dome.at(x, dome.height - 1)), 16) << x;
+}
+
 // The design's squares are also the 2D board's: light and dark must stay far apart in brightness.
 TEST(AssetPictures, LightAndDarkSquaresOfEveryDesignStandApart) {
   const char* pairs[][2] = {{"white1", "black1"},   {"white2", "black2"},   {"white3a", "black3a"},

@@ -17,6 +17,7 @@
 #include "tools/assetgen/particle_pictures.h"
 #include "tools/assetgen/piece_sets.h"
 #include "tools/assetgen/plant_pictures.h"
+#include "tools/assetgen/room_kit.h"
 #include "tools/assetgen/sounds.h"
 #include "tools/assetgen/strips.h"
 #include "tools/assetgen/table_scene.h"
@@ -50,6 +51,10 @@ const Writer writers[] = {
     {"tablescene", korvane::assetgen::WriteTableScene},
     {"plants", korvane::assetgen::WritePlantPictures},
     {"particlepictures", korvane::assetgen::WriteParticlePictures},
+    {"roompictures", korvane::assetgen::WriteRoomPictures},
+    {"room", korvane::assetgen::WriteRoomModels},
+    {"garden", korvane::assetgen::WriteGardenModels},
+    {"kitchen", korvane::assetgen::WriteKitchenModels},
 };
 
 const char kUsage[] =

@@ -93,7 +93,7 @@ Picture Flowers(int w, int h, std::uint32_t seed) {
 
 // A leafy plant: a stem with pairs of oval leaves, smaller toward the top.
 Picture LeafyPlant(int w, int h, Color leaf, std::uint32_t seed) {
-  Picture p(w, h, Color{leaf.r, leaf.g, leaf.b, 0});  // edges blend into leaf, not white
+  Picture p(w, h, Color{leaf.r, leaf.g, leaf.b, 0});  // soft leaf edges blend into leaf, not white
   Dice dice(seed);
   const float cx = float(w) / 2;
   Blade(p, cx, float(h) - 1, cx + dice.between(-3, 3), float(h) * 0.08f, 2, float(w) * 0.07f,
@@ -176,13 +176,11 @@ void WriteKinds(const std::filesystem::path& root,
   write(root, "pgrass2.jpg",
         Tuft(128, 128, 34, {0.45f, 0.6f, 0.2f}, {0.7f, 0.78f, 0.35f}, 0.4f, 0.8f, 12));
   if (write == &WriteOnWhite) {
-    // The TGA's alpha is all or nothing and the texels around the plant keep a leaf colour (see
-    // LeafyPlant): the multiplying blend brightens the scene under a texel that is only partly
-    // covered, which would ring every leaf with a light seam.
+    // The TGA's alpha is all or nothing and the texels around the plant are black: the blend
+    // multiplies the scene by the colour and keeps it by 1 - alpha, so a cleared texel with a
+    // colour would brighten the scene along every filtered edge, a light seam round each leaf.
     Picture plant = LeafyPlant(64, 128, {0.3f, 0.62f, 0.25f}, 13);
-    for (Color& c : plant.pixels) {
-      c.a = c.a < 0.5f ? 0.0f : 1.0f;
-    }
+    for (Color& c : plant.pixels) c = c.a < 0.5f ? Color{0, 0, 0, 0} : Color{c.r, c.g, c.b, 1};
     WriteTGA(root, "Textures/plant0.tga", plant, true);
   }
   write(root, "pgrass4.jpg", Tuft(64, 128, 9, grassDark, grassLight, 0.15f, 0.98f, 14));
@@ -208,6 +206,22 @@ void WriteKinds(const std::filesystem::path& root,
 void WritePlantPictures(const std::filesystem::path& root) {
   WriteKinds(root, &WriteOnWhite);
   WriteOlderPlantPictures(root);
+  // The garden's two plant fields and its billboard tree, alpha all or nothing. They multiply
+  // the scene by their colour and keep the scene by 1 - alpha (source times the scene's colour,
+  // plus the scene times one minus source alpha): a cleared texel must be black, or a filtered
+  // edge adds its colour to the scene as a light seam.
+  auto cut = [](Picture p) {
+    for (Color& c : p.pixels) c = c.a < 0.5f ? Color{0, 0, 0, 0} : Color{c.r, c.g, c.b, 1};
+    return p;
+  };
+  WriteTGA(root, "Textures/plant5.tga", cut(LeafyPlant(64, 128, {0.36f, 0.6f, 0.2f}, 17)), true);
+  WriteTGA(root, "Textures/chunk_19.tga",
+           cut(Tuft(128, 128, 30, {0.25f, 0.5f, 0.18f}, {0.5f, 0.75f, 0.3f}, 0.35f, 0.9f, 18)), true);
+  WriteTGA(root, "Textures/tree08.tga",
+           cut(Tree(128, 256, {{0.4f, 0.28f, 0.16f}, {0.1f, 0.33f, 0.1f}, {0.42f, 0.7f, 0.28f}, 0.04f, 0.75f,
+                               0.92f, 0.08f, false},
+                    26)),
+           true);
 }
 
 void WriteOlderPlantPictures(const std::filesystem::path& root) {

@@ -9,7 +9,8 @@
 namespace korvane::assetgen {
 
 // Kinds 1 to 11: "pgrass1.jpg", "pgrass2.jpg", "plant0.tga", "pgrass4.jpg", "pgrass5.jpg",
-// "plant1.jpg", "tree1.jpg" ... "tree5.jpg".
+// "plant1.jpg", "tree1.jpg" ... "tree5.jpg"; and the garden's "plant5.tga", "chunk_19.tga" and
+// "tree08.tga" (alpha).
 void WritePlantPictures(const std::filesystem::path& root);
 // The older build's plant pictures in Textures/d3d8/ ("pgrass1.jpg" ... "pgrass5.jpg",
 // "plant1.jpg", "tree1.jpg" ... "tree5.jpg"): the same plants on black, its colour key, since

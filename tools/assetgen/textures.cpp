@@ -81,27 +81,25 @@ Picture BrushedMetal(int size, Color tint, float level, std::uint32_t seed) {
 
 namespace {
 
-// Sky colour by height above the horizon (0 at the horizon, 1 overhead).
-Color SkyGradient(float elevation) {
-  const Color horizon{0.78f, 0.86f, 0.95f}, zenith{0.22f, 0.42f, 0.78f};
-  return Mix(horizon, zenith, std::pow(std::clamp(elevation, 0.0f, 1.0f), 0.6f));
-}
-
-// Clouds: noise above a threshold, brighter at their tops.
-Color WithClouds(Color sky, float u, float v, int cells, std::uint32_t seed, float cover) {
+// Clouds: noise above a threshold, `cover` the share of the sky they take.
+float CloudAmount(float u, float v, int cells, std::uint32_t seed, float cover) {
   float n = Fbm(u, v, cells, 5, seed);
-  float cloud = std::clamp((n - (1.0f - cover)) * 3.0f, 0.0f, 1.0f);
-  return Mix(sky, Color{0.97f, 0.97f, 0.98f}, cloud * 0.9f);
+  return std::clamp((n - (1.0f - cover)) * 3.0f, 0.0f, 1.0f);
 }
 
-// The dome: u around the horizon (tiles), v from overhead (0) to the horizon (1).
+// The dome: u around the horizon (tiles), v from overhead (0) to the horizon (1). The dome is
+// drawn adding its colour to the sky box behind it, so it is a layer of clouds on black: black
+// adds nothing, and the clouds fade out towards the horizon, where the box's own clouds are.
 Picture SkyDome() {
   Picture p(512, 256);
   for (int y = 0; y < p.height; ++y)
     for (int x = 0; x < p.width; ++x) {
       float u = float(x) / float(p.width), v = float(y) / float(p.height);
+      float t = std::clamp((v - 0.55f) / 0.4f, 0.0f, 1.0f);
+      float fade = 1.0f - t * t * (3 - 2 * t);
       // The clouds stretch towards the horizon; the noise repeats around it.
-      p.at(x, y) = WithClouds(SkyGradient(1.0f - v), u, v * 0.5f, 6, 31, 0.45f);
+      float cloud = CloudAmount(u, v * 0.5f, 6, 31, 0.45f) * fade;
+      p.at(x, y) = Scale(Color{0.55f, 0.55f, 0.56f}, cloud);
     }
   return p;
 }

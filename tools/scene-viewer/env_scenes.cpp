@@ -31,7 +31,7 @@ int Filled(const std::vector<T*>& list) {
 
 }  // namespace
 
-bool BuildEnvironment(TEngine&, uint8_t index) {
+bool BuildEnvironment(TEngine& engine, uint8_t index) {
   game3d::FillDesignTables();
   game3d::Environment = index;
   if (gEnvOptions.design >= 0) game3d::DesignIndex = int8_t(gEnvOptions.design);
@@ -47,6 +47,16 @@ bool BuildEnvironment(TEngine&, uint8_t index) {
   chess::Shell.IsShadowButtonDown = [] { return game3d::Host().IsButtonDown(game3d::TButton::Shadows); };
   chess::Shell.IsAnimatedModelsOn = [] { return game3d::Host().IsButtonDown(game3d::TButton::AnimMD2); };
   if (!game3d::CreateGameObjects()) return false;
+  const D3DXVECTOR3 t = engine.CameraTarget;
+  if (gEnvOptions.camera == 1) {
+    // Low over the table's edge from White's left, looking across the board.
+    engine.SetCameraEye(D3DXVECTOR3(t.x - 16, t.y + 2.5f, t.z - 12));
+    engine.CameraOrbitCommand(0);
+  } else if (gEnvOptions.camera == 2) {
+    engine.SetFieldOfView(1.0f);
+    engine.SetCameraEye(D3DXVECTOR3(t.x + 4, t.y + 9, t.z - 24));
+    engine.CameraOrbitCommand(0);
+  }
   if (gEnvOptions.mirror && !host.IsButtonDown(game3d::TButton::MirrorBoard))
     std::fprintf(stderr, "scene-viewer: the board mirror could not be made\n");
   return true;

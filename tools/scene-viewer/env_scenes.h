@@ -19,6 +19,9 @@ struct EnvOptions {
   int blackSet = -1;
   bool mirror = false;
   bool shadows = false;
+  // The view: 0 the game's camera, 1 low from White's left side, 2 wide from the front
+  // (White's side), above, with a wide field of view (the whole surroundings).
+  int camera = 0;
 };
 extern EnvOptions gEnvOptions;
 

@@ -42,11 +42,12 @@
 // over lit ground fog; "particles2": the sparkles, clouds, fireball, water, fireworks and canons.
 // Scenes "env0" ... "env9": the game's whole scene of that environment as the 3D start builds
 // it, with the default host: `--design D` (0 to 9), `--material M` (0 to 15), `--sets W,B`,
-// `--mirror` (the mirrored board), `--shadows`; `--counts` prints after the last frame the
-// filled entries of each kind's list ("counts 0=N 1=N ...").
+// `--mirror` (the mirrored board), `--shadows`, `--camera low` (a low side view) or `wide` (the
+// whole surroundings); `--counts` prints after the last frame the filled entries of each kind's
+// list ("counts 0=N 1=N ...").
 // Scene "fight": the plain board with one mover (`--mover SQUARE`, default e2) and its victim
-// (`--victim SQUARE`: the opposing piece there, else an opposing pawn put there; without it the
-// mover only walks or hops), the move shown as the game shows it; the clock runs a 30th of a
+// (`--victim SQUARE`: the opposing piece there, else an opposing pawn put there; without it
+// nothing moves), the move shown as the game shows it (a walk, a hop or a fight); the clock runs a 30th of a
 // second a frame and `--shot` is taken at frame N even in the middle of the fight.
 // `--keys LETTERS` presses those keys once before the first frame (for shots).
 #include <malloc.h>
@@ -607,7 +608,8 @@ class ViewerForm : public vcl::TForm {
 const char kUsage[] =
     "usage: scene-viewer [--scene NAME] [--texture PICTURE] [--shot FILE.png [--frames N]]\n"
     "                    [--keys LETTERS] [--sets W,B] [--design D] [--material M]\n"
-    "                    [--mirror] [--shadows] [--counts] [--mover SQUARE] [--victim SQUARE]\n"
+    "                    [--mirror] [--shadows] [--camera VIEW] [--counts] [--mover SQUARE]\n"
+    "                    [--victim SQUARE]\n"
     "Shows a scene through the 3D engine in a window (an X display is needed).\n"
     "  --scene NAME       empty (the default), texture, boxes, effects, pieces, lit-pieces,\n"
     "                     board, mirror, goblin, figures, pieceset, materials, strips, sets,\n"
@@ -625,6 +627,8 @@ const char kUsage[] =
     "  --material M       the piece material of the env scenes (0 to 15)\n"
     "  --mirror           the mirrored board in the env scenes\n"
     "  --shadows          shadows in the env scenes\n"
+    "  --camera VIEW      the env scenes' view: game (the default), low (low, from the side) or\n"
+    "                     wide (from White's side, above, with a wide field of view)\n"
     "  --counts           prints the filled entries of each kind's list after the last frame\n"
     "  --mover SQUARE     the piece that moves in the fight scene (default e2)\n"
     "  --victim SQUARE    where it goes: the opposing piece there, else an opposing pawn put\n"
@@ -657,6 +661,8 @@ int main(int argc, char** argv) {
   line.Number("--design", 0, 9, design).Number("--material", 0, 15, material);
   line.Flag("--mirror", viewer::gEnvOptions.mirror).Flag("--shadows", viewer::gEnvOptions.shadows);
   line.Flag("--counts", counts);
+  std::string camera = "game";
+  line.Text("--camera", camera);
   line.Text("--mover", viewer::gFightOptions.mover).Text("--victim", viewer::gFightOptions.victim);
   if (const int status = line.Parse(argc, argv, 0, 0); status != cli::kRun) return status;
   if (!sets.empty()) {
@@ -668,6 +674,9 @@ int main(int argc, char** argv) {
     viewer::gEnvOptions.whiteSet = gWhiteSet;
     viewer::gEnvOptions.blackSet = gBlackSet;
   }
+  if (camera != "game" && camera != "low" && camera != "wide")
+    return line.Fail("--camera takes game, low or wide");
+  viewer::gEnvOptions.camera = camera == "low" ? 1 : camera == "wide" ? 2 : 0;
   if (viewer::SquareByName(viewer::gFightOptions.mover) == 0)
     return line.Fail("--mover takes a square a1 to h8");
   if (!viewer::gFightOptions.victim.empty() && viewer::SquareByName(viewer::gFightOptions.victim) == 0)
