@@ -9,8 +9,10 @@ namespace korvane::chess {
 SceneHooks Scene;
 ShellHooks Shell;
 
-bool LiftCastlingMoves() {
-  const bool plainPieces = IsStaticPieceSet(CurrentBoardDesign().WhiteSet) || !IsAnimatedModelsOn();
+bool LiftCastlingMoves(int32_t side) {
+  const TDesignChoice design = CurrentBoardDesign();
+  const uint8_t set = side == Black ? design.BlackSet : design.WhiteSet;
+  const bool plainPieces = IsStaticPieceSet(set) || !IsAnimatedModelsOn();
   return plainPieces && IsPhysicsOn();
 }
 

@@ -149,8 +149,11 @@ constexpr int32_t PieceToKind(int32_t piece) {
 // Static (non-animated) piece sets: numbers below 5, and 11.
 constexpr bool IsStaticPieceSet(uint8_t set) { return set < 5 || set == 11; }
 // Castling moves are shown lifted over the board (movement style 3): with static or
-// non-animated pieces (White's set decides) while physics is on.
-bool LiftCastlingMoves();
+// non-animated pieces (the castling side's set decides) while physics is on.
+bool LiftCastlingMoves(int32_t side);
+// The bound of the scene's waits for a walk or a fight, seconds of engine time beyond the
+// walk's own time (a death that never reports, a piece that cannot move).
+constexpr double AnimationWaitBound = 10.0;
 
 // Scene wrappers.
 TFigureAt FindFigureAt(TPos cell);

@@ -130,7 +130,7 @@ bool TryMove(int32_t from, int32_t to, bool testOnly, int16_t promotion) {
   for (const RookMove& r : rookMoves) {
     const int32_t king = r.kingFrom == 25 ? King : -King;
     if (from == r.kingFrom && to == r.kingTo && Board[to] == king) {
-      const uint8_t style = LiftCastlingMoves() ? 3 : 0;
+      const uint8_t style = LiftCastlingMoves(king > 0 ? White : Black) ? 3 : 0;
       AnimateMove(TAnimMove{int16_t(r.rookFrom), int16_t(r.rookTo), 0, style}, false, true);
       break;
     }

@@ -290,7 +290,8 @@ void ComputerMoveDone() {
     MakeMove(0, true);
     if (!t->HintMode) AddMoveToNotation();
 
-    move.Style = e.Castling != 0 && LiftCastlingMoves() ? 3 : 4;
+    // The side that moved is the one EngineSide was before MakeMove.
+    move.Style = e.Castling != 0 && LiftCastlingMoves(-EngineSide) ? 3 : 4;
     AnimateMove(move, !Is3DMode(), true);
 
     if (t->HintMode) {

@@ -177,6 +177,12 @@ bool TParticlesystem::Advancing() { return !(TheEngine && (TheEngine->PassFlags 
 bool TParticlesystem::TextureMissing() {
   const bool missing = !TheEngine || !IsValidIndex(TheEngine->Textures, Texture) ||
                        !TheEngine->Textures[std::size_t(Texture)]->Texture;
+  if (missing && !Done && Flying && OnArrive) {
+    // A flight that ends for want of its picture still lands: whoever waits for it goes on.
+    Flying = false;
+    D3DXVECTOR3 target = FlyTarget;
+    OnArrive(KindParticleSystem, EngineIndex, target);
+  }
   if (missing) Done = true;
   return missing;
 }

@@ -109,6 +109,12 @@ class TFigur {
   void ClearAttachments();
   void UpdateAttachment(int32_t i);
 
+  // The capture fight of animated pieces: the attacker's effects and attack row, the
+  // victim's death row with its effects and sound, the beam at the victim's place aside.
+  void Attack();
+  void Die();
+  void ShowCaptureBeam();
+
   void ReturnToSquare();
   void StandUpright();
   void RestoreKind();

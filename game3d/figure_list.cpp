@@ -7,6 +7,7 @@
 #include "chess/movegen.h"
 #include "engine/engine.h"
 #include "game3d/figure.h"
+#include "game3d/move_animation.h"
 #include "game3d/scene_state.h"
 #include "scene/terrain.h"
 #include "scene/xobject.h"
@@ -47,6 +48,8 @@ int32_t AddFigure(uint8_t kind, int8_t colour, TPos square) {
   f.Index = i;
   f.SetColor(colour);
   f.BodyData = -i;
+  f.OnArrive = FigureArrived;
+  f.OnNearTarget = FigureNearTarget;
   return i;
 }
 
@@ -95,12 +98,16 @@ void PutFigureAside(int16_t index) {
 }
 
 void AssignCaptureSlot(int16_t index, bool reserve, D3DXVECTOR3& point) {
+  if (TFigur* f = FigureAt(index)) AssignCaptureSlotAs(index, f->GetKind(), reserve, point);
+}
+
+void AssignCaptureSlotAs(int16_t index, uint8_t kind, bool reserve, D3DXVECTOR3& point) {
   TFigur* f = FigureAt(index);
   if (!f || !EngineReady()) return;
   auto& places = PlacesOf(f->GetColor());
   int32_t chosen = -1;
   for (int32_t p = 0; p < 16; ++p)
-    if (places[std::size_t(p)].FigureIndex < 0 && places[std::size_t(p)].Kind == f->GetKind()) chosen = p;
+    if (places[std::size_t(p)].FigureIndex < 0 && places[std::size_t(p)].Kind == kind) chosen = p;
   if (chosen < 0)
     for (int32_t p = 0; p < 16; ++p)
       if (places[std::size_t(p)].FigureIndex < 0 && places[std::size_t(p)].Kind == KindPawn) chosen = p;
@@ -110,7 +117,7 @@ void AssignCaptureSlot(int16_t index, bool reserve, D3DXVECTOR3& point) {
     // Every place is taken (extra pieces of a set-up position): the last place of the piece's
     // own kind, not reserved, so the piece stands among its kind rather than off the row.
     for (int32_t p = 0; p < 16; ++p)
-      if (places[std::size_t(p)].Kind == f->GetKind()) chosen = p;
+      if (places[std::size_t(p)].Kind == kind) chosen = p;
     if (chosen < 0) chosen = 7;
   }
   // A place stands where its own kind's row puts it, whoever takes it.

@@ -31,6 +31,8 @@ int16_t CaptureFigureAt(TPos square);
 void PutFigureAside(int16_t index);
 // Chooses piece Index's place, reserves it when Reserve, and gives the place's world point.
 void AssignCaptureSlot(int16_t index, bool reserve, D3DXVECTOR3& point);
+// The same for the piece taken as one of Kind (a promoted piece goes aside as its start kind).
+void AssignCaptureSlotAs(int16_t index, uint8_t kind, bool reserve, D3DXVECTOR3& point);
 // World point of place 0..15 of Colour (1 White, anything else Black) for a piece of Kind.
 void CapturePlacePosition(int32_t place, int8_t colour, uint8_t kind, D3DXVECTOR3& point);
 void PlaceCapturedFigures();

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "chess/board.h"
 #include "chess/hooks.h"
 #include "effects/sprite.h"
 #include "engine/engine.h"
@@ -10,6 +11,7 @@
 #include "game3d/figure.h"
 #include "game3d/figure_list.h"
 #include "game3d/game_scene.h"
+#include "game3d/move_animation.h"
 #include "game3d/physics.h"
 #include "game3d/scene_state.h"
 #include "game3d/sound_fx.h"
@@ -27,10 +29,39 @@ const engine::TTextPicture* CheckPicture(int32_t side) {
   return picture.Graphic ? &picture : nullptr;
 }
 
+// The 2D board's half of showing a move (the game's own hooks, installed before ours).
+void (*Previous2DMove)(const chess::TAnimMove&, bool, bool) = nullptr;
+void (*Previous2DMoveBack)(int32_t, bool) = nullptr;
+
+void ShowMove(const chess::TAnimMove& move, bool with2D, bool wait) {
+  AnimateMove(move, wait);
+  if (Previous2DMove) Previous2DMove(move, with2D, wait);
+}
+
+void ShowMoveBack(int32_t n, bool with2D) {
+  AnimateMoveBack(n);
+  if (Previous2DMoveBack) Previous2DMoveBack(n, with2D);
+}
+
 }  // namespace
 
 void InstallSceneHooks() {
   chess::SceneHooks& s = chess::Scene;
+  if (s.AnimateMove != &ShowMove) Previous2DMove = s.AnimateMove;
+  if (s.AnimateMoveBack != &ShowMoveBack) Previous2DMoveBack = s.AnimateMoveBack;
+  s.AnimateMove = &ShowMove;
+  s.AnimateMoveBack = &ShowMoveBack;
+  s.FigureDie = [](int32_t i) {
+    if (TFigur* f = FigureAt(i)) f->Die();
+  };
+  s.ResetDragAndWait = [] {
+    PickedFigure = -1;
+    WaitFlag = 0;
+    AwaitedIndex = 255;
+    AwaitedKind = engine::KindNone;
+  };
+  // The side to move is the one whose move is shown; its set decides the sound.
+  s.PlayMoveSound = [] { PlayMoveSound(chess::SideToMove < 0 ? int8_t(-1) : int8_t(1)); };
   s.FigureCount = [] { return int32_t(Figures.size()); };
   s.FigureResetToHome = [](int32_t i) {
     if (TFigur* f = FigureAt(i)) f->ResetToHome();

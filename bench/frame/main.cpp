@@ -32,6 +32,7 @@
 #include "engine/engine.h"
 #include "bench/bench_window.h"
 #include "bench/frame/env_cases.h"
+#include "bench/frame/game_case.h"
 #include "platform/vcl/vcl.h"
 #include "scene/effect_file.h"
 #include "scene/env_mirror.h"
@@ -367,6 +368,7 @@ int Compare(const std::vector<std::string>& paths, long levels) {
 const char kUsage[] =
     "usage: frame-bench [--quick] [--passes] [--shot PNG]\n"
     "       frame-bench --env E[,E...]\n"
+    "       frame-bench --game\n"
     "       frame-bench --compare [--levels N] A.png B.png [MARKS.png]\n"
     "Times the engine's frame at 800 x 600 on the OpenGL device (an X display is needed): the\n"
     "pieces on a board with the fixed-function pipeline and with per-pixel lighting, the heap\n"
@@ -380,6 +382,9 @@ const char kUsage[] =
     "  --env E,...  instead: the game's scene of each environment (0 to 9) as the program builds\n"
     "               it, 300 frames with the camera orbiting in the cases defaults, shadows, mirror\n"
     "               and msaa; then the first frame, the slowest switch and a design applied\n"
+    "  --game       instead: the computer against itself in environment 9, sets 5 against 8,\n"
+    "               shadows on, through a fixed sequence with captures: mean and slowest frame\n"
+    "               and the fight that had it (goals on 8 cores: 16 ms mean, 33 ms in a fight)\n"
     "  --compare    counts the pixels of two pictures that differ by more than N levels (8) in\n"
     "               a channel; MARKS.png shows them in red\n"
     "Exit status: 0 done, 1 no display or no 3D mode (or pictures of different sizes), 2 bad\n"
@@ -398,6 +403,8 @@ int main(int argc, char** argv) {
   std::string envList;
   bool envGiven = false;
   line.Text("--env", envList, &envGiven);
+  bool game = false;
+  line.Flag("--game", game);
   if (const int status = line.Parse(argc, argv, 0, 3); status != cli::kRun) return status;
   std::vector<int> environments;
   if (envGiven) {
@@ -433,6 +440,15 @@ int main(int argc, char** argv) {
   if (!e.Initialized) {
     std::fprintf(stderr, "frame-bench: 3D mode not available (is there a display?)\n");
     return 1;
+  }
+  if (game) {
+    const bool built = bench::RunGameCase(e);
+    e.Cleanup();
+    delete TheEngine;
+    TheEngine = nullptr;
+    delete form;
+    std::fflush(nullptr);
+    std::_Exit(built ? 0 : 1);
   }
   if (!environments.empty()) {
     bench::RunEnvironmentCases(e, environments, programStart);

@@ -3,8 +3,11 @@
 // host, the scene built by CreateGameObjects and a loop that renders and steps the physics.
 // Keys: 0 to 9 the environment, D the next board design, M the next piece material, W and B
 // the next piece set of White and Black, S shadows, R the mirrored board, F piece reflections,
-// L and K brighter and darker, C the coordinates, P the pieces put back on their squares; the
-// camera on the engine's keys (arrows, A / Y, Page Up / Down) and the mouse.
+// L and K brighter and darker, C the coordinates, P the pieces put back on their squares, G the
+// computer against itself on and off (level 1); the camera on the engine's keys (arrows, A / Y,
+// Page Up / Down) and the mouse.
+// `--autoplay N` plays N plies of the computer against itself at level 1 (from `--fen` when
+// given), prints one line "autoplay plies=P captures=C aside=A timeouts=T misplaced=M" and exits.
 // `--shot FILE.png` saves the last of N frames (`--frames`, default 60) and exits: the 3D view,
 // or the 2D board in environment 0. `--counts` prints the filled entries of each kind's list
 // at the end.
@@ -22,8 +25,11 @@
 #include "chess/game.h"
 #include "chess/game_ui.h"
 #include "chess/hooks.h"
+#include "chess/think.h"
 #include "effects/text3d.h"
 #include "engine/engine.h"
+#include "engine/input_state.h"
+#include "game3d/autoplay.h"
 #include "game3d/board_design.h"
 #include "game3d/design_tables.h"
 #include "game3d/environment.h"
@@ -65,6 +71,14 @@ class ViewerForm : public vcl::TForm {
     };
     OnClose = [](vcl::TObject*, vcl::TCloseAction&) { vcl::Application->Terminate(); };
   }
+  // The search's report: the computer's move is played.
+  void Dispatch(vcl::TMessage& m) override {
+    if (m.Msg == chess::WM_THINKDONE) {
+      chess::ComputerMoveDone();
+      return;
+    }
+    vcl::TForm::Dispatch(m);
+  }
   vcl::TPanel* Panel() const { return panel_; }
   chess::TBrett* Board2D() const { return board_; }
 
@@ -74,6 +88,17 @@ class ViewerForm : public vcl::TForm {
 };
 
 ViewerForm* gForm = nullptr;
+bool gSelfPlay = false;
+
+// The computer plays both sides (level 1) from the position on the board, or stops after the
+// move under way.
+void ToggleSelfPlay() {
+  gSelfPlay = !gSelfPlay;
+  chess::Players[0] = chess::TPlayer{"White", gSelfPlay, chess::White};
+  chess::Players[1] = chess::TPlayer{"Black", gSelfPlay, chess::Black};
+  chess::Level = 1;
+  if (gSelfPlay && !chess::IsThinking() && !chess::TurnDone) chess::StartThinking(false, false, false);
+}
 
 template <typename T>
 int Filled(const std::vector<T*>& list) {
@@ -99,30 +124,7 @@ void Switch2D3D() {
   if (board2D) chess::RefreshBoard2D();
 }
 
-// The 3D pieces as the position stands: every place beside the board freed, every piece put
-// aside, then for each piece of the board one of its kind and colour taken back to its square.
-void RebuildPieces() {
-  for (auto* places : {&chess::CapturedWhite, &chess::CapturedBlack})
-    for (chess::TCapturedSlot& place : *places) place.FigureIndex = -1;
-  for (auto& f : game3d::Figures)
-    if (f) game3d::PutFigureAside(int16_t(f->Index));
-  for (int32_t square = 21; square <= 98; ++square) {
-    const int32_t piece = chess::Board[std::size_t(square)];
-    if (piece == 0 || piece == chess::Border) continue;
-    const int8_t colour = piece > 0 ? 1 : -1;
-    const int32_t kind = chess::PieceToKind(piece);
-    for (auto& f : game3d::Figures) {
-      if (!f || f->GetColor() != colour || f->GetKind() != kind || f->IsOnBoard()) continue;
-      for (auto* places : {&chess::CapturedWhite, &chess::CapturedBlack})
-        for (chess::TCapturedSlot& place : *places)
-          if (place.FigureIndex == f->Index) place.FigureIndex = -1;
-      f->SetOnBoard(true);
-      f->SetSquare(chess::SquareToCell(square));
-      f->StandUpright();
-      break;
-    }
-  }
-}
+void RebuildPieces() { game3d::PlacePiecesFromBoard(); }
 
 bool PhysicsWanted() {
   const bool anyStatic = chess::IsStaticPieceSet(game3d::WhitePieceSet) || chess::IsStaticPieceSet(game3d::BlackPieceSet);
@@ -194,6 +196,7 @@ void Key(unsigned key) {
         if (text) text->Visible = game3d::ShowCoordinates != 0;
       break;
     case 'P': RebuildPieces(); break;
+    case 'G': ToggleSelfPlay(); break;
     default: break;
   }
 }
@@ -205,7 +208,7 @@ bool SaveBoard2D(const std::string& path) {
 
 const char kUsage[] =
     "usage: game-viewer [--env E] [--design D] [--material M] [--sets W,B] [--shot FILE.png\n"
-    "                   [--frames N]] [--keys LETTERS] [--counts]\n"
+    "                   [--frames N]] [--keys LETTERS] [--counts] [--autoplay N [--fen FEN]]\n"
     "Shows the game's 3D scene as the program starts it (an X display is needed).\n"
     "  --env E            the environment to start in (0 to 9, default 1; 0 is the 2D board)\n"
     "  --design D         the board design (0 to 9)\n"
@@ -216,9 +219,14 @@ const char kUsage[] =
     "  --frames N         the frames rendered for a shot (1 to 100000, default 60)\n"
     "  --keys LETTERS     presses these keys once before the first frame\n"
     "  --counts           prints the filled entries of each kind's list at the end\n"
+    "  --autoplay N       plays N plies (1 to 10000) of the computer against itself at level 1,\n"
+    "                     prints \"autoplay plies=P captures=C aside=A timeouts=T misplaced=M\"\n"
+    "                     (captures made, pieces aside, waits ended by their bound, pieces not on\n"
+    "                     their squares after the last move) and exits\n"
+    "  --fen FEN          the position the computer starts from\n"
     "Keys: 0 to 9 environment, D design, M material, W and B the piece sets, S shadows, R the\n"
     "mirrored board, F reflections, L and K brighter and darker, C coordinates, P pieces back on\n"
-    "their squares; the camera: arrow keys, A / Y, Page Up / Down, the mouse.\n"
+    "their squares, G the computer against itself; the camera: arrow keys, A / Y, Page Up / Down, the mouse.\n"
     "Exit status: 0 done, 1 no display, a scene that cannot be built or a shot not saved, 2 bad\n"
     "arguments.\n";
 
@@ -229,13 +237,14 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
 
-  std::string shot, keys, sets;
-  long frames = 60, env = 1, design = -1, material = -1;
+  std::string shot, keys, sets, fen;
+  long frames = 60, env = 1, design = -1, material = -1, autoplay = 0;
   bool counts = false;
   cli::CommandLine line("game-viewer", kUsage);
   line.Number("--env", 0, 9, env).Number("--design", 0, 9, design).Number("--material", 0, 15, material);
   line.Text("--sets", sets).Text("--shot", shot).Number("--frames", 1, 100000, frames).Text("--keys", keys);
   line.Flag("--counts", counts);
+  line.Number("--autoplay", 1, 10000, autoplay).Text("--fen", fen);
   if (const int status = line.Parse(argc, argv, 0, 0); status != cli::kRun) return status;
   int white = -1, black = -1;
   if (!sets.empty()) {
@@ -267,11 +276,16 @@ int main(int argc, char** argv) {
   host.board2D = gForm->Board2D();
   chess::TGameControls controls;
   controls.Brett2D = gForm->Board2D();
+  controls.ThinkWindow = gForm->Handle();
   chess::InstallGameUI(controls);
   game3d::InstallSceneHooks();
   // The shell's buttons the new game reads, answered by the default host.
   chess::Shell.IsShadowButtonDown = [] { return game3d::Host().IsButtonDown(TButton::Shadows); };
   chess::Shell.IsAnimatedModelsOn = [] { return game3d::Host().IsButtonDown(TButton::AnimMD2); };
+  // The window's size, so that the game's edge scrolling turns the camera only at its edges.
+  chess::Shell.MainWindowWidth = [] { return gForm->ClientWidth(); };
+  chess::Shell.OutputPanelHeight = [] { return gForm->ClientHeight(); };
+  chess::ThinkWindow = gForm->Handle();
 
   // The 3D start: the engine on the panel, its callbacks, reflections and shadows by their
   // buttons, the scene built as for 3D.
@@ -283,8 +297,13 @@ int main(int argc, char** argv) {
     delete TheEngine;
     return 1;
   }
+  // The game's tick while the computer plays (hand-over, piece updates), else the pieces only;
+  // the physics steps after each frame of the loop (and of the game's waits).
   TheEngine->OnFrame = [](TEngine*) {
-    if (game3d::PhysicsOn) game3d::UpdateODEWorld();
+    if (gSelfPlay) {
+      chess::GameTick();
+      return;
+    }
     for (auto& f : game3d::Figures)
       if (f) f->Update();
   };
@@ -303,10 +322,21 @@ int main(int argc, char** argv) {
       if (Msg.message == vcl::WM_KEYDOWN) Key(unsigned(Msg.wParam));
     };
     for (char key : keys) Key(unsigned(key));
-    if (!shot.empty()) {
+    // Until the mouse moves, it counts as standing in the middle: the game's edge scrolling
+    // would turn the camera for a mouse at the window's corner.
+    MouseState.X = gForm->ClientWidth() / 2;
+    MouseState.Y = gForm->ClientHeight() / 2;
+    if (!fen.empty() && !game3d::StartFromPosition(fen)) {
+      std::fprintf(stderr, "game-viewer: the position does not read: %s\n", cli::PrintableName(fen).c_str());
+      status = 2;
+    } else if (autoplay > 0) {
+      const game3d::TAutoplayResult result = game3d::Autoplay(int32_t(autoplay));
+      std::printf("%s\n", game3d::AutoplayLine(result).c_str());
+    } else if (!shot.empty()) {
       for (long i = 0; i < frames; ++i) {
         vcl::Application->ProcessMessages();
         if (game3d::Mode3D) TheEngine->Render();
+        if (game3d::PhysicsOn) game3d::UpdateODEWorld();
       }
       const bool saved = game3d::Mode3D ? cli::SaveBackBuffer(TheEngine->Device, shot) : SaveBoard2D(shot);
       if (!saved) {
@@ -319,7 +349,9 @@ int main(int argc, char** argv) {
         vcl::Application->ProcessMessages();
         if (game3d::Mode3D) {
           TheEngine->Render();
+          if (game3d::PhysicsOn) game3d::UpdateODEWorld();
         } else {
+          if (gSelfPlay) chess::GameTick();
           vcl::Sleep(10);
         }
         if (TheEngine->TotalTime - lastTitle > 0.5) {

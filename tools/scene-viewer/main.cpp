@@ -45,6 +45,10 @@
 // `--mirror` (the mirrored board), `--shadows`, `--camera low` (a low side view) or `wide` (the
 // whole surroundings); `--counts` prints after the last frame the filled entries of each kind's
 // list ("counts 0=N 1=N ...").
+// Scene "fight": the plain board with one mover (`--mover SQUARE`, default e2) and its victim
+// (`--victim SQUARE`: the opposing piece there, else an opposing pawn put there; without it
+// nothing moves), the move shown as the game shows it (a walk, a hop or a fight); the clock runs a 30th of a
+// second a frame and `--shot` is taken at frame N even in the middle of the fight.
 // `--keys LETTERS` presses those keys once before the first frame (for shots).
 #include <malloc.h>
 #include <unistd.h>
@@ -71,6 +75,7 @@
 #include "scene/xobject.h"
 #include "game3d/scene_state.h"
 #include "tools/scene-viewer/army_scenes.h"
+#include "tools/scene-viewer/fight_scene.h"
 #include "tools/scene-viewer/contact_sheets.h"
 #include "tools/scene-viewer/effect_scenes.h"
 #include "tools/scene-viewer/env_scenes.h"
@@ -568,6 +573,7 @@ const SceneEntry kScenes[] = {
     {"env7", [](TEngine& e) { BuildEnv(e, 7); }},
     {"env8", [](TEngine& e) { BuildEnv(e, 8); }},
     {"env9", [](TEngine& e) { BuildEnv(e, 9); }},
+    {"fight", &viewer::BuildFight},
 };
 
 const SceneEntry* FindScene(const std::string& name) {
@@ -602,12 +608,13 @@ class ViewerForm : public vcl::TForm {
 const char kUsage[] =
     "usage: scene-viewer [--scene NAME] [--texture PICTURE] [--shot FILE.png [--frames N]]\n"
     "                    [--keys LETTERS] [--sets W,B] [--design D] [--material M]\n"
-    "                    [--mirror] [--shadows] [--camera VIEW] [--counts]\n"
+    "                    [--mirror] [--shadows] [--camera VIEW] [--counts] [--mover SQUARE]\n"
+    "                    [--victim SQUARE]\n"
     "Shows a scene through the 3D engine in a window (an X display is needed).\n"
     "  --scene NAME       empty (the default), texture, boxes, effects, pieces, lit-pieces,\n"
     "                     board, mirror, goblin, figures, pieceset, materials, strips, sets,\n"
     "                     designs, skinned, cal3d, water, images, fields, background, particles,\n"
-    "                     particles2, labels, army5 ... army10, creatures, env0 ... env9\n"
+    "                     particles2, labels, army5 ... army10, creatures, env0 ... env9, fight\n"
     "  --texture PICTURE  the picture of the texture scene (default white1.jpg; naming one picks\n"
     "                     that scene): a name in the program's Textures/ or Test/ folder, or a\n"
     "                     file\n"
@@ -623,6 +630,9 @@ const char kUsage[] =
     "  --camera VIEW      the env scenes' view: game (the default), low (low, from the side) or\n"
     "                     wide (from White's side, above, with a wide field of view)\n"
     "  --counts           prints the filled entries of each kind's list after the last frame\n"
+    "  --mover SQUARE     the piece that moves in the fight scene (default e2)\n"
+    "  --victim SQUARE    where it goes: the opposing piece there, else an opposing pawn put\n"
+    "                     there, is taken (fight; without it the mover does not move)\n"
     "Camera: arrow keys, A / Y, Page Up / Down, the mouse with its right button held, the wheel.\n"
     "Keys: S shadows on / off; J L, I K, U O move the light along x, z, y; E effects off / on;\n"
     "D drops a pawn (pieces); P and a left click pick (board); W, F, X walk, strike, die\n"
@@ -653,6 +663,7 @@ int main(int argc, char** argv) {
   line.Flag("--counts", counts);
   std::string camera = "game";
   line.Text("--camera", camera);
+  line.Text("--mover", viewer::gFightOptions.mover).Text("--victim", viewer::gFightOptions.victim);
   if (const int status = line.Parse(argc, argv, 0, 0); status != cli::kRun) return status;
   if (!sets.empty()) {
     // "W,B": the piece sets of White and Black, 0 to 11.
@@ -666,6 +677,12 @@ int main(int argc, char** argv) {
   if (camera != "game" && camera != "low" && camera != "wide")
     return line.Fail("--camera takes game, low or wide");
   viewer::gEnvOptions.camera = camera == "low" ? 1 : camera == "wide" ? 2 : 0;
+  if (viewer::SquareByName(viewer::gFightOptions.mover) == 0)
+    return line.Fail("--mover takes a square a1 to h8");
+  if (!viewer::gFightOptions.victim.empty() && viewer::SquareByName(viewer::gFightOptions.victim) == 0)
+    return line.Fail("--victim takes a square a1 to h8");
+  viewer::gFightOptions.shot = shot;
+  viewer::gFightOptions.frames = frames;
   viewer::gEnvOptions.design = int(design);
   viewer::gEnvOptions.material = int(material);
   // A picture named alone shows the texture scene; with another scene it would show nowhere.
