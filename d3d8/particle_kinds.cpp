@@ -116,6 +116,7 @@ void TParticleSnow::Render() {
   if (BeginDraw()) {
     BindTexture();
     for (const TParticle& p : Particles) DrawParticle(p, kFlakeColor, kBlack);
+    FlushDraws();
   }
   UpdateParticles();
   if (Engine_.Device) EndDraw();
@@ -208,6 +209,7 @@ void TParticleFire::Render() {
   if (BeginDraw()) {
     BindTexture();
     for (const TParticle& p : Particles) DrawParticle(p, p.Color, kBlack);
+    FlushDraws();
   }
   UpdateParticles();
   if (Engine_.Device) EndDraw();
@@ -286,6 +288,7 @@ void TParticleFog::Render() {
   if (BeginDraw()) {
     BindTexture();
     for (const TParticle& p : Particles) DrawParticle(p, p.Color, kBlack);
+    FlushDraws();
   }
   UpdateParticles();
   if (Engine_.Device) EndDraw();
@@ -369,6 +372,7 @@ void TParticleMagic::Render() {
         corner.Diffuse = SparkColors[std::size_t(Round(4 * R()))];
       DrawStrip(quad);
     }
+    FlushDraws();
   }
   UpdateParticles();
   if (Engine_.Device) {
@@ -434,6 +438,7 @@ void TParticleMosquito::Render() {
   if (BeginDraw()) {
     BindTexture();
     for (const TParticle& p : Particles) DrawParticle(p, kFlakeColor, kBlack);
+    FlushDraws();
   }
   UpdateParticles();
   if (Engine_.Device) EndDraw();
@@ -512,6 +517,7 @@ void TParticleSmoke::Render() {
   for (const TParticle& p : Particles)
     DrawStrip(MakeStandingQuad(ToView(p.Position, SavedView_), p.Size,
                                engine::ColorRGBA(p.Grey, p.Grey, p.Grey, 1)));
+  FlushDraws();
   EndDraw();
 }
 
@@ -581,9 +587,9 @@ void TParticleSprinkler::Render() {
       const D3DXVECTOR3 b = ToView(Particles[i].Position, SavedView_);
       const TVertexColorTex line[2] = {{a.x, a.y, a.z, 0x50FFFFFF, 0xFFFFFFFF, 0, 0},
                                        {b.x, b.y, b.z, 0x50FFFFFF, 0xFFFFFFFF, 0, 0}};
-      d->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1);
-      d->DrawPrimitiveUP(D3DPT_LINELIST, 1, line, sizeof(TVertexColorTex));
+      DrawLine(line);
     }
+    FlushDraws();
   }
   UpdateParticles();
   if (Engine_.Device) EndDraw();
@@ -656,6 +662,7 @@ void TParticleFountain::Render() {
         c[k] = uint32_t(Round(float(Random(JetColor[k])) * 0.5f + float(JetColor[k]) / 2));
       DrawParticle(p, D3DCOLOR_ARGB(AlphaOf(p.Age), c[0], c[1], c[2]), 0);
     }
+    FlushDraws();
   }
   UpdateParticles();
   if (Engine_.Device) EndDraw();
@@ -726,6 +733,7 @@ void TParticleFirework::Render() {
       DrawParticle(p, D3DCOLOR_ARGB(AlphaOf(p.Age), SparkColor[0], SparkColor[1], SparkColor[2]),
                    0);
     }
+    FlushDraws();
   }
   UpdateParticles();
   if (Engine_.Device) EndDraw();

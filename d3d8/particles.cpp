@@ -192,10 +192,43 @@ void TParticlesystem::BindTexture() {
   if (t) Engine_.Device->SetTexture(0, t);
 }
 
+bool TParticlesystem::BatchDraws = true;
+
 void TParticlesystem::DrawStrip(const std::array<TVertexColorTex, 4>& Quad) {
+  if (BatchDraws) {
+    // The strip's two triangles as a list, each with the strip's own winding.
+    for (const int k : {0, 1, 2, 1, 3, 2}) Triangles_.push_back(Quad[std::size_t(k)]);
+    return;
+  }
   IDirect3DDevice8* d = Engine_.Device;
   d->SetVertexShader(kParticleFVF);
   d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, Quad.data(), sizeof(TVertexColorTex));
+}
+
+void TParticlesystem::DrawLine(const TVertexColorTex (&Line)[2]) {
+  if (BatchDraws) {
+    Lines_.insert(Lines_.end(), Line, Line + 2);
+    return;
+  }
+  IDirect3DDevice8* d = Engine_.Device;
+  d->SetVertexShader(kParticleFVF);
+  d->DrawPrimitiveUP(D3DPT_LINELIST, 1, Line, sizeof(TVertexColorTex));
+}
+
+void TParticlesystem::FlushDraws() {
+  IDirect3DDevice8* d = Engine_.Device;
+  if (!Triangles_.empty()) {
+    d->SetVertexShader(kParticleFVF);
+    d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(Triangles_.size() / 3), Triangles_.data(),
+                       sizeof(TVertexColorTex));
+    Triangles_.clear();
+  }
+  if (!Lines_.empty()) {
+    d->SetVertexShader(kParticleFVF);
+    d->DrawPrimitiveUP(D3DPT_LINELIST, UINT(Lines_.size() / 2), Lines_.data(),
+                       sizeof(TVertexColorTex));
+    Lines_.clear();
+  }
 }
 
 void TParticlesystem::DrawParticle(const TParticle& P, D3DCOLOR Diffuse, D3DCOLOR Specular) {

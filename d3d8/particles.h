@@ -104,6 +104,11 @@ class TParticlesystem {
   // P seen through the view matrix M (row vector, translation in the fourth row).
   static D3DXVECTOR3 ToView(const D3DXVECTOR3& P, const D3DMATRIX& M);
 
+  // Whether a system sends all its quads (or lines) of a frame in one draw instead of one draw
+  // each: the same triangles in the same order, so the same pixels, at a fraction of the calls.
+  // On by default; tests switch it off to compare.
+  static bool BatchDraws;
+
   // ---- Fields, in their order
   std::vector<TParticle> Particles;  // its length is the particle count
   uint8_t EmitMode = 0;  // a dead particle: 0 born again, 1 removed, other values left as it is
@@ -148,15 +153,22 @@ class TParticlesystem {
   bool BeginDraw();
   // Stage 0 to the system's texture when it names a loaded one (else left untextured).
   void BindTexture();
-  // One strip of two triangles in user memory.
+  // A quad given as a strip of four vertices (two triangles), and a line of two vertices. With
+  // BatchDraws they are gathered and FlushDraws sends them (one triangle list, one line list);
+  // otherwise each goes at once as its own strip or line.
   void DrawStrip(const std::array<TVertexColorTex, 4>& Quad);
-  // The quad of step 3.5 for particle P.
+  void DrawLine(const TVertexColorTex (&Line)[2]);
+  // The quad of the shared frame for particle P.
   void DrawParticle(const TParticle& P, D3DCOLOR Diffuse, D3DCOLOR Specular);
+  void FlushDraws();
   // The saved view back, then the saved block applied.
   void EndDraw();
 
   TEngine& Engine_;
   D3DMATRIX SavedView_{};  // between BeginDraw and EndDraw
+
+ private:
+  std::vector<TVertexColorTex> Triangles_, Lines_;  // gathered draws; kept for the next frame
 };
 
 // The rows of the particle holder (kind 9).

@@ -17,6 +17,11 @@ class ParticleTest : public OlderEngineTest {
     OlderEngineTest::SetUp();
     std::srand(20261213);
     FireworkCrackleSounds = {-1, -1, -1};
+    TParticlesystem::BatchDraws = true;
+  }
+  void TearDown() override {
+    TParticlesystem::BatchDraws = true;
+    OlderEngineTest::TearDown();
   }
   // An initialised engine with frame time Dt.
   TEngine& Engine(double Dt = 0.02) {

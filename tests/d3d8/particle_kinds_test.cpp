@@ -143,17 +143,21 @@ TEST_F(ParticleKindTest, ASmokePuffBeyondItsFadeDistanceIsDeadWhateverItsSize) {
 TEST_F(ParticleKindTest, TheSprinklerDrawsTheFirstHalfAsLinesUntextured) {
   TEngine& e = Engine();
   TParticleSprinkler sprinkler(e, {0, 0, 0}, 7, 0, 0);
-  d3d9::NullLog().Clear();
-  Draw(sprinkler);
-  const auto draws = d3d9::NullLog().Draws();
-  ASSERT_EQ(draws.size(), 3u);
-  for (const auto* d : draws) {
-    EXPECT_EQ(d->draw.primitive, D3DPT_LINELIST);
-    EXPECT_EQ(d->draw.primitiveCount, 1u);
-    EXPECT_EQ(d->draw.stride, 28u);
-    EXPECT_EQ(d->draw.textures[0], nullptr);
+  // Three lines: one draw each, or one list of three.
+  for (const bool batched : {false, true}) {
+    TParticlesystem::BatchDraws = batched;
+    d3d9::NullLog().Clear();
+    Draw(sprinkler);
+    const auto draws = d3d9::NullLog().Draws();
+    ASSERT_EQ(draws.size(), batched ? 1u : 3u);
+    for (const auto* d : draws) {
+      EXPECT_EQ(d->draw.primitive, D3DPT_LINELIST);
+      EXPECT_EQ(d->draw.primitiveCount, batched ? 3u : 1u);
+      EXPECT_EQ(d->draw.stride, 28u);
+      EXPECT_EQ(d->draw.textures[0], nullptr);
+    }
   }
-  EXPECT_FLOAT_EQ(sprinkler.Angle, 20.0f);  // once per update, in ms
+  EXPECT_FLOAT_EQ(sprinkler.Angle, 40.0f);  // once per update, in ms
 }
 
 TEST_F(ParticleKindTest, AFlyBelowTheBaseAfterItsStepIsPlacedAgainInTheSameUpdate) {

@@ -165,7 +165,7 @@ TEST_F(ParticleBaseTest, FlyToCellNeedsTheFirstTerrain) {
   e.Terrains.clear();
 }
 
-TEST_F(ParticleBaseTest, OneStripPerParticleInViewSpaceAndTheCallersStatesComeBack) {
+TEST_F(ParticleBaseTest, QuadsGoOneStripEachOrAllInOneListAndTheCallersStatesComeBack) {
   TEngine& e = Engine();
   D3DXMATRIX view;
   d3dx8::D3DXMatrixTranslation(&view, 1, 2, 3);
@@ -175,16 +175,26 @@ TEST_F(ParticleBaseTest, OneStripPerParticleInViewSpaceAndTheCallersStatesComeBa
   e.Device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
   e.Device->SetRenderState(D3DRS_LIGHTING, TRUE);
   TParticleSnow snow(e, {0, 0, 0}, 3, 2, -100, -1, -1, 0);
-  d3d9::NullLog().Clear();
-  Draw(snow);
-  const auto draws = d3d9::NullLog().Draws();
-  ASSERT_EQ(draws.size(), 3u);
-  for (const auto* d : draws) {
-    EXPECT_STREQ(d->method, "DrawPrimitiveUP");
-    EXPECT_EQ(d->draw.primitive, D3DPT_TRIANGLESTRIP);
-    EXPECT_EQ(d->draw.primitiveCount, 2u);
-    EXPECT_EQ(d->draw.fvf, 0x1C2u);
-    EXPECT_EQ(d->draw.stride, 28u);
+  // One strip of two triangles per particle, or the frame's triangles in one list.
+  const struct {
+    bool batched;
+    std::size_t draws;
+    D3DPRIMITIVETYPE primitive;
+    UINT primitives;
+  } cases[] = {{false, 3, D3DPT_TRIANGLESTRIP, 2}, {true, 1, D3DPT_TRIANGLELIST, 6}};
+  for (const auto& c : cases) {
+    TParticlesystem::BatchDraws = c.batched;
+    d3d9::NullLog().Clear();
+    Draw(snow);
+    const auto draws = d3d9::NullLog().Draws();
+    ASSERT_EQ(draws.size(), c.draws) << c.batched;
+    for (const auto* d : draws) {
+      EXPECT_STREQ(d->method, "DrawPrimitiveUP");
+      EXPECT_EQ(d->draw.primitive, c.primitive);
+      EXPECT_EQ(d->draw.primitiveCount, c.primitives);
+      EXPECT_EQ(d->draw.fvf, 0x1C2u);
+      EXPECT_EQ(d->draw.stride, 28u);
+    }
   }
   D3DMATRIX after{};
   e.Device->GetTransform(D3DTS_VIEW, &after);
@@ -239,7 +249,7 @@ TEST_F(ParticleBaseTest, ATextureIndexNamingNoTextureDrawsUntextured) {
     d3d9::NullLog().Clear();
     Draw(snow);
     const auto draws = d3d9::NullLog().Draws();
-    ASSERT_EQ(draws.size(), 2u) << texture;
+    ASSERT_EQ(draws.size(), 1u) << texture;
     EXPECT_EQ(draws[0]->draw.textures[0], nullptr) << texture;
   }
 }
