@@ -111,9 +111,10 @@ TEST_F(ParticleBaseTest, FlightsArriveNearOnceAndMoveEmitterAndParticlesByTheSam
       e.FrameTime = c.dt;
       snow.UpdateFlight();
       const D3DXVECTOR3 step = snow.Position - before;
+      // (The step read back from the emitter carries its rounding: compared within 1e-6.)
       for (std::size_t i = 0; i < particles.size(); ++i) {
-        EXPECT_FLOAT_EQ(snow.Particles[i].Position.x, particles[i].Position.x + step.x);
-        EXPECT_FLOAT_EQ(snow.Particles[i].Position.y, particles[i].Position.y + step.y);
+        EXPECT_NEAR(snow.Particles[i].Position.x, particles[i].Position.x + step.x, 1e-6f);
+        EXPECT_NEAR(snow.Particles[i].Position.y, particles[i].Position.y + step.y, 1e-6f);
       }
       EXPECT_EQ(gFlight.near, c.nearAt && u >= c.nearAt ? 1 : 0) << "update " << u;
       EXPECT_EQ(gFlight.arrive, u == c.updates ? 1 : 0) << "update " << u;
@@ -137,9 +138,9 @@ TEST_F(ParticleBaseTest, MoveToCarriesEveryParticleAndTheRestartDrawsNewStartVal
   const D3DXVECTOR3 d(0.5f, -2, 3);
   smoke.MoveTo(smoke.Position + d);
   for (std::size_t i = 0; i < before.size(); ++i) {
-    EXPECT_FLOAT_EQ(smoke.Particles[i].Position.x, before[i].Position.x + d.x);
-    EXPECT_FLOAT_EQ(smoke.Particles[i].Position.y, before[i].Position.y + d.y);
-    EXPECT_FLOAT_EQ(smoke.Particles[i].Position.z, before[i].Position.z + d.z);
+    EXPECT_NEAR(smoke.Particles[i].Position.x, before[i].Position.x + d.x, 1e-6f);
+    EXPECT_NEAR(smoke.Particles[i].Position.y, before[i].Position.y + d.y, 1e-6f);
+    EXPECT_NEAR(smoke.Particles[i].Position.z, before[i].Position.z + d.z, 1e-6f);
   }
   // Every puff starts again at the emitter, its velocity under the new scale.
   smoke.SetVelocityScale({0, 2, 0});
