@@ -192,7 +192,7 @@ void TParticlesystem::BindTexture() {
   if (t) Engine_.Device->SetTexture(0, t);
 }
 
-bool TParticlesystem::BatchDraws = true;
+bool TParticlesystem::BatchDraws = false;
 
 void TParticlesystem::DrawStrip(const std::array<TVertexColorTex, 4>& Quad) {
   if (BatchDraws) {

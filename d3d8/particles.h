@@ -106,7 +106,8 @@ class TParticlesystem {
 
   // Whether a system sends all its quads (or lines) of a frame in one draw instead of one draw
   // each: the same triangles in the same order, so the same pixels, at a fraction of the calls.
-  // On by default; tests switch it off to compare.
+  // Off: one draw per particle is the frame's design, and d3d8-bench finds the frame time goes
+  // to filling the quads, not to the calls.
   static bool BatchDraws;
 
   // ---- Fields, in their order

@@ -17,8 +17,8 @@
 // start view without the board mirror, with it at the target size the device's caps choose
 // (2048 on llvmpipe), and with a 1024 target. Case "particles": the particle systems the game
 // may run at once over the board (four fires of 50 flames as on the podiums, the graveyard's fog
-// bank of 50 puffs, a swarm of 10 flies), each system's quads in one draw, with the draws a frame
-// and the particles; "particles-unbatched" the same with one draw per particle. Printed, never
+// bank of 50 puffs, a swarm of 10 flies), one draw per particle, with the draws a frame and the
+// particles; "particles-batched" the same with each system's quads in one draw. Printed, never
 // asserted.
 #include <malloc.h>
 
@@ -321,14 +321,14 @@ int BuildParticles(d3d8::TEngine& engine) {
   return particles;
 }
 
-// The case with each system's quads in one draw, or one draw per particle.
+// The case with one draw per particle, or each system's quads in one draw.
 void RunParticleCase(d3d8::TEngine& engine, bool batched, int particles) {
   d3d8::TParticlesystem::BatchDraws = batched;
-  RunCase(batched ? "particles" : "particles-unbatched", engine);
+  RunCase(batched ? "particles-batched" : "particles", engine);
   int systems = 0;
   for (const d3d8::TParticlesystem* s : engine.ParticleSystems) systems += s ? 1 : 0;
   std::printf(" draws=%d particles=%d\n", batched ? systems : particles, particles);
-  d3d8::TParticlesystem::BatchDraws = true;
+  d3d8::TParticlesystem::BatchDraws = false;
 }
 
 const char kUsage[] =
@@ -337,7 +337,7 @@ const char kUsage[] =
     "case: d3d8-bench case=NAME ms_per_frame=M. Cases: empty, pieces, pieces-normalmapped,\n"
     "shadows-off, shadows-on, shadows-rebuild, md2 (needs Data/goblin.md2), md2-shadow-mesh,\n"
     "md2-shadows, board, mirror (the target the caps choose, its size printed), mirror1024,\n"
-    "particles and particles-unbatched (with the draw calls a frame and the particles).\n"
+    "particles and particles-batched (with the draw calls a frame and the particles).\n"
     "Exit status: 0 done, 1 no display or no 3D, 2 bad arguments.\n";
 
 }  // namespace
@@ -394,8 +394,8 @@ int main(int argc, char** argv) {
     // The goblins' cases time the creatures alone.
     d3d8::TheEngine->FreeMirror();
     const int particles = BuildParticles(*d3d8::TheEngine);
-    RunParticleCase(*d3d8::TheEngine, true, particles);
     RunParticleCase(*d3d8::TheEngine, false, particles);
+    RunParticleCase(*d3d8::TheEngine, true, particles);
     for (int32_t i = 0; i < int32_t(d3d8::TheEngine->ParticleSystems.size()); ++i)
       d3d8::TheEngine->DeleteObject(d3d8::KindParticleSystem, i);
     d3d8::TheEngine->DeleteObject(d3d8::KindTerrain, 0);

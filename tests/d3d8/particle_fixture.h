@@ -17,10 +17,10 @@ class ParticleTest : public OlderEngineTest {
     OlderEngineTest::SetUp();
     std::srand(20261213);
     FireworkCrackleSounds = {-1, -1, -1};
-    TParticlesystem::BatchDraws = true;
+    TParticlesystem::BatchDraws = false;
   }
   void TearDown() override {
-    TParticlesystem::BatchDraws = true;
+    TParticlesystem::BatchDraws = false;
     OlderEngineTest::TearDown();
   }
   // An initialised engine with frame time Dt.

@@ -51,7 +51,7 @@ class OlderParticlesGl : public ::testing::Test {
     std::srand(424242);
   }
   void TearDown() override {
-    TParticlesystem::BatchDraws = true;
+    TParticlesystem::BatchDraws = false;
     engine_->Cleanup();
     delete engine_;
     TheEngine = nullptr;

@@ -250,7 +250,7 @@ TEST_F(ParticleBaseTest, ATextureIndexNamingNoTextureDrawsUntextured) {
     d3d9::NullLog().Clear();
     Draw(snow);
     const auto draws = d3d9::NullLog().Draws();
-    ASSERT_EQ(draws.size(), 1u) << texture;
+    ASSERT_EQ(draws.size(), 2u) << texture;
     EXPECT_EQ(draws[0]->draw.textures[0], nullptr) << texture;
   }
 }
