@@ -13,6 +13,7 @@
 #include "d3d8/shadow.h"
 #include "d3d8/simple_obj.h"
 #include "d3d8/xobject.h"
+#include "d3d8/particles.h"
 
 namespace korvane::d3d8 {
 
@@ -34,6 +35,7 @@ const TFrameTable& DefaultFrameOps() {
     FillSimpleObjectFrameOps(t[KindSimpleObject]);
     FillShadowQuadFrameOps(t[HolderShadowQuad]);
     FillObjectFrameOps(t[KindObject]);
+    FillParticleFrameOps(t[KindParticleSystem]);
     return t;
   }();
   return table;

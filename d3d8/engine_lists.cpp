@@ -20,6 +20,7 @@
 #include "d3d8/image.h"
 #include "d3d8/image_array.h"
 #include "d3d8/xobject.h"
+#include "d3d8/particles.h"
 
 namespace korvane::d3d8 {
 
@@ -120,6 +121,7 @@ const THolderTable& DefaultHolderOps() {
     FillSimpleObjectOps(t[KindSimpleObject]);
     FillShadowQuadOps(t[HolderShadowQuad]);
     FillObjectOps(t[KindObject]);
+    FillParticleOps(t[KindParticleSystem]);
     return t;
   }();
   return table;

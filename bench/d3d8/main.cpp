@@ -15,7 +15,11 @@
 // piece's volume. Cases "board", "mirror" and
 // "mirror1024": the game's board terrain (height.bmp, black and white squares) from the game's
 // start view without the board mirror, with it at the target size the device's caps choose
-// (2048 on llvmpipe), and with a 1024 target. Printed, never asserted.
+// (2048 on llvmpipe), and with a 1024 target. Case "particles": the particle systems the game
+// may run at once over the board (four fires of 50 flames as on the podiums, the graveyard's fog
+// bank of 50 puffs, a swarm of 10 flies), one draw per particle, with the draws a frame and the
+// particles; "particles-batched" the same with each system's quads in one draw. Printed, never
+// asserted.
 #include <malloc.h>
 
 #include <chrono>
@@ -30,6 +34,7 @@
 #include "d3d8/light.h"
 #include "d3d8/md2_model.h"
 #include "d3d8/md2_object.h"
+#include "d3d8/particle_kinds.h"
 #include "d3d8/terrain.h"
 #include "d3d8/textures.h"
 #include "d3d8/xfile.h"
@@ -290,12 +295,49 @@ void RunShadowCases(d3d8::TEngine& engine) {
   engine.ShadowsOn = 0;
 }
 
+// ---- Case "particles"
+
+void AddSystem(d3d8::TEngine& engine, d3d8::TParticlesystem* system) {
+  const int32_t slot = d3d8::TakeFreeSlot(engine.ParticleSystems);
+  engine.ParticleSystems[std::size_t(slot)] = system;
+  system->EngineIndex = slot;
+}
+
+// The game's systems with the arguments its effects give them; their particle count.
+int BuildParticles(d3d8::TEngine& engine) {
+  using namespace d3d8;
+  const int32_t flame = engine.LoadTexture("flame.jpg", 1, 0);
+  for (const D3DXVECTOR3& at : {D3DXVECTOR3(-3.4f, 0.3f, -0.4f), D3DXVECTOR3(2.4f, 0.3f, -0.4f),
+                                D3DXVECTOR3(-3.4f, 0.3f, 5.3f), D3DXVECTOR3(2.4f, 0.3f, 5.3f)})
+    AddSystem(engine, new TParticleFire(engine, at, 50, 0.1f, 1.0f, 5000, flame, 0));
+  const D3DXVECTOR3 fogAt(-0.5f, -0.5f, 2.45f);
+  AddSystem(engine, new TParticleFog(engine, fogAt, 50, 10, 1.0f - fogAt.y, -1,
+                                     engine.LoadTexture("particlesmog.jpg", 1, 0), 0xFFFFFF, 0));
+  AddSystem(engine, new TParticleMosquito(engine, {-2.0f, 0.1f, 4.0f}, 10, 0.3f, 0.3f, 500,
+                                          engine.LoadTexture("fliege.jpg", 1, 0), 0));
+  int particles = 0;
+  for (const TParticlesystem* s : engine.ParticleSystems)
+    if (s) particles += int(s->Particles.size());
+  return particles;
+}
+
+// The case with one draw per particle, or each system's quads in one draw.
+void RunParticleCase(d3d8::TEngine& engine, bool batched, int particles) {
+  d3d8::TParticlesystem::BatchDraws = batched;
+  RunCase(batched ? "particles-batched" : "particles", engine);
+  int systems = 0;
+  for (const d3d8::TParticlesystem* s : engine.ParticleSystems) systems += s ? 1 : 0;
+  std::printf(" draws=%d particles=%d\n", batched ? systems : particles, particles);
+  d3d8::TParticlesystem::BatchDraws = false;
+}
+
 const char kUsage[] =
     "usage: d3d8-bench\n"
     "Prints the older build's ms per frame at 800 x 600 (an X display is needed), one line per\n"
     "case: d3d8-bench case=NAME ms_per_frame=M. Cases: empty, pieces, pieces-normalmapped,\n"
     "shadows-off, shadows-on, shadows-rebuild, md2 (needs Data/goblin.md2), md2-shadow-mesh,\n"
-    "md2-shadows, board, mirror (the target the caps choose, its size printed), mirror1024.\n"
+    "md2-shadows, board, mirror (the target the caps choose, its size printed), mirror1024,\n"
+    "particles and particles-batched (with the draw calls a frame and the particles).\n"
     "Exit status: 0 done, 1 no display or no 3D, 2 bad arguments.\n";
 
 }  // namespace
@@ -351,6 +393,11 @@ int main(int argc, char** argv) {
     }
     // The goblins' cases time the creatures alone.
     d3d8::TheEngine->FreeMirror();
+    const int particles = BuildParticles(*d3d8::TheEngine);
+    RunParticleCase(*d3d8::TheEngine, false, particles);
+    RunParticleCase(*d3d8::TheEngine, true, particles);
+    for (int32_t i = 0; i < int32_t(d3d8::TheEngine->ParticleSystems.size()); ++i)
+      d3d8::TheEngine->DeleteObject(d3d8::KindParticleSystem, i);
     d3d8::TheEngine->DeleteObject(d3d8::KindTerrain, 0);
   }
   std::printf("\n");

@@ -25,6 +25,8 @@
 // fields (graveyard_scene.cpp); I looks from inside the fence, O from outside.
 // Scene "shadows": three pieces of the generated set on a plane casting stencil shadows
 // (shadow_scene.cpp); S switches the shadows, L moves the light to the other side.
+// Scene "particles": the particle kinds on the board (particles_scene.cpp); 0 to 9 start a kind
+// on the next square, F flies a smoke to a square, C the close view, X removes every system.
 #include <malloc.h>
 
 #include <cstdio>
@@ -51,6 +53,7 @@
 #include "tools/d3d8-viewer/graveyard_scene.h"
 #include "tools/d3d8-viewer/md2_scene.h"
 #include "tools/d3d8-viewer/shadow_scene.h"
+#include "tools/d3d8-viewer/particles_scene.h"
 
 using namespace korvane;
 using d3d8::TEngine;
@@ -417,6 +420,7 @@ const SceneEntry kScenes[] = {
     {"board", &BuildBoard, &KeyBoard, &DrawBoard, true},
     {"graveyard", &viewer::BuildGraveyard, &viewer::KeyGraveyard, &viewer::DrawGraveyard},
     {"shadows", &viewer::BuildShadows, &viewer::KeyShadows, &viewer::DrawShadows},
+    {"particles", &viewer::BuildParticles, &viewer::KeyParticles, nullptr},
 };
 
 const SceneEntry* FindScene(const std::string& name) {
@@ -519,7 +523,8 @@ void RenderFrame(TEngine& engine, vcl::TForm& form) {
 const char kUsage[] =
     "usage: d3d8-viewer [--scene NAME] [--shot FILE.png [--frames N]] [--keys LETTERS]\n"
     "Shows a scene through the older build's engine in a window (an X display is needed).\n"
-    "  --scene NAME       empty (the default), lit, model, overlays, md2, board, graveyard, shadows\n"
+    "  --scene NAME       empty (the default), lit, model, overlays, md2, board, graveyard, shadows,\n"
+    "                     particles\n"
     "  --shot FILE.png    renders N frames at 800 x 600, saves the last one and exits\n"
     "  --frames N         the frames rendered for a shot (1 to 100000, default 60)\n"
     "  --keys LETTERS     presses these keys once before the first frame\n"
@@ -530,7 +535,8 @@ const char kUsage[] =
     "picture, T shows a fading screen text (overlays); W walks, F fights, D dies, H highlights,\n"
     "S the shadows (md2); a click marks a square, C clears the marks, E marks e4, M switches the\n"
     "mirror (board); I looks from inside the fence, O from outside (graveyard); S switches the\n"
-    "shadows (shadows).\n"
+    "shadows (shadows); 0 to 9 start a particle kind, F flies a smoke to a square, C switches\n"
+    "the close view, X clears (particles).\n"
     "Exit status: 0 done, 1 no display, no 3D or a picture that cannot be saved, 2 bad\n"
     "arguments.\n";
 
