@@ -11,6 +11,7 @@ PACKAGES=(
   xvfb xauth fonts-dejavu-core
   libxcb1-dev  # tests that close windows through the X server
   locales      # a decimal-comma locale for the tests that numbers ignore the user's locale
+  python3      # plans and checks the unity batches (cmake/unity_batches.py)
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
