@@ -19,7 +19,11 @@ if [ "${SANITIZE:-0}" = 1 ]; then
   set -- --repeat until-pass:2 --test-output-truncation middle "$@"
 else
   dir=${KORVANE_BUILD_DIR:-build}
-  scripts/build.sh "$dir"
+  # KORVANE_TESTS_BY_FILE=1 (CI) runs each test file's cases in one process, as the sanitizer
+  # build does; by default every case is an entry of its own (-R picks single cases).
+  by_file=OFF
+  [ "${KORVANE_TESTS_BY_FILE:-0}" != 1 ] || by_file=ON
+  scripts/build.sh "$dir" -DKORVANE_ALL_TESTS_BY_FILE=$by_file
 fi
 
 # One X server for the tests that need a display; plain widget tests run offscreen.

@@ -12,6 +12,152 @@ function(korvane_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${K_LIBS})
+  korvane_unity(${name})
+endfunction()
+
+# Unity batches: a target's files are compiled a few at a time as one translation unit, which
+# parses the headers they share once instead of once per file. cmake/unity_batches.py plans the
+# batches from what the files and their headers declare: two files whose file-local names
+# (static or anonymous helpers, constants, macros) would meet go into different batches, files
+# with namespace-scope using-directives share a batch only with files that have the same ones,
+# and a file with flags of its own is compiled alone. Before the target compiles, the same
+# script checks the batches against the files as they are now (and again whenever one of them
+# or a header they include changes), so a helper added after cmake planned them fails the build
+# with the names and files (never links another file's helper), and the next build plans anew.
+# See "Build time" in docs/development.md.
+option(KORVANE_UNITY "Compile the libraries and the test files in unity batches" ON)
+set(KORVANE_UNITY_BATCH 8 CACHE STRING "Files per unity batch")
+# The system's python3 (scripts/setup.sh installs it) starts in a tenth of the time of a
+# version manager's shim found first on the PATH; the planner runs once per target.
+find_program(KORVANE_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+find_program(KORVANE_PYTHON python3)
+if(KORVANE_UNITY AND NOT KORVANE_PYTHON)
+  message(STATUS "No python3: the files are compiled one by one")
+  set(KORVANE_UNITY OFF)
+endif()
+set(KORVANE_UNITY_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/unity_batches.py)
+set(KORVANE_UNITY_REPLAN ${CMAKE_BINARY_DIR}/unity/replan.stamp)
+
+function(korvane_unity target)
+  if(KORVANE_UNITY)
+    # Seen when the folder's CMakeLists.txt is done, after any flags given to single files.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL korvane_unity_plan [==[${target}]==])")
+  endif()
+endfunction()
+
+# The programs and libraries of the folders under DIR that are not in batches yet (tools/, bench/:
+# called from their CMakeLists.txt once every folder is read).
+function(korvane_unity_folders dir)
+  if(NOT KORVANE_UNITY)
+    return()
+  endif()
+  get_property(children DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(child IN LISTS children)
+    get_property(targets DIRECTORY ${child} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      get_target_property(unity ${target} UNITY_BUILD)
+      if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$" AND NOT unity)
+        korvane_unity_plan(${target})
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+function(korvane_unity_plan target)
+  get_target_property(sources ${target} SOURCES)
+  if(NOT sources)
+    return()
+  endif()
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(args)
+  set(cpp)
+  foreach(src IN LISTS sources)
+    cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE path)
+    get_property(generated SOURCE ${src} TARGET_DIRECTORY ${target} PROPERTY GENERATED)
+    if(NOT path MATCHES "\\.cpp$" OR generated)
+      continue()  # a generated file is compiled alone (it is not there to read yet)
+    endif()
+    korvane_unity_own_flags(${target} ${src} own)
+    if(own)
+      list(APPEND args "!${path}")
+    else()
+      list(APPEND args "${path}")
+    endif()
+    list(APPEND cpp ${path})
+  endforeach()
+  list(LENGTH cpp count)
+  if(count LESS 2)
+    return()  # nothing to put together
+  endif()
+  korvane_unity_groups(${target} grouped alone ${args})
+  # The plan's order is the order of the files in their batches.
+  list(REMOVE_ITEM sources ${cpp})
+  set_property(TARGET ${target} PROPERTY SOURCES ${grouped} ${alone} ${sources})
+endfunction()
+
+# Whether a file has flags of its own (it then cannot share a translation unit).
+function(korvane_unity_own_flags target src out)
+  set(own OFF)
+  foreach(property IN ITEMS COMPILE_OPTIONS COMPILE_FLAGS COMPILE_DEFINITIONS SKIP_UNITY_BUILD_INCLUSION)
+    get_property(value SOURCE ${src} TARGET_DIRECTORY ${target} PROPERTY ${property})
+    if(value)
+      set(own ON)
+    endif()
+  endforeach()
+  if(own)
+    set(${out} ON PARENT_SCOPE)
+  else()
+    set(${out} OFF PARENT_SCOPE)
+  endif()
+endfunction()
+
+# korvane_unity_groups(TARGET GROUPED ALONE FILE...): plans the batches of the files given (a
+# "!" before a file keeps it alone), puts the target's batched files in their groups and checks
+# them before the target compiles. GROUPED gets the batched files in their order, ALONE the rest.
+function(korvane_unity_groups target out_grouped out_alone)
+  set(plan ${CMAKE_BINARY_DIR}/unity/${target}.plan)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/unity)
+  if(NOT EXISTS ${KORVANE_UNITY_REPLAN})
+    file(TOUCH ${KORVANE_UNITY_REPLAN})
+  endif()
+  execute_process(COMMAND ${KORVANE_PYTHON} ${KORVANE_UNITY_SCRIPT} plan ${KORVANE_UNITY_BATCH} ${plan} ${ARGN}
+                  RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "Planning the unity batches of ${target} failed")
+  endif()
+  file(STRINGS ${plan} lines)
+  set(grouped)
+  set(alone)
+  foreach(line IN LISTS lines)
+    string(REPLACE "\t" ";" fields "${line}")
+    list(GET fields 0 group)
+    list(GET fields 1 path)
+    if(group STREQUAL "-")
+      list(APPEND alone ${path})
+    else()
+      list(APPEND grouped ${path})
+      set_property(SOURCE ${path} TARGET_DIRECTORY ${target} PROPERTY UNITY_GROUP ${target}_${group})
+    endif()
+  endforeach()
+  set(${out_grouped} ${grouped} PARENT_SCOPE)
+  set(${out_alone} ${alone} PARENT_SCOPE)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # gcc takes a file included into a batch for a header, where a class that derives from a
+  # file-local one (a test fixture in an anonymous namespace) is worth a warning; here it is not.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+  add_custom_command(OUTPUT ${plan}.checked
+    COMMAND ${KORVANE_PYTHON} ${KORVANE_UNITY_SCRIPT} check ${plan} ${KORVANE_UNITY_REPLAN}
+            ${plan}.checked ${plan}.checked.d
+    COMMAND ${CMAKE_COMMAND} -E touch ${plan}.checked
+    DEPENDS ${plan} ${grouped} ${KORVANE_UNITY_SCRIPT}
+    DEPFILE ${plan}.checked.d
+    COMMENT "Checking the unity batches of ${target}" VERBATIM)
+  add_custom_target(${target}_unity_check DEPENDS ${plan}.checked)
+  add_dependencies(${target} ${target}_unity_check)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${KORVANE_UNITY_REPLAN} ${KORVANE_UNITY_SCRIPT})
 endfunction()
 
 # korvane_tests(PREFIX LIBS...): the folder's *_test.cpp files linked into one test program
@@ -91,9 +237,12 @@ function(korvane_tests prefix)
     korvane_discover_tests(${program} "${units}")
   endforeach()
   # A file given flags of its own (set_source_files_properties) cannot use the shared
-  # precompiled headers; seen when the folder's CMakeLists.txt is done.
-  set(sources ${support_tests} ${gl_support_tests})
-  cmake_language(EVAL CODE "cmake_language(DEFER CALL korvane_tests_own_flags [==[${sources}]==])")
+  # precompiled headers nor share a unity batch; seen when the folder's CMakeLists.txt is done.
+  foreach(kind IN ITEMS support gl_support)
+    if(${kind}_tests)
+      cmake_language(EVAL CODE "cmake_language(DEFER CALL korvane_tests_own_flags ${folder}_${kind} ${prefix} [==[${${kind}_tests}]==])")
+    endif()
+  endforeach()
 endfunction()
 
 # The options of the test files. With clang (the sanitizer and fuzz build) -O0 compiles them in
@@ -127,15 +276,34 @@ function(korvane_test_pch_flags target)
   endif()
 endfunction()
 
-function(korvane_tests_own_flags)
+# LIB is the object library of a test program's support files; in unity batches it compiles
+# the program's test files too, each file's own object library then keeps only its name (for
+# add_dependencies and target_link_libraries) and an empty header.
+function(korvane_tests_own_flags lib prefix)
+  set(args)
   foreach(src IN LISTS ARGN)
-    get_source_file_property(options ${src} COMPILE_OPTIONS)
-    get_source_file_property(flags ${src} COMPILE_FLAGS)
-    get_source_file_property(defs ${src} COMPILE_DEFINITIONS)
-    if(options OR flags OR defs)
+    korvane_unity_own_flags(${lib} ${src} own)
+    if(own)
       set_source_files_properties(${src} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      list(APPEND args "!${src}")
+    else()
+      list(APPEND args "${src}")
     endif()
   endforeach()
+  if(NOT KORVANE_UNITY)
+    return()
+  endif()
+  korvane_unity_groups(${lib} grouped alone ${args})
+  set(empty ${CMAKE_BINARY_DIR}/unity/in_batch.h)
+  if(NOT EXISTS ${empty})
+    file(WRITE ${empty} "// The test file of this target is compiled in a unity batch of its program.\n")
+  endif()
+  foreach(src IN LISTS grouped)
+    get_filename_component(base ${src} NAME_WE)
+    set_property(TARGET ${prefix}_${base} PROPERTY SOURCES ${empty})
+    set_property(TARGET ${prefix}_${base} PROPERTY LINKER_LANGUAGE CXX)
+  endforeach()
+  target_sources(${lib} PRIVATE ${grouped})
 endfunction()
 
 # The sanitizer build gives ctest one entry per test file, not per case: a process of a test
@@ -144,9 +312,13 @@ endfunction()
 # one process; when one fails, they run once more each in a process of its own and the report
 # names every failing case (cmake/run_test_file.sh). KORVANE_TESTS_PER_CASE=ON keeps one entry
 # per case there too.
+# CI's plain test run is given one entry per file too (KORVANE_ALL_TESTS_BY_FILE, set by
+# test.sh from KORVANE_TESTS_BY_FILE=1, which .ci/run sets): a test program's start costs about
+# a quarter of a CPU-second there too, as much as half of the average case.
 option(KORVANE_TESTS_PER_CASE "One ctest entry per test case in the sanitizer build too" OFF)
+option(KORVANE_ALL_TESTS_BY_FILE "One ctest entry per test file in the plain build too" OFF)
 set(KORVANE_TESTS_BY_FILE OFF)
-if(KORVANE_SANITIZE AND NOT KORVANE_TESTS_PER_CASE)
+if((KORVANE_SANITIZE OR KORVANE_ALL_TESTS_BY_FILE) AND NOT KORVANE_TESTS_PER_CASE)
   set(KORVANE_TESTS_BY_FILE ON)
 endif()
 

@@ -12,6 +12,7 @@ PACKAGES=(
   libxcb1-dev  # tests that close windows through the X server
   libxtst-dev  # the program fixture's input (the X test extension)
   locales      # a decimal-comma locale for the tests that numbers ignore the user's locale
+  python3      # plans and checks the unity batches (cmake/unity_batches.py)
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
