@@ -305,6 +305,9 @@ bool SavePicture(const QImage& image, const std::string& path) {
 // The complete frame as it is presented, saved as a PNG picture.
 bool TakeShot(TEngine& e, const std::string& path) {
   gShot.clear();
+  // The walking figure shows one pose, so that pictures of two runs can be compared.
+  for (TD3DMD2* figure : e.MD2Objects)
+    if (figure) figure->Frame = 12;
   e.OnFramePass = &ReadBackBuffer;
   e.Render();
   e.OnFramePass = nullptr;
