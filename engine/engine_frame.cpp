@@ -186,6 +186,11 @@ bool TEngine::ShadowVolumesToStencil() {
   DWORD cull = D3DCULL_CCW;
   Device->GetRenderState(D3DRS_CULLMODE, &cull);
   Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+  // The volumes change only the stencil: with the colour writes off as well as blended away,
+  // the rasteriser neither reads nor writes the colour of the pixels they cover.
+  DWORD colourWrites = 0xF;
+  Device->GetRenderState(D3DRS_COLORWRITEENABLE, &colourWrites);
+  Device->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
   Device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
   Device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   Device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
@@ -208,6 +213,7 @@ bool TEngine::ShadowVolumesToStencil() {
     Device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_DECR);
     RenderShadowVolumes();  // back faces decrement
   }
+  Device->SetRenderState(D3DRS_COLORWRITEENABLE, colourWrites);
   Device->SetRenderState(D3DRS_CULLMODE, cull);
   return true;
 }
