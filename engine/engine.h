@@ -207,6 +207,11 @@ class TEngine {
   bool ShadowVolumesToStencil();
   void RenderShadowVolumes();
   bool RenderSky();
+  // True when the sky may be drawn after the opaque scene: everything drawn before it writes
+  // depth (no waters, images, 3D texts, particles, background, transparent objects).
+  bool SkyBehindScene() const;
+  // The sky at the far plane, depth-tested, fog as the scene's; then the sky's part is done.
+  void RenderSkyBehindScene();
   bool RenderOverlays();
   void UpdateTiming();
   void UpdateFrame();
@@ -612,6 +617,8 @@ class TEngine {
   // (FindShadowFloor): the shadow volumes end there instead of far away.
   bool ShadowFloorKnown = false;
   float ShadowFloor = 0;
+  // This frame's sky is drawn after the opaque scene (SkyBehindScene).
+  bool SkyAfterOpaque = false;
   bool CullingOn = false;
   bool Constructed = false;
   bool Initialized = false;

@@ -8,6 +8,7 @@
 #include "platform/vcl/controls.h"
 #include "scene/env_mirror.h"
 #include "scene/shadow.h"
+#include "scene/sky.h"
 #include "platform/vcl/forms.h"
 
 namespace korvane::engine {
@@ -80,9 +81,16 @@ HRESULT TEngine::Render() {
                                BackgroundColor, 1.0f, 0);
     FramePassDone(TFramePass::Clear);
     Device->SetRenderState(D3DRS_FOGENABLE, FogOn ? TRUE : FALSE);
-    RenderSky();
-    if (Background) Background->Render();
-    FramePassDone(TFramePass::Sky);
+    // The sky after the opaque scene fills only the pixels the scene leaves (the board covers
+    // a good part of it), when everything drawn before it writes depth.
+    SkyAfterOpaque = SkyBehindScene();
+    for (TD3DSky* sky : {Sky, static_cast<TD3DSky*>(SkyBox), static_cast<TD3DSky*>(SkyDome)})
+      if (sky) sky->BehindScene = SkyAfterOpaque;
+    if (!SkyAfterOpaque) {
+      RenderSky();
+      if (Background) Background->Render();
+      FramePassDone(TFramePass::Sky);
+    }
     if (OnBeforeRender) OnBeforeRender(false);
     Device->SetTransform(D3DTS_WORLD, &world);
     if (shadowed) {
@@ -91,7 +99,9 @@ HRESULT TEngine::Render() {
     } else {
       RenderScene(0, 0);
       FramePassDone(TFramePass::Opaque);
+      if (SkyAfterOpaque) RenderSkyBehindScene();
     }
+    SkyAfterOpaque = false;
     if (Mirror) {
       Device->SetTransform(D3DTS_WORLD, &world);
       Mirror->Render();
@@ -139,6 +149,7 @@ void TEngine::RenderShadowed(TKindSet Skip) {
   Device->GetRenderState(D3DRS_LIGHTING, &lighting);
   RenderScene(1, Skip);
   FramePassDone(TFramePass::Opaque);
+  if (SkyAfterOpaque) RenderSkyBehindScene();
   ShadowVolumesToStencil();
   FramePassDone(TFramePass::ShadowVolumes);
   if (ShadowQuad) ShadowQuad->Render();  // darkens the stencilled pixels
@@ -152,10 +163,34 @@ void TEngine::RenderShadowed(TKindSet Skip) {
   PassFlags = 0;
 }
 
+void TEngine::RenderSkyBehindScene() {
+  // A depth range of [1, 1] puts every sky pixel on the far plane: it passes only where the
+  // clear's depth is left.
+  D3DVIEWPORT9 viewport{};
+  Device->GetViewport(&viewport);
+  D3DVIEWPORT9 far = viewport;
+  far.MinZ = far.MaxZ = 1.0f;
+  Device->SetViewport(&far);
+  DWORD depthTest = D3DCMP_LESSEQUAL;
+  Device->GetRenderState(D3DRS_ZFUNC, &depthTest);
+  Device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+  Device->SetRenderState(D3DRS_FOGENABLE, FogOn ? TRUE : FALSE);
+  RenderSky();
+  Device->SetRenderState(D3DRS_FOGENABLE, FALSE);
+  Device->SetRenderState(D3DRS_ZFUNC, depthTest);
+  Device->SetViewport(&viewport);
+  FramePassDone(TFramePass::Sky);
+}
+
 bool TEngine::ShadowVolumesToStencil() {
   DWORD cull = D3DCULL_CCW;
   Device->GetRenderState(D3DRS_CULLMODE, &cull);
   Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+  // The volumes change only the stencil: with the colour writes off as well as blended away,
+  // the rasteriser neither reads nor writes the colour of the pixels they cover.
+  DWORD colourWrites = 0xF;
+  Device->GetRenderState(D3DRS_COLORWRITEENABLE, &colourWrites);
+  Device->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
   Device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
   Device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   Device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
@@ -178,6 +213,7 @@ bool TEngine::ShadowVolumesToStencil() {
     Device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_DECR);
     RenderShadowVolumes();  // back faces decrement
   }
+  Device->SetRenderState(D3DRS_COLORWRITEENABLE, colourWrites);
   Device->SetRenderState(D3DRS_CULLMODE, cull);
   return true;
 }

@@ -211,6 +211,23 @@ bool TEngine::RenderSky() {
   return false;
 }
 
+bool TEngine::SkyBehindScene() const {
+  if (!Sky && !SkyBox && !SkyDome) return false;
+  if (Background || OnBeforeRender) return false;
+  const auto any = [](const auto& list) {
+    for (const auto* entry : list)
+      if (entry) return true;
+    return false;
+  };
+  if (any(Waters) || any(Images) || any(Texts3D) || any(ParticleSystems)) return false;
+  const auto anyTransparent = [](const auto& list) {
+    for (const auto* entry : list)
+      if (entry && entry->IsTransparent()) return true;
+    return false;
+  };
+  return !anyTransparent(Objects) && !anyTransparent(MD2Objects) && !anyTransparent(Cal3DObjects);
+}
+
 bool TEngine::RenderOverlays() {
   setIdentityWorld(Device);
   // Texture fonts (DrawnCount += 6 each; a finished one is deleted, kind 6).

@@ -57,6 +57,7 @@ void TQuakeModel::Destroy() {
   release(SavedStates);
   release(Mesh);
   release(ShadowMesh);
+  release(SpareShadowMesh);
   CurrentFrame = -1;
   LastTime = -1.0f;
   CornerGroup.clear();
@@ -88,6 +89,7 @@ bool TQuakeModel::ParseMD2(const uint8_t* Data, std::size_t Size, std::string& E
   FrameTriangles.clear();
   release(Mesh);
   release(ShadowMesh);
+  release(SpareShadowMesh);
   CurrentFrame = -1;
   LastTime = -1.0f;
   CornerGroup.clear();
@@ -221,7 +223,11 @@ void TQuakeModel::BuildMesh(int32_t FrameA, int32_t FrameB, float Time) {
       }
     CurrentFrame = frames;
   }
-  release(ShadowMesh);
+  if (ShadowMesh) {
+    release(SpareShadowMesh);
+    SpareShadowMesh = ShadowMesh;
+    ShadowMesh = nullptr;
+  }
   const DWORD faces = DWORD(TriangleCount());
   d3d9::IDirect3DDevice9* device = engineDevice();
   if (!Mesh) {
@@ -379,8 +385,15 @@ bool TQuakeModel::WeldByGroups(d3d9::IDirect3DDevice9* Device) {
   }
   ID3DXMesh* welded = nullptr;
   bool done = false;
-  if (SUCCEEDED(D3DXCreateMeshFVF(DWORD(corners / 3), DWORD(WeldKept.size()), D3DXMESH_SYSTEMMEM,
-                                  Mesh->GetFVF(), Device, &welded))) {
+  if (SpareShadowMesh && SpareShadowMesh->GetNumFaces() == corners / 3 &&
+      SpareShadowMesh->GetNumVertices() == WeldKept.size() && SpareShadowMesh->GetFVF() == Mesh->GetFVF()) {
+    welded = SpareShadowMesh;
+    SpareShadowMesh = nullptr;
+  } else if (FAILED(D3DXCreateMeshFVF(DWORD(corners / 3), DWORD(WeldKept.size()), D3DXMESH_SYSTEMMEM,
+                                       Mesh->GetFVF(), Device, &welded))) {
+    welded = nullptr;
+  }
+  if (welded) {
     void* out = nullptr;
     void* indices = nullptr;
     if (SUCCEEDED(welded->LockVertexBuffer(0, &out))) {

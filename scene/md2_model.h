@@ -113,6 +113,9 @@ class TQuakeModel : public TRefObject {
   std::vector<uint32_t> CornerGroup;       // per mesh vertex (corner): its group
   std::vector<uint32_t> GroupFirstCorner;  // per group: its first corner
   std::vector<uint32_t> WeldTable, WeldTarget, WeldKept;  // reused by every weld
+  // The weld the last build dropped: the next weld of the same size refills it, so a walking
+  // figure's frame makes no mesh.
+  ID3DXMesh* SpareShadowMesh = nullptr;
 };
 
 }  // namespace korvane::engine

@@ -98,7 +98,7 @@ int32_t TD3DSkyBoxGeneric::Render() {
   device->GetRenderState(D3DRS_LIGHTING, &lighting);
   device->SetRenderState(D3DRS_LIGHTING, FALSE);
   setSamplerAddress(device, D3DTADDRESS_CLAMP);
-  device->SetRenderState(D3DRS_ZENABLE, FALSE);
+  device->SetRenderState(D3DRS_ZENABLE, BehindScene ? TRUE : FALSE);
   device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
@@ -160,7 +160,7 @@ int32_t TD3DSkyDome::Render() {
   setSamplerAddress(device, D3DTADDRESS_WRAP);
   const D3DMATRIX centred = viewWithoutTranslation(view);
   device->SetTransform(D3DTS_VIEW, &centred);
-  device->SetRenderState(D3DRS_ZENABLE, FALSE);
+  device->SetRenderState(D3DRS_ZENABLE, BehindScene ? TRUE : FALSE);
   device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
   device->SetTransform(D3DTS_WORLD, &SkyMatrix);
   model->Render(true, DomeTexture, -1, -1, -1, nullptr, nullptr);

@@ -31,6 +31,9 @@ class TD3DSky : public TD3DObject {
   D3DXMATRIX SkyMatrix;  // the world transform of the draw
   bool SkyVisible = true;
   D3DCOLOR SkyDiffuse = 0, SkySpecular = 0;
+  // Drawn after the scene (the engine puts it at the far plane): depth-tested, so that it fills
+  // only the pixels nothing covers. Off: drawn first, without depth.
+  bool BehindScene = false;
 };
 
 // Six faces of the cube from -1 to 1, each a strip of four corners (format 0x1C2).

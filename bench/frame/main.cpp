@@ -180,12 +180,12 @@ bool AddMirror(TEngine& e, int16_t targetSize = 0) {
   return true;
 }
 
-// The figure walking round the board; false when Data/ has no goblin.md2.
+// The figure walking (endlessly) in front of the board; false when Data/ has no goblin.md2.
 bool AddFigure(TEngine& e) {
   const int32_t i = e.CreateMD2Object("goblin.md2", "md2goblinw.jpg", D3DVECTOR{0, 0, -6 * kCell},
                                       D3DVECTOR{}, 0.02f, 0);
   if (i < 0) return false;
-  e.MD2Objects[std::size_t(i)]->SetAnimation(MD2Loop, 0, 10, 15, 1);
+  e.MD2Objects[std::size_t(i)]->SetAnimation(MD2Loop, -1, 10, 15, 1);
   return true;
 }
 
@@ -306,6 +306,9 @@ bool SavePicture(const QImage& image, const std::string& path) {
 // The complete frame as it is presented, saved as a PNG picture.
 bool TakeShot(TEngine& e, const std::string& path) {
   gShot.clear();
+  // The walking figure shows one pose, so that pictures of two runs can be compared.
+  for (TD3DMD2* figure : e.MD2Objects)
+    if (figure) figure->Frame = 12;
   e.OnFramePass = &ReadBackBuffer;
   e.Render();
   e.OnFramePass = nullptr;

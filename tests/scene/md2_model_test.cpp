@@ -181,12 +181,21 @@ TEST_F(MD2ModelTest, TheShadowWeldMatchesTheMeshLibrary) {
     bool weld;
     DWORD vertices;
   } cases[] = {{0, true, 4}, {0.5f, true, 5}, {1, true, 5}, {0.5f, false, 15}};
+  // The last case's weld, held so that a new mesh cannot take its address.
+  ID3DXMesh* last = nullptr;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.time);
     m.WeldShadow = c.weld;
     m.BuildMesh(-1, -1, c.time);
     ID3DXMesh* copy = nullptr;
     ASSERT_TRUE(m.CloneCurrentMesh(copy));
+    // A weld of the last one's size is written into its mesh: a walking figure's frame makes none.
+    if (last) {
+      EXPECT_EQ(m.ShadowMesh == last, c.weld && last->GetNumVertices() == c.vertices);
+      last->Release();
+    }
+    last = m.ShadowMesh;
+    last->AddRef();
     ID3DXMesh* reference = nullptr;
     ASSERT_EQ(m.Mesh->CloneMeshFVF(D3DXMESH_SYSTEMMEM, m.Mesh->GetFVF(), engine_->Device, &reference),
               D3D_OK);
@@ -203,6 +212,7 @@ TEST_F(MD2ModelTest, TheShadowWeldMatchesTheMeshLibrary) {
     copy->Release();
     reference->Release();
   }
+  last->Release();
 }
 
 TEST_F(MD2ModelTest, AModelWithoutCommandsSaysSoOnce) {

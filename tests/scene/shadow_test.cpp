@@ -269,16 +269,22 @@ TEST_P(ShadowFrame, OpaqueThenVolumesThenQuad) {
   const auto& calls = NullLog().Calls();
   std::vector<std::size_t> boxDraws, volumeDraws, quadDraws;
   std::size_t stencilOn = calls.size();
+  // The colour writes in force at each volume draw: the volumes touch only the stencil.
+  DWORD colourWrites = 0xF;
+  std::vector<DWORD> volumeColourWrites;
   for (std::size_t i = 0; i < calls.size(); ++i) {
     const LoggedCall& c = calls[i];
     if (std::string(c.method) == "SetRenderState" && c.arg(0) == D3DRS_STENCILENABLE && c.arg(1) == TRUE &&
         stencilOn == calls.size())
       stencilOn = i;
+    if (std::string(c.method) == "SetRenderState" && c.arg(0) == D3DRS_COLORWRITEENABLE) colourWrites = c.arg(1);
     if (!c.isDraw) continue;
     if (c.draw.fvf == TSimpleObj::ColourFVF) boxDraws.push_back(i);
-    else if (c.draw.fvf == DWORD(D3DFVF_XYZ)) volumeDraws.push_back(i);
+    else if (c.draw.fvf == DWORD(D3DFVF_XYZ)) volumeDraws.push_back(i), volumeColourWrites.push_back(colourWrites);
     else if (c.draw.fvf == DWORD(D3DFVF_XYZRHW | D3DFVF_DIFFUSE)) quadDraws.push_back(i);
   }
+  EXPECT_EQ(volumeColourWrites, std::vector<DWORD>(volumeDraws.size(), 0));
+  EXPECT_EQ(colourWrites, 0xFu);
   ASSERT_EQ(boxDraws.size(), 2u);
   ASSERT_EQ(volumeDraws.size(), twoSided ? 1u : 2u);  // the casting box, once per pass
   ASSERT_EQ(quadDraws.size(), 1u);

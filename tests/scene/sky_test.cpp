@@ -1,5 +1,6 @@
 // The sky box and dome on the null device: which faces draw with which textures, the states
 // left behind, the dome's turning, and the engine's sky factories, deletion and log.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -143,6 +144,57 @@ TEST_F(SkyTest, DomeTurnsByFrameTimeWhateverTheRate) {
   e.FreeSky();
   EXPECT_EQ(e.Textures[std::size_t(texture)], nullptr);
   EXPECT_EQ(e.CountObjects(KindXFile), 1);
+}
+
+// The engine draws the sky after the opaque scene, depth-tested (at the far plane), when
+// everything drawn before it writes depth; otherwise first, without depth.
+TEST_F(SkyTest, TheSkyGoesBehindTheSceneWhenEverythingBeforeItWritesDepth) {
+  WriteTexture("f.bmp");
+  Write("Data/box.x", XFileText(QuadsMesh({XMaterial(1, 0, 0, 1)})));
+  TEngine& e = Start();
+  e.CreateSkyBox("f.bmp", "", "", "", "", "");
+  ASSERT_GE(e.CreateObject("box.x", {0, 0, 2}, {0, 0, 0}, {1, 1, 1}, 0, 0, 0, 1), 0);
+  const void* sky = TextureOf(FindResource(e.Textures, "f.bmp"));
+  struct Case {
+    const char* name;
+    void (*change)(TEngine&);
+    bool behind;
+  } cases[] = {
+      {"only what writes depth", [](TEngine&) {}, true},
+      {"a transparent object", [](TEngine& en) { en.Objects[0]->Transparency = 0.5f; }, false},
+      {"a hook draws before the scene", [](TEngine& en) { en.OnBeforeRender = [](bool) {}; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    e.Objects[0]->Transparency = 0;
+    e.OnBeforeRender = nullptr;
+    c.change(e);
+    NullLog().Clear();
+    ASSERT_EQ(e.Render(), D3D_OK);
+    const auto& calls = NullLog().Calls();
+    std::size_t skyDraw = calls.size(), objectDraw = calls.size();
+    DWORD depth = 2, skyDepth = 2;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      const LoggedCall& call = calls[i];
+      if (std::string(call.method) == "SetRenderState" && call.arg(0) == D3DRS_ZENABLE) depth = call.arg(1);
+      if (!call.isDraw) continue;
+      if (call.draw.textures[0] == sky) {
+        if (skyDraw == calls.size()) skyDepth = depth;
+        skyDraw = std::min(skyDraw, i);
+      } else {
+        objectDraw = std::min(objectDraw, i);
+      }
+    }
+    ASSERT_LT(skyDraw, calls.size());
+    ASSERT_LT(objectDraw, calls.size());
+    EXPECT_EQ(skyDraw > objectDraw, c.behind);
+    EXPECT_EQ(skyDepth, DWORD(c.behind ? TRUE : FALSE));
+    // The far plane's depth range is the sky's alone.
+    D3DVIEWPORT9 viewport{};
+    e.Device->GetViewport(&viewport);
+    EXPECT_EQ(viewport.MinZ, 0.0f);
+    EXPECT_EQ(viewport.MaxZ, 1.0f);
+  }
 }
 
 TEST_F(SkyTest, DomeWithoutItsModelDrawsNothing) {
