@@ -1,4 +1,4 @@
-// The program `chess` run as a player runs it, on the test display: started with a private
+// The program `chess` run as a player runs it, on an X server of its own: started with a private
 // KORVANE_HOME, no sound device and the test probe armed; found by its window "Korvane 3.02";
 // driven only through the X server's test extension (pointer, buttons, keys) and the window
 // manager's close request; read through the probe file (SIGUSR1) and pictures of the screen;
@@ -12,6 +12,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,7 +62,10 @@ class Program {
     home_ = fs::path(::testing::TempDir()) / ("korvane_program_" + std::to_string(::getpid()) + "_" + name);
     fs::remove_all(home_);
     fs::create_directories(home_);
-    display_ = XOpenDisplay(nullptr);
+    // A display of its own: the pointer, the keyboard focus and the screen are the program's
+    // alone, whatever other tests run on the shared test display at the same time.
+    displayName_ = StartPrivateDisplay();
+    display_ = XOpenDisplay(displayName_.empty() ? nullptr : displayName_.c_str());
   }
   ~Program() {
     if (pid_ > 0 && !ended_) {
@@ -68,6 +73,10 @@ class Program {
       ::waitpid(pid_, nullptr, 0);
     }
     if (display_) XCloseDisplay(display_);
+    if (server_ > 0) {
+      ::kill(server_, SIGTERM);
+      ::waitpid(server_, nullptr, 0);
+    }
     fs::remove_all(home_);
   }
   const fs::path& Home() const { return home_; }
@@ -92,6 +101,7 @@ class Program {
       ::setenv("KORVANE_TEST_PROBE", "probe.txt", 1);
       ::setenv("ALSOFT_DRIVERS", "null", 1);
       ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+      if (!displayName_.empty()) ::setenv("DISPLAY", displayName_.c_str(), 1);
       for (const auto& [key, value] : env) ::setenv(key.c_str(), value.c_str(), 1);
       ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
@@ -285,8 +295,46 @@ class Program {
   }
 
  private:
+  // Starts an X server of its own (Xvfb, 1280 x 1024, no window manager) and gives its display
+  // name, or "" to use the test display when no server could be started.
+  std::string StartPrivateDisplay() {
+    int fds[2];
+    if (::pipe(fds) != 0) return "";
+    server_ = ::fork();
+    if (server_ == 0) {
+      ::close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      const int null = ::open("/dev/null", O_WRONLY);
+      if (null >= 0) ::dup2(null, 1), ::dup2(null, 2);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+               "-noreset", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string number;
+    if (server_ > 0) {
+      pollfd wait{fds[0], POLLIN, 0};
+      char c = 0;
+      const auto end = Clock::now() + 20s;
+      while (Clock::now() < end && ::poll(&wait, 1, 200) >= 0) {
+        if (!(wait.revents & (POLLIN | POLLHUP))) continue;
+        if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
+        number += c;
+      }
+    }
+    ::close(fds[0]);
+    if (number.empty() && server_ > 0) {
+      ::kill(server_, SIGTERM);
+      ::waitpid(server_, nullptr, 0);
+      server_ = -1;
+    }
+    return number.empty() ? "" : ":" + number;
+  }
+
   std::string name_;
   fs::path home_, output_;
+  std::string displayName_;
+  pid_t server_ = -1;
   Display* display_ = nullptr;
   pid_t pid_ = -1;
   bool ended_ = false;
