@@ -73,7 +73,7 @@ void Coordinates(QImage& image, const std::string& marks, bool vertical, int off
     const int centre = offset + int(i) * kFrameSquare + kFrameSquare / 2;
     const QRect box = vertical ? QRect(0, centre - kFrameSquare / 2, image.width(), kFrameSquare)
                                : QRect(centre - kFrameSquare / 2, 0, kFrameSquare, image.height());
-    const QString text(QChar(marks[i]));
+    const QString text = QString(QChar(marks[i]));
     p.setPen(QColor(30, 15, 5));
     p.drawText(box.translated(1, 1), Qt::AlignCenter, text);
     p.setPen(QColor(240, 220, 170));
