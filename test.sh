@@ -6,12 +6,13 @@ cd "$(dirname "$0")"
 scripts/setup.sh
 if [ "${SANITIZE:-0}" = 1 ]; then
   dir=${KORVANE_BUILD_DIR:-build-asan}
-  scripts/build.sh "$dir" -DKORVANE_SANITIZE=ON
   # Leaks are faults too; only memory kept by system libraries is suppressed (scripts/lsan.supp).
-  # KORVANE_DETECT_LEAKS=0 turns leak detection off for a run.
+  # KORVANE_DETECT_LEAKS=0 turns leak detection off for a run. Set before the build: the build
+  # runs the sanitized data generator.
   export ASAN_OPTIONS=detect_leaks=${KORVANE_DETECT_LEAKS:-1}:abort_on_error=1
   export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  scripts/build.sh "$dir" -DKORVANE_SANITIZE=ON
   # LeakSanitizer's own tracer now and then crashes at the exit of a program that drew with
   # OpenGL ("Tracer caught signal 11"), after every test in it passed: a failed case runs once more.
   # A file's entry whose output passes ctest's cap (300 KiB) loses its middle, not its end, where
