@@ -50,6 +50,7 @@
 #include "platform/vcl/vcl.h"
 #include "tools/cli/command_line.h"
 #include "tools/cli/shot.h"
+#include "tools/d3d8-viewer/checker_board.h"
 #include "tools/d3d8-viewer/graveyard_scene.h"
 #include "tools/d3d8-viewer/md2_scene.h"
 #include "tools/d3d8-viewer/shadow_scene.h"
@@ -315,24 +316,8 @@ void PickCell(engine::TCollisionInfo& hit) {
 
 void BuildBoard(TEngine& engine) {
   engine.BackgroundColor = 0xFF283848;
-  auto* heightmap = new vcl::TBitmap;
-  try {
-    heightmap->LoadFromFile(settings::ProgramDir() + "/height.bmp");
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "d3d8-viewer: height.bmp: %s\n", error.what());
-    delete heightmap;
-    return;
-  }
-  gBoard.terrain = engine.CreateTerrain(heightmap, "", {-3.025f, -0.12f, -0.048f}, 0.00001f, 0.2f,
-                                        0.2f, 3, 3, 1, 1);
+  gBoard.terrain = viewer::CreateCheckerBoard(engine);
   if (gBoard.terrain < 0) return;
-  d3d8::TD3DTerrain& board = *engine.Terrains[std::size_t(gBoard.terrain)];
-  const int32_t dark = engine.LoadTexture("black.jpg", 0, -1);
-  const int32_t light = engine.LoadTexture("white.jpg", 0, -1);
-  for (int32_t column = 0; column < board.ColumnCount; ++column)
-    for (int32_t row = 0; row < board.RowCount; ++row)
-      board.SetCellInfo(engine::TPos{column, row}, (column + row) % 2 ? light : dark,
-                        int8_t((column + row) % 2));
   const int32_t lamp = engine.CreateLight("viewer lamp");
   d3d8::TD3DLight& top = *engine.Lights[std::size_t(lamp)];
   top.SetDirection({0.3f, -1, 0.4f});

@@ -1,13 +1,9 @@
 #include "tools/d3d8-viewer/particles_scene.h"
 
-#include <cstdio>
-#include <exception>
-
 #include "d3d8/light.h"
 #include "d3d8/particle_kinds.h"
 #include "d3d8/terrain.h"
-#include "platform/settings/paths.h"
-#include "platform/vcl/graphics.h"
+#include "tools/d3d8-viewer/checker_board.h"
 
 namespace korvane::viewer {
 
@@ -106,26 +102,7 @@ void FlySmoke(d3d8::TEngine& engine) {
   smoke->FlyToCell(kFlights[gScene.flightCell++ % int(std::size(kFlights))], 1.5f);
 }
 
-void MakeBoard(d3d8::TEngine& engine) {
-  auto* heightmap = new vcl::TBitmap;
-  try {
-    heightmap->LoadFromFile(settings::ProgramDir() + "/height.bmp");
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "d3d8-viewer: height.bmp: %s\n", error.what());
-    delete heightmap;
-    return;
-  }
-  gScene.board = engine.CreateTerrain(heightmap, "", {-3.025f, -0.12f, -0.048f}, 0.00001f, 0.2f,
-                                      0.2f, 3, 3, 1, 1);
-  if (gScene.board < 0) return;
-  d3d8::TD3DTerrain& board = *engine.Terrains[std::size_t(gScene.board)];
-  const int32_t dark = engine.LoadTexture("black.jpg", 0, -1);
-  const int32_t light = engine.LoadTexture("white.jpg", 0, -1);
-  for (int32_t column = 0; column < board.ColumnCount; ++column)
-    for (int32_t row = 0; row < board.RowCount; ++row)
-      board.SetCellInfo(engine::TPos{column, row}, (column + row) % 2 ? light : dark,
-                        int8_t((column + row) % 2));
-}
+void MakeBoard(d3d8::TEngine& engine) { gScene.board = CreateCheckerBoard(engine); }
 
 // The whole board from before its near edge, or close over its middle ranks.
 void Look(d3d8::TEngine& engine, bool Close) {
