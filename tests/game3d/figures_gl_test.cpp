@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/stop_watch.h"
 #include "game3d/figure.h"
 #include "game3d/physics.h"
 #include "game3d/scene_state.h"
@@ -130,23 +131,31 @@ TEST_F(FiguresOnScreen, TheGoblinWalksFromE2ToE4WithItsFootfalls) {
   }
 }
 
+int64_t fallClock = 0;
+int64_t FallClock() { return fallClock; }
+
 TEST_F(FiguresOnScreen, AStaticPawnPushedOverTheEdgeTopplesAndFalls) {
   TFigur* pawn = Add(TPos{7, 6}, false);
   PhysicsOn = 1;
   CreatePhysics();
   ASSERT_NE(pawn->Body, nullptr);
+  // The physics steps by the frame time: frames of a fixed 1/60 s, so that a slow machine's long
+  // frames do not make other, coarser steps (the fall then ended upright on a loaded machine).
+  SetClockSource(FallClock);
   dBodySetLinearVel(pawn->Body, 1.5, 0.5, 0);
   dBodySetAngularVel(pawn->Body, 0, 0, -4);
   bool saved = false;
   RenderWhile(
       [&] {
+        fallClock += 16'666'667;
         if (!saved && pawn->Position.x > 3.1f) {
           scene_.Save(scene_.ReadBackBuffer(), "figures_pawn_falls.png");
           saved = true;
         }
         return pawn->Position.y > -5.5f;
       },
-      20.0);
+      60.0);
+  SetClockSource(nullptr);
   EXPECT_LT(pawn->Position.y, -5.0f) << "it fell to the floor";
   const D3DXVECTOR3 up(pawn->RotationMatrix._21, pawn->RotationMatrix._22, pawn->RotationMatrix._23);
   EXPECT_LT(up.y, 0.9f) << "and is no longer upright";
