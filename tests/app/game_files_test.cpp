@@ -100,6 +100,28 @@ TEST_F(GameFilesTest, FailedAutomaticSaveSwitchesItOffWithALogLine) {
   EXPECT_TRUE(Messages().empty()) << "the automatic save shows nothing";
 }
 
+TEST_F(GameFilesTest, AutomaticSaveAfterTheComputersReplyLoadsBack) {
+  SetPlayers(false, true);
+  InstallSaveGame();
+  Scene.UseAutoSave = [] { return true; };
+  ASSERT_TRUE(PlayHumanMoveText("e2e4"));
+  const int reports = window_->Reports;
+  ASSERT_TRUE(WaitForReport(reports)) << "the computer answers";
+  ASSERT_TRUE(chess::testing::RunUntil([] { return PlayerToMove == 0 && !TurnDone; }));
+  ASSERT_EQ(MoveCount(*notation_), 2);
+  const TSchachbrett board = Board;
+  ASSERT_TRUE(fs::exists(home_ / "autosave.sav"));
+
+  chess::NewGame();
+  ASSERT_TRUE(LoadGame("autosave.sav"));
+  EXPECT_EQ(Board, board);
+  EXPECT_EQ(PlayerToMove, 0);
+  EXPECT_EQ(SideToMove, White);
+  EXPECT_FALSE(Players[0].IsComputer);
+  EXPECT_TRUE(Players[1].IsComputer);
+  EXPECT_TRUE(Messages().empty());
+}
+
 TEST_F(GameFilesTest, SavedGameLoadsBackToItsPosition) {
   Play({"e2e4", "e7e5", "g1f3"});
   const TSchachbrett board = Board;
