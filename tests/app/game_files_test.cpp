@@ -294,7 +294,7 @@ TEST_F(GameFilesTest, BadFilesAreRefusedWithTheGameUnchanged) {
   expectRefused("missing.sav", "the file cannot be opened (No such file or directory)");
   expectRefused("../escape.sav", "the name is not a file of the save folder");
   // Every cut of a sound file.
-  for (std::size_t length = 0; length < good.size(); length += 7) {
+  for (std::size_t length = 0; length < good.size(); ++length) {
     Write("cut.sav", good.substr(0, length));
     expectRefused("cut.sav", "the file is cut short");
   }
