@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/game_files.h"
 #include "app/net_inbox.h"
 #include "app/registry_settings.h"
 #include "app/test_probe.h"
@@ -172,8 +173,9 @@ void TFMain::InstallHooks() {
   };
   h.MainWindowWidth = [] { return Window ? Window->Width() : 0; };
   h.OutputPanelHeight = [] { return Window ? Window->pOut->Height() : 0; };
-  // RebuildPieces, WandleUm, SendMove and SaveGame come with their own work; until then they
-  // do nothing (the promotion takes a queen).
+  InstallSaveGame();
+  // RebuildPieces, WandleUm and SendMove come with their own work; until then they do nothing
+  // (the promotion takes a queen).
 }
 
 // ---- The seam

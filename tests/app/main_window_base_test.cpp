@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/game_files.h"
 #include "app/net_inbox.h"
 #include "app/shell_forms.h"
 #include "chess/board.h"
@@ -360,6 +361,43 @@ TEST_F(MainWindowBase, ShowingTheWindowTwiceStartsThreeDOnce) {
     StartFailed = false;
     vcl::Application->ResetTerminated();
   }
+}
+
+}  // namespace
+}  // namespace korvane::app
+
+namespace korvane::app {
+namespace {
+
+// Saved games and the window: a load sets the opponent controls from the computer flags, and the
+// listing puts the window's cursor back.
+TEST_F(MainWindowBase, SavedGameSetsTheOpponentControlsAndTheListingRestoresTheCursor) {
+  FakeMain w;
+  FMain = &w;
+  static int opponentChanges;
+  opponentChanges = 0;
+  w.cbOptGegner->OnChange = [](vcl::TObject*) { ++opponentChanges; };
+  struct Case {
+    bool white, black;
+    int gameMode, opponent, changes;
+  } cases[] = {{true, true, 2, 3, 0}, {false, true, 1, 3, 0}, {true, false, 0, 3, 0}, {false, false, 0, 0, 1}};
+  for (const Case& c : cases) {
+    w.cbGameMode->SetItemIndex(0);
+    w.cbOptGegner->SetItemIndex(3);
+    opponentChanges = 0;
+    TSavedGame g;
+    g.Players = {chess::TPlayer{"A", c.white, 1}, chess::TPlayer{"B", c.black, -1}};
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomic(SaveFolder() + "/flags.sav", EncodeSavedGame(g), error)) << error;
+    ASSERT_TRUE(LoadGame("flags.sav"));
+    EXPECT_EQ(w.cbGameMode->ItemIndex(), c.gameMode) << c.white << c.black;
+    EXPECT_EQ(w.cbOptGegner->ItemIndex(), c.opponent) << c.white << c.black;
+    EXPECT_EQ(opponentChanges, c.changes) << c.white << c.black;
+  }
+  const vcl::TCursor before = w.Cursor();
+  EXPECT_EQ(ListGameFiles("sav").size(), 1u);
+  EXPECT_EQ(w.Cursor(), before);
+  FMain = nullptr;
 }
 
 }  // namespace

@@ -129,6 +129,7 @@ TEST(Program, ADraggedMoveIsAnsweredAndSigtermEndsTheRun) {
   EXPECT_EQ(ranks[4], "4P3") << "the dragged pawn stands on e4";
   EXPECT_EQ(ranks[6], "PPPP1PPP");
   EXPECT_NE(ranks[0] + "/" + ranks[1] + "/" + ranks[2], "rnbqkbnr/pppppppp/8") << "Black has answered";
+  EXPECT_TRUE(std::filesystem::is_regular_file(chess.Home() / "autosave.sav")) << "the game saved itself for White";
   chess.Picture("answered");
   chess.Signal(SIGTERM);
   EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();

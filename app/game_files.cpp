@@ -1,0 +1,174 @@
+#include "app/game_files.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "app/main_window_base.h"
+#include "chess/board.h"
+#include "chess/book.h"
+#include "chess/brett.h"
+#include "chess/fen.h"
+#include "chess/hooks.h"
+#include "chess/move_entry.h"
+#include "chess/notation.h"
+#include "chess/think.h"
+#include "platform/vcl/sysutils.h"
+
+namespace korvane::app {
+
+std::vector<TFileInfo> FileList;
+
+namespace {
+
+constexpr int BusyCursor = 3;
+
+std::string PathInFolder(const std::string& fileName) { return SaveFolder() + "/" + fileName; }
+
+bool AutoSave(const std::string& name, const std::string& comment) {
+  std::string error;
+  if (SaveGame(name, comment, error)) return true;
+  std::fprintf(stderr, "The game could not be saved as \"%s\": %s\n", name.c_str(), error.c_str());
+  return false;
+}
+
+// The opponent controls follow the loaded computer flags.
+void SetOpponentControls(const TLoadRules& rules) {
+  TMainWindow* w = FMain;
+  if (!w) return;
+  const bool white = chess::Players[0].IsComputer, black = chess::Players[1].IsComputer;
+  if (white && black)
+    w->cbGameMode->SetItemIndex(2);
+  else if (black)
+    w->cbGameMode->SetItemIndex(1);
+  else if (white)
+    w->cbGameMode->SetItemIndex(0);
+  else if (rules.ResetOpponentWithoutComputer) {
+    w->cbOptGegner->SetItemIndex(0);
+    if (w->cbOptGegner->OnChange) w->cbOptGegner->OnChange(w->cbOptGegner);
+  }
+}
+
+void LeaveSetup() {
+  chess::ReleaseSetPosButton();
+  chess::ShowSetupPanel(false);
+  chess::ResetSetupMode();
+  chess::SetupMode = false;
+}
+
+}  // namespace
+
+TSavedGame CurrentGameRecord(const std::string& comment) {
+  TSavedGame g;
+  g.Comment = comment;
+  if (chess::Notation) chess::Notation->GetPGNText(g.PGNText);
+  g.Players = chess::Players;
+  g.PlayerToMove = chess::PlayerToMove;
+  g.SideToMove = chess::SideToMove;
+  g.InCheck = chess::InCheck;
+  g.Ply = chess::Ply;
+  g.EngineSide = chess::EngineSide;
+  g.MoveIndex = chess::MoveIndex;
+  g.SquareMoves = chess::SquareMoves;
+  g.WhiteTime = chess::WhiteTime;
+  g.BlackTime = chess::BlackTime;
+  return g;
+}
+
+bool SaveGame(const std::string& name, const std::string& comment, std::string& error) {
+  if (!CheckGameName(name, error)) return false;
+  return WriteFileAtomic(PathInFolder(name + ".sav"), EncodeSavedGame(CurrentGameRecord(comment)), error);
+}
+
+bool SaveGame(const std::string& name, const std::string& comment) {
+  std::string error;
+  return SaveGame(name, comment, error);
+}
+
+std::string SaveFailedMessage(const std::string& reason) { return std::string(SaveFailedText) + "\n" + reason; }
+
+std::string LoadFailedMessage(const std::string& fileName, const std::string& problem) {
+  return "Saved game \"" + fileName + "\" cannot be loaded: " + problem;
+}
+
+bool LoadGame(const std::string& fileName, const TLoadRules& rules) {
+  if (chess::IsThinking()) return false;
+  std::string problem, bytes;
+  TSavedGame g;
+  if (!IsFolderFileName(fileName))
+    problem = "the name is not a file of the save folder";
+  else if (ReadWholeFile(PathInFolder(fileName), SavedGameFixedSize + std::size_t(SavedPGNMax), bytes, problem))
+    DecodeSavedGame(bytes, g, problem);
+  if (!problem.empty()) {
+    chess::ShowMessageBox(LoadFailedMessage(fileName, problem), chess::TMessageKind::Error);
+    return false;
+  }
+
+  LeaveSetup();
+  // Only the computer flags of the stored players take effect here; the older build keeps the
+  // stored names.
+  for (int i = 0; i < 2; ++i) {
+    chess::TPlayer& p = chess::Players[std::size_t(i)];
+    p.IsComputer = g.Players[std::size_t(i)].IsComputer;
+    p.Name = rules.RenamePlayers ? (i == 0 ? "White" : "Black") : g.Players[std::size_t(i)].Name;
+    p.Colour = i == 0 ? chess::White : chess::Black;
+  }
+  chess::PlayerToMove = g.PlayerToMove;
+  chess::SideToMove = g.SideToMove;
+  chess::InCheck = g.InCheck;
+  chess::Ply = g.Ply;
+  chess::EngineSide = g.EngineSide;
+  chess::MoveIndex = g.MoveIndex;
+  chess::SquareMoves = g.SquareMoves;
+  chess::WhiteTime = g.WhiteTime;
+  chess::BlackTime = g.BlackTime;
+  // A hand-over left pending by the game before would act on the loaded one.
+  chess::TurnDone = false;
+  SetOpponentControls(rules);
+
+  chess::TNotation* notation = chess::Notation;
+  if (notation) notation->NewGame();
+  chess::OpenBookOpen();
+  chess::Board = chess::InitialBoard;
+  if (notation && notation->LoadPGN(g.PGNText) != 0 && !notation->OnError)
+    chess::ShowMessageBox(chess::PGNMessage(4, notation->English()), chess::TMessageKind::Error);
+  chess::RebuildPieces(true);
+  if (rules.RealignFigures) chess::RealignFigures(true);
+  chess::MarkThreatenedFigures(int8_t(chess::SideToMove));
+  if (notation) notation->GoToEnd();
+  chess::ShowClock(chess::White, chess::WhiteTime);
+  chess::ShowClock(chess::Black, chess::BlackTime);
+  chess::GameStarted = false;
+  return true;
+}
+
+bool DeleteGame(const std::string& fileName, std::string& error) {
+  if (!IsFolderFileName(fileName)) {
+    error = "the name is not a file of the save folder";
+    return false;
+  }
+  if (::unlink(PathInFolder(fileName).c_str()) != 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::string> ListGameFiles(const std::string& extension) {
+  TMainWindow* w = FMain;
+  const vcl::TCursor before = w ? w->Cursor() : vcl::crDefault;
+  if (w) w->SetCursor(BusyCursor);
+  FileList = ListFolder(SaveFolder(), extension, vcl::SameText(extension, "sav"));
+  std::vector<std::string> lines;
+  lines.reserve(FileList.size());
+  for (const TFileInfo& info : FileList) lines.push_back(FileListLine(info));
+  if (w) w->SetCursor(before);
+  return lines;
+}
+
+void InstallSaveGame() { chess::Shell.SaveGame = &AutoSave; }
+
+}  // namespace korvane::app

@@ -1,0 +1,63 @@
+// Saved games on the game's state: saving the running game under a name, loading one back, the
+// automatic save, deleting, and the list of files the file panel shows. Shared by both builds;
+// what a build loads its own way is given by TLoadRules.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/save_folder.h"
+#include "app/saved_game.h"
+
+namespace korvane::app {
+
+inline constexpr const char* AutoSaveName = "autosave";
+inline constexpr const char* GameSavedText = "Game saved!";
+inline constexpr const char* SaveFailedText = "Game could not be saved";
+
+// The list the panel shows, entry i belonging to line i.
+extern std::vector<TFileInfo> FileList;
+
+// The running game as a record: the move list's PGN text, the players and the state globals.
+TSavedGame CurrentGameRecord(const std::string& comment);
+
+// Writes the running game to <save folder>/<name>.sav, whole or not at all. False when the name
+// is refused (CheckGameName) or the file could not be written; `error` then says why.
+bool SaveGame(const std::string& name, const std::string& comment, std::string& error);
+bool SaveGame(const std::string& name, const std::string& comment);
+// "Game could not be saved" with the reason on a second line.
+std::string SaveFailedMessage(const std::string& reason);
+
+// How a build loads: this build renames the players "White" and "Black", sets the opponent to
+// none when nobody is a computer, and realigns the figures; the older build does none of that.
+struct TLoadRules {
+  bool RenamePlayers = true;
+  bool ResetOpponentWithoutComputer = true;
+  bool RealignFigures = true;
+};
+
+// The message of a file that cannot be loaded.
+std::string LoadFailedMessage(const std::string& fileName, const std::string& problem);
+
+// Loads <save folder>/<fileName> (the name with its extension, as listed). The whole file is read
+// and checked first: a file that cannot be opened or fails a check shows one message and changes
+// nothing of the game (false). Otherwise set-up mode ends, the players, the state and the moves
+// are taken over (a move the move list's reader refuses gives its error; the moves before it are
+// kept), the move list stands at the end of the main line and the game counts as not started.
+// Refused (false, nothing shown) while the computer thinks.
+bool LoadGame(const std::string& fileName, const TLoadRules& rules = {});
+
+// Deletes <save folder>/<fileName>; false with the reason when the name is refused or the file
+// cannot be removed.
+bool DeleteGame(const std::string& fileName, std::string& error);
+
+// Refills FileList from the save folder ("sav": saved games with their comments; other
+// extensions without comments) and returns the lines of the list. The main window shows the busy
+// cursor meanwhile.
+std::vector<std::string> ListGameFiles(const std::string& extension);
+
+// Installs SaveGame as the game's automatic save (chess::Shell.SaveGame); a failed automatic save
+// writes a line on the standard error.
+void InstallSaveGame();
+
+}  // namespace korvane::app

@@ -1,0 +1,378 @@
+// Saved games on a running 2D game: the automatic save at the hand-over, saving and loading
+// through the real routines, the files that must be refused with the game left as it was, and
+// the move list's own errors for moves it cannot read.
+#include "app/game_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <limits>
+
+#include "tests/chess/game_fixture.h"
+
+namespace korvane::app {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace korvane::chess;
+using chess::testing::GameFixture;
+using chess::testing::MoveCount;
+
+class GameFilesTest : public GameFixture {
+ protected:
+  void SetUp() override {
+    GameFixture::SetUp();
+    notation_->SetEnglish(true);
+    Players[0].Name = "White";
+    Players[1].Name = "Black";
+  }
+  void TearDown() override {
+    FailWriteAfterBytes = -1;
+    GameFixture::TearDown();
+  }
+  void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(home_ / name, std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& name) {
+    std::ifstream in(home_ / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string PGN() {
+    std::string text;
+    notation_->GetPGNText(text);
+    return text;
+  }
+  void Play(std::initializer_list<const char*> moves) {
+    for (const char* m : moves) {
+      ASSERT_TRUE(PlayHumanMoveText(m)) << m;
+      GameTick();
+    }
+  }
+  // A sound file of a record with the given PGN text and clocks.
+  static std::string File(const std::string& pgn, double whiteTime = 0.01, double blackTime = 0.02) {
+    TSavedGame g;
+    g.Comment = "stored";
+    g.PGNText = pgn;
+    g.Players = {TPlayer{"Alice", false, -1}, TPlayer{"Bob", false, 1}};
+    g.WhiteTime = whiteTime;
+    g.BlackTime = blackTime;
+    return EncodeSavedGame(g);
+  }
+};
+
+TEST_F(GameFilesTest, AutomaticSaveAtTheHandOverHasTheExactBytes) {
+  InstallSaveGame();
+  Scene.UseAutoSave = [] { return true; };
+  Play({"e2e4"});
+  const std::string bytes = Read("autosave.sav");
+  ASSERT_GE(bytes.size(), 775u);
+  const std::size_t N = bytes.size() - 775;
+  EXPECT_EQ(bytes[0], 0) << "an empty comment";
+  int32_t n = -1;
+  std::memcpy(&n, bytes.data() + 256, 4);
+  EXPECT_EQ(n, int32_t(N));
+  EXPECT_NE(bytes.substr(260, N).find("1.e4"), std::string::npos) << bytes.substr(260, N);
+  EXPECT_EQ(bytes.substr(260 + N, 44), std::string("\x05White") + std::string(35, '\0') + std::string("\0\x01\0", 3));
+  EXPECT_EQ(bytes.substr(304 + N, 41), std::string("\x05" "Black") + std::string(35, '\0'));
+  EXPECT_EQ(bytes.substr(345 + N, 3), std::string("\0\xFF\xFF", 3));
+  EXPECT_EQ(bytes.substr(348 + N, 2), std::string("\x01\0", 2));
+  EXPECT_EQ(bytes.substr(350 + N, 2), std::string("\xFF\xFF", 2));
+}
+
+TEST_F(GameFilesTest, FailedAutomaticSaveSwitchesItOffWithALogLine) {
+  static bool autoSave;
+  autoSave = true;
+  InstallSaveGame();
+  Scene.UseAutoSave = [] { return autoSave; };
+  Scene.SetUseAutoSave = [](bool on) { autoSave = on; };
+  fs::create_directories(home_ / "autosave.sav");  // in the way of the file
+  ::testing::internal::CaptureStderr();
+  Play({"e2e4"});
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(autoSave);
+  EXPECT_NE(log.find("The game could not be saved as \"autosave\""), std::string::npos) << log;
+  EXPECT_TRUE(Messages().empty()) << "the automatic save shows nothing";
+}
+
+TEST_F(GameFilesTest, AutomaticSaveAfterTheComputersReplyLoadsBack) {
+  SetPlayers(false, true);
+  InstallSaveGame();
+  Scene.UseAutoSave = [] { return true; };
+  ASSERT_TRUE(PlayHumanMoveText("e2e4"));
+  const int reports = window_->Reports;
+  ASSERT_TRUE(WaitForReport(reports)) << "the computer answers";
+  ASSERT_TRUE(chess::testing::RunUntil([] { return PlayerToMove == 0 && !TurnDone; }));
+  ASSERT_EQ(MoveCount(*notation_), 2);
+  const TSchachbrett board = Board;
+  ASSERT_TRUE(fs::exists(home_ / "autosave.sav"));
+
+  chess::NewGame();
+  ASSERT_TRUE(LoadGame("autosave.sav"));
+  EXPECT_EQ(Board, board);
+  EXPECT_EQ(PlayerToMove, 0);
+  EXPECT_EQ(SideToMove, White);
+  EXPECT_FALSE(Players[0].IsComputer);
+  EXPECT_TRUE(Players[1].IsComputer);
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(GameFilesTest, SavedGameLoadsBackToItsPosition) {
+  Play({"e2e4", "e7e5", "g1f3"});
+  const TSchachbrett board = Board;
+  const std::string pgn = PGN();
+  std::string comment;
+  for (int i = 0; i < 300; ++i) comment += char('a' + i % 26);
+  std::string name, message, error;
+  ASSERT_TRUE(GameNameFromTyped("Partie 1.xyz", name, message));
+  ASSERT_TRUE(SaveGame(name, comment, error)) << error;
+  ASSERT_TRUE(fs::exists(home_ / "Partie 1.sav"));
+
+  const std::vector<std::string> lines = ListGameFiles("sav");
+  ASSERT_EQ(FileList.size(), 1u);
+  EXPECT_EQ(FileList[0].Comment, comment.substr(0, 255));
+  EXPECT_EQ(lines[0].substr(0, 15), "Partie 1.sav : ");
+  EXPECT_EQ(lines[0].substr(lines[0].size() - 259), "    " + comment.substr(0, 255));
+
+  chess::NewGame();
+  ASSERT_EQ(MoveCount(*notation_), 0);
+  GameStarted = true;
+  ASSERT_TRUE(LoadGame("Partie 1.sav"));
+  EXPECT_EQ(Board, board);
+  EXPECT_EQ(SideToMove, Black);
+  EXPECT_EQ(PlayerToMove, 1);
+  EXPECT_EQ(PGN(), pgn);
+  EXPECT_FALSE(GameStarted);
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(GameFilesTest, EmptyMoveListLoadsTheStartPositionWithTheStoredClocks) {
+  Play({"d2d4"});
+  const std::string bytes = File("", 0.25, 0.5);
+  ASSERT_EQ(bytes.size(), 775u);
+  Write("empty.sav", bytes);
+  ASSERT_TRUE(LoadGame("empty.sav"));
+  EXPECT_EQ(Board, InitialBoard);
+  EXPECT_EQ(SideToMove, White);
+  EXPECT_EQ(PlayerToMove, 0);
+  EXPECT_EQ(WhiteTime, 0.25);
+  EXPECT_EQ(BlackTime, 0.5);
+  EXPECT_EQ(MoveCount(*notation_), 0);
+}
+
+TEST_F(GameFilesTest, TagsAndCommentsKeepTheirLettersAndCastlingIsRead) {
+  const std::string pgn =
+      "[Event \"Club\"]\n[Site \"Stockholm\"]\n[Date \"2026.01.02\"]\n[Round \"1\"]\n"
+      "[White \"Olof\"]\n[Black \"Bo\"]\n[Result \"*\"]\n\n"
+      "1. e4 e5 2. Nf3 {a good move for both} Nc6 (2... d6 {also good}) 3. Bc4 Bc5 4. o-o *\n";
+  std::string bytes = File(pgn);
+  bytes[260 + pgn.size() + 41] = 1;  // White was the computer
+  Write("club.sav", bytes);
+  ASSERT_TRUE(LoadGame("club.sav"));
+  EXPECT_EQ(Board[27], King) << "o-o was read as castling";
+  EXPECT_EQ(Board[26], Rook);
+  EXPECT_EQ(MoveCount(*notation_), 7);
+  const std::string text = PGN();
+  for (const char* kept : {"[Site \"Stockholm\"]", "[White \"Olof\"]", "[Black \"Bo\"]", "a good move for both", "also good"})
+    EXPECT_NE(text.find(kept), std::string::npos) << kept << " in\n" << text;
+  EXPECT_EQ(Players[0].Name, "White");
+  EXPECT_EQ(Players[1].Name, "Black");
+  EXPECT_EQ(Players[0].Colour, White);
+  EXPECT_EQ(Players[1].Colour, Black);
+  EXPECT_TRUE(Players[0].IsComputer);
+  EXPECT_FALSE(Players[1].IsComputer);
+  EXPECT_EQ(SideToMove, Black);
+  EXPECT_EQ(PlayerToMove, 1);
+}
+
+TEST_F(GameFilesTest, OlderBuildKeepsTheStoredNames) {
+  Write("names.sav", File("1. e4 *"));
+  TLoadRules rules;
+  rules.RenamePlayers = false;
+  rules.ResetOpponentWithoutComputer = false;
+  rules.RealignFigures = false;
+  static int realigned;
+  realigned = 0;
+  Scene.RealignFigures = [](bool) { ++realigned; };
+  ASSERT_TRUE(LoadGame("names.sav", rules));
+  EXPECT_EQ(Players[0].Name, "Alice");
+  EXPECT_EQ(Players[1].Name, "Bob");
+  EXPECT_EQ(Players[0].Colour, White) << "the colours follow the player's place";
+  EXPECT_EQ(realigned, 0);
+  ASSERT_TRUE(LoadGame("names.sav"));
+  EXPECT_EQ(Players[0].Name, "White");
+  EXPECT_GT(realigned, 0);
+}
+
+TEST_F(GameFilesTest, LoadLeavesSetUp) {
+  SetupMode = true;
+  SetupPiece = 3;
+  SetupPieceChosen = true;
+  brett_->SetAufbau(true);
+  brett_->PieceInHand = 3;
+  Write("g.sav", File("1. e4 *"));
+  ASSERT_TRUE(LoadGame("g.sav"));
+  EXPECT_FALSE(SetupMode);
+  EXPECT_EQ(SetupPiece, 0);
+  EXPECT_FALSE(SetupPieceChosen);
+  EXPECT_EQ(brett_->PieceInHand, 0);
+  EXPECT_FALSE(brett_->SetupActive());
+}
+
+// Files that fail the checks: one message, and nothing of the game changes.
+TEST_F(GameFilesTest, BadFilesAreRefusedWithTheGameUnchanged) {
+  Play({"e2e4", "c7c5"});
+  const std::string good = File("1. d4 d5 *");
+  const std::size_t N = 10;
+  auto with = [&](std::size_t at, const std::string& bytes) {
+    std::string b = good;
+    b.replace(at, bytes.size(), bytes);
+    return b;
+  };
+  auto int32 = [](int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+  auto real = [](double v) { return std::string(reinterpret_cast<const char*>(&v), 8); };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* problem;
+  } cases[] = {
+      {"empty", "", "the file is cut short"},
+      {"header", good.substr(0, 259), "the file is cut short"},
+      {"tail", good.substr(0, good.size() - 1), "the file is cut short"},
+      {"negative", with(256, int32(-5)), "the length of its moves is out of range"},
+      {"beyond", with(256, int32(1000)), "the file is cut short"},
+      {"huge", with(256, int32(0x7FFFFFFF)), "the length of its moves is out of range"},
+      {"longer", good + "x", "the file is longer than its contents"},
+      {"name200", with(260 + N, "\xC8"), "a player's name is longer than 40 characters"},
+      {"computer2", with(301 + N, "\x02"), "a player's computer flag is neither 0 nor 1"},
+      {"colour0", with(346 + N, std::string("\0\0", 2)), "a player's colour is neither 1 nor -1"},
+      {"player7", with(348 + N, std::string("\x07\0", 2)), "the player to move is neither 0 nor 1"},
+      {"side2", with(350 + N, std::string("\x02\0", 2)), "the side to move is neither 1 nor -1"},
+      {"check5", with(352 + N, "\x05"), "the check flag is neither 0 nor 1"},
+      {"ply20", with(353 + N, int32(20)), "the search depth is out of range"},
+      {"engine0", with(357 + N, std::string("\0\0", 2)), "the engine's side is neither 1 nor -1"},
+      {"index1001", with(359 + N, int32(1001)), "the move index is out of range"},
+      {"square", with(363 + N + 4 * 55, int32(-1)), "a square's move count is negative"},
+      {"nan", with(759 + N, real(std::numeric_limits<double>::quiet_NaN())), "a clock is not a finite time of zero or more"},
+      {"infinite", with(767 + N, real(std::numeric_limits<double>::infinity())), "a clock is not a finite time of zero or more"},
+      {"negative time", with(759 + N, real(-1)), "a clock is not a finite time of zero or more"},
+  };
+  fs::create_directories(home_ / "folder.sav");
+  {
+    const int fd = ::open((home_ / "big.sav").c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t(2) << 30), 0);  // 2 GB, sparse
+    ::close(fd);
+  }
+
+  const TSchachbrett board = Board;
+  const std::string pgn = PGN();
+  const double whiteTime = WhiteTime;
+  auto expectRefused = [&](const std::string& file, const std::string& problem) {
+    Messages().clear();
+    EXPECT_FALSE(LoadGame(file)) << file;
+    ASSERT_EQ(Messages().size(), 1u) << file;
+    EXPECT_EQ(Messages()[0], LoadFailedMessage(file, problem));
+    EXPECT_EQ(Board, board) << file;
+    EXPECT_EQ(PGN(), pgn) << file;
+    EXPECT_EQ(Players[0].Name, "White") << file;
+    EXPECT_EQ(SideToMove, White) << file;
+    EXPECT_EQ(WhiteTime, whiteTime) << file;
+    EXPECT_TRUE(GameStarted) << file;
+  };
+  for (const Case& c : cases) {
+    Write(std::string(c.name) + ".sav", c.bytes);
+    expectRefused(std::string(c.name) + ".sav", c.problem);
+  }
+  expectRefused("big.sav", "the file is too large");
+  expectRefused("folder.sav", "it is not a regular file");
+  expectRefused("missing.sav", "the file cannot be opened (No such file or directory)");
+  expectRefused("../escape.sav", "the name is not a file of the save folder");
+  // Every cut of a sound file.
+  for (std::size_t length = 0; length < good.size(); ++length) {
+    Write("cut.sav", good.substr(0, length));
+    expectRefused("cut.sav", "the file is cut short");
+  }
+}
+
+// Moves the move list cannot read: its own error, the moves before the fault kept.
+TEST_F(GameFilesTest, FaultyMovesGiveTheReadersErrorAndKeepWhatWasRead) {
+  struct Case {
+    const char* pgn;
+    int moves;
+    bool error;
+  } cases[] = {
+      {"1. e4 e5 2. Nf3 Ke7 3. Qxh8 *", 4, true},    // an impossible move
+      {"1. e4 e5 2. Nf3 {a cut comment", 3, true},   // the comment never ends
+      {"1. e4 e5 2. Nf3 Nc6 3. Zz9 *", 4, true},     // no move at all
+  };
+  for (const Case& c : cases) {
+    Messages().clear();
+    Write("faulty.sav", File(c.pgn));
+    EXPECT_TRUE(LoadGame("faulty.sav")) << c.pgn;
+    EXPECT_EQ(MoveCount(*notation_), c.moves) << c.pgn;
+    EXPECT_EQ(Shown("Error reading moves."), c.error) << c.pgn;
+  }
+}
+
+TEST_F(GameFilesTest, BytesAboveAsciiReadAsCodePage1252) {
+  std::string bytes = File("[White \"M#ller\"]\n\n1. e4 {gut f#r $} *");
+  std::replace(bytes.begin(), bytes.end(), '#', '\xFC');
+  std::replace(bytes.begin(), bytes.end(), '$', '\x80');
+  bytes[1] = '\xE9';  // the comment's first character: é
+  Write("ansi.sav", bytes);
+  ASSERT_TRUE(LoadGame("ansi.sav"));
+  const std::string text = PGN();
+  EXPECT_NE(text.find("[White \"Müller\"]"), std::string::npos) << text;
+  EXPECT_NE(text.find("gut für €"), std::string::npos) << text;
+  ListGameFiles("sav");
+  ASSERT_EQ(FileList.size(), 1u);
+  EXPECT_EQ(FileList[0].Comment, "étored");
+}
+
+TEST_F(GameFilesTest, DeleteStaysInTheFolder) {
+  Write("gone.sav", File(""));
+  fs::create_directories(home_ / "folder.sav");
+  const std::string outside = home_.filename().string() + "-outside.sav";
+  std::ofstream(home_.parent_path() / outside) << "x";
+  std::string error;
+  EXPECT_FALSE(DeleteGame("../" + outside, error));
+  EXPECT_TRUE(fs::exists(home_.parent_path() / outside));
+  fs::remove(home_.parent_path() / outside);
+  EXPECT_FALSE(DeleteGame("folder.sav", error));
+  EXPECT_TRUE(fs::exists(home_ / "folder.sav"));
+  EXPECT_TRUE(DeleteGame("gone.sav", error)) << error;
+  EXPECT_FALSE(fs::exists(home_ / "gone.sav"));
+  EXPECT_FALSE(DeleteGame("gone.sav", error));
+  EXPECT_FALSE(error.empty());
+}
+
+TEST_F(GameFilesTest, SaveRefusesBadNamesAndReportsFailures) {
+  auto entries = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(home_.parent_path() / home_.filename()))
+      names.push_back(e.path().string());
+    return names;
+  };
+  const std::vector<std::string> before = entries();
+  std::string error;
+  for (const char* bad : {"", "../x", "a/b", ".hidden"}) {
+    EXPECT_FALSE(SaveGame(bad, "", error)) << bad;
+    EXPECT_FALSE(error.empty()) << bad;
+  }
+  EXPECT_EQ(entries(), before) << "nothing was written";
+  EXPECT_FALSE(fs::exists(home_.parent_path() / "x.sav"));
+  Write("keep.sav", "old");
+  FailWriteAfterBytes = 300;
+  EXPECT_FALSE(SaveGame("keep", "", error));
+  EXPECT_EQ(Read("keep.sav"), "old");
+  EXPECT_EQ(SaveFailedMessage(error), "Game could not be saved\n" + error);
+}
+
+}  // namespace
+}  // namespace korvane::app
