@@ -1,0 +1,174 @@
+#include "platform/net/tcp_client.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <future>
+
+namespace korvane::net {
+
+TTcpClient::TTcpClient() { cancelFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
+
+TTcpClient::~TTcpClient() {
+  Disconnect();
+  if (cancelFd_ >= 0) ::close(cancelFd_);
+}
+
+void TTcpClient::Connect() {
+  Disconnect();
+  uint64_t stale = 0;
+  (void)!::read(cancelFd_, &stale, sizeof stale);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    cancelled_ = false;
+  }
+  thread_ = std::thread([this, host = host_, port = port_, timeout = ConnectTimeoutMs] { Run(host, port, timeout); });
+}
+
+bool TTcpClient::Connected() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return socket_ && socket_->Connected();
+}
+
+void TTcpClient::Disconnect() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    cancelled_ = true;
+    if (socket_) socket_->Shutdown();
+  }
+  const uint64_t one = 1;
+  (void)!::write(cancelFd_, &one, sizeof one);
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+TReadResult TTcpClient::ReadLn(std::string& line, int timeoutMs) {
+  std::shared_ptr<TLineSocket> socket;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    socket = socket_;
+  }
+  return socket ? socket->ReadLn(line, timeoutMs) : TReadResult::Closed;
+}
+
+bool TTcpClient::WriteLn(std::string_view text) {
+  std::shared_ptr<TLineSocket> socket;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    socket = socket_;
+  }
+  return socket && socket->WriteLn(text);
+}
+
+std::uint64_t TTcpClient::OverlongLines() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return socket_ ? socket_->OverlongLines() : 0;
+}
+
+int TTcpClient::ConnectSocket(const std::string& host, int port, int timeoutMs, std::string& reason) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  auto left = [&] {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return ms > 0 ? int(ms) : 0;
+  };
+  if (port < 1 || port > 65535) {
+    reason = "Port " + std::to_string(port) + " is out of range";
+    return -1;
+  }
+  // The name lookup cannot be interrupted: it runs aside, and a cancel or the time-out stops
+  // waiting for it (it then ends on its own and frees its result).
+  auto lookup = std::async(std::launch::async, [host, port] {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int error = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
+    sockaddr_in address{};
+    if (error == 0 && found) address = *reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+    if (found) ::freeaddrinfo(found);
+    return std::make_pair(error == 0 ? std::string() : std::string(gai_strerror(error)), address);
+  });
+  for (;;) {
+    if (lookup.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready) break;
+    pollfd p{cancelFd_, POLLIN, 0};
+    const int wait = std::min(left(), 50);
+    if (::poll(&p, 1, wait) > 0 || left() == 0) {
+      reason = left() == 0 ? "Timed out looking up " + host : "Cancelled";
+      // The lookup's thread is left to finish; its future must not be waited for here.
+      std::thread([f = std::move(lookup)]() mutable { f.wait(); }).detach();
+      return -1;
+    }
+  }
+  const auto [error, address] = lookup.get();
+  if (!error.empty()) {
+    reason = "Host " + host + " not found: " + error;
+    return -1;
+  }
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) {
+    reason = std::string("Socket error: ") + std::strerror(errno);
+    return -1;
+  }
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 && errno != EINPROGRESS) {
+    reason = std::string("Could not connect: ") + std::strerror(errno);
+    ::close(fd);
+    return -1;
+  }
+  pollfd fds[2] = {{fd, POLLOUT, 0}, {cancelFd_, POLLIN, 0}};
+  int ready = 0;
+  do ready = ::poll(fds, 2, left());
+  while (ready < 0 && errno == EINTR);
+  if (ready <= 0 || (fds[1].revents & POLLIN)) {
+    reason = ready == 0 ? "Timed out connecting to " + host : "Cancelled";
+    ::close(fd);
+    return -1;
+  }
+  int socketError = 0;
+  socklen_t length = sizeof socketError;
+  ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &socketError, &length);
+  if (socketError != 0) {
+    reason = std::string("Could not connect: ") + std::strerror(socketError);
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void TTcpClient::Run(std::string host, int port, int timeoutMs) {
+  std::string reason;
+  const int fd = ConnectSocket(host, port, timeoutMs, reason);
+  if (fd < 0) {
+    if (OnConnectFailed) OnConnectFailed(*this, reason);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (cancelled_) {
+      ::close(fd);
+      if (OnConnectFailed) OnConnectFailed(*this, "Cancelled");
+      return;
+    }
+    socket_ = std::make_shared<TLineSocket>(fd);
+  }
+  if (OnConnected) OnConnected(*this);
+  while (Connected()) {
+    if (OnExecute) {
+      OnExecute(*this);
+    } else {
+      std::string ignored;
+      ReadLn(ignored, 1000);
+    }
+  }
+  if (OnDisconnected) OnDisconnected(*this);
+  std::lock_guard<std::mutex> lock(mutex_);
+  socket_.reset();
+}
+
+}  // namespace korvane::net
