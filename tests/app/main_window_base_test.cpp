@@ -289,16 +289,14 @@ TEST_F(MainWindowBase, InboxItemsAreActedOnAndTheInboxLeftIdle) {
     chess::TurnDone = false;
     w.cbGameMode->SetItemIndex(c.gameModeBefore);
     w.log.clear();
-    NetInbox = c.item;
+    NetInbox = {c.item};
     w.HandleNetInbox();
     EXPECT_EQ(w.texts, c.texts);
     EXPECT_EQ(w.cbGameMode->ItemIndex(), c.gameModeAfter);
     EXPECT_EQ(chess::Board[55], c.e4);
     EXPECT_EQ(chess::TurnDone, c.e4 != 0) << "a played move completes the turn";
     EXPECT_EQ(std::count(w.log.begin(), w.log.end(), "NewGame"), c.item.State == NetNewGame ? 1 : 0);
-    EXPECT_EQ(NetInbox.State, NetIdle);
-    EXPECT_EQ(NetInbox.PeerColour, -1);
-    EXPECT_TRUE(NetInbox.ChatText.empty());
+    EXPECT_TRUE(NetInbox.empty());
     w.Close();
   }
 }
@@ -313,16 +311,17 @@ TEST_F(MainWindowBase, DepositDuringAShownItemDoesNotWait) {
     if (deposit.valid()) return;
     deposit = std::async(std::launch::async, [] {
       NetLock->Enter();
-      NetInbox = TNetInbox{NetChat, 0, 0, 0, "second", -1};
+      NetInbox.push_back(TNetInbox{NetChat, 0, 0, 0, "second", -1});
       NetLock->Leave();
     });
     depositedInTime = deposit.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
   };
-  NetInbox = TNetInbox{NetChat, 0, 0, 0, "first", -1};
+  NetInbox = {TNetInbox{NetChat, 0, 0, 0, "first", -1}};
   w.HandleNetInbox();
   EXPECT_TRUE(depositedInTime) << "the network thread waited behind the shown item";
   EXPECT_EQ(w.texts, (Log{"first"}));
-  EXPECT_EQ(NetInbox.State, NetChat) << "the deposit waits for the next pass";
+  ASSERT_EQ(NetInbox.size(), 1u) << "the deposit waits for the next pass";
+  EXPECT_EQ(NetInbox.front().State, NetChat);
   w.HandleNetInbox();
   EXPECT_EQ(w.texts, (Log{"first", "second"}));
   if (deposit.valid()) deposit.wait();
