@@ -1,5 +1,6 @@
 #include "platform/net/tcp_client.h"
 
+#include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -10,7 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <future>
+#include <memory>
 
 namespace korvane::net {
 
@@ -82,34 +83,50 @@ int TTcpClient::ConnectSocket(const std::string& host, int port, int timeoutMs, 
     reason = "Port " + std::to_string(port) + " is out of range";
     return -1;
   }
-  // The name lookup cannot be interrupted: it runs aside, and a cancel or the time-out stops
-  // waiting for it (it then ends on its own and frees its result).
-  auto lookup = std::async(std::launch::async, [host, port] {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const int error = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
-    sockaddr_in address{};
-    if (error == 0 && found) address = *reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-    if (found) ::freeaddrinfo(found);
-    return std::make_pair(error == 0 ? std::string() : std::string(gai_strerror(error)), address);
-  });
-  for (;;) {
-    if (lookup.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready) break;
-    pollfd p{cancelFd_, POLLIN, 0};
-    const int wait = std::min(left(), 50);
-    if (::poll(&p, 1, wait) > 0 || left() == 0) {
-      reason = left() == 0 ? "Timed out looking up " + host : "Cancelled";
-      // The lookup's thread is left to finish; its future must not be waited for here.
-      std::thread([f = std::move(lookup)]() mutable { f.wait(); }).detach();
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(uint16_t(port));
+  if (::inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1) {
+    // A name: the lookup cannot be interrupted, so it runs in a thread of its own that signals
+    // its end; a cancel or the time-out stops waiting for it (it then ends on its own).
+    struct Lookup {
+      int doneFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+      std::string error;
+      sockaddr_in address{};
+      ~Lookup() {
+        if (doneFd >= 0) ::close(doneFd);
+      }
+    };
+    auto lookup = std::make_shared<Lookup>();
+    if (lookup->doneFd < 0) {
+      reason = std::string("Event error: ") + std::strerror(errno);
       return -1;
     }
-  }
-  const auto [error, address] = lookup.get();
-  if (!error.empty()) {
-    reason = "Host " + host + " not found: " + error;
-    return -1;
+    std::thread([lookup, host, port] {
+      addrinfo hints{};
+      hints.ai_family = AF_INET;
+      hints.ai_socktype = SOCK_STREAM;
+      addrinfo* found = nullptr;
+      const int error = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
+      if (error != 0 || !found) lookup->error = error ? gai_strerror(error) : "no address";
+      else lookup->address = *reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+      if (found) ::freeaddrinfo(found);
+      const uint64_t one = 1;
+      (void)!::write(lookup->doneFd, &one, sizeof one);
+    }).detach();
+    pollfd fds[2] = {{lookup->doneFd, POLLIN, 0}, {cancelFd_, POLLIN, 0}};
+    int ready = 0;
+    do ready = ::poll(fds, 2, left());
+    while (ready < 0 && errno == EINTR);
+    if (ready <= 0 || !(fds[0].revents & POLLIN)) {
+      reason = ready == 0 ? "Timed out looking up " + host : "Cancelled";
+      return -1;
+    }
+    if (!lookup->error.empty()) {
+      reason = "Host " + host + " not found: " + lookup->error;
+      return -1;
+    }
+    address = lookup->address;
   }
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) {

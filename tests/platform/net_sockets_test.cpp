@@ -134,6 +134,7 @@ TEST(NetSockets, LinesBothWaysAndEventsInOrder) {
   Record(server, atServer);
   ASSERT_TRUE(server.SetActive(true));
   TTcpClient client;
+  client.SetHost("localhost");  // a name, looked up aside
   client.SetPort(server.BoundPort());
   Record(client, atClient);
   client.Connect();
