@@ -15,6 +15,12 @@
 
 namespace korvane::net {
 
+namespace {
+// The client whose connection thread this is, so that Disconnect knows it runs there without
+// reading the thread object another thread may still be assigning.
+thread_local const TTcpClient* RunningClient = nullptr;
+}  // namespace
+
 TTcpClient::TTcpClient() { cancelFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
 
 TTcpClient::~TTcpClient() {
@@ -46,7 +52,7 @@ void TTcpClient::Disconnect() {
   }
   const uint64_t one = 1;
   (void)!::write(cancelFd_, &one, sizeof one);
-  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+  if (RunningClient != this && thread_.joinable()) thread_.join();
 }
 
 TReadResult TTcpClient::ReadLn(std::string& line, int timeoutMs) {
@@ -159,6 +165,7 @@ int TTcpClient::ConnectSocket(const std::string& host, int port, int timeoutMs, 
 }
 
 void TTcpClient::Run(std::string host, int port, int timeoutMs) {
+  RunningClient = this;
   std::string reason;
   const int fd = ConnectSocket(host, port, timeoutMs, reason);
   if (fd < 0) {
