@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/net_inbox.h"
+#include "app/net_link.h"
 #include "app/shell_forms.h"
 #include "chess/board.h"
 #include "chess/brett.h"
@@ -443,6 +444,7 @@ void TMainWindow::FormCreate(TObject*) {
     previous = button;
   }
   NetLock = new vcl::TCriticalSection;
+  CreateNetLink();
   SelectStoredDesigns();
 
   btMirrorBrett->SetHint("Switches reflective board surface on/off");
@@ -543,7 +545,7 @@ void TMainWindow::FormClose(TObject*, vcl::TCloseAction&) {
   if (closed_) return;
   closed_ = true;
   FreeThinkThread();
-  // The server and the client join with the network game.
+  FreeNetLink();
   DestroyPhysics();
   FreeEngine();
   delete NetLock;
@@ -585,12 +587,10 @@ void TMainWindow::HandleNetInbox() {
   TNetInbox item;
   if (NetLock) {
     NetLock->Enter();
-    item = NetInbox;
-    ResetNetInbox();
+    item = TakeNetItem();
     NetLock->Leave();
   } else {
-    item = NetInbox;
-    ResetNetInbox();
+    item = TakeNetItem();
   }
   switch (item.State) {
     case NetMove:
@@ -619,6 +619,9 @@ void TMainWindow::HandleNetInbox() {
       chess::SetBoard2DInput(chess::IsHumanSide(int8_t(chess::SideToMove)));
       break;
     case NetChat: ShowGameText(item.ChatText, 20, 30, Green); break;
+    case NetConnected:
+    case NetEnded:
+    case NetConnectFailed: NetConnectionChanged(item); break;
     default: break;
   }
 }

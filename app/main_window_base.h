@@ -34,6 +34,7 @@ class TSknSysInfo;
 
 namespace korvane::app {
 
+struct TNetInbox;
 using vcl::TObject;
 
 inline constexpr const char* ProgramCaption = "Korvane 3.02";
@@ -68,7 +69,7 @@ class TMainWindow : public vcl::TForm {
   // The steps of a pass after the messages: the inbox under the lock, then a frame or a tick, then
   // physics. Returns false when the loop is to end.
   bool MainLoopPass();
-  // The network inbox's item of this pass: taken and reset under NetLock, acted on outside it.
+  // The network inbox's item of this pass: taken under NetLock, acted on outside it.
   void HandleNetInbox();
 
   // ---- The seam: each build's own form of these
@@ -113,6 +114,8 @@ class TMainWindow : public vcl::TForm {
   // The coordinate strips of the frame: set 1 White below, 2 Black below.
   virtual void LoadBorderPictures(int set) = 0;
   virtual void PlayClickSound() {}
+  // A connection change from the network inbox (NetConnected, NetEnded, NetConnectFailed).
+  virtual void NetConnectionChanged(const TNetInbox& item) { (void)item; }
 
   // ---- Controls (names as the game's form has them)
   vcl::TPanel* pOut = nullptr;

@@ -2,9 +2,21 @@
 
 namespace korvane::app {
 
-TNetInbox NetInbox;
+TNetQueue NetInbox;
 vcl::TCriticalSection* NetLock = nullptr;
 
-void ResetNetInbox() { NetInbox = TNetInbox{}; }
+void ResetNetInbox() {
+  // The lock is re-entrant: callers that hold it already may call this too.
+  if (NetLock) NetLock->Enter();
+  NetInbox.clear();
+  if (NetLock) NetLock->Leave();
+}
+
+TNetInbox TakeNetItem() {
+  if (NetInbox.empty()) return TNetInbox{};
+  TNetInbox item = std::move(NetInbox.front());
+  NetInbox.pop_front();
+  return item;
+}
 
 }  // namespace korvane::app

@@ -74,6 +74,9 @@ class FakeMain : public TMainWindow {
   void CreateBitmaps() override { log.push_back("CreateBitmaps"); }
   void FreeBitmaps() override { log.push_back("FreeBitmaps"); }
   void LoadBorderPictures(int) override {}
+  void NetConnectionChanged(const TNetInbox& item) override {
+    log.push_back("NetConnectionChanged " + std::to_string(item.State) + " " + item.ChatText);
+  }
   void NewGame() override {
     log.push_back("NewGame");
     chess::NewGame();
@@ -282,6 +285,9 @@ TEST_F(MainWindowBase, InboxItemsAreActedOnAndTheInboxLeftIdle) {
       {"peer plays White", {NetColour, 0, 0, 0, "", 0}, 1, {"Opponent chooses White"}, 0, 0},
       {"chat", {NetChat, 0, 0, 0, "hello there", -1}, 0, {"hello there"}, 0, 0},
       {"idle", {NetIdle, 35, 55, 0, "", -1}, 0, {}, 0, 0},
+      {"connected", {NetConnected, 0, 0, 0, "", -1}, 0, {}, 0, 0},
+      {"ended", {NetEnded, 0, 0, 0, "", -1}, 0, {}, 0, 0},
+      {"connect failed", {NetConnectFailed, 0, 0, 0, "refused", -1}, 0, {}, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -290,18 +296,34 @@ TEST_F(MainWindowBase, InboxItemsAreActedOnAndTheInboxLeftIdle) {
     chess::TurnDone = false;
     w.cbGameMode->SetItemIndex(c.gameModeBefore);
     w.log.clear();
-    NetInbox = c.item;
+    NetInbox = {c.item};
     w.HandleNetInbox();
     EXPECT_EQ(w.texts, c.texts);
     EXPECT_EQ(w.cbGameMode->ItemIndex(), c.gameModeAfter);
     EXPECT_EQ(chess::Board[55], c.e4);
     EXPECT_EQ(chess::TurnDone, c.e4 != 0) << "a played move completes the turn";
     EXPECT_EQ(std::count(w.log.begin(), w.log.end(), "NewGame"), c.item.State == NetNewGame ? 1 : 0);
-    EXPECT_EQ(NetInbox.State, NetIdle);
-    EXPECT_EQ(NetInbox.PeerColour, -1);
-    EXPECT_TRUE(NetInbox.ChatText.empty());
+    const std::string change = "NetConnectionChanged " + std::to_string(c.item.State) + " " + c.item.ChatText;
+    EXPECT_EQ(std::count(w.log.begin(), w.log.end(), change), c.item.State >= NetConnected ? 1 : 0);
+    EXPECT_TRUE(NetInbox.empty());
     w.Close();
   }
+}
+
+// Items queued between two passes are all acted on, one per pass, in arrival order: a move
+// followed closely by a chat line loses neither.
+TEST_F(MainWindowBase, QueuedItemsAreTakenOnePerPassInOrder) {
+  FakeMain w;
+  chess::NewGame();
+  NetInbox = {TNetInbox{NetMove, 35, 55, 0, "", -1}, TNetInbox{NetChat, 0, 0, 0, "after the move", -1}};
+  w.HandleNetInbox();
+  EXPECT_EQ(chess::Board[55], chess::Pawn);
+  EXPECT_TRUE(w.texts.empty());
+  ASSERT_EQ(NetInbox.size(), 1u);
+  w.HandleNetInbox();
+  EXPECT_EQ(w.texts, (Log{"after the move"}));
+  EXPECT_TRUE(NetInbox.empty());
+  w.Close();
 }
 
 // While the loop shows an item (here a chat line's box), a network thread deposits the next
@@ -314,16 +336,17 @@ TEST_F(MainWindowBase, DepositDuringAShownItemDoesNotWait) {
     if (deposit.valid()) return;
     deposit = std::async(std::launch::async, [] {
       NetLock->Enter();
-      NetInbox = TNetInbox{NetChat, 0, 0, 0, "second", -1};
+      NetInbox.push_back(TNetInbox{NetChat, 0, 0, 0, "second", -1});
       NetLock->Leave();
     });
     depositedInTime = deposit.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
   };
-  NetInbox = TNetInbox{NetChat, 0, 0, 0, "first", -1};
+  NetInbox = {TNetInbox{NetChat, 0, 0, 0, "first", -1}};
   w.HandleNetInbox();
   EXPECT_TRUE(depositedInTime) << "the network thread waited behind the shown item";
   EXPECT_EQ(w.texts, (Log{"first"}));
-  EXPECT_EQ(NetInbox.State, NetChat) << "the deposit waits for the next pass";
+  ASSERT_EQ(NetInbox.size(), 1u) << "the deposit waits for the next pass";
+  EXPECT_EQ(NetInbox.front().State, NetChat);
   w.HandleNetInbox();
   EXPECT_EQ(w.texts, (Log{"first", "second"}));
   if (deposit.valid()) deposit.wait();

@@ -66,7 +66,7 @@ TEST_F(MainWindow, WithoutADeviceTheGameRunsOnTheTwoDBoard) {
   EXPECT_TRUE(w.p2D->Visible());
   EXPECT_TRUE(w.Brett2D->Visible());
   EXPECT_FALSE(w.pOut->Visible());
-  EXPECT_EQ(NetInbox.State, NetIdle);
+  EXPECT_TRUE(NetInbox.empty());
   w.Close();
   EXPECT_EQ(engine::TheEngine, nullptr);
 }

@@ -58,6 +58,7 @@ const Program kPrograms[] = {
     {"savegame-bench", {}, 0, "", false},
     {"effects-bench", {}, 0, "", true},
     {"game-viewer", {}, 0, "", true},
+    {"bench_net", {}, 0, "", false},
 };
 
 // Programs in the build's bin folder that belong to the tests (besides *_test and the fuzz

@@ -1,0 +1,182 @@
+#include "app/net_protocol.h"
+
+#include <charconv>
+
+namespace korvane::app {
+
+namespace {
+
+// Windows-1252's 0x80 ... 0x9F; its five unused places read as U+FFFD.
+constexpr char16_t Cp1252High[32] = {
+    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+
+bool IsValidUtf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = uint8_t(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    int more = 0;
+    uint32_t code = 0, least = 0;
+    if ((c & 0xE0) == 0xC0) more = 1, code = c & 0x1F, least = 0x80;
+    else if ((c & 0xF0) == 0xE0) more = 2, code = c & 0x0F, least = 0x800;
+    else if ((c & 0xF8) == 0xF0) more = 3, code = c & 0x07, least = 0x10000;
+    else return false;
+    if (i + std::size_t(more) >= s.size()) return false;
+    for (int k = 1; k <= more; ++k) {
+      const auto d = uint8_t(s[i + std::size_t(k)]);
+      if ((d & 0xC0) != 0x80) return false;
+      code = (code << 6) | (d & 0x3F);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += std::size_t(more) + 1;
+  }
+  return true;
+}
+
+void AppendUtf8(std::string& out, uint32_t code) {
+  if (code < 0x80) {
+    out += char(code);
+  } else if (code < 0x800) {
+    out += char(0xC0 | (code >> 6));
+    out += char(0x80 | (code & 0x3F));
+  } else {
+    out += char(0xE0 | (code >> 12));
+    out += char(0x80 | ((code >> 6) & 0x3F));
+    out += char(0x80 | (code & 0x3F));
+  }
+}
+
+bool IsControl(char c) { return uint8_t(c) < 0x20 || c == 0x7F; }
+
+// An optional minus and one to five decimal digits, within int16.
+bool ReadNumber(std::string_view piece, int16_t& value) {
+  std::string_view digits = piece;
+  if (!digits.empty() && digits.front() == '-') digits.remove_prefix(1);
+  if (digits.empty() || digits.size() > 5) return false;
+  for (char c : digits)
+    if (c < '0' || c > '9') return false;
+  int number = 0;
+  std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (piece.front() == '-') number = -number;
+  if (number < -32768 || number > 32767) return false;
+  value = int16_t(number);
+  return true;
+}
+
+// A square of the game board: a1 = 21 ... h8 = 98.
+bool IsBoardSquare(int16_t square) { return square >= 21 && square <= 98 && square % 10 >= 1 && square % 10 <= 8; }
+
+bool IsPromotion(int16_t code) { return code == 0 || (code >= 2 && code <= 5) || (code >= -5 && code <= -2); }
+
+TParsedLine Drop(const char* reason) {
+  TParsedLine parsed;
+  parsed.Reason = reason;
+  return parsed;
+}
+
+TParsedLine Accept(const TNetInbox& item) {
+  TParsedLine parsed;
+  parsed.Verdict = TLineVerdict::Item;
+  parsed.Item = item;
+  return parsed;
+}
+
+TParsedLine ParseControl(std::string_view line, bool joiningSide) {
+  if (line.size() < 3 || line[1] < '0' || line[1] > '9' || line[2] < '0' || line[2] > '9')
+    return Drop("a control line without a two-digit code");
+  const int code = (line[1] - '0') * 10 + (line[2] - '0');
+  const std::string_view data = line.substr(3);
+  TNetInbox item;
+  switch (code) {
+    case NetCodeColour:
+      if (!joiningSide) return Drop("a colour line at the host");
+      if (data != "0" && data != "1") return Drop("a colour line without exactly 0 or 1");
+      item.State = NetColour;
+      item.PeerColour = int16_t(data[0] - '0');
+      return Accept(item);
+    case NetCodeNewGame:
+      if (!data.empty()) return Drop("a new-game line with data");
+      item.State = NetNewGame;
+      return Accept(item);
+    case NetCodeChat:
+      item.State = NetChat;
+      for (char c : LineText(data))
+        if (!IsControl(c)) item.ChatText += c;
+      if (item.ChatText.empty()) return Drop("a chat line without text");
+      return Accept(item);
+    case NetCodeQuit: {
+      if (!joiningSide) return Drop("a quit line at the host");
+      if (!data.empty()) return Drop("a quit line with data");
+      TParsedLine parsed;
+      parsed.Verdict = TLineVerdict::Quit;
+      return parsed;
+    }
+    default: return Drop("an unknown control code");
+  }
+}
+
+TParsedLine ParseMove(std::string_view line) {
+  // Pieces between commas; empty pieces are left out.
+  std::string_view pieces[3];
+  int count = 0;
+  while (!line.empty()) {
+    const std::size_t comma = line.find(',');
+    const std::string_view piece = line.substr(0, comma);
+    if (!piece.empty()) {
+      if (count == 3) return Drop("a move line with more than three numbers");
+      pieces[count++] = piece;
+    }
+    if (comma == std::string_view::npos) break;
+    line.remove_prefix(comma + 1);
+  }
+  if (count != 3) return Drop("a move line without three numbers");
+  TNetInbox item;
+  item.State = NetMove;
+  if (!ReadNumber(pieces[0], item.FromSquare) || !ReadNumber(pieces[1], item.ToSquare) ||
+      !ReadNumber(pieces[2], item.Promotion))
+    return Drop("a move line with a number that is not a decimal int16");
+  if (!IsBoardSquare(item.FromSquare) || !IsBoardSquare(item.ToSquare)) return Drop("a move off the board");
+  if (!IsPromotion(item.Promotion)) return Drop("a move with an unknown promotion piece");
+  return Accept(item);
+}
+
+}  // namespace
+
+std::string FormatMove(int16_t from, int16_t to, int16_t promotion) {
+  return std::to_string(from) + "," + std::to_string(to) + "," + std::to_string(promotion);
+}
+
+std::string FormatControl(int8_t code, std::string_view data) {
+  std::string line = "$" + std::to_string(code);
+  for (char c : data)
+    if (!IsControl(c)) line += c;
+  return line;
+}
+
+std::string LineText(std::string_view bytes) {
+  if (IsValidUtf8(bytes)) return std::string(bytes);
+  std::string text;
+  text.reserve(bytes.size() * 2);
+  for (char c : bytes) {
+    const auto b = uint8_t(c);
+    AppendUtf8(text, b >= 0x80 && b < 0xA0 ? Cp1252High[b - 0x80] : b);
+  }
+  return text;
+}
+
+TParsedLine ParseLine(std::string_view line, bool joiningSide) {
+  if (line.empty()) {
+    TParsedLine parsed;
+    parsed.Verdict = TLineVerdict::Empty;
+    return parsed;
+  }
+  if (line.front() == '$') return ParseControl(line, joiningSide);
+  return ParseMove(line);
+}
+
+}  // namespace korvane::app
