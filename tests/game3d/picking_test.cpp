@@ -321,7 +321,8 @@ TEST_F(PickTest, SetupDropsOnAFreeSquareStaysHeldOnATakenOneAndGoesAsideOffTheBo
   EXPECT_EQ(PickState, 1);
   EXPECT_EQ(Board[std::size_t(Sq("e1"))], chess::King);
 
-  Click("d4");
+  // Carried under the mouse, the queen is the nearest hit: the square behind it counts.
+  Click({ModelHit(*queen, 3), BoardHit(At("d4"))});
   EXPECT_EQ(PickState, 0);
   EXPECT_EQ(Board[std::size_t(Sq("d4"))], chess::Queen);
   EXPECT_EQ(queen->GetSquare(), At("d4"));
