@@ -265,6 +265,37 @@ TEST_F(PickTest, ARefusedPromotionRestoresThePiecesKind) {
   EXPECT_EQ(DefaultHost().beeps, 1);
 }
 
+TEST_F(PickTest, HitsOnNoPieceOrOffTheBoardChangeNothingOrEndTheClick) {
+  Position(Opening);
+  TCollisionInfo room, deleted, outside, otherTerrain;
+  room.Kind = KindObject;
+  room.Index = 500;  // the room, the table: no piece's model
+  deleted.Kind = KindMD2Object;
+  deleted.Index = -1;
+  outside = BoardHit(TPos{9, 3});
+  outside.Cell = TPos{9, 3};
+  otherTerrain = BoardHit(At("e4"));
+  otherTerrain.Index = int16_t(BoardTerrain + 1);  // a ground terrain around the board
+  const chess::TSchachbrett before = Board;
+  for (const TCollisionInfo& h : {room, deleted, outside, otherTerrain}) {
+    Click({h});
+    EXPECT_EQ(PickState, 0);
+  }
+  // While a piece is held each of them ends the click: the piece back, no move, no message.
+  TFigur* knight = On("b1");
+  for (const TCollisionInfo& h : {room, deleted, outside, otherTerrain}) {
+    Click({ModelHit(*knight)});
+    ASSERT_EQ(PickState, 1);
+    Click({h});
+    EXPECT_EQ(PickState, 0);
+    EXPECT_EQ(knight->GetSquare(), At("b1"));
+  }
+  EXPECT_EQ(Board, before);
+  EXPECT_FALSE(chess::TurnDone);
+  EXPECT_EQ(DefaultHost().beeps, 0);
+  EXPECT_EQ(CurrentScreenTextIndex, -1);
+}
+
 TEST_F(PickTest, TeachingModeMarksAndHighlightsExactlyThePiecesTargets) {
   Position(Opening);
   TeachingMode = 1;
