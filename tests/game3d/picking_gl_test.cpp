@@ -180,12 +180,23 @@ TEST_F(PickingOnScreen, E2ThenE4MakesTheMoveAndTheComputerAnswers) {
   // The king of e1 hides the pawn from White's side: the click goes to the square's corner
   // beside the king.
   const D3DXVECTOR3 e2 = CellPoint("e2");
-  ClickAt(D3DXVECTOR3(e2.x + 0.4f * Board().CellWidth, e2.y, e2.z + 0.3f * Board().CellDepth));
+  const D3DXVECTOR3 e2Corner(e2.x + 0.4f * Board().CellWidth, e2.y, e2.z + 0.3f * Board().CellDepth);
+  ClickAt(e2Corner);
   ASSERT_EQ(PickState, 1);
   TFigur* pawn = FigureAt(PickedFigure);
   ASSERT_NE(pawn, nullptr);
   EXPECT_EQ(pawn->GetSquare(), At("e2"));
   Save("picking_e2_taken.png");
+
+  // Three squares at once: refused with "Invalid move" and a beep, the pawn back on e2.
+  ClickAt(CellPoint("e5"));
+  EXPECT_EQ(PickState, 0);
+  EXPECT_EQ(DefaultHost().beeps, 1);
+  EXPECT_EQ(pawn->GetSquare(), At("e2"));
+  EXPECT_EQ(chess::Board[std::size_t(Sq("e5"))], 0);
+  Save("picking_invalid_move.png");
+  ClickAt(e2Corner);
+  ASSERT_EQ(PickState, 1);
 
   ClickAt(CellPoint("e4"));
   EXPECT_EQ(PickState, 0);
