@@ -143,13 +143,14 @@ TEST_F(PickTest, ALegalMoveIsTakenUpMadeOnTheBoardAndHandedOver) {
   EXPECT_EQ(PickedFigure, pawn->Index);
   EXPECT_EQ(DefaultHost().outputCursor, PickCursorHolding);
 
-  const int32_t movesBefore = chess::MoveIndex;
   Click("e4");
   EXPECT_EQ(Board[std::size_t(Sq("e4"))], chess::Pawn);
   EXPECT_EQ(Board[std::size_t(Sq("e2"))], 0);
   EXPECT_EQ(pawn->GetSquare(), At("e4"));
   EXPECT_NEAR(pawn->GetPosition().x, Cell(At("e4")).x, 1e-4f);
-  EXPECT_GT(chess::MoveIndex, movesBefore);
+  // The move made on the game's move stack (the entry the move list records).
+  EXPECT_EQ(chess::MoveStack[std::size_t(chess::MoveIndex)].From, Sq("e2"));
+  EXPECT_EQ(chess::MoveStack[std::size_t(chess::MoveIndex)].To, Sq("e4"));
   EXPECT_EQ(chess::LastMove.From, Sq("e2"));
   EXPECT_EQ(chess::LastMove.To, Sq("e4"));
   EXPECT_TRUE(chess::TurnDone);
