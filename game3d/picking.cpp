@@ -145,6 +145,8 @@ void ShowInvalidMove() {
 // The held piece's move to the clicked square: tried, made and shown, or refused.
 void TryHeldMove(TFigur& held, const TCollisionInfo* hit) {
   held.ReturnToSquare();
+  // Back on its square it stays out of the physics until it is let go (it may walk now).
+  held.SetPhysicsBody(false);
   const engine::TPos fromCell = held.GetSquare();
   const int32_t from = CellToSquare(fromCell);
   engine::TPos toCell{-1, -1};
@@ -257,12 +259,14 @@ bool PickFigure(engine::TArrCollisionInfo& Hits) {
   }
 
   // The hit that counts: the nearest, but while a piece is held in play only a square or a
-  // piece that could be captured.
+  // piece that could be captured. The held piece itself never counts: carried under the mouse,
+  // it is what the ray meets first, also in set-up mode.
   const TCollisionInfo* hit = nullptr;
   for (const TCollisionInfo& h : Hits) {
+    const TFigur* owner = OwnerOf(h);
+    if (PickState == 1 && owner && owner->Index == PickedFigure) continue;
     if (PickState == 1 && !setup) {
-      const TFigur* owner = OwnerOf(h);
-      const bool target = owner && owner->Index != PickedFigure && owner->GetColor() != chess::SideToMove;
+      const bool target = owner && owner->GetColor() != chess::SideToMove;
       if (!IsBoardHit(h) && !target) continue;
     }
     hit = &h;
@@ -307,7 +311,8 @@ void DragFigure(const D3DXVECTOR3& NearPoint, const D3DXVECTOR3& FarPoint) {
   uint8_t modelKind = engine::KindNone;
   const int32_t model = held->GetModel(modelKind);
   D3DXVECTOR3 hitPoint, hitData;
-  if (!TheEngine->RayCast(setup ? 131 : 129, NearPoint, FarPoint, hitPoint, hitData, DragDistance, true,
+  // Not exact: each model's box is tried before its mesh (the hit is the same).
+  if (!TheEngine->RayCast(setup ? 131 : 129, NearPoint, FarPoint, hitPoint, hitData, DragDistance, false,
                           int16_t(model), model >= 0 ? modelKind : engine::KindNone))
     return;
   const TCollisionInfo hit = TheEngine->PickList.front();

@@ -1,18 +1,23 @@
 // The 3D scene's per-frame work on the null device, with the generated board and pieces beside
 // the program: one physics step with 32 bodied pieces on the board, the update of 32 standing
 // pieces synchronised from their bodies, the update of 32 walking animated pieces, and switching
-// both colours' piece sets (cold: models and skins loaded the first time; warm). One line per
-// figure, `game-bench KEY VALUE ms`.
+// both colours' piece sets (cold: models and skins loaded the first time; warm); a mouse click
+// on a piece (the ray cast over the board and the 32 pieces of set 2, and the scene's pick) and
+// one step of carrying the held piece along the mouse ray. One line per figure,
+// `game-bench KEY VALUE ms`.
 #include <chrono>
 #include <cstdio>
 #include <memory>
 
+#include "chess/board.h"
 #include "engine/engine.h"
 #include "engine/physics.h"
 #include "game3d/figure.h"
 #include "game3d/figure_list.h"
+#include "game3d/picking.h"
 #include "game3d/piece_sets.h"
 #include "game3d/physics.h"
+#include "game3d/game_scene.h"
 #include "game3d/scene_state.h"
 #include "platform/d3d9/null_backend.h"
 #include "platform/vcl/forms.h"
@@ -60,8 +65,9 @@ const char kUsage[] =
     "usage: game-bench\n"
     "Times the 3D scene's work on a device that draws nothing, with the generated board and\n"
     "pieces beside the program: a physics step with 32 pieces, the update of 32 standing and of\n"
-    "32 walking pieces, and switching both colours' piece sets (cold and warm). One line per\n"
-    "figure: game-bench KEY VALUE ms.\n"
+    "32 walking pieces, switching both colours' piece sets (cold and warm), a click on a piece\n"
+    "(pick: the ray cast and the scene's pick, taking up and letting go in turn) and one step of\n"
+    "carrying the held piece (drag-step). One line per figure: game-bench KEY VALUE ms.\n"
     "Exit status: 0 done, 1 the engine did not start or the data is missing, 2 bad arguments.\n";
 
 }  // namespace
@@ -123,6 +129,49 @@ int main(int argc, char** argv) {
   };
   std::printf("game-bench switch-cold %.3f ms\n", Average(1, round));
   std::printf("game-bench switch-warm %.3f ms\n", Average(5, round));
+
+  // Clicks on White's e2 pawn from above White's side: every other click takes it up, the
+  // others meet the square under it and let it go.
+  chess::InitGameState();
+  game3d::SceneActive = 1;
+  game3d::TeachingMode = 0;
+  chess::Players[0] = chess::TPlayer{"White", false, chess::White};
+  chess::Players[1] = chess::TPlayer{"Black", false, chess::Black};
+  TD3DTerrain& board = *engine.Terrains[std::size_t(game3d::BoardTerrain)];
+  const auto rayTo = [&](TPos cell, D3DXVECTOR3& from, D3DXVECTOR3& to) {
+    const D3DXVECTOR3 c = board.GetCellPoint(cell, 1);
+    from = D3DXVECTOR3(c.x, c.y + 6, c.z - 6);
+    to = from + (D3DXVECTOR3(c.x, c.y + 0.1f, c.z) - from) * 3.0f;
+  };
+  D3DXVECTOR3 clickFrom, clickTo;
+  rayTo(TPos{4, 6}, clickFrom, clickTo);
+  std::printf("game-bench pick-raycast %.3f ms\n", Average(200, [&] {
+                D3DXVECTOR3 hit, data;
+                engine.RayCast(0x83, clickFrom, clickTo, hit, data, 10000.0f, true, 0, KindNone);
+              }));
+  std::printf("game-bench pick %.3f ms\n", Average(200, [&] {
+                D3DXVECTOR3 hit, data;
+                engine.RayCast(0x83, clickFrom, clickTo, hit, data, 10000.0f, true, 0, KindNone);
+                TArrCollisionInfo hits = engine.PickList;
+                game3d::PickFigure(hits);
+              }));
+  if (game3d::PickState == 0) {
+    TArrCollisionInfo hits;
+    D3DXVECTOR3 hit, data;
+    engine.RayCast(0x83, clickFrom, clickTo, hit, data, 10000.0f, true, 0, KindNone);
+    hits = engine.PickList;
+    game3d::PickFigure(hits);
+  }
+  // The held pawn carried over e3 and e4 in turn, one mouse move a step.
+  D3DXVECTOR3 e3From, e3To, e4From, e4To;
+  rayTo(TPos{4, 5}, e3From, e3To);
+  rayTo(TPos{4, 4}, e4From, e4To);
+  int step = 0;
+  std::printf("game-bench drag-step %.3f ms\n", Average(300, [&] {
+                if (++step % 2) game3d::DragFigure(e3From, e3To);
+                else game3d::DragFigure(e4From, e4To);
+              }));
+  game3d::SceneActive = 0;
   Figures.clear();
   engine.Cleanup();
   delete TheEngine;

@@ -143,13 +143,14 @@ TEST_F(PickTest, ALegalMoveIsTakenUpMadeOnTheBoardAndHandedOver) {
   EXPECT_EQ(PickedFigure, pawn->Index);
   EXPECT_EQ(DefaultHost().outputCursor, PickCursorHolding);
 
-  const int32_t movesBefore = chess::MoveIndex;
   Click("e4");
   EXPECT_EQ(Board[std::size_t(Sq("e4"))], chess::Pawn);
   EXPECT_EQ(Board[std::size_t(Sq("e2"))], 0);
   EXPECT_EQ(pawn->GetSquare(), At("e4"));
   EXPECT_NEAR(pawn->GetPosition().x, Cell(At("e4")).x, 1e-4f);
-  EXPECT_GT(chess::MoveIndex, movesBefore);
+  // The move made on the game's move stack (the entry the move list records).
+  EXPECT_EQ(chess::MoveStack[std::size_t(chess::MoveIndex)].From, Sq("e2"));
+  EXPECT_EQ(chess::MoveStack[std::size_t(chess::MoveIndex)].To, Sq("e4"));
   EXPECT_EQ(chess::LastMove.From, Sq("e2"));
   EXPECT_EQ(chess::LastMove.To, Sq("e4"));
   EXPECT_TRUE(chess::TurnDone);
@@ -265,6 +266,37 @@ TEST_F(PickTest, ARefusedPromotionRestoresThePiecesKind) {
   EXPECT_EQ(DefaultHost().beeps, 1);
 }
 
+TEST_F(PickTest, HitsOnNoPieceOrOffTheBoardChangeNothingOrEndTheClick) {
+  Position(Opening);
+  TCollisionInfo room, deleted, outside, otherTerrain;
+  room.Kind = KindObject;
+  room.Index = 500;  // the room, the table: no piece's model
+  deleted.Kind = KindMD2Object;
+  deleted.Index = -1;
+  outside = BoardHit(TPos{9, 3});
+  outside.Cell = TPos{9, 3};
+  otherTerrain = BoardHit(At("e4"));
+  otherTerrain.Index = int16_t(BoardTerrain + 1);  // a ground terrain around the board
+  const chess::TSchachbrett before = Board;
+  for (const TCollisionInfo& h : {room, deleted, outside, otherTerrain}) {
+    Click({h});
+    EXPECT_EQ(PickState, 0);
+  }
+  // While a piece is held each of them ends the click: the piece back, no move, no message.
+  TFigur* knight = On("b1");
+  for (const TCollisionInfo& h : {room, deleted, outside, otherTerrain}) {
+    Click({ModelHit(*knight)});
+    ASSERT_EQ(PickState, 1);
+    Click({h});
+    EXPECT_EQ(PickState, 0);
+    EXPECT_EQ(knight->GetSquare(), At("b1"));
+  }
+  EXPECT_EQ(Board, before);
+  EXPECT_FALSE(chess::TurnDone);
+  EXPECT_EQ(DefaultHost().beeps, 0);
+  EXPECT_EQ(CurrentScreenTextIndex, -1);
+}
+
 TEST_F(PickTest, TeachingModeMarksAndHighlightsExactlyThePiecesTargets) {
   Position(Opening);
   TeachingMode = 1;
@@ -321,7 +353,8 @@ TEST_F(PickTest, SetupDropsOnAFreeSquareStaysHeldOnATakenOneAndGoesAsideOffTheBo
   EXPECT_EQ(PickState, 1);
   EXPECT_EQ(Board[std::size_t(Sq("e1"))], chess::King);
 
-  Click("d4");
+  // Carried under the mouse, the queen is the nearest hit: the square behind it counts.
+  Click({ModelHit(*queen, 3), BoardHit(At("d4"))});
   EXPECT_EQ(PickState, 0);
   EXPECT_EQ(Board[std::size_t(Sq("d4"))], chess::Queen);
   EXPECT_EQ(queen->GetSquare(), At("d4"));

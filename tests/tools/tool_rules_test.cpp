@@ -202,6 +202,8 @@ TEST_F(ToolRules, BadValuesAndFoldersAreRefused) {
       {"game-viewer", {"--env", "10"}, 2, "--env must be a whole number from 0 to 9"},
       {"game-viewer", {"--sets", "2,12"}, 2, "--sets takes two piece sets 0 to 11 as W,B"},
       {"game-viewer", {"--shot", "{dir}/missing/shot.png"}, 1, "cannot write"},
+      {"game-viewer", {"--human", "red"}, 2, "--human takes white, black or both"},
+      {"game-viewer", {"--level", "10"}, 2, "--level must be a whole number from 1 to 9"},
       {"d3d8-viewer", {"--frames", "0"}, 2, "not \"0\""},
       {"d3d8-viewer", {"--scene", "nosuch"}, 2, "unknown scene \"nosuch\" (known: empty, lit"},
       {"d3d8-viewer", {"--shot", "{dir}/missing/shot.png"}, 1, "cannot write"},

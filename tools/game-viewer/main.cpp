@@ -6,6 +6,12 @@
 // L and K brighter and darker, C the coordinates, P the pieces put back on their squares, G the
 // computer against itself on and off (level 1); the camera on the engine's keys (arrows, A / Y,
 // Page Up / Down) and the mouse.
+// The human plays by mouse (`--human white|black|both`, default White) against the computer
+// (`--level N`, default 1): a left click takes up one of his pieces, the piece follows the mouse
+// (static sets), a second click tries the move. E switches set-up mode: F1 ... F6 take a White
+// pawn, rook, bishop, knight, queen or king from beside the board into the hand, F7 ... F12 a
+// Black one; a click drops it on a free square, a click on a piece takes it up, a click off the
+// board puts the held piece aside. Leaving set-up mode plays on from the position on the board.
 // `--autoplay N` plays N plies of the computer against itself at level 1 (from `--fen` when
 // given), prints one line "autoplay plies=P captures=C aside=A timeouts=T misplaced=M" and exits.
 // `--shot FILE.png` saves the last of N frames (`--frames`, default 60) and exits: the 3D view,
@@ -38,6 +44,7 @@
 #include "game3d/game_scene.h"
 #include "game3d/host.h"
 #include "game3d/physics.h"
+#include "game3d/picking.h"
 #include "game3d/scene_hooks.h"
 #include "game3d/scene_state.h"
 #include "platform/vcl/vcl.h"
@@ -89,15 +96,60 @@ class ViewerForm : public vcl::TForm {
 
 ViewerForm* gForm = nullptr;
 bool gSelfPlay = false;
+// The colours the human plays by mouse: bit 0 White, bit 1 Black.
+int gHuman = 1;
+long gLevel = 1;
 
-// The computer plays both sides (level 1) from the position on the board, or stops after the
-// move under way.
+// The players as chosen: the human's colours by mouse, the others the computer's (all of them
+// while the computer plays itself). With Start the computer starts when it is to move.
+void SetPlayers(bool start = true) {
+  const bool whiteHuman = !gSelfPlay && (gHuman & 1), blackHuman = !gSelfPlay && (gHuman & 2);
+  chess::Players[0] = chess::TPlayer{"White", !whiteHuman, chess::White};
+  chess::Players[1] = chess::TPlayer{"Black", !blackHuman, chess::Black};
+  chess::Level = int32_t(gLevel);
+  if (!start || game3d::Host().IsButtonDown(TButton::SetupMode)) return;
+  if (chess::Players[std::size_t(chess::PlayerToMove & 1)].IsComputer && !chess::IsThinking() && !chess::TurnDone &&
+      !chess::GameEnded)
+    chess::StartThinking(false, false, false);
+}
+
+// The computer plays both sides from the position on the board, or stops after the move under
+// way and the human plays on.
 void ToggleSelfPlay() {
   gSelfPlay = !gSelfPlay;
-  chess::Players[0] = chess::TPlayer{"White", gSelfPlay, chess::White};
-  chess::Players[1] = chess::TPlayer{"Black", gSelfPlay, chess::Black};
-  chess::Level = 1;
-  if (gSelfPlay && !chess::IsThinking() && !chess::TurnDone) chess::StartThinking(false, false, false);
+  SetPlayers();
+}
+
+// Set-up mode on or off. Off: a piece still in the hand goes aside, the position on the board is
+// the game's, and the side to move plays on.
+void ToggleSetup() {
+  game3d::TDefaultHost& host = game3d::DefaultHost();
+  if (chess::IsThinking()) return;
+  const bool on = !host.IsButtonDown(TButton::SetupMode);
+  if (!on) {
+    if (game3d::PickState == 1) {
+      game3d::PutFigureAside(int16_t(game3d::PickedFigure));
+      game3d::SetPickState(0);
+    }
+    for (int32_t i = 0; i < 12; ++i) host.SetSetupButtonPressed(i, false);
+    chess::RecomputeFromBoard();
+    chess::TurnDone = false;
+    chess::GameEnded = false;
+  } else if (game3d::PickState == 1) {
+    if (game3d::TFigur* held = game3d::FigureAt(game3d::PickedFigure)) held->ReturnToSquare();
+    game3d::SetPickState(0);
+  }
+  chess::SetupMode = on;
+  host.SetButtonPressed(TButton::SetupMode, on);
+  if (!on) SetPlayers();
+}
+
+// A palette button of set-up mode: the piece of Index (kind + 6 for Black) into the hand.
+void TakeFromPalette(int32_t index) {
+  game3d::TDefaultHost& host = game3d::DefaultHost();
+  if (!host.IsButtonDown(TButton::SetupMode) || game3d::PickState == 1) return;
+  const int8_t code = game3d::KindToPiece(uint8_t(index % 6), index < 6 ? 1 : -1);
+  if (game3d::PlaceFigure(0, code, true)) host.SetSetupButtonPressed(index, true);
 }
 
 template <typename T>
@@ -197,7 +249,10 @@ void Key(unsigned key) {
       break;
     case 'P': RebuildPieces(); break;
     case 'G': ToggleSelfPlay(); break;
-    default: break;
+    case 'E': ToggleSetup(); break;
+    default:
+      if (key >= vcl::VK_F1 && key < vcl::VK_F1 + 12) TakeFromPalette(int32_t(key - vcl::VK_F1));
+      break;
   }
 }
 
@@ -209,7 +264,9 @@ bool SaveBoard2D(const std::string& path) {
 const char kUsage[] =
     "usage: game-viewer [--env E] [--design D] [--material M] [--sets W,B] [--shot FILE.png\n"
     "                   [--frames N]] [--keys LETTERS] [--counts] [--autoplay N [--fen FEN]]\n"
-    "Shows the game's 3D scene as the program starts it (an X display is needed).\n"
+    "                   [--human white|black|both] [--level N]\n"
+    "Shows the game's 3D scene as the program starts it (an X display is needed) and plays it by\n"
+    "mouse against the computer.\n"
     "  --env E            the environment to start in (0 to 9, default 1; 0 is the 2D board)\n"
     "  --design D         the board design (0 to 9)\n"
     "  --material M       the piece material (0 to 15)\n"
@@ -223,10 +280,14 @@ const char kUsage[] =
     "                     prints \"autoplay plies=P captures=C aside=A timeouts=T misplaced=M\"\n"
     "                     (captures made, pieces aside, waits ended by their bound, pieces not on\n"
     "                     their squares after the last move) and exits\n"
-    "  --fen FEN          the position the computer starts from\n"
+    "  --fen FEN          the position the game starts from\n"
+    "  --human COLOUR     the colours played by mouse: white (the default), black or both\n"
+    "  --level N          the computer's search iterations (1 to 9, default 1)\n"
     "Keys: 0 to 9 environment, D design, M material, W and B the piece sets, S shadows, R the\n"
     "mirrored board, F reflections, L and K brighter and darker, C coordinates, P pieces back on\n"
-    "their squares, G the computer against itself; the camera: arrow keys, A / Y, Page Up / Down, the mouse.\n"
+    "their squares, G the computer against itself, E set-up mode (F1 ... F6 White's pawn, rook,\n"
+    "bishop, knight, queen and king into the hand, F7 ... F12 Black's); the camera: arrow keys,\n"
+    "A / Y, Page Up / Down, the right mouse button. A left click takes up a piece and tries its move.\n"
     "Exit status: 0 done, 1 no display, a scene that cannot be built or a shot not saved, 2 bad\n"
     "arguments.\n";
 
@@ -237,7 +298,7 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
 
-  std::string shot, keys, sets, fen;
+  std::string shot, keys, sets, fen, human = "white";
   long frames = 60, env = 1, design = -1, material = -1, autoplay = 0;
   bool counts = false;
   cli::CommandLine line("game-viewer", kUsage);
@@ -245,6 +306,7 @@ int main(int argc, char** argv) {
   line.Text("--sets", sets).Text("--shot", shot).Number("--frames", 1, 100000, frames).Text("--keys", keys);
   line.Flag("--counts", counts);
   line.Number("--autoplay", 1, 10000, autoplay).Text("--fen", fen);
+  line.Text("--human", human).Number("--level", 1, 9, gLevel);
   if (const int status = line.Parse(argc, argv, 0, 0); status != cli::kRun) return status;
   int white = -1, black = -1;
   if (!sets.empty()) {
@@ -253,6 +315,10 @@ int main(int argc, char** argv) {
         white > 11 || black < 0 || black > 11)
       return line.Fail("--sets takes two piece sets 0 to 11 as W,B");
   }
+  if (human == "white") gHuman = 1;
+  else if (human == "black") gHuman = 2;
+  else if (human == "both") gHuman = 3;
+  else return line.Fail("--human takes white, black or both");
   if (!shot.empty())
     if (const int status = cli::ShotWritable("game-viewer", shot); status != cli::kRun) return status;
   if (const int status = cli::NeedDisplay("game-viewer"); status != cli::kRun) return status;
@@ -297,16 +363,17 @@ int main(int argc, char** argv) {
     delete TheEngine;
     return 1;
   }
-  // The game's tick while the computer plays (hand-over, piece updates), else the pieces only;
-  // the physics steps after each frame of the loop (and of the game's waits).
-  TheEngine->OnFrame = [](TEngine*) {
-    if (gSelfPlay) {
-      chess::GameTick();
-      return;
-    }
-    for (auto& f : game3d::Figures)
-      if (f) f->Update();
+  // The game's tick (piece updates, the hand-over, the computer's start); the physics steps
+  // after each frame of the loop (and of the game's waits).
+  TheEngine->OnFrame = [](TEngine*) { chess::GameTick(); };
+  // Moves by mouse: a click picks, a move of the mouse carries the held piece.
+  TheEngine->OnMouseDown = [](TEngine* e) {
+    if (MouseState.Left) e->PickAtMouse();
   };
+  TheEngine->OnMouse3DMove = game3d::DragFigure;
+  // Whom the scene lets take up pieces: the human's colours.
+  chess::Shell.OpponentIndex = [] { return gHuman == 3 ? int32_t(0) : int32_t(1); };
+  chess::Shell.GameModeIndex = [] { return gHuman == 1 ? int32_t(1) : int32_t(0); };
   game3d::ReflectionsOn = host.IsButtonDown(TButton::Reflections) &&
                           (TheEngine->DeviceCaps.TextureCaps & d3d9::D3DPTEXTURECAPS_CUBEMAP) != 0;
   host.SetButtonPressed(TButton::Reflections, game3d::ReflectionsOn != 0);
@@ -321,6 +388,7 @@ int main(int argc, char** argv) {
     TheEngine->OnMessage = [](vcl::TMsg& Msg, bool&) {
       if (Msg.message == vcl::WM_KEYDOWN) Key(unsigned(Msg.wParam));
     };
+    SetPlayers(false);
     for (char key : keys) Key(unsigned(key));
     // Until the mouse moves, it counts as standing in the middle: the game's edge scrolling
     // would turn the camera for a mouse at the window's corner.
@@ -344,6 +412,7 @@ int main(int argc, char** argv) {
         status = 1;
       }
     } else {
+      SetPlayers();
       double lastTitle = 0;
       while (!vcl::Application->Terminated()) {
         vcl::Application->ProcessMessages();
@@ -357,8 +426,9 @@ int main(int argc, char** argv) {
         if (TheEngine->TotalTime - lastTitle > 0.5) {
           lastTitle = TheEngine->TotalTime;
           char title[128];
-          std::snprintf(title, sizeof title, "Game viewer - environment %d, design %d, material %d - %.0f fps",
-                        int(game3d::Environment), int(game3d::DesignIndex), int(game3d::MaterialIndex), TheEngine->FPS);
+          std::snprintf(title, sizeof title, "Game viewer - environment %d, design %d, material %d%s - %.0f fps",
+                        int(game3d::Environment), int(game3d::DesignIndex), int(game3d::MaterialIndex),
+                        game3d::Host().IsButtonDown(TButton::SetupMode) ? " - set-up" : "", TheEngine->FPS);
           gForm->SetCaption(title);
         }
       }

@@ -49,6 +49,8 @@
 // (`--victim SQUARE`: the opposing piece there, else an opposing pawn put there; without it
 // nothing moves), the move shown as the game shows it (a walk, a hop or a fight); the clock runs a 30th of a
 // second a frame and `--shot` is taken at frame N even in the middle of the fight.
+// Scene "held": the plain board in teaching mode with White's knight of g1 taken up by a click
+// (its target squares marked); `--sets W,B` as for the environments (default 2,2).
 // `--keys LETTERS` presses those keys once before the first frame (for shots).
 #include <malloc.h>
 #include <unistd.h>
@@ -76,6 +78,7 @@
 #include "game3d/scene_state.h"
 #include "tools/scene-viewer/army_scenes.h"
 #include "tools/scene-viewer/fight_scene.h"
+#include "tools/scene-viewer/held_scene.h"
 #include "tools/scene-viewer/contact_sheets.h"
 #include "tools/scene-viewer/effect_scenes.h"
 #include "tools/scene-viewer/env_scenes.h"
@@ -574,6 +577,7 @@ const SceneEntry kScenes[] = {
     {"env8", [](TEngine& e) { BuildEnv(e, 8); }},
     {"env9", [](TEngine& e) { BuildEnv(e, 9); }},
     {"fight", &viewer::BuildFight},
+    {"held", &viewer::BuildHeld},
 };
 
 const SceneEntry* FindScene(const std::string& name) {
@@ -614,7 +618,8 @@ const char kUsage[] =
     "  --scene NAME       empty (the default), texture, boxes, effects, pieces, lit-pieces,\n"
     "                     board, mirror, goblin, figures, pieceset, materials, strips, sets,\n"
     "                     designs, skinned, cal3d, water, images, fields, background, particles,\n"
-    "                     particles2, labels, army5 ... army10, creatures, env0 ... env9, fight\n"
+    "                     particles2, labels, army5 ... army10, creatures, env0 ... env9, fight,\n"
+    "                     held\n"
     "  --texture PICTURE  the picture of the texture scene (default white1.jpg; naming one picks\n"
     "                     that scene): a name in the program's Textures/ or Test/ folder, or a\n"
     "                     file\n"
