@@ -215,6 +215,12 @@ void TControl::SetParent(TWinControl* parent) {
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   AWidth = std::max(0, AWidth);
   AHeight = std::max(0, AHeight);
+  if ((AWidth != width_ || AHeight != height_) && !CanResize(AWidth, AHeight)) {
+    AWidth = width_;
+    AHeight = height_;
+  }
+  AWidth = std::max(0, AWidth);
+  AHeight = std::max(0, AHeight);
   bool sized = AWidth != width_ || AHeight != height_;
   bool moved = ALeft != left_ || ATop != top_;
   if (!sized && !moved) return;
@@ -531,6 +537,11 @@ bool TControl::DoMouseWheel(TShiftState s, int delta, TPoint pos) {
   bool handled = false;
   if (OnMouseWheel) OnMouseWheel(this, s, delta, pos, handled);
   return handled;
+}
+bool TControl::CanResize(int& NewWidth, int& NewHeight) {
+  bool resize = true;
+  if (OnCanResize) OnCanResize(this, NewWidth, NewHeight, resize);
+  return resize;
 }
 void TControl::Resize() { if (OnResize) OnResize(this); }
 void TControl::FontChanged() { Invalidate(); }
@@ -1325,6 +1336,8 @@ bool TWinControl::HandleQtEvent(QEvent* e) {
       if (!widget_->parentWidget()) {
         QSize sz = widget_->size();
         if (sz.width() != ClientWidth() || sz.height() != ClientHeight()) {
+          int newWidth = sz.width() + (width_ - ClientWidth()), newHeight = sz.height() + (height_ - ClientHeight());
+          CanResize(newWidth, newHeight);  // told only: the window has its new size already
           width_ = sz.width() + (width_ - ClientWidth());
           height_ = sz.height() + (height_ - ClientHeight());
           FitHostedWindow();
