@@ -195,6 +195,13 @@ void TMainWindow::BuildControls() {
   btFile = Command(this, pControl, commandLeft, 415, "Files");
   btSuggest = Command(this, pControl, commandLeft, 455, "Hint");
   bExit = Command(this, pControl, commandLeft, 700, "Exit");
+  // Set-up, the file panel and the hint stay pressed while their mode lasts: toggles, each
+  // alone in its group.
+  int commandGroup = 30;
+  for (TSkn3DEffectButton* toggle : {bSetPos, btFile, btSuggest}) {
+    toggle->SetGroupIndex(commandGroup++);
+    toggle->SetAllowAllUp(true);
+  }
   bExit->OnClick = [this](TObject* s) { bExitClick(s); };
 
   pSetFigures = Panel(this, pControl);

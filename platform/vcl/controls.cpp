@@ -1247,7 +1247,20 @@ static bool SendDialogChar(TWinControl* parent, WPARAM ch) {
   return false;
 }
 
+// A key travels from the focused widget up through its parents while each ignores it. The control
+// whose widget holds the focus (or a Qt child of it) has translated it already: a parent of that
+// control takes it as no message of its own, so the application hook sees every key once.
+static bool KeyOfInnerControl(QWidget* self) {
+  QWidget* focus = QApplication::focusWidget();
+  if (!focus || focus == self || !self->isAncestorOf(focus)) return false;
+  for (QWidget* w = focus; w && w != self; w = w->parentWidget())
+    if (detail::IsControlWidget(w)) return true;
+  return false;
+}
+
 bool TWinControl::HandleQtEvent(QEvent* e) {
+  if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && widget_ && KeyOfInnerControl(widget_))
+    return false;
   auto send = [this](UINT msg, WPARAM w, LPARAM l) -> TMessage {
     TMessage m;
     m.Msg = msg;
