@@ -33,7 +33,7 @@ double Difference(const QImage& a, const QImage& b, const ProbedControl& r) {
 // control panel; Space hides the panel and the board re-centres; Space brings it back.
 TEST(ProgramInput, TheTwoDBoardFitsAndSpaceTogglesTheControlPanel) {
   Program chess("layout2d");
-  chess.WriteSettings("[Software\\Korvane\\30]\nGrafikMode=0\n");
+  chess.WriteSettings("[Software\\Korvane\\30]\nEnvironment=0\n");
   ASSERT_TRUE(chess.Start()) << chess.Output();
   Probe probe = chess.WaitPlaying();
   ASSERT_EQ(probe["Mode3D"], "0");
@@ -103,10 +103,11 @@ TEST(ProgramInput, TheCameraFollowsKeysAndTheRightButtonWrapsAtTheEdge) {
   const int y = view.centreY();
   chess.Move(view.left + 300, y);
   chess.Press(3, true);
-  for (int x = 280; x >= 4; x -= 23) chess.Move(view.left + x, y);
-  chess.Move(view.left + 4, y);
+  for (int x = 280; x >= 4; x -= 23) chess.Move(view.left + x, y);  // the last step at x = 4
+  // The program takes the move at its next pass (after a frame), then moves the pointer.
+  EXPECT_TRUE(Program::WaitFor([&] { return chess.Pointer().first > view.left + view.width - 20; }, 10s))
+      << "the pointer did not wrap to the right edge: " << chess.Pointer().first;
   const auto [px, py] = chess.Pointer();
-  EXPECT_GT(px, view.left + view.width - 20) << "the pointer wrapped to the right edge";
   EXPECT_EQ(py, y);
   const QImage wrapped = chess.Picture("camera_wrapped");
   // The turn goes on from the right edge.
@@ -124,7 +125,7 @@ TEST(ProgramInput, TheCameraFollowsKeysAndTheRightButtonWrapsAtTheEdge) {
 // after the switch (the thinking thread's report reaches the window).
 TEST(ProgramInput, InWindowModeTheComputersReplyArrives) {
   Program chess("windowed");
-  chess.WriteSettings("[Software\\Korvane\\30]\nGrafikMode=0\nFenstermodus=1\n");
+  chess.WriteSettings("[Software\\Korvane\\30]\nEnvironment=0\nFenstermodus=1\n");
   ASSERT_TRUE(chess.Start()) << chess.Output();
   Probe probe = chess.WaitPlaying();
   ASSERT_EQ(probe["Mode3D"], "0");
