@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "app/main_window.h"
+#include "app/net_inbox.h"
+#include "chess/board.h"
 #include "chess/brett.h"
+#include "chess/move_entry.h"
+#include "chess/think.h"
 #include "engine/engine.h"
 #include "game3d/game_scene.h"
 #include "game3d/host.h"
@@ -142,6 +148,46 @@ TEST_F(WindowLayout, TheBoardTurnsToThePlayersSide) {
   w_->OrientBoard2D(true);
   EXPECT_FALSE(w_->Brett2D->Flipped());
   EXPECT_EQ(w_->calls.back(), "LoadBorderPictures 1");
+}
+
+// The window's native window is made again when its frame changes; thread messages go on
+// arriving at MainWindowHandle: the computer's reply and a network status, in both directions.
+TEST_F(WindowLayout, ThreadMessagesArriveAfterTheWindowModeSwitch) {
+  MainWindowHandle = w_->Handle();
+  std::vector<vcl::UINT> statuses;
+  vcl::TWndMethod previous = w_->WindowProc;
+  w_->WindowProc = [&](vcl::TMessage& m) {
+    if (m.Msg == WM_NETSTATUS) statuses.push_back(m.Msg);
+    previous(m);
+  };
+  struct Step {
+    bool windowed;
+    int from, to;
+  };
+  for (const Step step : {Step{true, 35, 55}, Step{false, 34, 54}}) {  // e2-e4 in a window, then d2-d4 full screen
+    SCOPED_TRACE(step.windowed ? "to window mode" : "back to full screen");
+    w_->btWindowed->SetPressed(step.windowed);
+    w_->SetWindowMode();
+    ASSERT_EQ(w_->BorderStyle(), step.windowed ? vcl::bsSizeable : vcl::bsNone);
+    ASSERT_EQ(MainWindowHandle, w_->Handle());
+    const std::size_t before = statuses.size();
+    ASSERT_TRUE(vcl::PostMessage(MainWindowHandle, WM_NETSTATUS, 1, 0));
+    ASSERT_TRUE(chess::TryMove(step.from, step.to, false, -1));
+    const std::vector<int> afterOurs(std::begin(chess::Board), std::end(chess::Board));
+    chess::TurnDone = true;
+    // The computer's reply comes back as WM_THINKDONE through the main loop's passes.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool answered = false;
+    while (!answered && std::chrono::steady_clock::now() < end) {
+      vcl::Application->ProcessMessages();
+      w_->MainLoopPass();
+      answered = chess::SideToMove == chess::White && !chess::TurnDone && !chess::IsThinking();
+    }
+    EXPECT_TRUE(answered) << "no reply from the computer";
+    EXPECT_NE(std::vector<int>(std::begin(chess::Board), std::end(chess::Board)), afterOurs) << "Black moved";
+    EXPECT_EQ(statuses.size(), before + 1) << "the network status";
+  }
+  w_->WindowProc = previous;
 }
 
 TEST_F(WindowLayout, NoPanelOpen) {
