@@ -232,7 +232,14 @@ TEST_F(MainWindowInput, AutoplaysFirstKeyOnlyStopsIt) {
   Key(Qt::Key_Space);
   EXPECT_EQ(w_->pControl->Width(), 0) << "the second key acts";
 
+  // The commands' hint: only while the computer plays both sides.
+  w_->LastNotice.clear();
+  w_->ShowAutoplayHint();
+  EXPECT_EQ(w_->LastNotice, "");
   chess::Players[0].IsComputer = chess::Players[1].IsComputer = true;
+  w_->ShowAutoplayHint();
+  EXPECT_EQ(w_->LastNotice, "<Press a key to stop Autoplay Mode>");
+
   chess::SideToMove = chess::Black;
   Key(Qt::Key_A);
   EXPECT_FALSE(chess::Players[0].IsComputer);
