@@ -1,6 +1,7 @@
 #include "game3d/host.h"
 
 #include "game3d/game_scene.h"
+#include "platform/vcl/dialogs.h"
 
 namespace korvane::game3d {
 
@@ -19,6 +20,8 @@ TDefaultHost::TDefaultHost() {
 void TDefaultHost::SetSetupButtonPressed(int32_t index, bool down) {
   if (index >= 0 && index < int32_t(setupButtons.size())) setupButtons[std::size_t(index)] = down;
 }
+
+void IGameHost::Beep() { vcl::Beep(); }
 
 void TDefaultHost::MirrorBoardClick() { UpdateBoardMirror(); }
 

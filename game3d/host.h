@@ -48,6 +48,8 @@ class IGameHost {
   virtual void ReflectionsClick() = 0;
   virtual int8_t PromotionChoice(bool white) = 0;  // signed piece code, 0 none
   virtual int32_t MessageBox(const std::string& text, int32_t buttons) = 0;
+  // The system beep (a refused move).
+  virtual void Beep();
 };
 
 // Plain values: the options' defaults, changed by whoever holds it (tests, tools).
@@ -72,7 +74,12 @@ class TDefaultHost : public IGameHost {
   void MirrorBoardClick() override;
   void ReflectionsClick() override {}
   int8_t PromotionChoice(bool white) override { return white ? 5 : -5; }  // a queen
-  int32_t MessageBox(const std::string&, int32_t) override { return messageAnswer; }
+  int32_t MessageBox(const std::string& text, int32_t) override {
+    ++messages;
+    lastMessage = text;
+    return messageAnswer;
+  }
+  void Beep() override { ++beeps; }
 
   std::array<int32_t, std::size_t(TSlider::Count)> sliders{};
   std::array<int32_t, std::size_t(TSlider::Count)> sliderMax{};
@@ -83,6 +90,9 @@ class TDefaultHost : public IGameHost {
   int32_t controlPanelWidth = 166;
   chess::TBrett* board2D = nullptr;
   int32_t messageAnswer = 6;  // "Yes"
+  int32_t messages = 0;       // message boxes asked
+  std::string lastMessage;
+  int32_t beeps = 0;
 };
 
 // The host the scene talks to; never null (the default host until one is installed).

@@ -13,6 +13,7 @@
 #include "game3d/game_scene.h"
 #include "game3d/move_animation.h"
 #include "game3d/physics.h"
+#include "game3d/picking.h"
 #include "game3d/scene_state.h"
 #include "game3d/sound_fx.h"
 
@@ -116,8 +117,14 @@ void InstallSceneHooks() {
   };
   s.CurrentScreenText = [] { return CurrentScreenTextIndex; };
   s.SetCurrentScreenText = [](int32_t index) { CurrentScreenTextIndex = index; };
+  s.SetPickState = SetPickState;
   s.InstallSceneCallbacks = [] {
-    if (engine::TheEngine) engine::TheEngine->OnCleanup = [](engine::TEngine*) { ClearFigures(); };
+    engine::TEngine* e = engine::TheEngine;
+    if (!e) return;
+    e->OnPickList = [](engine::TArrCollisionInfo& hits) { PickFigure(hits); };
+    e->OnCleanup = [](engine::TEngine*) { ClearFigures(); };
+    e->OnDeviceReset = DeviceReset;
+    e->OnLowFrameRate = LowFrameRate;
   };
 }
 

@@ -40,6 +40,7 @@ int8_t DesignIndex = 0;
 int8_t MaterialIndex = 4;
 uint8_t WhitePieceSet = 2;
 uint8_t BlackPieceSet = 2;
+uint8_t UseMultiSampling = 1;
 
 bool IsEmptyBox(const engine::TBoundingBox& b) {
   return !(b.MaxX > b.MinX && b.MaxY > b.MinY && b.MaxZ > b.MinZ);

@@ -48,6 +48,7 @@ extern int8_t DesignIndex;
 extern int8_t MaterialIndex;
 extern uint8_t WhitePieceSet;
 extern uint8_t BlackPieceSet;
+extern uint8_t UseMultiSampling;  // the device renders with multisampling
 
 // A box with no extent counts as none.
 bool IsEmptyBox(const engine::TBoundingBox& box);
