@@ -22,6 +22,7 @@
 #include "game3d/game_scene.h"
 #include "game3d/host.h"
 #include "game3d/physics.h"
+#include "game3d/picking.h"
 #include "game3d/scene_hooks.h"
 #include "game3d/scene_state.h"
 #include "game3d/sound_fx.h"
@@ -373,7 +374,7 @@ void TFMain::FormMouseMove(TObject* Sender, vcl::TShiftState, int X, int Y) {
     engine::D3DXVECTOR3 nearPoint, farPoint;
     TheEngine->MouseToRay(mouse, nearPoint, farPoint);
     // The game carries a held piece along the ray.
-    if (TheEngine->OnMouse3DMove) TheEngine->OnMouse3DMove(nearPoint, farPoint);
+    game3d::DragFigure(nearPoint, farPoint);
   }
 }
 

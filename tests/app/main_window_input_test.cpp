@@ -23,6 +23,9 @@
 #include "engine/engine.h"
 #include "game3d/figure.h"
 #include "game3d/game_scene.h"
+#include "game3d/picking.h"
+#include "platform/d3dx9/d3dx9math.h"
+#include "scene/terrain.h"
 #include "game3d/scene_state.h"
 #include "widgets/effect_button.h"
 #include "widgets/panels.h"
@@ -380,6 +383,45 @@ TEST_F(MainWindowInput, TheButtonsAndThePick) {
   // A press on the file panel sets its byte as well.
   Mouse(w_->pFile->Widget(), QEvent::MouseButtonPress, Qt::RightButton, QPoint(5, 5));
   EXPECT_TRUE(mouse.Right);
+}
+
+// Where a square's cell centre shows in the 3D view (the view's client coordinates).
+QPoint CellInView(int square) {
+  engine::TEngine& e = *engine::TheEngine;
+  const engine::TD3DTerrain& board = *e.Terrains[std::size_t(game3d::BoardTerrain)];
+  d3d9::D3DVIEWPORT9 viewport{};
+  e.GetViewport(viewport);
+  const d3d9::D3DMATRIX projection = e.GetProjectionMatrix(), view = e.GetViewMatrix();
+  const d3dx9::D3DXVECTOR3 centre = board.GetCellPoint(chess::SquareToCell(square), 1);
+  d3dx9::D3DXVECTOR3 screen;
+  d3dx9::D3DXVec3Project(&screen, &centre, &viewport, &projection, &view, nullptr);
+  return QPoint(int(screen.x), int(screen.y));
+}
+
+// A move on the 3D board by mouse: a press on g1 takes the knight up, the moves carry it along
+// the mouse ray, a press on f3 plays the move. (The front row: nothing stands before it.)
+TEST_F(MainWindowInput, APieceIsPickedCarriedAndMovedByTheMouse) {
+  ASSERT_GE(game3d::BoardTerrain, 0);
+  for (int i = 0; i < 5; ++i) w_->RenderStep();  // the camera where the frames put it
+  QWidget* view = w_->pOut->Widget();
+  const QPoint g1 = CellInView(27), f3 = CellInView(46);
+  MoveTo(view, g1);
+  Mouse(view, QEvent::MouseButtonPress, Qt::LeftButton, g1);
+  Mouse(view, QEvent::MouseButtonRelease, Qt::LeftButton, g1);
+  ASSERT_EQ(game3d::PickState, 1) << "the knight is taken up";
+  ASSERT_GE(game3d::PickedFigure, 0);
+  game3d::TFigur& knight = *game3d::Figures[std::size_t(game3d::PickedFigure)];
+  EXPECT_EQ(knight.GetSquare(), chess::SquareToCell(27));
+  const auto before = knight.GetPosition();
+  MoveTo(view, (g1 + f3) / 2);
+  MoveTo(view, f3);
+  EXPECT_GT(std::abs(knight.GetPosition().z - before.z) + std::abs(knight.GetPosition().x - before.x), 0.5f)
+      << "the held knight follows the mouse";
+  Mouse(view, QEvent::MouseButtonPress, Qt::LeftButton, f3);
+  Mouse(view, QEvent::MouseButtonRelease, Qt::LeftButton, f3);
+  EXPECT_EQ(game3d::PickState, 0);
+  EXPECT_NE(chess::Board[46], 0) << "the knight stands on f3";
+  EXPECT_EQ(chess::Board[27], 0);
 }
 
 // In 2D the mouse's moves leave the record alone.

@@ -64,8 +64,9 @@ TEST(ProgramInput, TheTwoDBoardFitsAndSpaceTogglesTheControlPanel) {
   EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
 }
 
-// 3D: held arrow keys and "A" move the camera, Home brings the first view back; a right-button
-// drag to the left edge puts the pointer near the right edge and the view keeps turning.
+// 3D: a knight moved by mouse is answered; held arrow keys and "A" move the camera, Home brings
+// the first view back; a right-button drag to the left edge puts the pointer near the right edge
+// and the view keeps turning.
 TEST(ProgramInput, TheCameraFollowsKeysAndTheRightButtonWrapsAtTheEdge) {
   Program chess("camera");
   ASSERT_TRUE(chess.Start()) << chess.Output();
@@ -82,6 +83,29 @@ TEST(ProgramInput, TheCameraFollowsKeysAndTheRightButtonWrapsAtTheEdge) {
         return still;
       },
       30s);
+  // A move by mouse on the 3D board: the knight taken up on g1, carried, put down on f3; the
+  // computer answers.
+  probe = chess.ReadProbe();
+  const auto g1 = probe.cells["g1"], f3 = probe.cells["f3"];
+  const std::string start = probe["Board"];
+  chess.Click(g1.first, g1.second);
+  for (int step = 1; step <= 4; ++step)
+    chess.Move(g1.first + (f3.first - g1.first) * step / 4, g1.second + (f3.second - g1.second) * step / 4);
+  std::this_thread::sleep_for(700ms);  // a frame or two with the knight in hand
+  chess.Picture("camera_carried");
+  chess.Click(f3.first, f3.second);
+  std::string now;
+  ASSERT_TRUE(Program::WaitFor(
+      [&] {
+        Probe p = chess.ReadProbe();
+        now = p["Board"];
+        return now.substr(0, 17) != "rnbqkbnr/pppppppp" && p["SideToMove"] == "1" && p["IsThinking"] == "0";
+      },
+      60s))
+      << "the position: " << now;
+  EXPECT_NE(now.find("5N2/PPPPPPPP/RNBQKB1R"), std::string::npos) << now;
+  std::this_thread::sleep_for(1s);
+
   chess.Move(view.centreX(), view.top + 30);
   const QImage first = chess.Picture("camera_first");
 
