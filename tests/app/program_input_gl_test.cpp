@@ -47,9 +47,15 @@ TEST(ProgramInput, TheTwoDBoardFitsAndSpaceTogglesTheControlPanel) {
   EXPECT_EQ(board.top, (1024 - 520) / 2);
   EXPECT_EQ(left.left, board.left - 40);
   EXPECT_EQ(bottom.top, board.top + board.height);
-  const QImage shown = chess.Picture("with_panel");
-  EXPECT_FALSE(Dark(shown, left.centreX(), left.centreY())) << "the left strip is drawn";
-  EXPECT_FALSE(Dark(shown, bottom.centreX(), bottom.centreY())) << "the bottom strip is drawn";
+  // The strips are drawn (the first paint may come a little after the loop starts).
+  QImage shown;
+  EXPECT_TRUE(Program::WaitFor(
+      [&] {
+        shown = chess.Picture("with_panel");
+        return !Dark(shown, left.centreX(), left.centreY()) && !Dark(shown, bottom.centreX(), bottom.centreY());
+      },
+      15s))
+      << "the left and bottom strips are not drawn";
 
   chess.Key(XK_space);
   ASSERT_TRUE(Program::WaitFor([&] { return (probe = chess.ReadProbe()).controls["pControl"].width == 0; }, 10s))
@@ -69,6 +75,9 @@ TEST(ProgramInput, TheTwoDBoardFitsAndSpaceTogglesTheControlPanel) {
 // and the view keeps turning.
 TEST(ProgramInput, TheCameraFollowsKeysAndTheRightButtonWrapsAtTheEdge) {
   Program chess("camera");
+  // On a loaded machine the frames may come slowly enough for the low-frame-rate question, whose
+  // box would wait for an answer; this test is about the camera.
+  chess.WriteSettings("[Software\\Korvane\\30]\nAskLowFrameRate=0\n");
   ASSERT_TRUE(chess.Start()) << chess.Output();
   Probe probe = chess.WaitPlaying();
   ASSERT_EQ(probe["Mode3D"], "1") << chess.Output();
