@@ -3,8 +3,10 @@
 #include <cstdio>
 
 #include "app/game_files.h"
+#include "app/input_rules.h"
 #include "app/net_inbox.h"
 #include "app/registry_settings.h"
+#include "app/shell_forms.h"
 #include "app/test_probe.h"
 #include "chess/board.h"
 #include "chess/brett.h"
@@ -17,9 +19,11 @@
 #include "engine/input_state.h"
 #include "engine/utilities.h"
 #include "game3d/board_design.h"
+#include "game3d/figure_list.h"
 #include "game3d/game_scene.h"
 #include "game3d/host.h"
 #include "game3d/physics.h"
+#include "game3d/picking.h"
 #include "game3d/scene_hooks.h"
 #include "game3d/scene_state.h"
 #include "game3d/sound_fx.h"
@@ -65,8 +69,7 @@ class TMainHost : public game3d::IGameHost {
   void SetControlPanelWidth(int32_t width) override { w_.pControl->SetWidth(width); }
   chess::TBrett* Board2D() override { return w_.Brett2D; }
   void LayoutBoard2D() override { w_.LayoutBoard2D(); }
-  // The option and file panels and help come with their own work; until then none is open.
-  bool NoPanelOpen() override { return true; }
+  bool NoPanelOpen() override { return w_.NoPanelOpen(); }
   void RebuildPieces(bool) override {}
   void MirrorBoardClick() override { game3d::UpdateBoardMirror(); }
   void ReflectionsClick() override {}
@@ -213,8 +216,190 @@ void TFMain::LoadBorderPictures(int set) {
   ImgBorderu->Invalidate();
 }
 
-void TFMain::AppMessage(vcl::TMsg& Msg, bool& Handled) {
-  if (TheEngine) TheEngine->AppMessage(Msg, Handled);
+// ---- Keyboard and mouse
+
+void TFMain::AppMessage(vcl::TMsg& Msg, bool&) {
+  if (Msg.message == vcl::WM_KEYDOWN)
+    KeyDown(vcl::Word(Msg.wParam));
+  else if (Msg.message == vcl::WM_KEYUP)
+    KeyUp(vcl::Word(Msg.wParam));
+}
+
+void TFMain::KeyDown(vcl::Word key) {
+  using namespace vcl;
+  uint8_t* keys = engine::KeyStates;
+  // While an edit box, a question or the help window has the keyboard, the keys meant for them
+  // run no command here (typing a blank must not hide the control panel, Enter answering a
+  // question must not toggle it, F1 must not start a game in the middle of a promotion).
+  const TKeyScope scope = KeyScopeNow(FHelp);
+  if (AutoplayStopActs(scope) && chess::Players[0].IsComputer && chess::Players[1].IsComputer) {
+    // The first key of autoplay hands the side not to move to the player, and does nothing else.
+    if (chess::SideToMove == chess::White)
+      chess::Players[1].IsComputer = false;
+    else
+      chess::Players[0].IsComputer = false;
+    return;
+  }
+  if (!KeyActs(scope, key)) return;
+  const bool menuOpen = pNachricht->Visible() || pOptionen->Visible();
+  // A camera key: its entry set, the opposite one cleared, the right-button turn ended.
+  auto camera = [&](int on, int off, bool releaseRight) {
+    if (menuOpen) return;
+    keys[on] = 1;
+    keys[off] = 0;
+    if (releaseRight) engine::MouseState.Right = false;
+  };
+  switch (key) {
+    case VK_TAB:
+      if (!chess::GameStarted) {
+        if (keys[12])
+          Notation->MoveBack();
+        else
+          Notation->MoveForward();
+      }
+      break;
+    case VK_SHIFT: keys[12] = 1; break;
+    case VK_ESCAPE: EscapeKey(); break;
+    case VK_RETURN:
+    case VK_SPACE: game3d::ToggleControlPanel(); break;
+    case VK_UP: camera(0, 1, true); break;
+    case VK_DOWN: camera(1, 0, true); break;
+    case VK_LEFT: camera(2, 3, true); break;
+    case VK_RIGHT: camera(3, 2, true); break;
+    case VK_PRIOR:
+    case 'A': camera(4, 5, true); break;
+    case VK_NEXT:
+    case 'Y': camera(5, 4, false); break;
+    case VK_HOME:
+      for (int i = 0; i < engine::KeyCount; ++i) keys[i] = 0;
+      engine::MouseState.Right = false;
+      chess::ResetCamera();
+      if (game3d::PhysicsOn) game3d::RealignFigures(true);
+      break;
+    case 'R':
+      if (game3d::PhysicsOn) game3d::RealignFigures(true);
+      break;
+    case 'N':
+    case VK_F6: ShowChatPanel(); break;
+    case VK_F1:
+      if (pControl->Enabled() && btNeu->Enabled()) btNeuClick(this);
+      break;
+    case VK_F2:
+      if (pControl->Enabled() && bSetPos->Enabled() && !bSetPos->Pressed()) {
+        bSetPos->SetPressed(true);
+        bSetPosClick(this);
+      }
+      break;
+    case VK_F3:
+      if (pControl->Enabled() && bOptionen->Enabled()) bOptionenClick(this);
+      break;
+    case VK_F4:
+      if (pControl->Enabled() && btFile->Enabled()) {
+        btFile->SetPressed(true);
+        btFileClick(this);
+      }
+      break;
+    case VK_F5:
+      if (pControl->Enabled() && btSuggest->Enabled() && !chess::SetupMode) {
+        btSuggest->SetPressed(true);
+        btSuggestClick(this);
+      }
+      break;
+    default: break;
+  }
+}
+
+void TFMain::EscapeKey() {
+  if (FHelp && FHelp->Visible())
+    FHelp->bCloseClick(this);
+  else if (btFile->Pressed())
+    CloseFilePanel();
+  else if (pNachricht->Visible())
+    pNachricht->SetVisible(false);
+  else if (pOptionen->Visible())
+    btOptionsCloseClick(this);
+  else
+    game3d::ToggleControlPanel();
+}
+
+void TFMain::KeyUp(vcl::Word key) {
+  using namespace vcl;
+  uint8_t* keys = engine::KeyStates;
+  switch (key) {
+    case VK_SHIFT: keys[12] = 0; break;
+    case VK_UP: keys[0] = 0; break;
+    case VK_DOWN: keys[1] = 0; break;
+    case VK_LEFT: keys[2] = 0; break;
+    case VK_RIGHT: keys[3] = 0; break;
+    case VK_PRIOR:
+    case 'A': keys[4] = 0; break;
+    case VK_NEXT:
+    case 'Y': keys[5] = 0; break;
+    default: break;
+  }
+}
+
+void TFMain::SetMouseButton(vcl::TMouseButton Button, bool Down) {
+  if (Button == vcl::mbLeft) engine::MouseState.Left = Down;
+  else if (Button == vcl::mbRight) engine::MouseState.Right = Down;
+}
+
+void TFMain::SetMouseWheel(int Delta) { engine::MouseState.Wheel = Delta; }
+
+void TFMain::FormMouseDown(TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y) {
+  TMainWindow::FormMouseDown(Sender, Button, Shift, X, Y);
+  // The engine casts the ray at the mouse and hands the hits to the game's pick; it does nothing
+  // without a device or while a pick runs.
+  if (EngineReady()) TheEngine->PickAtMouse();
+}
+
+void TFMain::FormMouseMove(TObject* Sender, vcl::TShiftState, int X, int Y) {
+  if (!game3d::Mode3D) return;
+  auto* source = dynamic_cast<vcl::TControl*>(Sender);
+  const vcl::TPoint p = source && source != this ? ScreenToClient(source->ClientToScreen(vcl::TPoint{X, Y}))
+                                                 : vcl::TPoint{X, Y};
+  vcl::TPoint q = p;
+  engine::TMouseState& mouse = engine::MouseState;
+  const bool wrapped = mouse.Right && WrapPointer(p, pOut->Width(), pOut->Height(), q);
+  mouse.PrevX = mouse.X;
+  mouse.PrevY = mouse.Y;
+  mouse.X = q.X;
+  mouse.Y = q.Y;
+  if (wrapped) {
+    // The jump adds no movement: the camera turns on from where the pointer now stands.
+    mouse.PrevX = q.X;
+    mouse.PrevY = q.Y;
+    const vcl::TPoint screen = ClientToScreen(q);
+    vcl::SetCursorPos(screen.X, screen.Y);
+  }
+  if (EngineReady()) {
+    engine::D3DXVECTOR3 nearPoint, farPoint;
+    TheEngine->MouseToRay(mouse, nearPoint, farPoint);
+    // The game carries a held piece along the ray.
+    game3d::DragFigure(nearPoint, farPoint);
+  }
+}
+
+void TFMain::FormResize(TObject* Sender) {
+  TMainWindow::FormResize(Sender);
+  if (!EngineReady() || QuitRequested) return;
+  if (game3d::Mode3D)
+    TheEngine->Resize();
+  else
+    game3d::ResizePending = 1;
+}
+
+void TFMain::WindowModeChanged() {
+  if (game3d::Mode3D) {
+    if (EngineReady()) TheEngine->Resize();
+  } else {
+    game3d::ResizePending = 1;
+  }
+}
+
+void TFMain::ShowAutoplayHint() {
+  if (chess::Players[0].IsComputer && chess::Players[1].IsComputer)
+    ShowGameText("<Press a key to stop Autoplay Mode>", 14, pOut->Height() / 2, 0x0080FFFF);
 }
 
 void TFMain::PlayClickSound() { game3d::PlaySoundFx(game3d::ButtonSound, true, false); }
@@ -352,7 +537,7 @@ bool TFMain::Start3D() {
   Brett2D->SetVisible(!view3D);
   LayoutBoard2D();
   game3d::ApplyLighting();
-  // The window mode switch comes with the layout work; the window starts full screen.
+  if (btWindowed->Pressed()) SetWindowMode();
   RefreshBoard2D();
   ResetNetInbox();
   return true;

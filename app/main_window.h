@@ -33,13 +33,29 @@ class TFMain : public TMainWindow {
   void FreeBitmaps() override;
   void LoadBorderPictures(int set) override;
   void PlayClickSound() override;
-  // Until the main window's own keyboard and mouse handling exists, the engine's start-up hook
-  // keeps serving the 3D view (camera keys, mouse state, picking).
+  // The keyboard hook: camera keys into KeyStates, the commands of the function keys, Esc,
+  // Enter, Space, Tab, Home, R and N; it never marks a message handled.
   void AppMessage(vcl::TMsg& Msg, bool& Handled) override;
+  void FormResize(TObject* Sender) override;
+  void SetMouseButton(vcl::TMouseButton Button, bool Down) override;
+  void SetMouseWheel(int Delta) override;
+  // The buttons held, then the engine's pick at the mouse.
+  void FormMouseDown(TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y) override;
+  // In 3D: the mouse record (wrapped at the view's edges while the right button is held) and
+  // the held piece carried along the mouse ray.
+  void FormMouseMove(TObject* Sender, vcl::TShiftState Shift, int X, int Y) override;
+  void WindowModeChanged() override;
+  // When the computer plays both sides: the line that tells how autoplay ends.
+  void ShowAutoplayHint();
 
  private:
   // Binds the game's calls into the shell to this window's controls.
   void InstallHooks();
+  void KeyDown(vcl::Word key);
+  void KeyUp(vcl::Word key);
+  // Esc: the first of help, file panel, chat panel, options panel that is open closes; with
+  // none, the control panel is shown or hidden.
+  void EscapeKey();
   std::unique_ptr<game3d::IGameHost> host_;
 };
 

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "app/board_layout.h"
 #include "app/net_inbox.h"
 #include "app/net_link.h"
 #include "app/shell_forms.h"
@@ -195,6 +196,13 @@ void TMainWindow::BuildControls() {
   btFile = Command(this, pControl, commandLeft, 415, "Files");
   btSuggest = Command(this, pControl, commandLeft, 455, "Hint");
   bExit = Command(this, pControl, commandLeft, 700, "Exit");
+  // Set-up, the file panel and the hint stay pressed while their mode lasts: toggles, each
+  // alone in its group.
+  int commandGroup = 30;
+  for (TSkn3DEffectButton* toggle : {bSetPos, btFile, btSuggest}) {
+    toggle->SetGroupIndex(commandGroup++);
+    toggle->SetAllowAllUp(true);
+  }
   bExit->OnClick = [this](TObject* s) { bExitClick(s); };
 
   pSetFigures = Panel(this, pControl);
@@ -216,6 +224,41 @@ void TMainWindow::BuildControls() {
   BuildFilePanel();
   BuildChatPanel();
   NameControls();
+  BindInputHandlers();
+}
+
+// The mouse handlers on the controls they serve: presses on the window, the 3D view and the file
+// panel; releases wherever a drag may end; moves over the view and the control panel.
+void TMainWindow::BindInputHandlers() {
+  auto down = [this](TObject* s, vcl::TMouseButton b, vcl::TShiftState sh, int x, int y) { FormMouseDown(s, b, sh, x, y); };
+  auto up = [this](TObject* s, vcl::TMouseButton b, vcl::TShiftState sh, int x, int y) { FormMouseUp(s, b, sh, x, y); };
+  auto move = [this](TObject* s, vcl::TShiftState sh, int x, int y) { FormMouseMove(s, sh, x, y); };
+  auto panelMove = [this](TObject* s, vcl::TShiftState sh, int x, int y) { pControlMouseMove(s, sh, x, y); };
+  auto wheel = [this](TObject* s, vcl::TShiftState sh, int d, vcl::TPoint p, bool& h) { FormMouseWheel(s, sh, d, p, h); };
+  for (vcl::TControl* c : std::initializer_list<vcl::TControl*>{this, pOut, pFile}) c->OnMouseDown = down;
+  for (vcl::TControl* c : std::initializer_list<vcl::TControl*>{this, pOut}) {
+    c->OnMouseMove = move;
+    c->OnMouseWheel = wheel;
+  }
+  OnCanResize = [this](TObject* s, int& w, int& h, bool& r) { FormCanResize(s, w, h, r); };
+  // Releases: the window, the view, the control panel with its buttons, and the options and file
+  // panels with everything on them.
+  OnMouseUp = up;
+  pOut->OnMouseUp = up;
+  std::function<void(vcl::TWinControl*)> releaseAll = [&](vcl::TWinControl* parent) {
+    parent->OnMouseUp = up;
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+      vcl::TControl* child = parent->Controls(i);
+      child->OnMouseUp = up;
+      if (auto* w = dynamic_cast<vcl::TWinControl*>(child)) releaseAll(w);
+    }
+  };
+  for (vcl::TWinControl* panel : std::initializer_list<vcl::TWinControl*>{pControl, pOptionen, pFile}) releaseAll(panel);
+  pControl->OnMouseMove = panelMove;
+  for (vcl::TControl* c : std::initializer_list<vcl::TControl*>{btNotation, btSavePic, Stop1, btHelp, btNeu, bSetPos,
+                                                                 bOptionen, btFile, btSuggest, bExit})
+    c->OnMouseMove = panelMove;
+  for (TSknSpeedButton* b : SetupButtons) b->OnMouseMove = panelMove;
 }
 
 void TMainWindow::BuildOptionsPanel() {
@@ -479,31 +522,94 @@ void TMainWindow::FormShow(TObject*) {
 }
 
 void TMainWindow::FormResize(TObject*) {
+  ClearMouseButtons(true);
   LayoutBoard2D();
+  PlaceExitButton();
+}
+
+void TMainWindow::PlaceExitButton() {
   bExit->SetTop(pControl->Height() - bExit->Height() - 8);
   if (bExit->Top() < btSuggest->Top() + btSuggest->Height() + 5)
     bExit->SetTop(btSuggest->Top() + btSuggest->Height() + 5);
 }
 
 void TMainWindow::LayoutBoard2D() {
-  int g = 65;
   vcl::TControl* panel = p2D->Visible() ? static_cast<vcl::TControl*>(p2D) : pOut;
-  const int w = panel->Width();
-  const int s = std::min(w, panel->Height());
-  while (s - 80 < 8 * g && g >= 15) g -= 5;
-  const int b = int(std::lround(g / 65.0 * 40));
-  Brett2D->SetGroesse(g);
-  const int size = 8 * g;
-  ImgBorderl->SetBounds(0, 0, b, size + 2 * b);
-  ImgBorderR->SetBounds(0, 0, b, size + b);
-  ImgBorderO->SetBounds(0, 0, size + b, b);
-  ImgBorderu->SetBounds(0, 0, size, b);
-  const int top = (Height() - size) / 2, left = (w - size) / 2;
-  Brett2D->SetBounds(left, top, size, size);
-  ImgBorderl->SetBounds(left - b, top - b, b, size + 2 * b);
-  ImgBorderO->SetBounds(left, top - b, size + b, b);
-  ImgBorderR->SetBounds(left + size, top, b, size + b);
-  ImgBorderu->SetBounds(left, ImgBorderl->Top() + ImgBorderl->Height() - b, size, b);
+  const TBoardLayout l = PlanBoardLayout(panel->Width(), panel->Height(), Height());
+  Brett2D->SetGroesse(l.Square);
+  auto place = [](vcl::TControl* c, const TBounds& b) { c->SetBounds(b.Left, b.Top, b.Width, b.Height); };
+  place(Brett2D, l.Board);
+  place(ImgBorderl, l.Left);
+  place(ImgBorderO, l.Top);
+  place(ImgBorderR, l.Right);
+  place(ImgBorderu, l.Bottom);
+}
+
+void TMainWindow::SetWindowMode() {
+  if (btWindowed->Pressed()) {
+    SetBorderStyle(vcl::bsSizeable);
+    SetBorderIcons(vcl::biSystemMenu | vcl::biMinimize | vcl::biMaximize);
+  } else {
+    // Borderless at (0, 0) with the screen's size, maximised where a window manager keeps one.
+    SetBorderStyle(vcl::bsNone);
+    SetBorderIcons(0);
+    SetBounds(0, 0, vcl::Screen->Width(), vcl::Screen->Height());
+    SetWindowState(vcl::wsMaximized);
+  }
+  PlaceExitButton();
+  LayoutBoard2D();
+  WindowModeChanged();
+}
+
+void TMainWindow::FormCanResize(TObject*, int&, int&, bool& Resize) {
+  ClearMouseButtons(true);
+  Resize = true;
+}
+
+void TMainWindow::ClearMouseButtons(bool wheelToo) {
+  SetMouseButton(vcl::mbLeft, false);
+  SetMouseButton(vcl::mbRight, false);
+  if (wheelToo) SetMouseWheel(0);
+}
+
+void TMainWindow::FormMouseDown(TObject*, vcl::TMouseButton Button, vcl::TShiftState, int, int) {
+  SetMouseButton(Button, true);
+}
+
+void TMainWindow::FormMouseUp(TObject*, vcl::TMouseButton Button, vcl::TShiftState, int, int) {
+  if (Button != vcl::mbMiddle) SetMouseButton(Button, false);
+}
+
+void TMainWindow::FormMouseWheel(TObject*, vcl::TShiftState, int WheelDelta, vcl::TPoint, bool& Handled) {
+  SetMouseWheel(WheelDelta);
+  Handled = true;
+}
+
+void TMainWindow::pControlMouseMove(TObject* Sender, vcl::TShiftState Shift, int X, int Y) {
+  FormMouseMove(Sender, Shift, X, Y);
+}
+
+bool TMainWindow::NoPanelOpen() {
+  return !pOptionen->Visible() && !pFile->Visible() && !(FHelp && FHelp->Visible());
+}
+
+void TMainWindow::ShowChatPanel() {
+  pNachricht->SetBounds((vcl::Screen->Width() - pNachricht->Width()) / 2,
+                        (vcl::Screen->Height() - pNachricht->Height()) / 2, pNachricht->Width(), pNachricht->Height());
+  pNachricht->SetVisible(true);
+  pNachricht->BringToFront();
+}
+
+void TMainWindow::btOptionsCloseClick(TObject*) {
+  pOptionen->SetVisible(false);
+  pControl->SetEnabled(true);
+}
+
+void TMainWindow::CloseFilePanel() {
+  pFile->SetVisible(false);
+  btFile->SetPressed(false);
+  pControl->SetEnabled(true);
+  ClearMouseButtons(false);
 }
 
 // ---- Ending

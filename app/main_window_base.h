@@ -72,6 +72,24 @@ class TMainWindow : public vcl::TForm {
   // The network inbox's item of this pass: taken under NetLock, acted on outside it.
   void HandleNetInbox();
 
+  // ---- Mouse, layout and window mode both builds share
+  void FormMouseUp(TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y);
+  void FormMouseWheel(TObject* Sender, vcl::TShiftState Shift, int WheelDelta, vcl::TPoint MousePos, bool& Handled);
+  void FormCanResize(TObject* Sender, int& NewWidth, int& NewHeight, bool& Resize);
+  // The control panel's moves, handed on to FormMouseMove unchanged.
+  void pControlMouseMove(TObject* Sender, vcl::TShiftState Shift, int X, int Y);
+  // Applies btWindowed: a framed, sizeable window, or full screen (borderless at (0, 0) with the
+  // screen's size); then the exit button, the 2D board and the view's new size.
+  void SetWindowMode();
+  // The exit button at the panel's foot, but never over the hint button.
+  void PlaceExitButton();
+  // The options and file panels hidden and the help window not shown.
+  bool NoPanelOpen();
+  // The mouse's buttons and wheel cleared: no drag survives a resize or a closed window.
+  void ClearMouseButtons(bool wheelToo);
+  // What the keyboard hook does with N and F6: the chat panel centred on the screen and shown.
+  void ShowChatPanel();
+
   // ---- The seam: each build's own form of these
   virtual void FormCreate(TObject* Sender);
   virtual void FormShow(TObject* Sender);
@@ -116,6 +134,24 @@ class TMainWindow : public vcl::TForm {
   virtual void PlayClickSound() {}
   // A connection change from the network inbox (NetConnected, NetEnded, NetConnectFailed).
   virtual void NetConnectionChanged(const TNetInbox& item) { (void)item; }
+  // The engine's mouse record (its buttons and wheel) as each build keeps it.
+  virtual void SetMouseButton(vcl::TMouseButton, bool) {}
+  virtual void SetMouseWheel(int) {}
+  virtual void FormMouseDown(TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y);
+  virtual void FormMouseMove(TObject*, vcl::TShiftState, int, int) {}
+  // The view after the window mode changed: in 3D the device's reset, in 2D a reset owed.
+  virtual void WindowModeChanged() {}
+
+  // ---- Commands the keys reach; each does nothing (or only its panel part) until its own work
+  virtual void btNeuClick(TObject*) {}
+  virtual void bSetPosClick(TObject*) {}
+  virtual void bOptionenClick(TObject*) {}
+  virtual void btFileClick(TObject*) {}
+  virtual void btSuggestClick(TObject*) {}
+  // The options panel's close button: hides the panel and gives the control panel back.
+  virtual void btOptionsCloseClick(TObject* Sender);
+  // Hides the file panel, raises its button, gives the control panel back, releases the mouse.
+  virtual void CloseFilePanel();
 
   // ---- Controls (names as the game's form has them)
   vcl::TPanel* pOut = nullptr;
@@ -215,6 +251,7 @@ class TMainWindow : public vcl::TForm {
   void BuildFilePanel();
   void BuildChatPanel();
   void NameControls();
+  void BindInputHandlers();
   bool closed_ = false;
 };
 

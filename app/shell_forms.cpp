@@ -129,4 +129,11 @@ TFHelp::TFHelp(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
   DoCreate();
 }
 
+void TFHelp::bCloseClick(vcl::TObject*) {
+  if (Modal())
+    SetModalResult(vcl::mrOk);
+  else
+    Close();
+}
+
 }  // namespace korvane::app

@@ -48,6 +48,8 @@ class TFWandleUm : public vcl::TForm {
 class TFHelp : public vcl::TForm {
  public:
   explicit TFHelp(vcl::TComponent* AOwner);
+  // Closes the window (its modal result OK when shown modally).
+  void bCloseClick(vcl::TObject* Sender);
   int Page = 0;
 };
 

@@ -215,6 +215,12 @@ void TControl::SetParent(TWinControl* parent) {
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   AWidth = std::max(0, AWidth);
   AHeight = std::max(0, AHeight);
+  if ((AWidth != width_ || AHeight != height_) && !CanResize(AWidth, AHeight)) {
+    AWidth = width_;
+    AHeight = height_;
+  }
+  AWidth = std::max(0, AWidth);
+  AHeight = std::max(0, AHeight);
   bool sized = AWidth != width_ || AHeight != height_;
   bool moved = ALeft != left_ || ATop != top_;
   if (!sized && !moved) return;
@@ -531,6 +537,11 @@ bool TControl::DoMouseWheel(TShiftState s, int delta, TPoint pos) {
   bool handled = false;
   if (OnMouseWheel) OnMouseWheel(this, s, delta, pos, handled);
   return handled;
+}
+bool TControl::CanResize(int& NewWidth, int& NewHeight) {
+  bool resize = true;
+  if (OnCanResize) OnCanResize(this, NewWidth, NewHeight, resize);
+  return resize;
 }
 void TControl::Resize() { if (OnResize) OnResize(this); }
 void TControl::FontChanged() { Invalidate(); }
@@ -1236,7 +1247,20 @@ static bool SendDialogChar(TWinControl* parent, WPARAM ch) {
   return false;
 }
 
+// A key travels from the focused widget up through its parents while each ignores it. The control
+// whose widget holds the focus (or a Qt child of it) has translated it already: a parent of that
+// control takes it as no message of its own, so the application hook sees every key once.
+static bool KeyOfInnerControl(QWidget* self) {
+  QWidget* focus = QApplication::focusWidget();
+  if (!focus || focus == self || !self->isAncestorOf(focus)) return false;
+  for (QWidget* w = focus; w && w != self; w = w->parentWidget())
+    if (detail::IsControlWidget(w)) return true;
+  return false;
+}
+
 bool TWinControl::HandleQtEvent(QEvent* e) {
+  if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && widget_ && KeyOfInnerControl(widget_))
+    return false;
   auto send = [this](UINT msg, WPARAM w, LPARAM l) -> TMessage {
     TMessage m;
     m.Msg = msg;
@@ -1325,6 +1349,8 @@ bool TWinControl::HandleQtEvent(QEvent* e) {
       if (!widget_->parentWidget()) {
         QSize sz = widget_->size();
         if (sz.width() != ClientWidth() || sz.height() != ClientHeight()) {
+          int newWidth = sz.width() + (width_ - ClientWidth()), newHeight = sz.height() + (height_ - ClientHeight());
+          CanResize(newWidth, newHeight);  // told only: the window has its new size already
           width_ = sz.width() + (width_ - ClientWidth());
           height_ = sz.height() + (height_ - ClientHeight());
           FitHostedWindow();

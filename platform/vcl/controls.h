@@ -42,6 +42,9 @@ using TKeyEvent = std::function<void(TObject* Sender, Word& Key, TShiftState Shi
 using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
 using TMouseWheelEvent = std::function<void(TObject* Sender, TShiftState Shift, int WheelDelta,
                                             TPoint MousePos, bool& Handled)>;
+// Asked before a size change; Resize false keeps the old size where the program resizes (the
+// window system's own resizes of a top-level window have happened already and are only told).
+using TCanResizeEvent = std::function<void(TObject* Sender, int& NewWidth, int& NewHeight, bool& Resize)>;
 
 // Every visible thing on a form. Properties are getter/setter pairs (Left()/SetLeft()); events
 // are std::function members called only when set; the protected virtuals (Click, MouseDown ...)
@@ -176,6 +179,7 @@ class TControl : public TComponent {
   void SetParentCtl3D(bool Value);
   TMouseMoveEvent OnMouseMove;
   TMouseWheelEvent OnMouseWheel;
+  TCanResizeEvent OnCanResize;
 
   // The form this control stands on, or null.
   TCustomForm* GetParentForm() const;
@@ -195,6 +199,8 @@ class TControl : public TComponent {
   virtual void MouseMove(TShiftState Shift, int X, int Y);
   virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
   virtual bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos);
+  // OnCanResize's answer (true without one); it may change the new size.
+  virtual bool CanResize(int& NewWidth, int& NewHeight);
   virtual void Resize();
   virtual void Changed() {}
   // Whether a left button release inside the control means Click/DblClick (controls wrapping a

@@ -158,6 +158,13 @@ void UnregisterWindow(HWND handle) {
   gWindows.erase(reinterpret_cast<std::uintptr_t>(handle));
 }
 
+bool IsControlWidget(const QWidget* widget) {
+  std::lock_guard<std::mutex> lock(gWindowsMutex);
+  for (const auto& [id, c] : gWindows)
+    if (c->Widget() == widget) return true;
+  return false;
+}
+
 bool PreTranslate(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   if (!Application || !Application->OnMessage) return false;
   TMsg m;

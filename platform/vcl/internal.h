@@ -34,6 +34,8 @@ HWND RegisterWindow(TWinControl* control);
 void UnregisterWindow(HWND handle);
 // Mouse/key messages go through Application's OnMessage first; true when the hook ate it.
 bool PreTranslate(HWND hwnd, UINT msg, WPARAM w, LPARAM l);
+// Whether `widget` is the widget of a windowed control.
+bool IsControlWidget(const QWidget* widget);
 // A queued message (posted, timer) on the GUI thread: OnMessage first, then the control or hidden
 // window; an exception goes to Application->ShowException.
 void DeliverQueued(HWND hwnd, UINT msg, WPARAM w, LPARAM l);

@@ -164,6 +164,34 @@ class Program {
     for (int i = 1; i <= 8; ++i) Move(x0 + (x1 - x0) * i / 8, y0 + (y1 - y0) * i / 8);
     Button(false);
   }
+  // Any button (1 left, 3 right) down or up.
+  void Press(unsigned button, bool down) {
+    XTestFakeButtonEvent(display_, button, down, CurrentTime);
+    XFlush(display_);
+    std::this_thread::sleep_for(60ms);
+  }
+  // A key held down or let go.
+  void Hold(KeySym key, bool down) {
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, key), down, CurrentTime);
+    XFlush(display_);
+    std::this_thread::sleep_for(30ms);
+  }
+  // Where the server's pointer stands on the screen.
+  std::pair<int, int> Pointer() {
+    Window root = 0, child = 0;
+    int x = 0, y = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &x, &y, &wx, &wy, &mask);
+    return {x, y};
+  }
+  // The main window moved and sized as a window manager would.
+  void PlaceWindow(int x, int y, int width, int height) {
+    const Window window = MainWindow();
+    ASSERT_NE(window, 0u) << "no main window to size";
+    XMoveResizeWindow(display_, window, x, y, unsigned(width), unsigned(height));
+    XSync(display_, False);
+    std::this_thread::sleep_for(300ms);
+  }
   void Key(KeySym key) {
     const KeyCode code = XKeysymToKeycode(display_, key);
     XTestFakeKeyEvent(display_, code, True, CurrentTime);

@@ -36,6 +36,12 @@ TEST(Program, WithoutThreeDTheTwoDBoardPlaysAndTheExitButtonEndsIt) {
   EXPECT_TRUE(noticeSeen) << "no splash on the screen while 3D started";
   Probe probe = chess.ReadProbe();
   ASSERT_FALSE(probe.values.empty()) << "the probe did not answer";
+  // A Return that was meant for the notice but reached the main window hid the control panel
+  // (Enter shows and hides it): Space brings it back.
+  for (int i = 0; i < 5 && (probe = chess.ReadProbe()).controls["pControl"].width == 0; ++i) {
+    chess.Key(XK_space);
+    std::this_thread::sleep_for(500ms);
+  }
   EXPECT_EQ(probe["Mode3D"], "0");
   EXPECT_EQ(probe.controls["pOut"].text, "3D mode not available");
   const ProbedControl board = probe.controls["Brett2D"];

@@ -1,0 +1,197 @@
+// The program's keys, mouse, layout and window mode as a player meets them: the 2D board in its
+// frame left of the control panel, re-centred when Space hides the panel; the 3D camera moved by
+// held keys and brought back by Home, turned by a right-button drag that wraps at the view's
+// edge; and a game played in window mode, whose thread messages still arrive after the switch.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/app/program_fixture.h"
+
+namespace korvane::test {
+namespace {
+
+bool Dark(const QImage& image, int x, int y) {
+  const QColor c = image.pixelColor(x, y);
+  return c.red() + c.green() + c.blue() < 60;
+}
+
+// Mean difference of two pictures over a rectangle, 0 to 255.
+double Difference(const QImage& a, const QImage& b, const ProbedControl& r) {
+  double sum = 0;
+  int n = 0;
+  for (int y = r.top; y < r.top + r.height; y += 4)
+    for (int x = r.left; x < r.left + r.width; x += 4) {
+      const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+      sum += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue());
+      ++n;
+    }
+  return n ? sum / (3.0 * n) : 0;
+}
+
+// 2D at 1280 x 1024: the board of 65-pixel squares in its 40-pixel frame, centred left of the
+// control panel; Space hides the panel and the board re-centres; Space brings it back.
+TEST(ProgramInput, TheTwoDBoardFitsAndSpaceTogglesTheControlPanel) {
+  Program chess("layout2d");
+  chess.WriteSettings("[Software\\Korvane\\30]\nEnvironment=0\n");
+  ASSERT_TRUE(chess.Start()) << chess.Output();
+  Probe probe = chess.WaitPlaying();
+  ASSERT_EQ(probe["Mode3D"], "0");
+  const ProbedControl board = probe.controls["Brett2D"], left = probe.controls["ImgBorderl"],
+                      bottom = probe.controls["ImgBorderu"], panel = probe.controls["pControl"];
+  EXPECT_EQ(board.width, 520);
+  EXPECT_EQ(left.width, 40);
+  EXPECT_EQ(bottom.height, 40);
+  EXPECT_EQ(panel.width, 166);
+  EXPECT_EQ(board.left, (1280 - 166 - 520) / 2);
+  EXPECT_EQ(board.top, (1024 - 520) / 2);
+  EXPECT_EQ(left.left, board.left - 40);
+  EXPECT_EQ(bottom.top, board.top + board.height);
+  // The strips are drawn (the first paint may come a little after the loop starts).
+  QImage shown;
+  EXPECT_TRUE(Program::WaitFor(
+      [&] {
+        shown = chess.Picture("with_panel");
+        return !Dark(shown, left.centreX(), left.centreY()) && !Dark(shown, bottom.centreX(), bottom.centreY());
+      },
+      15s))
+      << "the left and bottom strips are not drawn";
+
+  chess.Key(XK_space);
+  ASSERT_TRUE(Program::WaitFor([&] { return (probe = chess.ReadProbe()).controls["pControl"].width == 0; }, 10s))
+      << "Space did not hide the control panel";
+  EXPECT_EQ(probe.controls["Brett2D"].left, (1280 - 520) / 2) << "the board re-centres";
+  chess.Picture("without_panel");
+
+  chess.Key(XK_space);
+  ASSERT_TRUE(Program::WaitFor([&] { return (probe = chess.ReadProbe()).controls["pControl"].width == 166; }, 10s));
+  EXPECT_EQ(probe.controls["Brett2D"].left, board.left);
+  chess.CloseWindow();
+  EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
+}
+
+// 3D: a knight moved by mouse is answered; held arrow keys and "A" move the camera, Home brings
+// the first view back; a right-button drag to the left edge puts the pointer near the right edge
+// and the view keeps turning.
+TEST(ProgramInput, TheCameraFollowsKeysAndTheRightButtonWrapsAtTheEdge) {
+  Program chess("camera");
+  // On a loaded machine the frames may come slowly enough for the low-frame-rate question, whose
+  // box would wait for an answer; this test is about the camera.
+  chess.WriteSettings("[Software\\Korvane\\30]\nAskLowFrameRate=0\n");
+  ASSERT_TRUE(chess.Start()) << chess.Output();
+  Probe probe = chess.WaitPlaying();
+  ASSERT_EQ(probe["Mode3D"], "1") << chess.Output();
+  const ProbedControl view = probe.controls["pOut"];
+  // The camera settles after its start.
+  std::pair<int, int> e2{-1, -1};
+  Program::WaitFor(
+      [&] {
+        const auto now = chess.ReadProbe().cells["e2"];
+        const bool still = now == e2;
+        e2 = now;
+        return still;
+      },
+      30s);
+  // A move by mouse on the 3D board: the knight taken up on g1, carried, put down on f3; the
+  // computer answers.
+  probe = chess.ReadProbe();
+  const auto g1 = probe.cells["g1"], f3 = probe.cells["f3"];
+  const std::string start = probe["Board"];
+  chess.Click(g1.first, g1.second);
+  for (int step = 1; step <= 4; ++step)
+    chess.Move(g1.first + (f3.first - g1.first) * step / 4, g1.second + (f3.second - g1.second) * step / 4);
+  std::this_thread::sleep_for(700ms);  // a frame or two with the knight in hand
+  chess.Picture("camera_carried");
+  chess.Click(f3.first, f3.second);
+  std::string now;
+  ASSERT_TRUE(Program::WaitFor(
+      [&] {
+        Probe p = chess.ReadProbe();
+        now = p["Board"];
+        return now.substr(0, 17) != "rnbqkbnr/pppppppp" && p["SideToMove"] == "1" && p["IsThinking"] == "0";
+      },
+      60s))
+      << "the position: " << now;
+  EXPECT_NE(now.find("5N2/PPPPPPPP/RNBQKB1R"), std::string::npos) << now;
+  std::this_thread::sleep_for(1s);
+
+  chess.Move(view.centreX(), view.top + 30);
+  const QImage first = chess.Picture("camera_first");
+
+  chess.Hold(XK_Left, true);
+  chess.Hold(XK_a, true);
+  std::this_thread::sleep_for(1200ms);
+  chess.Hold(XK_a, false);
+  chess.Hold(XK_Left, false);
+  std::this_thread::sleep_for(500ms);
+  const QImage moved = chess.Picture("camera_moved");
+  EXPECT_GT(Difference(first, moved, view), 15.0) << "the held keys moved the camera";
+
+  chess.Key(XK_Home);
+  std::this_thread::sleep_for(1500ms);
+  const QImage back = chess.Picture("camera_home");
+  EXPECT_LT(Difference(first, back, view), 5.0) << "Home brings the first view back";
+
+  // The right-button drag: to the left edge, where the pointer jumps to the right edge.
+  const int y = view.centreY();
+  chess.Move(view.left + 300, y);
+  chess.Press(3, true);
+  for (int x = 280; x >= 4; x -= 23) chess.Move(view.left + x, y);  // the last step at x = 4
+  // The program takes the move at its next pass (after a frame), then moves the pointer.
+  EXPECT_TRUE(Program::WaitFor([&] { return chess.Pointer().first > view.left + view.width - 20; }, 10s))
+      << "the pointer did not wrap to the right edge: " << chess.Pointer().first;
+  const auto [px, py] = chess.Pointer();
+  EXPECT_EQ(py, y);
+  const QImage wrapped = chess.Picture("camera_wrapped");
+  // The turn goes on from the right edge.
+  for (int step = 1; step <= 6; ++step) chess.Move(px - 20 * step, y);
+  chess.Press(3, false);
+  std::this_thread::sleep_for(500ms);
+  const QImage turned = chess.Picture("camera_turned_on");
+  EXPECT_GT(Difference(wrapped, turned, view), 5.0) << "the view keeps turning after the wrap";
+  chess.CloseWindow();
+  EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
+}
+
+// Window mode from the settings: the window gets its frame (the client area loses the caption
+// and the frames), pictures at several sizes, and a move against the computer is answered
+// after the switch (the thinking thread's report reaches the window).
+TEST(ProgramInput, InWindowModeTheComputersReplyArrives) {
+  Program chess("windowed");
+  chess.WriteSettings("[Software\\Korvane\\30]\nEnvironment=0\nFenstermodus=1\n");
+  ASSERT_TRUE(chess.Start()) << chess.Output();
+  Probe probe = chess.WaitPlaying();
+  ASSERT_EQ(probe["Mode3D"], "0");
+  EXPECT_LT(probe.controls["p2D"].height, 1024) << "the caption and frames take their part";
+  chess.Picture("window_full");
+  chess.PlaceWindow(0, 0, 1024, 768);
+  ASSERT_TRUE(Program::WaitFor([&] { return (probe = chess.ReadProbe()).controls["p2D"].width == 1024 - 166; }, 10s));
+  EXPECT_EQ(probe.controls["Brett2D"].width, 520);
+  chess.Picture("window_1024");
+  chess.PlaceWindow(0, 0, 640, 480);
+  ASSERT_TRUE(Program::WaitFor([&] { return (probe = chess.ReadProbe()).controls["p2D"].width == 640 - 166; }, 10s));
+  EXPECT_EQ(probe.controls["Brett2D"].width, 8 * 45) << "the board shrinks to fit 480 pixels";
+  chess.Picture("window_640");
+
+  const std::string start = probe["Board"];
+  const ProbedControl board = probe.controls["Brett2D"];
+  const int square = board.width / 8;
+  chess.Drag(board.left + 4 * square + square / 2, board.top + 6 * square + square / 2,
+             board.left + 4 * square + square / 2, board.top + 4 * square + square / 2);
+  std::string now;
+  ASSERT_TRUE(Program::WaitFor(
+      [&] {
+        Probe p = chess.ReadProbe();
+        now = p["Board"];
+        return now != start && p["PlayerToMove"] == "0" && p["SideToMove"] == "1" && p["IsThinking"] == "0" &&
+               now.substr(0, 17) != "rnbqkbnr/pppppppp";
+      },
+      60s))
+      << "the position: " << now;
+  chess.Picture("window_answered");
+  chess.Signal(SIGTERM);
+  EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
+}
+
+}  // namespace
+}  // namespace korvane::test
