@@ -18,9 +18,9 @@ namespace {
 constexpr float Pi = 3.14159265358979f;
 constexpr float Floor = HauntedFloorY;
 constexpr float Left = -31.5f, Right = 31.5f, Front = -46.5f, Back = 43, WallTop = 14, Crown = 24;
-constexpr float ArcadeX = 13, ArcadeSpring = 10;
-// The pit of bones in the right aisle, below the floor.
-constexpr float PitX0 = 16.5f, PitX1 = 21.7f, PitZ0 = 32.5f, PitZ1 = 37, PitFloor = -2.0f;
+constexpr float ArcadeX = 11, ArcadeSpring = 10;
+// The pit of bones in the right aisle: the skeletons lie in it with their heads up at its rim.
+constexpr float PitX0 = 15.5f, PitX1 = 23, PitZ0 = 32.2f, PitZ1 = 38.5f, PitFloor = -1.6f;
 
 Vec3 Unit(Vec3 a) {
   const float len = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
@@ -50,15 +50,15 @@ Vec3 VaultNormal(float x) {
 // Walls, end walls up to the vault, the vault with its transverse ribs, and shafts under them.
 Mesh WallsAndVault() {
   Mesh m;
-  TiledBox(m, {Left, Floor - 0.5f, Front}, {Right, WallTop, Back}, 6, true, 1 | 2);
-  TiledBox(m, {Left, Floor - 0.5f, Front}, {Right, Crown + 0.5f, Back}, 6, true, 16 | 32);
+  TiledBox(m, {Left, Floor - 0.5f, Front}, {Right, WallTop, Back}, 3, true, 1 | 2);
+  TiledBox(m, {Left, Floor - 0.5f, Front}, {Right, Crown + 0.5f, Back}, 3, true, 16 | 32);
   const int steps = 32;
   const std::uint32_t first = std::uint32_t(m.vertices.size());
   for (int j = 0; j <= 1; ++j)
     for (int i = 0; i <= steps; ++i) {
       const float x = Left + (Right - Left) * float(i) / float(steps);
       const float z = j ? Back : Front;
-      m.Add({{x, VaultY(x), z}, VaultNormal(x), x / 6, z / 6});
+      m.Add({{x, VaultY(x), z}, VaultNormal(x), x / 3, z / 3});
     }
   for (int i = 0; i < steps; ++i) {
     const std::uint32_t a = first + std::uint32_t(i), c = a + std::uint32_t(steps + 1);
@@ -137,19 +137,25 @@ void PointedArch(Mesh& m, float x, float z0, float z1, float spring, float band,
 // Two rows of clustered columns with pointed arches between them and a cornice over them.
 Mesh Arcade() {
   Mesh m;
-  const float zs[] = {-40, -30, -20, -10, 0, 10, 20, 30, 40};
+  const float zs[] = {-40, -30, -20, -10, 0, 10, 20, 30, 40};  // clear of the carpets and holders
   for (float side : {-1.0f, 1.0f}) {
     const float x = side * ArcadeX;
     for (float z : zs) {
       Profile base{{0, Floor, true}, {1.1f, Floor, true}, {1.1f, Floor + 0.6f, true}, {0.75f, Floor + 0.9f, true},
                    {0.6f, Floor + 1.1f, true}, {0.6f, ArcadeSpring - 1.0f, true}, {0.95f, ArcadeSpring - 0.3f},
                    {1.05f, ArcadeSpring, true}, {0, ArcadeSpring, true}};
+      const std::uint32_t first = std::uint32_t(m.vertices.size());
       Lathe(m, base, 16, {x, 0, z});
       // Four slender shafts round the core.
       for (int k = 0; k < 4; ++k) {
         const float a = Pi / 4 + Pi / 2 * float(k);
         Cylinder(m, {x + std::cos(a) * 0.6f, Floor + 1.1f, z + std::sin(a) * 0.6f}, 0.22f, 0.22f,
                  ArcadeSpring - 1.0f - (Floor + 1.1f), 8);
+      }
+      // The stone's picture twice round and once every 2.5 units up, not stretched up the column.
+      for (std::size_t i = first; i < m.vertices.size(); ++i) {
+        m.vertices[i].u *= 2;
+        m.vertices[i].v = -m.vertices[i].position.y / 2.5f;
       }
     }
     for (std::size_t k = 0; k + 1 < std::size(zs); ++k) PointedArch(m, x, zs[k] + 0.9f, zs[k + 1] - 0.9f, ArcadeSpring, 0.8f, 0.6f);
@@ -426,14 +432,15 @@ Mesh Stool() {
 }  // namespace
 
 void WriteHauntedHallModels(const std::filesystem::path& root) {
-  const MeshMaterial stone{0.55f, 0.55f, 0.58f, 0.1f, 8, "stonew.jpg"}, flags{0.6f, 0.58f, 0.55f, 0.2f, 12, "backg3.jpg"};
+  // The hall's light is pale green and its ambient level high: the stone stays dark under it.
+  const MeshMaterial stone{0.3f, 0.29f, 0.3f, 0.05f, 8, "stonew.jpg"}, flags{0.36f, 0.34f, 0.32f, 0.2f, 12, "backg3.jpg"};
   const MeshMaterial iron{0.16f, 0.15f, 0.15f, 0.5f, 20, ""}, wax{0.92f, 0.88f, 0.75f, 0.2f, 10, ""};
   const MeshMaterial wick{0.05f, 0.04f, 0.03f, 0, 4, ""}, brass{0.6f, 0.45f, 0.2f, 0.8f, 40, ""};
   const MeshMaterial wood{0.36f, 0.24f, 0.15f, 0.1f, 8, ""};
   const Vec3 hall{0, -3.1f, 5};
   Save(root, "envhr1.x", WallsAndVault(), hall, 0, Same(0.55f), {stone});
   Save(root, "envhr2.x", FloorWithPit(), {0, -4, 5}, 0, Same(0.55f), {flags});
-  Save(root, "envhr3.x", Arcade(), {0, 2, 5}, 0, Same(0.55f), {{0.85f, 0.85f, 0.85f, 0.1f, 8, "gothic14.jpg"}});
+  Save(root, "envhr3.x", Arcade(), {0, 2, 5}, 0, Same(0.55f), {{0.42f, 0.4f, 0.4f, 0.1f, 8, "gothic14.jpg"}});
   Save(root, "envhr4.x", Runner(), {-1.5f, -1.6f, -8}, 0, {0.1f, 0.55f, 0.1f}, {{1, 1, 1, 0.05f, 4, "carpet3.jpg"}});
   Save(root, "door4.x", GothicDoor(), {-1.5f, 1.3f, -46.2f}, 0, Same(0.04f),
        {{0.9f, 0.9f, 0.9f, 0.1f, 8, "door121.jpg"}, stone, iron});

@@ -35,6 +35,15 @@ void Save(const std::filesystem::path& root, const char* name, Mesh mesh, Vec3 p
 
 Vec3 Same(float s) { return {s, s, s}; }
 
+// A turned stone's picture: twice round, and once every `span` units up instead of once along
+// the whole profile (which stretches it up a tall shaft).
+void TilesUp(Mesh& m, std::uint32_t first, float span) {
+  for (std::size_t i = first; i < m.vertices.size(); ++i) {
+    m.vertices[i].u *= 2;
+    m.vertices[i].v = -m.vertices[i].position.y / span;
+  }
+}
+
 // The rough shell: floor, walls and ceiling, seen from inside.
 Mesh Shell() {
   Mesh m;
@@ -59,7 +68,7 @@ Mesh BarrelVault() {
       const float a = Pi * float(i) / float(steps);
       Vec3 p = at(a, 0);
       p.z = j ? ShellBack : ShellFront;
-      m.Add({p, inward(a), a * rx / 5, p.z / 5});
+      m.Add({p, inward(a), a * rx / 2, p.z / 2});
     }
   for (int i = 0; i < steps; ++i) {
     const std::uint32_t a = first + std::uint32_t(i), c = a + std::uint32_t(steps + 1);
@@ -97,13 +106,13 @@ Mesh VaultWalls() {
     const float face = side * wall;
     for (float z : RibZ) {
       const float inner = face - side * 1.4f;
-      TiledBox(m, {std::min(face, inner), VaultFloorY, z - 0.8f}, {std::max(face, inner), VaultSpring - 0.5f, z + 0.8f}, 2);
+      TiledBox(m, {std::min(face, inner), VaultFloorY, z - 0.8f}, {std::max(face, inner), VaultSpring - 0.5f, z + 0.8f}, 1.5f);
       // A plinth at the foot.
       const float plinth = face - side * 1.7f;
       TiledBox(m, {std::min(face, plinth), VaultFloorY, z - 1.0f}, {std::max(face, plinth), VaultFloorY + 1.2f, z + 1.0f}, 2);
     }
     // The wall between the piers, its face proud of the shell, and the blind arches on it.
-    TiledBox(m, {side > 0 ? wall - 0.1f : -ShellX, VaultFloorY, ShellFront}, {side > 0 ? ShellX : -wall + 0.1f, VaultSpring - 0.5f, ShellBack}, 2);
+    TiledBox(m, {side > 0 ? wall - 0.1f : -ShellX, VaultFloorY, ShellFront}, {side > 0 ? ShellX : -wall + 0.1f, VaultSpring - 0.5f, ShellBack}, 1.5f);
     for (std::size_t k = 0; k + 1 < std::size(RibZ); ++k) {
       const float zc = (RibZ[k] + RibZ[k + 1]) / 2, r = (RibZ[k + 1] - RibZ[k]) / 2 - 1.4f;
       const float spring = VaultSpring - 1.2f - r;
@@ -158,6 +167,7 @@ Mesh TorchPillar() {
                 {0.7f, -11.0f, true},  {0.7f, 0.6f, true},    {0.95f, 0.8f, true},   {1.05f, 1.25f, true},
                 {0, 1.25f, true}};
   Lathe(m, stone, 20);
+  TilesUp(m, 0, 2);
   m.attribute = 1;  // the iron brazier
   Profile bowl{{0, 1.25f, true}, {0.5f, 1.25f, true}, {1.2f, 1.6f}, {1.35f, 2.25f, true},
                {1.22f, 2.25f, true}, {1.08f, 1.8f, true}, {0, 1.75f, true}};
@@ -207,7 +217,7 @@ constexpr float HallX = 20, HallZ = 17.5f, HallTop = 16;
 // The hall's walls, with a plinth and a cornice, seen from inside.
 Mesh HallWalls() {
   Mesh m;
-  TiledBox(m, {-HallX, HallFloorY - 1, -HallZ}, {HallX, HallTop, HallZ}, 6, true, 1 | 2 | 16 | 32);
+  TiledBox(m, {-HallX, HallFloorY - 1, -HallZ}, {HallX, HallTop, HallZ}, 3, true, 1 | 2 | 16 | 32);
   for (float side : {-1.0f, 1.0f}) {
     TiledBox(m, {side > 0 ? HallX - 0.4f : -HallX, HallFloorY, -HallZ}, {side > 0 ? HallX : -HallX + 0.4f, HallFloorY + 0.9f, HallZ}, 2);
     TiledBox(m, {-HallX, HallFloorY, side > 0 ? HallZ - 0.4f : -HallZ}, {HallX, HallFloorY + 0.9f, side > 0 ? HallZ : -HallZ + 0.4f}, 2);
@@ -225,6 +235,7 @@ Mesh Column() {
             {0.8f, foot + 1.1f, true}, {0.7f, top - 1.4f, true}, {0.9f, top - 0.9f},       {1.15f, top - 0.4f, true},
             {1.15f, top, true},        {0, top, true}};
   Lathe(m, p, 24);
+  TilesUp(m, 0, 2.5f);
   return m;
 }
 
@@ -357,7 +368,7 @@ void ArchRing(Mesh& mesh, Vec3 centre, float radius, float band, float depth, bo
 }
 
 void WriteVaultModels(const std::filesystem::path& root) {
-  const MeshMaterial stone{0.85f, 0.82f, 0.78f, 0.15f, 12, "stonew.jpg"};
+  const MeshMaterial stone{0.55f, 0.52f, 0.47f, 0.1f, 10, "stonew.jpg"};
   const MeshMaterial iron{0.2f, 0.18f, 0.17f, 0.5f, 20, ""}, coals{1.0f, 0.45f, 0.12f, 0.1f, 4, ""};
   // Environment 6.
   Save(root, "env2.x", Shell(), {0, 0, 0}, 0, {0.75f, 0.6f, 0.75f}, {{0.8f, 0.78f, 0.74f, 0.1f, 8, "stonewal.jpg"}});
