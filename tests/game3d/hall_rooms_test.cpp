@@ -319,6 +319,32 @@ TEST_F(HallRoomsTest, TheHallsDaisCarriesTheBoardAndItsFloorTheDais) {
   EXPECT_GE(PhysicsBox.MaxZ, 16.5f);
 }
 
+// A piece pushed off the dais falls onto the hall's floor (the second physics box), not onto
+// the plane far below it.
+TEST_F(HallRoomsTest, APiecePushedOffTheDaisLandsOnTheHallFloor) {
+  PhysicsOn = 1;
+  BuildScene(7, false);
+  CreatePhysics();
+  TFigur* rook = nullptr;
+  for (auto& f : Figures)
+    if (f && f->GetSquare() == TPos{0, 0}) rook = f.get();
+  ASSERT_NE(rook, nullptr);
+  ASSERT_NE(rook->Body, nullptr);
+  rook->SetPosition(D3DXVECTOR3(rook->Position.x, rook->Position.y, FloorBox.MinZ + 0.4f));
+  dBodyEnable(rook->Body);
+  dBodySetLinearVel(rook->Body, 0, 0, -3);
+  PhysicsStepSize = 1.0f / 60;
+  for (int i = 0; i < 6 * 60; ++i) {
+    UpdateODEWorld();
+    TheEngine->FrameTime = 1.0 / 60;
+    rook->Update();
+  }
+  EXPECT_LT(rook->Position.z, FloorBox.MinZ) << "off the dais";
+  dReal box[6];
+  dGeomGetAABB(rook->Geom, box);
+  EXPECT_NEAR(float(box[2]), PhysicsBox.MaxY, 0.15f) << "on the hall floor";
+}
+
 // Every flame point lies within 0.05 of a wick's tip: a ray down near the point meets the
 // candle's model within that distance.
 TEST_F(HallRoomsTest, EveryCandleFlameOfTheHauntedHallSitsOnAWick) {
