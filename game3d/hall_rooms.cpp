@@ -1,6 +1,7 @@
 #include "game3d/hall_rooms.h"
 
 #include <string>
+#include <vector>
 
 #include "chess/board.h"
 #include "effects/image.h"

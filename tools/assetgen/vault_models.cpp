@@ -51,16 +51,25 @@ Mesh Shell() {
   return m;
 }
 
-// A barrel vault along z over [-half, half] in x, from the spring height to the crown (an
-// elliptic section), with ribs under it and a ledge along each wall at the spring.
+// The vault's section: a half ellipse from the spring height at x = -half to the crown and down.
+Vec3 VaultPoint(float a, float shrink) {
+  const float rx = VaultHalf, ry = VaultCrown - VaultSpring;
+  return Vec3{-std::cos(a) * (rx - shrink), VaultSpring + std::sin(a) * (ry - shrink), 0};
+}
+Vec3 VaultInward(float a) {
+  const float rx = VaultHalf, ry = VaultCrown - VaultSpring;
+  return Unit({std::cos(a) / rx, -std::sin(a) / ry, 0});
+}
+
+// A barrel vault along z over [-half, half] in x, from the spring height to the crown, with a
+// ledge along each wall at the spring: a smooth shell (the pillared hall's ceiling too, whose
+// shadows it casts), its ribs are the walls'.
 Mesh BarrelVault() {
   Mesh m;
   const int steps = 24;
-  const float rx = VaultHalf, ry = VaultCrown - VaultSpring;
-  auto at = [&](float a, float shrink) {
-    return Vec3{-std::cos(a) * (rx - shrink), VaultSpring + std::sin(a) * (ry - shrink), 0};
-  };
-  auto inward = [&](float a) { return Unit({std::cos(a) / rx, -std::sin(a) / ry, 0}); };
+  const float rx = VaultHalf;
+  auto at = VaultPoint;
+  auto inward = VaultInward;
   // The shell of the vault, tiled along its arc.
   const std::uint32_t first = std::uint32_t(m.vertices.size());
   for (int j = 0; j <= 1; ++j)
@@ -74,7 +83,17 @@ Mesh BarrelVault() {
     const std::uint32_t a = first + std::uint32_t(i), c = a + std::uint32_t(steps + 1);
     m.Quad(a, a + 1, c + 1, c, inward(Pi * (float(i) + 0.5f) / float(steps)));
   }
-  // Transverse ribs: a band 0.7 deep under the shell, 1.2 wide.
+  // The ledges where the vault meets the walls.
+  TiledBox(m, {-ShellX, VaultSpring - 0.5f, ShellFront}, {-VaultHalf + 0.3f, VaultSpring, ShellBack}, 2);
+  TiledBox(m, {VaultHalf - 0.3f, VaultSpring - 0.5f, ShellFront}, {ShellX, VaultSpring, ShellBack}, 2);
+  return m;
+}
+
+// Transverse ribs under the vault over the piers: a band 0.7 deep, 1.2 wide.
+void VaultRibs(Mesh& m) {
+  const int steps = 24;
+  auto at = VaultPoint;
+  auto inward = VaultInward;
   for (float z : RibZ) {
     for (int i = 0; i < steps; ++i) {
       const float a0 = Pi * float(i) / float(steps), a1 = Pi * float(i + 1) / float(steps);
@@ -90,10 +109,6 @@ Mesh BarrelVault() {
       }
     }
   }
-  // The ledges where the vault meets the walls.
-  TiledBox(m, {-ShellX, VaultSpring - 0.5f, ShellFront}, {-VaultHalf + 0.3f, VaultSpring, ShellBack}, 2);
-  TiledBox(m, {VaultHalf - 0.3f, VaultSpring - 0.5f, ShellFront}, {ShellX, VaultSpring, ShellBack}, 2);
-  return m;
 }
 
 void ArchStones(Mesh& m, Vec3 centre, float radius, float band, float depth, bool alongX, int stones);
@@ -125,35 +140,42 @@ Mesh VaultWalls() {
   }
   // A low bench along the back wall.
   TiledBox(m, {-12, VaultFloorY, ShellBack - 1.2f}, {12, VaultFloorY + 1.0f, ShellBack}, 2);
+  VaultRibs(m);
   return m;
 }
 
-// The ring of an arch: stones from one spring to the other over the half circle above `centre`.
+// The ring of an arch from one spring to the other over the half circle above `centre`: one
+// closed band (its stones' joints in the picture), so that its shadow has one outline.
 void ArchStones(Mesh& m, Vec3 centre, float radius, float band, float depth, bool alongX, int stones) {
-  for (int i = 0; i < stones; ++i) {
-    const float gap = 0.01f;
-    const float a0 = Pi * (float(i) + gap) / float(stones), a1 = Pi * (float(i + 1) - gap) / float(stones);
-    auto p = [&](float a, float r, float d) {
-      const float along = -std::cos(a) * r, up = std::sin(a) * r;
-      return alongX ? Vec3{centre.x + along, centre.y + up, centre.z + d} : Vec3{centre.x + d, centre.y + up, centre.z + along};
-    };
-    const float r0 = radius, r1 = radius + band, d0 = -depth / 2, d1 = depth / 2;
-    const Vec3 corners[8] = {p(a0, r0, d0), p(a1, r0, d0), p(a1, r1, d0), p(a0, r1, d0),
-                             p(a0, r0, d1), p(a1, r0, d1), p(a1, r1, d1), p(a0, r1, d1)};
-    const Vec3 mid = p((a0 + a1) / 2, (r0 + r1) / 2, 0);
-    auto face = [&](int a, int b, int c, int d) {
-      const Vec3 q{(corners[a].x + corners[c].x) / 2 - mid.x, (corners[a].y + corners[c].y) / 2 - mid.y,
-                   (corners[a].z + corners[c].z) / 2 - mid.z};
-      const Vec3 n = Unit(q);
-      const auto add = [&](int k, float u, float v) { return m.Add({corners[k], n, u, v}); };
-      m.Quad(add(a, 0, 0), add(b, 1, 0), add(c, 1, 1), add(d, 0, 1), n);
-    };
-    face(0, 1, 2, 3);
-    face(4, 5, 6, 7);
-    face(0, 1, 5, 4);
-    face(3, 2, 6, 7);
-    face(0, 3, 7, 4);
-    face(1, 2, 6, 5);
+  auto p = [&](float a, float r, float d) {
+    const float along = -std::cos(a) * r, up = std::sin(a) * r;
+    return alongX ? Vec3{centre.x + along, centre.y + up, centre.z + d} : Vec3{centre.x + d, centre.y + up, centre.z + along};
+  };
+  const float r0 = radius, r1 = radius + band, d0 = -depth / 2, d1 = depth / 2;
+  const int steps = stones * 2;
+  for (int i = 0; i < steps; ++i) {
+    const float a0 = Pi * float(i) / float(steps), a1 = Pi * float(i + 1) / float(steps);
+    const float u0 = float(i) / 2, u1 = float(i + 1) / 2;  // a stone every two steps
+    const Vec3 out0 = Unit(Vec3{p(a0, 1, 0).x - centre.x, p(a0, 1, 0).y - centre.y, p(a0, 1, 0).z - centre.z});
+    const Vec3 out1 = Unit(Vec3{p(a1, 1, 0).x - centre.x, p(a1, 1, 0).y - centre.y, p(a1, 1, 0).z - centre.z});
+    const Vec3 in0{-out0.x, -out0.y, -out0.z}, in1{-out1.x, -out1.y, -out1.z};
+    const Vec3 mid = Unit({out0.x + out1.x, out0.y + out1.y, out0.z + out1.z});
+    // Under side, upper side, and the two faces across.
+    m.Quad(m.Add({p(a0, r0, d0), in0, u0, 0}), m.Add({p(a1, r0, d0), in1, u1, 0}), m.Add({p(a1, r0, d1), in1, u1, 0.3f}),
+           m.Add({p(a0, r0, d1), in0, u0, 0.3f}), {-mid.x, -mid.y, -mid.z});
+    m.Quad(m.Add({p(a0, r1, d0), out0, u0, 0}), m.Add({p(a1, r1, d0), out1, u1, 0}), m.Add({p(a1, r1, d1), out1, u1, 0.3f}),
+           m.Add({p(a0, r1, d1), out0, u0, 0.3f}), mid);
+    for (float d : {d0, d1}) {
+      const Vec3 n = alongX ? Vec3{0, 0, d < 0 ? -1.0f : 1.0f} : Vec3{d < 0 ? -1.0f : 1.0f, 0, 0};
+      m.Quad(m.Add({p(a0, r0, d), n, u0, 0}), m.Add({p(a1, r0, d), n, u1, 0}), m.Add({p(a1, r1, d), n, u1, 0.3f}),
+             m.Add({p(a0, r1, d), n, u0, 0.3f}), n);
+    }
+  }
+  // The ends on the springs.
+  for (float a : {0.0f, Pi}) {
+    const Vec3 n{0, -1, 0};
+    m.Quad(m.Add({p(a, r0, d0), n, 0, 0}), m.Add({p(a, r1, d0), n, 0.3f, 0}), m.Add({p(a, r1, d1), n, 0.3f, 0.3f}),
+           m.Add({p(a, r0, d1), n, 0, 0.3f}), n);
   }
 }
 
