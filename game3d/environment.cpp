@@ -12,6 +12,7 @@
 #include "game3d/design_tables.h"
 #include "game3d/figure_list.h"
 #include "game3d/game_scene.h"
+#include "game3d/hall_rooms.h"
 #include "game3d/rooms.h"
 #include "game3d/scene_state.h"
 #include "platform/settings/paths.h"
@@ -163,8 +164,8 @@ void EnvironmentPart(uint8_t index, TBuild& b, bool engineReady) {
       break;
     case 6:
     case 7:
-      // The game tick moves the light and flickers its colour; until it does, the light
-      // stands over the board.
+      // The game tick moves the light and flickers its colour: the build keeps the position and
+      // colour the record had.
       if (index == 6) {
         b.Design = 6;
         b.WhiteSet = 5;
@@ -177,7 +178,7 @@ void EnvironmentPart(uint8_t index, TBuild& b, bool engineReady) {
         b.BoardOrigin = D3DXVECTOR3(-3.5f, 0.1f, -0.6f);
         b.BoardScaleX = b.BoardScaleZ = 0.25f;
         b.BaseScale = D3DXVECTOR3(0.065f, 0.065f, 0.065f);
-        light(D3DVECTOR{-1, 5, 0.5f}, kWhite, 15, 10);
+        if (engineReady) SetTorchLight(6, 15, 10);
       } else {
         b.Design = 7;
         b.WhiteSet = 6;
@@ -185,7 +186,7 @@ void EnvironmentPart(uint8_t index, TBuild& b, bool engineReady) {
         b.BoardOrigin = D3DXVECTOR3(-3.55f, -1.08f, -3.5f);
         b.BoardScaleX = b.BoardScaleZ = 0.3f;
         b.BaseWanted = false;
-        light(D3DVECTOR{-1, 5, 0.5f}, kWhite, 30, 15);
+        if (engineReady) SetTorchLight(7, 30, 15);
         EnvironmentScale = 1.4f;
         CapturedSlotOffset = 1.0f;
         if (engineReady) {
@@ -344,6 +345,7 @@ void PlaceCamera(const TBuild& b) {
 void BuildParts(uint8_t Index, TBuild& b) {
   EnvironmentPart(Index, b, true);
   BuildRoomContents(Index);
+  BuildHallContents(Index);
   if (!b.LoopSound.empty()) {
     EnvironmentSound = TheEngine->CreateSound(b.LoopSound, 0);
     if (EnvironmentSound >= 0 && SoundOn) TheEngine->PlaySound(EnvironmentSound, true, true, 0);

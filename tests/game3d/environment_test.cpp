@@ -159,7 +159,11 @@ TEST_F(EnvironmentTest, SwitchingLeavesNothingOfTheBuildBefore) {
         EXPECT_FALSE(StillThere(o))
             << "kind " << int(o.Kind) << " slot " << o.Index << " left by the build before " << int(index);
       EXPECT_FALSE(StillThere(fireEntry)) << "the fire lit after the build before " << int(index);
-      EXPECT_EQ(EnvParticles[1], -1);
+      // The vaults light their own fires at White's end (the new game: White to move).
+      if (index == 6 || index == 7)
+        EXPECT_NE(engine_->ParticleSystems[std::size_t(EnvParticles[1])], nullptr);
+      else
+        EXPECT_EQ(EnvParticles[1], -1);
       EXPECT_EQ(Count(engine_->Terrains), 1);
       EXPECT_EQ(Count(engine_->Texts3D), 32);
     }

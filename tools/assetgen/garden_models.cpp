@@ -142,10 +142,11 @@ Mesh Hut(float x, float z) {
 }
 
 // The garden table: a slatted top over four legs; its top at GardenTableTopModel in its own
-// units, within reach of both boards that stand on it (the garden's and the vault's).
+// units, within reach of both boards that stand on it (the garden's and the vault's). Its back
+// edge stays in front of the vault's back torch pillars.
 Mesh GardenTable() {
   Mesh m;
-  const float cx = 12.5f, cz = 66, hx = 118, hz = 112, top = GardenTableTopModel, thick = 14, foot = -172.5f;
+  const float cx = 12.5f, cz = 54.3f, hx = 118, hz = 100.3f, top = GardenTableTopModel, thick = 14, foot = -172.5f;
   TiledBox(m, {cx - hx, top - thick, cz - hz}, {cx + hx, top, cz + hz}, 120);
   TiledBox(m, {cx - hx + 12, top - thick - 12, cz - hz + 12}, {cx + hx - 12, top - thick, cz + hz - 12}, 120,
            false, 1 | 2 | 4 | 16 | 32);

@@ -8,6 +8,7 @@
 #include "tools/assetgen/board_designs.h"
 #include "tools/assetgen/dialog_pictures.h"
 #include "tools/assetgen/files.h"
+#include "tools/assetgen/hall_kit.h"
 #include "tools/assetgen/heightmaps.h"
 #include "tools/assetgen/label_pictures.h"
 #include "tools/assetgen/materials.h"
@@ -57,6 +58,9 @@ const Writer writers[] = {
     {"garden", korvane::assetgen::WriteGardenModels},
     {"kitchen", korvane::assetgen::WriteKitchenModels},
     {"shellpictures", korvane::assetgen::WriteShellPictures},
+    {"hallpictures", korvane::assetgen::WriteHallPictures},
+    {"vault", korvane::assetgen::WriteVaultModels},
+    {"hauntedhall", korvane::assetgen::WriteHauntedHallModels},
 };
 
 const char kUsage[] =

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "chess/board.h"
 #include "chess/hooks.h"
 #include "engine/engine.h"
 #include "game3d/design_tables.h"
@@ -46,6 +47,7 @@ bool BuildEnvironment(TEngine& engine, uint8_t index) {
   // The shell's buttons the new game reads, answered by the default host.
   chess::Shell.IsShadowButtonDown = [] { return game3d::Host().IsButtonDown(game3d::TButton::Shadows); };
   chess::Shell.IsAnimatedModelsOn = [] { return game3d::Host().IsButtonDown(game3d::TButton::AnimMD2); };
+  if (gEnvOptions.blackToMove) chess::SideToMove = -1;
   if (!game3d::CreateGameObjects()) return false;
   const D3DXVECTOR3 t = engine.CameraTarget;
   if (gEnvOptions.camera == 1) {

@@ -22,6 +22,8 @@ struct EnvOptions {
   // The view: 0 the game's camera, 1 low from White's left side, 2 wide from the front
   // (White's side), above, with a wide field of view (the whole surroundings).
   int camera = 0;
+  // The environment is built with Black to move (the turn fires at Black's end).
+  bool blackToMove = false;
 };
 extern EnvOptions gEnvOptions;
 
