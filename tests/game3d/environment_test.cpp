@@ -160,7 +160,7 @@ TEST_F(EnvironmentTest, SwitchingLeavesNothingOfTheBuildBefore) {
             << "kind " << int(o.Kind) << " slot " << o.Index << " left by the build before " << int(index);
       EXPECT_FALSE(StillThere(fireEntry)) << "the fire lit after the build before " << int(index);
       EXPECT_EQ(EnvParticles[1], -1);
-      EXPECT_EQ(Count(engine_->Terrains), 1);
+      EXPECT_EQ(Count(engine_->Terrains), index == 4 ? 2 : 1) << "the board, and the planet's ground";
       EXPECT_EQ(Count(engine_->Texts3D), 32);
     }
 }

@@ -19,6 +19,7 @@
 #include "tools/assetgen/plant_pictures.h"
 #include "tools/assetgen/room_kit.h"
 #include "tools/assetgen/sounds.h"
+#include "tools/assetgen/space_kit.h"
 #include "tools/assetgen/strips.h"
 #include "tools/assetgen/table_scene.h"
 #include "tools/assetgen/textures.h"
@@ -57,6 +58,8 @@ const Writer writers[] = {
     {"garden", korvane::assetgen::WriteGardenModels},
     {"kitchen", korvane::assetgen::WriteKitchenModels},
     {"shellpictures", korvane::assetgen::WriteShellPictures},
+    {"spacepictures", korvane::assetgen::WriteSpacePictures},
+    {"space", korvane::assetgen::WriteSpaceModels},
 };
 
 const char kUsage[] =
