@@ -73,7 +73,8 @@ engine::TD3DObject* CreateRow(const TRoomModel& row) {
 void BuildPlanet() {
   engine::TEngine& e = *TheEngine;
   // The ground: a 64 x 64 heightmap of 2.5 units a pixel, centred on (10, -30), its picture
-  // repeated 20 times; lit white when the device takes normal mapping.
+  // repeated 20 times; lit white, with the landscape's normal map, when the device takes normal
+  // mapping.
   const int32_t ground =
       e.CreateTerrain("hm1.jpg", "env41.jpg", D3DVECTOR{10, -0.1f, -30}, 0.1f, 2.5f, 2.5f, 1, 1, 20, 20, false, true, 5);
   if (engine::IsValidIndex(e.Terrains, ground)) {
@@ -83,6 +84,9 @@ void BuildPlanet() {
       white.Diffuse = white.Ambient = white.Specular = D3DCOLORVALUE{1, 1, 1, 1};
       white.Power = 20;
       terrain.TerrainMaterials[1] = terrain.TerrainMaterials[2] = white;
+      // The effect reads its normals from texture 2: without the landscape's own map the whole
+      // ground would take the engine's flat default and light as one plane.
+      terrain.SetTexture2(std::string("env41n.jpg"));
     }
   } else {
     e.LogError("The planet's heightmap hm1.jpg could not be loaded");

@@ -236,8 +236,8 @@ TEST_F(SpaceRoomsTest, TheStationIsMadeInItsOrderWithBothPhysicsBoxes) {
 }
 
 // Without shaders (the null device's default) the effects are refused: the planet's ground keeps
-// the terrain's own material and the station's floor has no normal map; with shaders 2.0 the
-// ground is lit white and the floor takes "floor2b.jpg".
+// the terrain's own material and neither the ground nor the station's floor has a normal map;
+// with shaders 2.0 the ground is lit white with "env41n.jpg" and the floor takes "floor2b.jpg".
 TEST_F(SpaceRoomsTest, TheDeviceDecidesTheGroundsMaterialAndTheFloorsMap) {
   for (bool shaders : {false, true}) {
     SCOPED_TRACE(shaders ? "shaders 2.0" : "no shaders");
@@ -250,6 +250,7 @@ TEST_F(SpaceRoomsTest, TheDeviceDecidesTheGroundsMaterialAndTheFloorsMap) {
     EXPECT_FLOAT_EQ(ground.TerrainMaterials[1].Diffuse.r, shaders ? 1.0f : 0.7f);
     EXPECT_FLOAT_EQ(ground.TerrainMaterials[2].Diffuse.r, shaders ? 1.0f : 0.5f);
     EXPECT_FLOAT_EQ(ground.TerrainMaterials[2].Power, shaders ? 20.0f : 1.0f);
+    EXPECT_EQ(TextureName(ground.Texture2), shaders ? "ENV41N.JPG" : "") << "the landscape's own normal map";
     CreateEnvironment(5, false);
     const TD3DObject& floor = Obj(Logged(KindObject)[4]);
     EXPECT_EQ(TextureName(floor.Texture2), shaders ? "FLOOR2B.JPG" : "");

@@ -46,6 +46,12 @@ Vec3 Normal2(P2 a, P2 b, float sign) {
   return {sign * dz / len, 0, -sign * dx / len};
 }
 
+// The normal of the hall's wall from a to b that looks at the hall's centre.
+Vec3 Inward(P2 a, P2 b) {
+  const Vec3 n = Normal2(a, b, 1);
+  return n.x * a.x + n.z * a.z < 0 ? n : Vec3{-n.x, 0, -n.z};
+}
+
 // An upright wall from a to b between two heights, its front along `inward`; the picture
 // `tile` world units a repeat.
 void WallQuad(Mesh& m, P2 a, P2 b, float y0, float y1, Vec3 inward, float tile) {
@@ -162,14 +168,18 @@ Mesh StationHall() {
   m.attribute = 0;  // wall panels
   for (int k : {0, 1, 3, 4}) {
     const P2 a = kHallCorners[k], b = kHallCorners[(k + 1) % 6];
-    WallQuad(m, a, b, y0, y1, Normal2(a, b, -1), 2.0f);
+    WallQuad(m, a, b, y0, y1, Inward(a, b), 2.0f);
   }
   Polygon(m, Scaled(kHallCorners, 1), y1, false, 2.0f);  // the ceiling, seen from below
   m.attribute = 1;  // dark metal: pillars, rails, the dais, consoles
-  for (const P2& p : kHallCorners) TiledBox(m, {p.x - 0.2f, y0, p.z - 0.2f}, {p.x + 0.2f, y1, p.z + 0.2f}, 1);
+  for (const P2& p : kHallCorners) {
+    // The faces that look into the hall: from outside the camera sees past the pillars.
+    const unsigned faces = (p.x < 0 ? 2u : p.x > 0 ? 1u : 3u) | (p.z < 0 ? 32u : p.z > 0 ? 16u : 48u);
+    TiledBox(m, {p.x - 0.2f, y0, p.z - 0.2f}, {p.x + 0.2f, y1, p.z + 0.2f}, 1, false, faces);
+  }
   for (int k : {0, 1, 3, 4}) {
     const P2 a = kHallCorners[k], b = kHallCorners[(k + 1) % 6];
-    const Vec3 in = Normal2(a, b, -1);
+    const Vec3 in = Inward(a, b);
     // A rail along the wall at hand height and a skirting at the floor, both just before it.
     for (float y : {y0, 1.9f}) {
       const float d = 0.06f;
@@ -185,8 +195,18 @@ Mesh StationHall() {
   {
     const Vec3 out{SlantSin, 0, -SlantCos};  // the wall from B to C, seen from the room
     const float screen = 7.2f * SlantSin + 4.2f * SlantCos, front = screen + 0.07f;
-    const float depth = StationSideWall - front, mid = (front + StationSideWall) / 2 - screen;
-    TurnedBox(m, {7.2f + out.x * mid, 1.0f, -4.2f + out.z * mid}, {1.4f, 1.2f, depth / 2}, -1.0f, 1);
+    const float depth = StationSideWall - front;
+    // Its front and its sides: the back stands in the wall, unseen.
+    const Vec3 along{SlantCos, 0, SlantSin};
+    const P2 centre{7.2f + out.x * (front - screen), -4.2f + out.z * (front - screen)};
+    const P2 left{centre.x - along.x * 1.4f, centre.z - along.z * 1.4f};
+    const P2 right{centre.x + along.x * 1.4f, centre.z + along.z * 1.4f};
+    const Vec3 in{-out.x, 0, -out.z};
+    WallQuad(m, left, right, -0.2f, 2.2f, in, 1.0f);
+    WallQuad(m, {left.x + out.x * depth, left.z + out.z * depth}, left, -0.2f, 2.2f, Vec3{-along.x, 0, -along.z}, 1.0f);
+    WallQuad(m, right, {right.x + out.x * depth, right.z + out.z * depth}, -0.2f, 2.2f, along, 1.0f);
+    Polygon(m, {left, right, {right.x + out.x * depth, right.z + out.z * depth}, {left.x + out.x * depth, left.z + out.z * depth}},
+            2.2f, true, 1.0f);
     const float gap = StationSideWall - (7.5f * SlantSin + 4.3f * SlantCos);
     WallFrame(m, {-7.5f - SlantSin * gap, 1.0f, 4.3f + SlantCos * gap}, 3.14159265f - 1.0f, 2.0f, 2.0f, 0.1f, 0.05f);
   }
@@ -194,7 +214,7 @@ Mesh StationHall() {
   Polygon(m, Scaled(kHallCorners, 0.35f, cx, cz), y1 - 0.01f, false, 1.0f);
   for (int k : {0, 1, 3, 4}) {
     const P2 a = kHallCorners[k], b = kHallCorners[(k + 1) % 6];
-    const Vec3 in = Normal2(a, b, -1);
+    const Vec3 in = Inward(a, b);
     const float d = 0.03f;
     WallQuad(m, {a.x + in.x * d, a.z + in.z * d}, {b.x + in.x * d, b.z + in.z * d}, 2.9f, 3.0f, in, 1.0f);
   }
@@ -213,6 +233,7 @@ Mesh WindowWallModel() {
   const float wx = 3.4f, wy0 = 1.25f, wy1 = 3.0f;
   const Vec3 in{0, 0, -1};
   constexpr unsigned roomSide = 1 | 2 | 4 | 8 | 16;  // every face but the one looking out (+z)
+  constexpr unsigned front = 16;                      // the frames: seen from outside, no edge shows
   m.attribute = 0;
   WallQuad(m, {x0, z}, {x1, z}, y0, wy0, in, 2.0f);
   WallQuad(m, {x0, z}, {x1, z}, wy1, y1, in, 2.0f);
@@ -220,17 +241,17 @@ Mesh WindowWallModel() {
   WallQuad(m, {wx, z}, {x1, z}, wy0, wy1, in, 2.0f);
   m.attribute = 1;  // the window's frame and mullions
   const float d = 0.13f, bar = 0.12f;
-  TiledBox(m, {-wx - bar, wy1, z - d}, {wx + bar, wy1 + bar, z}, 1, false, roomSide);
-  TiledBox(m, {-wx - bar, wy0 - bar, z - d - 0.08f}, {wx + bar, wy0, z}, 1, false, roomSide);
-  for (float x : {-wx - bar, wx}) TiledBox(m, {x, wy0, z - d}, {x + bar, wy1, z}, 1, false, roomSide);
-  for (float x : {-1.15f, 1.15f}) TiledBox(m, {x - 0.05f, wy0, z - d * 0.6f}, {x + 0.05f, wy1, z}, 1, false, roomSide);
+  TiledBox(m, {-wx - bar, wy1, z - d}, {wx + bar, wy1 + bar, z}, 1, false, front);
+  TiledBox(m, {-wx - bar, wy0 - bar, z - d - 0.08f}, {wx + bar, wy0, z}, 1, false, front);
+  for (float x : {-wx - bar, wx}) TiledBox(m, {x, wy0, z - d}, {x + bar, wy1, z}, 1, false, front);
+  for (float x : {-1.15f, 1.15f}) TiledBox(m, {x - 0.05f, wy0, z - d * 0.6f}, {x + 0.05f, wy1, z}, 1, false, front);
   // The screens' frames stay behind the screens of both copies (z = 8.6 here, 8.5 in the other).
   for (const auto& [x, y, size] : {std::tuple{-1.3f, 0.6f, 0.6f}, std::tuple{2.7f, 0.55f, 1.0f}}) {
     const float h = size / 2, b = 0.06f;
-    TiledBox(m, {x - h - b, y + h, z - 0.03f}, {x + h + b, y + h + b, z}, 1, false, roomSide);
-    TiledBox(m, {x - h - b, y - h - b, z - 0.03f}, {x + h + b, y - h, z}, 1, false, roomSide);
-    TiledBox(m, {x - h - b, y - h, z - 0.03f}, {x - h, y + h, z}, 1, false, roomSide);
-    TiledBox(m, {x + h, y - h, z - 0.03f}, {x + h + b, y + h, z}, 1, false, roomSide);
+    TiledBox(m, {x - h - b, y + h, z - 0.03f}, {x + h + b, y + h + b, z}, 1, false, front);
+    TiledBox(m, {x - h - b, y - h - b, z - 0.03f}, {x + h + b, y - h, z}, 1, false, front);
+    TiledBox(m, {x - h - b, y - h, z - 0.03f}, {x - h, y + h, z}, 1, false, front);
+    TiledBox(m, {x + h, y - h, z - 0.03f}, {x + h + b, y + h, z}, 1, false, front);
   }
   m.attribute = 2;  // the desk
   const float deskTop = -0.05f;

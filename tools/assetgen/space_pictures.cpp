@@ -88,20 +88,19 @@ Picture IronPlates() {
   });
 }
 
-// The planet's dome: stars on black, a faint band of glowing gas across, the horizon dark.
+// The planet's dome: stars on black and a faint band of glowing gas across.
 Picture StarDome() {
   Picture p(1024, 512);
   for (int y = 0; y < p.height; ++y)
     for (int x = 0; x < p.width; ++x) {
       const float u = float(x) / float(p.width), v = float(y) / float(p.height);
-      const float band = std::exp(-std::pow((v - 0.3f - 0.08f * std::sin(2 * Pi * u)) / 0.09f, 2.0f));
+      // The dome maps v linearly from overhead (0) to the horizon (1): the band crosses the sky
+      // low, where the game's camera sees it over the hills.
+      const float band = std::exp(-std::pow((v - 0.72f - 0.08f * std::sin(4 * Pi * u)) / 0.08f, 2.0f));
       const float gas = band * Fbm(u, v, 8, 5, 1511) * 0.5f;
       p.at(x, y) = Color{gas * 0.45f, gas * 0.3f, gas * 0.6f};
     }
-  Stars(p, 0.006f, 1512);
-  // Fewer stars low over the horizon, where the hills stand.
-  for (int y = 0; y < p.height; ++y)
-    for (int x = 0; x < p.width; ++x) p.at(x, y) = Scale(p.at(x, y), 1 - Smooth(0.75f, 0.95f, float(y) / float(p.height)));
+  Stars(p, 0.008f, 1512);
   return p;
 }
 
@@ -279,9 +278,9 @@ void WriteSpacePictures(const std::filesystem::path& root) {
   jpeg("sky1.jpg", StarDome(), 95);
   jpeg("table5.jpg", TableStripes());
   // The station: the hall's panels, the two window walls' (cool and warm), the deck and its map.
-  jpeg("env3.jpg", Panels({0.78f, 0.8f, 0.84f}, {0.2f, 0.22f, 0.26f}, 2, 2, 1571));
-  jpeg("env31.jpg", Panels({0.7f, 0.76f, 0.84f}, {0.16f, 0.2f, 0.26f}, 4, 2, 1572));
-  jpeg("env32.jpg", Panels({0.84f, 0.78f, 0.68f}, {0.26f, 0.22f, 0.18f}, 4, 2, 1573));
+  jpeg("env3.jpg", Panels({0.56f, 0.6f, 0.66f}, {0.16f, 0.18f, 0.22f}, 2, 2, 1571));
+  jpeg("env31.jpg", Panels({0.5f, 0.58f, 0.68f}, {0.12f, 0.16f, 0.22f}, 4, 2, 1572));
+  jpeg("env32.jpg", Panels({0.66f, 0.6f, 0.5f}, {0.2f, 0.17f, 0.14f}, 4, 2, 1573));
   const Field deck = DeckHeights();
   jpeg("floor2.jpg", DeckPicture(deck));
   jpeg("floor2b.jpg", NormalMap(deck, 3.0f), 95);
