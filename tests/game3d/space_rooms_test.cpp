@@ -339,28 +339,32 @@ TEST_F(SpaceRoomsTest, ThePlanetsHillsRiseOnlyBeyondTheCamerasReach) {
   EXPECT_GT(ground.WorldBox.MaxY, board + 5) << "hills around";
 }
 
-// Each screen lies on its wall, a little in front of it, facing into the hall.
+// Each screen lies on its wall, a little in front of it and wholly on it (not over a window),
+// facing into the hall, with nothing before it.
 TEST_F(SpaceRoomsTest, TheScreensSitOnTheirWalls) {
   BuildScene(5, false);
   const std::vector<int32_t> objects = Logged(KindObject);
-  const std::vector<int32_t> images = Logged(KindImage);
   const auto screens = StationScreens();
-  ASSERT_EQ(images.size(), screens.size());
-  for (std::size_t i = 0; i < screens.size(); ++i) {
-    const TStationScreen& s = screens[i];
+  for (const TStationScreen& s : screens) {
     SCOPED_TRACE(s.Texture);
-    // The screen's front looks along (-sin yaw, 0, -cos yaw); its wall lies behind it.
+    // The screen stands on its position (its bottom edge's middle) and looks along
+    // (-sin yaw, 0, -cos yaw); its wall lies behind it.
     const D3DXVECTOR3 back(std::sin(s.Rotation.y), 0, std::cos(s.Rotation.y));
-    float nearest = 1e9f;
+    const D3DXVECTOR3 across(std::cos(s.Rotation.y), 0, -std::sin(s.Rotation.y));
+    const D3DXVECTOR3 centre = s.Position + D3DXVECTOR3(0, s.Size / 2, 0);
+    for (float u : {0.0f, -0.4f, 0.4f})
+      for (float v : {0.0f, -0.4f, 0.4f}) {
+        const D3DXVECTOR3 at = centre + across * (u * s.Size) + D3DXVECTOR3(0, v * s.Size, 0);
+        float nearest = 1e9f;
+        for (int32_t o : objects) {
+          const float d = HitDistance(Obj(o), at, back);
+          if (d >= 0) nearest = std::min(nearest, d);
+        }
+        EXPECT_GT(nearest, 0.005f) << u << " " << v;
+        EXPECT_LT(nearest, 0.2f) << u << " " << v;
+      }
     for (int32_t o : objects) {
-      const float d = HitDistance(Obj(o), s.Position, back);
-      if (d >= 0) nearest = std::min(nearest, d);
-    }
-    EXPECT_GT(nearest, 0.005f);
-    EXPECT_LT(nearest, 0.2f);
-    // Nothing stands in front of it.
-    for (int32_t o : objects) {
-      const float d = HitDistance(Obj(o), s.Position + back * -0.003f, back * -1.0f);
+      const float d = HitDistance(Obj(o), centre + back * -0.003f, back * -1.0f);
       EXPECT_TRUE(d < 0 || d > 2) << Obj(o).ModelName << " " << d;
     }
   }

@@ -29,7 +29,7 @@ constexpr float PlanetHollowY = -0.1f;
 
 // The station: its floor, its ceiling, and how far its walls stand from the centre.
 constexpr float StationFloorY = -0.6f;
-constexpr float StationCeilingY = 3.5f;
+constexpr float StationCeilingY = 3.8f;
 constexpr float StationWallZ = 8.644f;     // the two window walls' inner face ("env31.x")
 constexpr float StationSideWall = 8.7f;    // the four slanted walls' distance from the centre
 

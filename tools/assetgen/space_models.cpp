@@ -181,7 +181,7 @@ Mesh StationHall() {
     const P2 a = kHallCorners[k], b = kHallCorners[(k + 1) % 6];
     const Vec3 in = Inward(a, b);
     // A rail along the wall at hand height and a skirting at the floor, both just before it.
-    for (float y : {y0, 1.9f}) {
+    for (float y : {y0, 0.9f}) {
       const float d = 0.06f;
       const P2 a2{a.x + in.x * d, a.z + in.z * d}, b2{b.x + in.x * d, b.z + in.z * d};
       WallQuad(m, a2, b2, y, y + (y == y0 ? 0.25f : 0.12f), in, 1.0f);
@@ -202,13 +202,13 @@ Mesh StationHall() {
     const P2 left{centre.x - along.x * 1.4f, centre.z - along.z * 1.4f};
     const P2 right{centre.x + along.x * 1.4f, centre.z + along.z * 1.4f};
     const Vec3 in{-out.x, 0, -out.z};
-    WallQuad(m, left, right, -0.2f, 2.2f, in, 1.0f);
-    WallQuad(m, {left.x + out.x * depth, left.z + out.z * depth}, left, -0.2f, 2.2f, Vec3{-along.x, 0, -along.z}, 1.0f);
-    WallQuad(m, right, {right.x + out.x * depth, right.z + out.z * depth}, -0.2f, 2.2f, along, 1.0f);
+    WallQuad(m, left, right, 0.8f, 3.2f, in, 1.0f);
+    WallQuad(m, {left.x + out.x * depth, left.z + out.z * depth}, left, 0.8f, 3.2f, Vec3{-along.x, 0, -along.z}, 1.0f);
+    WallQuad(m, right, {right.x + out.x * depth, right.z + out.z * depth}, 0.8f, 3.2f, along, 1.0f);
     Polygon(m, {left, right, {right.x + out.x * depth, right.z + out.z * depth}, {left.x + out.x * depth, left.z + out.z * depth}},
-            2.2f, true, 1.0f);
+            3.2f, true, 1.0f);
     const float gap = StationSideWall - (7.5f * SlantSin + 4.3f * SlantCos);
-    WallFrame(m, {-7.5f - SlantSin * gap, 1.0f, 4.3f + SlantCos * gap}, 3.14159265f - 1.0f, 2.0f, 2.0f, 0.1f, 0.05f);
+    WallFrame(m, {-7.5f - SlantSin * gap, 2.0f, 4.3f + SlantCos * gap}, 3.14159265f - 1.0f, 2.0f, 2.0f, 0.1f, 0.05f);
   }
   m.attribute = 2;  // light panels under the ceiling and a glowing band along the walls
   Polygon(m, Scaled(kHallCorners, 0.35f, cx, cz), y1 - 0.01f, false, 1.0f);
@@ -216,7 +216,7 @@ Mesh StationHall() {
     const P2 a = kHallCorners[k], b = kHallCorners[(k + 1) % 6];
     const Vec3 in = Inward(a, b);
     const float d = 0.03f;
-    WallQuad(m, {a.x + in.x * d, a.z + in.z * d}, {b.x + in.x * d, b.z + in.z * d}, 2.9f, 3.0f, in, 1.0f);
+    WallQuad(m, {a.x + in.x * d, a.z + in.z * d}, {b.x + in.x * d, b.z + in.z * d}, 3.35f, 3.45f, in, 1.0f);
   }
   ToModel(m, Hall);
   return m;
@@ -225,12 +225,12 @@ Mesh StationHall() {
 // A window wall, built where the one at +z stands (the room lies towards -z): a plate with a
 // window of three panes, a console desk under it with its buttons, and the frames of the two
 // screens (the small one at x = -1.3, the large one at x = 2.7; the turned copy at -z shows them
-// at 1.3 and -2.7). Its parts face the room only (and sideways), so the camera outside looks
+// at 1.3 and -2.7), between the desk and the window. Its parts face the room only (and sideways), so the camera outside looks
 // through it.
 Mesh WindowWallModel() {
   Mesh m;
   const float z = StationWallZ, x0 = -4.85f, x1 = 4.85f, y0 = StationFloorY, y1 = StationCeilingY;
-  const float wx = 3.4f, wy0 = 1.25f, wy1 = 3.0f;
+  const float wx = 3.4f, wy0 = 1.8f, wy1 = 3.3f;
   const Vec3 in{0, 0, -1};
   constexpr unsigned roomSide = 1 | 2 | 4 | 8 | 16;  // every face but the one looking out (+z)
   constexpr unsigned front = 16;                      // the frames: seen from outside, no edge shows
@@ -246,15 +246,16 @@ Mesh WindowWallModel() {
   for (float x : {-wx - bar, wx}) TiledBox(m, {x, wy0, z - d}, {x + bar, wy1, z}, 1, false, front);
   for (float x : {-1.15f, 1.15f}) TiledBox(m, {x - 0.05f, wy0, z - d * 0.6f}, {x + 0.05f, wy1, z}, 1, false, front);
   // The screens' frames stay behind the screens of both copies (z = 8.6 here, 8.5 in the other).
-  for (const auto& [x, y, size] : {std::tuple{-1.3f, 0.6f, 0.6f}, std::tuple{2.7f, 0.55f, 1.0f}}) {
-    const float h = size / 2, b = 0.06f;
+  // A screen stands on its position: its bottom edge's middle.
+  for (const auto& [x, bottom, size] : {std::tuple{-1.3f, 0.6f, 0.6f}, std::tuple{2.7f, 0.55f, 1.0f}}) {
+    const float h = size / 2, b = 0.06f, y = bottom + h;
     TiledBox(m, {x - h - b, y + h, z - 0.03f}, {x + h + b, y + h + b, z}, 1, false, front);
     TiledBox(m, {x - h - b, y - h - b, z - 0.03f}, {x + h + b, y - h, z}, 1, false, front);
     TiledBox(m, {x - h - b, y - h, z - 0.03f}, {x - h, y + h, z}, 1, false, front);
     TiledBox(m, {x + h, y - h, z - 0.03f}, {x + h + b, y + h, z}, 1, false, front);
   }
   m.attribute = 2;  // the desk
-  const float deskTop = -0.05f;
+  const float deskTop = 0.42f;
   TiledBox(m, {-4.6f, y0, z - 0.65f}, {4.6f, deskTop, z}, 1, false, roomSide);
   TiledBox(m, {-4.65f, deskTop - 0.06f, z - 0.72f}, {4.65f, deskTop + 0.02f, z - 0.62f}, 1, false, roomSide);
   // Buttons in three colours along the desk.
@@ -285,10 +286,10 @@ void WriteSpaceModels(const std::filesystem::path& root) {
   save("env32.x", Platform(), {iron});
   save("table5.x", Table(), {{1, 1, 1, 0.6f, 24, "table5.jpg"}, {0.45f, 0.9f, 1.0f, 0.3f, 10, ""}});
   save("env3.x", StationHall(),
-       {{0.9f, 0.92f, 0.95f, 0.3f, 16, "env3.jpg"}, {0.42f, 0.44f, 0.5f, 0.7f, 30, "eisenb.jpg"},
+       {{0.66f, 0.68f, 0.72f, 0.3f, 16, "env3.jpg"}, {0.42f, 0.44f, 0.5f, 0.7f, 30, "eisenb.jpg"},
         {1, 0.97f, 0.88f, 0.1f, 4, ""}});
   save("env31.x", WindowWallModel(),
-       {{0.88f, 0.9f, 0.94f, 0.3f, 16, "env31.jpg"}, {0.36f, 0.38f, 0.44f, 0.7f, 30, "env31.jpg"},
+       {{0.68f, 0.7f, 0.74f, 0.3f, 16, "env31.jpg"}, {0.36f, 0.38f, 0.44f, 0.7f, 30, "env31.jpg"},
         {0.55f, 0.57f, 0.62f, 0.5f, 20, "env31.jpg"}, {1, 0.3f, 0.22f, 0.4f, 10, ""},
         {0.35f, 1, 0.45f, 0.4f, 10, ""}, {1, 0.78f, 0.25f, 0.4f, 10, ""}});
   save("env3c.x", StationFloor(), {{0.8f, 0.82f, 0.86f, 0.6f, 24, "floor2.jpg"}});
