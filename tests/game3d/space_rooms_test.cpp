@@ -4,6 +4,10 @@
 // the camera's reach, the screens on their walls).
 #include <cctype>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -272,6 +276,45 @@ TEST_F(SpaceRoomsTest, TheLoopIsMadeInBothAndPlaysOnlyWithSoundOn) {
       EXPECT_EQ(Upper(loop.GetName()), "SPACE.WAV");
       EXPECT_EQ(loop.IsPlaying() != 0, on);
     }
+}
+
+// A program folder whose data lacks a few files: the builds log each and go on without them.
+TEST_F(SpaceRoomsTest, MissingFilesAreLoggedAndTheBuildGoesOn) {
+  namespace fs = std::filesystem;
+  const fs::path real = settings::ProgramDir(), dir = home_ / "program";
+  const std::set<std::string> missing = {"env31.x", "stbase.md2", "hm1.jpg", "skystars.jpg"};
+  fs::create_directories(dir);
+  for (const fs::directory_entry& entry : fs::directory_iterator(real)) {
+    const std::string name = entry.path().filename().string();
+    if (name != "Data" && name != "Textures") {
+      fs::create_symlink(entry.path(), dir / name);
+      continue;
+    }
+    fs::create_directories(dir / name);
+    for (const fs::directory_entry& file : fs::directory_iterator(entry.path()))
+      if (!missing.count(file.path().filename().string()))
+        fs::create_symlink(file.path(), dir / name / file.path().filename());
+  }
+  settings::SetProgramDir(dir.string());
+  struct TRestore {
+    std::string dir;
+    ~TRestore() { settings::SetProgramDir(dir); }
+  } restore{real.string()};
+
+  BuildScene(4, false);
+  EXPECT_EQ(Logged(KindTerrain).size(), 1u) << "the board only";
+  EXPECT_EQ(Logged(KindObject).size(), 2u) << "the platform and the table";
+  EXPECT_EQ(Logged(KindParticleSystem).size(), 9u);
+  CreateEnvironment(5, false);
+  EXPECT_EQ(Logged(KindObject).size(), 3u) << "the hall, the platform and the floor";
+  EXPECT_FALSE(IsEmptyBox(PhysicsBox));
+  EXPECT_FALSE(IsEmptyBox(FloorBox));
+  EXPECT_EQ(Logged(KindImage).size(), 6u);
+  EXPECT_EQ(Logged(KindMD2Object).size(), 3u) << "the station's model stays empty";
+  std::ifstream in(TEngine::LogFileName());
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char* name : {"hm1.jpg", "env31.x"}) EXPECT_NE(log.find(name), std::string::npos) << name;
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
 }
 
 // ---- The fitting of the generated models
