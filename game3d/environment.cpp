@@ -15,6 +15,7 @@
 #include "game3d/hall_rooms.h"
 #include "game3d/rooms.h"
 #include "game3d/scene_state.h"
+#include "game3d/space_rooms.h"
 #include "platform/settings/paths.h"
 #include "scene/terrain.h"
 #include "scene/xobject.h"
@@ -346,11 +347,14 @@ void BuildParts(uint8_t Index, TBuild& b) {
   EnvironmentPart(Index, b, true);
   BuildRoomContents(Index);
   BuildHallContents(Index);
+  BuildSpaceContents(Index);
   if (!b.LoopSound.empty()) {
     EnvironmentSound = TheEngine->CreateSound(b.LoopSound, 0);
     if (EnvironmentSound >= 0 && SoundOn) TheEngine->PlaySound(EnvironmentSound, true, true, 0);
   }
   BuildTable(b);
+  // The planet's table is the object the game tick rocks and scrolls.
+  if (Index == 4) EnvDecorations[0] = TableObject;
   BuildBoard(b);
   PlaceCamera(b);
   PlaceCapturedFigures();

@@ -164,7 +164,7 @@ TEST_F(EnvironmentTest, SwitchingLeavesNothingOfTheBuildBefore) {
         EXPECT_NE(engine_->ParticleSystems[std::size_t(EnvParticles[1])], nullptr);
       else
         EXPECT_EQ(EnvParticles[1], -1);
-      EXPECT_EQ(Count(engine_->Terrains), 1);
+      EXPECT_EQ(Count(engine_->Terrains), index == 4 ? 2 : 1) << "the board, and the planet's ground";
       EXPECT_EQ(Count(engine_->Texts3D), 32);
     }
 }

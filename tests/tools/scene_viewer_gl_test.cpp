@@ -141,4 +141,43 @@ TEST_F(SceneViewer, TheEnvironmentScenesShowTheGameBoardAndCountItsObjects) {
   }
 }
 
+// The planet and the space station seen wide, as White's player would look round: the planet's
+// ground, platform, table, sparkles and fog, the station's hall with its screens, ships and
+// background; lit in the middle, with stars in the dark above.
+TEST_F(SceneViewer, TheSpaceEnvironmentsShowTheirSurroundingsUnderStars) {
+  const struct {
+    const char* scene;
+    const char* counts;  // objects, MD2 figures, images, texts, terrains ... particle systems
+  } cases[] = {{"env4", "counts 0=2 1=32 3=0 4=0 5=32 6=0 7=2 9=0 10=9 "},
+               {"env5", "counts 0=5 1=35 3=0 4=6 5=32 6=0 7=1 9=0 10=0 "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scene);
+    const std::string file = (dir / (std::string(c.scene) + "_wide.png")).string();
+    const ToolRun r = RunTool("scene-viewer",
+                              {"--scene", c.scene, "--design", "8", "--sets", "8,8", "--camera", "wide", "--shot", file,
+                               "--frames", "4", "--counts"},
+                              ToolSetting{(dir / "cwd").string(), {{"KORVANE_HOME", (dir / "home").string()}}, {}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(c.counts), std::string::npos) << r.out;
+    const QImage picture(QString::fromStdString(file));
+    ASSERT_FALSE(picture.isNull());
+    fs::create_directories(KORVANE_ARTIFACTS);
+    picture.save(QString::fromStdString(std::string(KORVANE_ARTIFACTS) + "/viewer_" + c.scene + "_wide.png"));
+    int lit = 0;
+    for (int y = 200; y < 420; y += 4)
+      for (int x = 200; x < 600; x += 4) lit += qGray(picture.pixel(x, y)) > 40;
+    EXPECT_GT(lit, 4000) << "the surroundings are lit";
+    // Stars: single bright points in the dark band along the top.
+    int dark = 0, stars = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < picture.width(); ++x) {
+        const int g = qGray(picture.pixel(x, y));
+        dark += g < 30;
+        stars += g > 120;
+      }
+    EXPECT_GT(dark, picture.width() * 20) << "a dark sky";
+    EXPECT_GT(stars, 20) << "with stars";
+  }
+}
+
 }  // namespace

@@ -20,6 +20,7 @@
 #include "tools/assetgen/plant_pictures.h"
 #include "tools/assetgen/room_kit.h"
 #include "tools/assetgen/sounds.h"
+#include "tools/assetgen/space_kit.h"
 #include "tools/assetgen/strips.h"
 #include "tools/assetgen/table_scene.h"
 #include "tools/assetgen/textures.h"
@@ -61,6 +62,8 @@ const Writer writers[] = {
     {"hallpictures", korvane::assetgen::WriteHallPictures},
     {"vault", korvane::assetgen::WriteVaultModels},
     {"hauntedhall", korvane::assetgen::WriteHauntedHallModels},
+    {"spacepictures", korvane::assetgen::WriteSpacePictures},
+    {"space", korvane::assetgen::WriteSpaceModels},
 };
 
 const char kUsage[] =
