@@ -58,6 +58,8 @@ void Shoot(d3d8::TEngine& engine, uint8_t effect, const D3DXVECTOR3& At) {
     params.Direction = gScene.target - from;
     params.TargetBox = gScene.box;
     params.Color = effect == 24 ? kLaserColour : kPlasmaColour;
+    // Emit mode 0: a stopped shot is fired again, so the beam runs until cleared (in mode 1
+    // the canon ends once its shots have all hit before a new one comes).
     engine.CreateParticleEffect(from, effect, 0, &params);
   }
 }
