@@ -1,8 +1,8 @@
 #include "tools/d3d8-viewer/effects_scene.h"
 
 #include <charconv>
-#include <iterator>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "d3d8/light.h"
