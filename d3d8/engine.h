@@ -73,6 +73,7 @@ class TMD2File;
 class TD3DTerrain;
 class TSimpleObj;
 class TParticlesystem;
+struct TParticleParams;
 class TImageArray;
 class TTexture;
 class TCubicEnv;
@@ -273,6 +274,13 @@ class TEngine {
   // ---- Simple objects (simple_obj.cpp): a wireframe cube of one colour.
   int32_t CreateBox(const D3DXVECTOR3& Position, const D3DXVECTOR3& Rotation,
                     const D3DXVECTOR3& Scale, D3DCOLOR Color);
+  // ---- Particle effects (particle_catalogue.cpp): effect 0 to 30 at Position, a new system
+  // in the first free slot of ParticleSystems with its engine index written; the index, or -1
+  // with the message "Partikeleffekt nicht definiert" and the slot left empty for a number
+  // without an effect (21, 22, above 30). Params (may be null) is read by the canons (24, 25)
+  // and effect 30 only; a picture that does not load gives texture -1, the effect is still made.
+  int32_t CreateParticleEffect(const D3DXVECTOR3& Position, uint8_t Effect, uint8_t EmitMode,
+                               const TParticleParams* Params);
   // ---- Overlays and the background (sprite.cpp, texture_font.cpp, text3d.cpp, background.cpp)
   // A new screen text on every call (-1 for an empty font name or a size of 0 or less); the
   // first one makes the sprite drawer. Duration in seconds, -1 forever; Flag the anchor code;

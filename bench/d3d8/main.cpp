@@ -16,10 +16,11 @@
 // "mirror1024": the game's board terrain (height.bmp, black and white squares) from the game's
 // start view without the board mirror, with it at the target size the device's caps choose
 // (2048 on llvmpipe), and with a 1024 target. Case "particles": the particle systems the game
-// may run at once over the board (four fires of 50 flames as on the podiums, the graveyard's fog
-// bank of 50 puffs, a swarm of 10 flies), one draw per particle, with the draws a frame and the
-// particles; "particles-batched" the same with each system's quads in one draw. Printed, never
-// asserted.
+// may run at once over the board, made through the engine's effect catalogue (four fires of 50
+// flames as on the podiums, the graveyard's fog bank of 50 puffs, a swarm of 10 flies, the ice
+// cloud of an attack and a laser beam aimed at a piece), one draw per particle, with the draws a
+// frame and the particles at the start; "particles-batched" the same with each system's quads in
+// one draw. Printed, never asserted.
 #include <malloc.h>
 
 #include <chrono>
@@ -35,6 +36,7 @@
 #include "d3d8/md2_model.h"
 #include "d3d8/md2_object.h"
 #include "d3d8/particle_kinds.h"
+#include "d3d8/particle_params.h"
 #include "d3d8/terrain.h"
 #include "d3d8/textures.h"
 #include "d3d8/xfile.h"
@@ -297,24 +299,24 @@ void RunShadowCases(d3d8::TEngine& engine) {
 
 // ---- Case "particles"
 
-void AddSystem(d3d8::TEngine& engine, d3d8::TParticlesystem* system) {
-  const int32_t slot = d3d8::TakeFreeSlot(engine.ParticleSystems);
-  engine.ParticleSystems[std::size_t(slot)] = system;
-  system->EngineIndex = slot;
-}
-
-// The game's systems with the arguments its effects give them; their particle count.
+// The game's effects through the engine's catalogue, as its scenes and fights make them: the
+// table's four fires, its fog bank and flies, the ice cloud of a bishop's attack and a laser
+// beam aimed at a piece's box; their particle count at the start.
 int BuildParticles(d3d8::TEngine& engine) {
   using namespace d3d8;
-  const int32_t flame = engine.LoadTexture("flame.jpg", 1, 0);
   for (const D3DXVECTOR3& at : {D3DXVECTOR3(-3.4f, 0.3f, -0.4f), D3DXVECTOR3(2.4f, 0.3f, -0.4f),
                                 D3DXVECTOR3(-3.4f, 0.3f, 5.3f), D3DXVECTOR3(2.4f, 0.3f, 5.3f)})
-    AddSystem(engine, new TParticleFire(engine, at, 50, 0.1f, 1.0f, 5000, flame, 0));
-  const D3DXVECTOR3 fogAt(-0.5f, -0.5f, 2.45f);
-  AddSystem(engine, new TParticleFog(engine, fogAt, 50, 10, 1.0f - fogAt.y, -1,
-                                     engine.LoadTexture("particlesmog.jpg", 1, 0), 0xFFFFFF, 0));
-  AddSystem(engine, new TParticleMosquito(engine, {-2.0f, 0.1f, 4.0f}, 10, 0.3f, 0.3f, 500,
-                                          engine.LoadTexture("fliege.jpg", 1, 0), 0));
+    engine.CreateParticleEffect(at, 12, 0, nullptr);
+  engine.CreateParticleEffect({-0.5f, -0.5f, 2.45f}, 19, 0, nullptr);
+  engine.CreateParticleEffect({-2.0f, 0.1f, 4.0f}, 20, 0, nullptr);
+  engine.CreateParticleEffect({-1.0f, -0.12f, 2.0f}, 15, 0, nullptr);
+  TParticleParams aim;
+  const D3DXVECTOR3 from(1.0f, 0.28f, 1.0f), target(-1.0f, 0.18f, 3.5f);
+  aim.Direction = target - from;
+  aim.TargetBox = engine::MakeBox(target.x - 0.15f, target.x + 0.15f, target.y - 0.3f,
+                                  target.y + 0.3f, target.z - 0.15f, target.z + 0.15f);
+  aim.Color = 0xFF5096FF;
+  engine.CreateParticleEffect(from, 24, 0, &aim);
   int particles = 0;
   for (const TParticlesystem* s : engine.ParticleSystems)
     if (s) particles += int(s->Particles.size());

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "d3d8/particle_canons.h"
 #include "d3d8/particle_kinds.h"
 #include "d3d8/particles.h"
 #include "tests/d3d8/engine_fixture.h"
@@ -17,6 +18,7 @@ class ParticleTest : public OlderEngineTest {
     OlderEngineTest::SetUp();
     std::srand(20261213);
     FireworkCrackleSounds = {-1, -1, -1};
+    SetCanonSounds(-1, -1, -1);
     TParticlesystem::BatchDraws = false;
   }
   void TearDown() override {

@@ -27,6 +27,9 @@
 // (shadow_scene.cpp); S switches the shadows, L moves the light to the other side.
 // Scene "particles": the particle kinds on the board (particles_scene.cpp); 0 to 9 start a kind
 // on the next square, F flies a smoke to a square, C the close view, X removes every system.
+// Scene "effects": the particle-effect catalogue on the board (effects_scene.cpp); effect numbers
+// typed into the field under the view (or given with --keys) and Return make those effects, the
+// canons shooting at a target box; C the close view, X removes every effect.
 #include <malloc.h>
 
 #include <cstdio>
@@ -55,6 +58,7 @@
 #include "tools/d3d8-viewer/md2_scene.h"
 #include "tools/d3d8-viewer/shadow_scene.h"
 #include "tools/d3d8-viewer/particles_scene.h"
+#include "tools/d3d8-viewer/effects_scene.h"
 
 using namespace korvane;
 using d3d8::TEngine;
@@ -406,6 +410,7 @@ const SceneEntry kScenes[] = {
     {"graveyard", &viewer::BuildGraveyard, &viewer::KeyGraveyard, &viewer::DrawGraveyard},
     {"shadows", &viewer::BuildShadows, &viewer::KeyShadows, &viewer::DrawShadows},
     {"particles", &viewer::BuildParticles, &viewer::KeyParticles, nullptr},
+    {"effects", &viewer::BuildEffects, &viewer::KeyEffects, nullptr},
 };
 
 const SceneEntry* FindScene(const std::string& name) {
@@ -509,7 +514,7 @@ const char kUsage[] =
     "usage: d3d8-viewer [--scene NAME] [--shot FILE.png [--frames N]] [--keys LETTERS]\n"
     "Shows a scene through the older build's engine in a window (an X display is needed).\n"
     "  --scene NAME       empty (the default), lit, model, overlays, md2, board, graveyard, shadows,\n"
-    "                     particles\n"
+    "                     particles, effects\n"
     "  --shot FILE.png    renders N frames at 800 x 600, saves the last one and exits\n"
     "  --frames N         the frames rendered for a shot (1 to 100000, default 60)\n"
     "  --keys LETTERS     presses these keys once before the first frame\n"
@@ -521,7 +526,8 @@ const char kUsage[] =
     "S the shadows (md2); a click marks a square, C clears the marks, E marks e4, M switches the\n"
     "mirror (board); I looks from inside the fence, O from outside (graveyard); S switches the\n"
     "shadows (shadows); 0 to 9 start a particle kind, F flies a smoke to a square, C switches\n"
-    "the close view, X clears (particles).\n"
+    "the close view, X clears (particles); effect numbers in the field and Return make those\n"
+    "effects, C switches the close view, X clears (effects).\n"
     "Exit status: 0 done, 1 no display, no 3D or a picture that cannot be saved, 2 bad\n"
     "arguments.\n";
 
@@ -563,6 +569,13 @@ int main(int argc, char** argv) {
     delete TheEngine;
     std::fflush(nullptr);
     std::_Exit(cli::kExitFaults);
+  }
+  if (!shot.empty()) {
+    // No one is there to close a message box: its text goes to stderr and the shot goes on.
+    vcl::SetMessageHook([](const vcl::TMessageRequest& request) {
+      std::fprintf(stderr, "d3d8-viewer: message: %s\n", request.Text.c_str());
+      return int(vcl::mrOk);
+    });
   }
   gScene->build(*TheEngine);
   for (char key : keys) gScene->key(*TheEngine, unsigned(static_cast<unsigned char>(key)));
