@@ -14,6 +14,7 @@
 #include "effects/background.h"
 #include "effects/image.h"
 #include "effects/particles.h"
+#include "engine/assets.h"
 #include "engine/sound.h"
 #include "game3d/space_rooms.h"
 #include "platform/d3d9/null_backend.h"
