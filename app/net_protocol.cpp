@@ -2,54 +2,11 @@
 
 #include <charconv>
 
+#include "platform/vcl/ansi_text.h"
+
 namespace korvane::app {
 
 namespace {
-
-// Windows-1252's 0x80 ... 0x9F; its five unused places read as U+FFFD.
-constexpr char16_t Cp1252High[32] = {
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
-
-bool IsValidUtf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = uint8_t(s[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    int more = 0;
-    uint32_t code = 0, least = 0;
-    if ((c & 0xE0) == 0xC0) more = 1, code = c & 0x1F, least = 0x80;
-    else if ((c & 0xF0) == 0xE0) more = 2, code = c & 0x0F, least = 0x800;
-    else if ((c & 0xF8) == 0xF0) more = 3, code = c & 0x07, least = 0x10000;
-    else return false;
-    if (i + std::size_t(more) >= s.size()) return false;
-    for (int k = 1; k <= more; ++k) {
-      const auto d = uint8_t(s[i + std::size_t(k)]);
-      if ((d & 0xC0) != 0x80) return false;
-      code = (code << 6) | (d & 0x3F);
-    }
-    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += std::size_t(more) + 1;
-  }
-  return true;
-}
-
-void AppendUtf8(std::string& out, uint32_t code) {
-  if (code < 0x80) {
-    out += char(code);
-  } else if (code < 0x800) {
-    out += char(0xC0 | (code >> 6));
-    out += char(0x80 | (code & 0x3F));
-  } else {
-    out += char(0xE0 | (code >> 12));
-    out += char(0x80 | ((code >> 6) & 0x3F));
-    out += char(0x80 | (code & 0x3F));
-  }
-}
 
 bool IsControl(char c) { return uint8_t(c) < 0x20 || c == 0x7F; }
 
@@ -159,12 +116,14 @@ std::string FormatControl(int8_t code, std::string_view data) {
 }
 
 std::string LineText(std::string_view bytes) {
-  if (IsValidUtf8(bytes)) return std::string(bytes);
+  if (vcl::IsValidUtf8(bytes)) return std::string(bytes);
   std::string text;
   text.reserve(bytes.size() * 2);
   for (char c : bytes) {
     const auto b = uint8_t(c);
-    AppendUtf8(text, b >= 0x80 && b < 0xA0 ? Cp1252High[b - 0x80] : b);
+    // The five bytes the code page leaves unassigned read as the replacement character.
+    const char32_t code = vcl::AnsiCodePoint(b);
+    vcl::AppendUtf8(text, code ? code : char32_t(0xFFFD));
   }
   return text;
 }

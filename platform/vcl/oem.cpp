@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/vcl/ansi_text.h"
+
 namespace korvane::vcl {
 
 namespace {
@@ -30,19 +32,6 @@ char ToOem(char32_t c) {
   for (int i = 0; i < 128; ++i)
     if (kUpper[i] == c) return char(0x80 + i);
   return '?';
-}
-
-void PutUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
 }
 
 }  // namespace
@@ -80,7 +69,7 @@ std::string OemToAnsi(const std::string& Oem) {
   out.reserve(Oem.size() * 2);
   for (char ch : Oem) {
     const auto b = std::uint8_t(ch);
-    PutUtf8(out, b < 0x80 ? char32_t(b) : kUpper[b - 0x80]);
+    AppendUtf8(out, b < 0x80 ? char32_t(b) : kUpper[b - 0x80]);
   }
   return out;
 }
