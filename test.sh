@@ -24,7 +24,11 @@ else
   # build does; by default every case is an entry of its own (-R picks single cases).
   by_file=OFF
   [ "${KORVANE_TESTS_BY_FILE:-0}" != 1 ] || by_file=ON
-  scripts/build.sh "$dir" -DKORVANE_ALL_TESTS_BY_FILE=$by_file
+  # KORVANE_LINE_TABLES=1 (CI) compiles with line tables only (-g1) instead of full debug
+  # information: enough for the tests' reports, and the libraries compile in less time.
+  line_tables=OFF
+  [ "${KORVANE_LINE_TABLES:-0}" != 1 ] || line_tables=ON
+  scripts/build.sh "$dir" -DKORVANE_ALL_TESTS_BY_FILE=$by_file -DKORVANE_LINE_TABLES=$line_tables
 fi
 
 # One X server for the tests that need a display; plain widget tests run offscreen.

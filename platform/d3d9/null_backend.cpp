@@ -237,11 +237,17 @@ class NullDevice final : public DeviceBackend {
     BYTE pixel[16];
     const UINT bpp = FormatBytesPerPixel(format);
     if (!PackColor(format, color, pixel)) return;
+    const LONG left = std::max<LONG>(0, r.left), top = std::max<LONG>(0, r.top);
     const LONG right = std::min<LONG>(r.right, LONG(level.width));
     const LONG bottom = std::min<LONG>(r.bottom, LONG(level.height));
-    for (LONG y = std::max<LONG>(0, r.top); y < bottom; ++y)
-      for (LONG x = std::max<LONG>(0, r.left); x < right; ++x)
-        std::memcpy(&level.bytes[LevelOffset(level, format, UINT(x), UINT(y))], pixel, bpp);
+    if (left >= right || top >= bottom) return;
+    // The first row pixel by pixel, the others copied from it: a clear of every frame then costs
+    // a row's worth of pixel stores (tests render thousands of frames on this device).
+    BYTE* first = &level.bytes[LevelOffset(level, format, UINT(left), UINT(top))];
+    for (LONG x = left; x < right; ++x) std::memcpy(first + std::size_t(x - left) * bpp, pixel, bpp);
+    const std::size_t rowBytes = std::size_t(right - left) * bpp;
+    for (LONG y = top + 1; y < bottom; ++y)
+      std::memcpy(&level.bytes[LevelOffset(level, format, UINT(left), UINT(y))], first, rowBytes);
   }
 
   std::unique_ptr<NullResource> backBuffer_, depth_;
