@@ -342,7 +342,6 @@ void BuildLitPieces(TEngine& engine) {
 // The board scene: the board terrain as the game builds it (8 x 8 cells in count mode, flat,
 // group 3) with the squares of the classic design, and the pieces of set 0 on their squares.
 int32_t gBoardTerrain = -1;
-constexpr float kBoardTerrainScale = 0.2f;
 
 void BuildBoard(TEngine& engine) {
   BuildEmpty(engine);
