@@ -201,7 +201,9 @@ class Program {
   }
   // The window manager's close request to the main window.
   void CloseWindow() {
-    const Window window = MainWindow();
+    // The window may be between two mappings (3D's start can make it anew): wait for it.
+    Window window = 0;
+    WaitFor([&] { return (window = MainWindow()) != 0; }, 30s);
     ASSERT_NE(window, 0u) << "no main window to close";
     XEvent event{};
     event.xclient.type = ClientMessage;
