@@ -118,13 +118,17 @@ TEST(Program, ADraggedMoveIsAnsweredAndSigtermEndsTheRun) {
   centre(4, 4, x1, y1);
   chess.Drag(x0, y0, x1, y1);
   // The pawn on e4, then the computer's reply (the book answers at once, so the two changes may
-  // come between two looks): White to move again, Black one move further.
+  // come between two looks): White to move again, Black one move further, the game saved. Between
+  // White's move and its hand-over the position has changed while White still seems to be on
+  // move, so the wait is for Black's reply itself.
   std::string now;
   ASSERT_TRUE(Program::WaitFor(
       [&] {
         Probe p = chess.ReadProbe();
         now = p["Board"];
-        return now != start && p["PlayerToMove"] == "0" && p["SideToMove"] == "1" && p["IsThinking"] == "0";
+        return now != start && now.rfind("rnbqkbnr/pppppppp/8/", 0) != 0 && p["PlayerToMove"] == "0" &&
+               p["SideToMove"] == "1" && p["IsThinking"] == "0" &&
+               std::filesystem::is_regular_file(chess.Home() / "autosave.sav");
       },
       60s))
       << "the position: " << now;
