@@ -153,6 +153,20 @@ class TMainWindow : public vcl::TForm {
   // Hides the file panel, raises its button, gives the control panel back, releases the mouse.
   virtual void CloseFilePanel();
 
+  // ---- Routines the commands call of each other; each does nothing until its own work lands
+  // The 2D board (sync2D) and the 3D figures (rebuild3D) rebuilt from the game's Board.
+  virtual void RebuildPieces(bool sync2D, bool rebuild3D) { (void)sync2D; (void)rebuild3D; }
+  // The 2D board or the 3D view, as the environment combo says.
+  virtual void Switch2D3D() {}
+  // The options panel's controls brought in line with the game and the scene.
+  virtual void SyncOptions() {}
+  // The board mirror button (and the set-up colour buttons that share its handler).
+  virtual void btMirrorBrettClick(TObject*) {}
+  // Set-up left by every way out (OK, Cancel, a loaded game, an imported PGN game).
+  virtual void LeaveSetupMode() {}
+  // A network game begins or ends: the players and the controls that depend on it.
+  virtual void SetNetworkMode(bool on) { (void)on; }
+
   // ---- Controls (names as the game's form has them)
   vcl::TPanel* pOut = nullptr;
   widgets::TSknPanelFill* p2D = nullptr;
