@@ -70,7 +70,6 @@ class TMainHost : public game3d::IGameHost {
   chess::TBrett* Board2D() override { return w_.Brett2D; }
   void LayoutBoard2D() override { w_.LayoutBoard2D(); }
   bool NoPanelOpen() override { return w_.NoPanelOpen(); }
-  void RebuildPieces(bool) override {}
   void MirrorBoardClick() override { game3d::UpdateBoardMirror(); }
   void ReflectionsClick() override {}
   // The promotion dialog comes with its own work: a queen until then.
@@ -123,6 +122,7 @@ TFMain::TFMain(vcl::TComponent* AOwner) : TMainWindow(AOwner) {
   host_ = std::make_unique<TMainHost>(*this);
   game3d::SetGameHost(host_.get());
   InstallHooks();
+  Stop1->OnClick = [this](TObject* s) { Stop1Click(s); };
   DoCreate();
   InstallTestProbe(this);
 }
@@ -177,8 +177,8 @@ void TFMain::InstallHooks() {
   h.MainWindowWidth = [] { return Window ? Window->Width() : 0; };
   h.OutputPanelHeight = [] { return Window ? Window->pOut->Height() : 0; };
   InstallSaveGame();
-  // RebuildPieces, WandleUm and SendMove come with their own work; until then they do nothing
-  // (the promotion takes a queen).
+  // WandleUm and SendMove come with their own work; until then they do nothing (the promotion
+  // takes a queen).
 }
 
 // ---- The seam

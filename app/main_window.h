@@ -48,6 +48,17 @@ class TFMain : public TMainWindow {
   // When the computer plays both sides: the line that tells how autoplay ends.
   void ShowAutoplayHint();
 
+  // ---- Game commands of this build (game_commands_3d.cpp)
+  // New game: asked only after a turn change; the computer starts when it plays White.
+  void btNeuClick(TObject* Sender) override;
+  // A hint for the human to move: the button stays pressed and disabled until it has been shown.
+  void btSuggestClick(TObject* Sender) override;
+  // The running search ends early and reports as usual.
+  void Stop1Click(TObject* Sender);
+  void WMThinkDone() override;
+  void Switch2D3D() override;
+  void RebuildPieces(bool sync2D, bool rebuild3D) override;
+
  private:
   // Binds the game's calls into the shell to this window's controls.
   void InstallHooks();

@@ -225,6 +225,7 @@ void TMainWindow::BuildControls() {
   BuildChatPanel();
   NameControls();
   BindInputHandlers();
+  BindGameCommands();
 }
 
 // The mouse handlers on the controls they serve: presses on the window, the 3D view and the file
@@ -758,7 +759,7 @@ bool TMainWindow::Board2DHoldsPiece() { return Brett2D->PieceInHand != 0 || Bret
 
 void TMainWindow::Dispatch(vcl::TMessage& Message) {
   if (Message.Msg == chess::WM_THINKDONE) {
-    chess::ComputerMoveDone();
+    WMThinkDone();
     return;
   }
   vcl::TForm::Dispatch(Message);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "chess/board.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/stdctrls.h"
@@ -166,6 +167,24 @@ class TMainWindow : public vcl::TForm {
   virtual void LeaveSetupMode() {}
   // A network game begins or ends: the players and the controls that depend on it.
   virtual void SetNetworkMode(bool on) { (void)on; }
+  // The help window opened at a page (0 index, 2 options, 3 files, 4 set-up).
+  virtual void ShowHelp(int32_t page) { (void)page; }
+  // The thinking thread's report (WM_THINKDONE); a build without the thread ignores it.
+  virtual void WMThinkDone() {}
+
+  // ---- Game commands both builds share (game_commands.cpp)
+  // The move list stepped to another position: the game, the 2D board and the figures follow it.
+  void NotationMoveChange(TObject* Sender, const chess::TZug& Zug, const chess::TSchachbrett& Stellung, bool NextMove);
+  // The move list saw the third repetition: the draw is announced, the game goes on.
+  void Notation3Repetition(TObject* Sender);
+  // The game as PGN text on the clipboard.
+  void btNotationClick(TObject* Sender);
+  // Help at the page of what is open.
+  void btHelpClick(TObject* Sender);
+  // Handlers no control is bound to: the next player, White or Black to move.
+  void bWeiterClick(TObject* Sender);
+  void rbWeissClick(TObject* Sender);
+  void rbSchwarzClick(TObject* Sender);
 
   // ---- Controls (names as the game's form has them)
   vcl::TPanel* pOut = nullptr;
@@ -266,6 +285,8 @@ class TMainWindow : public vcl::TForm {
   void BuildChatPanel();
   void NameControls();
   void BindInputHandlers();
+  // The command column's buttons and the move list's events on their handlers.
+  void BindGameCommands();
   bool closed_ = false;
 };
 
