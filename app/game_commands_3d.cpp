@@ -42,7 +42,8 @@ void TFMain::btNeuClick(TObject*) {
     MsgBoxDlg->ButtonTitles()->Clear();
     MsgBoxDlg->ButtonTitles()->Add("Yes");
     MsgBoxDlg->ButtonTitles()->Add("No");
-    if (MsgBoxDlg->MessageDlg("Start a new game?", vcl::mtConfirmation, vcl::mbYes | vcl::mbNo, 0) == vcl::mrNo)
+    // Only "Yes" throws the game away: a box closed by Esc (Cancel) keeps it, as "No" does.
+    if (MsgBoxDlg->MessageDlg("Start a new game?", vcl::mtConfirmation, vcl::mbYes | vcl::mbNo, 0) != vcl::mrYes)
       return;
   }
   NewGame();

@@ -194,11 +194,15 @@ TEST_F(GameCommands, NewGameAsksOnlyAfterATurnChange) {
   ASSERT_TRUE(chess::GameStarted);
   const chess::TSchachbrett played = chess::Board;
 
-  answer_ = vcl::mrNo;
-  w_->btNeuClick(w_.get());
-  ASSERT_EQ(boxes_, std::vector<std::string>{"Start a new game?"});
-  EXPECT_EQ(chess::Board, played);
-  EXPECT_EQ(Moves(*w_->Notation), 2);
+  // "No", and the box closed by Esc, keep the game.
+  for (int answer : {int(vcl::mrNo), int(vcl::mrCancel)}) {
+    answer_ = answer;
+    boxes_.clear();
+    w_->btNeuClick(w_.get());
+    ASSERT_EQ(boxes_, std::vector<std::string>{"Start a new game?"}) << answer;
+    EXPECT_EQ(chess::Board, played) << answer;
+    EXPECT_EQ(Moves(*w_->Notation), 2) << answer;
+  }
 
   answer_ = vcl::mrYes;
   w_->btNeuClick(w_.get());
