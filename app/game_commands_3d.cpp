@@ -1,6 +1,5 @@
-// This build's game commands: new game, hint, stop, the thinking thread's report, the switch
-// between the 2D board and the 3D view, and the rebuild of the figures and the 2D board from
-// the game's Board.
+// This build's game commands: new game, hint, stop, the switch between the 2D board and the 3D
+// view, and the rebuild of the figures and the 2D board from the game's Board.
 #include "app/main_window.h"
 
 #include "app/net_link.h"
@@ -83,8 +82,6 @@ void TFMain::btSuggestClick(TObject*) {
 }
 
 void TFMain::Stop1Click(TObject*) { chess::StopThinking(); }
-
-void TFMain::WMThinkDone() { chess::ComputerMoveDone(); }
 
 void TFMain::Switch2D3D() {
   game3d::Mode3D = cbBack->ItemIndex() > 0 ? 1 : 0;

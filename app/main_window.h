@@ -55,7 +55,6 @@ class TFMain : public TMainWindow {
   void btSuggestClick(TObject* Sender) override;
   // The running search ends early and reports as usual.
   void Stop1Click(TObject* Sender);
-  void WMThinkDone() override;
   void Switch2D3D() override;
   void RebuildPieces(bool sync2D, bool rebuild3D) override;
 

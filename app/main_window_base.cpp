@@ -757,6 +757,8 @@ void TMainWindow::RefreshBoard2D() { Brett2D->Redraw(); }
 
 bool TMainWindow::Board2DHoldsPiece() { return Brett2D->PieceInHand != 0 || Brett2D->DragPiece != 0; }
 
+void TMainWindow::WMThinkDone() { chess::ComputerMoveDone(); }
+
 void TMainWindow::Dispatch(vcl::TMessage& Message) {
   if (Message.Msg == chess::WM_THINKDONE) {
     WMThinkDone();

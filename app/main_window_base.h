@@ -169,8 +169,8 @@ class TMainWindow : public vcl::TForm {
   virtual void SetNetworkMode(bool on) { (void)on; }
   // The help window opened at a page (0 index, 2 options, 3 files, 4 set-up).
   virtual void ShowHelp(int32_t page) { (void)page; }
-  // The thinking thread's report (WM_THINKDONE); a build without the thread ignores it.
-  virtual void WMThinkDone() {}
+  // The thinking thread's report (WM_THINKDONE): the search's result played.
+  virtual void WMThinkDone();
 
   // ---- Game commands both builds share (game_commands.cpp)
   // The move list stepped to another position: the game, the 2D board and the figures follow it.
