@@ -72,7 +72,7 @@ class TMainHost : public game3d::IGameHost {
   bool NoPanelOpen() override { return w_.NoPanelOpen(); }
   void RebuildPieces(bool) override {}
   void MirrorBoardClick() override { game3d::UpdateBoardMirror(); }
-  void ReflectionsClick() override {}
+  void ReflectionsClick() override { w_.btReflexionClick(nullptr); }
   // The promotion dialog comes with its own work: a queen until then.
   int8_t PromotionChoice(bool white) override { return white ? 5 : -5; }
   int32_t MessageBox(const std::string& text, int32_t buttons) override {
@@ -123,6 +123,7 @@ TFMain::TFMain(vcl::TComponent* AOwner) : TMainWindow(AOwner) {
   host_ = std::make_unique<TMainHost>(*this);
   game3d::SetGameHost(host_.get());
   InstallHooks();
+  LayoutOptionsPanel();
   DoCreate();
   InstallTestProbe(this);
 }
