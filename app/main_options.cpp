@@ -52,20 +52,46 @@ bool EngineReady() { return TheEngine && TheEngine->Initialized; }
 // The panel's geometry: two columns of rows, a caption on the left of each control.
 constexpr int RowHeight = 26;
 constexpr int Margin = 14;
-constexpr int ColumnWidth = 330;
-constexpr int CaptionWidth = 150;
+constexpr int ColumnWidth = 380;
+constexpr int CaptionWidth = 196;
 constexpr int ControlLeft = CaptionWidth + 6;
-constexpr int ToggleWidth = 44;
+constexpr int ToggleWidth = 26;
+constexpr int GlyphSize = 14;
 constexpr int PanelWidth = 2 * ColumnWidth + 3 * Margin;
 constexpr int EnvironmentRowHeight = 74;
+
+// The toggles' face: four pictures side by side, a box for up, disabled and hot, a ticked box
+// for down, so that a toggle shows its state at a glance.
+void PaintToggleGlyph(vcl::TBitmap& strip) {
+  strip.SetWidth(4 * GlyphSize);
+  strip.SetHeight(GlyphSize);
+  vcl::TCanvas* c = strip.Canvas();
+  // The corner pixel gives the transparent colour: a margin of its own keeps the boxes' frames.
+  c->Brush()->SetColor(vcl::clFuchsia);
+  c->FillRect(vcl::TRect(0, 0, 4 * GlyphSize, GlyphSize));
+  const vcl::TColor back[4] = {vcl::clWhite, vcl::RGB(200, 200, 200), vcl::RGB(225, 235, 255), vcl::clWhite};
+  for (int i = 0; i < 4; ++i) {
+    const int x = i * GlyphSize;
+    c->Brush()->SetColor(back[i]);
+    c->Pen()->SetColor(i == 1 ? vcl::RGB(140, 140, 140) : vcl::RGB(30, 30, 30));
+    c->Pen()->SetWidth(1);
+    c->Rectangle(x + 1, 0, x + GlyphSize, GlyphSize - 1);
+  }
+  c->Pen()->SetColor(vcl::RGB(0, 120, 0));
+  c->Pen()->SetWidth(2);
+  const int x = 3 * GlyphSize;
+  c->MoveTo(x + 3, 7);
+  c->LineTo(x + 6, 10);
+  c->LineTo(x + 11, 3);
+}
 
 }  // namespace
 
 void TFMain::LayoutOptionsPanel() {
   int row[2] = {Margin, Margin};
   auto place = [&](vcl::TControl* c, int column, int left, int width, int height = 22) {
-    c->SetBounds(Margin + column * (ColumnWidth + Margin) + left, row[column] + (RowHeight - height) / 2 - 2, width,
-                 height);
+    const int top = height < RowHeight ? row[column] + (RowHeight - height) / 2 - 2 : row[column];
+    c->SetBounds(Margin + column * (ColumnWidth + Margin) + left, top, width, height);
   };
   auto caption = [&](int column, const char* text) {
     auto* l = new TSknLabel(this);
@@ -80,6 +106,14 @@ void TFMain::LayoutOptionsPanel() {
     return l;
   };
   auto next = [&](int column, int height = RowHeight) { row[column] += height; };
+  // The volume sliders' own caption, beside them.
+  auto volumeCaption = [&](int left) {
+    auto* l = new TSknLabel(this);
+    l->SetParent(pOptionen);
+    l->SetCaption("Volume");
+    l->Font()->SetColor(CaptionColour);
+    place(l, 1, left, 50, 18);
+  };
   const int wide = ColumnWidth - ControlLeft;
 
   // Left column: the game, the board and the pieces, the environment and the 3D look.
@@ -108,6 +142,7 @@ void TFMain::LayoutOptionsPanel() {
   cbBack->SetShowHint(true);
   cbBack->SetStyle(vcl::csOwnerDrawFixed);
   cbBack->SetItemHeight(EnvironmentRowHeight - 10);
+  cbBack->SetImagesOnly(true);
   place(cbBack, 0, ControlLeft, wide, EnvironmentRowHeight - 4);
   next(0, EnvironmentRowHeight);
   caption(0, "Uplift (3D)");
@@ -136,13 +171,15 @@ void TFMain::LayoutOptionsPanel() {
   next(1);
   caption(1, "Sound effects ......................");
   place(btSoundOn, 1, ControlLeft, ToggleWidth);
-  place(pgVolumeSnd, 1, ControlLeft + ToggleWidth + 8, wide - ToggleWidth - 8, 14);
+  volumeCaption(ControlLeft + ToggleWidth + 8);
+  place(pgVolumeSnd, 1, ControlLeft + ToggleWidth + 60, wide - ToggleWidth - 60, 14);
   next(1);
   caption(1, "Music ....");
   place(cbMusik, 1, ControlLeft - 80, 80 + wide - ToggleWidth - 8);
   place(btMusikOn, 1, ColumnWidth - ToggleWidth, ToggleWidth);
   next(1);
-  place(pgVolumeMusic, 1, ControlLeft + ToggleWidth + 8, wide - ToggleWidth - 8, 14);
+  volumeCaption(ControlLeft + ToggleWidth + 8);
+  place(pgVolumeMusic, 1, ControlLeft + ToggleWidth + 60, wide - ToggleWidth - 60, 14);
   next(1);
   caption(1, "Window mode ....................");
   place(btWindowed, 1, ControlLeft, ToggleWidth);
@@ -186,10 +223,15 @@ void TFMain::LayoutOptionsPanel() {
   pOptionen->SetBounds(pOptionen->Left(), pOptionen->Top(), PanelWidth, bottom + 32 + Margin);
   pOptionen->SetColor(vcl::RGB(40, 44, 52));
 
-  // Toggles show their state by their face; their captions would only repeat the rows'.
+  // Toggles show their state by their glyph; a caption would only repeat the row's.
+  vcl::TBitmap glyph;
+  PaintToggleGlyph(glyph);
   for (widgets::TSknSpeedButton* t : {btMirrorBrett, btReflexion, btSchatten, btAnimMD2, btSchrift, btOpenLib, btUseODE,
-                                      btLern, btWindowed, btMultisampling, btSoundOn, btMusikOn})
-    t->SetCaption("On");
+                                      btLern, btWindowed, btMultisampling, btSoundOn, btMusikOn}) {
+    t->SetCaption("");
+    t->SetGlyph(&glyph);
+    t->SetNumGlyphs(4);
+  }
 
   cbOptGegner->OnChange = [this](TObject* s) { cbOptGegnerChange(s); };
   cbDarstellungBrett->OnChange = [this](TObject* s) { cbDarstellungBrettChange(s); };
