@@ -143,7 +143,8 @@ void TFMain::LayoutOptionsPanel() {
   cbBack->SetStyle(vcl::csOwnerDrawFixed);
   cbBack->SetItemHeight(EnvironmentRowHeight - 10);
   cbBack->SetImagesOnly(true);
-  place(cbBack, 0, ControlLeft, wide, EnvironmentRowHeight - 4);
+  // As wide as a picture and the list's button.
+  place(cbBack, 0, ControlLeft, 128, EnvironmentRowHeight - 4);
   next(0, EnvironmentRowHeight);
   caption(0, "Uplift (3D)");
   place(pgZughoehe, 0, ControlLeft, wide, 14);
