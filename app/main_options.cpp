@@ -52,7 +52,7 @@ bool EngineReady() { return TheEngine && TheEngine->Initialized; }
 // The panel's geometry: two columns of rows, a caption on the left of each control.
 constexpr int RowHeight = 26;
 constexpr int Margin = 14;
-constexpr int ColumnWidth = 380;
+constexpr int ColumnWidth = 400;
 constexpr int CaptionWidth = 196;
 constexpr int ControlLeft = CaptionWidth + 6;
 constexpr int ToggleWidth = 26;
@@ -142,7 +142,10 @@ void TFMain::LayoutOptionsPanel() {
   cbBack->SetShowHint(true);
   cbBack->SetStyle(vcl::csOwnerDrawFixed);
   cbBack->SetItemHeight(EnvironmentRowHeight - 10);
-  cbBack->SetImagesOnly(true);
+  // One item per environment from the start (the scene reads the index before the pictures
+  // come); each shows its picture, which carries its number.
+  cbBack->Items()->Clear();
+  for (int i = 0; i < 10; ++i) cbBack->Items()->Add(" ");
   // As wide as a picture and the list's button.
   place(cbBack, 0, ControlLeft, 128, EnvironmentRowHeight - 4);
   next(0, EnvironmentRowHeight);

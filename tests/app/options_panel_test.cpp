@@ -17,6 +17,7 @@
 #include "game3d/physics.h"
 #include "effects/text3d.h"
 #include "null_main_window.h"
+#include "scene/light.h"
 #include "scene/terrain.h"
 #include "widgets/combo_boxes.h"
 #include "widgets/labels.h"
@@ -243,6 +244,13 @@ TEST_F(OptionsPanel, SlidersFollowTheMouse) {
   EXPECT_EQ(game3d::VSound, 25);
   EXPECT_TRUE(w_->btSoundOn->Pressed());
   EXPECT_EQ(game3d::SoundOn, 1);
+
+  // Brightness: the light goes down with the slider.
+  engine::TD3DLight* light = engine::TheEngine->Lights.at(0);
+  ClickSlider(w_->pgBrightness, w_->pgBrightness->Width() - 1);
+  const float bright = light->Light.Diffuse.r;
+  ClickSlider(w_->pgBrightness, w_->pgBrightness->Width() / 4);
+  EXPECT_LT(light->Light.Diffuse.r, bright * 0.5f);
 
   // A move beyond the end while the button is held clamps; without the button nothing moves.
   QWidget* panel = w_->pOptionen->Widget();
