@@ -71,7 +71,7 @@ class TMainHost : public game3d::IGameHost {
   void LayoutBoard2D() override { w_.LayoutBoard2D(); }
   bool NoPanelOpen() override { return w_.NoPanelOpen(); }
   void MirrorBoardClick() override { game3d::UpdateBoardMirror(); }
-  void ReflectionsClick() override {}
+  void ReflectionsClick() override { w_.btReflexionClick(nullptr); }
   // The promotion dialog comes with its own work: a queen until then.
   int8_t PromotionChoice(bool white) override { return white ? 5 : -5; }
   int32_t MessageBox(const std::string& text, int32_t buttons) override {
@@ -123,6 +123,7 @@ TFMain::TFMain(vcl::TComponent* AOwner) : TMainWindow(AOwner) {
   game3d::SetGameHost(host_.get());
   InstallHooks();
   Stop1->OnClick = [this](TObject* s) { Stop1Click(s); };
+  LayoutOptionsPanel();
   DoCreate();
   InstallTestProbe(this);
 }

@@ -304,6 +304,7 @@ void TMainWindow::BuildOptionsPanel() {
   pgBrightness = Slider(this, pOptionen, 160, 330, 0, 200);
   pgVolumeSnd = Slider(this, pOptionen, 10, 360, 0, 50);
   pgVolumeMusic = Slider(this, pOptionen, 160, 360, 0, 50);
+  BuildOptionsShared();
 }
 
 void TMainWindow::BuildFilePanel() {
@@ -379,6 +380,12 @@ void TMainWindow::NameControls() {
       {btSoundOn, "btSoundOn"},
       {btMusikOn, "btMusikOn"},
       {btNTStart, "btNTStart"},
+      {lbNetwork, "lbNetwork"},
+      {btNTConnect, "btNTConnect"},
+      {lbIP, "lbIP"},
+      {edIPAdresse, "edIPAdresse"},
+      {lbNetworkgame, "lbNetworkgame"},
+      {btOptionsClose, "btOptionsClose"},
       {pgAnimSpeed, "pgAnimSpeed"},
       {pgZughoehe, "pgZughoehe"},
       {pgFigureSize, "pgFigureSize"},

@@ -186,6 +186,15 @@ class TMainWindow : public vcl::TForm {
   void rbWeissClick(TObject* Sender);
   void rbSchwarzClick(TObject* Sender);
 
+  // ---- The options panel's slider model (options_panel.cpp): a left press holds the left
+  // button and sets the value at the pointer; a move sets it again while the button is held.
+  void OptionSliderMouseDown(TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y);
+  void OptionSliderMouseMove(TObject* Sender, vcl::TShiftState Shift, int X, int Y);
+  // Whether the left button is held (the engine's mouse record, where a build has one).
+  virtual bool LeftButtonHeld() { return false; }
+  // What a slider does once the mouse has set its value.
+  virtual void OptionSliderChanged(widgets::TSknProgress* slider) { (void)slider; }
+
   // ---- Controls (names as the game's form has them)
   vcl::TPanel* pOut = nullptr;
   widgets::TSknPanelFill* p2D = nullptr;
@@ -245,6 +254,13 @@ class TMainWindow : public vcl::TForm {
   widgets::TSknProgress* pgBrightness = nullptr;
   widgets::TSknProgress* pgVolumeSnd = nullptr;
   widgets::TSknProgress* pgVolumeMusic = nullptr;
+  // The network rows (their work comes with the network game) and the close button.
+  widgets::TSknLabel* lbNetwork = nullptr;
+  widgets::TSknSpeedButton* btNTConnect = nullptr;
+  widgets::TSknLabel* lbIP = nullptr;
+  vcl::TEdit* edIPAdresse = nullptr;
+  widgets::TSknLabel* lbNetworkgame = nullptr;
+  widgets::TSkn3DEffectButton* btOptionsClose = nullptr;
 
   widgets::TSknPanelFill* pFile = nullptr;
   widgets::TSkn3DEffectButton* btLoad = nullptr;
@@ -281,6 +297,9 @@ class TMainWindow : public vcl::TForm {
  private:
   void BuildControls();
   void BuildOptionsPanel();
+  // The options panel's rows both builds have: the network rows, the close button, the sliders'
+  // mouse handlers (options_panel.cpp).
+  void BuildOptionsShared();
   void BuildFilePanel();
   void BuildChatPanel();
   void NameControls();
