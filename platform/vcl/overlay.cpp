@@ -35,6 +35,7 @@ void RaiseNow() {
   for (TWinControl* c : Overlays()) {
     QWidget* w = c->Widget();
     if (!w || !w->isVisible()) continue;
+    w->raise();  // over its siblings in Qt's order too, or a raised sibling paints over it
     if (QWindow* window = w->windowHandle()) window->raise();
   }
 }
