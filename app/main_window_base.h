@@ -166,6 +166,9 @@ class TMainWindow : public vcl::TForm {
   virtual void LeaveSetupMode() {}
   // A network game begins or ends: the players and the controls that depend on it.
   virtual void SetNetworkMode(bool on) { (void)on; }
+  // The help window shown modally at a page (0 contents, 1 to 4 the chapters); afterwards the
+  // mouse's left and right buttons are cleared. The help button chooses the page.
+  virtual void ShowHelp(int page);
 
   // ---- Controls (names as the game's form has them)
   vcl::TPanel* pOut = nullptr;
