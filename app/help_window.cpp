@@ -46,8 +46,8 @@ TFHelp::TFHelp(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
   bPrev = tool(4, 70, "Back", "Zurück");
   bHome = tool(78, 80, "Contents", "Inhalt");
   bNext = tool(162, 70, "Forward", "Vorwärts");
-  bPrint = tool(246, 60, "Print", "Aktuelle Seite drucken");
-  bHomepage = tool(316, 90, "Home page", "Zur Brannoveth Internetseite");
+  bPrint = tool(236, 60, "Print", "Aktuelle Seite drucken");
+  bHomepage = tool(300, 90, "Home page", "Zur Brannoveth Internetseite");
   bClose = new TSkn3DEffectButton(this);
   bClose->SetParent(Panel1);
   bClose->SetBounds(Width() - 44, 2, 42, 34);
