@@ -223,6 +223,9 @@ void TMainWindow::BuildControls() {
   BuildOptionsPanel();
   BuildFilePanel();
   BuildChatPanel();
+  // The panels that open over the 3D view stand above its native window.
+  for (vcl::TWinControl* panel : std::initializer_list<vcl::TWinControl*>{pOptionen, pFile, pNachricht})
+    panel->SetAboveHostedWindows(true);
   NameControls();
   BindInputHandlers();
   BindGameCommands();

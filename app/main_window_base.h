@@ -167,8 +167,9 @@ class TMainWindow : public vcl::TForm {
   virtual void LeaveSetupMode() {}
   // A network game begins or ends: the players and the controls that depend on it.
   virtual void SetNetworkMode(bool on) { (void)on; }
-  // The help window opened at a page (0 index, 2 options, 3 files, 4 set-up).
-  virtual void ShowHelp(int32_t page) { (void)page; }
+  // The help window shown modally at a page (0 contents, 1 to 4 the chapters); afterwards the
+  // mouse's left and right buttons are cleared. The help button chooses the page.
+  virtual void ShowHelp(int page);
   // The thinking thread's report (WM_THINKDONE): the search's result played.
   virtual void WMThinkDone();
 
