@@ -15,6 +15,7 @@
 #include "engine/engine.h"
 #include "engine/physics.h"
 #include "game3d/ambient.h"
+#include "game3d/design_tables.h"
 #include "game3d/environment.h"
 #include "game3d/figure.h"
 #include "game3d/figure_list.h"
@@ -180,6 +181,7 @@ int main(int argc, char** argv) {
 
   // The ambient animation, one frame of 0.02 s a call, with a fixed draw of the generator.
   game3d::SetPickState(0);
+  game3d::FillDesignTables();
   chess::SeedRandom(1);
   for (uint8_t index = 3; index <= 8; ++index) {
     game3d::CreateEnvironment(index, false);

@@ -24,7 +24,8 @@ struct EnvOptions {
   int camera = 0;
   // The environment is built with Black to move (the turn fires at Black's end).
   bool blackToMove = false;
-  // The haunted hall's spider wakes at the first frame instead of after its minute or more.
+  // The haunted hall's spider wakes at the first frame instead of after its minute or more, and
+  // the camera looks at it.
   bool spider = false;
 };
 extern EnvOptions gEnvOptions;

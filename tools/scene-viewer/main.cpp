@@ -47,7 +47,7 @@
 // list ("counts 0=N 1=N ..."); `--black-to-move` builds it with Black to move (the turn fires
 // of environments 6 and 7 at Black's end). Every frame runs the environment's ambient animation
 // (fires, lights, the rocking table, the haunted hall's spider and sounds); `--spider` wakes the
-// haunted hall's spider at the first frame.
+// haunted hall's spider at the first frame and looks at it.
 // Scene "fight": the plain board with one mover (`--mover SQUARE`, default e2) and its victim
 // (`--victim SQUARE`: the opposing piece there, else an opposing pawn put there; without it
 // nothing moves), the move shown as the game shows it (a walk, a hop or a fight); the clock runs a 30th of a
@@ -638,7 +638,8 @@ const char kUsage[] =
     "                     wide (from White's side, above, with a wide field of view)\n"
     "  --counts           prints the filled entries of each kind's list after the last frame\n"
     "  --black-to-move    builds the env scenes with Black to move (the turn fires of 6 and 7)\n"
-    "  --spider           wakes the haunted hall's spider at the first frame (env8)\n"
+    "  --spider           wakes the haunted hall's spider at the first frame and looks at it\n"
+    "                     (env8)\n"
     "  --mover SQUARE     the piece that moves in the fight scene (default e2)\n"
     "  --victim SQUARE    where it goes: the opposing piece there, else an opposing pawn put\n"
     "                     there, is taken (fight; without it the mover does not move)\n"
