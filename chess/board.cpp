@@ -93,6 +93,13 @@ int32_t Random(int32_t n) {
   return std::uniform_int_distribution<int32_t>(0, n - 1)(Generator());
 }
 
+double Random() {
+  // 32 random bits over 2^32: never 1 (a real distribution may round up to it).
+  return double(Generator()()) / 4294967296.0;
+}
+
+void SeedRandom(uint32_t seed) { Generator().seed(seed); }
+
 void Randomize() {
   Generator().seed(static_cast<uint32_t>(
       std::chrono::steady_clock::now().time_since_epoch().count()));

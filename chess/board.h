@@ -148,10 +148,13 @@ extern int32_t LazyMargin;
 extern int32_t FullMaterial;
 extern int32_t EndgameMaterial;
 
-// The run-time random generator: Random(n) is uniform in 0..n-1 (0 when n <= 0);
-// Randomize reseeds it from the clock.
+// The run-time random generator: Random(n) is uniform in 0..n-1 (0 when n <= 0), Random() a
+// uniform real in [0, 1); Randomize reseeds it from the clock, SeedRandom with a fixed value
+// (repeatable runs: tests, benchmarks).
 int32_t Random(int32_t n);
+double Random();
 void Randomize();
+void SeedRandom(uint32_t seed);
 
 // Current time as a date-time (days since 1899-12-30, UTC: only differences are used).
 TDateTime Now();

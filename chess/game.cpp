@@ -13,7 +13,6 @@
 
 namespace korvane::chess {
 
-EngineHooks Engine;
 bool GameEnded = false;
 
 namespace {
@@ -142,7 +141,7 @@ void GameTick() {
   }
   if (TurnDone) HandOver();
   if (GameStarted && !GameEnded) RunClock(Now());
-  if (scene3D && Engine.AnimateEnvironment) Engine.AnimateEnvironment();
+  if (scene3D) AnimateEnvironment();
   EdgeScroll();
   RepaintControlPanel();
 }

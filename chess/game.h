@@ -16,13 +16,6 @@ struct TTextPicture;
 
 namespace korvane::chess {
 
-// What the game still asks of the 3D scene through a hook: the ambient animation, which does
-// not exist yet. Everything else it calls on `TheEngine` directly.
-struct EngineHooks {
-  void (*AnimateEnvironment)() = nullptr;  // ambient animation of the current environment
-};
-extern EngineHooks Engine;
-
 // Mate or a draw has been declared: the clocks stand and no move is entered until a new
 // game, a take-back or a loaded game (cleared by InitGameState and SetPositionFromZug).
 extern bool GameEnded;

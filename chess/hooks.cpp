@@ -73,6 +73,9 @@ void SetShadowsOn(bool on) {
 void InstallSceneCallbacks() {
   if (Scene.InstallSceneCallbacks) Scene.InstallSceneCallbacks();
 }
+void AnimateEnvironment() {
+  if (Scene.AnimateEnvironment) Scene.AnimateEnvironment();
+}
 int32_t FigureCount() {
   return Scene.FigureCount ? Scene.FigureCount() : 0;
 }

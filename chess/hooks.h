@@ -68,6 +68,8 @@ struct SceneHooks {
   // The scene's engine callbacks: OnPickList := PickFigure, OnCleanup := ClearFigures,
   // OnLowFrameRate := LowFrameRate, OnDeviceReset := DeviceReset.
   void (*InstallSceneCallbacks)() = nullptr;
+  // One frame of the current environment's ambient animation (fires, lights, creatures).
+  void (*AnimateEnvironment)() = nullptr;
 
   // The figure list (index = figure number stored in the move stack).
   int32_t (*FigureCount)() = nullptr;
@@ -173,6 +175,7 @@ void UpdateODEWorld();
 void EmptyContactGroup();
 void SetShadowsOn(bool on);
 void InstallSceneCallbacks();
+void AnimateEnvironment();
 int32_t FigureCount();
 void FigureDie(int32_t index);
 void FigureResetToHome(int32_t index);

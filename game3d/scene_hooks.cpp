@@ -6,6 +6,7 @@
 #include "chess/hooks.h"
 #include "effects/sprite.h"
 #include "engine/engine.h"
+#include "game3d/ambient.h"
 #include "game3d/board_design.h"
 #include "game3d/environment.h"
 #include "game3d/figure.h"
@@ -118,6 +119,7 @@ void InstallSceneHooks() {
   s.CurrentScreenText = [] { return CurrentScreenTextIndex; };
   s.SetCurrentScreenText = [](int32_t index) { CurrentScreenTextIndex = index; };
   s.SetPickState = SetPickState;
+  s.AnimateEnvironment = AnimateEnvironment;
   s.InstallSceneCallbacks = [] {
     engine::TEngine* e = engine::TheEngine;
     if (!e) return;

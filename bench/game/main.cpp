@@ -3,7 +3,9 @@
 // pieces synchronised from their bodies, the update of 32 walking animated pieces, and switching
 // both colours' piece sets (cold: models and skins loaded the first time; warm); a mouse click
 // on a piece (the ray cast over the board and the 32 pieces of set 2, and the scene's pick) and
-// one step of carrying the held piece along the mouse ray. One line per figure,
+// one step of carrying the held piece along the mouse ray; one frame of the ambient animation of
+// each environment 3 to 8 as its build leaves it (the planet with eight pieces put aside on its
+// table, the haunted hall walking its eleven actors). One line per figure,
 // `game-bench KEY VALUE ms`.
 #include <chrono>
 #include <cstdio>
@@ -12,6 +14,9 @@
 #include "chess/board.h"
 #include "engine/engine.h"
 #include "engine/physics.h"
+#include "game3d/ambient.h"
+#include "game3d/design_tables.h"
+#include "game3d/environment.h"
 #include "game3d/figure.h"
 #include "game3d/figure_list.h"
 #include "game3d/picking.h"
@@ -67,7 +72,9 @@ const char kUsage[] =
     "pieces beside the program: a physics step with 32 pieces, the update of 32 standing and of\n"
     "32 walking pieces, switching both colours' piece sets (cold and warm), a click on a piece\n"
     "(pick: the ray cast and the scene's pick, taking up and letting go in turn) and one step of\n"
-    "carrying the held piece (drag-step). One line per figure: game-bench KEY VALUE ms.\n"
+    "carrying the held piece (drag-step) and one frame of the ambient animation of each\n"
+    "environment 3 to 8 (ambient-env3 ... ambient-env8). One line per figure:\n"
+    "game-bench KEY VALUE ms.\n"
     "Exit status: 0 done, 1 the engine did not start or the data is missing, 2 bad arguments.\n";
 
 }  // namespace
@@ -171,6 +178,20 @@ int main(int argc, char** argv) {
                 if (++step % 2) game3d::DragFigure(e3From, e3To);
                 else game3d::DragFigure(e4From, e4To);
               }));
+
+  // The ambient animation, one frame of 0.02 s a call, with a fixed draw of the generator.
+  game3d::SetPickState(0);
+  game3d::FillDesignTables();
+  chess::SeedRandom(1);
+  for (uint8_t index = 3; index <= 8; ++index) {
+    game3d::CreateEnvironment(index, false);
+    if (index == 4)
+      for (int16_t i = 8; i < 16; ++i) game3d::PutFigureAside(i);
+    std::printf("game-bench ambient-env%d %.4f ms\n", int(index), Average(1000, [&] {
+                  engine.TotalTime += 0.02;
+                  game3d::AnimateEnvironment();
+                }));
+  }
   game3d::SceneActive = 0;
   Figures.clear();
   engine.Cleanup();

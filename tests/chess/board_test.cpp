@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <vector>
 
 #include "chess/board.h"
 #include "chess/hooks.h"
@@ -84,6 +85,26 @@ TEST_F(BoardTest, RandomStylesKeepTheirFixedRelations) {
     EXPECT_EQ(PieceValues[4], PieceValues[1] + PieceValues[2] + 50);
     EXPECT_EQ(PieceValues[3], 300);
   }
+}
+
+// The real draw stays below 1, spreads over the whole interval and repeats after the same seed.
+TEST_F(BoardTest, RealRandomIsUniformBelowOneAndRepeatsAfterASeed) {
+  SeedRandom(67);
+  std::vector<double> first;
+  int low = 0, high = 0;
+  for (int i = 0; i < 10000; ++i) {
+    const double r = Random();
+    ASSERT_GE(r, 0.0);
+    ASSERT_LT(r, 1.0);
+    low += r < 0.1;
+    high += r >= 0.9;
+    first.push_back(r);
+  }
+  EXPECT_NEAR(low, 1000, 150);
+  EXPECT_NEAR(high, 1000, 150);
+  SeedRandom(67);
+  for (double r : first) ASSERT_EQ(Random(), r);
+  Randomize();
 }
 
 TEST_F(BoardTest, UnknownStrengthOnlyRecomputesDerivedValues) {

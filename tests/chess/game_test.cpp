@@ -233,6 +233,30 @@ TEST_F(GameTest, FramesOfTheEngineRunTheGameTickAndEdgeScrolling) {
   engine::MouseState = engine::TMouseState{};
 }
 
+// The ambient animation runs once a tick, only with the scene ready, in 3D and the engine
+// ready.
+TEST_F(GameTest, TheTickAnimatesTheEnvironmentOnlyIn3DWithTheSceneReady) {
+  static int calls, ready, mode3D;
+  Scene.AnimateEnvironment = [] { ++calls; };
+  Scene.IsSceneReady = [] { return ready != 0; };
+  Scene.Is3DMode = [] { return mode3D != 0; };
+  const struct {
+    bool engine;
+    int ready, mode3D, calls;
+  } cases[] = {{true, 1, 1, 1}, {true, 0, 1, 0}, {true, 1, 0, 0}, {false, 1, 1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "engine " << c.engine << " ready " << c.ready << " 3D " << c.mode3D);
+    std::unique_ptr<NullEngine> engine;
+    if (c.engine) engine = std::make_unique<NullEngine>();
+    calls = 0;
+    ready = c.ready;
+    mode3D = c.mode3D;
+    GameTick();
+    GameTick();
+    EXPECT_EQ(calls, 2 * c.calls);
+  }
+}
+
 TEST_F(GameTest, ResetCameraLooksAtTheTargetFromTheSouth) {
   NullEngine engine;
   const d3dx9::D3DXVECTOR3 target(2, 0, 3);

@@ -67,7 +67,6 @@ class ThinkTest : public GameFixture {
   }
   void TearDown() override {
     GameFixture::TearDown();
-    Engine = EngineHooks{};
     engine_.reset();
   }
 

@@ -14,6 +14,8 @@
 #include "game3d/physics.h"
 #include "game3d/scene_hooks.h"
 #include "game3d/scene_state.h"
+#include "game3d/timed_events.h"
+#include "scene/md2_object.h"
 
 namespace korvane::viewer {
 
@@ -49,6 +51,21 @@ bool BuildEnvironment(TEngine& engine, uint8_t index) {
   chess::Shell.IsAnimatedModelsOn = [] { return game3d::Host().IsButtonDown(game3d::TButton::AnimMD2); };
   if (gEnvOptions.blackToMove) chess::SideToMove = -1;
   if (!game3d::CreateGameObjects()) return false;
+  // The new game gave White the move; the fires the tick keeps are those of the side asked for.
+  if (gEnvOptions.blackToMove) chess::SideToMove = -1;
+  // The haunted hall's spider wakes at the first frame, seen from in front of its web.
+  if (gEnvOptions.spider) {
+    game3d::TTimedEvent& spider = game3d::TimedEvents[0];
+    game3d::MakeTimedEventDue(spider, engine.TotalTime);
+    if (spider.Index >= 0 && std::size_t(spider.Index) < engine.MD2Objects.size() &&
+        engine.MD2Objects[std::size_t(spider.Index)]) {
+      D3DXVECTOR3 at;
+      engine.MD2Objects[std::size_t(spider.Index)]->GetPosition(at);
+      engine.SetCameraMode(1, &at, -1, KindNone);
+      engine.SetCameraEye(D3DXVECTOR3(at.x - 2, at.y + 1, at.z - 7));
+      engine.CameraOrbitCommand(0);
+    }
+  }
   const D3DXVECTOR3 t = engine.CameraTarget;
   if (gEnvOptions.camera == 1) {
     // Low over the table's edge from White's left, looking across the board.
@@ -66,8 +83,11 @@ bool BuildEnvironment(TEngine& engine, uint8_t index) {
 
 void EnvironmentFrame(TEngine&) {
   if (game3d::PhysicsOn) game3d::UpdateODEWorld();
+  // The game tick's work on the scene, without its hand-over, clocks and edge scrolling (the
+  // viewer's mouse would turn the camera): the pieces, then the environment's animation.
   for (auto& f : game3d::Figures)
     if (f) f->Update();
+  chess::AnimateEnvironment();
 }
 
 void PrintCounts(const TEngine& e) {

@@ -24,12 +24,15 @@ struct EnvOptions {
   int camera = 0;
   // The environment is built with Black to move (the turn fires at Black's end).
   bool blackToMove = false;
+  // The haunted hall's spider wakes at the first frame instead of after its minute or more, and
+  // the camera looks at it.
+  bool spider = false;
 };
 extern EnvOptions gEnvOptions;
 
 // Builds environment Index; false when the scene could not be built.
 bool BuildEnvironment(engine::TEngine& engine, uint8_t index);
-// Every frame: the pieces and their physics.
+// Every frame: the pieces and their physics, and the environment's ambient animation.
 void EnvironmentFrame(engine::TEngine& engine);
 // "counts 0=N 1=N 3=N ..." on standard output: the filled entries of each kind's list.
 void PrintCounts(const engine::TEngine& engine);

@@ -45,7 +45,9 @@
 // `--mirror` (the mirrored board), `--shadows`, `--camera low` (a low side view) or `wide` (the
 // whole surroundings); `--counts` prints after the last frame the filled entries of each kind's
 // list ("counts 0=N 1=N ..."); `--black-to-move` builds it with Black to move (the turn fires
-// of environments 6 and 7 at Black's end).
+// of environments 6 and 7 at Black's end). Every frame runs the environment's ambient animation
+// (fires, lights, the rocking table, the haunted hall's spider and sounds); `--spider` wakes the
+// haunted hall's spider at the first frame and looks at it.
 // Scene "fight": the plain board with one mover (`--mover SQUARE`, default e2) and its victim
 // (`--victim SQUARE`: the opposing piece there, else an opposing pawn put there; without it
 // nothing moves), the move shown as the game shows it (a walk, a hop or a fight); the clock runs a 30th of a
@@ -613,7 +615,7 @@ const char kUsage[] =
     "usage: scene-viewer [--scene NAME] [--texture PICTURE] [--shot FILE.png [--frames N]]\n"
     "                    [--keys LETTERS] [--sets W,B] [--design D] [--material M]\n"
     "                    [--mirror] [--shadows] [--camera VIEW] [--counts] [--mover SQUARE]\n"
-    "                    [--victim SQUARE] [--black-to-move]\n"
+    "                    [--victim SQUARE] [--black-to-move] [--spider]\n"
     "Shows a scene through the 3D engine in a window (an X display is needed).\n"
     "  --scene NAME       empty (the default), texture, boxes, effects, pieces, lit-pieces,\n"
     "                     board, mirror, goblin, figures, pieceset, materials, strips, sets,\n"
@@ -636,6 +638,8 @@ const char kUsage[] =
     "                     wide (from White's side, above, with a wide field of view)\n"
     "  --counts           prints the filled entries of each kind's list after the last frame\n"
     "  --black-to-move    builds the env scenes with Black to move (the turn fires of 6 and 7)\n"
+    "  --spider           wakes the haunted hall's spider at the first frame and looks at it\n"
+    "                     (env8)\n"
     "  --mover SQUARE     the piece that moves in the fight scene (default e2)\n"
     "  --victim SQUARE    where it goes: the opposing piece there, else an opposing pawn put\n"
     "                     there, is taken (fight; without it the mover does not move)\n"
@@ -667,6 +671,7 @@ int main(int argc, char** argv) {
   line.Number("--design", 0, 9, design).Number("--material", 0, 15, material);
   line.Flag("--mirror", viewer::gEnvOptions.mirror).Flag("--shadows", viewer::gEnvOptions.shadows);
   line.Flag("--counts", counts).Flag("--black-to-move", viewer::gEnvOptions.blackToMove);
+  line.Flag("--spider", viewer::gEnvOptions.spider);
   std::string camera = "game";
   line.Text("--camera", camera);
   line.Text("--mover", viewer::gFightOptions.mover).Text("--victim", viewer::gFightOptions.victim);
