@@ -225,6 +225,7 @@ void TMainWindow::BuildControls() {
   BuildChatPanel();
   NameControls();
   BindInputHandlers();
+  BindBoardEvents();
 }
 
 // The mouse handlers on the controls they serve: presses on the window, the 3D view and the file

@@ -15,7 +15,6 @@ using namespace korvane::widgets;
 
 TFSplash* FSplash = nullptr;
 TDModul* DModul = nullptr;
-TFWandleUm* FWandleUm = nullptr;
 TFHelp* FHelp = nullptr;
 
 bool LoadResourcePicture(vcl::TBitmap* bitmap, const std::string& name) {
@@ -112,15 +111,7 @@ TDModul::TDModul(vcl::TComponent* AOwner) : vcl::TComponent(AOwner) {
   for (int i = 0; i < 10; ++i) add(BmpEnv, "env" + std::to_string(i) + ".bmp");
 }
 
-// ---- Promotion dialog and help window
-
-TFWandleUm::TFWandleUm(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
-  SetBorderStyle(vcl::bsDialog);
-  SetPosition(vcl::poScreenCenter);
-  SetClientWidth(300);
-  SetClientHeight(90);
-  SetCaption("Promotion");
-}
+// ---- Help window
 
 TFHelp::TFHelp(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
   SetCaption("Help");

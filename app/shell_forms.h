@@ -1,10 +1,11 @@
 // The program's smaller windows, built in code: the splash that starts 3D and runs the main loop,
-// the data module with the option panels' pictures, and the promotion dialog and help window,
-// which stay empty until their own work fills them. Shared by both builds.
+// the data module with the option panels' pictures, and the help window, which stays empty until
+// its own work fills it (the promotion dialog has a header of its own). Shared by both builds.
 #pragma once
 
 #include <string>
 
+#include "app/promotion_dialog.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/stdctrls.h"
 
@@ -40,11 +41,6 @@ class TDModul : public vcl::TComponent {
   widgets::TSknBitmapList* BmpEnv = nullptr;
 };
 
-class TFWandleUm : public vcl::TForm {
- public:
-  explicit TFWandleUm(vcl::TComponent* AOwner);
-};
-
 class TFHelp : public vcl::TForm {
  public:
   explicit TFHelp(vcl::TComponent* AOwner);
@@ -55,7 +51,6 @@ class TFHelp : public vcl::TForm {
 
 extern TFSplash* FSplash;
 extern TDModul* DModul;
-extern TFWandleUm* FWandleUm;
 extern TFHelp* FHelp;
 
 // A picture of <ProgramDir>/Resources into `bitmap`; false (the bitmap left empty, a line on

@@ -1,4 +1,4 @@
-// The game's hooks bound to the 2D game's controls, and the board's move entry.
+// The game's hooks bound to the 2D game's controls, and a human move entered by squares or text.
 #include "chess/game_ui.h"
 
 #include <cctype>
@@ -152,35 +152,6 @@ bool IsPromotion(int32_t from, int32_t to) {
   return (Board[from] == Pawn && to >= 91) || (Board[from] == -Pawn && to < 31);
 }
 
-// ---- The board's events
-
-void Board2DMoveTry(vcl::TObject* /*Sender*/, bool& legal) {
-  if (SetupMode) {
-    legal = true;
-    return;
-  }
-  TZug zug;
-  Controls.Brett2D->GetZug(zug);
-  legal = PlayHumanMove(zug.From, zug.To, -1, false);
-}
-
-void Board2DMoveDone(vcl::TObject* /*Sender*/) {
-  TBrett* brett = Controls.Brett2D;
-  if (SetupMode) {
-    brett->SetZiehenmoeglich(true);
-    return;
-  }
-  // A promotion: the board moved the pawn; the game knows the piece it became.
-  const int32_t to = LastMove.To;
-  if (to < 21 || to > 98) return;
-  TSchachbrett shown;
-  brett->GetStellung(shown);
-  if (shown[to] != Board[to]) {
-    brett->SetSquare(Board[to], to);
-    brett->DrawSquare(to);
-  }
-}
-
 // The move list stepped to another move (or started a game): the engine and the 2D board
 // take its position, and the player it makes the one to move.
 void NotationMoveChange(vcl::TObject* /*Sender*/, const TZug& zug, const TSchachbrett& stellung,
@@ -236,19 +207,11 @@ void InstallGameUI(const TGameControls& controls) {
       BoundMoveChange = true;
     }
   }
-  if (TBrett* brett = controls.Brett2D) {
-    brett->OnMoveTry = &Board2DMoveTry;
-    brett->OnMoveDone = &Board2DMoveDone;
-  }
 }
 
 void UninstallGameUI() {
   if (BoundMoveChange && Controls.Notation) Controls.Notation->OnMoveChange = nullptr;
   BoundMoveChange = false;
-  if (Controls.Brett2D) {
-    Controls.Brett2D->OnMoveTry = nullptr;
-    Controls.Brett2D->OnMoveDone = nullptr;
-  }
   if (Notation == Controls.Notation) Notation = nullptr;
   if (ThinkWindow == Controls.ThinkWindow) ThinkWindow = nullptr;
   Controls = TGameControls{};

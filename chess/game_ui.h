@@ -1,7 +1,7 @@
 // The game's upward calls bound to the controls of the 2D game: the flat board, the move
 // list, the clock labels, the stop and hint buttons, the set-up panel, message boxes and the
-// screen cursor; plus the board's move entry (a human move dragged on the board or typed as
-// text). The 3D scene, when it comes, installs its own scene hooks over these.
+// screen cursor; plus a human move entered as text or by squares (the main window handles the
+// board's own move events). The 3D scene installs its own scene hooks over these.
 #pragma once
 
 #include <cstdint>
@@ -28,12 +28,12 @@ struct TGameControls {
   vcl::HWND ThinkWindow = nullptr;  // receives WM_THINKDONE
 };
 
-// Binds the hooks to the controls, the board's move events to the game and, unless the shell
+// Binds the hooks to the controls and, unless the shell
 // has bound its own, the move list's OnMoveChange (its position becomes the game's and the
 // board's). The scene counts as ready: the 2D game runs without a 3D scene. Call again with
 // other controls to rebind.
 void InstallGameUI(const TGameControls& controls);
-// Unbinds: the hooks go back to doing nothing and the board's events are cleared.
+// Unbinds: the hooks go back to doing nothing.
 void UninstallGameUI();
 
 // Clock text of a used time ("hh:nn:ss").
