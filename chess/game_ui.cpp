@@ -1,7 +1,5 @@
-// The game's hooks bound to the 2D game's controls, and a human move entered by squares or text.
+// The game's hooks bound to the 2D game's controls.
 #include "chess/game_ui.h"
-
-#include <cctype>
 
 #include "chess/board.h"
 #include "chess/book.h"
@@ -146,12 +144,6 @@ void FollowBookMove(int32_t from, int32_t to) {
   OpenBookFollowMove(played);
 }
 
-// A pawn of the side on from reaching its last rank.
-bool IsPromotion(int32_t from, int32_t to) {
-  if (from < 21 || from > 98) return false;
-  return (Board[from] == Pawn && to >= 91) || (Board[from] == -Pawn && to < 31);
-}
-
 // The move list stepped to another move (or started a game): the engine and the 2D board
 // take its position, and the player it makes the one to move.
 void NotationMoveChange(vcl::TObject* /*Sender*/, const TZug& zug, const TSchachbrett& stellung,
@@ -233,49 +225,6 @@ void UninstallGameUI() {
   Shell.ResetSetupMode = nullptr;
   Shell.RefreshBoard2D = nullptr;
   Shell.OrientBoard2D = nullptr;
-}
-
-bool PlayHumanMove(int32_t from, int32_t to, int16_t promotion, bool show2D) {
-  if (IsThinking() || TurnDone || GameEnded || Players[PlayerToMove].IsComputer) return false;
-  const bool promoting = IsPromotion(from, to);
-  if (!TryMove(from, to, false, promotion)) return false;
-
-  FollowBookMove(from, to);
-  // The 3D figure follows every move; the 2D board only when the move was not made there.
-  const int32_t promoted = promoting ? Board[to] : 0;
-  AnimateMove(TAnimMove{int16_t(from), int16_t(to), int16_t(promoted), 4}, show2D, true);
-  TurnDone = true;
-  return true;
-}
-
-bool PlayHumanMoveText(const std::string& text) {
-  // The running search owns the position: not even a look at it.
-  if (IsThinking()) return false;
-  std::string t;
-  for (char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (!std::isspace(u)) t += char(std::toupper(u));
-  }
-  if (t.size() < 4 || t.size() > 5) return false;
-  const int32_t from = SquareFromText(t);
-  const int32_t to = SquareFromText(t.substr(2, 2));
-  if (from == 0 || to == 0) return false;
-
-  int16_t promotion = 0;
-  if (t.size() == 5) {
-    const int32_t side = Board[from] > 0 ? White : Black;
-    switch (t[4]) {
-      case 'Q': promotion = int16_t(Queen * side); break;
-      case 'R': promotion = int16_t(Rook * side); break;
-      case 'B': promotion = int16_t(Bishop * side); break;
-      case 'N':
-      case 'K': promotion = int16_t(Knight * side); break;
-      default: return false;
-    }
-  } else if (IsPromotion(from, to)) {
-    promotion = -1;  // ask
-  }
-  return PlayHumanMove(from, to, promotion, true);
 }
 
 }  // namespace korvane::chess
