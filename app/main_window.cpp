@@ -73,8 +73,8 @@ class TMainHost : public game3d::IGameHost {
   void RebuildPieces(bool) override {}
   void MirrorBoardClick() override { game3d::UpdateBoardMirror(); }
   void ReflectionsClick() override {}
-  // The promotion dialog comes with its own work: a queen until then.
-  int8_t PromotionChoice(bool white) override { return white ? 5 : -5; }
+  // The promotion dialog's answer (0: closed without a choice).
+  int8_t PromotionChoice(bool white) override { return chess::WandleUm(white); }
   int32_t MessageBox(const std::string& text, int32_t buttons) override {
     return w_.MsgBoxDlg->MessageDlg(text, vcl::mtConfirmation, vcl::TMsgDlgButtons(buttons), 0);
   }
@@ -177,8 +177,8 @@ void TFMain::InstallHooks() {
   h.MainWindowWidth = [] { return Window ? Window->Width() : 0; };
   h.OutputPanelHeight = [] { return Window ? Window->pOut->Height() : 0; };
   InstallSaveGame();
-  // RebuildPieces, WandleUm and SendMove come with their own work; until then they do nothing
-  // (the promotion takes a queen).
+  // RebuildPieces and SendMove come with their own work; until then they do nothing. WandleUm
+  // is the promotion dialog's (the shared part binds it with the board's events).
 }
 
 // ---- The seam
