@@ -114,6 +114,8 @@ void SetScreenCursor2D(int32_t cursor) {
 }
 
 void ResetSetupMode2D() {
+  // Set-up mode stands for the pressed set-up button, which a new game releases.
+  SetupMode = false;
   SetupPieceChosen = false;
   SetupPiece = 0;
   if (Controls.Brett2D) {

@@ -335,6 +335,15 @@ TEST_F(Board2DEvents, SetUpAcceptsEveryPlacementAndDropsPiecesOnRequest) {
   EXPECT_EQ(Shown("d3"), 0);
   EXPECT_EQ(b_->PieceInHand, 0);
   EXPECT_EQ(Shown("e1"), chess::King) << "the rest of the position stays";
+
+  // A new game ends set-up: the board takes moves again and tries them.
+  chess::NewGame();
+  EXPECT_FALSE(chess::SetupMode);
+  EXPECT_FALSE(b_->SetupActive());
+  legal = true;
+  b_->CurrentZug().From = 0;
+  w_->Board2DMoveTry(b_, legal);
+  EXPECT_FALSE(legal);
 }
 
 }  // namespace
