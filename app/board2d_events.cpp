@@ -55,7 +55,7 @@ void TMainWindow::Board2DMoveTry(TObject*, bool& legal) {
   played.To = int16_t(zug.To);
   chess::ToBookSquares(played);
   chess::OpenBookFollowMove(played);
-  // The board makes the move itself; the 3D figure follows it, and the turn waits for it.
+  // The board makes the move itself; the 3D figure follows it, and the handler waits for its walk.
   chess::AnimateMove(chess::TAnimMove{int16_t(zug.From), int16_t(zug.To), chess::LastMove.Promotion, 4}, false, true);
   chess::PlayMoveSound();
   chess::TurnDone = true;

@@ -3,6 +3,9 @@
 // until the button is let go.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "tests/app/program_fixture.h"
 
 namespace korvane::test {
@@ -24,31 +27,37 @@ TEST(Program, TheTwoDBoardRefusesAnIllegalDragAndMarksTheTargetsOfAHeldKnight) {
   auto middle = [&](const QImage& image, const char* name) {
     return image.copy(x(name[0]) - 6, y(name[1]) - 6, 12, 12);
   };
-  const QImage before = chess.Picture("start");
+  // The screen is looked at until it shows what is awaited (a busy machine paints late).
+  QImage shot;
+  auto look = [&](const std::string& step, const std::function<bool(const QImage&)>& awaited) {
+    return Program::WaitFor([&] { return awaited(shot = chess.Picture(step)); }, 10s);
+  };
+  QImage before;
+  ASSERT_TRUE(look("start", [&](const QImage& now) {
+    const bool same = !before.isNull() && now.copy(board.left, board.top, board.width, board.height) ==
+                                              before.copy(board.left, board.top, board.width, board.height);
+    before = now;
+    return same;
+  })) << "the board settles";
+  auto same = [&](const QImage& image, const char* square) { return middle(image, square) == middle(before, square); };
 
   chess.Drag(x('e'), y('2'), x('e'), y('5'));
-  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(look("illegal", [&](const QImage& now) { return same(now, "e2") && same(now, "e5"); }))
+      << "the pawn is back on e2, e5 empty";
   probe = chess.ReadProbe();
   EXPECT_EQ(probe["Board"], start) << "e2-e5 is no move";
   EXPECT_EQ(probe["PlayerToMove"], "0");
-  const QImage refused = chess.Picture("illegal");
-  EXPECT_EQ(middle(refused, "e2"), middle(before, "e2")) << "the pawn is back on e2";
-  EXPECT_EQ(middle(refused, "e5"), middle(before, "e5"));
 
   chess.Move(x('g'), y('1'));
   chess.Button(true);
-  std::this_thread::sleep_for(300ms);
-  const QImage held = chess.Picture("knight_held");
-  EXPECT_NE(middle(held, "f3"), middle(before, "f3")) << "f3 is marked";
-  EXPECT_NE(middle(held, "h3"), middle(before, "h3")) << "h3 is marked";
-  EXPECT_EQ(middle(held, "e3"), middle(before, "e3")) << "e3 is no target";
-  EXPECT_EQ(middle(held, "g3"), middle(before, "g3"));
+  EXPECT_TRUE(look("knight_held", [&](const QImage& now) { return !same(now, "f3") && !same(now, "h3"); }))
+      << "f3 and h3 are marked";
+  EXPECT_TRUE(same(shot, "e3")) << "e3 is no target";
+  EXPECT_TRUE(same(shot, "g3"));
   chess.Button(false);
-  std::this_thread::sleep_for(300ms);
-  const QImage released = chess.Picture("knight_released");
-  EXPECT_EQ(middle(released, "f3"), middle(before, "f3")) << "the marks go with the button";
-  EXPECT_EQ(middle(released, "h3"), middle(before, "h3"));
-  EXPECT_EQ(middle(released, "g1"), middle(before, "g1")) << "the knight stays on g1";
+  EXPECT_TRUE(look("knight_released", [&](const QImage& now) { return same(now, "f3") && same(now, "h3"); }))
+      << "the marks go with the button";
+  EXPECT_TRUE(same(shot, "g1")) << "the knight stays on g1";
   EXPECT_EQ(chess.ReadProbe()["Board"], start);
 
   chess.Signal(SIGTERM);
