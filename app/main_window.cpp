@@ -72,8 +72,8 @@ class TMainHost : public game3d::IGameHost {
   bool NoPanelOpen() override { return w_.NoPanelOpen(); }
   void MirrorBoardClick() override { game3d::UpdateBoardMirror(); }
   void ReflectionsClick() override { w_.btReflexionClick(nullptr); }
-  // The promotion dialog comes with its own work: a queen until then.
-  int8_t PromotionChoice(bool white) override { return white ? 5 : -5; }
+  // The promotion dialog's answer (0: closed without a choice).
+  int8_t PromotionChoice(bool white) override { return chess::WandleUm(white); }
   int32_t MessageBox(const std::string& text, int32_t buttons) override {
     return w_.MsgBoxDlg->MessageDlg(text, vcl::mtConfirmation, vcl::TMsgDlgButtons(buttons), 0);
   }
@@ -178,8 +178,8 @@ void TFMain::InstallHooks() {
   h.MainWindowWidth = [] { return Window ? Window->Width() : 0; };
   h.OutputPanelHeight = [] { return Window ? Window->pOut->Height() : 0; };
   InstallSaveGame();
-  // WandleUm and SendMove come with their own work; until then they do nothing (the promotion
-  // takes a queen).
+  // SendMove comes with its own work; until then it does nothing. WandleUm is the promotion
+  // dialog's (the shared part binds it with the board's events).
 }
 
 // ---- The seam

@@ -229,6 +229,7 @@ void TMainWindow::BuildControls() {
   NameControls();
   BindInputHandlers();
   BindGameCommands();
+  BindBoardEvents();
 }
 
 // The mouse handlers on the controls they serve: presses on the window, the 3D view and the file

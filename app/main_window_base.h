@@ -196,6 +196,23 @@ class TMainWindow : public vcl::TForm {
   // What a slider does once the mouse has set its value.
   virtual void OptionSliderChanged(widgets::TSknProgress* slider) { (void)slider; }
 
+  // ---- The 2D board's events
+  // A move entered on the board: accepted in set-up; otherwise tried and made in the game, then
+  // followed by the book, the 3D figure, the move sound, and the turn marked done.
+  void Board2DMoveTry(TObject* Sender, bool& legal);
+  // After the board made a move: input back on in set-up; a promoted piece put on its square.
+  void Brett2DMoveDone(TObject* Sender);
+  // Set-up: a right press drops the chosen piece. Teaching mode: a press on a piece of the side to
+  // move marks its targets. Then the button-held bytes.
+  void Brett2DMouseDown(TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y);
+  // The button-held bytes and the marks cleared; a set-up piece lifted off the board and
+  // released outside it is let go (the board then removes it).
+  void Brett2DMouseUp(TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y);
+  void Brett2DMouseMove(TObject* Sender, vcl::TShiftState Shift, int X, int Y);
+  // The board square (mailbox index) of a target cell (file x, row y from the top) as the
+  // build numbers its cells.
+  virtual int TargetCellSquare(int x, int y) { return 21 + x + 10 * (7 - y); }
+
   // ---- Controls (names as the game's form has them)
   vcl::TPanel* pOut = nullptr;
   widgets::TSknPanelFill* p2D = nullptr;
@@ -307,6 +324,8 @@ class TMainWindow : public vcl::TForm {
   void BindInputHandlers();
   // The command column's buttons and the move list's events on their handlers.
   void BindGameCommands();
+  // The board's events to their handlers, and the promotion dialog to the game.
+  void BindBoardEvents();
   bool closed_ = false;
 };
 

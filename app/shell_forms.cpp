@@ -15,7 +15,6 @@ using namespace korvane::widgets;
 
 TFSplash* FSplash = nullptr;
 TDModul* DModul = nullptr;
-TFWandleUm* FWandleUm = nullptr;
 
 bool LoadResourcePicture(vcl::TBitmap* bitmap, const std::string& name) {
   const std::string path = settings::ProgramDir() + "/Resources/" + name;
@@ -109,16 +108,6 @@ TDModul::TDModul(vcl::TComponent* AOwner) : vcl::TComponent(AOwner) {
   };
   for (int i = 1; i <= 3; ++i) add(BmpList, "bmplist" + std::to_string(i) + ".bmp");
   for (int i = 0; i < 10; ++i) add(BmpEnv, "env" + std::to_string(i) + ".bmp");
-}
-
-// ---- Promotion dialog
-
-TFWandleUm::TFWandleUm(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
-  SetBorderStyle(vcl::bsDialog);
-  SetPosition(vcl::poScreenCenter);
-  SetClientWidth(300);
-  SetClientHeight(90);
-  SetCaption("Promotion");
 }
 
 }  // namespace korvane::app

@@ -1,10 +1,11 @@
 // The program's smaller windows, built in code: the splash that starts 3D and runs the main loop,
-// the data module with the option panels' pictures, the promotion dialog, which stays empty until
-// its own work fills it, and the help window. Shared by both builds.
+// the data module with the option panels' pictures, and the help window (the promotion dialog
+// has a header of its own). Shared by both builds.
 #pragma once
 
 #include <string>
 
+#include "app/promotion_dialog.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/help_browser.h"
 #include "platform/vcl/stdctrls.h"
@@ -41,11 +42,6 @@ class TDModul : public vcl::TComponent {
   explicit TDModul(vcl::TComponent* AOwner);
   widgets::TSknBitmapList* BmpList = nullptr;
   widgets::TSknBitmapList* BmpEnv = nullptr;
-};
-
-class TFWandleUm : public vcl::TForm {
- public:
-  explicit TFWandleUm(vcl::TComponent* AOwner);
 };
 
 // The help window (help_window.cpp): borderless, screen-sized, keys previewed; a tool bar over
@@ -90,7 +86,6 @@ inline constexpr const char* MakerHomePage = "https://korvane.example.org/";
 
 extern TFSplash* FSplash;
 extern TDModul* DModul;
-extern TFWandleUm* FWandleUm;
 extern TFHelp* FHelp;
 
 // A picture of <ProgramDir>/Resources into `bitmap`; false (the bitmap left empty, a line on

@@ -1,7 +1,5 @@
-// The game's hooks bound to the 2D game's controls, and the board's move entry.
+// The game's hooks bound to the 2D game's controls.
 #include "chess/game_ui.h"
-
-#include <cctype>
 
 #include "chess/board.h"
 #include "chess/book.h"
@@ -116,6 +114,8 @@ void SetScreenCursor2D(int32_t cursor) {
 }
 
 void ResetSetupMode2D() {
+  // Set-up mode stands for the pressed set-up button, which a new game releases.
+  SetupMode = false;
   SetupPieceChosen = false;
   SetupPiece = 0;
   if (Controls.Brett2D) {
@@ -144,41 +144,6 @@ void FollowBookMove(int32_t from, int32_t to) {
   played.To = int16_t(to);
   ToBookSquares(played);
   OpenBookFollowMove(played);
-}
-
-// A pawn of the side on from reaching its last rank.
-bool IsPromotion(int32_t from, int32_t to) {
-  if (from < 21 || from > 98) return false;
-  return (Board[from] == Pawn && to >= 91) || (Board[from] == -Pawn && to < 31);
-}
-
-// ---- The board's events
-
-void Board2DMoveTry(vcl::TObject* /*Sender*/, bool& legal) {
-  if (SetupMode) {
-    legal = true;
-    return;
-  }
-  TZug zug;
-  Controls.Brett2D->GetZug(zug);
-  legal = PlayHumanMove(zug.From, zug.To, -1, false);
-}
-
-void Board2DMoveDone(vcl::TObject* /*Sender*/) {
-  TBrett* brett = Controls.Brett2D;
-  if (SetupMode) {
-    brett->SetZiehenmoeglich(true);
-    return;
-  }
-  // A promotion: the board moved the pawn; the game knows the piece it became.
-  const int32_t to = LastMove.To;
-  if (to < 21 || to > 98) return;
-  TSchachbrett shown;
-  brett->GetStellung(shown);
-  if (shown[to] != Board[to]) {
-    brett->SetSquare(Board[to], to);
-    brett->DrawSquare(to);
-  }
 }
 
 // The move list stepped to another move (or started a game): the engine and the 2D board
@@ -235,19 +200,11 @@ void InstallGameUI(const TGameControls& controls) {
       BoundMoveChange = true;
     }
   }
-  if (TBrett* brett = controls.Brett2D) {
-    brett->OnMoveTry = &Board2DMoveTry;
-    brett->OnMoveDone = &Board2DMoveDone;
-  }
 }
 
 void UninstallGameUI() {
   if (BoundMoveChange && Controls.Notation) Controls.Notation->OnMoveChange = nullptr;
   BoundMoveChange = false;
-  if (Controls.Brett2D) {
-    Controls.Brett2D->OnMoveTry = nullptr;
-    Controls.Brett2D->OnMoveDone = nullptr;
-  }
   if (Notation == Controls.Notation) Notation = nullptr;
   if (ThinkWindow == Controls.ThinkWindow) ThinkWindow = nullptr;
   Controls = TGameControls{};
@@ -269,49 +226,6 @@ void UninstallGameUI() {
   Shell.ResetSetupMode = nullptr;
   Shell.RefreshBoard2D = nullptr;
   Shell.OrientBoard2D = nullptr;
-}
-
-bool PlayHumanMove(int32_t from, int32_t to, int16_t promotion, bool show2D) {
-  if (IsThinking() || TurnDone || GameEnded || Players[PlayerToMove].IsComputer) return false;
-  const bool promoting = IsPromotion(from, to);
-  if (!TryMove(from, to, false, promotion)) return false;
-
-  FollowBookMove(from, to);
-  // The 3D figure follows every move; the 2D board only when the move was not made there.
-  const int32_t promoted = promoting ? Board[to] : 0;
-  AnimateMove(TAnimMove{int16_t(from), int16_t(to), int16_t(promoted), 4}, show2D, true);
-  TurnDone = true;
-  return true;
-}
-
-bool PlayHumanMoveText(const std::string& text) {
-  // The running search owns the position: not even a look at it.
-  if (IsThinking()) return false;
-  std::string t;
-  for (char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (!std::isspace(u)) t += char(std::toupper(u));
-  }
-  if (t.size() < 4 || t.size() > 5) return false;
-  const int32_t from = SquareFromText(t);
-  const int32_t to = SquareFromText(t.substr(2, 2));
-  if (from == 0 || to == 0) return false;
-
-  int16_t promotion = 0;
-  if (t.size() == 5) {
-    const int32_t side = Board[from] > 0 ? White : Black;
-    switch (t[4]) {
-      case 'Q': promotion = int16_t(Queen * side); break;
-      case 'R': promotion = int16_t(Rook * side); break;
-      case 'B': promotion = int16_t(Bishop * side); break;
-      case 'N':
-      case 'K': promotion = int16_t(Knight * side); break;
-      default: return false;
-    }
-  } else if (IsPromotion(from, to)) {
-    promotion = -1;  // ask
-  }
-  return PlayHumanMove(from, to, promotion, true);
 }
 
 }  // namespace korvane::chess

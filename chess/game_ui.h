@@ -1,7 +1,7 @@
 // The game's upward calls bound to the controls of the 2D game: the flat board, the move
 // list, the clock labels, the stop and hint buttons, the set-up panel, message boxes and the
-// screen cursor; plus the board's move entry (a human move dragged on the board or typed as
-// text). The 3D scene, when it comes, installs its own scene hooks over these.
+// screen cursor (the main window handles the board's own move events). The 3D scene installs its
+// own scene hooks over these.
 #pragma once
 
 #include <cstdint>
@@ -28,24 +28,15 @@ struct TGameControls {
   vcl::HWND ThinkWindow = nullptr;  // receives WM_THINKDONE
 };
 
-// Binds the hooks to the controls, the board's move events to the game and, unless the shell
+// Binds the hooks to the controls and, unless the shell
 // has bound its own, the move list's OnMoveChange (its position becomes the game's and the
 // board's). The scene counts as ready: the 2D game runs without a 3D scene. Call again with
 // other controls to rebind.
 void InstallGameUI(const TGameControls& controls);
-// Unbinds: the hooks go back to doing nothing and the board's events are cleared.
+// Unbinds: the hooks go back to doing nothing.
 void UninstallGameUI();
 
 // Clock text of a used time ("hh:nn:ss").
 std::string ClockText(vcl::TDateTime used);
-
-// A human move of the player to move: tried and made in the game, followed in the opening
-// book and completed (the next game tick hands the turn over). Refused while the computer
-// thinks, when the computer is to move, when the turn is already complete, or after the
-// game has ended. With show2D the move is also made on the 2D board (moves not dragged there).
-bool PlayHumanMove(int32_t from, int32_t to, int16_t promotion, bool show2D);
-// The same for a move typed as text: "e2e4", "e7e8n" (promotion letter Q, R, B, N or K for
-// the knight); false for text that is no move.
-bool PlayHumanMoveText(const std::string& text);
 
 }  // namespace korvane::chess

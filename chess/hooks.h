@@ -117,7 +117,8 @@ struct ShellHooks {
   void (*ShowStopButton)(bool visible) = nullptr;    // Stop1
   bool (*IsNotationEnabled)() = nullptr;
   void (*SetNotationEnabled)(bool enabled) = nullptr;
-  // Leaves set-up: SetupPieceChosen false, SetupPiece and PieceInHand 0, SetAufbau(false).
+  // Leaves set-up: SetupMode and SetupPieceChosen false, SetupPiece and PieceInHand 0,
+  // SetAufbau(false).
   void (*ResetSetupMode)() = nullptr;
   void (*SetBoard2DInput)(bool enabled) = nullptr;   // Brett2D SetZiehenmoeglich
   void (*ShowClock)(int32_t side, TDateTime used) = nullptr;  // lbTWeiss / lbTSchwarz

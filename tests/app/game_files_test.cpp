@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 using namespace korvane::chess;
 using chess::testing::GameFixture;
 using chess::testing::MoveCount;
+using chess::testing::PlayHumanMoveText;
 
 class GameFilesTest : public GameFixture {
  protected:

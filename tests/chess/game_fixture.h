@@ -1,11 +1,13 @@
 // A 2D game for tests: a board, a move list, clock labels and a window that receives the
-// thinking thread's report, bound to the game through InstallGameUI. Message boxes are
-// answered and recorded; the opening book lives in a private folder.
+// thinking thread's report, bound to the game through InstallGameUI, and a human move played
+// by squares or as text. Message boxes are answered and recorded; the opening book lives in a
+// private folder.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +32,63 @@
 #include "platform/vcl/forms.h"
 
 namespace korvane::chess::testing {
+
+// A pawn of the side on from reaching its last rank.
+inline bool IsPromotion(int32_t from, int32_t to) {
+  if (from < 21 || from > 98) return false;
+  return (Board[from] == Pawn && to >= 91) || (Board[from] == -Pawn && to < 31);
+}
+
+// A human move of the player to move, as the main window plays one: tried and made in the game,
+// followed in the opening book and completed (the next game tick hands the turn over). Refused
+// while the computer thinks, when the computer is to move, when the turn is already complete, or
+// after the game has ended. With show2D the move is also made on the 2D board.
+inline bool PlayHumanMove(int32_t from, int32_t to, int16_t promotion, bool show2D) {
+  if (IsThinking() || TurnDone || GameEnded || Players[std::size_t(PlayerToMove)].IsComputer) return false;
+  const bool promoting = IsPromotion(from, to);
+  if (!TryMove(from, to, false, promotion)) return false;
+  if (UseOpenLib()) {
+    TMoveStackEntry played{};
+    played.From = int16_t(from);
+    played.To = int16_t(to);
+    ToBookSquares(played);
+    OpenBookFollowMove(played);
+  }
+  const int32_t promoted = promoting ? Board[to] : 0;
+  AnimateMove(TAnimMove{int16_t(from), int16_t(to), int16_t(promoted), 4}, show2D, true);
+  TurnDone = true;
+  return true;
+}
+
+// The same for a move typed as text: "e2e4", "e7e8n" (promotion letter Q, R, B, N or K for the
+// knight); false for text that is no move.
+inline bool PlayHumanMoveText(const std::string& text) {
+  if (IsThinking()) return false;
+  std::string t;
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (!std::isspace(u)) t += char(std::toupper(u));
+  }
+  if (t.size() < 4 || t.size() > 5) return false;
+  const int32_t from = SquareFromText(t);
+  const int32_t to = SquareFromText(t.substr(2, 2));
+  if (from == 0 || to == 0) return false;
+  int16_t promotion = 0;
+  if (t.size() == 5) {
+    const int32_t side = Board[from] > 0 ? White : Black;
+    switch (t[4]) {
+      case 'Q': promotion = int16_t(Queen * side); break;
+      case 'R': promotion = int16_t(Rook * side); break;
+      case 'B': promotion = int16_t(Bishop * side); break;
+      case 'N':
+      case 'K': promotion = int16_t(Knight * side); break;
+      default: return false;
+    }
+  } else if (IsPromotion(from, to)) {
+    promotion = -1;  // ask
+  }
+  return PlayHumanMove(from, to, promotion, true);
+}
 
 // The main window's part in the computer's move: WM_THINKDONE plays the result.
 class ThinkDoneWindow : public vcl::TForm {

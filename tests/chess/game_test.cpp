@@ -167,25 +167,6 @@ TEST_F(GameTest, PieceTargetsListWhatThePieceCanReach) {
   EXPECT_EQ(knight.size(), 8u);
 }
 
-// ---- The 2D board's road
-
-TEST_F(GameTest, BoardMoveTryAsksTheGame) {
-  static std::vector<std::pair<TAnimMove, bool>> shown;  // move, with the 2D board
-  shown.clear();
-  Scene.AnimateMove = [](const TAnimMove& m, bool with2D, bool) { shown.push_back({m, with2D}); };
-  EXPECT_FALSE(brett_->MoveTry(35, 65)) << "e2-e5";
-  EXPECT_EQ(MoveCount(*notation_), 0);
-  EXPECT_TRUE(brett_->MoveTry(35, 55)) << "e2-e4";
-  EXPECT_EQ(MoveCount(*notation_), 1);
-  EXPECT_EQ(Board[55], Pawn);
-  EXPECT_TRUE(TurnDone);
-  // The 3D figure follows; the 2D board makes the move itself.
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].first.From, 35);
-  EXPECT_EQ(shown[0].first.To, 55);
-  EXPECT_FALSE(shown[0].second);
-}
-
 TEST_F(GameTest, EngineCallbacksAndProjectionFollowTheDepthBuffer) {
   struct Case {
     d3d9::D3DFORMAT depthFormat;

@@ -1,0 +1,129 @@
+#include "app/promotion_dialog.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/shell_forms.h"
+#include "chess/board.h"
+#include "chess/hooks.h"
+#include "chess/piece_sets.h"
+#include "platform/vcl/classes.h"
+#include "widgets/form_fill.h"
+#include "widgets/speed_button.h"
+
+namespace korvane::app {
+
+int PromotionChoice = 0;
+TFWandleUm* FWandleUm = nullptr;
+
+namespace {
+
+// By the button's number: White's queen, rook, bishop, knight, then Black's.
+constexpr int8_t ButtonCodes[8] = {chess::Queen,  chess::Rook,  chess::Bishop,  chess::Knight,
+                                   -chess::Queen, -chess::Rook, -chess::Bishop, -chess::Knight};
+constexpr vcl::TColor PureBlue = 0x00FF0000;
+
+// The button picture of a piece, cut from a built-in piece set: the piece over its silhouette,
+// everything else pure blue (the glyph's transparent colour, taken from its lower left pixel,
+// which the one-pixel margin keeps free).
+std::unique_ptr<vcl::TBitmap> PieceGlyph(const chess::TMonoPicture& set, int cell, int32_t code) {
+  const int size = cell + 2;
+  auto glyph = std::make_unique<vcl::TBitmap>(size, size, vcl::pf24bit);
+  const int x0 = (chess::PieceCell(code) - 1) * cell;
+  for (int y = 0; y < size; ++y) {
+    auto* line = static_cast<uint8_t*>(glyph->ScanLine(y));
+    for (int x = 0; x < size; ++x) {
+      const int sx = x - 1, sy = y - 1;
+      const bool inside = sx >= 0 && sy >= 0 && sx < cell && sy < cell;
+      const bool covered = inside && set.At(x0 + sx, cell + sy) != 0;
+      const uint8_t v = covered && set.At(x0 + sx, sy) != 0 ? 0 : 255;
+      line[3 * x] = covered ? v : 0xFF;
+      line[3 * x + 1] = covered ? v : 0x00;
+      line[3 * x + 2] = covered ? v : 0x00;
+    }
+  }
+  glyph->SetTransparentColor(PureBlue);
+  return glyph;
+}
+
+}  // namespace
+
+int PromotionCodeOfButton(const std::string& name) {
+  const std::string stem = "SpeedButton";
+  if (name.size() != stem.size() + 1 || name.compare(0, stem.size(), stem) != 0) return 0;
+  const char digit = name[stem.size()];
+  return digit >= '1' && digit <= '8' ? ButtonCodes[digit - '1'] : 0;
+}
+
+TFWandleUm::TFWandleUm(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
+  SetCaption("Umwandlung");
+  SetBorderStyle(vcl::bsDialog);
+  SetBorderIcons(0);
+  SetPosition(vcl::poScreenCenter);
+  SetClientWidth(231);
+  SetClientHeight(68);
+
+  SknFormFill1 = new widgets::TSknFormFill(this);
+  SknFormFill1->BeginLoading();  // the hook on the form is set up when loading ends
+  vcl::TBitmap background;
+  if (LoadResourcePicture(&background, "bmplist3.bmp")) {
+    SknFormFill1->FillObject()->SetBitmap(&background);
+    SknFormFill1->FillObject()->SetTileMode(widgets::tmStretch);
+    SknFormFill1->FillObject()->SetStyle(widgets::sfBitmap);
+  }
+  SknFormFill1->EndLoading();
+
+  const chess::TPieceSetStream& stream = chess::PieceSetStream(chess::TFigurenset::WinboardF40);
+  chess::TMonoPicture set;
+  std::string error;
+  const bool pictures = chess::DecodePieceStream(stream.Data, stream.Length, stream.CellSize, set, &error);
+  if (!pictures) std::fprintf(stderr, "korvane: promotion pictures: %s\n", error.c_str());
+  static constexpr int Lefts[4] = {10, 65, 120, 175};
+  for (int i = 0; i < 8; ++i) {
+    auto* b = new widgets::TSknSpeedButton(this);
+    b->SetName("SpeedButton" + std::to_string(i + 1));
+    b->SetParent(this);
+    b->SetBounds(Lefts[i % 4], 10, 44, 44);
+    if (pictures) b->SetGlyph(PieceGlyph(set, stream.CellSize, ButtonCodes[i]).get());
+    b->OnClick = [this](vcl::TObject* s) { SpeedButton1Click(s); };
+    SpeedButtons[std::size_t(i)] = b;
+  }
+
+  Timer1 = new vcl::TTimer(this);
+  Timer1->SetEnabled(false);
+  Timer1->SetInterval(100);
+  Timer1->OnTimer = [this](vcl::TObject* s) { Timer1Timer(s); };
+  OnShow = [this](vcl::TObject* s) { FormShow(s); };
+  OnClose = [this](vcl::TObject* s, vcl::TCloseAction& a) { FormClose(s, a); };
+}
+
+int8_t TFWandleUm::WandleUm(bool white) {
+  PromotionChoice = 0;
+  // Asked again while it is open (nothing should): no second dialog, no choice.
+  if (Modal()) return 0;
+  for (int i = 0; i < 8; ++i) SpeedButtons[std::size_t(i)]->SetVisible((i < 4) == white);
+  ShowModal();
+  return int8_t(PromotionChoice);
+}
+
+void TFWandleUm::FormShow(vcl::TObject*) { Timer1->SetEnabled(true); }
+
+void TFWandleUm::FormClose(vcl::TObject*, vcl::TCloseAction&) { Timer1->SetEnabled(false); }
+
+void TFWandleUm::SpeedButton1Click(vcl::TObject* Sender) {
+  auto* button = dynamic_cast<widgets::TSknSpeedButton*>(Sender);
+  if (!button) return;
+  const int code = PromotionCodeOfButton(button->Name());
+  if (code == 0) return;
+  PromotionChoice = code;
+  if (Modal())
+    SetModalResult(vcl::mrOk);
+  else
+    Close();
+}
+
+// The board behind the dialog stays alive: frames rendered and physics stepped for 5 ms.
+void TFWandleUm::Timer1Timer(vcl::TObject*) { chess::WaitRendering(5); }
+
+}  // namespace korvane::app
