@@ -47,6 +47,8 @@ class TFMain : public TMainWindow {
   void WindowModeChanged() override;
   // When the computer plays both sides: the line that tells how autoplay ends.
   void ShowAutoplayHint();
+  // The file panel opens unless the computer thinks or a move animation is awaited.
+  void btFileClick(TObject* Sender) override;
 
  private:
   // Binds the game's calls into the shell to this window's controls.
