@@ -136,7 +136,7 @@ bool LoadGame(const std::string& fileName, const TLoadRules& rules) {
   chess::Board = chess::InitialBoard;
   if (notation && notation->LoadPGN(g.PGNText) != 0 && !notation->OnError)
     chess::ShowMessageBox(chess::PGNMessage(4, notation->English()), chess::TMessageKind::Error);
-  chess::RebuildPieces(true);
+  if (FMain) FMain->RebuildPieces(true, true);
   if (rules.RealignFigures) chess::RealignFigures(true);
   chess::MarkThreatenedFigures(int8_t(chess::SideToMove));
   if (notation) notation->GoToEnd();

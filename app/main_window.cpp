@@ -70,9 +70,8 @@ class TMainHost : public game3d::IGameHost {
   chess::TBrett* Board2D() override { return w_.Brett2D; }
   void LayoutBoard2D() override { w_.LayoutBoard2D(); }
   bool NoPanelOpen() override { return w_.NoPanelOpen(); }
-  void RebuildPieces(bool) override {}
   void MirrorBoardClick() override { game3d::UpdateBoardMirror(); }
-  void ReflectionsClick() override {}
+  void ReflectionsClick() override { w_.btReflexionClick(nullptr); }
   // The promotion dialog comes with its own work: a queen until then.
   int8_t PromotionChoice(bool white) override { return white ? 5 : -5; }
   int32_t MessageBox(const std::string& text, int32_t buttons) override {
@@ -123,6 +122,8 @@ TFMain::TFMain(vcl::TComponent* AOwner) : TMainWindow(AOwner) {
   host_ = std::make_unique<TMainHost>(*this);
   game3d::SetGameHost(host_.get());
   InstallHooks();
+  Stop1->OnClick = [this](TObject* s) { Stop1Click(s); };
+  LayoutOptionsPanel();
   DoCreate();
   InstallTestProbe(this);
 }
@@ -177,8 +178,8 @@ void TFMain::InstallHooks() {
   h.MainWindowWidth = [] { return Window ? Window->Width() : 0; };
   h.OutputPanelHeight = [] { return Window ? Window->pOut->Height() : 0; };
   InstallSaveGame();
-  // RebuildPieces, WandleUm and SendMove come with their own work; until then they do nothing
-  // (the promotion takes a queen).
+  // WandleUm and SendMove come with their own work; until then they do nothing (the promotion
+  // takes a queen).
 }
 
 // ---- The seam

@@ -50,6 +50,59 @@ class TFMain : public TMainWindow {
   // The file panel opens unless the computer thinks or a move animation is awaited.
   void btFileClick(TObject* Sender) override;
 
+  // ---- Game commands of this build (game_commands_3d.cpp)
+  // New game: asked only after a turn change; the computer starts when it plays White.
+  void btNeuClick(TObject* Sender) override;
+  // A hint for the human to move: the button stays pressed and disabled until it has been shown.
+  void btSuggestClick(TObject* Sender) override;
+  // The running search ends early and reports as usual.
+  void Stop1Click(TObject* Sender);
+  void Switch2D3D() override;
+  void RebuildPieces(bool sync2D, bool rebuild3D) override;
+  // ---- The options panel (main_options.cpp)
+  // Its rows in two columns with their captions, and the controls' handlers bound.
+  void LayoutOptionsPanel();
+  void bOptionenClick(TObject* Sender) override;
+  // Fills the panel from the game, centres it left of the control panel and shows it; the
+  // physics world rests while it is open.
+  void OpenOptions();
+  // Takes over the settings applied on close, hides the panel, and lets the computer move.
+  void btOptionsCloseClick(TObject* Sender) override;
+  void SyncOptions() override;
+  void btMirrorBrettClick(TObject* Sender) override;
+  bool LeftButtonHeld() override;
+  void OptionSliderChanged(widgets::TSknProgress* slider) override;
+  // PieceSize from the size slider, applied to every piece at the environment's scale.
+  void ApplyPieceSize();
+  void cbOptGegnerChange(TObject* Sender);
+  void cbDarstellungBrettChange(TObject* Sender);
+  // Both set lists and the material list.
+  void cbFigurenSatzChange(TObject* Sender);
+  void cbBackClick(TObject* Sender);
+  void btReflexionClick(TObject* Sender);
+  void btSchattenClick(TObject* Sender);
+  void cbSchattenChange(TObject* Sender);
+  void btMultisamplingClick(TObject* Sender);
+  void btAnimMD2Click(TObject* Sender);
+  void btSoundOnClick(TObject* Sender);
+  void btMusikOnClick(TObject* Sender);
+  void cbMusikChange(TObject* Sender);
+  void btWindowedClick(TObject* Sender);
+  void btSchriftClick(TObject* Sender);
+  void btLernClick(TObject* Sender);
+  void btOpenLibClick(TObject* Sender);
+  void btUseODEClick(TObject* Sender);
+  // Handlers that no control is bound to.
+  void btLampeClick(TObject* Sender);
+  void sbLampeScroll(TObject* Sender);
+  void cbFigSizeChange(TObject* Sender);
+  // The music file chosen in the list, repeating, at the music volume; false when none played.
+  bool PlaySelectedMusic();
+  // The physics button from the choice remembered for the sets in use.
+  void ShowPhysicsChoice();
+  // The captions of the panel's rows (the layout test reads them).
+  std::vector<widgets::TSknLabel*> OptionLabels;
+
  private:
   // Binds the game's calls into the shell to this window's controls.
   void InstallHooks();

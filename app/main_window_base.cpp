@@ -223,8 +223,12 @@ void TMainWindow::BuildControls() {
   BuildOptionsPanel();
   BuildFilePanel();
   BuildChatPanel();
+  // The panels that open over the 3D view stand above its native window.
+  for (vcl::TWinControl* panel : std::initializer_list<vcl::TWinControl*>{pOptionen, pFile, pNachricht})
+    panel->SetAboveHostedWindows(true);
   NameControls();
   BindInputHandlers();
+  BindGameCommands();
 }
 
 // The mouse handlers on the controls they serve: presses on the window, the 3D view and the file
@@ -303,6 +307,7 @@ void TMainWindow::BuildOptionsPanel() {
   pgBrightness = Slider(this, pOptionen, 160, 330, 0, 200);
   pgVolumeSnd = Slider(this, pOptionen, 10, 360, 0, 50);
   pgVolumeMusic = Slider(this, pOptionen, 160, 360, 0, 50);
+  BuildOptionsShared();
 }
 
 void TMainWindow::BuildChatPanel() {
@@ -364,6 +369,12 @@ void TMainWindow::NameControls() {
       {btSoundOn, "btSoundOn"},
       {btMusikOn, "btMusikOn"},
       {btNTStart, "btNTStart"},
+      {lbNetwork, "lbNetwork"},
+      {btNTConnect, "btNTConnect"},
+      {lbIP, "lbIP"},
+      {edIPAdresse, "edIPAdresse"},
+      {lbNetworkgame, "lbNetworkgame"},
+      {btOptionsClose, "btOptionsClose"},
       {pgAnimSpeed, "pgAnimSpeed"},
       {pgZughoehe, "pgZughoehe"},
       {pgFigureSize, "pgFigureSize"},
@@ -742,9 +753,11 @@ void TMainWindow::RefreshBoard2D() { Brett2D->Redraw(); }
 
 bool TMainWindow::Board2DHoldsPiece() { return Brett2D->PieceInHand != 0 || Brett2D->DragPiece != 0; }
 
+void TMainWindow::WMThinkDone() { chess::ComputerMoveDone(); }
+
 void TMainWindow::Dispatch(vcl::TMessage& Message) {
   if (Message.Msg == chess::WM_THINKDONE) {
-    chess::ComputerMoveDone();
+    WMThinkDone();
     return;
   }
   vcl::TForm::Dispatch(Message);

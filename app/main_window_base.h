@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "chess/board.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/stdctrls.h"
@@ -166,6 +167,34 @@ class TMainWindow : public vcl::TForm {
   virtual void LeaveSetupMode() {}
   // A network game begins or ends: the players and the controls that depend on it.
   virtual void SetNetworkMode(bool on) { (void)on; }
+  // The help window shown modally at a page (0 contents, 1 to 4 the chapters); afterwards the
+  // mouse's left and right buttons are cleared. The help button chooses the page.
+  virtual void ShowHelp(int page);
+  // The thinking thread's report (WM_THINKDONE): the search's result played.
+  virtual void WMThinkDone();
+
+  // ---- Game commands both builds share (game_commands.cpp)
+  // The move list stepped to another position: the game, the 2D board and the figures follow it.
+  void NotationMoveChange(TObject* Sender, const chess::TZug& Zug, const chess::TSchachbrett& Stellung, bool NextMove);
+  // The move list saw the third repetition: the draw is announced, the game goes on.
+  void Notation3Repetition(TObject* Sender);
+  // The game as PGN text on the clipboard.
+  void btNotationClick(TObject* Sender);
+  // Help at the page of what is open.
+  void btHelpClick(TObject* Sender);
+  // Handlers no control is bound to: the next player, White or Black to move.
+  void bWeiterClick(TObject* Sender);
+  void rbWeissClick(TObject* Sender);
+  void rbSchwarzClick(TObject* Sender);
+
+  // ---- The options panel's slider model (options_panel.cpp): a left press holds the left
+  // button and sets the value at the pointer; a move sets it again while the button is held.
+  void OptionSliderMouseDown(TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y);
+  void OptionSliderMouseMove(TObject* Sender, vcl::TShiftState Shift, int X, int Y);
+  // Whether the left button is held (the engine's mouse record, where a build has one).
+  virtual bool LeftButtonHeld() { return false; }
+  // What a slider does once the mouse has set its value.
+  virtual void OptionSliderChanged(widgets::TSknProgress* slider) { (void)slider; }
 
   // ---- The file panel (saved games; PGN files switch the same panel)
   // The panel's opening once a build's guard let it through: saved-game mode, the list refilled,
@@ -242,6 +271,13 @@ class TMainWindow : public vcl::TForm {
   widgets::TSknProgress* pgBrightness = nullptr;
   widgets::TSknProgress* pgVolumeSnd = nullptr;
   widgets::TSknProgress* pgVolumeMusic = nullptr;
+  // The network rows (their work comes with the network game) and the close button.
+  widgets::TSknLabel* lbNetwork = nullptr;
+  widgets::TSknSpeedButton* btNTConnect = nullptr;
+  widgets::TSknLabel* lbIP = nullptr;
+  vcl::TEdit* edIPAdresse = nullptr;
+  widgets::TSknLabel* lbNetworkgame = nullptr;
+  widgets::TSkn3DEffectButton* btOptionsClose = nullptr;
 
   widgets::TSknPanelFill* pFile = nullptr;
   widgets::TSkn3DEffectButton* btLoad = nullptr;
@@ -283,10 +319,15 @@ class TMainWindow : public vcl::TForm {
  private:
   void BuildControls();
   void BuildOptionsPanel();
+  // The options panel's rows both builds have: the network rows, the close button, the sliders'
+  // mouse handlers (options_panel.cpp).
+  void BuildOptionsShared();
   void BuildFilePanel();
   void BuildChatPanel();
   void NameControls();
   void BindInputHandlers();
+  // The command column's buttons and the move list's events on their handlers.
+  void BindGameCommands();
   bool closed_ = false;
 };
 

@@ -16,7 +16,6 @@ using namespace korvane::widgets;
 TFSplash* FSplash = nullptr;
 TDModul* DModul = nullptr;
 TFWandleUm* FWandleUm = nullptr;
-TFHelp* FHelp = nullptr;
 
 bool LoadResourcePicture(vcl::TBitmap* bitmap, const std::string& name) {
   const std::string path = settings::ProgramDir() + "/Resources/" + name;
@@ -112,7 +111,7 @@ TDModul::TDModul(vcl::TComponent* AOwner) : vcl::TComponent(AOwner) {
   for (int i = 0; i < 10; ++i) add(BmpEnv, "env" + std::to_string(i) + ".bmp");
 }
 
-// ---- Promotion dialog and help window
+// ---- Promotion dialog
 
 TFWandleUm::TFWandleUm(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
   SetBorderStyle(vcl::bsDialog);
@@ -120,20 +119,6 @@ TFWandleUm::TFWandleUm(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
   SetClientWidth(300);
   SetClientHeight(90);
   SetCaption("Promotion");
-}
-
-TFHelp::TFHelp(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
-  SetCaption("Help");
-  SetBounds(100, 100, 700, 500);
-  OnCreate = [this](vcl::TObject*) { Page = 0; };
-  DoCreate();
-}
-
-void TFHelp::bCloseClick(vcl::TObject*) {
-  if (Modal())
-    SetModalResult(vcl::mrOk);
-  else
-    Close();
 }
 
 }  // namespace korvane::app

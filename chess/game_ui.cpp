@@ -182,15 +182,14 @@ void Board2DMoveDone(vcl::TObject* /*Sender*/) {
 }
 
 // The move list stepped to another move (or started a game): the engine and the 2D board
-// take its position, and the player it makes the one to move.
+// take its position, and the player it makes the one to move. The game without the main window
+// (tests, tools) follows the move list here; the main window binds its own, which also rebuilds
+// the 3D figures.
 void NotationMoveChange(vcl::TObject* /*Sender*/, const TZug& zug, const TSchachbrett& stellung,
                         bool /*nextMove*/) {
   // The running search owns the position; the move list is disabled meanwhile.
   if (IsThinking()) return;
   SetPositionFromZug(stellung, zug);
-  // The 3D figures stand where the new position has its pieces.
-  RebuildPieces(true);
-  if (IsPhysicsOn()) RealignFigures(true);
   if (TBrett* brett = Controls.Brett2D) {
     brett->SetStellung(stellung);
     brett->SetZug(zug);

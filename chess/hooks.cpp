@@ -157,9 +157,6 @@ void SendMove(const TLastMove& move) {
 bool SaveGame(const std::string& name, const std::string& description) {
   return Shell.SaveGame ? Shell.SaveGame(name, description) : false;
 }
-void RebuildPieces(bool rebuild) {
-  if (Shell.RebuildPieces) Shell.RebuildPieces(rebuild);
-}
 void ShowMessageBox(const std::string& text, TMessageKind kind) {
   if (Shell.ShowMessageBox) Shell.ShowMessageBox(text, kind);
 }

@@ -105,7 +105,6 @@ struct ShellHooks {
   void (*OrientBoard2D)() = nullptr;
   void (*SendMove)(const TLastMove& move) = nullptr;
   bool (*SaveGame)(const std::string& name, const std::string& description) = nullptr;
-  void (*RebuildPieces)(bool rebuild) = nullptr;
   void (*ShowMessageBox)(const std::string& text, TMessageKind kind) = nullptr;
   // Orderly stop after an unrecoverable engine error (move-stack overflow).
   void (*Halt)(const std::string& text) = nullptr;
@@ -204,7 +203,6 @@ void RefreshBoard2D();
 void OrientBoard2D();
 void SendMove(const TLastMove& move);
 bool SaveGame(const std::string& name, const std::string& description);  // false when unset
-void RebuildPieces(bool rebuild);
 void ShowMessageBox(const std::string& text, TMessageKind kind = TMessageKind::Information);
 // Never returns: the installed hook, or else the text on stderr and std::exit(1).
 [[noreturn]] void Halt(const std::string& text);

@@ -42,7 +42,6 @@ class IGameHost {
   virtual chess::TBrett* Board2D() = 0;  // the 2D board, null none
   virtual void LayoutBoard2D() = 0;
   virtual bool NoPanelOpen() = 0;  // options, file panel and help all hidden
-  virtual void RebuildPieces(bool rebuild3D) = 0;
   // The mirror button's handler: applies its state through UpdateBoardMirror.
   virtual void MirrorBoardClick() = 0;
   virtual void ReflectionsClick() = 0;
@@ -70,7 +69,6 @@ class TDefaultHost : public IGameHost {
   chess::TBrett* Board2D() override { return board2D; }
   void LayoutBoard2D() override {}
   bool NoPanelOpen() override { return true; }
-  void RebuildPieces(bool) override {}
   void MirrorBoardClick() override;
   void ReflectionsClick() override {}
   int8_t PromotionChoice(bool white) override { return white ? 5 : -5; }  // a queen

@@ -395,7 +395,14 @@ void TControl::BringToFront() {
   auto& v = parent_->controls_;
   v.erase(std::remove(v.begin(), v.end(), this), v.end());
   v.push_back(this);
-  if (auto* w = dynamic_cast<TWinControl*>(this)) w->Widget()->raise();
+  if (auto* w = dynamic_cast<TWinControl*>(this)) {
+    w->Widget()->raise();
+    // A raised control may carry a hosted window up with it.
+    if (w->AboveHostedWindows())
+      w->RaiseAboveHostedWindows();
+    else
+      detail::RaiseOverlaysSoon();
+  }
   Invalidate();
 }
 
@@ -603,6 +610,7 @@ TWinControl::~TWinControl() {
   // The handle goes first: a message posted or sent while the children are torn down is dropped,
   // not delivered to a half-destroyed control.
   detail::UnregisterWindow(handle_);
+  detail::ForgetOverlay(this);
   if (auto* vw = dynamic_cast<VclWidget*>(widget_)) vw->Detach();
   if (d_->filter) d_->filter->Detach();
   HostWindow(nullptr);
@@ -663,6 +671,9 @@ void TWinControl::HostWindow(QWindow* window) {
   window->installEventFilter(d_->hostFilter);
   FitHostedWindow();
   d_->hostContainer->show();
+  // The new window lies over the controls kept above hosted windows until they are raised again.
+  detail::WatchForOverlayRaise(window);
+  detail::RaiseOverlaysSoon();
 }
 
 QWindow* TWinControl::HostedWindow() const { return d_->hosted; }
@@ -1078,6 +1089,7 @@ void TWinControl::AlignControls() {
 void TWinControl::VisibleChanged() {
   if (!widget_) return;
   if (parent_ || dynamic_cast<TCustomForm*>(this)) widget_->setVisible(Visible());
+  if (Visible() && AboveHostedWindows()) RaiseAboveHostedWindows();
 }
 
 void TWinControl::FontChanged() {

@@ -341,6 +341,13 @@ class TWinControl : public TControl, private TCanvasHost {
   // go of it (hidden, without parent) when it dies or when null or another window is hosted.
   void HostWindow(QWindow* window);
   QWindow* HostedWindow() const;
+  // Keeps the control over hosted native windows it overlaps (a panel over the 3D view), which
+  // would otherwise cover it: the control gets a native window of its own (its children stay
+  // plain widgets), raised whenever it is shown or brought to front and whenever a hosted window
+  // or the form's window is made, shown or made anew. Off: no longer raised (the native window
+  // stays, in the stacking order it has).
+  void SetAboveHostedWindows(bool on);
+  bool AboveHostedWindows() const;
 
   TKeyEvent OnKeyDown, OnKeyUp;
   TKeyPressEvent OnKeyPress;
@@ -405,6 +412,8 @@ class TWinControl : public TControl, private TCanvasHost {
   // starts a drag that moves or sizes it until release; true while such a drag eats the input.
   bool NonClientDrag(UINT msg, QPoint pos, QPoint global);
   void FitHostedWindow();
+  // Raises a control kept above hosted windows now and puts it last in their raising order.
+  void RaiseAboveHostedWindows();
   friend class TGraphicControl;
   friend class TControl;
   friend struct WinControlPrivate;

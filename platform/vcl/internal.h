@@ -9,6 +9,7 @@
 #include <QString>
 
 class QFont;
+class QObject;
 class QPainter;
 class QPainterPath;
 class QWidget;
@@ -61,6 +62,14 @@ void WatchFocusMoves();
 // Offers Enter or Escape, pressed in `control` without Alt or Ctrl (`modified`), to its form's
 // controls as CM_DIALOGKEY unless the control wants the key; true when one took it.
 bool DialogKey(TWinControl* control, Word vk, bool modified);
+
+// Controls kept above hosted native windows (overlay.cpp): raises them all, in the order they
+// were last shown or brought to front, at the next pass of the event loop (one raise however
+// often it is asked for); WatchForOverlayRaise asks for it whenever `object` (a hosted window, an
+// overlay's widget) is shown or gets a native window anew.
+void RaiseOverlaysSoon();
+void WatchForOverlayRaise(QObject* object);
+void ForgetOverlay(TWinControl* control);
 
 }  // namespace korvane::vcl::detail
 

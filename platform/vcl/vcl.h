@@ -16,3 +16,5 @@
 #include "platform/vcl/menus.h"
 #include "platform/vcl/imglist.h"
 #include "platform/vcl/actnlist.h"
+#include "platform/vcl/header_control.h"
+#include "platform/vcl/help_browser.h"

@@ -186,19 +186,6 @@ TEST_F(GameTest, BoardMoveTryAsksTheGame) {
   EXPECT_FALSE(shown[0].second);
 }
 
-TEST_F(GameTest, SteppingTheMoveListRebuildsTheFigures) {
-  static int rebuilds;
-  rebuilds = 0;
-  Shell.RebuildPieces = [](bool rebuild) { rebuilds += rebuild ? 1 : 0; };
-  ASSERT_TRUE(PlayHumanMoveText("e2e4"));
-  GameTick();
-  const int before = rebuilds;
-  notation_->MoveBack();
-  EXPECT_EQ(rebuilds, before + 1);
-  EXPECT_EQ(Board, InitialBoard);
-  EXPECT_EQ(PlayerToMove, 0);
-}
-
 TEST_F(GameTest, EngineCallbacksAndProjectionFollowTheDepthBuffer) {
   struct Case {
     d3d9::D3DFORMAT depthFormat;

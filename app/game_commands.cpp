@@ -1,0 +1,78 @@
+// The command column's handlers that both builds share: following the move list, the draw by
+// repetition, copying the game, help, and the handlers no control is bound to.
+#include "app/game_commands.h"
+
+#include "app/main_window_base.h"
+#include "chess/book.h"
+#include "chess/brett.h"
+#include "chess/hooks.h"
+#include "chess/notation.h"
+#include "chess/think.h"
+#include "widgets/effect_button.h"
+#include "widgets/panels.h"
+#include "widgets/speed_button.h"
+
+namespace korvane::app {
+
+void TMainWindow::BindGameCommands() {
+  btNeu->OnClick = [this](TObject* s) { btNeuClick(s); };
+  btSuggest->OnClick = [this](TObject* s) { btSuggestClick(s); };
+  btNotation->OnClick = [this](TObject* s) { btNotationClick(s); };
+  btHelp->OnClick = [this](TObject* s) { btHelpClick(s); };
+  Notation->OnMoveChange = [this](TObject* s, const chess::TZug& zug, const chess::TSchachbrett& board, bool next) {
+    NotationMoveChange(s, zug, board, next);
+  };
+  Notation->On3Repetition = [this](TObject* s) { Notation3Repetition(s); };
+}
+
+void TMainWindow::NotationMoveChange(TObject*, const chess::TZug& Zug, const chess::TSchachbrett& Stellung, bool) {
+  // The running search owns the position (the move list is disabled meanwhile; a program step
+  // such as a load is refused before it gets here).
+  if (chess::IsThinking()) return;
+  chess::SetScreenCursor(chess::ThinkingCursor);
+  // Board, the root ply's en-passant square (kept only with its pawn), the castling entries,
+  // Ply 0, and the side and player to move.
+  chess::SetPositionFromZug(Stellung, Zug);
+  RebuildPieces(true, true);
+  if (chess::IsPhysicsOn()) chess::RealignFigures(true);
+  Brett2D->SetZug(Zug);
+  // The book follows the shown move; the start of a game has none, and following nothing would
+  // close the book that a new or loaded game has just opened.
+  if (Zug.From != 0) {
+    chess::TMoveStackEntry shown{};
+    shown.From = int16_t(Zug.From);
+    shown.To = int16_t(Zug.To);
+    chess::ToBookSquares(shown);
+    chess::OpenBookFollowMove(shown);
+  }
+  Brett2D->SetZiehenmoeglich(!chess::Players[std::size_t(chess::PlayerToMove)].IsComputer);
+  // The held figure is dropped (the scene's pick state 0 clears it), then the teaching marks.
+  chess::SetPickState(0);
+  chess::MarkThreatenedFigures(int8_t(chess::SideToMove));
+  chess::SetScreenCursor(0);
+}
+
+void TMainWindow::Notation3Repetition(TObject*) {
+  ShowGameText("Third move repetiton - game is a draw!", 16, pOut->Height() / 2, vcl::TColor(0xFFFF));
+}
+
+void TMainWindow::btNotationClick(TObject*) {
+  PlayClickSound();
+  Notation->CopyToClipboard();
+  ShowGameText("Game has been copied to the clipboard", 16, pOut->Height() / 2, vcl::TColor(0xFFC0C0));
+}
+
+void TMainWindow::btHelpClick(TObject*) {
+  PlayClickSound();
+  ShowHelp(HelpPageFor(pFile->Visible(), pOptionen->Visible(), bSetPos->Pressed()));
+}
+
+void TMainWindow::bWeiterClick(TObject*) {
+  chess::PlayerToMove = int16_t(chess::PlayerToMove + 1 > 1 ? 0 : chess::PlayerToMove + 1);
+}
+
+void TMainWindow::rbWeissClick(TObject*) { chess::SideToMove = chess::White; }
+
+void TMainWindow::rbSchwarzClick(TObject*) { chess::SideToMove = chess::Black; }
+
+}  // namespace korvane::app

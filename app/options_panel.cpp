@@ -1,0 +1,79 @@
+#include "app/options_panel.h"
+
+#include "app/main_window_base.h"
+#include "widgets/effect_button.h"
+#include "widgets/labels.h"
+#include "widgets/meters.h"
+#include "widgets/speed_button.h"
+
+namespace korvane::app {
+
+using namespace korvane::widgets;
+
+int SliderValueAt(int X, int Width, int Min, int Max) {
+  if (Width <= 0) return Min;
+  // Exact integer arithmetic: a quotient and a remainder decide the rounding.
+  const long long numerator = static_cast<long long>(X) * (Max - Min);
+  long long q = numerator / Width;
+  long long r = numerator % Width;
+  if (r < 0) {  // floor division for points left of the edge
+    r += Width;
+    --q;
+  }
+  // The whole value is rounded: a half goes to the even one of its two neighbours.
+  if (2 * r > Width || (2 * r == Width && ((Min + q) & 1) != 0)) ++q;
+  return static_cast<int>(Min + q);
+}
+
+void TMainWindow::BuildOptionsShared() {
+  auto label = [this](const char* caption) {
+    auto* l = new TSknLabel(this);
+    l->SetParent(pOptionen);
+    l->SetBounds(0, 0, 120, 18);
+    l->SetCaption(caption);
+    return l;
+  };
+  lbNetwork = label("Network game");
+  btNTConnect = new TSknSpeedButton(this);
+  btNTConnect->SetParent(pOptionen);
+  btNTConnect->SetBounds(0, 0, 70, 22);
+  btNTConnect->SetGroupIndex(40);
+  btNTConnect->SetAllowAllUp(true);
+  btNTConnect->SetCaption("Connect");
+  lbIP = label("IP");
+  edIPAdresse = new vcl::TEdit(this);
+  edIPAdresse->SetParent(pOptionen);
+  edIPAdresse->SetBounds(0, 0, 120, 22);
+  lbNetworkgame = label("");
+  btOptionsClose = new TSkn3DEffectButton(this);
+  btOptionsClose->SetParent(pOptionen);
+  btOptionsClose->SetBounds(0, 0, 100, 30);
+  btOptionsClose->SetCaption("Close");
+  btOptionsClose->OnClick = [this](TObject* s) { btOptionsCloseClick(s); };
+
+  auto down = [this](TObject* s, vcl::TMouseButton b, vcl::TShiftState sh, int x, int y) {
+    OptionSliderMouseDown(s, b, sh, x, y);
+  };
+  auto move = [this](TObject* s, vcl::TShiftState sh, int x, int y) { OptionSliderMouseMove(s, sh, x, y); };
+  for (TSknProgress* slider : {pgZughoehe, pgFigureSize, pgAnimSpeed, pgBrightness, pgVolumeSnd, pgVolumeMusic}) {
+    slider->OnMouseDown = down;
+    slider->OnMouseMove = move;
+  }
+}
+
+void TMainWindow::OptionSliderMouseDown(TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X,
+                                        int Y) {
+  // Only the left button drags a slider: a right press would leave the left one held.
+  if (Button != vcl::mbLeft) return;
+  SetMouseButton(vcl::mbLeft, true);
+  OptionSliderMouseMove(Sender, Shift, X, Y);
+}
+
+void TMainWindow::OptionSliderMouseMove(TObject* Sender, vcl::TShiftState, int X, int) {
+  auto* slider = dynamic_cast<TSknProgress*>(Sender);
+  if (!slider || !LeftButtonHeld() || X < 0) return;
+  slider->SetUserValue(SliderValueAt(X, slider->Width(), slider->MinValue(), slider->MaxValue()));
+  OptionSliderChanged(slider);
+}
+
+}  // namespace korvane::app

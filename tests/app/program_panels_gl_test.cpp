@@ -1,0 +1,90 @@
+// The panels that open over the 3D view, as a player sees them: the chat panel (N) stands over the
+// view, which renders on around it, and Esc takes it away again.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/app/program_fixture.h"
+
+namespace korvane::test {
+namespace {
+
+// Mean difference of two pictures over a rectangle, 0 to 255.
+double Difference(const QImage& a, const QImage& b, const ProbedControl& r) {
+  double sum = 0;
+  int n = 0;
+  for (int y = r.top; y < r.top + r.height; y += 2)
+    for (int x = r.left; x < r.left + r.width; x += 2) {
+      const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+      sum += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue());
+      ++n;
+    }
+  return n ? sum / (3.0 * n) : 0;
+}
+
+// The share of a rectangle's pixels that have the colour of its first pixel.
+double Uniform(const QImage& image, const ProbedControl& r) {
+  const QRgb first = image.pixel(r.left, r.top);
+  int same = 0, n = 0;
+  for (int y = r.top; y < r.top + r.height; ++y)
+    for (int x = r.left; x < r.left + r.width; ++x) {
+      same += image.pixel(x, y) == first;
+      ++n;
+    }
+  return n ? double(same) / n : 0;
+}
+
+TEST(ProgramPanels, TheChatPanelStandsOverTheThreeDViewWhichRendersOn) {
+  Program chess("panels");
+  chess.WriteSettings("[Software\\Korvane\\30]\nAskLowFrameRate=0\n");
+  ASSERT_TRUE(chess.Start()) << chess.Output();
+  Probe probe = chess.WaitPlaying();
+  ASSERT_EQ(probe["Mode3D"], "1") << chess.Output();
+  const ProbedControl view = probe.controls["pOut"];
+  // The camera settles after its start.
+  std::pair<int, int> e2{-1, -1};
+  Program::WaitFor(
+      [&] {
+        const auto now = chess.ReadProbe().cells["e2"];
+        const bool still = now == e2;
+        e2 = now;
+        return still;
+      },
+      30s);
+  chess.Move(view.left + 200, view.top + 100);
+  const QImage before = chess.Picture("chat_before");
+
+  chess.Key(XK_n);
+  ProbedControl chat;
+  ASSERT_TRUE(Program::WaitFor([&] { return (chat = chess.ReadProbe().controls["pNachricht"]).visible; }, 10s));
+  std::this_thread::sleep_for(500ms);
+  const QImage shown = chess.Picture("chat_shown");
+  // Below its caption the panel is one plain colour, where the view showed the board.
+  ProbedControl body = chat;
+  body.left += 4, body.width -= 8, body.top += chat.height / 2, body.height = chat.height / 2 - 4;
+  EXPECT_GT(Uniform(shown, body), 0.99) << "the panel is not seen over the view";
+  EXPECT_GT(Difference(before, shown, chat), 10.0);
+
+  // A right-button drag beside the panel turns the camera: the view renders on, the panel stays.
+  chess.Press(3, true);
+  for (int step = 1; step <= 8; ++step) chess.Move(view.left + 200 - 15 * step, view.top + 100);
+  chess.Press(3, false);
+  std::this_thread::sleep_for(700ms);
+  const QImage turned = chess.Picture("chat_view_turned");
+  ProbedControl top = view;
+  top.height = chat.top - view.top - 10;
+  EXPECT_GT(Difference(shown, turned, top), 3.0) << "the view stood still";
+  EXPECT_LT(Difference(shown, turned, body), 0.5) << "the panel changed with the view";
+
+  chess.Key(XK_Escape);
+  ASSERT_TRUE(Program::WaitFor([&] { return !chess.ReadProbe().controls["pNachricht"].visible; }, 10s));
+  std::this_thread::sleep_for(500ms);
+  const QImage hidden = chess.Picture("chat_hidden");
+  EXPECT_LT(Uniform(hidden, body), 0.9) << "the panel's picture stayed on the view";
+
+  chess.CloseWindow();
+  EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
+}
+
+}  // namespace
+}  // namespace korvane::test
