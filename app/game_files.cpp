@@ -57,6 +57,7 @@ void LeaveSetup() {
   chess::ShowSetupPanel(false);
   chess::ResetSetupMode();
   chess::SetupMode = false;
+  if (FMain) FMain->LeaveSetupMode();
 }
 
 }  // namespace

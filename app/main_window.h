@@ -47,6 +47,8 @@ class TFMain : public TMainWindow {
   void WindowModeChanged() override;
   // When the computer plays both sides: the line that tells how autoplay ends.
   void ShowAutoplayHint();
+  // The file panel opens unless the computer thinks or a move animation is awaited.
+  void btFileClick(TObject* Sender) override;
 
   // ---- Game commands of this build (game_commands_3d.cpp)
   // New game: asked only after a turn change; the computer starts when it plays White.

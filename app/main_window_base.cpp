@@ -311,20 +311,6 @@ void TMainWindow::BuildOptionsPanel() {
   BuildOptionsShared();
 }
 
-void TMainWindow::BuildFilePanel() {
-  pFile = Panel(this, this);
-  pFile->SetBounds(40, 40, 420, 420);
-  pFile->SetVisible(false);
-  btLoad = Command(this, pFile, 10, 370, "");
-  btDelete = Command(this, pFile, 150, 370, "");
-  btSave = Command(this, pFile, 290, 370, "");
-  Label1 = Label(this, pFile, 10, 10, 100, "");
-  Label3 = Label(this, pFile, 10, 40, 100, "");
-  Panel1 = new vcl::TPanel(this);
-  Panel1->SetParent(pFile);
-  Panel1->SetBounds(10, 340, 400, 22);
-}
-
 void TMainWindow::BuildChatPanel() {
   pNachricht = Panel(this, this);
   pNachricht->SetBounds(40, 480, 420, 120);

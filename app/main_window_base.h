@@ -212,6 +212,21 @@ class TMainWindow : public vcl::TForm {
   // The board square (mailbox index) of a target cell (file x, row y from the top) as the
   // build numbers its cells.
   virtual int TargetCellSquare(int x, int y) { return 21 + x + 10 * (7 - y); }
+  // ---- The file panel (saved games; PGN files switch the same panel)
+  // The panel's opening once a build's guard let it through: saved-game mode, the list refilled,
+  // the panel centred over the view with the command column disabled.
+  void OpenFilePanel();
+  // The panel's mode controls for "sav" or another extension, then the list and FileList
+  // refilled from the save folder.
+  void ShowGameFiles(const std::string& extension);
+  void btFileCloseClick(TObject* Sender);
+  void btLoadClick(TObject* Sender);
+  void btSaveClick(TObject* Sender);
+  void btDeleteClick(TObject* Sender);
+  void lbFilesClick(TObject* Sender);
+  void lbFilesDblClick(TObject* Sender);
+  // Loads a listed saved game the build's way; false (the panel stays open) when it was refused.
+  virtual bool LoadSavedGame(const std::string& fileName);
 
   // ---- Controls (names as the game's form has them)
   vcl::TPanel* pOut = nullptr;
@@ -287,6 +302,11 @@ class TMainWindow : public vcl::TForm {
   widgets::TSknLabel* Label1 = nullptr;
   widgets::TSknLabel* Label3 = nullptr;
   vcl::TPanel* Panel1 = nullptr;
+  widgets::TSkn3DEffectButton* btFileClose = nullptr;
+  widgets::TSkn3DEffectButton* btPGN = nullptr;
+  vcl::TEdit* Edit1 = nullptr;
+  vcl::TEdit* Edit2 = nullptr;
+  vcl::TListBox* lbFiles = nullptr;
 
   widgets::TSknPanelFill* pNachricht = nullptr;
   widgets::TSknLabel* lbSendMsg = nullptr;

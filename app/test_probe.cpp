@@ -46,6 +46,14 @@ void Component(std::ostringstream& out, vcl::TComponent* component) {
   if (auto* button = dynamic_cast<widgets::TSknBaseGraphicButton*>(component))
     out << " down=" << (button->Pressed() ? 1 : 0);
   if (auto* combo = dynamic_cast<vcl::TCustomComboBox*>(component)) out << " index=" << combo->ItemIndex();
+  // A list box: its selection, the height of a row and its lines, " | " between them.
+  if (auto* list = dynamic_cast<vcl::TCustomListBox*>(component)) {
+    out << " index=" << list->ItemIndex() << " row=" << (list->Count() > 0 ? list->ItemRect(0).Height() : 0)
+        << " text=";
+    for (int i = 0; i < list->Count(); ++i) out << (i ? " | " : "") << OneLine(list->Items()->Strings(i));
+    out << "\n";
+    return;
+  }
   if (control) out << " text=" << OneLine(control->Caption());
   out << "\n";
 }

@@ -48,6 +48,7 @@ class RecordingMain : public TFMain {
     calls.push_back("CloseFilePanel");
     TFMain::CloseFilePanel();
   }
+  void LeaveSetupMode() override { calls.push_back("LeaveSetupMode"); }
   void LoadBorderPictures(int set) override {
     calls.push_back("LoadBorderPictures " + std::to_string(set));
     TFMain::LoadBorderPictures(set);

@@ -43,6 +43,7 @@ struct ProbedControl {
   int left = 0, top = 0, width = 0, height = 0;
   bool visible = false, enabled = false, down = false;
   int index = -1;
+  int row = 0;  // a list box's row height
   std::string text;
   int centreX() const { return left + width / 2; }
   int centreY() const { return top + height / 2; }
@@ -243,6 +244,7 @@ class Program {
           if (key == "enabled") c.enabled = value == "1";
           if (key == "down") c.down = value == "1";
           if (key == "index") c.index = std::atoi(value.c_str());
+          if (key == "row") c.row = std::atoi(value.c_str());
           if (key == "text") {
             const auto at = line.find(" text=");
             c.text = line.substr(at + 6);

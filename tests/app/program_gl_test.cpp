@@ -146,5 +146,119 @@ TEST(Program, ADraggedMoveIsAnsweredAndSigtermEndsTheRun) {
   EXPECT_EQ(chess.SettingsValues(), 29);
 }
 
+// Saved games as a player keeps them (2D): after two moves F4 opens the file panel; a name with a
+// blank and a comment are typed (the blank hides no control panel), "Save game" says "Game saved!"
+// with the new line listed; after a further move a double click on that line brings the saved
+// position back; after a restart the list holds "autosave" and "first game", and "Delete game",
+// "Yes" takes the line away.
+TEST(Program, AGameIsSavedListedLoadedAndDeletedThroughTheFilePanel) {
+  Program chess("files");
+  chess.WriteSettings("[Software\\Korvane\\30]\nEnvironment=0\n");
+  ASSERT_TRUE(chess.Start()) << chess.Output();
+  Probe probe = chess.WaitPlaying();
+  ASSERT_EQ(probe["Mode3D"], "0");
+  const ProbedControl board = probe.controls["Brett2D"];
+  const int square = board.width / 8;
+  // White's move and the computer's reply, with the automatic save after it.
+  auto move = [&](int file0, int rank0, int file1, int rank1) {
+    const std::string before = chess.ReadProbe()["Board"];
+    chess.Drag(board.left + file0 * square + square / 2, board.top + (8 - rank0) * square + square / 2,
+               board.left + file1 * square + square / 2, board.top + (8 - rank1) * square + square / 2);
+    std::string now;
+    const bool answered = Program::WaitFor(
+        [&] {
+          Probe p = chess.ReadProbe();
+          now = p["Board"];
+          return now != before && p["SideToMove"] == "1" && p["PlayerToMove"] == "0" && p["IsThinking"] == "0";
+        },
+        60s);
+    EXPECT_TRUE(answered) << "the position: " << now;
+    return now;
+  };
+  auto type = [&](const std::string& text) {
+    for (char c : text) chess.Key(c == ' ' ? XK_space : KeySym(XK_a + (c - 'a')));
+  };
+  auto open = [&] {
+    chess.Key(XK_F4);
+    EXPECT_TRUE(Program::WaitFor([&] { return (probe = chess.ReadProbe()).controls["pFile"].visible; }, 10s))
+        << "F4 did not open the file panel";
+  };
+  // The centre of a line of the list.
+  auto line = [&](int i) {
+    const ProbedControl list = probe.controls["lbFiles"];
+    return std::pair<int, int>{list.left + 60, list.top + 2 + i * list.row + list.row / 2};
+  };
+
+  const std::string saved = move(4, 2, 4, 4);
+  ASSERT_TRUE(Program::WaitFor([&] { return std::filesystem::is_regular_file(chess.Home() / "autosave.sav"); }, 20s));
+  open();
+  chess.Picture("panel");
+  const ProbedControl name = probe.controls["Edit1"], comment = probe.controls["Edit2"];
+  chess.Click(name.centreX(), name.centreY());
+  type("first game");
+  chess.Click(comment.centreX(), comment.centreY());
+  type("two moves");
+  probe = chess.ReadProbe();
+  EXPECT_EQ(probe.controls["Edit1"].text, "first game");
+  EXPECT_EQ(probe.controls["pControl"].width, 166) << "the blank hid the control panel";
+  const ProbedControl save = probe.controls["btSave"];
+  chess.Click(save.centreX(), save.centreY());
+  // In 2D the notice is a box; the list behind it already holds the new line.
+  ASSERT_TRUE(Program::WaitFor([&] { return (probe = chess.ReadProbe())["LastNotice"] == "Game saved!"; }, 20s))
+      << "no notice";
+  std::this_thread::sleep_for(500ms);  // the box drawn
+  EXPECT_NE(probe.controls["lbFiles"].text.find("first game.sav : "), std::string::npos) << probe.controls["lbFiles"].text;
+  EXPECT_NE(probe.controls["lbFiles"].text.find("    two moves"), std::string::npos) << probe.controls["lbFiles"].text;
+  chess.Picture("saved");
+  chess.Key(XK_Return);
+  ASSERT_TRUE(Program::WaitFor([&] { return !(probe = chess.ReadProbe()).controls["pFile"].visible; }, 10s));
+  EXPECT_TRUE(std::filesystem::is_regular_file(chess.Home() / "first game.sav"));
+
+  // A further move, then the saved game brought back by a double click on its line.
+  EXPECT_NE(move(3, 2, 3, 4), saved);
+  open();
+  EXPECT_EQ(probe.controls["lbFiles"].text.rfind("autosave.sav : ", 0), 0u) << "autosave first, by name";
+  const auto [x, y] = line(1);
+  chess.Move(x, y);
+  chess.Button(true);
+  chess.Button(false);
+  chess.Button(true);
+  chess.Button(false);
+  ASSERT_TRUE(Program::WaitFor([&] { return !(probe = chess.ReadProbe()).controls["pFile"].visible; }, 10s))
+      << "the double click did not load";
+  EXPECT_EQ(probe["Board"], saved);
+  EXPECT_EQ(probe["GameStarted"], "0");
+  chess.Picture("loaded");
+  chess.CloseWindow();
+  ASSERT_EQ(chess.WaitForEnd(), 0) << chess.Output();
+
+  // A new run lists both games; the saved one is deleted after its question.
+  ASSERT_TRUE(chess.Start()) << chess.Output();
+  probe = chess.WaitPlaying();
+  open();
+  std::string lines = probe.controls["lbFiles"].text;
+  EXPECT_EQ(lines.rfind("autosave.sav : ", 0), 0u) << lines;
+  EXPECT_NE(lines.find(" | first game.sav : "), std::string::npos) << lines;
+  const auto [x1, y1] = line(1);
+  chess.Click(x1, y1);
+  probe = chess.ReadProbe();
+  EXPECT_EQ(probe.controls["Edit1"].text, "first game");
+  const ProbedControl remove = probe.controls["btDelete"];
+  chess.Click(remove.centreX(), remove.centreY());
+  ASSERT_TRUE(Program::WaitFor([&] { return !(probe = chess.ReadProbe()).modal.empty(); }, 20s)) << "no question";
+  chess.Picture("delete");
+  chess.Key(XK_Return);  // "Yes" is the default button
+  ASSERT_TRUE(Program::WaitFor(
+      [&] { return (probe = chess.ReadProbe()).controls["lbFiles"].text.find("first game") == std::string::npos; },
+      10s))
+      << probe.controls["lbFiles"].text;
+  EXPECT_FALSE(std::filesystem::exists(chess.Home() / "first game.sav"));
+  EXPECT_TRUE(probe.controls["pFile"].visible);
+  chess.Key(XK_Escape);
+  ASSERT_TRUE(Program::WaitFor([&] { return !(probe = chess.ReadProbe()).controls["pFile"].visible; }, 10s));
+  chess.CloseWindow();
+  EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
+}
+
 }  // namespace
 }  // namespace korvane::test
