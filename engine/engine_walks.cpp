@@ -177,13 +177,18 @@ void TEngine::RenderShadowVolumes() {
 void TEngine::FindShadowFloor() {
   ShadowFloorKnown = false;
   if (!ShadowsOn || StencilBits == 0 || OnBeforeRender) return;
-  // Waters, images, 3D texts and particles may lie anywhere the shadows fall: no floor with them.
+  // The stencil counts that the shadow quad reads lie at the depth the scene left, so only what
+  // writes depth can receive a shadow. Waters (their own passes) and 3D texts may lie anywhere:
+  // no floor with them; nor with an image drawn without blending (it writes depth). Blended images
+  // and particle systems write no depth and never move the floor.
   const auto any = [](const auto& list) {
     for (const auto* entry : list)
       if (entry) return true;
     return false;
   };
-  if (any(Waters) || any(Images) || any(Texts3D) || any(ParticleSystems)) return;
+  if (any(Waters) || any(Texts3D)) return;
+  for (const TD3DImage* image : Images)
+    if (image && image->BlendMode == 0) return;
   float lowest = 0, highest = 0;
   bool found = false;
   const auto widen = [&](const TRenderobject* object) {

@@ -5,6 +5,8 @@
 #include <tuple>
 #include <vector>
 
+#include "effects/image.h"
+#include "effects/particles.h"
 #include "scene/light.h"
 #include "scene/shadow.h"
 #include "scene/simple_obj.h"
@@ -340,6 +342,30 @@ TEST_F(ShadowTest, FloorUnderTheLowestReceiverWhenItIsKnown) {
     e.FindShadowFloor();
     EXPECT_FALSE(e.ShadowFloorKnown);
   }
+}
+
+// Only what writes depth receives a shadow: particle systems and blended images leave the floor
+// where the objects put it, an image drawn without blending (it writes depth) takes it away.
+TEST_F(ShadowTest, FloorIgnoresWhatWritesNoDepth) {
+  BuildScene(*engine_);
+  TEngine& e = *engine_;
+  e.Eye = D3DXVECTOR3(0, 5, -10);
+  e.FindShadowFloor();
+  ASSERT_TRUE(e.ShadowFloorKnown);
+  const float floor = e.ShadowFloor;
+  // A beam far below everything: it does not move the floor.
+  e.ParticleSystems.push_back(new TParticleBeam(0, D3DVECTOR{0, -50, 0}, 1, 1, -1, 0));
+  TD3DImage* image = TD3DImage::CreateBlend(0, 1, 1, D3DVECTOR{0, -60, 0}, D3DVECTOR{}, 0, false, false, false,
+                                            0xFFFFFFFF, 5);
+  ASSERT_NE(image, nullptr);
+  ASSERT_LT(image->WorldBox.MinY, -59.0f);
+  e.Images.push_back(image);
+  e.FindShadowFloor();
+  EXPECT_TRUE(e.ShadowFloorKnown);
+  EXPECT_EQ(e.ShadowFloor, floor);
+  image->BlendMode = 0;
+  e.FindShadowFloor();
+  EXPECT_FALSE(e.ShadowFloorKnown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stencil, ShadowFrame, ::testing::Values(true, false),
