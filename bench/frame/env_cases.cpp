@@ -11,6 +11,8 @@
 
 #include "chess/hooks.h"
 #include "engine/engine.h"
+#include "effects/image.h"
+#include "effects/particles.h"
 #include "game3d/board_design.h"
 #include "game3d/design_tables.h"
 #include "game3d/environment.h"
@@ -177,7 +179,13 @@ void ShadowDiagnostics(TEngine& e) {
   const TPassFigures all = MeasurePasses(e, 30);
   PrintPasses(all, 30);
   std::vector<Caster> casters = Casters(e);
-  std::printf("  shadow floor %s at y = %.3f\n", e.ShadowFloorKnown ? "known" : "not known", double(e.ShadowFloor));
+  int waters = 0, texts = 0, depthImages = 0;
+  for (auto* w : e.Waters) waters += w != nullptr;
+  for (auto* t : e.Texts3D) texts += t != nullptr;
+  for (TD3DImage* i : e.Images) depthImages += i && i->BlendMode == 0;
+  std::printf("  shadow floor %s at y = %.3f (eye y %.2f; waters %d, 3D texts %d, images writing depth %d, hook %s)\n",
+              e.ShadowFloorKnown ? "known" : "not known", double(e.ShadowFloor), double(e.Eye.y), waters, texts,
+              depthImages, e.OnBeforeRender ? "set" : "none");
   gFillCasters = &casters;
   e.OnFramePass = &CountFill;
   e.Render();
@@ -265,8 +273,13 @@ void RunEnvironmentCases(TEngine& e, const std::vector<int>& environments, doubl
           for (int i = 0; i < 3; ++i) e.Render();
           if (!options.ShotFolder.empty()) {
             e.SetMultisampling(false);
+            // Without the particle systems (random, and they write no depth: the shadows are the
+            // same), so that two runs' pictures compare.
+            std::vector<TParticlesystem*> particles;
+            particles.swap(e.ParticleSystems);
             TakeShot(e, options.ShotFolder + "/env" + std::to_string(env) + "-" + c.name + "-" +
                             std::to_string(view) + ".png");
+            particles.swap(e.ParticleSystems);
             e.SetMultisampling(c.msaa);
           }
           if (options.Passes && c.shadows && !c.msaa) {

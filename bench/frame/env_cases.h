@@ -17,7 +17,8 @@ struct TEnvOptions {
   // After each case with shadows: the casters and their volumes' triangles, the diagnostic run's
   // parts and what each caster's volumes cost in the shadow-volume part.
   bool Passes = false;
-  std::string ShotFolder;  // when given: env<E>-<case>-<view>.png there, two views per case
+  // When given: env<E>-<case>-<view>.png there, two views per case, without the particle systems.
+  std::string ShotFolder;
 };
 
 // Prints one line per environment and case, then the first frame, the switch and the design

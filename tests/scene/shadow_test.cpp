@@ -7,6 +7,7 @@
 
 #include "effects/image.h"
 #include "effects/particles.h"
+#include "effects/text3d.h"
 #include "scene/light.h"
 #include "scene/shadow.h"
 #include "scene/simple_obj.h"
@@ -345,7 +346,7 @@ TEST_F(ShadowTest, FloorUnderTheLowestReceiverWhenItIsKnown) {
 }
 
 // Only what writes depth receives a shadow: particle systems and blended images leave the floor
-// where the objects put it, an image drawn without blending (it writes depth) takes it away.
+// where the objects put it; images drawn without blending and 3D texts widen it.
 TEST_F(ShadowTest, FloorIgnoresWhatWritesNoDepth) {
   BuildScene(*engine_);
   TEngine& e = *engine_;
@@ -363,7 +364,23 @@ TEST_F(ShadowTest, FloorIgnoresWhatWritesNoDepth) {
   e.FindShadowFloor();
   EXPECT_TRUE(e.ShadowFloorKnown);
   EXPECT_EQ(e.ShadowFloor, floor);
+  // Drawn without blending it writes depth: the floor goes under it, and away while it moves.
   image->BlendMode = 0;
+  e.FindShadowFloor();
+  ASSERT_TRUE(e.ShadowFloorKnown);
+  EXPECT_LT(e.ShadowFloor, image->WorldBox.MinY);
+  image->Flying = true;
+  e.FindShadowFloor();
+  EXPECT_FALSE(e.ShadowFloorKnown);
+  image->Flying = false;
+  // A 3D text in the scene widens the floor by its own bounds; a flat one (drawn on the screen)
+  // leaves no floor.
+  auto* text = new TD2DText("a|a.png", D3DVECTOR{0, -80, 0}, 1, 1, false, false, 0, 255);
+  e.Texts3D.push_back(text);
+  e.FindShadowFloor();
+  ASSERT_TRUE(e.ShadowFloorKnown);
+  EXPECT_LT(e.ShadowFloor, -80.0f);
+  text->Flat = true;
   e.FindShadowFloor();
   EXPECT_FALSE(e.ShadowFloorKnown);
 }
