@@ -112,6 +112,43 @@ TEST_F(ShadowTest, InactiveVolumeDrawsNothing) {
   EXPECT_EQ(NullLog().Draws()[0]->draw.fvf, DWORD(D3DFVF_XYZ));
 }
 
+// A volume whose box lies outside the view gives the rasteriser nothing: it is not drawn. One
+// that reaches far away (no floor) always has part of its box in view.
+TEST_F(ShadowTest, VolumeOutOfViewDrawsNothing) {
+  TEngine& e = *engine_;
+  D3DXMATRIX view, projection;
+  const D3DXVECTOR3 eye(0, 0, -10), at(0, 0, 0), up(0, 1, 0);
+  D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+  D3DXMatrixPerspectiveFovLH(&projection, 0.8f, 4.0f / 3.0f, 0.1f, 100.0f);
+  ExtractFrustumPlanes(view, projection, e.FrustumPlanes);
+  e.CullingOn = true;
+  BeginScene();
+  struct Case {
+    const char* name;
+    D3DXVECTOR3 at;
+    bool floor;
+    int32_t drawn;
+  } cases[] = {
+      {"in view, ending on a floor", {0, 0, 0}, true, 24},
+      {"behind the eye, ending on a floor", {0, 0, -30}, true, 0},
+      {"beside the view, ending on a floor", {60, 0, 0}, true, 0},
+      {"behind the eye, reaching far away", {0, 0, -30}, false, 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TD3DShadowVolume v;
+    if (c.floor) v.Floor = D3DXPLANE(0, 1, 0, 1);  // y = -1
+    D3DXMATRIX world;
+    D3DXMatrixTranslation(&world, c.at.x, c.at.y, c.at.z);
+    v.SetWorld(world);
+    ASSERT_TRUE(Build(v, Quad(), kAbove));
+    v.Active = true;
+    NullLog().Clear();
+    EXPECT_EQ(v.Render(), c.drawn);
+    EXPECT_EQ(NullLog().Draws().size(), c.drawn ? 1u : 0u);
+  }
+}
+
 TEST_F(ShadowTest, ClosedBoxGivesClosedSilhouetteLoops) {
   const Geometry cube = Cube();
   for (const D3DXVECTOR3& light : {D3DXVECTOR3(5, 0.2f, 0.1f), D3DXVECTOR3(4, 6, 3)}) {
