@@ -197,8 +197,9 @@ class TEngine {
   HRESULT Render();
   void RenderScene(uint8_t Mode, TKindSet Skip);
   void RenderShadowed(TKindSet Skip);
-  // Sets ShadowFloor a little below the lowest box of the objects, figures, boxes and terrains,
-  // when they are all the frame draws before its shadows are laid and the eye is above it.
+  // Sets ShadowFloor a little below the lowest box of the objects, figures, boxes, terrains and
+  // 3D texts, when they are all that writes depth before the shadows are laid (particle systems
+  // and blended images may be there too) and the eye is above it.
   void FindShadowFloor();
   // Tells OnFramePass that a part of the frame is done.
   void FramePassDone(TFramePass Pass) {

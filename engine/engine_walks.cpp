@@ -177,21 +177,34 @@ void TEngine::RenderShadowVolumes() {
 void TEngine::FindShadowFloor() {
   ShadowFloorKnown = false;
   if (!ShadowsOn || StencilBits == 0 || OnBeforeRender) return;
-  // Waters, images, 3D texts and particles may lie anywhere the shadows fall: no floor with them.
-  const auto any = [](const auto& list) {
-    for (const auto* entry : list)
-      if (entry) return true;
-    return false;
-  };
-  if (any(Waters) || any(Images) || any(Texts3D) || any(ParticleSystems)) return;
+  // The stencil counts that the shadow quad reads lie at the depth the scene left, so only what
+  // writes depth can receive a shadow. Waters (their own passes) and flat texts may lie anywhere:
+  // no floor with them. Blended images and particle systems write no depth and never move the
+  // floor; 3D texts and images drawn without blending widen it (a moving image takes it away:
+  // its box is last frame's).
+  for (const TD3DWater* water : Waters)
+    if (water) return;
+  for (const TD3DImage* image : Images)
+    if (image && image->BlendMode == 0 && (image->Flying || image->Move.Moving)) return;
+  for (const TD2DText* text : Texts3D)
+    if (text && text->Flat) return;
   float lowest = 0, highest = 0;
   bool found = false;
-  const auto widen = [&](const TRenderobject* object) {
-    if (!object) return;
-    lowest = found ? std::min(lowest, object->WorldBox.MinY) : object->WorldBox.MinY;
-    highest = found ? std::max(highest, object->WorldBox.MaxY) : object->WorldBox.MaxY;
+  const auto widenY = [&](float low, float high) {
+    lowest = found ? std::min(lowest, low) : low;
+    highest = found ? std::max(highest, high) : high;
     found = true;
   };
+  const auto widen = [&](const TRenderobject* object) {
+    if (object) widenY(object->WorldBox.MinY, object->WorldBox.MaxY);
+  };
+  for (const TD3DImage* image : Images)
+    if (image && image->BlendMode == 0) widen(image);
+  for (TD2DText* text : Texts3D) {
+    if (!text) continue;
+    text->UpdateOrientation();  // its bounds as this frame draws it
+    widenY(text->BoundsMin.y, text->BoundsMax.y);
+  }
   // Terrains, objects, MD2 objects, Cal3D objects, boxes: what RenderScene draws here.
   for (const TD3DTerrain* terrain : Terrains) widen(terrain);
   for (const TD3DObject* object : Objects) widen(object);

@@ -95,6 +95,7 @@ bool TD3DShadowVolume::Build(const void* AVertices, const uint16_t* AIndices, in
     return true;
   }
   auto* out = static_cast<D3DVECTOR*>(vb);
+  BoundsMin = BoundsMax = positionAt(AVertices, edges_.First(0), Stride);
   for (int32_t k = 0; k < edgeCount; ++k) {
     const D3DVECTOR& v1 = positionAt(AVertices, edges_.First(k), Stride);
     const D3DVECTOR& v2 = positionAt(AVertices, edges_.Second(k), Stride);
@@ -105,6 +106,8 @@ bool TD3DShadowVolume::Build(const void* AVertices, const uint16_t* AIndices, in
       const uint32_t n = uint32_t(VertexCount);
       out[n] = v;
       Vertices[n] = v;
+      BoundsMin = D3DXVECTOR3(std::min(BoundsMin.x, v.x), std::min(BoundsMin.y, v.y), std::min(BoundsMin.z, v.z));
+      BoundsMax = D3DXVECTOR3(std::max(BoundsMax.x, v.x), std::max(BoundsMax.y, v.y), std::max(BoundsMax.z, v.z));
       Indices[n] = n;
       if (wide)
         static_cast<uint32_t*>(ib)[n] = n;
@@ -135,17 +138,27 @@ D3DXVECTOR3 TD3DShadowVolume::extruded(const D3DVECTOR& V, const D3DVECTOR& Ligh
 }
 
 int32_t TD3DShadowVolume::Render() {
-  if (!Active) return 0;
+  if (!Active || VertexCount <= 0) return 0;
   auto* device = engineDevice();
   if (!device) return 0;
+  // The world box of the volume: the eight corners of its own box through its world.
+  TBoundingBox world;
+  for (int c = 0; c < 8; ++c) {
+    const D3DXVECTOR3 corner((c & 1) ? BoundsMax.x : BoundsMin.x, (c & 2) ? BoundsMax.y : BoundsMin.y,
+                             (c & 4) ? BoundsMax.z : BoundsMin.z);
+    D3DXVECTOR3 w;
+    D3DXVec3TransformCoord(&w, &corner, &ObjectWorld);
+    world = c == 0 ? TBoundingBox{w.x, w.y, w.z, w.x, w.y, w.z}
+                   : TBoundingBox{std::min(world.MinX, w.x), std::min(world.MinY, w.y), std::min(world.MinZ, w.z),
+                                  std::max(world.MaxX, w.x), std::max(world.MaxY, w.y), std::max(world.MaxZ, w.z)};
+  }
+  if (!TheEngine->BoxVisible(world)) return 0;
   device->SetFVF(D3DFVF_XYZ);
   device->SetTransform(D3DTS_WORLD, &ObjectWorld);
   // The store holds the same triangles as VolumeMesh (index i is vertex i), so one
   // non-indexed draw from it stands for the mesh's; the GL device's draw of a system-memory
   // mesh left the stencil untouched here.
-  if (VertexCount > 0)
-    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(VertexCount / 3), Vertices.data(),
-                            sizeof(D3DVECTOR));
+  device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(VertexCount / 3), Vertices.data(), sizeof(D3DVECTOR));
   return VertexCount;
 }
 

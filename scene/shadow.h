@@ -38,7 +38,9 @@ class TD3DShadowVolume {
   static void AddEdge(std::vector<uint32_t>& Edges, int32_t& EdgeCount, uint32_t A, uint32_t B) {
     TSilhouetteEdges::AddLinear(Edges, EdgeCount, A, B);
   }
-  int32_t Render();  // vertices drawn; 0 when not Active
+  // Vertices drawn; 0 when not Active, or when the volume's box lies outside the engine's view
+  // (a volume out of view gives the rasteriser nothing, so the stencil is the same without it).
+  int32_t Render();
 
   int32_t VertexCount = 0;
   std::vector<D3DVECTOR> Vertices;  // grows with the silhouette; VertexCount are in use
@@ -50,6 +52,8 @@ class TD3DShadowVolume {
   // leaves the stencil counts as they were and spares the rasteriser the rest of the band. All
   // zero: no such plane.
   D3DXPLANE Floor{0, 0, 0, 0};
+  // The box of the vertices in use (model space), from the last build.
+  D3DXVECTOR3 BoundsMin, BoundsMax;
   ID3DXMesh* VolumeMesh = nullptr;
   bool Active = false;
   // The linear search above in place of the hashed one (for comparison in the benchmark).

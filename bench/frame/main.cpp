@@ -25,14 +25,13 @@
 #include <string>
 #include <vector>
 
-#include <QBuffer>
-#include <QByteArray>
 #include <QImage>
 
 #include "engine/engine.h"
 #include "bench/bench_window.h"
 #include "bench/frame/env_cases.h"
 #include "bench/frame/game_case.h"
+#include "bench/frame/passes.h"
 #include "platform/vcl/vcl.h"
 #include "scene/effect_file.h"
 #include "scene/env_mirror.h"
@@ -204,123 +203,6 @@ void PrintFrame(const char* what, const FrameFigures& off, const FrameFigures& o
               what, off.msPerFrame, on.msPerFrame, off.allocationsPerFrame);
 }
 
-// ---- The diagnostic run: the device is waited for at the end of every part of the frame.
-struct PassFigures {
-  double ms[size_t(TFramePass::Count)]{};
-  double primitives[size_t(TFramePass::Count)]{};
-  int frames[size_t(TFramePass::Count)]{};
-};
-PassFigures* gPasses = nullptr;
-double gPassStart = 0;
-unsigned long long gPassPrimitives = 0;
-
-void OnePassDone(TFramePass pass) {
-  FinishDevice(TheEngine->Device);
-  const double now = Now();
-  const unsigned long long drawn = PrimitivesDrawn(TheEngine->Device);
-  const auto i = std::size_t(pass);
-  gPasses->ms[i] += now - gPassStart;
-  gPasses->primitives[i] += double(drawn - gPassPrimitives);
-  ++gPasses->frames[i];
-  gPassStart = now;
-  gPassPrimitives = drawn;
-}
-
-void MeasurePasses(TEngine& e, int frames) {
-  for (int i = 0; i < 10; ++i) {
-    vcl::Application->ProcessMessages();
-    e.Render();
-  }
-  PassFigures figures;
-  gPasses = &figures;
-  double whole = 0;
-  for (int i = 0; i < frames; ++i) {
-    vcl::Application->ProcessMessages();
-    FinishDevice(e.Device);
-    gPassStart = Now();
-    const double start = gPassStart;
-    gPassPrimitives = PrimitivesDrawn(e.Device);
-    e.OnFramePass = &OnePassDone;
-    e.Render();
-    e.OnFramePass = nullptr;
-    whole += Now() - start;
-  }
-  gPasses = nullptr;
-  static const char* const kNames[] = {"mirror pass", "clear", "sky", "scene (opaque)",
-                                       "shadow volumes", "shadow quad", "scene (transparent)",
-                                       "mirror quad", "overlays", "present"};
-  static_assert(std::size(kNames) == std::size_t(TFramePass::Count));
-  std::printf("passes (diagnostic run, the device waited for after each; %d frames):\n", frames);
-  for (std::size_t i = 0; i < std::size(kNames); ++i) {
-    if (figures.frames[i] == 0) continue;
-    std::printf("  %-20s %7.2f ms %9.0f triangles\n", kNames[i], figures.ms[i] / frames,
-                figures.primitives[i] / frames);
-  }
-  std::printf("  %-20s %7.2f ms (with the waits)\n", "whole frame", whole / frames);
-}
-
-// ---- Pictures
-// The back buffer before Present, as 0xAARRGGBB rows top-down (multisampling off).
-std::vector<DWORD> gShot;
-int gShotWidth = 0, gShotHeight = 0;
-
-void ReadBackBuffer(TFramePass pass) {
-  if (pass != TFramePass::Overlays) return;
-  IDirect3DDevice9* device = TheEngine->Device;
-  IDirect3DSurface9* back = nullptr;
-  if (FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back))) return;
-  D3DSURFACE_DESC d{};
-  back->GetDesc(&d);
-  IDirect3DSurface9* copy = nullptr;
-  if (!FAILED(device->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format, D3DPOOL_SYSTEMMEM,
-                                                  &copy, nullptr))) {
-    D3DLOCKED_RECT lr{};
-    if (!FAILED(device->GetRenderTargetData(back, copy)) &&
-        !FAILED(copy->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
-      gShotWidth = int(d.Width);
-      gShotHeight = int(d.Height);
-      gShot.resize(std::size_t(d.Width) * d.Height);
-      for (UINT y = 0; y < d.Height; ++y)
-        for (UINT x = 0; x < d.Width; ++x)
-          gShot[y * d.Width + x] =
-              UnpackColor(d.Format, static_cast<const BYTE*>(lr.pBits) + y * UINT(lr.Pitch) + x * 4);
-      copy->UnlockRect();
-    }
-    copy->Release();
-  }
-  back->Release();
-}
-
-bool SavePicture(const QImage& image, const std::string& path) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  std::string error;
-  if (!image.save(&buffer, "PNG")) error = "the picture could not be encoded";
-  else if (cli::ReplaceFile(path, std::string_view(bytes.constData(), std::size_t(bytes.size())), error))
-    return true;
-  std::fprintf(stderr, "frame-bench: %s: %s\n", cli::Printable(path).c_str(), error.c_str());
-  return false;
-}
-
-// The complete frame as it is presented, saved as a PNG picture.
-bool TakeShot(TEngine& e, const std::string& path) {
-  gShot.clear();
-  // The walking figure shows one pose, so that pictures of two runs can be compared.
-  for (TD3DMD2* figure : e.MD2Objects)
-    if (figure) figure->Frame = 12;
-  e.OnFramePass = &ReadBackBuffer;
-  e.Render();
-  e.OnFramePass = nullptr;
-  if (gShot.empty()) {
-    std::fprintf(stderr, "frame-bench: the frame could not be read back\n");
-    return false;
-  }
-  const QImage image(reinterpret_cast<const uchar*>(gShot.data()), gShotWidth, gShotHeight,
-                     QImage::Format_RGB32);
-  return SavePicture(image, path);
-}
-
 bool LoadPicture(const std::string& path, QImage& image) {
   std::string bytes, error;
   if (!cli::ReadInput(path, bytes, error)) {
@@ -364,13 +246,13 @@ int Compare(const std::vector<std::string>& paths, long levels) {
   std::printf("%ld of %d pixels differ by more than %ld levels (%.2f %%); largest difference %d\n",
               differing, a.width() * a.height(), levels,
               100.0 * double(differing) / (a.width() * a.height()), largest);
-  if (paths.size() > 2 && !SavePicture(marks, paths[2])) return cli::kExitFaults;
+  if (paths.size() > 2 && !bench::SavePicture(marks, paths[2])) return cli::kExitFaults;
   return cli::kExitOk;
 }
 
 const char kUsage[] =
     "usage: frame-bench [--quick] [--passes] [--shot PNG]\n"
-    "       frame-bench --env E[,E...]\n"
+    "       frame-bench --env E[,E...] [--cases C[,C...]] [--quick] [--passes] [--shot FOLDER]\n"
     "       frame-bench --game\n"
     "       frame-bench --compare [--levels N] A.png B.png [MARKS.png]\n"
     "Times the engine's frame at 800 x 600 on the OpenGL device (an X display is needed): the\n"
@@ -384,7 +266,9 @@ const char kUsage[] =
     "  --shot PNG   saves the complete frame (multisampling off) as a PNG picture\n"
     "  --env E,...  instead: the game's scene of each environment (0 to 9) as the program builds\n"
     "               it, 300 frames with the camera orbiting in the cases defaults, shadows, mirror\n"
-    "               and msaa; then the first frame, the slowest switch and a design applied\n"
+    "               and msaa; then the first frame, the slowest switch and a design applied;\n"
+    "               --cases runs only those, --quick 100 frames a case, --passes the casters,\n"
+    "               the parts and each caster's volume cost, --shot two views a case into FOLDER\n"
     "  --game       instead: the computer against itself in environment 9, sets 5 against 8,\n"
     "               shadows on, through a fixed sequence with captures: mean and slowest frame\n"
     "               and the fight that had it (goals on 8 cores: 16 ms mean, 33 ms in a fight)\n"
@@ -408,6 +292,8 @@ int main(int argc, char** argv) {
   line.Text("--env", envList, &envGiven);
   bool game = false;
   line.Flag("--game", game);
+  std::string caseList;
+  line.Text("--cases", caseList);
   if (const int status = line.Parse(argc, argv, 0, 3); status != cli::kRun) return status;
   std::vector<int> environments;
   if (envGiven) {
@@ -454,7 +340,16 @@ int main(int argc, char** argv) {
     std::_Exit(built ? 0 : 1);
   }
   if (!environments.empty()) {
-    bench::RunEnvironmentCases(e, environments, programStart);
+    bench::TEnvOptions options;
+    options.Frames = quick ? 100 : 300;
+    options.Passes = passes;
+    if (shot) options.ShotFolder = shotPath;
+    for (std::size_t at = 0; at < caseList.size();) {
+      const std::size_t comma = std::min(caseList.find(',', at), caseList.size());
+      options.Cases.push_back(caseList.substr(at, comma - at));
+      at = comma + 1;
+    }
+    bench::RunEnvironmentCases(e, environments, programStart, options);
     e.Cleanup();
     delete TheEngine;
     TheEngine = nullptr;
@@ -525,8 +420,8 @@ int main(int argc, char** argv) {
   const FrameFigures all = both("everything on:");
   std::printf("  engine durations: render %.2f ms, update %.2f ms, timing %.3f ms per frame\n",
               all.renderMs, all.updateMs, all.timingMs);
-  if (passes) MeasurePasses(e, 100);
-  if (shot && !TakeShot(e, shotPath)) return 1;
+  if (passes) bench::PrintPasses(bench::MeasurePasses(e, 100), 100);
+  if (shot && !bench::TakeShot(e, shotPath)) return 1;
   if (!quick) {
     e.FreeMirror();
     both("without the mirror:");

@@ -5,6 +5,9 @@
 #include <tuple>
 #include <vector>
 
+#include "effects/image.h"
+#include "effects/particles.h"
+#include "effects/text3d.h"
 #include "scene/light.h"
 #include "scene/shadow.h"
 #include "scene/simple_obj.h"
@@ -107,6 +110,43 @@ TEST_F(ShadowTest, InactiveVolumeDrawsNothing) {
   EXPECT_EQ(v.Render(), 24);
   ASSERT_EQ(NullLog().Draws().size(), 1u);
   EXPECT_EQ(NullLog().Draws()[0]->draw.fvf, DWORD(D3DFVF_XYZ));
+}
+
+// A volume whose box lies outside the view gives the rasteriser nothing: it is not drawn. One
+// that reaches far away (no floor) always has part of its box in view.
+TEST_F(ShadowTest, VolumeOutOfViewDrawsNothing) {
+  TEngine& e = *engine_;
+  D3DXMATRIX view, projection;
+  const D3DXVECTOR3 eye(0, 0, -10), at(0, 0, 0), up(0, 1, 0);
+  D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+  D3DXMatrixPerspectiveFovLH(&projection, 0.8f, 4.0f / 3.0f, 0.1f, 100.0f);
+  ExtractFrustumPlanes(view, projection, e.FrustumPlanes);
+  e.CullingOn = true;
+  BeginScene();
+  struct Case {
+    const char* name;
+    D3DXVECTOR3 at;
+    bool floor;
+    int32_t drawn;
+  } cases[] = {
+      {"in view, ending on a floor", {0, 0, 0}, true, 24},
+      {"behind the eye, ending on a floor", {0, 0, -30}, true, 0},
+      {"beside the view, ending on a floor", {60, 0, 0}, true, 0},
+      {"behind the eye, reaching far away", {0, 0, -30}, false, 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TD3DShadowVolume v;
+    if (c.floor) v.Floor = D3DXPLANE(0, 1, 0, 1);  // y = -1
+    D3DXMATRIX world;
+    D3DXMatrixTranslation(&world, c.at.x, c.at.y, c.at.z);
+    v.SetWorld(world);
+    ASSERT_TRUE(Build(v, Quad(), kAbove));
+    v.Active = true;
+    NullLog().Clear();
+    EXPECT_EQ(v.Render(), c.drawn);
+    EXPECT_EQ(NullLog().Draws().size(), c.drawn ? 1u : 0u);
+  }
 }
 
 TEST_F(ShadowTest, ClosedBoxGivesClosedSilhouetteLoops) {
@@ -340,6 +380,46 @@ TEST_F(ShadowTest, FloorUnderTheLowestReceiverWhenItIsKnown) {
     e.FindShadowFloor();
     EXPECT_FALSE(e.ShadowFloorKnown);
   }
+}
+
+// Only what writes depth receives a shadow: particle systems and blended images leave the floor
+// where the objects put it; images drawn without blending and 3D texts widen it.
+TEST_F(ShadowTest, FloorIgnoresWhatWritesNoDepth) {
+  BuildScene(*engine_);
+  TEngine& e = *engine_;
+  e.Eye = D3DXVECTOR3(0, 5, -10);
+  e.FindShadowFloor();
+  ASSERT_TRUE(e.ShadowFloorKnown);
+  const float floor = e.ShadowFloor;
+  // A beam far below everything: it does not move the floor.
+  e.ParticleSystems.push_back(new TParticleBeam(0, D3DVECTOR{0, -50, 0}, 1, 1, -1, 0));
+  TD3DImage* image = TD3DImage::CreateBlend(0, 1, 1, D3DVECTOR{0, -60, 0}, D3DVECTOR{}, 0, false, false, false,
+                                            0xFFFFFFFF, 5);
+  ASSERT_NE(image, nullptr);
+  ASSERT_LT(image->WorldBox.MinY, -59.0f);
+  e.Images.push_back(image);
+  e.FindShadowFloor();
+  EXPECT_TRUE(e.ShadowFloorKnown);
+  EXPECT_EQ(e.ShadowFloor, floor);
+  // Drawn without blending it writes depth: the floor goes under it, and away while it moves.
+  image->BlendMode = 0;
+  e.FindShadowFloor();
+  ASSERT_TRUE(e.ShadowFloorKnown);
+  EXPECT_LT(e.ShadowFloor, image->WorldBox.MinY);
+  image->Flying = true;
+  e.FindShadowFloor();
+  EXPECT_FALSE(e.ShadowFloorKnown);
+  image->Flying = false;
+  // A 3D text in the scene widens the floor by its own bounds; a flat one (drawn on the screen)
+  // leaves no floor.
+  auto* text = new TD2DText("a|a.png", D3DVECTOR{0, -80, 0}, 1, 1, false, false, 0, 255);
+  e.Texts3D.push_back(text);
+  e.FindShadowFloor();
+  ASSERT_TRUE(e.ShadowFloorKnown);
+  EXPECT_LT(e.ShadowFloor, -80.0f);
+  text->Flat = true;
+  e.FindShadowFloor();
+  EXPECT_FALSE(e.ShadowFloorKnown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stencil, ShadowFrame, ::testing::Values(true, false),
