@@ -357,8 +357,13 @@ def clash(a, b):
         # A namespace that only one of them opens would hide another of the same name (a
         # namespace or anything else) that the other means.
         names |= (x.all_opened() - y.all_opened()) & y.uses
-        # A macro that only one of them sees would reach the other's words.
-        names |= (x.all_macros() - y.all_macros()) & y.uses
+        # A macro that only one of them sees would reach the other's words, and those of the
+        # headers only the other includes (Qt's emit in a test fixture's header, say), which the
+        # batch may parse after it.
+        only_x = x.all_macros() - y.all_macros()
+        names |= only_x & y.uses
+        for h in y.headers() - x.headers():
+            names |= only_x & unit(h).uses
         # A header that only one file includes brings its names to the other: a file-local name
         # there would meet them (an overload, a hidden function, or a conflict).
         # A name such a header declares in a namespace where the other file's own headers do

@@ -73,6 +73,13 @@ class Planner(unittest.TestCase):
         # Its macro would reach the other file's word.
         self.assertFalse(self.together('#include "h.h"\n', "int slotz = 0;\n", [header]))
         unity_batches._units.clear()
+        # A macro of one file (or of the system headers it includes) would reach a word in a
+        # header that only the other includes.
+        self.assertFalse(self.together(
+            "#include <QApplication>\n",
+            '#include "f.h"\nint B() { return Made().emit; }\n',
+            [("f.h", "struct Made { int emit = 0; };\nMade Made();\n")]))
+        unity_batches._units.clear()
         # Its constant would make the other file's name ambiguous.
         self.assertFalse(self.together(
             '#include "h.h"\n',
