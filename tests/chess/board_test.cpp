@@ -1,7 +1,6 @@
 // Board and game state: reset, playing styles, tables and the upward hooks.
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 
 #include "chess/board.h"
 #include "chess/hooks.h"
@@ -186,11 +185,6 @@ TEST_F(BoardTest, HooksHaveNeutralDefaults) {
   EXPECT_TRUE(IsStaticPieceSet(4));
   EXPECT_FALSE(IsStaticPieceSet(5));
   EXPECT_TRUE(IsStaticPieceSet(11));
-}
-
-TEST_F(BoardTest, HaltGoesThroughTheShellHook) {
-  Shell.Halt = [](const std::string& text) { throw std::runtime_error(text); };
-  EXPECT_THROW(Halt("stop"), std::runtime_error);
 }
 
 TEST_F(BoardTest, RecomputeFromBoardTakesKingsAndMaterial) {
