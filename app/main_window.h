@@ -57,6 +57,13 @@ class TFMain : public TMainWindow {
   void Stop1Click(TObject* Sender);
   void Switch2D3D() override;
   void RebuildPieces(bool sync2D, bool rebuild3D) override;
+  // Position set-up (setup_commands_3d.cpp).
+  void bSetPosClick(TObject* Sender) override;
+  void bSetPosOkClick(TObject* Sender) override;
+  void LeaveSetupMode() override;
+  bool SetupIn3D() override;
+  bool PlaceSetupFigure(int8_t code) override;
+  void DropSetupFigure() override;
 
  private:
   // Binds the game's calls into the shell to this window's controls.
