@@ -165,6 +165,16 @@ void TFMain::InstallHooks() {
   h.ReleaseSetPosButton = [] {
     if (Window) Window->bSetPos->SetPressed(false);
   };
+  // Every way out of set-up (a new game too) clears the set-up state and SetupMode.
+  h.ResetSetupMode = [] {
+    chess::SetupPieceChosen = false;
+    chess::SetupPiece = 0;
+    chess::SetupMode = false;
+    if (Window) {
+      Window->Brett2D->PieceInHand = 0;
+      Window->Brett2D->SetAufbau(false);
+    }
+  };
   h.GameModeIndex = [] { return Window ? Window->cbGameMode->ItemIndex() : -1; };
   h.SetGameModeEnabled = [](bool enabled) {
     if (Window) Window->cbGameMode->SetEnabled(enabled);

@@ -102,6 +102,13 @@ class TFMain : public TMainWindow {
   void ShowPhysicsChoice();
   // The captions of the panel's rows (the layout test reads them).
   std::vector<widgets::TSknLabel*> OptionLabels;
+  // Position set-up (setup_commands_3d.cpp).
+  void bSetPosClick(TObject* Sender) override;
+  void bSetPosOkClick(TObject* Sender) override;
+  void LeaveSetupMode() override;
+  bool SetupIn3D() override;
+  bool PlaceSetupFigure(int8_t code) override;
+  void DropSetupFigure() override;
 
  private:
   // Binds the game's calls into the shell to this window's controls.

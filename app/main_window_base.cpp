@@ -219,6 +219,7 @@ void TMainWindow::BuildControls() {
     b->SetAllowAllUp(true);
     SetupButtons[std::size_t(i)] = b;
   }
+  BuildSetupPanel();
 
   BuildOptionsPanel();
   BuildFilePanel();

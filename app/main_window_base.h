@@ -173,6 +173,21 @@ class TMainWindow : public vcl::TForm {
   // The thinking thread's report (WM_THINKDONE): the search's result played.
   virtual void WMThinkDone();
 
+  // ---- Position set-up both builds share (setup_panel.cpp)
+  // The twelve piece buttons: the chosen piece for the 2D board (the 3D view's own branch is
+  // PlaceSetupFigure's).
+  void bSetFigureClick(TObject* Sender);
+  // Cancel: set-up left and a new game started (no question: set-up ended the game).
+  void bSetPosCancelClick(TObject* Sender);
+  // Enters set-up (each build its own way) and accepts the set-up position.
+  virtual void bSetPosOkClick(TObject*) {}
+  // Set-up places 3D figures (the 3D view is shown) rather than the 2D board's pieces.
+  virtual bool SetupIn3D() { return false; }
+  // The 3D branch of a piece button: a figure of code carried from a1; false when none is left.
+  virtual bool PlaceSetupFigure(int8_t code) { (void)code; return false; }
+  // A figure still being placed in 3D goes back beside the board.
+  virtual void DropSetupFigure() {}
+
   // ---- Game commands both builds share (game_commands.cpp)
   // The move list stepped to another position: the game, the 2D board and the figures follow it.
   void NotationMoveChange(TObject* Sender, const chess::TZug& Zug, const chess::TSchachbrett& Stellung, bool NextMove);
@@ -253,6 +268,11 @@ class TMainWindow : public vcl::TForm {
   widgets::TSknPanelFill* pSetFigures = nullptr;
   // bSetWB ... bSetSK: White then Black; pawn, rook, bishop, knight, queen, king.
   std::array<widgets::TSknSpeedButton*, 12> SetupButtons{};
+  widgets::TSknLabel* SknLabel1 = nullptr;
+  widgets::TSknSpeedButton* btWeiss = nullptr;
+  widgets::TSknSpeedButton* btSchwarz = nullptr;
+  widgets::TSkn3DEffectButton* bSetPosOk = nullptr;
+  widgets::TSkn3DEffectButton* bSetPosCancel = nullptr;
 
   widgets::TSknPanelFill* pOptionen = nullptr;
   widgets::TSknLabel* lbVersion = nullptr;
@@ -346,6 +366,8 @@ class TMainWindow : public vcl::TForm {
   void BindGameCommands();
   // The board's events to their handlers, and the promotion dialog to the game.
   void BindBoardEvents();
+  // The set-up panel's side, OK and Cancel buttons, and every set-up button on its handler.
+  void BuildSetupPanel();
   bool closed_ = false;
 };
 

@@ -278,6 +278,8 @@ bool AllDigits(const std::string& s) {
   return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
 }
 
+}  // namespace
+
 // A position the engine can play: one king of each colour, no pawn on the first or last
 // rank, and the side that is not to move not in check (its king could be taken).
 bool IsPlayable(const TSchachbrett& board, int32_t sideToMove) {
@@ -291,7 +293,18 @@ bool IsPlayable(const TSchachbrett& board, int32_t sideToMove) {
   return whiteKings == 1 && blackKings == 1 && !IsInCheckOn(board, -sideToMove);
 }
 
-}  // namespace
+uint8_t HomeCastlingRights(const TSchachbrett& board) {
+  uint8_t rights = 0;
+  if (board[25] == King) {
+    if (board[28] == Rook) rights |= WhiteKingSide;
+    if (board[21] == Rook) rights |= WhiteQueenSide;
+  }
+  if (board[95] == -King) {
+    if (board[98] == -Rook) rights |= BlackKingSide;
+    if (board[91] == -Rook) rights |= BlackQueenSide;
+  }
+  return rights;
+}
 
 bool FENToPosition(const std::string& text, TSchachbrett& board, TZug& state,
                    uint16_t& moveNumber, TFischerInfo* fischer) {

@@ -67,6 +67,12 @@ static_assert(sizeof(TFischerInfo) == 7, "TFischerInfo is a 7-byte record");
 // Writes the FEN of board and state (castling rights, en-passant square, side to move).
 void PositionToFEN(const TSchachbrett& board, const TZug& state, int32_t moveNumber,
                    std::string& fen, bool fischer);
+// A position the engine can play with sideToMove (1 White, -1 Black) to move: one king of each
+// colour, no pawn on the first or last rank, and the side not to move not in check.
+bool IsPlayable(const TSchachbrett& board, int32_t sideToMove);
+// The castlings whose king and rook stand on their home squares (e1/h1, e1/a1, e8/h8, e8/a8).
+uint8_t HomeCastlingRights(const TSchachbrett& board);
+
 // Reads a FEN. On success writes board, state (rights, en-passant, side; from/to kept) and
 // the move number and returns true; on any failure returns false and changes nothing. Refused:
 // a placement with anything but pieces, digits and slashes, fields out of order or of the

@@ -1,8 +1,6 @@
 // Default behaviour of the upward calls: do nothing, or a neutral value, while unset.
 #include "chess/hooks.h"
 
-#include <cstdio>
-#include <cstdlib>
 
 namespace korvane::chess {
 
@@ -227,10 +225,5 @@ int32_t OutputPanelHeight() {
   return Shell.OutputPanelHeight ? Shell.OutputPanelHeight() : 0;
 }
 
-void Halt(const std::string& text) {
-  if (Shell.Halt) Shell.Halt(text);
-  std::fprintf(stderr, "%s\n", text.c_str());
-  std::exit(1);
-}
 
 }  // namespace korvane::chess

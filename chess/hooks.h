@@ -108,8 +108,6 @@ struct ShellHooks {
   void (*SendMove)(const TLastMove& move) = nullptr;
   bool (*SaveGame)(const std::string& name, const std::string& description) = nullptr;
   void (*ShowMessageBox)(const std::string& text, TMessageKind kind) = nullptr;
-  // Orderly stop after an unrecoverable engine error (move-stack overflow).
-  void (*Halt)(const std::string& text) = nullptr;
 
   // Controls of the main window.
   void (*ReleaseSetPosButton)() = nullptr;           // bSetPos shown released
@@ -208,8 +206,6 @@ void OrientBoard2D();
 void SendMove(const TLastMove& move);
 bool SaveGame(const std::string& name, const std::string& description);  // false when unset
 void ShowMessageBox(const std::string& text, TMessageKind kind = TMessageKind::Information);
-// Never returns: the installed hook, or else the text on stderr and std::exit(1).
-[[noreturn]] void Halt(const std::string& text);
 void ReleaseSetPosButton();
 void ShowSetupPanel(bool visible);
 void ShowStopButton(bool visible);

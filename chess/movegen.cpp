@@ -3,7 +3,10 @@
 // so no step needs a bounds test.
 #include "chess/movegen.h"
 
+#include <cstdio>
+
 #include "chess/board.h"
+#include "chess/fen.h"
 #include "chess/hooks.h"
 
 namespace korvane::chess {
@@ -36,6 +39,19 @@ inline void StoreEntry(int32_t from, int32_t to, int32_t captured, int32_t enPas
   e.CapturedFigure = -1;  // no 3D figure taken yet
 }
 
+// The move stack is full: the list of this ply ends here and the search goes on with what it
+// has. Positions with many queens reach it in a deep search; said once a search on stderr.
+bool MoveStackOverflowSeen = false;
+inline bool MoveStackFull() {
+  if (MoveStackTop < MoveStackLimit) return false;
+  if (!MoveStackOverflowSeen) {
+    MoveStackOverflowSeen = true;
+    std::fprintf(stderr, "move stack full at ply %d: further moves of the ply left out\n",
+                 static_cast<int>(Ply));
+  }
+  return true;
+}
+
 inline int32_t Magnitude(int32_t piece) { return piece < 0 ? -piece : piece; }
 
 // A piece of side (1 or -1): positive/negative and not a border square.
@@ -45,33 +61,31 @@ inline bool IsOwn(int32_t piece, int32_t side) {
 
 }  // namespace
 
+void ResetMoveStackOverflow() { MoveStackOverflowSeen = false; }
+
 void AddMove(int32_t from, int32_t to) {
+  if (MoveStackFull()) return;
   const int32_t piece = Board[from];
   if (piece == EngineSide * Rook || piece == EngineSide * Bishop)
     PlyMobility[Ply] += CentreTable[to];
   StoreEntry(from, to, 0, 0, OrderingBonus(from, to));
-  if (MoveStackTop >= MoveStackLimit)
-    Halt("Critical error: Stack overflow, program will exit now");
   ++MoveStackTop;
 }
 
 void AddCapture(int32_t from, int32_t to) {
   const int32_t victim = Magnitude(Board[to]);
   if (victim == King) return;  // taking the king is scored by the evaluation instead
+  if (MoveStackFull()) return;
   int32_t score = PieceValue[victim] - PieceValue[Magnitude(Board[from])] / 8;
   if (Ply > 0 && to == PlyTarget[Ply - 1]) score += 300;
   score += OrderingBonus(from, to);
   StoreEntry(from, to, victim, 0, score);
-  if (MoveStackTop >= MoveStackLimit) Halt("Critical error: Stack overflow");
   ++MoveStackTop;
 }
 
 void AddEnPassant(int32_t from, int32_t to, int32_t taken) {
+  if (MoveStackFull()) return;
   StoreEntry(from, to, Pawn, taken, PieceValues[0]);
-  if (MoveStackTop >= MoveStackLimit) {
-    ShowMessageBox("Error: Stack overflow, program will exit now!", TMessageKind::Warning);
-    Halt("Error: Stack overflow, program will exit now!");
-  }
   ++MoveStackTop;
 }
 
@@ -87,18 +101,23 @@ void AddPromotions(int32_t from, int32_t to) {
 
 namespace {
 
+// AddMove, answering whether an entry was added (to be marked); none when the stack was full.
+bool MoveAdded(int32_t from, int32_t to) {
+  const int32_t before = MoveStackTop;
+  AddMove(from, to);
+  return MoveStackTop > before;
+}
+
 // Castling of side at any depth: the king on e1/e8 and the wing's rook on its corner, neither
 // of their start squares ever used, and the path free and safe (CastlingPathSafe).
 void AddCastlings(int32_t side) {
   const int32_t e = side > 0 ? 25 : 95;
   if (KingSquare[KingIndex(side)] != e || SquareMoves[e] != 0) return;
   if (SquareMoves[e + 3] == 0 && CastlingPathSafe(Board, side, true)) {
-    AddMove(e, e + 2);
-    MoveStack[MoveStackTop - 1].Castling = 1;
+    if (MoveAdded(e, e + 2)) MoveStack[MoveStackTop - 1].Castling = 1;
   }
   if (SquareMoves[e - 4] == 0 && CastlingPathSafe(Board, side, false)) {
-    AddMove(e, e - 2);
-    MoveStack[MoveStackTop - 1].Castling = 2;
+    if (MoveAdded(e, e - 2)) MoveStack[MoveStackTop - 1].Castling = 2;
   }
 }
 
@@ -122,8 +141,8 @@ void GenerateMoves(int32_t depth) {
         } else if (quiet) {
           AddMove(s, s + 10);
           if (s <= 38 && Board[s + 20] == 0) {
-            AddMove(s, s + 20);
-            MoveStack[MoveStackTop - 1].EnPassant = static_cast<int16_t>(s + 10);
+            if (MoveAdded(s, s + 20))
+              MoveStack[MoveStackTop - 1].EnPassant = static_cast<int16_t>(s + 10);
           }
         }
       }
@@ -142,8 +161,8 @@ void GenerateMoves(int32_t depth) {
         } else if (quiet) {
           AddMove(s, s - 10);
           if (s >= 81 && Board[s - 20] == 0) {
-            AddMove(s, s - 20);
-            MoveStack[MoveStackTop - 1].EnPassant = static_cast<int16_t>(s - 10);
+            if (MoveAdded(s, s - 20))
+              MoveStack[MoveStackTop - 1].EnPassant = static_cast<int16_t>(s - 10);
           }
         }
       }
@@ -377,17 +396,7 @@ void ResetPly() {
   Ply = 0;
 }
 
-bool IsPositionValid() {
-  int whiteKings = 0, blackKings = 0;
-  for (int32_t s = 21; s <= 98; ++s) {
-    if (Board[s] == King) ++whiteKings;
-    else if (Board[s] == -King) ++blackKings;
-  }
-  if (whiteKings != 1 || blackKings != 1) return false;
-  if (IsInCheck(White) && EngineSide != White) return false;
-  if (IsInCheck(Black) && EngineSide != Black) return false;
-  return true;
-}
+bool IsPositionValid() { return IsPlayable(Board, EngineSide); }
 
 uint64_t Perft(int32_t depth) {
   if (Ply + depth >= MaxPly) depth = MaxPly - 1 - Ply;

@@ -44,8 +44,10 @@ void MakeMove(int32_t n, bool with3D);
 void UnmakeMove(int32_t n);
 // Makes the current position the new ply 0.
 void ResetPly();
-// Check of a set-up position: one king each, and a king in check only on its own move.
+// Check of a set-up position with EngineSide to move: IsPlayable (chess/fen.h).
 bool IsPositionValid();
+// A new search: the next full move stack is reported again (once) on stderr.
+void ResetMoveStackOverflow();
 
 // Number of legal move sequences of the given length from the current position (a move is
 // legal when the mover's king is not attacked after it). depth 0 gives 1; depth is capped so

@@ -117,6 +117,7 @@ int32_t Search(int32_t alpha, int32_t beta, int32_t depth) {
 void RootSearch() {
   BestScore = 0;
   GameDecided = false;
+  ResetMoveStackOverflow();
   GenerateMoves(1);
   // Order the root moves once by the generator's scores (the previous principal variation
   // and the killers); after that only a new best move changes the order.

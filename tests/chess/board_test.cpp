@@ -209,11 +209,6 @@ TEST_F(BoardTest, HooksHaveNeutralDefaults) {
   EXPECT_TRUE(IsStaticPieceSet(11));
 }
 
-TEST_F(BoardTest, HaltGoesThroughTheShellHook) {
-  Shell.Halt = [](const std::string& text) { throw std::runtime_error(text); };
-  EXPECT_THROW(Halt("stop"), std::runtime_error);
-}
-
 TEST_F(BoardTest, RecomputeFromBoardTakesKingsAndMaterial) {
   InitGameState();
   Board = EmptyBoard;

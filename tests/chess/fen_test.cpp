@@ -388,3 +388,52 @@ TEST_F(PgnFileTest, Sniffing) {
 }
 
 }  // namespace
+
+// Set-up positions: what the engine can play, and which castlings the pieces still allow.
+TEST(FenTest, PlayablePositionsAndHomeCastlingRights) {
+  struct Case {
+    const char* placement;
+    int32_t side;
+    bool playable;
+    uint8_t rights;
+  };
+  const Case cases[] = {
+      {"r3k2r/8/8/8/8/8/8/R3K2R", 1, true, 30},
+      {"4k3/8/8/8/8/8/8/4K2R", 1, true, WhiteKingSide},
+      {"4k3/8/8/8/8/8/8/4K3", 1, true, 0},           // a king alone grants nothing
+      {"r3k3/8/8/8/8/8/8/R2K3R", -1, true, BlackQueenSide},
+      {"4k3/8/8/8/8/8/8/7K", 1, true, 0},
+      {"4P3/8/8/8/8/8/8/4K2k", 1, false, 0},         // a pawn on the last rank
+      {"4k3/8/8/8/8/8/8/p3K3", 1, false, 0},         // a pawn on the first rank
+      {"4k3/8/8/8/8/8/8/4K2R", -1, true, WhiteKingSide},
+      {"4k3/8/8/8/8/8/8/3RK3", 1, true, 0},
+      {"4k3/4R3/8/8/8/8/8/4K3", 1, false, 0},        // Black in check, White to move
+      {"4k3/4R3/8/8/8/8/8/4K3", -1, true, 0},
+      {"8/8/8/8/8/8/8/4K3", 1, false, 0},            // one king only
+      {"4k3/8/8/8/8/8/8/3KK3", 1, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.placement);
+    TSchachbrett board = EmptyBoard;
+    TZug state{};
+    uint16_t number = 1;
+    const std::string fen = std::string(c.placement) + (c.side > 0 ? " w" : " b") + " - - 0 1";
+    EXPECT_EQ(FENToPosition(fen, board, state, number), c.playable);
+    // The reader refuses what is not playable, so the board is filled by hand here.
+    board = EmptyBoard;
+    int32_t s = 91;
+    for (const char* p = c.placement; *p; ++p) {
+      if (*p == '/') s -= 18;
+      else if (*p >= '1' && *p <= '8') s += *p - '0';
+      else {
+        static const std::string letters = "pPrRbBnNqQkK";
+        const int32_t kind = static_cast<int32_t>(letters.find(*p)) / 2 + 1;
+        const bool white = *p >= 'A' && *p <= 'Z';
+        const int32_t codes[] = {0, Pawn, Rook, Bishop, Knight, Queen, King};
+        board[s++] = static_cast<int8_t>(white ? codes[kind] : -codes[kind]);
+      }
+    }
+    EXPECT_EQ(IsPlayable(board, c.side), c.playable);
+    EXPECT_EQ(HomeCastlingRights(board), c.rights);
+  }
+}

@@ -1,13 +1,14 @@
 // Move generation, attack tests, make and unmake.
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "chess/board.h"
 #include "chess/fen.h"
 #include "chess/hooks.h"
 #include "chess/movegen.h"
+#include "chess/search.h"
 
 using namespace korvane::chess;
 
@@ -267,15 +268,56 @@ TEST_F(MoveGenTest, OutOfBoundsMoveIsRefused) {
   EXPECT_EQ(Ply, 0);
 }
 
-TEST_F(MoveGenTest, StackOverflowHaltsThroughTheHook) {
-  Shell.Halt = [](const std::string& text) { throw std::runtime_error(text); };
-  MoveStackTop = MoveStackLimit;
-  EXPECT_THROW(AddMove(35, 45), std::runtime_error);
-  MoveStackTop = MoveStackLimit;
-  EXPECT_THROW(AddCapture(32, 82), std::runtime_error);  // b2 "takes" the pawn on b7
-  MoveStackTop = MoveStackLimit;
-  EXPECT_THROW(AddEnPassant(55, 64, 54), std::runtime_error);
-  MoveStackTop = 0;
+// A list cut by the move stack's end is the full list's beginning: wherever the cut falls, no
+// entry before the ply's start changes, and no castling or double-step mark lands on the entry
+// before a move that did not fit.
+TEST_F(MoveGenTest, FullMoveStackEndsTheListAtAnyCut) {
+  Load("4k3/1P6/8/3pP3/8/8/4P3/R3K2R w KQ d6 0 1");
+  GenerateMoves(1);
+  const int32_t n = Count();
+  std::vector<TMoveStackEntry> full(MoveStack.begin(), MoveStack.begin() + n);
+  ASSERT_GT(n, 20);
+  const TMoveStackEntry fence{1, 2, 3, 4, 5, 6, 7, 8};
+  for (int32_t cut = 0; cut <= n; ++cut) {
+    SCOPED_TRACE(cut);
+    for (auto& e : MoveStack) e = fence;
+    PlyMoveStart[0] = MoveStackLimit - cut;
+    GenerateMoves(1);
+    ASSERT_EQ(PlyMoveStart[1], MoveStackLimit);
+    EXPECT_EQ(MoveStackTop, MoveStackLimit);
+    for (int32_t i = 0; i < cut; ++i) {
+      const TMoveStackEntry& e = MoveStack[PlyMoveStart[0] + i];
+      EXPECT_TRUE(e.From == full[i].From && e.To == full[i].To && e.Castling == full[i].Castling &&
+                  e.EnPassant == full[i].EnPassant && e.Promotion == full[i].Promotion &&
+                  e.Captured == full[i].Captured) << i;
+    }
+    const TMoveStackEntry& before = MoveStack[PlyMoveStart[0] - 1];
+    EXPECT_EQ(before.Castling, fence.Castling);
+    EXPECT_EQ(before.EnPassant, fence.EnPassant);
+    EXPECT_EQ(MoveStack[MoveStackLimit].From, fence.From);
+  }
+  PlyMoveStart[0] = 0;
+}
+
+// Nine queens a side: counting and searching with a stack that fills at the second ply go on
+// with the shortened lists; nothing ends the program and the position comes back whole.
+TEST_F(MoveGenTest, ManyQueensCountAndSearchPastAFullStack) {
+  Load("kqqqq3/ppqqqqq1/8/8/8/8/1QQQQQPP/3QQQQK w - - 0 1");
+  const TSchachbrett board = Board;
+  GenerateMoves(1);
+  const int32_t perPly = Count();
+  PlyMoveStart[0] = MoveStackLimit - perPly - 3;  // the replies' lists hold three moves at most
+  const uint64_t nodes = Perft(2);
+  EXPECT_GT(nodes, 0u);
+  EXPECT_LE(nodes, static_cast<uint64_t>(perPly) * 3);
+  EXPECT_EQ(Ply, 0);
+  EXPECT_EQ(Board, board);
+
+  ResetMoveStackOverflow();
+  Search(-32000, 32000, 3);
+  EXPECT_EQ(Ply, 0);
+  EXPECT_EQ(Board, board);
+  PlyMoveStart[0] = 0;
 }
 
 TEST_F(MoveGenTest, AttacksAndCheck) {

@@ -1,0 +1,158 @@
+// This build's position set-up: entering it (the board and the figures cleared), the 3D
+// figure carried onto the board, accepting the position and the one way out of set-up.
+#include "app/main_window.h"
+
+#include "chess/board.h"
+#include "chess/brett.h"
+#include "chess/fen.h"
+#include "chess/game.h"
+#include "chess/hooks.h"
+#include "chess/notation.h"
+#include "chess/think.h"
+#include "engine/engine.h"
+#include "game3d/figure.h"
+#include "game3d/figure_list.h"
+#include "game3d/move_animation.h"
+#include "game3d/physics.h"
+#include "game3d/picking.h"
+#include "game3d/scene_state.h"
+#include "platform/vcl/dialogs.h"
+#include "scene/terrain.h"
+#include "widgets/effect_button.h"
+#include "widgets/message_box.h"
+#include "widgets/panels.h"
+#include "widgets/speed_button.h"
+
+namespace korvane::app {
+
+using engine::TheEngine;
+
+namespace {
+
+bool EngineReady() { return TheEngine && TheEngine->Initialized; }
+
+constexpr const char* ImpossiblePosition =
+    "Situation not possible! Please check if there are two kings on the board and the king of the side "
+    "which does not move next is not checked!";
+
+}  // namespace
+
+void TFMain::bSetPosClick(TObject*) {
+  PlayClickSound();
+  ShowAutoplayHint();
+  if (chess::IsThinking()) {
+    bSetPos->SetPressed(false);
+    return;
+  }
+  // The click released the button: the mode ends, the panel stays until OK or Cancel.
+  if (!bSetPos->Pressed()) {
+    chess::SetupMode = false;
+    return;
+  }
+  if (game3d::WaitFlag || chess::IsNetworkGame()) {
+    bSetPos->SetPressed(false);
+    return;
+  }
+  if (chess::GameStarted) {
+    MsgBoxDlg->SetCaptionTitle("Start new game");
+    MsgBoxDlg->ButtonTitles()->Clear();
+    MsgBoxDlg->ButtonTitles()->Add("Yes");
+    MsgBoxDlg->ButtonTitles()->Add("No");
+    if (MsgBoxDlg->MessageDlg("End active game?", vcl::mtConfirmation, vcl::mbYes | vcl::mbNo, 0) != vcl::mrYes) {
+      bSetPos->SetPressed(false);
+      return;
+    }
+  }
+  chess::SetupMode = true;
+  chess::GameStarted = false;
+  game3d::SetPickState(0);
+  game3d::PickedFigure = -1;
+  if (EngineReady() && game3d::BoardTerrain >= 0 && game3d::BoardTerrain < int32_t(TheEngine->Terrains.size()))
+    TheEngine->Terrains[std::size_t(game3d::BoardTerrain)]->ClearMarks();
+  if (game3d::PhysicsOn) game3d::RealignFigures(false);
+  const bool stepPhysics = EngineReady() && game3d::PhysicsOn;
+  for (auto& f : game3d::Figures) {
+    if (!f) continue;
+    if (f->IsOnBoard()) game3d::PutFigureAside(int16_t(f->Index));
+    f->SetVisible(true);
+    if (stepPhysics) game3d::UpdateODEWorld();
+  }
+  for (int32_t s = 21; s <= 98; ++s)
+    if (chess::Board[std::size_t(s)] != chess::Border) chess::Board[std::size_t(s)] = 0;
+  for (int32_t s : {21, 25, 28, 91, 95, 98}) chess::SquareMoves[std::size_t(s)] = 0;
+  chess::KingSquare = {-1, -1};
+  chess::Ply = 0;
+  chess::MoveStackTop = 0;
+  chess::PlyMoveStart[0] = 0;
+  Brett2D->ClearBoard();
+  Brett2D->PieceInHand = 0;
+  Brett2D->SetAufbau(true);
+  for (widgets::TSknSpeedButton* b : SetupButtons) b->SetPressed(false);
+  pSetFigures->SetVisible(true);
+  if (!game3d::Mode3D) RefreshBoard2D();
+}
+
+bool TFMain::SetupIn3D() { return game3d::Mode3D != 0; }
+
+bool TFMain::PlaceSetupFigure(int8_t code) {
+  // Stands on a1 in the player's hand, without its physics body while it is carried.
+  return game3d::PlaceFigure(21, code, true);
+}
+
+void TFMain::DropSetupFigure() {
+  if (game3d::PickedFigure < 0) return;
+  for (auto& f : game3d::Figures)
+    if (f && f->Index == game3d::PickedFigure) f->SetPhysicsBody(true);
+  game3d::PutFigureAside(int16_t(game3d::PickedFigure));
+  game3d::SetPickState(0);
+  game3d::PickedFigure = -1;
+}
+
+void TFMain::bSetPosOkClick(TObject*) {
+  PlayClickSound();
+  if (game3d::WaitFlag || chess::IsNetworkGame()) {
+    bSetPos->SetPressed(true);
+    return;
+  }
+  if (!game3d::Mode3D) {
+    Brett2D->GetStellung(chess::Board);
+    RebuildPieces(false, true);
+  } else {
+    RebuildPieces(true, false);
+  }
+  const int8_t side = btWeiss->Pressed() ? chess::White : chess::Black;
+  // One king a side, no pawn on the first or last rank, the side not to move not in check: a
+  // refused position keeps every placed piece and set-up goes on.
+  if (!chess::IsPlayable(chess::Board, side)) {
+    vcl::ShowMessage(ImpossiblePosition);
+    bSetPos->SetPressed(true);
+    return;
+  }
+  // Castling only for the kings and rooks that stand on their home squares.
+  chess::TZug start{};
+  start.CastlingRights = chess::HomeCastlingRights(chess::Board);
+  start.SideToMove = side;
+  // King squares, the root ply's sums (from the side to move's view), no en passant, the side
+  // and player to move.
+  chess::SetPositionFromZug(chess::Board, start);
+  Notation->SetStartPosition(chess::Board, start, 1);
+  Brett2D->SetStellung(chess::Board);
+  Brett2D->SetZug(start);
+  LeaveSetupMode();
+  if (!game3d::Mode3D) RefreshBoard2D();
+  game3d::MarkThreatenedFigures(int8_t(chess::SideToMove));
+  if (chess::Players[std::size_t(chess::PlayerToMove)].IsComputer) {
+    chess::TurnDone = false;
+    chess::StartThinking(false, false, false);
+  }
+}
+
+void TFMain::LeaveSetupMode() {
+  DropSetupFigure();
+  pSetFigures->SetVisible(false);
+  bSetPos->SetPressed(false);
+  // The held piece, the chosen piece, the 2D board's set-up mode and SetupMode.
+  chess::ResetSetupMode();
+}
+
+}  // namespace korvane::app

@@ -1,0 +1,105 @@
+// The set-up panel both builds share: its side, OK and Cancel buttons, the piece buttons'
+// handler and Cancel. Entering set-up and accepting the position are each build's own.
+#include <initializer_list>
+
+#include "app/main_window_base.h"
+#include "chess/brett.h"
+#include "widgets/effect_button.h"
+#include "widgets/labels.h"
+#include "widgets/panels.h"
+#include "widgets/speed_button.h"
+
+namespace korvane::app {
+
+using widgets::TSkn3DEffectButton;
+using widgets::TSknSpeedButton;
+
+namespace {
+
+// The side buttons' group: exactly one is down.
+constexpr int SideGroup = 21;
+// Piece codes of the twelve buttons: White then Black; pawn, rook, bishop, knight, queen, king.
+constexpr int SetupCode(int index) { return (index < 6 ? 1 : -1) * (index % 6 + 1); }
+// The buttons' faces: the piece's letter, capital for White.
+constexpr const char* SetupLetters = "PRBNQKprbnqk";
+
+}  // namespace
+
+void TMainWindow::BuildSetupPanel() {
+  for (int i = 0; i < 12; ++i) {
+    TSknSpeedButton* b = SetupButtons[std::size_t(i)];
+    b->SetTag(SetupCode(i));
+    b->SetCaption(std::string(1, SetupLetters[i]));
+    b->OnClick = [this](TObject* s) { bSetFigureClick(s); };
+  }
+  SknLabel1 = new widgets::TSknLabel(this);
+  SknLabel1->SetParent(pSetFigures);
+  SknLabel1->SetBounds(10, 76, 146, 18);
+  SknLabel1->SetCaption("Next move");
+  int left = 10;
+  for (TSknSpeedButton** side : {&btWeiss, &btSchwarz}) {
+    auto* b = new TSknSpeedButton(this);
+    b->SetParent(pSetFigures);
+    b->SetBounds(left, 98, 70, 22);
+    b->SetGroupIndex(SideGroup);
+    b->SetAllowAllUp(false);
+    b->SetCaption(side == &btWeiss ? "White" : "Black");
+    b->OnClick = [this](TObject* s) { btMirrorBrettClick(s); };
+    *side = b;
+    left += 76;
+  }
+  btWeiss->SetPressed(true);
+  const int commandLeft = (ControlPanelWidth - 135) / 2;
+  int top = 140;
+  for (TSkn3DEffectButton** command : {&bSetPosOk, &bSetPosCancel}) {
+    auto* b = new TSkn3DEffectButton(this);
+    b->SetParent(pSetFigures);
+    b->SetBounds(commandLeft, top, 135, 40);
+    b->SetCaption(command == &bSetPosOk ? "OK" : "Cancel");
+    *command = b;
+    top += 46;
+  }
+  btWeiss->SetName("btWeiss");
+  btSchwarz->SetName("btSchwarz");
+  bSetPosOk->SetName("bSetPosOk");
+  bSetPosCancel->SetName("bSetPosCancel");
+  SknLabel1->SetName("SknLabel1");
+  bSetPos->OnClick = [this](TObject* s) { bSetPosClick(s); };
+  bSetPosOk->OnClick = [this](TObject* s) { bSetPosOkClick(s); };
+  bSetPosCancel->OnClick = [this](TObject* s) { bSetPosCancelClick(s); };
+}
+
+void TMainWindow::bSetFigureClick(TObject* Sender) {
+  PlayClickSound();
+  TSknSpeedButton* button = nullptr;
+  for (TSknSpeedButton* b : SetupButtons)
+    if (b == Sender) button = b;
+  if (!button) return;
+  chess::SetupPiece = 0;
+  Brett2D->PieceInHand = 0;
+  DropSetupFigure();
+  if (!button->Pressed()) return;
+  chess::SetupPieceChosen = true;
+  const int8_t code = int8_t(button->Tag());
+  if (SetupIn3D()) {
+    if (!PlaceSetupFigure(code)) button->SetPressed(false);
+    return;
+  }
+  // Eight pawns and one king a side, ten of any other piece.
+  if (!Brett2D->CanAddPiece(code)) {
+    button->SetPressed(false);
+    return;
+  }
+  chess::SetupPiece = code;
+  Brett2D->PieceInHand = code;
+  RefreshBoard2D();
+}
+
+void TMainWindow::bSetPosCancelClick(TObject*) {
+  PlayClickSound();
+  LeaveSetupMode();
+  // Set-up ended the game, so no question is asked.
+  btNeuClick(this);
+}
+
+}  // namespace korvane::app

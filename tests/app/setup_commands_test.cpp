@@ -1,0 +1,387 @@
+// Position set-up on this build's main window, started on the null device: entering it, the
+// piece buttons on the 2D board and in 3D, OK with the position's checks and castling rights,
+// and Cancel.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main_window.h"
+#include "app/shell_forms.h"
+#include "chess/board.h"
+#include "chess/brett.h"
+#include "chess/fen.h"
+#include "chess/movegen.h"
+#include "chess/game.h"
+#include "chess/game_ui.h"
+#include "chess/notation.h"
+#include "chess/think.h"
+#include "engine/engine.h"
+#include "game3d/design_tables.h"
+#include "game3d/figure.h"
+#include "game3d/figure_list.h"
+#include "game3d/game_scene.h"
+#include "game3d/move_animation.h"
+#include "game3d/picking.h"
+#include "game3d/scene_state.h"
+#include "platform/d3d9/null_backend.h"
+#include "platform/settings/paths.h"
+#include "platform/sound/output.h"
+#include "platform/vcl/clipbrd.h"
+#include "platform/vcl/dialogs.h"
+#include "platform/vcl/forms.h"
+#include "widgets/combo_boxes.h"
+#include "widgets/effect_button.h"
+#include "widgets/library.h"
+#include "widgets/panels.h"
+#include "widgets/speed_button.h"
+
+namespace korvane::app {
+namespace {
+
+using chess::Black;
+using chess::White;
+
+// The window with the seams that other work fills recorded.
+class SetupMain : public TFMain {
+ public:
+  SetupMain() : TFMain(nullptr) {}
+  void SyncOptions() override { ++syncs; }
+  void ShowHelp(int32_t page) override { helpPages.push_back(page); }
+  int32_t ShowGameText(const std::string& Text, int32_t Size, int32_t Top, vcl::TColor Colour) override {
+    texts.push_back(Text);
+    return TFMain::ShowGameText(Text, Size, Top, Colour);
+  }
+  int syncs = 0;
+  std::vector<int32_t> helpPages;
+  std::vector<std::string> texts;
+};
+
+class SetupCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* file : {"Textures/h2.jpg", "Data/brett1.x", "Textures/fig2d0.bmp"})
+      if (settings::FindFileNoCase(settings::ProgramDir(), file).empty())
+        GTEST_SKIP() << file << " is missing: assetgen has not run";
+    home_ = std::filesystem::path(::testing::TempDir()) / ("setup_commands_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(home_);
+    ::setenv("KORVANE_HOME", home_.c_str(), 1);
+    if (!widgets::SknLibraryStarted()) widgets::SknLibraryStartup();
+    boxes_.clear();
+    vcl::SetMessageHook([this](const vcl::TMessageRequest& r) {
+      boxes_.push_back(r.Text);
+      return answer_;
+    });
+    sound::SetOutputKind(sound::OutputKind::None);
+    d3d9::UseBackend(d3d9::BackendKind::Null);
+    d3d9::ResetNullConfig();
+    game3d::FillDesignTables();
+    FHelp = new TFHelp(nullptr);
+    w_ = std::make_unique<SetupMain>();
+    ASSERT_TRUE(w_->Start3D());
+    ASSERT_EQ(game3d::Mode3D, 1);
+    QuitRequested = false;
+    w_->Show();
+    game3d::UseOpenLib = 0;  // the computer searches: its thread is what these tests watch
+    chess::Level = 2;
+    SetPlayers(false, true);
+    chess::NewGame();
+    w_->texts.clear();
+    boxes_.clear();
+  }
+  void TearDown() override {
+    if (!w_) return;
+    chess::StopThinking();
+    RunUntil([] { return !chess::IsThinking(); });
+    chess::FreeThinkThread();
+    game3d::PhysicsOn = 0;
+    game3d::ResizePending = 0;
+    game3d::TeachingMode = 0;
+    chess::SetupMode = false;
+    SetPlayers(false, true);
+    QuitRequested = true;
+    w_->Close();
+    w_.reset();
+    delete FHelp;
+    FHelp = nullptr;
+    d3d9::ResetNullConfig();
+    sound::SetOutputKind(sound::OutputKind::Device);
+    vcl::SetMessageHook(nullptr);
+    std::filesystem::remove_all(home_);
+  }
+
+  static void SetPlayers(bool whiteComputer, bool blackComputer) {
+    chess::Players[0] = chess::TPlayer{"White", whiteComputer, White};
+    chess::Players[1] = chess::TPlayer{"Black", blackComputer, Black};
+  }
+  // Passes of the main loop (messages, then a frame ending with the game tick) until done holds.
+  template <class Pred>
+  bool RunUntil(Pred done, int milliseconds = 30000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      vcl::Application->ProcessMessages();
+      w_->MainLoopPass();
+    }
+    return true;
+  }
+  // Human moves, each handed over by the game tick.
+  void Play(std::initializer_list<const char*> moves) {
+    for (const char* m : moves) {
+      ASSERT_TRUE(chess::PlayHumanMoveText(m)) << m;
+      ASSERT_TRUE(RunUntil([] { return !chess::TurnDone; })) << m;
+    }
+  }
+  // Moves in the main line of the move list.
+  static int Moves(const chess::TNotation& n) {
+    int count = 0;
+    for (const chess::TBaum* b = n.Root ? n.Root->First : nullptr; b; b = b->Next) ++count;
+    return count;
+  }
+  static void Position(const std::string& fen, chess::TZug& zug, chess::TSchachbrett& board) {
+    uint16_t number = 1;
+    ASSERT_TRUE(chess::FENToPosition(fen, board, zug, number)) << fen;
+  }
+  // The figure standing on a mailbox square, null none.
+  static game3d::TFigur* FigureOn(int32_t square) {
+    const engine::TPos cell = chess::SquareToCell(square);
+    game3d::TFigur* found = nullptr;
+    for (auto& f : game3d::Figures)
+      if (f && f->IsOnBoard() && f->GetSquare().X == cell.X && f->GetSquare().Y == cell.Y) {
+        EXPECT_EQ(found, nullptr) << "two figures on square " << square;
+        found = f.get();
+      }
+    return found;
+  }
+  // Every occupied square has exactly one figure of its piece, and no figure stands elsewhere.
+  static void ExpectFiguresMatchBoard() {
+    int pieces = 0;
+    for (int32_t s = 21; s <= 98; ++s) {
+      const int32_t p = chess::Board[std::size_t(s)];
+      game3d::TFigur* f = FigureOn(s);
+      if (p == 0 || p == chess::Border) {
+        EXPECT_EQ(f, nullptr) << "square " << s;
+        continue;
+      }
+      ++pieces;
+      ASSERT_NE(f, nullptr) << "square " << s;
+      EXPECT_EQ(game3d::KindToPiece(f->GetKind(), f->GetColor()), p) << "square " << s;
+    }
+    int onBoard = 0;
+    for (auto& f : game3d::Figures) onBoard += f && f->IsOnBoard() ? 1 : 0;
+    EXPECT_EQ(onBoard, pieces);
+  }
+
+  // set-up entered as the user does: the button pressed, then its handler.
+  void Enter() {
+    w_->bSetPos->SetPressed(true);
+    w_->bSetPosClick(w_->bSetPos);
+  }
+  void Choose(int index) {
+    widgets::TSknSpeedButton* b = w_->SetupButtons[std::size_t(index)];
+    b->SetPressed(!b->Pressed());
+    w_->bSetFigureClick(b);
+  }
+  void To2D() {
+    w_->cbBack->SetItemIndex(0);
+    w_->Switch2D3D();
+    ASSERT_EQ(game3d::Mode3D, 0);
+  }
+  // Pieces placed on the 2D board as its clicks do; then the side and OK.
+  void Accept(std::initializer_list<std::pair<int32_t, int8_t>> pieces, bool whiteToMove) {
+    chess::TSchachbrett board;
+    w_->Brett2D->GetStellung(board);
+    for (auto [square, code] : pieces) board[std::size_t(square)] = code;
+    w_->Brett2D->SetStellung(board);
+    (whiteToMove ? w_->btWeiss : w_->btSchwarz)->SetPressed(true);
+    w_->bSetPosOkClick(w_->bSetPosOk);
+  }
+  bool InSetup() const { return chess::SetupMode && w_->pSetFigures->Visible() && w_->bSetPos->Pressed(); }
+
+  std::filesystem::path home_;
+  std::unique_ptr<SetupMain> w_;
+  std::vector<std::string> boxes_;
+  int answer_ = vcl::mrYes;
+};
+
+constexpr int8_t K = chess::King, R = chess::Rook, P = chess::Pawn, Q = chess::Queen;
+
+TEST_F(SetupCommands, EnteringIsRefusedWhileBusyAndAskedAfterATurnChange) {
+  game3d::WaitFlag = 1;
+  Enter();
+  EXPECT_FALSE(w_->bSetPos->Pressed());
+  EXPECT_FALSE(chess::SetupMode);
+  game3d::WaitFlag = 0;
+
+  SetPlayers(false, false);
+  Play({"e2e4"});
+  ASSERT_TRUE(chess::GameStarted);
+  answer_ = vcl::mrNo;
+  Enter();
+  ASSERT_EQ(boxes_, std::vector<std::string>{"End active game?"});
+  EXPECT_FALSE(w_->bSetPos->Pressed());
+  EXPECT_FALSE(chess::SetupMode);
+  EXPECT_EQ(chess::Board[55], chess::Pawn);
+
+  answer_ = vcl::mrYes;
+  chess::PlyMoveStart[0] = 7;
+  Enter();
+  ASSERT_TRUE(InSetup());
+  EXPECT_FALSE(chess::GameStarted);
+  for (int32_t s = 21; s <= 98; ++s)
+    if (chess::Board[std::size_t(s)] != chess::Border) {
+      EXPECT_EQ(chess::Board[std::size_t(s)], 0) << s;
+    }
+  for (int32_t s : {21, 25, 28, 91, 95, 98}) EXPECT_EQ(chess::SquareMoves[std::size_t(s)], 0) << s;
+  EXPECT_EQ(chess::KingSquare[0], -1);
+  EXPECT_EQ(chess::KingSquare[1], -1);
+  EXPECT_EQ(chess::Ply, 0);
+  EXPECT_EQ(chess::MoveStackTop, 0);
+  EXPECT_EQ(chess::PlyMoveStart[0], 0);
+  for (auto& f : game3d::Figures) EXPECT_FALSE(f && f->IsOnBoard());
+  EXPECT_TRUE(w_->Brett2D->SetupActive());
+  chess::TSchachbrett board;
+  w_->Brett2D->GetStellung(board);
+  for (int32_t s = 21; s <= 98; ++s)
+    if (board[std::size_t(s)] != chess::Border) {
+      EXPECT_EQ(board[std::size_t(s)], 0) << s;
+    }
+  for (auto* b : w_->SetupButtons) EXPECT_FALSE(b->Pressed());
+
+  // Releasing the button ends the mode; the panel stays until OK or Cancel.
+  w_->bSetPos->SetPressed(false);
+  w_->bSetPosClick(w_->bSetPos);
+  EXPECT_FALSE(chess::SetupMode);
+  EXPECT_TRUE(w_->pSetFigures->Visible());
+}
+
+TEST_F(SetupCommands, TwoDPieceButtonsStopAtTheLimits) {
+  To2D();
+  Enter();
+  Choose(0);  // white pawn
+  EXPECT_EQ(chess::SetupPiece, chess::Pawn);
+  EXPECT_EQ(w_->Brett2D->PieceInHand, chess::Pawn);
+  EXPECT_TRUE(chess::SetupPieceChosen);
+  chess::TSchachbrett board;
+  w_->Brett2D->GetStellung(board);
+  for (int32_t s = 31; s <= 38; ++s) board[std::size_t(s)] = chess::Pawn;
+  board[25] = chess::King;
+  w_->Brett2D->SetStellung(board);
+  Choose(0);  // released: nothing held
+  EXPECT_EQ(chess::SetupPiece, 0);
+  for (int index : {0, 5}) {  // a ninth pawn, a second king
+    Choose(index);
+    EXPECT_FALSE(w_->SetupButtons[std::size_t(index)]->Pressed()) << index;
+    EXPECT_EQ(chess::SetupPiece, 0) << index;
+    EXPECT_EQ(w_->Brett2D->PieceInHand, 0) << index;
+  }
+  Choose(11);  // the black king still fits
+  EXPECT_EQ(chess::SetupPiece, -chess::King);
+}
+
+TEST_F(SetupCommands, ThreeDPieceIsCarriedAndPutAsideForTheNext) {
+  Enter();
+  Choose(4);  // white queen
+  ASSERT_GE(game3d::PickedFigure, 0);
+  game3d::TFigur* queen = game3d::Figures[std::size_t(game3d::PickedFigure)].get();
+  EXPECT_EQ(game3d::KindToPiece(queen->GetKind(), queen->GetColor()), chess::Queen);
+  EXPECT_FALSE(queen->IsOnBoard());
+  EXPECT_EQ(chess::SetupPiece, 0);
+  const int32_t first = game3d::PickedFigure;
+  Choose(11);  // black king: the queen goes aside
+  ASSERT_GE(game3d::PickedFigure, 0);
+  EXPECT_NE(game3d::PickedFigure, first);
+  game3d::TFigur* king = game3d::Figures[std::size_t(game3d::PickedFigure)].get();
+  EXPECT_EQ(game3d::KindToPiece(king->GetKind(), king->GetColor()), -chess::King);
+  Choose(11);  // released: nothing carried
+  EXPECT_EQ(game3d::PickedFigure, -1);
+}
+
+TEST_F(SetupCommands, OkRefusesWhatTheEngineCannotPlayAndKeepsThePieces) {
+  To2D();
+  const std::vector<std::pair<std::vector<std::pair<int32_t, int8_t>>, bool>> refused = {
+      {{{25, K}}, true},                              // one king only
+      {{{25, K}, {97, -K}, {95, P}}, true},           // a white pawn on e8
+      {{{25, K}, {95, -K}, {45, -R}}, false},         // White in check, Black to move
+  };
+  for (const auto& [pieces, white] : refused) {
+    Enter();
+    chess::TSchachbrett board;
+    w_->Brett2D->GetStellung(board);
+    for (auto [square, code] : pieces) board[std::size_t(square)] = code;
+    w_->Brett2D->SetStellung(board);
+    (white ? w_->btWeiss : w_->btSchwarz)->SetPressed(true);
+    boxes_.clear();
+    w_->bSetPosOkClick(w_->bSetPosOk);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].find("Situation not possible!"), std::string::npos);
+    EXPECT_TRUE(InSetup());
+    chess::TSchachbrett kept;
+    w_->Brett2D->GetStellung(kept);
+    EXPECT_EQ(kept, board);
+    w_->bSetPosCancelClick(w_->bSetPosCancel);
+  }
+}
+
+TEST_F(SetupCommands, OkGrantsOnlyCastlingsOfKingsAndRooksAtHome) {
+  To2D();
+  SetPlayers(false, false);
+  Enter();
+  Accept({{25, K}, {28, R}, {24, R}, {95, -K}, {64, Q}}, true);
+  ASSERT_FALSE(chess::SetupMode);
+  EXPECT_FALSE(w_->pSetFigures->Visible());
+  EXPECT_FALSE(w_->bSetPos->Pressed());
+  EXPECT_FALSE(w_->Brett2D->SetupActive());
+  EXPECT_EQ(chess::KingSquare[0], 25);
+  EXPECT_EQ(chess::KingSquare[1], 95);
+  EXPECT_EQ(chess::PlyMaterial[0], chess::PieceValue[chess::Rook] * 2 + chess::PieceValue[chess::Queen]);
+  EXPECT_EQ(chess::PlyPieceMaterial[0], chess::PieceValue[chess::Rook] * 2 + chess::PieceValue[chess::Queen]);
+  std::string pgn;
+  w_->Notation->GetPGNText(pgn);
+  EXPECT_NE(pgn.find("/3RK2R w K - 0 1"), std::string::npos) << pgn;
+  chess::GenerateMoves(1);
+  bool kingSide = false, queenSide = false;
+  for (int32_t i = chess::PlyMoveStart[0]; i < chess::PlyMoveStart[1]; ++i) {
+    kingSide |= chess::MoveStack[std::size_t(i)].Castling == 1;
+    queenSide |= chess::MoveStack[std::size_t(i)].Castling == 2;
+  }
+  EXPECT_TRUE(kingSide);
+  EXPECT_FALSE(queenSide);
+}
+
+TEST_F(SetupCommands, OkWithTheComputerToMoveStartsItsSearch) {
+  To2D();
+  SetPlayers(false, true);
+  Enter();
+  Accept({{25, K}, {95, -K}, {84, -Q}}, false);
+  ASSERT_FALSE(chess::SetupMode);
+  EXPECT_EQ(chess::SideToMove, Black);
+  EXPECT_EQ(chess::PlayerToMove, 1);
+  EXPECT_TRUE(chess::IsThinking() || RunUntil([] { return chess::Board[84] != -chess::Queen; }, 100));
+  ASSERT_TRUE(RunUntil([] { return chess::SideToMove == White && !chess::IsThinking(); }));
+  EXPECT_EQ(chess::Board[25], chess::King);
+}
+
+TEST_F(SetupCommands, CancelStartsTheInitialPositionWithoutAQuestion) {
+  To2D();
+  Enter();
+  Choose(4);
+  Accept({{25, K}}, true);  // refused, set-up goes on
+  boxes_.clear();
+  w_->bSetPosCancelClick(w_->bSetPosCancel);
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_FALSE(chess::SetupMode);
+  EXPECT_FALSE(w_->pSetFigures->Visible());
+  EXPECT_EQ(chess::Board, chess::InitialBoard);
+  EXPECT_EQ(chess::SetupPiece, 0);
+  EXPECT_EQ(w_->Brett2D->PieceInHand, 0);
+  EXPECT_FALSE(w_->Brett2D->SetupActive());
+}
+
+}  // namespace
+}  // namespace korvane::app
