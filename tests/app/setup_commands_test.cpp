@@ -13,6 +13,7 @@
 
 #include "app/main_window.h"
 #include "app/shell_forms.h"
+#include "tests/chess/game_fixture.h"
 #include "chess/board.h"
 #include "chess/brett.h"
 #include "chess/fen.h"
@@ -133,7 +134,7 @@ class SetupCommands : public ::testing::Test {
   // Human moves, each handed over by the game tick.
   void Play(std::initializer_list<const char*> moves) {
     for (const char* m : moves) {
-      ASSERT_TRUE(chess::PlayHumanMoveText(m)) << m;
+      ASSERT_TRUE(chess::testing::PlayHumanMoveText(m)) << m;
       ASSERT_TRUE(RunUntil([] { return !chess::TurnDone; })) << m;
     }
   }
