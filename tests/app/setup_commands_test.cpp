@@ -13,6 +13,7 @@
 
 #include "app/main_window.h"
 #include "app/shell_forms.h"
+#include "tests/app/game_window_fixture.h"
 #include "tests/chess/game_fixture.h"
 #include "chess/board.h"
 #include "chess/brett.h"
@@ -48,136 +49,8 @@ namespace {
 using chess::Black;
 using chess::White;
 
-// The window with the seams that other work fills recorded.
-class SetupMain : public TFMain {
- public:
-  SetupMain() : TFMain(nullptr) {}
-  void SyncOptions() override { ++syncs; }
-  void ShowHelp(int32_t page) override { helpPages.push_back(page); }
-  int32_t ShowGameText(const std::string& Text, int32_t Size, int32_t Top, vcl::TColor Colour) override {
-    texts.push_back(Text);
-    return TFMain::ShowGameText(Text, Size, Top, Colour);
-  }
-  int syncs = 0;
-  std::vector<int32_t> helpPages;
-  std::vector<std::string> texts;
-};
-
-class SetupCommands : public ::testing::Test {
+class SetupCommands : public fixtures::GameWindowTest {
  protected:
-  void SetUp() override {
-    for (const char* file : {"Textures/h2.jpg", "Data/brett1.x", "Textures/fig2d0.bmp"})
-      if (settings::FindFileNoCase(settings::ProgramDir(), file).empty())
-        GTEST_SKIP() << file << " is missing: assetgen has not run";
-    home_ = std::filesystem::path(::testing::TempDir()) / ("setup_commands_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(home_);
-    ::setenv("KORVANE_HOME", home_.c_str(), 1);
-    if (!widgets::SknLibraryStarted()) widgets::SknLibraryStartup();
-    boxes_.clear();
-    vcl::SetMessageHook([this](const vcl::TMessageRequest& r) {
-      boxes_.push_back(r.Text);
-      return answer_;
-    });
-    sound::SetOutputKind(sound::OutputKind::None);
-    d3d9::UseBackend(d3d9::BackendKind::Null);
-    d3d9::ResetNullConfig();
-    game3d::FillDesignTables();
-    FHelp = new TFHelp(nullptr);
-    w_ = std::make_unique<SetupMain>();
-    ASSERT_TRUE(w_->Start3D());
-    ASSERT_EQ(game3d::Mode3D, 1);
-    QuitRequested = false;
-    w_->Show();
-    game3d::UseOpenLib = 0;  // the computer searches: its thread is what these tests watch
-    chess::Level = 2;
-    SetPlayers(false, true);
-    chess::NewGame();
-    w_->texts.clear();
-    boxes_.clear();
-  }
-  void TearDown() override {
-    if (!w_) return;
-    chess::StopThinking();
-    RunUntil([] { return !chess::IsThinking(); });
-    chess::FreeThinkThread();
-    game3d::PhysicsOn = 0;
-    game3d::ResizePending = 0;
-    game3d::TeachingMode = 0;
-    chess::SetupMode = false;
-    SetPlayers(false, true);
-    QuitRequested = true;
-    w_->Close();
-    w_.reset();
-    delete FHelp;
-    FHelp = nullptr;
-    d3d9::ResetNullConfig();
-    sound::SetOutputKind(sound::OutputKind::Device);
-    vcl::SetMessageHook(nullptr);
-    std::filesystem::remove_all(home_);
-  }
-
-  static void SetPlayers(bool whiteComputer, bool blackComputer) {
-    chess::Players[0] = chess::TPlayer{"White", whiteComputer, White};
-    chess::Players[1] = chess::TPlayer{"Black", blackComputer, Black};
-  }
-  // Passes of the main loop (messages, then a frame ending with the game tick) until done holds.
-  template <class Pred>
-  bool RunUntil(Pred done, int milliseconds = 30000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      vcl::Application->ProcessMessages();
-      w_->MainLoopPass();
-    }
-    return true;
-  }
-  // Human moves, each handed over by the game tick.
-  void Play(std::initializer_list<const char*> moves) {
-    for (const char* m : moves) {
-      ASSERT_TRUE(chess::testing::PlayHumanMoveText(m)) << m;
-      ASSERT_TRUE(RunUntil([] { return !chess::TurnDone; })) << m;
-    }
-  }
-  // Moves in the main line of the move list.
-  static int Moves(const chess::TNotation& n) {
-    int count = 0;
-    for (const chess::TBaum* b = n.Root ? n.Root->First : nullptr; b; b = b->Next) ++count;
-    return count;
-  }
-  static void Position(const std::string& fen, chess::TZug& zug, chess::TSchachbrett& board) {
-    uint16_t number = 1;
-    ASSERT_TRUE(chess::FENToPosition(fen, board, zug, number)) << fen;
-  }
-  // The figure standing on a mailbox square, null none.
-  static game3d::TFigur* FigureOn(int32_t square) {
-    const engine::TPos cell = chess::SquareToCell(square);
-    game3d::TFigur* found = nullptr;
-    for (auto& f : game3d::Figures)
-      if (f && f->IsOnBoard() && f->GetSquare().X == cell.X && f->GetSquare().Y == cell.Y) {
-        EXPECT_EQ(found, nullptr) << "two figures on square " << square;
-        found = f.get();
-      }
-    return found;
-  }
-  // Every occupied square has exactly one figure of its piece, and no figure stands elsewhere.
-  static void ExpectFiguresMatchBoard() {
-    int pieces = 0;
-    for (int32_t s = 21; s <= 98; ++s) {
-      const int32_t p = chess::Board[std::size_t(s)];
-      game3d::TFigur* f = FigureOn(s);
-      if (p == 0 || p == chess::Border) {
-        EXPECT_EQ(f, nullptr) << "square " << s;
-        continue;
-      }
-      ++pieces;
-      ASSERT_NE(f, nullptr) << "square " << s;
-      EXPECT_EQ(game3d::KindToPiece(f->GetKind(), f->GetColor()), p) << "square " << s;
-    }
-    int onBoard = 0;
-    for (auto& f : game3d::Figures) onBoard += f && f->IsOnBoard() ? 1 : 0;
-    EXPECT_EQ(onBoard, pieces);
-  }
-
   // set-up entered as the user does: the button pressed, then its handler.
   void Enter() {
     w_->bSetPos->SetPressed(true);
@@ -203,11 +76,6 @@ class SetupCommands : public ::testing::Test {
     w_->bSetPosOkClick(w_->bSetPosOk);
   }
   bool InSetup() const { return chess::SetupMode && w_->pSetFigures->Visible() && w_->bSetPos->Pressed(); }
-
-  std::filesystem::path home_;
-  std::unique_ptr<SetupMain> w_;
-  std::vector<std::string> boxes_;
-  int answer_ = vcl::mrYes;
 };
 
 constexpr int8_t K = chess::King, R = chess::Rook, P = chess::Pawn, Q = chess::Queen;
