@@ -58,6 +58,9 @@ TEST(ProgramPanels, TheChatPanelStandsOverTheThreeDViewWhichRendersOn) {
   ProbedControl chat;
   ASSERT_TRUE(Program::WaitFor([&] { return (chat = chess.ReadProbe().controls["pNachricht"]).visible; }, 10s));
   std::this_thread::sleep_for(500ms);
+  // Where the panel stands once shown (it is centred after it became visible).
+  chat = chess.ReadProbe().controls["pNachricht"];
+  ASSERT_TRUE(chat.visible);
   const QImage shown = chess.Picture("chat_shown");
   // Below its caption the panel is one plain colour, where the view showed the board.
   ProbedControl body = chat;
@@ -66,8 +69,15 @@ TEST(ProgramPanels, TheChatPanelStandsOverTheThreeDViewWhichRendersOn) {
   EXPECT_GT(Difference(before, shown, chat), 10.0);
 
   // A right-button drag beside the panel turns the camera: the view renders on, the panel stays.
+  // The program reads the button and the pointer once a pass (after a frame): each step is held
+  // long enough for a slow frame to see it.
   chess.Press(3, true);
-  for (int step = 1; step <= 8; ++step) chess.Move(view.left + 200 - 15 * step, view.top + 100);
+  std::this_thread::sleep_for(300ms);
+  for (int step = 1; step <= 8; ++step) {
+    chess.Move(view.left + 200 - 15 * step, view.top + 100);
+    std::this_thread::sleep_for(100ms);
+  }
+  std::this_thread::sleep_for(300ms);
   chess.Press(3, false);
   std::this_thread::sleep_for(700ms);
   const QImage turned = chess.Picture("chat_view_turned");
