@@ -269,6 +269,19 @@ class Program {
     WaitFor([&] { return (probe = ReadProbe())["QuitRequested"] == "0"; }, 60s);
     return probe;
   }
+  // Waits until the 3D camera has settled after the start: two probes in a row put e2 at the same
+  // place on the screen.
+  void WaitCameraSettled() {
+    std::pair<int, int> e2{-1, -1};
+    WaitFor(
+        [&] {
+          const auto now = ReadProbe().cells["e2"];
+          const bool still = now == e2;
+          e2 = now;
+          return still;
+        },
+        30s);
+  }
   // The whole screen as KORVANE_ARTIFACTS/program_<test>_<step>.png; the picture for pixel checks.
   QImage Picture(const std::string& step) {
     const Window root = DefaultRootWindow(display_);

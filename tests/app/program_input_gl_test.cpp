@@ -82,16 +82,7 @@ TEST(ProgramInput, TheCameraFollowsKeysAndTheRightButtonWrapsAtTheEdge) {
   Probe probe = chess.WaitPlaying();
   ASSERT_EQ(probe["Mode3D"], "1") << chess.Output();
   const ProbedControl view = probe.controls["pOut"];
-  // The camera settles after its start.
-  std::pair<int, int> e2{-1, -1};
-  Program::WaitFor(
-      [&] {
-        const auto now = chess.ReadProbe().cells["e2"];
-        const bool still = now == e2;
-        e2 = now;
-        return still;
-      },
-      30s);
+  chess.WaitCameraSettled();
   // A move by mouse on the 3D board: the knight taken up on g1, carried, put down on f3; the
   // computer answers.
   probe = chess.ReadProbe();

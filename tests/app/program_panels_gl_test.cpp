@@ -41,16 +41,7 @@ TEST(ProgramPanels, TheChatPanelStandsOverTheThreeDViewWhichRendersOn) {
   Probe probe = chess.WaitPlaying();
   ASSERT_EQ(probe["Mode3D"], "1") << chess.Output();
   const ProbedControl view = probe.controls["pOut"];
-  // The camera settles after its start.
-  std::pair<int, int> e2{-1, -1};
-  Program::WaitFor(
-      [&] {
-        const auto now = chess.ReadProbe().cells["e2"];
-        const bool still = now == e2;
-        e2 = now;
-        return still;
-      },
-      30s);
+  chess.WaitCameraSettled();
   chess.Move(view.left + 200, view.top + 100);
   const QImage before = chess.Picture("chat_before");
 
