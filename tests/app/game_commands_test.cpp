@@ -147,7 +147,8 @@ TEST_F(GameCommands, HintKeepsTheBoardClosedUntilShownAndChangesNothing) {
   // A move dragged on the 2D board meanwhile is refused.
   EXPECT_FALSE(w_->Brett2D->Ziehenmoeglich());
   EXPECT_FALSE(w_->Brett2D->MoveTry(32, 52));
-  EXPECT_EQ(chess::Board, board);
+  // The search walks its tree on the game position, so the board is compared only once it
+  // has ended: a refused move would still show there.
 
   w_->Stop1->Click();
   ASSERT_TRUE(RunUntil([] { return !chess::IsThinking(); }));
