@@ -22,6 +22,7 @@
 #include "chess/notation.h"
 #include "game3d/scene_state.h"
 #include "platform/d3d9/call_log.h"
+#include "tests/app/modal_watchdog.h"
 #include "tests/app/null_main_window.h"
 #include "widgets/panels.h"
 #include "widgets/speed_button.h"
@@ -184,7 +185,7 @@ TEST_F(Board2DEvents, TheButtonsAnswerByTheDigitOfTheirName) {
     stillOpen = FWandleUm->Visible() && PromotionChoice == 0;
     FWandleUm->SpeedButton1Click(FWandleUm->SpeedButtons[2]);
   });
-  QTimer::singleShot(5000, [] { FWandleUm->SetModalResult(vcl::mrCancel); });  // never hangs
+  const fixtures::ModalWatchdog watchdog(5000, [] { FWandleUm->SetModalResult(vcl::mrCancel); });
   EXPECT_EQ(FWandleUm->WandleUm(true), chess::Bishop);
   EXPECT_TRUE(stillOpen);
   EXPECT_FALSE(FWandleUm->Visible());
@@ -223,7 +224,7 @@ TEST_F(Board2DEvents, APromotedPawnBecomesThePieceChosen) {
       else
         FWandleUm->SpeedButtons[std::size_t(c.button - 1)]->Click();
     });
-    QTimer::singleShot(5000, [] { FWandleUm->SetModalResult(vcl::mrCancel); });  // never hangs
+    const fixtures::ModalWatchdog watchdog(5000, [] { FWandleUm->SetModalResult(vcl::mrCancel); });
     Drag(c.from, c.to);
     ASSERT_EQ(visible.size(), 8u) << "the dialog was shown";
     for (int i = 0; i < 8; ++i) EXPECT_EQ(visible[std::size_t(i)], (i < 4) == white) << "button " << i + 1;
@@ -253,7 +254,7 @@ TEST_F(Board2DEvents, TheDialogKeepsTheSceneAliveAndTheKeysOff) {
     framesWhileOpen = d3d9::NullLog().Count("Present");
     FWandleUm->SpeedButtons[0]->Click();
   });
-  QTimer::singleShot(5000, [] { FWandleUm->SetModalResult(vcl::mrCancel); });  // never hangs
+  const fixtures::ModalWatchdog watchdog(5000, [] { FWandleUm->SetModalResult(vcl::mrCancel); });
   Drag("e7", "e8");
   EXPECT_GE(framesWhileOpen, 3u) << "the timer renders every 100 ms";
   EXPECT_TRUE(w_->calls.empty()) << "F1 started nothing";

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/input_rules.h"
+#include "tests/app/modal_watchdog.h"
 #include "tests/app/null_main_window.h"
 #include "chess/board.h"
 #include "chess/brett.h"
@@ -340,7 +341,7 @@ TEST_F(MainWindowInput, AModalWindowKeepsItsKeys) {
     Down(box.Widget(), Qt::Key_Return);
     Up(box.Widget(), Qt::Key_Return);
   });
-  QTimer::singleShot(5000, [&box] { box.SetModalResult(vcl::mrCancel); });  // never hangs
+  const fixtures::ModalWatchdog watchdog(5000, [&box] { box.SetModalResult(vcl::mrCancel); });
   EXPECT_EQ(box.ShowModal(), vcl::mrYes);
   EXPECT_TRUE(sent);
   EXPECT_TRUE(w_->calls.empty()) << "F1 during a modal window";
