@@ -4,6 +4,7 @@
 // chosen on the panel are carried to their squares by mouse and stand there upright.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 
 #include "tests/app/program_fixture.h"
@@ -115,6 +116,7 @@ TEST(ProgramSetup, FiguresChosenOnThePanelStandUprightWhereTheyAreDroppedInThree
   chess.Key(XK_F2);
   ASSERT_TRUE(Program::WaitFor([&] { return (probe = chess.ReadProbe()).controls["pSetFigures"].visible; }, 20s));
   EXPECT_TRUE(probe.figures.empty()) << "set-up puts every figure aside";
+  std::this_thread::sleep_for(700ms);  // the figures are drawn aside from the next frame on
   chess.Picture("panel");
 
   // Each figure taken from the panel, carried over the board in steps and dropped on its cell.
@@ -128,6 +130,7 @@ TEST(ProgramSetup, FiguresChosenOnThePanelStandUprightWhereTheyAreDroppedInThree
     for (int step = 1; step <= 4; ++step)
       chess.Move(px + (cell.first - px) * step / 4, py + (cell.second - py) * step / 4);
     std::this_thread::sleep_for(300ms);  // a frame with the figure in hand
+    if (std::string(square) == "f8") chess.Picture("carried");
     chess.Click(cell.first, cell.second);
     ASSERT_TRUE(Program::WaitFor([&] { return (probe = chess.ReadProbe()).figures.count(square) == 1; }, 10s))
         << button << " was not dropped on " << square;
