@@ -37,10 +37,8 @@ void TMainWindow::BuildSetupPanel() {
   for (int i = 0; i < 12; ++i) {
     TSknSpeedButton* b = SetupButtons[std::size_t(i)];
     b->SetTag(SetupCode(i));
-    const int row = i / 3, column = i % 3;
-    b->SetBounds(PieceButtonsLeft + column * PieceButtonStep,
-                 (i < 6 ? 10 : BlackRowsTop - 2 * PieceButtonStep) + row * PieceButtonStep, PieceButtonSize,
-                 PieceButtonSize);
+    const int top = (i < 6 ? 10 : BlackRowsTop) + (i % 6 / 3) * PieceButtonStep;
+    b->SetBounds(PieceButtonsLeft + (i % 3) * PieceButtonStep, top, PieceButtonSize, PieceButtonSize);
     if (auto glyph = PieceGlyph(SetupCode(i)))
       b->SetGlyph(glyph.get());
     else

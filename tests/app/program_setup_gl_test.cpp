@@ -121,7 +121,7 @@ TEST(ProgramSetup, FiguresChosenOnThePanelStandUprightWhereTheyAreDroppedInThree
 
   // Each figure taken from the panel, carried over the board in steps and dropped on its cell.
   const std::pair<const char*, const char*> drops[] = {
-      {"bSetWK", "e1"}, {"bSetSK", "e8"}, {"bSetWD", "d4"}, {"bSetWL", "c1"}, {"bSetSL", "f8"}};
+      {"bSetWK", "e1"}, {"bSetSK", "e8"}, {"bSetWD", "d4"}, {"bSetWL", "c1"}, {"bSetSL", "f8"}, {"bSetWB", "a7"}};
   for (const auto& [button, square] : drops) {
     ClickControl(chess, button);
     std::this_thread::sleep_for(300ms);
@@ -138,7 +138,7 @@ TEST(ProgramSetup, FiguresChosenOnThePanelStandUprightWhereTheyAreDroppedInThree
   // Physics settles the figures for a moment.
   std::this_thread::sleep_for(1s);
   probe = chess.ReadProbe();
-  EXPECT_EQ(probe["Board"].substr(0, probe["Board"].find(' ')), "4kb2/8/8/8/3Q4/8/8/2B1K3");
+  EXPECT_EQ(probe["Board"].substr(0, probe["Board"].find(' ')), "4kb2/P7/8/8/3Q4/8/8/2B1K3");
   for (const auto& [button, square] : drops) {
     ASSERT_EQ(probe.figures.count(square), 1u) << square;
     EXPECT_GT(probe.figures[square].up, 0.95f) << button << " on " << square << " does not stand upright";
@@ -147,10 +147,34 @@ TEST(ProgramSetup, FiguresChosenOnThePanelStandUprightWhereTheyAreDroppedInThree
 
   ClickControl(chess, "bSetPosOk");
   ASSERT_TRUE(Program::WaitFor([&] { return !(probe = chess.ReadProbe()).controls["pSetFigures"].visible; }, 20s));
-  EXPECT_EQ(probe["Board"], "4kb2/8/8/8/3Q4/8/8/2B1K3 w - - 0 1");
-  EXPECT_EQ(probe.figures.size(), 5u);
+  EXPECT_EQ(probe["Board"], "4kb2/P7/8/8/3Q4/8/8/2B1K3 w - - 0 1");
+  EXPECT_EQ(probe.figures.size(), 6u);
   std::this_thread::sleep_for(500ms);
   chess.Picture("accepted");
+
+  // a7-a8 by mouse: the promotion dialog stands over the running 3D view; the queen is chosen
+  // and the pawn's figure becomes one.
+  const auto a7 = probe.cells["a7"], a8 = probe.cells["a8"];
+  chess.Click(a7.first, a7.second);
+  std::this_thread::sleep_for(300ms);
+  chess.Move(a8.first, a8.second);
+  chess.Click(a8.first, a8.second);
+  ASSERT_TRUE(Program::WaitFor([&] { return !(probe = chess.ReadProbe()).modal.empty(); }, 20s)) << probe["Board"];
+  EXPECT_EQ(probe.modal.front(), "TFWandleUm Umwandlung");
+  std::this_thread::sleep_for(300ms);
+  chess.Picture("promotion_dialog");
+  const ProbedControl queen = probe.controls["SpeedButton1"];
+  chess.Click(queen.centreX(), queen.centreY());
+  ASSERT_TRUE(Program::WaitFor(
+      [&] {
+        probe = chess.ReadProbe();
+        return probe.modal.empty() && probe.figures.count("a8") && probe.figures["a8"].code == 5;
+      },
+      20s))
+      << probe["Board"];
+  EXPECT_EQ(probe["Board"].substr(0, 1), "Q") << probe["Board"];
+  std::this_thread::sleep_for(500ms);
+  chess.Picture("promoted");
 
   chess.CloseWindow();
   EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
