@@ -214,7 +214,6 @@ void TMainWindow::BuildControls() {
     auto* b = new TSknSpeedButton(this);
     b->SetName(setupNames[i]);
     b->SetParent(pSetFigures);
-    b->SetBounds(10 + (i % 6) * 24, 10 + (i / 6) * 28, 24, 24);
     b->SetGroupIndex(20);
     b->SetAllowAllUp(true);
     SetupButtons[std::size_t(i)] = b;

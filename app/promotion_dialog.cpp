@@ -1,13 +1,11 @@
 #include "app/promotion_dialog.h"
 
-#include <cstdio>
-#include <memory>
 #include <string>
 
+#include "app/piece_glyphs.h"
 #include "app/shell_forms.h"
 #include "chess/board.h"
 #include "chess/hooks.h"
-#include "chess/piece_sets.h"
 #include "platform/vcl/classes.h"
 #include "widgets/form_fill.h"
 #include "widgets/speed_button.h"
@@ -22,30 +20,6 @@ namespace {
 // By the button's number: White's queen, rook, bishop, knight, then Black's.
 constexpr int8_t ButtonCodes[8] = {chess::Queen,  chess::Rook,  chess::Bishop,  chess::Knight,
                                    -chess::Queen, -chess::Rook, -chess::Bishop, -chess::Knight};
-constexpr vcl::TColor PureBlue = 0x00FF0000;
-
-// The button picture of a piece, cut from a built-in piece set: the piece over its silhouette,
-// everything else pure blue (the glyph's transparent colour, taken from its lower left pixel,
-// which the one-pixel margin keeps free).
-std::unique_ptr<vcl::TBitmap> PieceGlyph(const chess::TMonoPicture& set, int cell, int32_t code) {
-  const int size = cell + 2;
-  auto glyph = std::make_unique<vcl::TBitmap>(size, size, vcl::pf24bit);
-  const int x0 = (chess::PieceCell(code) - 1) * cell;
-  for (int y = 0; y < size; ++y) {
-    auto* line = static_cast<uint8_t*>(glyph->ScanLine(y));
-    for (int x = 0; x < size; ++x) {
-      const int sx = x - 1, sy = y - 1;
-      const bool inside = sx >= 0 && sy >= 0 && sx < cell && sy < cell;
-      const bool covered = inside && set.At(x0 + sx, cell + sy) != 0;
-      const uint8_t v = covered && set.At(x0 + sx, sy) != 0 ? 0 : 255;
-      line[3 * x] = covered ? v : 0xFF;
-      line[3 * x + 1] = covered ? v : 0x00;
-      line[3 * x + 2] = covered ? v : 0x00;
-    }
-  }
-  glyph->SetTransparentColor(PureBlue);
-  return glyph;
-}
 
 }  // namespace
 
@@ -74,18 +48,13 @@ TFWandleUm::TFWandleUm(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
   }
   SknFormFill1->EndLoading();
 
-  const chess::TPieceSetStream& stream = chess::PieceSetStream(chess::TFigurenset::WinboardF40);
-  chess::TMonoPicture set;
-  std::string error;
-  const bool pictures = chess::DecodePieceStream(stream.Data, stream.Length, stream.CellSize, set, &error);
-  if (!pictures) std::fprintf(stderr, "korvane: promotion pictures: %s\n", error.c_str());
   static constexpr int Lefts[4] = {10, 65, 120, 175};
   for (int i = 0; i < 8; ++i) {
     auto* b = new widgets::TSknSpeedButton(this);
     b->SetName("SpeedButton" + std::to_string(i + 1));
     b->SetParent(this);
     b->SetBounds(Lefts[i % 4], 10, 44, 44);
-    if (pictures) b->SetGlyph(PieceGlyph(set, stream.CellSize, ButtonCodes[i]).get());
+    if (auto glyph = PieceGlyph(ButtonCodes[i])) b->SetGlyph(glyph.get());
     b->OnClick = [this](vcl::TObject* s) { SpeedButton1Click(s); };
     SpeedButtons[std::size_t(i)] = b;
   }

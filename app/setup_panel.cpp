@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "app/main_window_base.h"
+#include "app/piece_glyphs.h"
 #include "chess/brett.h"
 #include "widgets/effect_button.h"
 #include "widgets/labels.h"
@@ -20,8 +21,15 @@ namespace {
 constexpr int SideGroup = 21;
 // Piece codes of the twelve buttons: White then Black; pawn, rook, bishop, knight, queen, king.
 constexpr int SetupCode(int index) { return (index < 6 ? 1 : -1) * (index % 6 + 1); }
-// The buttons' faces: the piece's letter, capital for White.
+// The piece's letter, capital for White: the button's face when no picture can be had.
 constexpr const char* SetupLetters = "PRBNQKprbnqk";
+// The piece buttons: three a row, the white pieces in the upper two rows and the black ones,
+// a little apart, below them; each as large as the promotion dialog's.
+constexpr int PieceButtonSize = 44;
+constexpr int PieceButtonStep = 50;
+constexpr int PieceButtonsLeft = (ControlPanelWidth - 2 * PieceButtonStep - PieceButtonSize) / 2;
+constexpr int BlackRowsTop = 114;
+constexpr int PieceButtonsBottom = BlackRowsTop + PieceButtonStep + PieceButtonSize;
 
 }  // namespace
 
@@ -29,18 +37,23 @@ void TMainWindow::BuildSetupPanel() {
   for (int i = 0; i < 12; ++i) {
     TSknSpeedButton* b = SetupButtons[std::size_t(i)];
     b->SetTag(SetupCode(i));
-    b->SetCaption(std::string(1, SetupLetters[i]));
+    const int top = (i < 6 ? 10 : BlackRowsTop) + (i % 6 / 3) * PieceButtonStep;
+    b->SetBounds(PieceButtonsLeft + (i % 3) * PieceButtonStep, top, PieceButtonSize, PieceButtonSize);
+    if (auto glyph = PieceGlyph(SetupCode(i)))
+      b->SetGlyph(glyph.get());
+    else
+      b->SetCaption(std::string(1, SetupLetters[i]));
     b->OnClick = [this](TObject* s) { bSetFigureClick(s); };
   }
   SknLabel1 = new widgets::TSknLabel(this);
   SknLabel1->SetParent(pSetFigures);
-  SknLabel1->SetBounds(10, 76, 146, 18);
+  SknLabel1->SetBounds(10, PieceButtonsBottom + 14, 146, 18);
   SknLabel1->SetCaption("Next move");
   int left = 10;
   for (TSknSpeedButton** side : {&btWeiss, &btSchwarz}) {
     auto* b = new TSknSpeedButton(this);
     b->SetParent(pSetFigures);
-    b->SetBounds(left, 98, 70, 22);
+    b->SetBounds(left, PieceButtonsBottom + 36, 70, 22);
     b->SetGroupIndex(SideGroup);
     b->SetAllowAllUp(false);
     b->SetCaption(side == &btWeiss ? "White" : "Black");
@@ -50,7 +63,7 @@ void TMainWindow::BuildSetupPanel() {
   }
   btWeiss->SetPressed(true);
   const int commandLeft = (ControlPanelWidth - 135) / 2;
-  int top = 140;
+  int top = PieceButtonsBottom + 78;
   for (TSkn3DEffectButton** command : {&bSetPosOk, &bSetPosCancel}) {
     auto* b = new TSkn3DEffectButton(this);
     b->SetParent(pSetFigures);

@@ -10,12 +10,15 @@
 
 #include "app/main_window_base.h"
 #include "chess/board.h"
+#include "chess/brett.h"
 #include "chess/fen.h"
 #include "chess/think.h"
 #include "chess/hooks.h"
 #include "engine/engine.h"
 #include "platform/d3dx9/d3dx9math.h"
 #include "scene/terrain.h"
+#include "game3d/figure.h"
+#include "game3d/figure_list.h"
 #include "game3d/scene_state.h"
 #include "platform/vcl/classes.h"
 #include "platform/vcl/stdctrls.h"
@@ -67,6 +70,12 @@ std::string ProbeText(TMainWindow& w) {
   state.SideToMove = int8_t(chess::SideToMove);
   chess::PositionToFEN(chess::Board, state, 1, fen, false);
   out << "Board=" << fen << "\n";
+  // What the 2D board itself holds and shows.
+  chess::TSchachbrett shown{};
+  w.Brett2D->GetStellung(shown);
+  std::string shownFen;
+  chess::PositionToFEN(shown, state, 1, shownFen, false);
+  out << "Board2D=" << shownFen << "\n";
   out << "SideToMove=" << chess::SideToMove << "\n";
   out << "PlayerToMove=" << chess::PlayerToMove << "\n";
   out << "GameStarted=" << (chess::GameStarted ? 1 : 0) << "\n";
@@ -78,7 +87,11 @@ std::string ProbeText(TMainWindow& w) {
   out << "QuitRequested=" << (QuitRequested ? 1 : 0) << "\n";
   for (int i = 0; i < vcl::Screen->FormCount(); ++i) {
     vcl::TCustomForm* form = vcl::Screen->Forms(i);
-    if (form && form->Modal() && form->Visible()) out << "modal " << form->ClassName() << " " << OneLine(form->Caption()) << "\n";
+    if (!form || !form->Modal() || !form->Visible()) continue;
+    out << "modal " << form->ClassName() << " " << OneLine(form->Caption()) << "\n";
+    // Its named controls too (the promotion dialog's buttons), to be clicked by a test.
+    for (int j = 0; j < form->ComponentCount(); ++j)
+      if (!form->Components(j)->Name().empty()) Component(out, form->Components(j));
   }
   out << "component " << w.Name() << " class=" << w.ClassName() << " rect=" << w.Left() << "," << w.Top() << ","
       << w.Width() << "," << w.Height() << " visible=" << (w.Visible() ? 1 : 0) << " text=" << w.Caption() << "\n";
@@ -99,6 +112,14 @@ std::string ProbeText(TMainWindow& w) {
         const vcl::TPoint at = w.pOut->ClientToScreen(vcl::TPoint{int(screen.x), int(screen.y)});
         out << "cell " << char('a' + file) << rank << " " << at.X << "," << at.Y << "\n";
       }
+    // The figures on the board: square, piece code and how upright each stands (the y part of
+    // its model's up axis: 1 upright, 0 lying).
+    for (const auto& f : game3d::Figures) {
+      if (!f || !f->IsOnBoard() || f->GetSquare().X < 0) continue;
+      const engine::TPos cell = f->GetSquare();
+      out << "figure " << char('a' + cell.X) << 8 - cell.Y << " " << int(game3d::KindToPiece(f->GetKind(), f->GetColor()))
+          << " up=" << f->RotationMatrix._22 << "\n";
+    }
   }
   return out.str();
 }

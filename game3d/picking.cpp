@@ -110,6 +110,9 @@ bool DropInSetup(TFigur& held, const TCollisionInfo* hit) {
     chess::Board[std::size_t(square)] = code;
     held.SetSquare(hit->Cell);
     held.SetOnBoard(true);
+    // It may have been knocked over where it stood (the realignment below passes over the held
+    // piece): it stands on its square upright.
+    held.StandUpright();
     if (held.GetKind() == KindKing) chess::KingSquare[std::size_t(chess::KingIndex(colour))] = square;
     const int32_t value = chess::PieceValue[std::size_t(code < 0 ? -code : code)];
     // The balance counts for the engine's side; the piece total leaves pawns out.
@@ -396,6 +399,8 @@ bool PlaceFigure(int16_t Square, int16_t Code, bool Pick) {
     PickedFigure = chosen->Index;
     SetPickState(1);
     chosen->SetOnBoard(false);
+    // Pieces put aside may have toppled over there; the hand carries it upright.
+    chosen->StandUpright();
     chosen->SetPhysicsBody(false);
   } else {
     chosen->SetSquare(cell);

@@ -54,6 +54,11 @@ struct Probe {
   std::map<std::string, ProbedControl> controls;
   std::vector<std::string> modal;
   std::map<std::string, std::pair<int, int>> cells;  // in 3D: "e4" -> the cell centre on the screen
+  struct Figure {
+    int code = 0;
+    float up = 0;  // 1 upright, 0 lying
+  };
+  std::map<std::string, Figure> figures;  // in 3D: "e4" -> the figure standing there
   const std::string& operator[](const std::string& key) { return values[key]; }
 };
 
@@ -255,6 +260,9 @@ class Program {
       } else if (line.rfind("cell ", 0) == 0 && line.size() > 8) {
         int x = 0, y = 0;
         if (std::sscanf(line.c_str() + 8, "%d,%d", &x, &y) == 2) probe.cells[line.substr(5, 2)] = {x, y};
+      } else if (line.rfind("figure ", 0) == 0 && line.size() > 10) {
+        Probe::Figure f;
+        if (std::sscanf(line.c_str() + 10, "%d up=%f", &f.code, &f.up) == 2) probe.figures[line.substr(7, 2)] = f;
       } else if (line.rfind("modal ", 0) == 0) {
         probe.modal.push_back(line.substr(6));
       } else if (const auto eq = line.find('='); eq != std::string::npos) {

@@ -6,12 +6,14 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/main_window.h"
+#include "app/piece_glyphs.h"
 #include "app/shell_forms.h"
 #include "tests/app/game_window_fixture.h"
 #include "tests/chess/game_fixture.h"
@@ -24,6 +26,7 @@
 #include "chess/notation.h"
 #include "chess/think.h"
 #include "engine/engine.h"
+#include "engine/input_state.h"
 #include "game3d/design_tables.h"
 #include "game3d/figure.h"
 #include "game3d/figure_list.h"
@@ -250,6 +253,48 @@ TEST_F(SetupCommands, CancelStartsTheInitialPositionWithoutAQuestion) {
   EXPECT_EQ(chess::SetupPiece, 0);
   EXPECT_EQ(w_->Brett2D->PieceInHand, 0);
   EXPECT_FALSE(w_->Brett2D->SetupActive());
+}
+
+// The piece buttons show the pictures of the pieces they place, in their table's order.
+TEST_F(SetupCommands, PieceButtonsShowThePiecesTheyPlace) {
+  for (int i = 0; i < 12; ++i) {
+    widgets::TSknSpeedButton* b = w_->SetupButtons[std::size_t(i)];
+    ASSERT_EQ(b->Tag(), (i < 6 ? 1 : -1) * (i % 6 + 1));
+    vcl::TBitmap* glyph = b->Glyph();
+    ASSERT_TRUE(glyph && !glyph->Empty()) << i;
+    auto expected = PieceGlyph(int32_t(b->Tag()));
+    ASSERT_EQ(glyph->Width(), expected->Width()) << i;
+    for (int y = 0; y < glyph->Height(); ++y)
+      ASSERT_EQ(std::memcmp(glyph->ScanLine(y), expected->ScanLine(y), std::size_t(3 * glyph->Width())), 0)
+          << "button " << i << ", row " << y;
+    EXPECT_TRUE(b->Caption().empty()) << i;
+    EXPECT_GE(b->Width(), glyph->Width()) << i;
+  }
+}
+
+// A figure that lay toppled beside the board (physics knocks them over) stands upright on the
+// square it is dropped on, and is carried upright.
+TEST_F(SetupCommands, ThreeDFigureDroppedStandsUpright) {
+  Enter();
+  for (auto& f : game3d::Figures)
+    if (f && game3d::KindToPiece(f->GetKind(), f->GetColor()) == chess::Bishop)
+      f->SetRotation(d3dx9::D3DXVECTOR3(1.5708f, 0.3f, 0));  // lying on its side
+  Choose(2);  // white bishop
+  ASSERT_GE(game3d::PickedFigure, 0);
+  game3d::TFigur* bishop = game3d::Figures[std::size_t(game3d::PickedFigure)].get();
+  EXPECT_GT(bishop->RotationMatrix._22, 0.99f) << "carried upright";
+  engine::TCollisionInfo hit;
+  hit.Kind = engine::KindTerrain;
+  hit.Index = int16_t(game3d::BoardTerrain);
+  hit.Cell = chess::SquareToCell(43);  // c3
+  engine::TArrCollisionInfo hits{hit};
+  engine::MouseState.Left = true;
+  game3d::PickFigure(hits);
+  engine::MouseState.Left = false;
+  EXPECT_EQ(chess::Board[43], chess::Bishop);
+  EXPECT_TRUE(bishop->IsOnBoard());
+  EXPECT_EQ(game3d::PickedFigure, -1);
+  EXPECT_GT(bishop->RotationMatrix._22, 0.99f) << "stands upright on c3";
 }
 
 }  // namespace
