@@ -80,6 +80,8 @@ void TMainWindow::BuildPGNList() {
   PGN->SetParent(pFile);
   PGN->SetBounds(files.Left, files.Top + 20, files.Width(), files.Height() - 20);
   PGN->SetItemHeight(PGNRowHeight);
+  // A point smaller than the panel's text, so that a drawn game's "1/2-1/2" fits its column.
+  PGN->Font()->SetSize(7);
   PGN->SetVisible(false);
   // A listed file that has gone meanwhile is never created by opening it.
   PGN->BeforeCreatePGNFile = [](TObject*, const std::string&, bool& create) { create = false; };

@@ -4,6 +4,7 @@
 // the picture button's dialog takes a typed name and the BMP file shows the board as on screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -17,7 +18,7 @@ constexpr const char* ThreeGames =
     "1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0\n\n"
     "[Event \"?\"]\n[Site \"Riga\"]\n[White \"Cy\"]\n[Black \"Di\"]\n[Result \"*\"]\n[SetUp \"1\"]\n"
     "[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n\n1. e4 Kd7 2. e5 *\n\n"
-    "[White \"Ed\"]\n[Black \"Flo\"]\n[Date \"1899.05.01\"]\n[Result \"1/2-1/2\"]\n\n1. d4 d5 1/2-1/2\n";
+    "[Event \"\"]\n[White \"Ed\"]\n[Black \"Flo\"]\n[Date \"1899.05.01\"]\n[Result \"1/2-1/2\"]\n\n1. d4 d5 1/2-1/2\n";
 
 std::string Placement(const std::string& fen) { return fen.substr(0, fen.find(' ')); }
 
@@ -64,6 +65,7 @@ TEST(ProgramPGN, ImportAGameAndSaveThePictureOfItsPosition) {
   EXPECT_FALSE(probe.controls["btLoad"].visible);
   EXPECT_EQ(probe.controls["Panel1"].text, "Double click on list entry to open a game");
   EXPECT_EQ(games.row, 16);
+  EXPECT_EQ(std::count(games.text.begin(), games.text.end(), '|'), 2) << "three games";
   std::this_thread::sleep_for(300ms);
   chess.Picture("game_list");
 
