@@ -100,6 +100,8 @@ TEST_F(PositionPicture, TheFileIsTheBoardsPictureOfTheGamesPosition) {
   ASSERT_EQ(file.size(), board.size());
   EXPECT_EQ(file, board);
   EXPECT_NE(file, stale.convertToFormat(QImage::Format_RGB32)) << "the picture shows the game, not the stale board";
+  fs::create_directories(KORVANE_ARTIFACTS);
+  file.save(QString::fromStdString(std::string(KORVANE_ARTIFACTS) + "/position_picture_in_3d.png"));
 
   // A name without extension gets one; a cancelled dialog writes nothing.
   answer = (home_ / "Pictures" / "second").string();
