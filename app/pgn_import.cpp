@@ -110,9 +110,10 @@ bool TMainWindow::OpenListedPGNFile() {
   if (i < 0 || std::size_t(i) >= FileList.size()) return false;
   const TFileInfo& entry = FileList[std::size_t(i)];
   const std::string path = (entry.Folder.empty() ? SaveFolder() : entry.Folder) + "/" + entry.Name;
-  // A file the game list cannot read (not PGN, gone, unreadable) keeps the list of files and the
-  // game list's earlier file; the game list says nothing itself. A read error after some games
-  // shows those.
+  // The file is indexed anew each time: it may have changed since it was last opened. A file
+  // the game list cannot read (not PGN, gone, unreadable) keeps the list of files; the game list
+  // says nothing itself. A read error after some games shows those.
+  PGN->OpenPGNFile("");
   if (!PGN->OpenPGNFile(path) && (PGN->FileName() != path || PGN->GameCount() == 0)) {
     chess::ShowMessageBox("\"" + entry.Name + "\" cannot be read as a PGN file.", chess::TMessageKind::Error);
     return false;

@@ -297,7 +297,7 @@ TEST_F(PGNImport, AGameThatCannotBeReadLeavesTheGameShown) {
 }
 
 // Files the game list cannot read say so and keep the list of files; a listed file that has gone
-// meanwhile is not created by opening it.
+// meanwhile is not created by opening it; a file that changed is read as it is now.
 TEST_F(PGNImport, UnreadableFilesAreSaidAndNothingIsCreated) {
   std::ofstream(home_ / "binary.pgn", std::ios::binary) << std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10);
   std::ofstream(home_ / "gone.pgn") << ThreeGames;
@@ -321,6 +321,16 @@ TEST_F(PGNImport, UnreadableFilesAreSaidAndNothingIsCreated) {
   w_->btLoadClick(nullptr);
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(w_->PGN->Count(), 3);
+
+  // Opened again after it changed, the file shows its games as they are now.
+  std::ofstream(home_ / "mine.pgn", std::ios::app) << "\n[Event \"Added\"]\n\n1. c4 *\n";
+  w_->btPGN->SetPressed(false);
+  w_->btPGNClick(nullptr);
+  w_->btPGN->SetPressed(true);
+  w_->btPGNClick(nullptr);
+  Select("mine.pgn");
+  w_->btLoadClick(nullptr);
+  EXPECT_EQ(w_->PGN->Count(), 4);
 }
 
 }  // namespace
