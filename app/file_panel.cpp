@@ -1,5 +1,5 @@
 // The file panel: the list of saved games with their comments, and the commands that load, save
-// and delete them. The panel also switches to PGN files; that side is filled in by the PGN import.
+// and delete them. The panel also switches to PGN files (pgn_import.cpp).
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -9,6 +9,8 @@
 #include "app/main_window_base.h"
 #include "chess/board.h"
 #include "chess/hooks.h"
+#include "chess/pgn_list.h"
+#include "platform/vcl/header_control.h"
 #include "platform/vcl/sysutils.h"
 #include "widgets/effect_button.h"
 #include "widgets/labels.h"
@@ -109,6 +111,7 @@ void TMainWindow::BuildFilePanel() {
   btDelete->OnClick = [this](TObject* s) { btDeleteClick(s); };
   lbFiles->OnClick = [this](TObject* s) { lbFilesClick(s); };
   lbFiles->OnDblClick = [this](TObject* s) { lbFilesDblClick(s); };
+  BuildPGNList();
 }
 
 void TMainWindow::OpenFilePanel() {
@@ -126,8 +129,9 @@ void TMainWindow::OpenFilePanel() {
     // A click that released the button leaves the panel as it is.
     btFile->SetPressed(true);
   }
-  // The PGN game list and its header come with the PGN import.
   Panel1->SetVisible(false);
+  PGN->SetVisible(false);
+  HeaderControl->SetVisible(false);
 }
 
 void TMainWindow::ShowGameFiles(const std::string& extension) {
@@ -156,7 +160,7 @@ void TMainWindow::btLoadClick(TObject*) {
   const int i = lbFiles->ItemIndex();
   if (i < 0 || std::size_t(i) >= FileList.size()) return;
   if (btPGN->Pressed()) {
-    // The PGN file's games are opened by the PGN import.
+    OpenListedPGNFile();
     return;
   }
   // A refused file keeps the panel open, the game as it was.
@@ -206,9 +210,6 @@ void TMainWindow::lbFilesClick(TObject*) {
   Edit1->SetText(fileName.substr(0, fileName.size() >= 4 ? fileName.size() - 4 : 0));
 }
 
-void TMainWindow::lbFilesDblClick(TObject* Sender) {
-  // In PGN mode a double click opens the file: comes with the PGN import.
-  if (!btPGN->Pressed()) btLoadClick(Sender);
-}
+void TMainWindow::lbFilesDblClick(TObject* Sender) { btLoadClick(Sender); }
 
 }  // namespace korvane::app

@@ -3,6 +3,7 @@
 #include "app/game_commands.h"
 
 #include "app/main_window_base.h"
+#include "app/position_picture.h"
 #include "chess/book.h"
 #include "chess/brett.h"
 #include "chess/hooks.h"
@@ -23,6 +24,9 @@ void TMainWindow::BindGameCommands() {
     NotationMoveChange(s, zug, board, next);
   };
   Notation->On3Repetition = [this](TObject* s) { Notation3Repetition(s); };
+  btSavePic->OnClick = [this](TObject* s) { btSavePicClick(s); };
+  btSavePic->SetHint(SavePictureHint);
+  btSavePic->SetShowHint(true);
 }
 
 void TMainWindow::NotationMoveChange(TObject*, const chess::TZug& Zug, const chess::TSchachbrett& Stellung, bool) {

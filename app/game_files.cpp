@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/main_window_base.h"
+#include "app/pgn_import.h"
 #include "chess/board.h"
 #include "chess/book.h"
 #include "chess/brett.h"
@@ -162,7 +163,17 @@ std::vector<std::string> ListGameFiles(const std::string& extension) {
   TMainWindow* w = FMain;
   const vcl::TCursor before = w ? w->Cursor() : vcl::crDefault;
   if (w) w->SetCursor(BusyCursor);
-  FileList = ListFolder(SaveFolder(), extension, vcl::SameText(extension, "sav"));
+  const bool saved = vcl::SameText(extension, "sav");
+  FileList = ListFolder(SaveFolder(), extension, saved);
+  // PGN files: the user's own first, then the collection that comes with the program.
+  if (!saved) {
+    const std::string collection = PGNCollectionFolder();
+    for (TFileInfo& info : ListFolder(collection, extension, false)) {
+      if (FileList.size() >= MaxListedFiles) break;
+      info.Folder = collection;
+      FileList.push_back(std::move(info));
+    }
+  }
   std::vector<std::string> lines;
   lines.reserve(FileList.size());
   for (const TFileInfo& info : FileList) lines.push_back(FileListLine(info));

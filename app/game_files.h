@@ -52,7 +52,8 @@ bool LoadGame(const std::string& fileName, const TLoadRules& rules = {});
 bool DeleteGame(const std::string& fileName, std::string& error);
 
 // Refills FileList from the save folder ("sav": saved games with their comments; other
-// extensions without comments) and returns the lines of the list. The main window shows the busy
+// extensions without comments, followed by the files of the program's PGN collection) and
+// returns the lines of the list. The main window shows the busy
 // cursor meanwhile.
 std::vector<std::string> ListGameFiles(const std::string& extension);
 

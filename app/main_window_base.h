@@ -19,7 +19,13 @@
 namespace korvane::chess {
 class TBrett;
 class TNotation;
+class TPGN;
+struct TEventData;
 }  // namespace korvane::chess
+
+namespace korvane::vcl {
+class THeaderControl;
+}  // namespace korvane::vcl
 
 namespace korvane::widgets {
 class TSknPanelFill;
@@ -242,6 +248,18 @@ class TMainWindow : public vcl::TForm {
   void lbFilesDblClick(TObject* Sender);
   // Loads a listed saved game the build's way; false (the panel stays open) when it was refused.
   virtual bool LoadSavedGame(const std::string& fileName);
+  // ---- PGN import (pgn_import.cpp) and the picture of the position (position_picture.cpp)
+  // The panel between saved games and PGN files, as btPGN stands.
+  void btPGNClick(TObject* Sender);
+  // The selected PGN file shown in the game list (the list of files and btLoad hidden); nothing
+  // while the game list is shown. False when nothing was opened (an unreadable file is said).
+  bool OpenListedPGNFile();
+  void PGNPGNDrawItem(vcl::TWinControl* Control, int32_t Index, vcl::TRect Rect, const chess::TEventData& GameHeader,
+                      int32_t GameIndex);
+  // The game taken into the move list, set-up left, the game not started, the panel closed.
+  void PGNPGNDblClick(TObject* Sender, const std::string& PGNGame, int32_t GameID);
+  // The game's position on the 2D board, saved as a BMP picture under a name the user chooses.
+  void btSavePicClick(TObject* Sender);
 
   // ---- Controls (names as the game's form has them)
   vcl::TPanel* pOut = nullptr;
@@ -327,6 +345,9 @@ class TMainWindow : public vcl::TForm {
   vcl::TEdit* Edit1 = nullptr;
   vcl::TEdit* Edit2 = nullptr;
   vcl::TListBox* lbFiles = nullptr;
+  // The PGN side of the file panel: the game list and its column header.
+  chess::TPGN* PGN = nullptr;
+  vcl::THeaderControl* HeaderControl = nullptr;
 
   widgets::TSknPanelFill* pNachricht = nullptr;
   widgets::TSknLabel* lbSendMsg = nullptr;
@@ -359,6 +380,8 @@ class TMainWindow : public vcl::TForm {
   // mouse handlers (options_panel.cpp).
   void BuildOptionsShared();
   void BuildFilePanel();
+  // The game list, its header and hint line, on the file panel.
+  void BuildPGNList();
   void BuildChatPanel();
   void NameControls();
   void BindInputHandlers();

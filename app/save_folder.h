@@ -50,6 +50,7 @@ struct TFileInfo {
   std::string Name;     // with its extension
   std::string Comment;  // a saved game's comment; empty for other files
   double Date = 0;      // modification time, local, days since 1899-12-30
+  std::string Folder;   // the folder it lies in; empty: the save folder
 };
 
 // The regular files of `folder` whose names end in "." + extension (case ignored), sorted by name

@@ -129,7 +129,9 @@ class TNotation : public vcl::TCustomPanel {
   void CopyToClipboard();
   void GetPGNText(std::string& Text);
 
-  // ---- PGN reading (pgn_read.cpp): 0 when the moves were read, -1 on an error.
+  // ---- PGN reading (pgn_read.cpp): 0 when the moves were read, -1 on an error (the moves
+  // before it kept), -2 when nothing could be read (a FEN start refused): the move list then
+  // stays as it was and fires nothing. Both errors go to OnError.
   int32_t LoadPGN(const std::string& Text);
 
   // ---- Text positions (selection by position in the game text)

@@ -653,32 +653,68 @@ void ReadTagLine(TEventData& header, const std::string& line) {
 
 }  // namespace
 
+namespace {
+
+// "%" in the first column escapes a line from PGN altogether, except inside a comment of the
+// movetext, where the line is part of the comment.
+bool EscapedLine(const std::string& l) { return !l.empty() && l[0] == '%'; }
+
+// Reads the tag section into `header`; answers the index of the first movetext line (0 when the
+// text has no tag line at all: then the whole text is movetext).
+size_t ReadTagSection(const std::vector<std::string>& lines, TEventData& header) {
+  size_t k = 0;
+  while (k < lines.size() && Trim(lines[k]).rfind('[', 0) != 0) ++k;
+  if (k == lines.size()) return 0;
+  for (; k < lines.size(); ++k) {
+    if (EscapedLine(lines[k])) continue;
+    const std::string t = Trim(lines[k]);
+    if (t.empty() || t[0] != '[') break;
+    ReadTagLine(header, t);
+  }
+  return k;
+}
+
+// Whether the game's start can be set up: no FEN tag, or one the position reader takes.
+bool StartReadable(const std::vector<std::string>& lines, std::string& fen) {
+  TEventData probe;
+  ReadTagSection(lines, probe);
+  fen = probe.FEN;
+  if (fen.empty()) return true;
+  TSchachbrett board = InitialBoard;
+  TZug state = InitialZug();
+  uint16_t moveNumber = 1;
+  return FENToPosition(fen, board, state, moveNumber, nullptr);
+}
+
+}  // namespace
+
 int32_t TNotation::LoadPGN(const std::string& Text) {
+  ReadErrorDetail.clear();
+  // A start that cannot be set up leaves nothing to read: the game shown stays as it was.
+  try {
+    std::string fen;
+    if (!StartReadable(SplitLines(Text), fen)) {
+      ReadErrorDetail = "FEN not readable: " + fen;
+      if (OnError) OnError(this, PGNMessage(4, english_));
+      ErrorShown = true;
+      return -2;
+    }
+  } catch (const std::exception& e) {
+    ReadErrorDetail = e.what();
+    if (OnError) OnError(this, PGNMessage(4, english_));
+    ErrorShown = true;
+    return -2;
+  }
+
   TMoveChangeEvent handler = std::move(OnMoveChange);
   OnMoveChange = nullptr;
   NewGame();
   OnMoveChange = std::move(handler);
 
   int32_t result = 0;
-  ReadErrorDetail.clear();
   try {
     const std::vector<std::string> lines = SplitLines(Text);
-    // "%" in the first column escapes a line from PGN altogether, except inside a comment of
-    // the movetext, where the line is part of the comment.
-    auto escapeLine = [](const std::string& l) { return !l.empty() && l[0] == '%'; };
-
-    size_t k = 0;
-    while (k < lines.size() && Trim(lines[k]).rfind('[', 0) != 0) ++k;
-    if (k == lines.size()) {
-      k = 0;  // no tags at all: the whole text is movetext
-    } else {
-      for (; k < lines.size(); ++k) {
-        if (escapeLine(lines[k])) continue;
-        const std::string t = Trim(lines[k]);
-        if (t.empty() || t[0] != '[') break;
-        ReadTagLine(Partie.Header, t);
-      }
-    }
+    size_t k = ReadTagSection(lines, Partie.Header);
     std::sort(OtherTags.begin(), OtherTags.end());
     OtherTags.erase(std::unique(OtherTags.begin(), OtherTags.end()), OtherTags.end());
 
@@ -686,7 +722,7 @@ int32_t TNotation::LoadPGN(const std::string& Text) {
     std::string movetext;
     bool inComment = false;
     for (; k < lines.size(); ++k) {
-      if (!inComment && escapeLine(lines[k])) continue;
+      if (!inComment && EscapedLine(lines[k])) continue;
       for (char c : lines[k]) {
         if (!inComment && c == ';') break;
         if (c == '{') inComment = true;
@@ -708,7 +744,7 @@ int32_t TNotation::LoadPGN(const std::string& Text) {
         Partie.Zug = state;
         Partie.MoveNumber = moveNumber == 0 ? 1 : moveNumber;
       } else {
-        fenFailed = true;  // moves read from the wrong position would be nonsense
+        fenFailed = true;  // checked above; kept so that moves are never read from a wrong start
         ReadErrorDetail = "FEN not readable: " + Partie.Header.FEN;
       }
     }

@@ -201,6 +201,8 @@ bool TOpenDialog::Execute() {
     return false;
   }
   QFileDialog dlg(nullptr, Q(Title), Q(InitialDir.empty() ? ExtractFilePath(FileName) : InitialDir));
+  // Qt's own dialog on every desktop: the same everywhere, and driven by the X test extension.
+  dlg.setOption(QFileDialog::DontUseNativeDialog);
   dlg.setAcceptMode(save_ ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dlg.setFileMode(save_ ? QFileDialog::AnyFile
                         : (Options & ofAllowMultiSelect) ? QFileDialog::ExistingFiles

@@ -401,11 +401,37 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"CaptureOwnPiece", "[Event \"x\"]\n\n1. Nxd2 *", 0},
         BrokenCase{"PromotionToKing", "[FEN \"8/4P3/8/8/8/8/k7/4K3 w - - 0 1\"]\n\n1. e8=K *", 0},
         BrokenCase{"PromotionMidBoard", "[Event \"x\"]\n\n1. e4 e5 2. d4=Q *", 2},
-        BrokenCase{"BadFen", "[FEN \"not a position\"]\n\n1. e4 *", 0},
-        BrokenCase{"FenMoveNumberTooLarge",
-                   "[FEN \"4k3/8/8/8/8/8/8/4K3 w - - 0 70000\"]\n\n1. Kd2 *", 0},
         BrokenCase{"Words", "[Event \"x\"]\n\n1. e4 e5 White resigns", 2}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A start the position reader refuses leaves nothing to read: the game shown before stays whole
+// (moves, tags, where the list stands) and no move change fires.
+TEST(PgnRead, RefusedStartKeepsTheGameShown) {
+  Reader r;
+  ASSERT_EQ(r.Load("[Event \"Kept\"]\n\n1. e4 e5 2. Nf3 *"), 0);
+  r.n.GoToEnd();
+  r.n.MoveBack();
+  const TBaum* stood = r.n.CurNode;
+  ASSERT_NE(stood, nullptr);
+  const std::string before = r.Pgn();
+  int changes = 0;
+  r.n.OnMoveChange = [&](korvane::vcl::TObject*, const TZug&, const TSchachbrett&, bool) { ++changes; };
+  for (const char* text : {"[FEN \"not a position\"]\n\n1. e4 *",
+                           "[Event \"x\"]\n[FEN \"4k3/8/8/8/8/8/8/4K3 w - - 0 70000\"]\n\n1. Kd2 *",
+                           "[FEN \"4k3/8/8/8/8/8/8/4K2K w - - 0 1\"]\n\n1. Kd2 *"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(r.Load(text), -2);
+    EXPECT_EQ(r.errors, std::vector<std::string>{"Error reading moves."});
+    EXPECT_EQ(r.n.ReadErrorDetail.rfind("FEN not readable: ", 0), 0u) << r.n.ReadErrorDetail;
+    EXPECT_EQ(r.Pgn(), before);
+    EXPECT_EQ(r.n.CurNode, stood) << "the list stands where it stood";
+  }
+  EXPECT_EQ(changes, 0);
+  // A readable start after that is read as ever.
+  EXPECT_EQ(r.Load("[FEN \"4k3/8/8/8/8/8/8/4K3 w - - 0 1\"]\n\n1. Kd2 *"), 0);
+  EXPECT_EQ(MainLine(r.n), 1);
+  EXPECT_EQ(changes, 1);
+}
 
 TEST(PgnRead, EndlessNestingIsRefusedNotACrash) {
   // Every "(" opens an alternative to the e4 just read: one level more each time.

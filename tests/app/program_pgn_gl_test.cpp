@@ -1,0 +1,114 @@
+// PGN import and the picture of the position in the running program, on the 2D board: the file
+// panel switched to PGN files lists the player's file above the program's collection, the file's
+// games in five columns, a double click on the game with a FEN start shows it and Tab steps on;
+// the picture button's dialog takes a typed name and the BMP file shows the board as on screen.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+#include "tests/app/program_fixture.h"
+
+namespace korvane::test {
+namespace {
+
+constexpr const char* ThreeGames =
+    "[Event \"Club\"]\n[Site \"Home\"]\n[Date \"2001.01.01\"]\n[White \"Ann\"]\n[Black \"Bob\"]\n[Result \"1-0\"]\n\n"
+    "1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0\n\n"
+    "[Event \"?\"]\n[Site \"Riga\"]\n[White \"Cy\"]\n[Black \"Di\"]\n[Result \"*\"]\n[SetUp \"1\"]\n"
+    "[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n\n1. e4 Kd7 2. e5 *\n\n"
+    "[Event \"\"]\n[White \"Ed\"]\n[Black \"Flo\"]\n[Date \"1899.05.01\"]\n[Result \"1/2-1/2\"]\n\n1. d4 d5 1/2-1/2\n";
+
+std::string Placement(const std::string& fen) { return fen.substr(0, fen.find(' ')); }
+
+// Mean colour difference of a picture against a rectangle of the screen, 0 to 255.
+double Difference(const QImage& screen, const QImage& picture, const ProbedControl& at) {
+  double sum = 0;
+  int n = 0;
+  for (int y = 0; y < picture.height(); y += 2)
+    for (int x = 0; x < picture.width(); x += 2) {
+      const QColor p = screen.pixelColor(at.left + x, at.top + y), q = picture.pixelColor(x, y);
+      sum += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue());
+      ++n;
+    }
+  return n ? sum / (3.0 * n) : 255;
+}
+
+TEST(ProgramPGN, ImportAGameAndSaveThePictureOfItsPosition) {
+  Program chess("pgn");
+  chess.WriteSettings("[Software\\Korvane\\30]\nEnvironment=0\nGrafikMode=0\n");
+  std::ofstream(chess.Home() / "three games.pgn") << ThreeGames;
+  ASSERT_TRUE(chess.Start()) << chess.Output();
+  Probe probe = chess.WaitPlaying();
+  ASSERT_EQ(probe["Mode3D"], "0") << chess.Output();
+
+  chess.Key(XK_F4);
+  ASSERT_TRUE(Program::WaitFor([&] { return (probe = chess.ReadProbe()).controls["pFile"].visible; }, 10s));
+  const ProbedControl pgnButton = probe.controls["btPGN"];
+  chess.Click(pgnButton.centreX(), pgnButton.centreY());
+  ProbedControl files;
+  ASSERT_TRUE(Program::WaitFor(
+      [&] { return (files = chess.ReadProbe().controls["lbFiles"]).text.rfind("three games.pgn : ", 0) == 0; }, 10s))
+      << files.text;
+  EXPECT_NE(files.text.find(" | Classics.pgn : "), std::string::npos) << "the collection below: " << files.text;
+
+  // The file chosen and imported: the game list with its header and hint instead of the files.
+  chess.Click(files.left + 60, files.top + files.row / 2 + 1);
+  probe = chess.ReadProbe();
+  EXPECT_EQ(probe.controls["btLoad"].text, "Import");
+  chess.Click(probe.controls["btLoad"].centreX(), probe.controls["btLoad"].centreY());
+  ProbedControl games;
+  ASSERT_TRUE(Program::WaitFor([&] { return (games = (probe = chess.ReadProbe()).controls["PGN"]).visible; }, 10s));
+  EXPECT_TRUE(probe.controls["HeaderControl"].visible);
+  EXPECT_FALSE(probe.controls["lbFiles"].visible);
+  EXPECT_FALSE(probe.controls["btLoad"].visible);
+  EXPECT_EQ(probe.controls["Panel1"].text, "Double click on list entry to open a game");
+  EXPECT_EQ(games.row, 16);
+  EXPECT_EQ(std::count(games.text.begin(), games.text.end(), '|'), 2) << "three games";
+  std::this_thread::sleep_for(300ms);
+  chess.Picture("game_list");
+
+  // A double click on the second game, which starts from a FEN.
+  chess.Move(games.left + 100, games.top + games.row + games.row / 2);
+  for (int i = 0; i < 2; ++i) {
+    chess.Button(true);
+    chess.Button(false);
+  }
+  ASSERT_TRUE(Program::WaitFor([&] { return !(probe = chess.ReadProbe()).controls["pFile"].visible; }, 10s));
+  EXPECT_EQ(Placement(probe["Board"]), "4k3/8/8/8/8/8/4P3/4K3");
+  EXPECT_EQ(probe["GameStarted"], "0");
+  std::this_thread::sleep_for(300ms);
+  chess.Picture("imported");
+
+  chess.Key(XK_Tab);
+  ASSERT_TRUE(Program::WaitFor([&] { return Placement((probe = chess.ReadProbe())["Board"]) == "4k3/8/8/8/4P3/8/8/4K3"; }, 10s))
+      << probe["Board"];
+
+  // The picture button: the dialog in the pictures folder, a typed name, the board as a BMP file.
+  const ProbedControl picture = probe.controls["btSavePic"];
+  chess.Click(picture.centreX(), picture.centreY());
+  std::this_thread::sleep_for(1500ms);
+  chess.Picture("save_dialog");
+  for (KeySym key : {XK_p, XK_o, XK_s}) chess.Key(key);
+  chess.Key(XK_Return);
+  const fs::path saved = chess.Home() / "Pictures" / "pos.bmp";
+  ASSERT_TRUE(Program::WaitFor([&] { return fs::exists(saved); }, 10s)) << "no " << saved;
+  QImage file;
+  ASSERT_TRUE(Program::WaitFor([&] { return file.load(QString::fromStdString(saved.string()), "BMP"); }, 5s));
+  std::this_thread::sleep_for(500ms);
+  probe = chess.ReadProbe();
+  const ProbedControl board = probe.controls["Brett2D"];
+  EXPECT_EQ(file.width(), board.width);
+  EXPECT_EQ(file.height(), board.height);
+  const QImage screen = chess.Picture("after_picture");
+  EXPECT_LT(Difference(screen, file, board), 2.0) << "the file is the board as the player sees it";
+  fs::create_directories(KORVANE_ARTIFACTS);
+  file.save(QString::fromStdString(std::string(KORVANE_ARTIFACTS) + "/program_pgn_saved_position.png"));
+
+  chess.Signal(SIGTERM);
+  EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
+}
+
+}  // namespace
+}  // namespace korvane::test
