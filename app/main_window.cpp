@@ -11,7 +11,6 @@
 #include "chess/board.h"
 #include "chess/brett.h"
 #include "chess/game.h"
-#include "chess/game_ui.h"
 #include "chess/hooks.h"
 #include "chess/notation.h"
 #include "engine/assets.h"
@@ -129,21 +128,13 @@ TFMain::TFMain(vcl::TComponent* AOwner) : TMainWindow(AOwner) {
 }
 
 TFMain::~TFMain() {
-  chess::UninstallGameUI();
   chess::ClearHooks();
   game3d::SetGameHost(nullptr);
   if (Window == this) Window = nullptr;
 }
 
 void TFMain::InstallHooks() {
-  chess::TGameControls controls;
-  controls.Brett2D = Brett2D;
-  controls.Notation = Notation;
-  controls.Stop1 = Stop1;
-  controls.btSuggest = btSuggest;
-  controls.pSetFigures = pSetFigures;
-  controls.ThinkWindow = Handle();
-  chess::InstallGameUI(controls);
+  InstallControlHooks();
   game3d::InstallSceneHooks();
 
   chess::SceneHooks& s = chess::Scene;
@@ -153,10 +144,6 @@ void TFMain::InstallHooks() {
   s.SetUseAutoSave = [](bool on) { game3d::UseAutoSave = on ? 1 : 0; };
 
   chess::ShellHooks& h = chess::Shell;
-  h.ShowClock = [](int32_t side, vcl::TDateTime used) {
-    if (!Window) return;
-    (side == chess::White ? Window->lbTWeiss : Window->lbTSchwarz)->SetCaption(chess::ClockText(used));
-  };
   h.IsShadowButtonDown = [] { return Window && Window->btSchatten->Pressed(); };
   h.IsAnimatedModelsOn = [] { return Window && Window->btAnimMD2->Pressed(); };
   h.ReleaseSuggestButton = [] {

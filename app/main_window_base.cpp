@@ -117,6 +117,9 @@ TMainWindow::TMainWindow(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
 
 TMainWindow::~TMainWindow() {
   if (FMain == this) FMain = nullptr;
+  // The game no longer reaches this window's move list or sends its reports here.
+  if (chess::Notation == Notation) chess::Notation = nullptr;
+  if (chess::ThinkWindow == Handle()) chess::ThinkWindow = nullptr;
 }
 
 // ---- The form

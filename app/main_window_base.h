@@ -78,6 +78,10 @@ class TMainWindow : public vcl::TForm {
   bool MainLoopPass();
   // The network inbox's item of this pass: taken under NetLock, acted on outside it.
   void HandleNetInbox();
+  // The game's calls into the shell (chess/hooks.h) bound to the controls of the program's
+  // window (FMain): the move list, clock labels, stop and hint buttons, set-up panel, the 2D
+  // board's input, message boxes and the cursor; the thinking thread reports to this window.
+  void InstallControlHooks();
 
   // ---- Mouse, layout and window mode both builds share
   void FormMouseUp(TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "chess/board.h"
+#include "chess/brett.h"
 #include "effects/particles.h"
 #include "engine/engine.h"
 #include "engine/particle_params.h"
@@ -243,6 +244,40 @@ void AnimateMoveBack(int32_t n) {
     const chess::TFigureAt back = FindFigureAt(chess::SquareToCell(e.From));
     if (TFigur* f = FigureAt(back.Index)) f->RestoreKind();
   }
+}
+
+namespace {
+
+// The 2D board before the last move shown on it.
+struct TSaved2D {
+  bool Valid = false;
+  chess::TSchachbrett Stellung{};
+  chess::TZug Zug{};
+};
+TSaved2D Before2D;
+
+}  // namespace
+
+void ShowMoveOn2D(const chess::TAnimMove& move) {
+  chess::TBrett* board = Host().Board2D();
+  if (!board) return;
+  Before2D.Valid = true;
+  board->GetStellung(Before2D.Stellung);
+  board->GetZug(Before2D.Zug);
+  board->DoMove(move.From, move.To);
+  if (move.Promotion != 0) {
+    board->SetSquare(move.Promotion, move.To);
+    board->DrawSquare(move.To);
+  }
+}
+
+void ShowMoveBackOn2D() {
+  chess::TBrett* board = Host().Board2D();
+  if (!board || !Before2D.Valid) return;
+  board->SetStellung(Before2D.Stellung);
+  board->SetZug(Before2D.Zug);
+  board->Redraw();
+  Before2D.Valid = false;
 }
 
 void FigureArrived(int32_t index, TPos square) {

@@ -32,11 +32,19 @@ extern int32_t WaitTimeouts;
 void WaitForAnimation(double timeout);
 // Shows an accepted move: instantly outside the 3D view or above the animation slider's
 // maximum, else walked or hopped (Style 4: by the options), waited for when Wait. The 2D board
-// is not touched here (the game's own 2D step follows through the hook).
+// is ShowMoveOn2D's.
 void AnimateMove(const chess::TAnimMove& move, bool wait);
 // Plays move-stack entry N backwards: the castling rook first, the mover, the captured piece
 // back on its square and its place beside the board freed, a promotion undone.
 void AnimateMoveBack(int32_t n);
+// The 2D board's half of showing a move (the host's board, when it has one): the board makes
+// the move and shows a promoted piece on its target square.
+void ShowMoveOn2D(const chess::TAnimMove& move);
+// The 2D board's half of taking a shown move back: the board as it stood before the last move
+// ShowMoveOn2D made, once (a hint is the one move shown on it and taken back). Restoring the
+// board, rather than moving the piece back, also gives back its castling rights and en-passant
+// square, which a backward move would lose.
+void ShowMoveBackOn2D();
 
 // The pieces' arrival and near events and a projectile's landing.
 void FigureArrived(int32_t index, TPos square);

@@ -31,26 +31,21 @@ const engine::TTextPicture* CheckPicture(int32_t side) {
   return picture.Graphic ? &picture : nullptr;
 }
 
-// The 2D board's half of showing a move (the game's own hooks, installed before ours).
-void (*Previous2DMove)(const chess::TAnimMove&, bool, bool) = nullptr;
-void (*Previous2DMoveBack)(int32_t, bool) = nullptr;
-
+// A move shown on the 3D figures, then on the 2D board when asked.
 void ShowMove(const chess::TAnimMove& move, bool with2D, bool wait) {
   AnimateMove(move, wait);
-  if (Previous2DMove) Previous2DMove(move, with2D, wait);
+  if (with2D) ShowMoveOn2D(move);
 }
 
 void ShowMoveBack(int32_t n, bool with2D) {
   AnimateMoveBack(n);
-  if (Previous2DMoveBack) Previous2DMoveBack(n, with2D);
+  if (with2D) ShowMoveBackOn2D();
 }
 
 }  // namespace
 
 void InstallSceneHooks() {
   chess::SceneHooks& s = chess::Scene;
-  if (s.AnimateMove != &ShowMove) Previous2DMove = s.AnimateMove;
-  if (s.AnimateMoveBack != &ShowMoveBack) Previous2DMoveBack = s.AnimateMoveBack;
   s.AnimateMove = &ShowMove;
   s.AnimateMoveBack = &ShowMoveBack;
   s.FigureDie = [](int32_t i) {

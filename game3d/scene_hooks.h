@@ -1,6 +1,6 @@
 // Connects the 3D scene to the chess layer: fills the scene hooks of chess/hooks.h that the
-// scene serves. The host calls it once at start-up, after the 2D game interface is installed
-// (the scene's wait and readiness replace the 2D ones).
+// scene serves, the 2D board's half of showing a move among them (through the host's board). The
+// host calls it once at start-up.
 #pragma once
 
 #include <cstdint>

@@ -13,7 +13,6 @@
 
 #include "app/game_files.h"
 #include "chess/board.h"
-#include "chess/game_ui.h"
 #include "chess/move_entry.h"
 #include "chess/notation.h"
 #include "platform/vcl/dialogs.h"
@@ -69,9 +68,11 @@ int Run(const std::string& pattern) {
   vcl::SetMessageHook([](const vcl::TMessageRequest&) { return vcl::mrOk; });
   chess::TNotation notation(nullptr);
   notation.SetEnglish(true);
-  chess::TGameControls controls;
-  controls.Notation = &notation;
-  chess::InstallGameUI(controls);
+  // The game's move list; its position becomes the game's, as the main window makes it.
+  chess::Notation = &notation;
+  notation.OnMoveChange = [](vcl::TObject*, const chess::TZug& zug, const chess::TSchachbrett& board, bool) {
+    chess::SetPositionFromZug(board, zug);
+  };
 
   // The folder: 10,000 small saved games.
   app::TSavedGame record;
@@ -80,7 +81,6 @@ int Run(const std::string& pattern) {
     std::string error;
     if (!app::WriteFileAtomic(pattern + "/game " + std::to_string(100000 + i) + ".sav", app::EncodeSavedGame(record), error)) {
       std::fprintf(stderr, "savegame-bench: cannot write the folder: %s\n", error.c_str());
-      chess::UninstallGameUI();
       return cli::kExitUsage;
     }
   }
@@ -90,7 +90,6 @@ int Run(const std::string& pattern) {
 
   if (notation.LoadPGN(LongGame()) != 0) {
     std::fprintf(stderr, "savegame-bench: the long game does not read: %s\n", notation.ReadErrorDetail.c_str());
-    chess::UninstallGameUI();
     return cli::kExitFaults;
   }
   notation.GoToEnd();
@@ -100,7 +99,7 @@ int Run(const std::string& pattern) {
   const double load = Median([&] { loaded = loaded && app::LoadGame("long.sav"); });
   std::printf("savegame-bench save-300-moves %.2f ms\n", save);
   std::printf("savegame-bench load-300-moves %.2f ms\n", load);
-  chess::UninstallGameUI();
+  chess::Notation = nullptr;
   if (listed != app::MaxListedFiles || !saved || !loaded || chess::Board != board) {
     std::fprintf(stderr, "savegame-bench: wrong result (%zu listed, saved %d, loaded %d)\n", listed, saved, loaded);
     return cli::kExitFaults;

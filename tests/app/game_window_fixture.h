@@ -17,7 +17,6 @@
 #include "chess/brett.h"
 #include "chess/fen.h"
 #include "chess/game.h"
-#include "chess/game_ui.h"
 #include "chess/notation.h"
 #include "chess/think.h"
 #include "engine/engine.h"

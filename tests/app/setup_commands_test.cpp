@@ -22,7 +22,6 @@
 #include "chess/fen.h"
 #include "chess/movegen.h"
 #include "chess/game.h"
-#include "chess/game_ui.h"
 #include "chess/notation.h"
 #include "chess/think.h"
 #include "engine/engine.h"

@@ -1,7 +1,7 @@
 // A 2D game for tests: a board, a move list, clock labels and a window that receives the
-// thinking thread's report, bound to the game through InstallGameUI, and a human move played
-// by squares or as text. Message boxes are answered and recorded; the opening book lives in a
-// private folder.
+// thinking thread's report, bound to the game's hooks as the main window binds its controls (no
+// 3D scene: the board shows the game's moves itself), and a human move played by squares or as
+// text. Message boxes are answered and recorded; the opening book lives in a private folder.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,7 +21,6 @@
 #include "chess/brett.h"
 #include "chess/fen.h"
 #include "chess/game.h"
-#include "chess/game_ui.h"
 #include "chess/hooks.h"
 #include "chess/move_entry.h"
 #include "chess/movegen.h"
@@ -30,6 +29,8 @@
 #include "chess/think.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/stdctrls.h"
+#include "platform/vcl/sysutils.h"
 
 namespace korvane::chess::testing {
 
@@ -90,6 +91,89 @@ inline bool PlayHumanMoveText(const std::string& text) {
   return PlayHumanMove(from, to, promotion, true);
 }
 
+// The game's hooks bound to a bare board, move list and clock labels, in place of the main
+// window's controls and the 3D scene: the scene counts as ready and moves are shown on the board
+// alone (a move taken back restores the board as it stood before it). The move list's position
+// becomes the game's and the board's.
+struct Bare2DGame {
+  static inline TBrett* Brett = nullptr;
+  static inline TNotation* Moves = nullptr;
+  static inline vcl::TLabel* Clocks[2] = {nullptr, nullptr};
+  static inline bool HasBefore = false;
+  static inline TSchachbrett Before{};
+  static inline TZug BeforeZug{};
+
+  static void Install(TBrett* brett, TNotation* moves, vcl::TLabel* white, vcl::TLabel* black,
+                      vcl::HWND thinkWindow) {
+    Brett = brett;
+    Moves = moves;
+    Clocks[0] = white;
+    Clocks[1] = black;
+    HasBefore = false;
+    Notation = moves;
+    ThinkWindow = thinkWindow;
+    Scene.IsSceneReady = [] { return true; };
+    Scene.AnimateMove = [](const TAnimMove& move, bool with2D, bool) {
+      if (!with2D) return;
+      HasBefore = true;
+      Brett->GetStellung(Before);
+      Brett->GetZug(BeforeZug);
+      Brett->DoMove(move.From, move.To);
+      if (move.Promotion != 0) {
+        Brett->SetSquare(move.Promotion, move.To);
+        Brett->DrawSquare(move.To);
+      }
+    };
+    Scene.AnimateMoveBack = [](int32_t, bool with2D) {
+      if (!with2D || !HasBefore) return;
+      Brett->SetStellung(Before);
+      Brett->SetZug(BeforeZug);
+      HasBefore = false;
+    };
+    Shell.ShowMessageBox = [](const std::string& text, TMessageKind kind) {
+      vcl::MessageDlg(text, kind == TMessageKind::Information ? vcl::mtInformation : vcl::mtError, vcl::mbOK);
+    };
+    Shell.IsNotationEnabled = [] { return Moves->Enabled(); };
+    Shell.SetNotationEnabled = [](bool enabled) { Moves->SetEnabled(enabled); };
+    Shell.SetBoard2DInput = [](bool enabled) { Brett->SetZiehenmoeglich(enabled); };
+    Shell.ShowClock = [](int32_t side, TDateTime used) {
+      Clocks[side == White ? 0 : 1]->SetCaption(vcl::FormatDateTime("hh:nn:ss", used));
+    };
+    Shell.ResetSetupMode = [] {
+      SetupMode = false;
+      SetupPieceChosen = false;
+      SetupPiece = 0;
+      Brett->PieceInHand = 0;
+      Brett->SetAufbau(false);
+    };
+    Shell.OrientBoard2D = [] {
+      if (Brett->Flipped() != (IsHumanSide(Black) && !IsHumanSide(White))) Brett->Flip();
+    };
+    moves->OnMoveChange = [](vcl::TObject*, const TZug& zug, const TSchachbrett& stellung, bool) {
+      if (IsThinking()) return;
+      SetPositionFromZug(stellung, zug);
+      Brett->SetStellung(stellung);
+      Brett->SetZug(zug);
+      Brett->SetZiehenmoeglich(!Players[std::size_t(PlayerToMove)].IsComputer);
+      if (zug.From != 0 && UseOpenLib()) {
+        TMoveStackEntry shown{};
+        shown.From = int16_t(zug.From);
+        shown.To = int16_t(zug.To);
+        ToBookSquares(shown);
+        OpenBookFollowMove(shown);
+      }
+    };
+  }
+  static void Uninstall() {
+    if (Moves) Moves->OnMoveChange = nullptr;
+    if (Notation == Moves) Notation = nullptr;
+    ThinkWindow = nullptr;
+    ClearHooks();
+    Brett = nullptr;
+    Moves = nullptr;
+  }
+};
+
 // The main window's part in the computer's move: WM_THINKDONE plays the result.
 class ThinkDoneWindow : public vcl::TForm {
  public:
@@ -147,13 +231,7 @@ class GameFixture : public ::testing::Test {
     brett_ = std::make_unique<TBrett>(nullptr);
     white_ = std::make_unique<vcl::TLabel>(nullptr);
     black_ = std::make_unique<vcl::TLabel>(nullptr);
-    TGameControls controls;
-    controls.Brett2D = brett_.get();
-    controls.Notation = notation_.get();
-    controls.lbTWeiss = white_.get();
-    controls.lbTSchwarz = black_.get();
-    controls.ThinkWindow = window_->Handle();
-    InstallGameUI(controls);
+    Bare2DGame::Install(brett_.get(), notation_.get(), white_.get(), black_.get(), window_->Handle());
     // A hint is shown for a moment only.
     Scene.WaitRendering = [](int32_t) {};
 
@@ -166,8 +244,7 @@ class GameFixture : public ::testing::Test {
 
   void TearDown() override {
     FreeThinkThread();
-    UninstallGameUI();
-    ClearHooks();
+    Bare2DGame::Uninstall();
     brett_.reset();
     notation_.reset();
     window_.reset();

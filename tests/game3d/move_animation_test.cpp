@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "chess/brett.h"
-#include "chess/game_ui.h"
 #include "tests/game3d/move_fixture.h"
 
 namespace korvane::game3d::testing {
@@ -371,7 +370,7 @@ TEST_F(MoveTest, TheCastlingSidesSetDecidesWhetherItsRookIsLifted) {
 }
 
 TEST_F(MoveTest, TheGamesHooksShowTheMoveOnBothBoardsAndTakeAnEnPassantCaptureBackOnBoth) {
-  // The game's 2D interface first, the scene's hooks over it, as at start-up.
+  // The scene's hooks, with a 2D board behind the host, as at start-up.
   chess::ClearHooks();
   chess::TBrett board2D(nullptr);
   chess::TSchachbrett position{};
@@ -381,9 +380,7 @@ TEST_F(MoveTest, TheGamesHooksShowTheMoveOnBothBoardsAndTakeAnEnPassantCaptureBa
   position[65] = chess::Pawn;
   position[64] = -chess::Pawn;
   board2D.SetStellung(position);
-  chess::TGameControls controls;
-  controls.Brett2D = &board2D;
-  chess::InstallGameUI(controls);
+  DefaultHost().board2D = &board2D;
   InstallSceneHooks();
 
   TFigur* pawn = Piece({4, 3}, KindPawn, 1);
@@ -404,7 +401,22 @@ TEST_F(MoveTest, TheGamesHooksShowTheMoveOnBothBoardsAndTakeAnEnPassantCaptureBa
   EXPECT_EQ(shown[65], chess::Pawn);
   EXPECT_EQ(shown[64], -chess::Pawn);
   EXPECT_EQ(shown[74], 0);
-  chess::UninstallGameUI();
+
+  // A move shown on the figures alone leaves the 2D board; a promotion shows its new piece there.
+  position = shown;
+  position[81] = chess::Pawn;
+  board2D.SetStellung(position);
+  TFigur* runner = Piece({0, 1}, KindPawn, 1);
+  chess::AnimateMove(chess::TAnimMove{81, 91, 0, 0}, false, true);
+  EXPECT_EQ(runner->GetSquare(), (TPos{0, 0}));
+  board2D.GetStellung(shown);
+  EXPECT_EQ(shown, position);
+  chess::AnimateMove(chess::TAnimMove{81, 91, chess::Queen, 0}, true, true);
+  board2D.GetStellung(shown);
+  EXPECT_EQ(shown[91], chess::Queen);
+  EXPECT_EQ(shown[81], 0);
+  DefaultHost().board2D = nullptr;
+  chess::ClearHooks();
 }
 
 }  // namespace

@@ -29,7 +29,6 @@
 #include "chess/board.h"
 #include "chess/brett.h"
 #include "chess/game.h"
-#include "chess/game_ui.h"
 #include "chess/hooks.h"
 #include "chess/think.h"
 #include "effects/text3d.h"
@@ -173,7 +172,7 @@ void Switch2D3D() {
   game3d::Mode3D = board2D ? 0 : 1;
   gForm->Board2D()->SetVisible(board2D);
   gForm->Panel()->SetVisible(!board2D);
-  if (board2D) chess::RefreshBoard2D();
+  if (board2D) gForm->Board2D()->Redraw();
 }
 
 void RebuildPieces() { game3d::PlacePiecesFromBoard(); }
@@ -340,11 +339,12 @@ int main(int argc, char** argv) {
   if (black >= 0) game3d::BlackPieceSet = uint8_t(black);
   game3d::TDefaultHost& host = game3d::DefaultHost();
   host.board2D = gForm->Board2D();
-  chess::TGameControls controls;
-  controls.Brett2D = gForm->Board2D();
-  controls.ThinkWindow = gForm->Handle();
-  chess::InstallGameUI(controls);
   game3d::InstallSceneHooks();
+  // The game's messages as boxes, and the 2D board taking moves only while a human is to move.
+  chess::Shell.ShowMessageBox = [](const std::string& text, chess::TMessageKind) {
+    vcl::MessageDlg(text, vcl::mtInformation, vcl::mbOK);
+  };
+  chess::Shell.SetBoard2DInput = [](bool enabled) { gForm->Board2D()->SetZiehenmoeglich(enabled); };
   // The shell's buttons the new game reads, answered by the default host.
   chess::Shell.IsShadowButtonDown = [] { return game3d::Host().IsButtonDown(TButton::Shadows); };
   chess::Shell.IsAnimatedModelsOn = [] { return game3d::Host().IsButtonDown(TButton::AnimMD2); };
