@@ -156,7 +156,8 @@ bool TMainWindow::LoadSavedGame(const std::string& fileName) { return LoadGame(f
 
 void TMainWindow::btLoadClick(TObject*) {
   PlayClickSound();
-  // A running network game is ended first, after the player agreed: comes with the network game.
+  // A running network game is ended first, after the player agreed.
+  if (!EndNetworkGameForLoad()) return;
   const int i = lbFiles->ItemIndex();
   if (i < 0 || std::size_t(i) >= FileList.size()) return;
   if (btPGN->Pressed()) {

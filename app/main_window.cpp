@@ -4,6 +4,7 @@
 
 #include "app/game_files.h"
 #include "app/input_rules.h"
+#include "app/network_game.h"
 #include "app/net_inbox.h"
 #include "app/registry_settings.h"
 #include "app/shell_forms.h"
@@ -162,12 +163,6 @@ void TFMain::InstallHooks() {
       Window->Brett2D->SetAufbau(false);
     }
   };
-  h.GameModeIndex = [] { return Window ? Window->cbGameMode->ItemIndex() : -1; };
-  h.SetGameModeEnabled = [](bool enabled) {
-    if (Window) Window->cbGameMode->SetEnabled(enabled);
-  };
-  h.OpponentIndex = [] { return Window ? Window->cbOptGegner->ItemIndex() : 0; };
-  h.IsNetworkGame = [] { return false; };
   h.IsQuitting = [] { return QuitRequested; };
   h.RepaintControlPanel = [] {
     if (Window) Window->pControl->Repaint();
@@ -175,6 +170,7 @@ void TFMain::InstallHooks() {
   h.MainWindowWidth = [] { return Window ? Window->Width() : 0; };
   h.OutputPanelHeight = [] { return Window ? Window->pOut->Height() : 0; };
   InstallSaveGame();
+  InstallNetworkHooks();
   // SendMove comes with its own work; until then it does nothing. WandleUm is the promotion
   // dialog's (the shared part binds it with the board's events).
 }

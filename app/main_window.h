@@ -109,6 +109,8 @@ class TFMain : public TMainWindow {
   bool SetupIn3D() override;
   bool PlaceSetupFigure(int8_t code) override;
   void DropSetupFigure() override;
+  // The network game (network_game_3d.cpp): the scene's move animation awaited.
+  bool AnimationAwaited() override;
 
  private:
   // Binds the game's calls into the shell to this window's controls.

@@ -41,9 +41,6 @@ namespace {
 
 extern "C" void OnCloseSignal(int) { CloseSignalled.store(true); }
 
-constexpr vcl::TColor White = 0x00FFFFFF;
-constexpr vcl::TColor Green = 0x0000FF00;
-
 // A toggle: a speed button latched alone in its own group.
 TSknSpeedButton* Toggle(vcl::TComponent* owner, vcl::TWinControl* parent, int group, int left, int top,
                         const std::string& caption) {
@@ -319,6 +316,7 @@ void TMainWindow::BuildChatPanel() {
   pNachricht->SetBounds(40, 480, 420, 120);
   pNachricht->SetVisible(false);
   lbSendMsg = Label(this, pNachricht, 10, 10, 200, "");
+  BuildNetworkControls();
 }
 
 // Every control carries its name as the game's form has it (the test probe lists them by name).
@@ -599,6 +597,7 @@ void TMainWindow::ShowChatPanel() {
                         (vcl::Screen->Height() - pNachricht->Height()) / 2, pNachricht->Width(), pNachricht->Height());
   pNachricht->SetVisible(true);
   pNachricht->BringToFront();
+  edNachricht->SetFocus();
 }
 
 void TMainWindow::btOptionsCloseClick(TObject*) {
@@ -686,51 +685,6 @@ bool TMainWindow::MainLoopPass() {
   }
   PhysicsStep();
   return !QuitRequested;
-}
-
-void TMainWindow::HandleNetInbox() {
-  // The item is copied and the inbox reset under the lock, then acted on outside it: a network
-  // thread must not wait behind an animation or a box.
-  TNetInbox item;
-  if (NetLock) {
-    NetLock->Enter();
-    item = TakeNetItem();
-    NetLock->Leave();
-  } else {
-    item = TakeNetItem();
-  }
-  switch (item.State) {
-    case NetMove:
-      if (chess::TryMove(item.FromSquare, item.ToSquare, false, item.Promotion)) {
-        chess::AnimateMove(chess::TAnimMove{item.FromSquare, item.ToSquare, item.Promotion, 4},
-                           !chess::Is3DMode(), true);
-        chess::TurnDone = true;
-      }
-      break;
-    case NetNewGame:
-      ShowGameText("New game was started!", 24, 30, White);
-      NewGame();
-      RefreshBoard2D();
-      chess::ResetDragAndWait();
-      break;
-    case NetColour:
-      if (item.PeerColour == 1) {
-        if (cbGameMode->ItemIndex() != 1) ShowGameText("Opponent chooses Black", 24, 30, White);
-        cbGameMode->SetItemIndex(1);
-        OrientBoard2D(true);
-      } else {
-        if (cbGameMode->ItemIndex() != 0) ShowGameText("Opponent chooses White", 24, 30, White);
-        cbGameMode->SetItemIndex(0);
-        OrientBoard2D(false);
-      }
-      chess::SetBoard2DInput(chess::IsHumanSide(int8_t(chess::SideToMove)));
-      break;
-    case NetChat: ShowGameText(item.ChatText, 20, 30, Green); break;
-    case NetConnected:
-    case NetEnded:
-    case NetConnectFailed: NetConnectionChanged(item); break;
-    default: break;
-  }
 }
 
 // ---- Shared defaults of the seam

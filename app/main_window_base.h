@@ -144,7 +144,7 @@ class TMainWindow : public vcl::TForm {
   virtual void LoadBorderPictures(int set) = 0;
   virtual void PlayClickSound() {}
   // A connection change from the network inbox (NetConnected, NetEnded, NetConnectFailed).
-  virtual void NetConnectionChanged(const TNetInbox& item) { (void)item; }
+  virtual void NetConnectionChanged(const TNetInbox& item);
   // The engine's mouse record (its buttons and wheel) as each build keeps it.
   virtual void SetMouseButton(vcl::TMouseButton, bool) {}
   virtual void SetMouseWheel(int) {}
@@ -176,12 +176,15 @@ class TMainWindow : public vcl::TForm {
   // Set-up left by every way out (OK, Cancel, a loaded game, an imported PGN game).
   virtual void LeaveSetupMode() {}
   // A network game begins or ends: the players and the controls that depend on it.
-  virtual void SetNetworkMode(bool on) { (void)on; }
+  virtual void SetNetworkMode(bool on);
   // The help window shown modally at a page (0 contents, 1 to 4 the chapters); afterwards the
   // mouse's left and right buttons are cleared. The help button chooses the page.
   virtual void ShowHelp(int page);
   // The thinking thread's report (WM_THINKDONE): the search's result played.
   virtual void WMThinkDone();
+  // A move animation of the 3D scene is awaited (the network inbox holds back what changes the
+  // game meanwhile).
+  virtual bool AnimationAwaited() { return false; }
 
   // ---- Position set-up both builds share (setup_panel.cpp)
   // The twelve piece buttons: the chosen piece for the 2D board (the 3D view's own branch is
@@ -264,6 +267,44 @@ class TMainWindow : public vcl::TForm {
   void PGNPGNDblClick(TObject* Sender, const std::string& PGNGame, int32_t GameID);
   // The game's position on the 2D board, saved as a BMP picture under a name the user chooses.
   void btSavePicClick(TObject* Sender);
+
+  // ---- The network game (network_game.cpp, network_game_inbox.cpp)
+  // Create: hosting switched on (the server listens) or off (after the question in a game).
+  void btNTStartClick(TObject* Sender);
+  // Connect: joining the address of edIPAdresse (the connect runs in the background) or leaving.
+  void btNTConnectClick(TObject* Sender);
+  // The chat panel's buttons: the text to the peer (or shown here without a game), and close.
+  void bMsgSendClick(TObject* Sender);
+  void bMsgCloseClick(TObject* Sender);
+  // NetworkStatusText, copied to lbNetworkgame.
+  void SetNetworkStatus(const std::string& text);
+  // "Waiting for connection..." with the local addresses, one a line.
+  std::string ListeningStatus();
+  // The host's colour line: "1" when cbGameMode shows White, else "0" (Autoplay becomes Black).
+  void SendColourLine();
+  // "Quit active networkgame?" asked; true on Yes.
+  bool ConfirmEndNetworkGame();
+  // Before a saved game is loaded: false when the user keeps the running network game; on Yes
+  // the game is ended (the connection closed, both buttons up).
+  bool EndNetworkGameForLoad();
+  // A text the peer caused: screen text in 3D; in 2D the notice line over the board, which the
+  // next notice replaces and which goes after NoticeMs (never a modal box).
+  void ShowPeerText(const std::string& Text, int32_t Size, int32_t Top, vcl::TColor Colour);
+  // The 2D notice line shown (a build or a test may show it elsewhere).
+  virtual void ShowNotice(const std::string& Text, int32_t Size, vcl::TColor Colour);
+  // The computer searches or a move animation is awaited: items that change the game wait.
+  bool GameBusy();
+  // The peer's move played when the rules let it through; otherwise dropped with a log line.
+  void PlayPeerMove(const TNetInbox& item);
+  // The chat panel's edit and buttons, the notice line, and the network buttons' handlers.
+  void BuildNetworkControls();
+  vcl::TEdit* edNachricht = nullptr;
+  widgets::TSkn3DEffectButton* bMsgSend = nullptr;
+  widgets::TSkn3DEffectButton* bMsgClose = nullptr;
+  vcl::TLabel* lbNotice = nullptr;
+  vcl::TTimer* NoticeTimer = nullptr;
+  // The joining side's connect is under way (the Connect button stays down until its result).
+  bool Connecting = false;
 
   // ---- Controls (names as the game's form has them)
   vcl::TPanel* pOut = nullptr;

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/main_window_base.h"
+#include "app/network_game.h"
 #include "chess/board.h"
 #include "chess/brett.h"
 #include "chess/fen.h"
@@ -80,7 +81,7 @@ std::string ProbeText(TMainWindow& w) {
   out << "PlayerToMove=" << chess::PlayerToMove << "\n";
   out << "GameStarted=" << (chess::GameStarted ? 1 : 0) << "\n";
   out << "Mode3D=" << int(game3d::Mode3D) << "\n";
-  out << "NetworkGame=0\n";
+  out << "NetworkGame=" << (NetworkGame ? 1 : 0) << "\n";
   out << "NetworkStatusText=" << w.NetworkStatusText << "\n";
   out << "IsThinking=" << (chess::IsThinking() ? 1 : 0) << "\n";
   out << "LastNotice=" << OneLine(w.LastNotice) << "\n";

@@ -14,6 +14,7 @@
 
 #include "app/game_files.h"
 #include "app/net_inbox.h"
+#include "app/network_game.h"
 #include "app/shell_forms.h"
 #include "chess/board.h"
 #include "chess/brett.h"
@@ -55,6 +56,10 @@ class FakeMain : public TMainWindow {
     texts.push_back(Text);
     if (onText) onText();
     return -1;
+  }
+  // The peer's texts: no engine here, so they come as notices.
+  void ShowNotice(const std::string& Text, int32_t Size, vcl::TColor Colour) override {
+    ShowGameText(Text, Size, 0, Colour);
   }
   int ColorDepth() override { return depth_; }
   int ScreenHeight() override { return height_; }
@@ -113,12 +118,20 @@ class MainWindowBase : public ::testing::Test {
     ResetNetInbox();
   }
   void TearDown() override {
+    NetworkGame = false;
     chess::FreeThinkThread();
     chess::ClearHooks();
     vcl::SetMessageHook(previous_);
     delete NetLock;
     NetLock = nullptr;
     std::filesystem::remove_all(home_);
+  }
+  // A network game in which the peer plays White (the game's hooks read the window).
+  static void PeerPlaysWhite(FakeMain& w) {
+    FMain = &w;
+    InstallNetworkHooks();
+    NetworkGame = true;
+    w.cbGameMode->SetItemIndex(0);
   }
   Log boxes;
   int answer = vcl::mrYes;
@@ -266,7 +279,8 @@ TEST_F(MainWindowBase, CloseRequestOrSignalEndsTheLoopWhichClosesOnce) {
   }
 }
 
-// The loop's handling of each inbox state, from a new game with White to move.
+// The loop's handling of each inbox state, from a new game of a network game in which the peer
+// plays White and is to move.
 TEST_F(MainWindowBase, InboxItemsAreActedOnAndTheInboxLeftIdle) {
   struct Case {
     const char* name;
@@ -292,6 +306,7 @@ TEST_F(MainWindowBase, InboxItemsAreActedOnAndTheInboxLeftIdle) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeMain w;
+    PeerPlaysWhite(w);
     chess::NewGame();
     chess::TurnDone = false;
     w.cbGameMode->SetItemIndex(c.gameModeBefore);
@@ -314,6 +329,7 @@ TEST_F(MainWindowBase, InboxItemsAreActedOnAndTheInboxLeftIdle) {
 // followed closely by a chat line loses neither.
 TEST_F(MainWindowBase, QueuedItemsAreTakenOnePerPassInOrder) {
   FakeMain w;
+  PeerPlaysWhite(w);
   chess::NewGame();
   NetInbox = {TNetInbox{NetMove, 35, 55, 0, "", -1}, TNetInbox{NetChat, 0, 0, 0, "after the move", -1}};
   w.HandleNetInbox();
@@ -330,6 +346,7 @@ TEST_F(MainWindowBase, QueuedItemsAreTakenOnePerPassInOrder) {
 // one without waiting; the next pass takes it, one item per pass.
 TEST_F(MainWindowBase, DepositDuringAShownItemDoesNotWait) {
   FakeMain w;
+  PeerPlaysWhite(w);
   std::future<void> deposit;
   bool depositedInTime = false;
   w.onText = [&] {

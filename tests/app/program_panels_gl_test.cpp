@@ -53,9 +53,10 @@ TEST(ProgramPanels, TheChatPanelStandsOverTheThreeDViewWhichRendersOn) {
   chat = chess.ReadProbe().controls["pNachricht"];
   ASSERT_TRUE(chat.visible);
   const QImage shown = chess.Picture("chat_shown");
-  // Below its caption the panel is one plain colour, where the view showed the board.
+  // Right of its buttons, below the edit box, the panel is one plain colour, where the view
+  // showed the board.
   ProbedControl body = chat;
-  body.left += 4, body.width -= 8, body.top += chat.height / 2, body.height = chat.height / 2 - 4;
+  body.left += 275, body.width -= 280, body.top += 70, body.height -= 75;
   EXPECT_GT(Uniform(shown, body), 0.99) << "the panel is not seen over the view";
   EXPECT_GT(Difference(before, shown, chat), 10.0);
 

@@ -1,0 +1,41 @@
+// The network game on the main window: hosting and joining, the connection's start and end, the
+// items of the inbox acted on in the main loop, and the chat. What arrives from the peer is checked
+// here before it reaches the game: a move only on the peer's turn and only when the chess core finds
+// it legal, game-changing items held back while the computer searches or an animation is awaited,
+// and the peer's texts never in a modal box. Shared by both builds.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvane::app {
+
+// A network game runs (a peer is connected and the game has started).
+extern bool NetworkGame;
+
+// How long the joining side's connect may take, and how long a notice from the peer stays on the
+// 2D board.
+inline constexpr int ConnectTimeoutMs = 5000;
+inline constexpr int NoticeMs = 5000;
+// The longest chat text shown, in characters.
+inline constexpr std::size_t ChatShownLimit = 200;
+
+// Whether a move of the peer may be played now: the peer's side is to move, no hand-over is
+// pending and set-up is off.
+bool PeerMayMove();
+// The promotion to hand to TryMove for the peer's move from -> to (0 on a move that does not
+// promote, the mover's signed code on one that does), or none when the move is not a legal move of the side to move in the game's position (tested with the chess core alone: no
+// text, no animation, no dialog). A promotion must be 0 (a queen) or the mover's own code 2 to 5;
+// any other move must carry 0.
+std::optional<int16_t> PeerMovePromotion(int32_t from, int32_t to, int16_t promotion);
+// Chat text as shown: control characters left out, at most ChatShownLimit characters (UTF-8
+// sequences kept whole).
+std::string ShownChatText(std::string_view text);
+
+// The game's calls about the network game (chess/hooks.h) bound to the main window (FMain).
+void InstallNetworkHooks();
+
+}  // namespace korvane::app

@@ -1,0 +1,156 @@
+// The main loop's part of the network game: one inbox item a pass, acted on by the rules of
+// network_game.h, and the connection's start and end.
+#include <cstdio>
+
+#include "app/main_window_base.h"
+#include "app/net_inbox.h"
+#include "app/net_link.h"
+#include "app/net_protocol.h"
+#include "app/network_game.h"
+#include "chess/board.h"
+#include "chess/game.h"
+#include "chess/hooks.h"
+#include "chess/move_entry.h"
+#include "chess/think.h"
+#include "widgets/speed_button.h"
+
+namespace korvane::app {
+
+namespace {
+
+constexpr vcl::TColor White = 0x00FFFFFF;
+constexpr vcl::TColor Green = 0x0000FF00;
+
+// Dropped peer moves are logged one by one at first, then only counted.
+constexpr unsigned LoggedMoves = 20;
+unsigned droppedMoves = 0;
+
+void LogDroppedMove(const TNetInbox& item, const char* reason) {
+  if (++droppedMoves <= LoggedMoves)
+    std::fprintf(stderr, "korvane: the peer's move %d,%d,%d dropped: %s\n", item.FromSquare, item.ToSquare,
+                 item.Promotion, reason);
+  if (droppedMoves == LoggedMoves) std::fprintf(stderr, "korvane: further dropped peer moves are not logged\n");
+}
+
+// Items that change the game (or start one).
+bool ChangesGame(uint8_t state) {
+  return state == NetMove || state == NetNewGame || state == NetColour || state == NetConnected;
+}
+
+}  // namespace
+
+bool TMainWindow::GameBusy() { return chess::IsThinking() || AnimationAwaited(); }
+
+void TMainWindow::HandleNetInbox() {
+  // The item is taken under the lock and acted on outside it: a network thread never waits
+  // behind an animation. One that would change the game while the computer searches or an
+  // animation is awaited stays at the head, and everything behind it waits too.
+  const bool busy = GameBusy();
+  TNetInbox item;
+  if (NetLock) NetLock->Enter();
+  if (!(busy && !NetInbox.empty() && ChangesGame(NetInbox.front().State))) item = TakeNetItem();
+  if (NetLock) NetLock->Leave();
+
+  switch (item.State) {
+    case NetMove: PlayPeerMove(item); break;
+    case NetNewGame:
+      if (!NetworkGame) break;
+      ShowPeerText("New game was started!", 24, 30, White);
+      NewGame();
+      RefreshBoard2D();
+      chess::ResetDragAndWait();
+      break;
+    case NetColour:
+      if (!NetworkGame) break;
+      if (item.PeerColour == 1) {
+        if (cbGameMode->ItemIndex() != 1) ShowPeerText("Opponent chooses Black", 24, 30, White);
+        cbGameMode->SetItemIndex(1);
+        OrientBoard2D(true);
+      } else {
+        if (cbGameMode->ItemIndex() != 0) ShowPeerText("Opponent chooses White", 24, 30, White);
+        cbGameMode->SetItemIndex(0);
+        OrientBoard2D(false);
+      }
+      chess::SetBoard2DInput(chess::IsHumanSide(int8_t(chess::SideToMove)));
+      break;
+    case NetChat:
+      if (NetworkGame) ShowPeerText(ShownChatText(item.ChatText), 20, 30, Green);
+      break;
+    case NetConnected:
+    case NetEnded:
+    case NetConnectFailed: NetConnectionChanged(item); break;
+    default: break;
+  }
+}
+
+void TMainWindow::PlayPeerMove(const TNetInbox& item) {
+  if (!PeerMayMove()) {
+    LogDroppedMove(item, "not the peer's turn");
+    return;
+  }
+  const std::optional<int16_t> promotion = PeerMovePromotion(item.FromSquare, item.ToSquare, item.Promotion);
+  if (!promotion) {
+    LogDroppedMove(item, "not a legal move");
+    return;
+  }
+  if (!chess::TryMove(item.FromSquare, item.ToSquare, false, *promotion)) {
+    LogDroppedMove(item, "refused by the game");
+    return;
+  }
+  chess::AnimateMove(chess::TAnimMove{item.FromSquare, item.ToSquare, chess::LastMove.Promotion, 4},
+                     !chess::Is3DMode(), true);
+  chess::TurnDone = true;
+}
+
+void TMainWindow::NetConnectionChanged(const TNetInbox& item) {
+  const bool hosting = NetLink && NetLink->Server.Active();
+  const bool joined = NetLink && NetLink->Client.Connected();
+  switch (item.State) {
+    case NetConnected:
+      if (Connecting) {
+        Connecting = false;
+        chess::ResetDragAndWait();
+        vcl::Screen->SetCursor(vcl::crDefault);
+      }
+      // A connection that the user ended before this pass is not started.
+      if (!hosting && !joined) {
+        if (btNTConnect->Pressed() && !NetworkGame) {
+          btNTConnect->SetPressed(false);
+          SetNetworkStatus("Not started");
+        }
+        break;
+      }
+      NewGame();
+      RefreshBoard2D();
+      ShowPeerText("Connection established", 20, 30, White);
+      SetNetworkStatus("Connected");
+      SetNetworkMode(true);
+      if (hosting) SendColourLine();
+      chess::ResetDragAndWait();
+      break;
+    case NetEnded:
+      // The end of a game that the user has already ended here shows nothing again.
+      if (!NetworkGame) break;
+      if (hosting) {
+        SetNetworkStatus(ListeningStatus());
+      } else {
+        if (joined) CloseClient();
+        SetNetworkStatus("Not started");
+        btNTConnect->SetPressed(false);
+      }
+      ShowPeerText("Connection terminated", 20, 30, White);
+      SetNetworkMode(false);
+      break;
+    case NetConnectFailed:
+      if (!Connecting) break;
+      Connecting = false;
+      SetNetworkStatus("Not started");
+      btNTConnect->SetPressed(false);
+      vcl::Screen->SetCursor(vcl::crDefault);
+      vcl::MessageDlg("Connection failed: " + item.ChatText, vcl::mtError, vcl::mbOK);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace korvane::app

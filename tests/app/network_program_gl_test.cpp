@@ -1,0 +1,192 @@
+// Two programs play one game over the loopback, each on its own X display and home folder, one
+// port between them: A hosts, B joins, a move each way, a chat line, and A ends the game.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <string>
+
+#include "tests/app/program_fixture.h"
+
+namespace korvane::test {
+namespace {
+
+// A loopback port that nothing listens on at the moment.
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t length = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+void Type(Program& p, const std::string& text) {
+  for (char c : text) {
+    const bool upper = c >= 'A' && c <= 'Z';
+    if (upper) p.Hold(XK_Shift_L, true);
+    p.Key(c == ' ' ? XK_space : c == '.' ? XK_period : KeySym(upper ? c - 'A' + 'a' : c));
+    if (upper) p.Hold(XK_Shift_L, false);
+  }
+}
+
+bool WaitProbe(Program& p, const std::function<bool(Probe&)>& test, std::chrono::seconds deadline = 30s) {
+  return Program::WaitFor([&] {
+    Probe probe = p.ReadProbe();
+    return test(probe);
+  }, deadline);
+}
+
+class NetworkProgram : public ::testing::Test {
+ protected:
+  // Both programs started (2D or 3D), A hosting and B joined; B's options panel still open.
+  void Connect(bool threeD) {
+    const int port = FreePort();
+    std::string settings = "[Software\\Korvane\\30]\nNetPort=" + std::to_string(port) + "\nAskLowFrameRate=0\n";
+    if (!threeD) settings += "Environment=0\nGrafikMode=0\n";
+    a_.WriteSettings(settings);
+    b_.WriteSettings(settings);
+    ASSERT_TRUE(a_.Start()) << a_.Output();
+    ASSERT_TRUE(b_.Start()) << b_.Output();
+    ASSERT_EQ(a_.WaitPlaying()["Mode3D"], threeD ? "1" : "0");
+    ASSERT_EQ(b_.WaitPlaying()["Mode3D"], threeD ? "1" : "0");
+    if (threeD) {
+      a_.WaitCameraSettled();
+      b_.WaitCameraSettled();
+    }
+
+    a_.Key(XK_F3);
+    Probe probe;
+    ASSERT_TRUE(WaitProbe(a_, [&](Probe& p) { return (probe = p).controls["btNTStart"].visible; }));
+    a_.Click(probe.controls["btNTStart"].centreX(), probe.controls["btNTStart"].centreY());
+    ASSERT_TRUE(WaitProbe(a_, [](Probe& p) { return p["NetworkStatusText"].rfind("Waiting for connection...", 0) == 0; }));
+    EXPECT_EQ(a_.ReadProbe().controls["lbNetworkgame"].text.rfind("Waiting for connection...", 0), 0u);
+    a_.Picture("hosting");
+
+    b_.Key(XK_F3);
+    ASSERT_TRUE(WaitProbe(b_, [&](Probe& p) { return (probe = p).controls["edIPAdresse"].visible; }));
+    b_.Click(probe.controls["edIPAdresse"].centreX(), probe.controls["edIPAdresse"].centreY());
+    Type(b_, "127.0.0.1");
+    b_.Click(probe.controls["btNTConnect"].centreX(), probe.controls["btNTConnect"].centreY());
+    ASSERT_TRUE(WaitProbe(b_, [](Probe& p) { return p["NetworkStatusText"] == "Connected"; })) << b_.Output();
+    ASSERT_TRUE(WaitProbe(a_, [](Probe& p) { return p["NetworkStatusText"] == "Connected"; })) << a_.Output();
+    // The host plays White (its choice is "Black" for the opponent): B is told it plays Black.
+    ASSERT_TRUE(WaitProbe(b_, [](Probe& p) { return p.controls["cbGameMode"].index == 0; }));
+    probe = b_.ReadProbe();
+    EXPECT_EQ(probe["NetworkGame"], "1");
+    EXPECT_FALSE(probe.controls["cbGameMode"].enabled) << "only the host chooses the colours";
+  }
+  void CloseOptions(Program& p) {
+    Probe probe = p.ReadProbe();
+    p.Click(probe.controls["btOptionsClose"].centreX(), probe.controls["btOptionsClose"].centreY());
+    ASSERT_TRUE(WaitProbe(p, [](Probe& q) { return !q.controls["pOptionen"].visible; }));
+  }
+  void Finish() {
+    // A ends the game: the question, "Yes"; B is told.
+    a_.Key(XK_F3);
+    Probe probe;
+    ASSERT_TRUE(WaitProbe(a_, [&](Probe& p) { return (probe = p).controls["btNTStart"].visible; }));
+    a_.Click(probe.controls["btNTStart"].centreX(), probe.controls["btNTStart"].centreY());
+    ASSERT_TRUE(WaitProbe(a_, [](Probe& p) { return !p.modal.empty(); })) << "no question";
+    a_.Key(XK_Return);  // "Yes" is the default button
+    ASSERT_TRUE(WaitProbe(a_, [](Probe& p) { return p.modal.empty() && p["NetworkStatusText"] == "Not started"; }));
+    ASSERT_TRUE(WaitProbe(b_, [](Probe& p) {
+      return p["NetworkStatusText"] == "Not started" && p["LastNotice"] == "Connection terminated" &&
+             p["NetworkGame"] == "0" && !p.controls["btNTConnect"].down;
+    })) << b_.Output();
+    EXPECT_TRUE(b_.ReadProbe().modal.empty());
+    b_.Picture("terminated");
+    a_.CloseWindow();
+    b_.CloseWindow();
+    EXPECT_EQ(a_.WaitForEnd(), 0) << a_.Output();
+    EXPECT_EQ(b_.WaitForEnd(), 0) << b_.Output();
+  }
+  void Chat() {
+    // B writes; the blank must reach the edit box and toggle nothing.
+    b_.Key(XK_n);
+    Probe probe;
+    ASSERT_TRUE(WaitProbe(b_, [&](Probe& p) { return (probe = p).controls["pNachricht"].visible; }));
+    Type(b_, "Hello there");
+    b_.Click(probe.controls["bMsgSend"].centreX(), probe.controls["bMsgSend"].centreY());
+    ASSERT_TRUE(WaitProbe(a_, [](Probe& p) { return p["LastNotice"] == "Hello there"; })) << a_.Output();
+    probe = b_.ReadProbe();
+    EXPECT_FALSE(probe.controls["pNachricht"].visible);
+    EXPECT_TRUE(probe.controls["pControl"].visible) << "the blank toggled the control panel";
+    EXPECT_NE(probe["LastNotice"], "Hello there") << "the sender does not see its own line";
+    EXPECT_TRUE(a_.ReadProbe().modal.empty());
+  }
+  Program a_{"net_host"}, b_{"net_join"};
+};
+
+constexpr const char* AfterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR";
+constexpr const char* AfterE5 = "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR";
+constexpr const char* AfterNf3 = "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R";
+constexpr const char* AfterNf3E5 = "rnbqkbnr/pppp1ppp/8/4p3/8/5N2/PPPPPPPP/RNBQKB1R";
+
+TEST_F(NetworkProgram, TwoProgramsPlayChatAndPartIn2D) {
+  Connect(false);
+  b_.Picture("joined");
+  CloseOptions(a_);
+  CloseOptions(b_);
+
+  // A drags e2-e4 (White below); B, Black below, answers e7-e5.
+  Probe probe = a_.ReadProbe();
+  ProbedControl board = probe.controls["Brett2D"];
+  int sq = board.width / 8;
+  a_.Drag(board.left + 4 * sq + sq / 2, board.top + 6 * sq + sq / 2, board.left + 4 * sq + sq / 2,
+          board.top + 4 * sq + sq / 2);
+  ASSERT_TRUE(WaitProbe(b_, [](Probe& p) { return p["Board"].rfind(AfterE4, 0) == 0 && p["SideToMove"] == "-1"; }))
+      << b_.ReadProbe()["Board"];
+  std::this_thread::sleep_for(500ms);
+  b_.Picture("e4_arrived");
+  board = b_.ReadProbe().controls["Brett2D"];
+  sq = board.width / 8;
+  // Flipped: file e is the fourth column from the right, rank 7 the second row from the bottom.
+  b_.Drag(board.left + 3 * sq + sq / 2, board.top + 6 * sq + sq / 2, board.left + 3 * sq + sq / 2,
+          board.top + 4 * sq + sq / 2);
+  ASSERT_TRUE(WaitProbe(a_, [](Probe& p) { return p["Board"].rfind(AfterE5, 0) == 0 && p["SideToMove"] == "1"; }))
+      << a_.ReadProbe()["Board"];
+
+  Chat();
+  a_.Picture("chat_notice");
+  Finish();
+}
+
+TEST_F(NetworkProgram, OneMoveEachWayAndTheChatIn3D) {
+  Connect(true);
+  CloseOptions(a_);
+  CloseOptions(b_);
+  auto move = [](Program& p, const char* from, const char* to) {
+    Probe probe = p.ReadProbe();
+    const auto f = probe.cells[from], t = probe.cells[to];
+    p.Click(f.first, f.second);
+    for (int step = 1; step <= 4; ++step)
+      p.Move(f.first + (t.first - f.first) * step / 4, f.second + (t.second - f.second) * step / 4);
+    std::this_thread::sleep_for(500ms);
+    p.Click(t.first, t.second);
+  };
+  // Pieces of the front rows, which nothing stands before in the view: the knight, then a black pawn.
+  move(a_, "g1", "f3");
+  ASSERT_TRUE(WaitProbe(b_, [](Probe& p) { return p["Board"].rfind(AfterNf3, 0) == 0 && p["SideToMove"] == "-1"; }, 60s))
+      << b_.ReadProbe()["Board"] << " / " << a_.ReadProbe()["Board"];
+  ASSERT_TRUE(WaitProbe(b_, [](Probe& p) { return p["IsThinking"] == "0"; }));
+  std::this_thread::sleep_for(2s);  // the peer's move animated
+  b_.Picture("3d_join_nf3");
+  move(b_, "e7", "e5");
+  ASSERT_TRUE(WaitProbe(a_, [](Probe& p) { return p["Board"].rfind(AfterNf3E5, 0) == 0 && p["SideToMove"] == "1"; }, 60s))
+      << a_.ReadProbe()["Board"];
+  std::this_thread::sleep_for(2s);
+  Chat();
+  std::this_thread::sleep_for(500ms);
+  a_.Picture("3d_host_chat");
+  b_.Picture("3d_join");
+  Finish();
+}
+
+}  // namespace
+}  // namespace korvane::test
