@@ -43,6 +43,7 @@ void TSilhouetteEdges::AddLinear(std::vector<uint32_t>& Edges, int32_t& Count, u
 bool TSilhouetteEdges::Begin(std::size_t FaceCount, bool Linear) {
   count_ = 0;
   linear_ = Linear;
+  sameDirection_ = false;
   try {
     if (edges_.size() < 6 * FaceCount) edges_.resize(6 * FaceCount);
     if (!Linear) {
@@ -60,6 +61,14 @@ bool TSilhouetteEdges::Begin(std::size_t FaceCount, bool Linear) {
 
 void TSilhouetteEdges::Add(uint32_t A, uint32_t B) {
   if (linear_) {
+    // The pair AddLinear will cancel is the first one that joins A and B.
+    for (int32_t i = 0; i < count_; ++i) {
+      const uint32_t a = First(i), b = Second(i);
+      if ((a == A && b == B) || (a == B && b == A)) {
+        sameDirection_ = sameDirection_ || (a == A && b == B);
+        break;
+      }
+    }
     AddLinear(edges_, count_, A, B);
     return;
   }
@@ -75,6 +84,7 @@ void TSilhouetteEdges::Add(uint32_t A, uint32_t B) {
     return;
   }
   const int32_t removed = entry.Pair;
+  sameDirection_ = sameDirection_ || (edges_[2 * std::size_t(removed)] == A && edges_[2 * std::size_t(removed) + 1] == B);
   entry.Pair = -1;
   const int32_t last = --count_;
   if (removed == last) return;

@@ -22,6 +22,9 @@ class TSilhouetteEdges {
   // The same result as AddLinear, through a hash table unless Begin asked for the linear search.
   void Add(uint32_t A, uint32_t B);
   int32_t Count() const { return count_; }
+  // Whether an edge cancelled against one of the same direction since Begin (two faces that
+  // wind the shared edge alike: a mesh whose faces disagree on their front).
+  bool SameDirectionMet() const { return sameDirection_; }
   uint32_t First(int32_t K) const { return edges_[2 * std::size_t(K)]; }
   uint32_t Second(int32_t K) const { return edges_[2 * std::size_t(K) + 1]; }
 
@@ -29,6 +32,7 @@ class TSilhouetteEdges {
   std::vector<uint32_t> edges_;  // pairs, two entries each
   int32_t count_ = 0;
   bool linear_ = false;
+  bool sameDirection_ = false;
   // Open addressing over undirected edges: key (min << 32 | max) to the pair's position in
   // edges_, or -1 once it cancelled. A key keeps its slot for the whole build, so the table (at
   // least twice the number of edges a build can meet) never fills.

@@ -62,6 +62,7 @@ void TQuakeModel::Destroy() {
   LastTime = -1.0f;
   CornerGroup.clear();
   GroupFirstCorner.clear();
+  ShadowCorners.clear();
 }
 
 // ---- Loading
@@ -94,6 +95,7 @@ bool TQuakeModel::ParseMD2(const uint8_t* Data, std::size_t Size, std::string& E
   LastTime = -1.0f;
   CornerGroup.clear();
   GroupFirstCorner.clear();
+  ShadowCorners.clear();
   TMD2Data data;
   const bool read = ReadMD2(Data, Size, ScaleFactor, data, Error);
   Header = data.Header;
@@ -135,6 +137,8 @@ void TQuakeModel::BuildWeldGroups() {
     }
     CornerGroup[c] = g;
   }
+  ShadowCorners.resize(corners);
+  for (std::size_t c = 0; c < corners; ++c) ShadowCorners[c] = GroupFirstCorner[CornerGroup[c]];
 }
 
 void TQuakeModel::BuildFrameTriangles(int32_t F) {
@@ -421,6 +425,7 @@ void TQuakeModel::CloneMesh() {
   if (ShadowMesh || !Mesh) return;
   d3d9::IDirect3DDevice9* device = engineDevice();
   const bool weld = WeldShadow || ShadowQuality == 0;
+  ShadowWelded = weld;
   if (weld && WeldByGroups(device)) return;
   if (FAILED(Mesh->CloneMeshFVF(D3DXMESH_SYSTEMMEM, Mesh->GetFVF(), device, &ShadowMesh))) {
     ShadowMesh = nullptr;

@@ -98,6 +98,11 @@ class TQuakeModel : public TRefObject {
   d3d9::IDirect3DStateBlock9* SavedStates = nullptr;
   bool WeldShadow = true;
   uint8_t ShadowQuality = 2;
+  // Whether ShadowMesh was welded; when not, its vertex i is corner i of Mesh, and ShadowCorners
+  // names for each corner the first corner made from the same file vertex (the shadow volumes'
+  // edges meet there, see TD3DShadowVolume::Build).
+  bool ShadowWelded = false;
+  std::vector<uint32_t> ShadowCorners;
   int32_t MeshBuilds = 0;  // vertex-buffer uploads so far (tests, benchmarks)
 
  private:

@@ -209,9 +209,13 @@ bool TD3DMD2::UpdateShadowVolumes() {
     InstanceMesh->UnlockVertexBuffer();
     return false;
   }
+  // An unwelded mesh's corners of one file vertex stand together: its volume's edges meet there.
+  const bool corners = !model->ShadowWelded && model->ShadowCorners.size() == InstanceMesh->GetNumVertices();
   const bool result = BuildShadowVolumes(vertices, static_cast<const uint16_t*>(indices),
                                          int32_t(InstanceMesh->GetNumBytesPerVertex()),
-                                         int32_t(InstanceMesh->GetNumFaces()));
+                                         int32_t(InstanceMesh->GetNumFaces()),
+                                         corners ? model->ShadowCorners.data() : nullptr,
+                                         corners ? model->ShadowCorners.size() : 0);
   InstanceMesh->UnlockIndexBuffer();
   InstanceMesh->UnlockVertexBuffer();
   return result;

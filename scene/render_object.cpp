@@ -302,7 +302,8 @@ void TRenderobject::FreeShadowVolumes() {
 }
 
 bool TRenderobject::BuildShadowVolumes(const void* Vertices, const uint16_t* Indices,
-                                       int32_t Stride, int32_t FaceCount) {
+                                       int32_t Stride, int32_t FaceCount, const uint32_t* Corners,
+                                       std::size_t CornerCount) {
   if (!TheEngine) return false;
   const bool fromTable = !TheEngine->LightSources.empty();
   const std::size_t n = fromTable ? TheEngine->LightSources.size() : TheEngine->Lights.size();
@@ -346,7 +347,7 @@ bool TRenderobject::BuildShadowVolumes(const void* Vertices, const uint16_t* Ind
     }
     volume->SetWorld(World);
     volume->Floor = modelFloor;
-    volume->Build(Vertices, Indices, FaceCount, Stride, local, Changed, light.Range);
+    volume->Build(Vertices, Indices, FaceCount, Stride, local, Changed, light.Range, Corners, CornerCount);
     volume->Active = true;
     ++lit;
   }

@@ -10,6 +10,7 @@
 
 #include "engine/current_build.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -92,8 +93,10 @@ class TRenderobject {
   // A yellow wire-frame box around WorldBox, kept in the engine's box list.
   void ShowBounds(bool On);
   // One volume per light from locked shadow geometry (16-bit indices); false without lights.
+  // Corners: see TD3DShadowVolume::Build.
   bool BuildShadowVolumes(const void* Vertices, const uint16_t* Indices, int32_t Stride,
-                          int32_t FaceCount);
+                          int32_t FaceCount, const uint32_t* Corners = nullptr,
+                          std::size_t CornerCount = 0);
   void FreeShadowVolumes();
 
   D3DXVECTOR3 Position;

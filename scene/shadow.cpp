@@ -28,7 +28,8 @@ TD3DShadowVolume::~TD3DShadowVolume() {
 }
 
 bool TD3DShadowVolume::Build(const void* AVertices, const uint16_t* AIndices, int32_t FaceCount,
-                             int32_t Stride, const D3DVECTOR& Light, bool Force, float Length) {
+                             int32_t Stride, const D3DVECTOR& Light, bool Force, float Length,
+                             const uint32_t* Corners, std::size_t CornerCount) {
   (void)Length;
   if (!Force && VecLength(VecSub(Light, LastLight)) < 0.01f && Floor == builtFloor_) return false;
   LastLight = Light;
@@ -44,21 +45,34 @@ bool TD3DShadowVolume::Build(const void* AVertices, const uint16_t* AIndices, in
   } kept{std::exchange(VolumeMesh, nullptr)};
   if (FaceCount < 0 || !AVertices || !AIndices) FaceCount = 0;
 
-  if (!edges_.Begin(std::size_t(FaceCount), UseLinearEdgeSearch)) return false;
-
-  for (int32_t f = 0; f < FaceCount; ++f) {
-    const uint32_t i0 = AIndices[3 * f], i1 = AIndices[3 * f + 1], i2 = AIndices[3 * f + 2];
-    const D3DVECTOR& p0 = positionAt(AVertices, i0, Stride);
-    const D3DVECTOR& p1 = positionAt(AVertices, i1, Stride);
-    const D3DVECTOR& p2 = positionAt(AVertices, i2, Stride);
-    const D3DXVECTOR3 centre = VecScale(VecAdd(VecAdd(p0, p1), p2), 0.33333334f);
-    const D3DXVECTOR3 d = VecNormalize(VecSub(centre, Light));
-    const D3DXVECTOR3 n = VecCross(VecSub(p2, p1), VecSub(p1, p0));
-    if (VecDot(n, d) < 0) continue;
-    edges_.Add(i0, i1);
-    edges_.Add(i1, i2);
-    edges_.Add(i2, i0);
-  }
+  // The number an edge's end goes by: its named vertex when that one stands at its place.
+  const auto same = [&](uint32_t i) {
+    if (!Corners || i >= CornerCount || Corners[i] >= CornerCount || Corners[i] == i) return i;
+    const D3DVECTOR& p = positionAt(AVertices, i, Stride);
+    const D3DVECTOR& q = positionAt(AVertices, Corners[i], Stride);
+    return p.x == q.x && p.y == q.y && p.z == q.z ? Corners[i] : i;
+  };
+  const auto collect = [&](bool named) {
+    if (!edges_.Begin(std::size_t(FaceCount), UseLinearEdgeSearch)) return false;
+    for (int32_t f = 0; f < FaceCount; ++f) {
+      const uint32_t i0 = AIndices[3 * f], i1 = AIndices[3 * f + 1], i2 = AIndices[3 * f + 2];
+      const D3DVECTOR& p0 = positionAt(AVertices, i0, Stride);
+      const D3DVECTOR& p1 = positionAt(AVertices, i1, Stride);
+      const D3DVECTOR& p2 = positionAt(AVertices, i2, Stride);
+      const D3DXVECTOR3 centre = VecScale(VecAdd(VecAdd(p0, p1), p2), 0.33333334f);
+      const D3DXVECTOR3 d = VecNormalize(VecSub(centre, Light));
+      const D3DXVECTOR3 n = VecCross(VecSub(p2, p1), VecSub(p1, p0));
+      if (VecDot(n, d) < 0) continue;
+      const uint32_t a = named ? same(i0) : i0, b = named ? same(i1) : i1, c = named ? same(i2) : i2;
+      edges_.Add(a, b);
+      edges_.Add(b, c);
+      edges_.Add(c, a);
+    }
+    return true;
+  };
+  if (!collect(Corners != nullptr)) return false;
+  // Two quads of one direction would add up, not cancel: only the own numbers count right then.
+  if (Corners && edges_.SameDirectionMet() && !collect(false)) return false;
 
   const int32_t edgeCount = edges_.Count();
   auto* device = engineDevice();

@@ -5,6 +5,7 @@
 
 #include "engine/current_build.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -29,8 +30,15 @@ class TD3DShadowVolume {
   // that start with their position) seen from Light (model space). Skipped, with false, when
   // the light moved less than 0.01 since the last build, Floor is the last build's and Force
   // is off. Length is not used: the extrusion is ExtrusionLength, or ends just beyond Floor.
+  // Corners (CornerCount entries, optional) names for each vertex one that stands at the same
+  // place in every frame (a mesh whose faces keep vertices of their own): an edge shared by
+  // two faces that face away from the light then cancels, as it does in a welded mesh, instead
+  // of giving two quads whose stencil counts cancel; the volume counts the same. A vertex whose
+  // named one stands elsewhere keeps its own number; faces that wind a shared edge alike make
+  // the build use the vertices' own numbers throughout.
   bool Build(const void* AVertices, const uint16_t* AIndices, int32_t FaceCount, int32_t Stride,
-             const D3DVECTOR& Light, bool Force, float Length);
+             const D3DVECTOR& Light, bool Force, float Length, const uint32_t* Corners = nullptr,
+             std::size_t CornerCount = 0);
   void Reset() { VertexCount = 0; }
   // The silhouette step of the plain edge list: a pair (A, B) or (B, A) already in the list is
   // removed (the last pair moves into its place), otherwise (A, B) is appended. Linear in the

@@ -59,5 +59,26 @@ TEST(SilhouetteEdges, HashedSetMatchesThePlainListAndIsReused) {
   }
 }
 
+// A pair met again the same way round is told apart from one met the other way round, in both
+// searches, until the next Begin.
+TEST(SilhouetteEdges, ASharedEdgeWoundAlikeIsNoticed) {
+  for (const bool linear : {false, true}) {
+    SCOPED_TRACE(linear);
+    TSilhouetteEdges set;
+    ASSERT_TRUE(set.Begin(4, linear));
+    set.Add(1, 2);
+    set.Add(5, 6);
+    set.Add(2, 1);  // the other way round: a neighbour's edge
+    EXPECT_FALSE(set.SameDirectionMet());
+    set.Add(6, 5);
+    set.Add(3, 4);
+    set.Add(3, 4);
+    EXPECT_TRUE(set.SameDirectionMet());
+    EXPECT_EQ(set.Count(), 0);
+    ASSERT_TRUE(set.Begin(4, linear));
+    EXPECT_FALSE(set.SameDirectionMet());
+  }
+}
+
 }  // namespace
 }  // namespace korvane::engine

@@ -183,6 +183,82 @@ TEST_F(ShadowTest, HashedSearchKeepsTheLinearResult) {
   EXPECT_EQ(std::memcmp(hashed.Vertices.data(), linear.Vertices.data(), 12 * std::size_t(hashed.VertexCount)), 0);
 }
 
+// A cube whose faces keep corners of their own (36 vertices, as an unwelded figure's mesh):
+// with the corners named to the first one at each place its volume is the welded cube's; no
+// names, or a face met twice (its edges wound alike twice), give a quad for every edge of each
+// face the light meets; a name that points elsewhere is not followed (its corner's quads stay).
+TEST_F(ShadowTest, NamedCornersGiveTheWeldedSilhouette) {
+  const Geometry welded = Cube();
+  Geometry own;
+  for (uint16_t i : welded.indices) {
+    own.indices.push_back(uint16_t(own.vertices.size()));
+    own.vertices.push_back(welded.vertices[i]);
+  }
+  // Each corner named to the first corner at its place.
+  std::vector<uint32_t> names(own.vertices.size());
+  for (std::size_t c = 0; c < names.size(); ++c)
+    for (std::size_t f = 0; f <= c; ++f)
+      if (std::memcmp(&own.vertices[f], &own.vertices[c], 12) == 0) {
+        names[c] = uint32_t(f);
+        break;
+      }
+  const D3DXVECTOR3 light(4, 6, 3);
+  // A face the build takes with a corner named to another one: the face given twice, and that
+  // corner's name pointed elsewhere.
+  std::size_t taken = 0, corner = 0;
+  for (;; ++taken) {
+    ASSERT_LT(taken, std::size_t(own.Faces()));
+    TD3DShadowVolume alone;
+    ASSERT_TRUE(alone.Build(own.vertices.data(), &own.indices[3 * taken], 1, sizeof(D3DVECTOR), light, true, 0));
+    corner = 3 * taken;
+    while (corner < 3 * taken + 3 && names[corner] == corner) ++corner;
+    if (alone.VertexCount > 0 && corner < 3 * taken + 3) break;
+  }
+  Geometry doubled = own;
+  doubled.indices.insert(doubled.indices.end(), {own.indices[3 * taken], own.indices[3 * taken + 1], own.indices[3 * taken + 2]});
+  std::vector<uint32_t> astray = names;
+  astray[corner] = corner == 35 ? 0 : 35;
+  ASSERT_NE(std::memcmp(&own.vertices[corner], &own.vertices[astray[corner]], 12), 0);
+  const auto pairs = [](const TD3DShadowVolume& v) {
+    std::vector<std::vector<float>> out;
+    for (const auto& [a, b] : Edges(v)) out.push_back({a.x, a.y, a.z, b.x, b.y, b.z});
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  TD3DShadowVolume reference;
+  ASSERT_TRUE(Build(reference, welded, light));
+  ASSERT_GT(reference.VertexCount, 0);
+  enum Result { Welded, Plain, Between };
+  struct Case {
+    const char* name;
+    const Geometry& geometry;
+    const std::vector<uint32_t>* names;
+    Result result;
+  } cases[] = {{"named", own, &names, Welded},
+               {"no names", own, nullptr, Plain},
+               {"a face met twice", doubled, &names, Plain},
+               {"a name that points elsewhere", own, &astray, Between}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TD3DShadowVolume v, plain;
+    ASSERT_TRUE(v.Build(c.geometry.vertices.data(), c.geometry.indices.data(), c.geometry.Faces(),
+                        sizeof(D3DVECTOR), light, true, 0, c.names ? c.names->data() : nullptr,
+                        c.names ? c.names->size() : 0));
+    ASSERT_TRUE(Build(plain, c.geometry, light));
+    const auto got = pairs(v), all = pairs(plain), silhouette = pairs(reference);
+    if (c.result == Welded) {
+      EXPECT_EQ(got, silhouette);
+    } else if (c.result == Plain) {
+      EXPECT_EQ(got, all);
+    } else {
+      EXPECT_GT(got.size(), silhouette.size());
+      EXPECT_LT(got.size(), all.size());
+      EXPECT_TRUE(std::includes(all.begin(), all.end(), got.begin(), got.end()));
+      EXPECT_TRUE(std::includes(got.begin(), got.end(), silhouette.begin(), silhouette.end()));
+    }
+  }
+}
+
 TEST_F(ShadowTest, LargeSilhouettesAreNotCut) {
   BeginScene();
   // 6,000 separate lit triangles: 18,000 edges, 108,000 volume vertices.
