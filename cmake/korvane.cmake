@@ -204,6 +204,9 @@ function(korvane_tests prefix)
       korvane_test_headers()
       target_precompile_headers(${lib} REUSE_FROM korvane_test_headers)
       korvane_test_pch_flags(${lib})
+      # The compiler cache preprocesses a file with the header's text, not the header itself:
+      # every header it names must be found from every test file (QTest too).
+      target_include_directories(${lib} SYSTEM PUBLIC $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
     endif()
     set(program ${${kind}_program})
     add_executable(${program})
