@@ -214,12 +214,12 @@ void TFMain::LoadBorderPictures(int set) {
 
 void TFMain::AppMessage(vcl::TMsg& Msg, bool&) {
   if (Msg.message == vcl::WM_KEYDOWN)
-    KeyDown(vcl::Word(Msg.wParam));
+    HandleKeyDown(vcl::Word(Msg.wParam));
   else if (Msg.message == vcl::WM_KEYUP)
-    KeyUp(vcl::Word(Msg.wParam));
+    HandleKeyUp(vcl::Word(Msg.wParam));
 }
 
-void TFMain::KeyDown(vcl::Word key) {
+void TFMain::HandleKeyDown(vcl::Word key) {
   using namespace vcl;
   uint8_t* keys = engine::KeyStates;
   // While an edit box, a question or the help window has the keyboard, the keys meant for them
@@ -316,7 +316,7 @@ void TFMain::EscapeKey() {
     game3d::ToggleControlPanel();
 }
 
-void TFMain::KeyUp(vcl::Word key) {
+void TFMain::HandleKeyUp(vcl::Word key) {
   using namespace vcl;
   uint8_t* keys = engine::KeyStates;
   switch (key) {

@@ -115,8 +115,8 @@ class TFMain : public TMainWindow {
  private:
   // Binds the game's calls into the shell to this window's controls.
   void InstallHooks();
-  void KeyDown(vcl::Word key);
-  void KeyUp(vcl::Word key);
+  void HandleKeyDown(vcl::Word key);
+  void HandleKeyUp(vcl::Word key);
   // Esc: the first of help, file panel, chat panel, options panel that is open closes; with
   // none, the control panel is shown or hidden.
   void EscapeKey();

@@ -198,13 +198,15 @@ function(korvane_tests prefix)
     # Test code needs neither speed nor full debug information; line tables still give
     # failures and sanitizer reports their lines. Halves the test files' compile time.
     target_compile_options(${lib} PRIVATE ${KORVANE_TEST_OPTIONS})
-    # Most of a test file's compile time is spent on headers: with clang, GoogleTest and the
-    # standard headers are precompiled once per program (with its support files) and every test
-    # file of it reuses them, so the flags of both must stay the same. (gcc's precompiled
-    # headers are large and slower to load than light test files are to compile.)
+    # Most of a test file's compile time is spent on headers: with clang, GoogleTest, Qt and the
+    # standard headers are precompiled once per build and every test batch reuses them.
     if(KORVANE_TEST_PCH)
-      target_precompile_headers(${lib} PRIVATE ${KORVANE_TEST_HEADERS})
+      korvane_test_headers()
+      target_precompile_headers(${lib} REUSE_FROM korvane_test_headers)
       korvane_test_pch_flags(${lib})
+      # The compiler cache preprocesses a file with the header's text, not the header itself:
+      # every header it names must be found from every test file (QTest too).
+      target_include_directories(${lib} SYSTEM PUBLIC $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
     endif()
     set(program ${${kind}_program})
     add_executable(${program})
@@ -218,7 +220,7 @@ function(korvane_tests prefix)
       target_link_libraries(${unit} PUBLIC ${lib})
       target_compile_options(${unit} PRIVATE ${KORVANE_TEST_OPTIONS})
       if(KORVANE_TEST_PCH)
-        target_precompile_headers(${unit} REUSE_FROM ${lib})
+        target_precompile_headers(${unit} REUSE_FROM korvane_test_headers)
         korvane_test_pch_flags(${unit})
       endif()
       target_link_libraries(${program} PRIVATE ${unit})
@@ -255,15 +257,41 @@ endif()
 if(KORVANE_FUZZ)
   list(APPEND KORVANE_TEST_OPTIONS -fno-sanitize=fuzzer-no-link)
 endif()
+# Qt's test library names each target's own folders in these; nothing here uses them
+# (QFINDTESTDATA), and the shared precompiled header needs the same macros in every test file.
+list(APPEND KORVANE_TEST_OPTIONS -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
 
-# The headers precompiled for every test program (clang only): GoogleTest and the standard
-# headers most test files include. Not Qt: its keyword macros (slots, signals, emit) would reach
-# files that never include it.
+# The headers precompiled once per build for every test file (clang only): GoogleTest, the Qt
+# headers that the test files and their support files include most (QTest alone is a third of a
+# test batch's front end) and the common standard headers. Qt's keyword macros are off
+# (QT_NO_KEYWORDS), so nothing here turns a word of a test file into something else. The test
+# targets reuse the one header, so they keep the options of korvane_test_headers
+# (KORVANE_TEST_OPTIONS); definitions of their own (KORVANE_TEST_DATA, the older build's) are
+# fine where the headers do not use them. gcc loads its precompiled headers whole (200 MB with
+# Qt), which costs a test batch more than parsing the headers does (see docs/development.md).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   option(KORVANE_TEST_PCH "Precompile the common headers of the test files" ON)
 endif()
-set(KORVANE_TEST_HEADERS <gtest/gtest.h> <algorithm> <cmath> <cstdint> <cstring> <filesystem>
-    <fstream> <functional> <map> <memory> <sstream> <string> <vector>)
+set(KORVANE_TEST_HEADERS <gtest/gtest.h> <QApplication> <QTest> <QImage> <QWidget> <QPainter>
+    <QDir> <QTimer> <QString> <algorithm> <cmath> <cstdint> <cstring> <filesystem> <fstream>
+    <functional> <map> <memory> <sstream> <string> <vector>)
+
+function(korvane_test_headers)
+  if(TARGET korvane_test_headers)
+    return()
+  endif()
+  set(source ${CMAKE_BINARY_DIR}/unity/test_headers.cpp)
+  if(NOT EXISTS ${source})
+    file(WRITE ${source} "// Compiles the precompiled headers the test files share.\n")
+  endif()
+  add_library(korvane_test_headers OBJECT ${source})
+  # The flags every test file gets: Qt's, GoogleTest's and the sound library's (FluidSynth's
+  # _DEFAULT_SOURCE and the like reach every test program through the game's libraries).
+  target_link_libraries(korvane_test_headers PRIVATE korvane_vcl korvane_sound GTest::gtest Qt6::Test)
+  target_compile_options(korvane_test_headers PRIVATE ${KORVANE_TEST_OPTIONS})
+  target_precompile_headers(korvane_test_headers PRIVATE ${KORVANE_TEST_HEADERS})
+  korvane_test_pch_flags(korvane_test_headers)
+endfunction()
 
 # The compiler cache takes files built with a precompiled header only when told to trust it, and
 # the header must carry no time stamps.

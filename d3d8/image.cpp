@@ -58,8 +58,8 @@ void TD3DImage::BuildQuads(bool Tiled) {
     Corners[i] = D3DXVECTOR3(xs[i], ys[i], 0);
     Quad[i] = {xs[i], ys[i], 0, D3DCOLOR_ARGB(15, 15, 15, 15), 0, us[i], vs[i]};
     // At creation each normal is the vertex's own (x, y, -1); a tiled quad's are all (-hw, hh, 1).
-    QuadLit[i] = Tiled ? TVertexNormalTex{xs[i], ys[i], 0, -hw, HalfHeight, 1, us[i], vs[i]}
-                       : TVertexNormalTex{xs[i], ys[i], 0, xs[i], ys[i], -1, us[i], vs[i]};
+    QuadLit[i] = Tiled ? TVertexNormalTex{xs[i], ys[i], 0, {-hw, HalfHeight, 1}, us[i], vs[i]}
+                       : TVertexNormalTex{xs[i], ys[i], 0, {xs[i], ys[i], -1}, us[i], vs[i]};
   }
 }
 

@@ -71,7 +71,7 @@ TImageArray::TImageArray(TEngine& AEngine, const D3DXVECTOR3& AFirst, const D3DX
   // A unit quad standing on its lower edge, facing +z.
   const float xs[4] = {-0.5f, -0.5f, 0.5f, 0.5f}, ys[4] = {0, 1, 0, 1};
   const float us[4] = {0, 0, 1, 1}, vs[4] = {1, 0, 1, 0};
-  for (int i = 0; i < 4; ++i) Quad[i] = {xs[i], ys[i], 0, 0, 0, 1, us[i], vs[i]};
+  for (int i = 0; i < 4; ++i) Quad[i] = {xs[i], ys[i], 0, {0, 0, 1}, us[i], vs[i]};
   Material.Diffuse = Material.Ambient = {1, 1, 1, 1};
   Material.Specular = Material.Emissive = {0, 0, 0, 1};
   Material.Power = 0;

@@ -14,7 +14,6 @@ namespace korvane::assetgen {
 
 namespace {
 
-constexpr float Pi = 3.14159265358979f;
 constexpr int N = 256;
 
 float Clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
