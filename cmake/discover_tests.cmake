@@ -68,10 +68,13 @@ function(korvane_discover_tests)
     endif()
     list(JOIN filter_${base} ":" filter)
     # The long tests that play the whole program (scenario_*_test.cpp) carry the label
-    # "scenario" and a high cost, so ctest starts them first and they run beside the rest.
+    # "scenario" and a high cost, so ctest starts them first and they run beside the rest; a case
+    # of its own may take up to 15 minutes on a loaded machine.
     set(properties)
+    set(case_properties)
     if(base MATCHES "^scenario_")
       set(properties LABELS scenario COST 1000)
+      set(case_properties TIMEOUT 900)
     endif()
     if(_RUNNER)
       # The runner limits the run itself (a whole file, then each case alone after a failure).
@@ -86,7 +89,7 @@ function(korvane_discover_tests)
     gtest_discover_tests_impl(
       TEST_EXECUTABLE "${PROGRAM}" TEST_WORKING_DIR "${WORKING_DIRECTORY}"
       TEST_PREFIX "${name}." TEST_FILTER "${filter}" TEST_LIST "${name}_TESTS"
-      CTEST_FILE "${part}" TEST_DISCOVERY_TIMEOUT ${TIMEOUT} TEST_PROPERTIES ${properties})
+      CTEST_FILE "${part}" TEST_DISCOVERY_TIMEOUT ${TIMEOUT} TEST_PROPERTIES ${properties} ${case_properties})
     file(READ "${part}" text)
     file(REMOVE "${part}")
     string(APPEND parts "${text}")
