@@ -1,5 +1,6 @@
 #include "app/input_rules.h"
 
+#include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/stdctrls.h"
 #include "widgets/base_edit.h"
@@ -19,6 +20,7 @@ bool TextEditFocused() {
 
 TKeyScope KeyScopeNow(const vcl::TCustomForm* help) {
   if (help && help->Visible()) return TKeyScope::Help;
+  if (!vcl::OpenMessageBoxes().empty()) return TKeyScope::Modal;
   for (int i = 0; vcl::Screen && i < vcl::Screen->FormCount(); ++i) {
     const vcl::TCustomForm* form = vcl::Screen->Forms(i);
     if (form && form != help && form->Modal() && form->Visible()) return TKeyScope::Modal;

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "app/game_files.h"
@@ -164,8 +165,15 @@ void TFMain::InstallHooks() {
     }
   };
   h.IsQuitting = [] { return QuitRequested; };
+  // The panel's controls repaint themselves when they change (the clocks' labels among them): the
+  // game's repaint in every tick only keeps the panel fresh, and once a second does that. A
+  // repaint in every pass kept most of a core busy while the game waited for the player.
   h.RepaintControlPanel = [] {
-    if (Window) Window->pControl->Repaint();
+    static std::chrono::steady_clock::time_point last;
+    const auto now = std::chrono::steady_clock::now();
+    if (!Window || now - last < std::chrono::seconds(1)) return;
+    last = now;
+    Window->pControl->Repaint();
   };
   h.MainWindowWidth = [] { return Window ? Window->Width() : 0; };
   h.OutputPanelHeight = [] { return Window ? Window->pOut->Height() : 0; };
@@ -549,7 +557,9 @@ bool TFMain::RenderStep() {
     return true;
   }
   GameTick();
-  if (!Board2DHoldsPiece()) RefreshBoard2D();
+  // Only the squares whose piece changed are drawn: a full redraw in every pass kept most of a
+  // core busy while the game only waited for the player.
+  if (!Board2DHoldsPiece()) Brett2D->DrawBoard(false);
   return false;
 }
 

@@ -15,6 +15,8 @@
 #include "chess/fen.h"
 #include "chess/think.h"
 #include "chess/hooks.h"
+#include "chess/game.h"
+#include "chess/notation.h"
 #include "engine/engine.h"
 #include "platform/d3dx9/d3dx9math.h"
 #include "scene/terrain.h"
@@ -22,6 +24,7 @@
 #include "game3d/figure_list.h"
 #include "game3d/scene_state.h"
 #include "platform/vcl/classes.h"
+#include "platform/vcl/dialogs.h"
 #include "platform/vcl/stdctrls.h"
 #include "widgets/graphic_button.h"
 
@@ -86,6 +89,18 @@ std::string ProbeText(TMainWindow& w) {
   out << "IsThinking=" << (chess::IsThinking() ? 1 : 0) << "\n";
   out << "LastNotice=" << OneLine(w.LastNotice) << "\n";
   out << "QuitRequested=" << (QuitRequested ? 1 : 0) << "\n";
+  out << "GameEnded=" << (chess::GameEnded ? 1 : 0) << "\n";
+  out << "WhiteComputer=" << (chess::Players[0].IsComputer ? 1 : 0) << "\n";
+  out << "BlackComputer=" << (chess::Players[1].IsComputer ? 1 : 0) << "\n";
+  // The move list's main line, each move as its squares (the 10 x 12 board's numbers) and the
+  // promotion's signed piece code: "35-55 ... 82-92=5".
+  out << "Moves=";
+  if (w.Notation && w.Notation->Root)
+    for (const chess::TBaum* node = w.Notation->Root->First; node; node = node->Next) {
+      out << (node == w.Notation->Root->First ? "" : " ") << int(node->Zug.From) << "-" << int(node->Zug.To);
+      if (node->Zug.Promotion) out << "=" << int(node->Zug.Promotion);
+    }
+  out << "\n";
   for (int i = 0; i < vcl::Screen->FormCount(); ++i) {
     vcl::TCustomForm* form = vcl::Screen->Forms(i);
     if (!form || !form->Modal() || !form->Visible()) continue;
@@ -94,11 +109,19 @@ std::string ProbeText(TMainWindow& w) {
     for (int j = 0; j < form->ComponentCount(); ++j)
       if (!form->Components(j)->Name().empty()) Component(out, form->Components(j));
   }
+  for (const std::string& text : vcl::OpenMessageBoxes()) out << "modal MessageBox " << OneLine(text) << "\n";
   out << "component " << w.Name() << " class=" << w.ClassName() << " rect=" << w.Left() << "," << w.Top() << ","
       << w.Width() << "," << w.Height() << " visible=" << (w.Visible() ? 1 : 0) << " text=" << w.Caption() << "\n";
   for (int i = 0; i < w.ComponentCount(); ++i) Component(out, w.Components(i));
-  // In 3D, where each square's cell centre is on the screen.
   engine::TEngine* e = engine::TheEngine;
+  // The live objects of each kind in the engine's lists ("0=N 1=N ..."), for leak checks.
+  if (e && e->Initialized) {
+    out << "Objects=";
+    for (int kind = 0; kind < engine::KindCount; ++kind)
+      out << (kind ? " " : "") << kind << "=" << e->CountObjects(uint8_t(kind));
+    out << "\n";
+  }
+  // In 3D, where each square's cell centre is on the screen.
   if (game3d::Mode3D && e && e->Initialized && game3d::BoardTerrain >= 0 &&
       std::size_t(game3d::BoardTerrain) < e->Terrains.size() && e->Terrains[std::size_t(game3d::BoardTerrain)]) {
     const engine::TD3DTerrain& terrain = *e->Terrains[std::size_t(game3d::BoardTerrain)];

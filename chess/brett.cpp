@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "chess/fen.h"
+#include "engine/logger.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/sysutils.h"
@@ -174,6 +175,8 @@ void TBrett::SetPieceBitmap(vcl::TBitmap* bitmap, TFigurenset value) {
   FPieceCell->SetTransparent(true);
   FFiguren = value;
   FUserFiguren.clear();
+  // The pieces look different now: the next DrawBoard draws every square again.
+  for (int s = 0; s < 64; ++s) FDrawnBoard[SquareToMailbox(uint8_t(s))] = -100;
 }
 
 // ---- Geometry
@@ -587,6 +590,11 @@ uint8_t TBrett::MovePart(uint8_t square) {
   uint8_t suggestion = 0;
   if (OnMovePart) OnMovePart(this, square, suggestion);
   return suggestion;
+}
+
+void TBrett::Paint() {
+  vcl::TImage::Paint();
+  engine::LogFirstFrame("2D");
 }
 
 void TBrett::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y) {

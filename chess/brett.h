@@ -131,6 +131,8 @@ class TBrett : public vcl::TImage {
   TMovePartEvent OnMovePart;
 
  protected:
+  // The board's picture; the first paint of a run goes to the start log.
+  void Paint() override;
   void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y) override;
   void MouseMove(vcl::TShiftState Shift, int X, int Y) override;
   void MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y) override;

@@ -67,12 +67,21 @@ function(korvane_discover_tests)
       continue()  # a file without cases
     endif()
     list(JOIN filter_${base} ":" filter)
+    # The long tests that play the whole program (scenario_*_test.cpp) carry the label
+    # "scenario" and a high cost, so ctest starts them first and they run beside the rest; a case
+    # of its own may take up to 15 minutes on a loaded machine.
+    set(properties)
+    set(case_properties)
+    if(base MATCHES "^scenario_")
+      set(properties LABELS scenario COST 1000)
+      set(case_properties TIMEOUT 900)
+    endif()
     if(_RUNNER)
       # The runner limits the run itself (a whole file, then each case alone after a failure).
       string(APPEND parts
         "add_test([==[${name}]==] [==[${_RUNNER}]==] [==[${PROGRAM}]==] [==[${filter}]==])\n"
         "set_tests_properties([==[${name}]==] PROPERTIES "
-        "WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==] TIMEOUT 3600)\n")
+        "WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==] TIMEOUT 3600 ${properties})\n")
       continue()
     endif()
     set(part "${CTEST_FILE}.${name}")
@@ -80,7 +89,7 @@ function(korvane_discover_tests)
     gtest_discover_tests_impl(
       TEST_EXECUTABLE "${PROGRAM}" TEST_WORKING_DIR "${WORKING_DIRECTORY}"
       TEST_PREFIX "${name}." TEST_FILTER "${filter}" TEST_LIST "${name}_TESTS"
-      CTEST_FILE "${part}" TEST_DISCOVERY_TIMEOUT ${TIMEOUT})
+      CTEST_FILE "${part}" TEST_DISCOVERY_TIMEOUT ${TIMEOUT} TEST_PROPERTIES ${properties} ${case_properties})
     file(READ "${part}" text)
     file(REMOVE "${part}")
     string(APPEND parts "${text}")

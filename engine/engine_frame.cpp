@@ -5,6 +5,7 @@
 
 #include "effects/background.h"
 #include "engine/engine.h"
+#include "engine/logger.h"
 #include "platform/vcl/controls.h"
 #include "scene/env_mirror.h"
 #include "scene/shadow.h"
@@ -114,6 +115,7 @@ HRESULT TEngine::Render() {
 
   LastResult = Device->Present(nullptr, nullptr, nullptr, nullptr);
   FramePassDone(TFramePass::Present);
+  if (LastResult == D3D_OK) LogFirstFrame("3D");
   if (LastResult != D3D_OK) {
     LastResult = Device->TestCooperativeLevel();
     if (LastResult == D3DERR_DEVICELOST) {

@@ -2,9 +2,15 @@
 
 #include <locale.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 
 #include "platform/settings/paths.h"
 #include "platform/sound/output.h"
@@ -30,6 +36,27 @@ std::string longTimeNow() {
     std::strftime(text, sizeof text, "%X", &local);
   }
   return text;
+}
+
+// Milliseconds since the process started (the kernel's start time, in clock ticks since boot,
+// against the boot-time clock); -1 when it cannot be read.
+long MillisecondsSinceProcessStart() {
+  std::ifstream stat("/proc/self/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // The command name may hold blanks and parentheses: the fields count from the last ')'.
+  const auto close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  for (int i = 3; i < 22; ++i) fields >> field;  // up to field 22, the start time
+  unsigned long long ticks = 0;
+  if (!(fields >> ticks)) return -1;
+  timespec now{};
+  if (clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1;
+  const long perSecond = sysconf(_SC_CLK_TCK);
+  if (perSecond <= 0) return -1;
+  const double started = double(ticks) / double(perSecond);
+  return long((double(now.tv_sec) + double(now.tv_nsec) * 1e-9 - started) * 1000.0 + 0.5);
 }
 
 }  // namespace
@@ -76,6 +103,15 @@ void StopLogger() {
   Logger->Log("Terminating Application", "Finalization");
   delete Logger;
   Logger = nullptr;
+}
+
+void LogFirstFrame(const char* view) {
+  static std::atomic<bool> shown2D{false}, shown3D{false};
+  std::atomic<bool>& shown = std::strcmp(view, "3D") == 0 ? shown3D : shown2D;
+  if (!Logger || shown.exchange(true)) return;
+  Logger->Log("First " + std::string(view) + " frame shown " + std::to_string(MillisecondsSinceProcessStart()) +
+                  " ms after the process start",
+              "Start");
 }
 
 }  // namespace korvane::engine

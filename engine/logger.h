@@ -46,4 +46,8 @@ void StartLogger();
 // Writes "Terminating Application" / "Finalization" and frees Logger; nothing when not started.
 void StopLogger();
 
+// Logs, once per process and view ("2D" or "3D"), that the view's first frame has been shown and
+// how many milliseconds after the process's start: the start-up time a user waits.
+void LogFirstFrame(const char* view);
+
 }  // namespace korvane::engine

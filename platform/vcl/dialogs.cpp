@@ -46,6 +46,14 @@ int FirstResult(TMsgDlgButtons buttons) {
   return mrOk;
 }
 
+std::vector<std::string> gOpenBoxes;
+
+// Counts a box among the open ones while it waits for its answer.
+struct TOpenBox {
+  explicit TOpenBox(const std::string& text) { gOpenBoxes.push_back(text); }
+  ~TOpenBox() { gOpenBoxes.pop_back(); }
+};
+
 int Show(const TMessageRequest& req) {
   if (gMessageHook) return gMessageHook(req);
   if (!CanShowDialogs()) {
@@ -56,6 +64,7 @@ int Show(const TMessageRequest& req) {
     return FirstResult(req.Buttons);
   }
   QMessageBox box;
+  const TOpenBox open(req.Text);
   box.setWindowTitle(Q(req.Caption));
   box.setText(Q(req.Text));
   switch (req.Type) {
@@ -87,6 +96,8 @@ int Show(const TMessageRequest& req) {
 }
 
 }  // namespace
+
+std::vector<std::string> OpenMessageBoxes() { return gOpenBoxes; }
 
 bool CanShowDialogs() {
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());

@@ -58,6 +58,9 @@ void ShowMessage(const std::string& msg);
 int MessageBox(HWND owner, const std::string& text, const std::string& caption, unsigned flags);
 void MessageBeep(unsigned type);
 void Beep();
+// The texts of the message boxes open now (shown and waiting for an answer), first opened
+// first: they are modal windows too, though no form of the screen's list.
+std::vector<std::string> OpenMessageBoxes();
 
 // ---- File dialogs
 enum TOpenOption : unsigned { ofOverwritePrompt = 1, ofHideReadOnly = 2, ofFileMustExist = 4,

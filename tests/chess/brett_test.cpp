@@ -860,5 +860,21 @@ TEST_F(BrettTest, SavesPicturesOfTheInitialPosition) {
   }
 }
 
+// The main loop draws only changed squares; a new piece strip changes every piece's look, so it
+// must bring every square into the next such draw.
+TEST_F(BrettTest, ANewPieceStripIsDrawnByTheNextChangedSquaresDraw) {
+  board->Redraw();
+  vcl::TBitmap strip(240, 20);
+  strip.Canvas()->Brush()->SetColor(0xFF0000);  // pure blue: transparent
+  strip.Canvas()->FillRect(vcl::Rect(0, 0, 240, 20));
+  strip.Canvas()->Brush()->SetColor(vcl::RGB(10, 200, 30));
+  for (int n = 1; n <= 12; ++n) strip.Canvas()->FillRect(vcl::Rect((n - 1) * 20 + 5, 5, (n - 1) * 20 + 15, 15));
+  board->SetPieceBitmap(&strip, TFigurenset::User);
+  board->DrawBoard(false);
+  // The white king on e1 and a black pawn on a7 show the new strip's colour.
+  EXPECT_EQ(PixelAt(*board, 128 + 16, 224 + 16), vcl::RGB(10, 200, 30));
+  EXPECT_EQ(PixelAt(*board, 16, 32 + 16), vcl::RGB(10, 200, 30));
+}
+
 }  // namespace
 }  // namespace korvane::chess

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -78,4 +79,18 @@ TEST_F(LoggerTest, UnwritableFolderIsSkippedWithOneLine) {
   const std::string errors = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
   EXPECT_NE(errors.find("korvane.log"), std::string::npos);
+}
+
+// startup-bench reads the first frame of each view from the log: one line per view, with the
+// milliseconds since the process started.
+TEST_F(LoggerTest, TheFirstFrameOfEachViewIsLoggedOnce) {
+  StartLogger();
+  for (const char* view : {"2D", "3D", "2D", "3D"}) LogFirstFrame(view);
+  StopLogger();
+  const std::string text = readFile(home_ / "korvane.log");
+  for (const std::string view : {"2D", "3D"}) {
+    const std::regex line("MSG : First " + view + " frame shown [0-9]+ ms after the process start IN : Start");
+    EXPECT_EQ(std::distance(std::sregex_iterator(text.begin(), text.end(), line), std::sregex_iterator()), 1)
+        << text;
+  }
 }

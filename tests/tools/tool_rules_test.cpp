@@ -59,6 +59,7 @@ const Program kPrograms[] = {
     {"effects-bench", {}, 0, "", true},
     {"game-viewer", {}, 0, "", true},
     {"bench_net", {}, 0, "", false},
+    {"startup-bench", {}, 0, "", true},
 };
 
 // Programs in the build's bin folder that belong to the tests (besides *_test and the fuzz

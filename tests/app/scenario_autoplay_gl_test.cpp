@@ -1,0 +1,103 @@
+// The whole program left to play itself: on the 2D board the options panel sets "Autoplay" at
+// level 1; the computer plays both sides with legal moves only until the game ends (mate,
+// stalemate, a draw) or 150 plies; the first key then makes the side not to move a player at
+// this computer and does nothing else.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <csignal>
+
+#include "tests/app/program_fixture.h"
+#include "tests/app/scenario_support.h"
+
+namespace korvane::test {
+namespace {
+
+TEST(ScenarioAutoplay, PlaysLegalMovesToTheEndThenAKeyHandsOverOneSide) {
+  Program chess("autoplay");
+  // The fastest slide, so that the plies are the computer's, not the board's.
+  chess.WriteSettings("[Software\\Korvane\\30]\nEnvironment=0\nGrafikMode=0\nAnimSpeed=1\n");
+  ASSERT_TRUE(chess.Start()) << chess.Output();
+  Probe probe = chess.WaitPlaying();
+  ASSERT_EQ(probe["Mode3D"], "0");
+
+  OptionsPanel options(chess);
+  probe = options.Open();
+  probe = options.Choose(probe, "cbGameMode", 2);       // Autoplay
+  probe = options.Choose(probe, "cbSchwierigkeit", 0);  // level 1
+  probe = options.Close(probe);
+  EXPECT_EQ(probe["WhiteComputer"], "1");
+  EXPECT_EQ(probe["BlackComputer"], "1");
+
+  // The game runs by itself; a picture along the way.
+  std::vector<PlayedMove> moves;
+  bool pictured = false;
+  const auto end = Clock::now() + 170s;
+  while (Clock::now() < end) {
+    probe = chess.ReadProbe();
+    moves = ParseMoves(probe["Moves"]);
+    if (!pictured && moves.size() >= 20) pictured = !chess.Picture("midgame").isNull();
+    if (probe["GameEnded"] == "1" || probe["LastNotice"].find("repeti") != std::string::npos || moves.size() >= 150)
+      break;
+    std::this_thread::sleep_for(500ms);
+  }
+  // Under a heavy load the run may end at the deadline: then the plies so far are checked.
+  ASSERT_GE(moves.size(), 10u) << "autoplay hardly moved: " << probe["Moves"];
+  chess.Picture("played");
+  std::string why;
+  EXPECT_TRUE(ReplayMoves(moves, why)) << why << "\n" << probe["Moves"];
+  // On the 2D board an announcement is a message box; the user closes it first.
+  auto closeBoxes = [&] {
+    for (int i = 0; i < 5 && !probe.modal.empty(); ++i) {
+      chess.Picture("announced");
+      chess.Key(XK_Return);
+      std::this_thread::sleep_for(300ms);
+      probe = chess.ReadProbe();
+    }
+  };
+  // The first key only hands the side not to move over. The computers keep playing until then,
+  // and an announcement that comes first takes the key itself.
+  auto bothComputers = [&] { return probe["WhiteComputer"] == "1" && probe["BlackComputer"] == "1"; };
+  for (int attempt = 0; attempt < 5 && bothComputers(); ++attempt) {
+    closeBoxes();
+    chess.Key(XK_F12);
+    std::this_thread::sleep_for(500ms);
+    Program::WaitFor([&] { return !(probe = chess.ReadProbe())["WhiteComputer"].empty(); }, 60s);
+    for (const std::string& box : probe.modal)
+      EXPECT_EQ(box.rfind("MessageBox ", 0), 0u) << "the key did more: " << box;
+  }
+  EXPECT_NE(probe["WhiteComputer"], probe["BlackComputer"]) << "exactly one side goes to the player";
+
+  // The computer finishes its side's move (when the game goes on) and then waits for the player.
+  const std::string human = probe["WhiteComputer"] == "0" ? "1" : "-1";
+  EXPECT_TRUE(Program::WaitFor(
+      [&] {
+        probe = chess.ReadProbe();
+        closeBoxes();
+        return probe["GameEnded"] == "1" || (probe["SideToMove"] == human && probe["IsThinking"] == "0");
+      },
+      60s))
+      << probe["Board"];
+  if (probe["GameEnded"] == "0") {
+    const std::string waiting = probe["Moves"];
+    std::this_thread::sleep_for(2s);
+    probe = chess.ReadProbe();
+    EXPECT_EQ(probe["Moves"], waiting) << "the computer went on playing the player's side";
+  }
+  moves = ParseMoves(probe["Moves"]);
+  EXPECT_TRUE(ReplayMoves(moves, why)) << why;
+  // The board on the screen is the game's: the replayed position.
+  std::string fen;
+  chess::TZug state{};
+  state.SideToMove = int8_t(chess::EngineSide);
+  chess::PositionToFEN(chess::Board, state, 1, fen, false);
+  EXPECT_EQ(PlacementSquares(probe["Board"]), PlacementSquares(fen));
+  chess.Picture("handed_over");
+
+  chess.Signal(SIGTERM);
+  EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
+}
+
+}  // namespace
+}  // namespace korvane::test

@@ -1,0 +1,159 @@
+// Helpers of the long program tests that play the whole program as a user does: the move list
+// read from the probe and replayed by the test's own move generator, and the options panel
+// worked with the mouse and keys.
+#pragma once
+
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "chess/board.h"
+#include "chess/fen.h"
+#include "chess/movegen.h"
+#include "tests/app/program_fixture.h"
+
+namespace korvane::test {
+
+// One move of the probe's "Moves" line: squares of the 10 x 12 board, promotion's piece code.
+struct PlayedMove {
+  int from = 0, to = 0, promotion = 0;
+};
+
+inline std::vector<PlayedMove> ParseMoves(const std::string& line) {
+  std::vector<PlayedMove> moves;
+  std::istringstream words(line);
+  for (std::string word; words >> word;) {
+    PlayedMove m;
+    if (std::sscanf(word.c_str(), "%d-%d=%d", &m.from, &m.to, &m.promotion) >= 2) moves.push_back(m);
+  }
+  return moves;
+}
+
+// The position after the moves from the start, in the engine's globals of this process (the
+// program under test has its own); false with the reason when a move is not legal there.
+inline bool ReplayMoves(const std::vector<PlayedMove>& moves, std::string& why) {
+  using namespace chess;
+  InitGameState();
+  LoadFENPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  for (std::size_t n = 0; n < moves.size(); ++n) {
+    const PlayedMove& m = moves[n];
+    GenerateMoves(1);
+    bool played = false;
+    for (int32_t i = PlyMoveStart[Ply]; i < PlyMoveStart[Ply + 1] && !played; ++i) {
+      const TMoveStackEntry& e = MoveStack[std::size_t(i)];
+      if (e.From != m.from || e.To != m.to || e.Promotion != std::abs(m.promotion)) continue;
+      MakeMove(i, false);
+      const int32_t mover = -EngineSide;
+      if (IsSquareAttacked(KingSquare[std::size_t(KingIndex(mover))], EngineSide)) {
+        UnmakeMove(i);
+        continue;
+      }
+      played = true;
+    }
+    if (!played) {
+      why = "ply " + std::to_string(n + 1) + " (" + std::to_string(m.from) + "-" + std::to_string(m.to) +
+            ") is not legal";
+      return false;
+    }
+    ResetPly();
+  }
+  return true;
+}
+
+// The legal moves of the replayed position: from, to and whether a piece is taken.
+struct LegalMove {
+  int from = 0, to = 0;
+  bool capture = false;
+};
+inline std::vector<LegalMove> LegalMoves() {
+  using namespace chess;
+  std::vector<LegalMove> out;
+  GenerateMoves(1);
+  for (int32_t i = PlyMoveStart[Ply]; i < PlyMoveStart[Ply + 1]; ++i) {
+    const TMoveStackEntry e = MoveStack[std::size_t(i)];
+    MakeMove(i, false);
+    const int32_t mover = -EngineSide;
+    if (!IsSquareAttacked(KingSquare[std::size_t(KingIndex(mover))], EngineSide))
+      out.push_back({e.From, e.To, e.Captured != 0});
+    UnmakeMove(i);
+  }
+  return out;
+}
+
+// A square of the 10 x 12 board as its name ("e4").
+inline std::string SquareName(int square) {
+  return std::string(1, char('a' + square % 10 - 1)) + char('0' + square / 10 - 1);
+}
+
+// The 64 squares of a FEN's placement, rank 8 first, '.' for empty.
+inline std::string PlacementSquares(const std::string& fen) {
+  std::string out;
+  for (char c : fen.substr(0, fen.find(' '))) {
+    if (c == '/') continue;
+    if (c >= '1' && c <= '8')
+      out.append(std::size_t(c - '0'), '.');
+    else
+      out += c;
+  }
+  return out;
+}
+
+// The options panel: opened with F3 and closed with its button; a list's item chosen with the
+// mouse (the list opened by a click) and keys (Home, then Down `index` times, Return).
+class OptionsPanel {
+ public:
+  explicit OptionsPanel(Program& program) : chess_(program) {}
+  Probe Open() {
+    chess_.Key(XK_F3);
+    Probe probe;
+    EXPECT_TRUE(Program::WaitFor([&] { return (probe = chess_.ReadProbe()).controls["pOptionen"].visible; }, 20s))
+        << "the options panel did not open";
+    return probe;
+  }
+  Probe Choose(Probe probe, const std::string& list, int index) {
+    const ProbedControl c = probe.controls[list];
+    EXPECT_TRUE(c.found && c.enabled) << list;
+    chess_.Click(c.centreX(), c.centreY());
+    std::this_thread::sleep_for(300ms);
+    chess_.Key(XK_Home);
+    for (int i = 0; i < index; ++i) chess_.Key(XK_Down);
+    chess_.Key(XK_Return);
+    EXPECT_TRUE(Program::WaitFor([&] { return (probe = chess_.ReadProbe()).controls[list].index == index; }, 30s))
+        << list << " did not take item " << index;
+    return probe;
+  }
+  Probe Close(Probe probe) {
+    const ProbedControl close = probe.controls["btOptionsClose"];
+    chess_.Click(close.centreX(), close.centreY());
+    EXPECT_TRUE(Program::WaitFor([&] { return !(probe = chess_.ReadProbe()).controls["pOptionen"].visible; }, 30s))
+        << "the options panel did not close";
+    return probe;
+  }
+
+ private:
+  Program& chess_;
+};
+
+// The lines the program wrote to its standard output and error since `seen` characters, and
+// `seen` moved past them.
+inline std::string NewOutput(const Program& program, std::size_t& seen) {
+  const std::string all = program.Output();
+  const std::string added = all.size() > seen ? all.substr(seen) : "";
+  seen = all.size();
+  return added;
+}
+
+// Whether a line of output reports a fault ("error", "failed", "cannot", "missing", any case).
+inline bool ReportsFault(const std::string& text) {
+  std::string lower = text;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  for (const char* word : {"error", "failed", "cannot", "missing", "not found"})
+    if (lower.find(word) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace korvane::test
