@@ -172,7 +172,11 @@ TEST(ProgramSetup, FiguresChosenOnThePanelStandUprightWhereTheyAreDroppedInThree
       },
       20s))
       << probe["Board"];
-  EXPECT_EQ(probe["Board"].substr(0, 1), "Q") << probe["Board"];
+  // The move list's first move is the promotion to a queen (on a loaded machine the game may
+  // have gone on by the time the figure is seen).
+  EXPECT_EQ(probe["Moves"].substr(0, 7), "81-91=5")
+      << probe["Board"] << " moves " << probe["Moves"] << " computer W" << probe["WhiteComputer"] << " B"
+      << probe["BlackComputer"];
   std::this_thread::sleep_for(500ms);
   chess.Picture("promoted");
 
