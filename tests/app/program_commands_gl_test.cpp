@@ -10,19 +10,6 @@
 namespace korvane::test {
 namespace {
 
-// The 64 squares of a FEN's placement, rank 8 first, '.' for empty.
-std::string Squares(const std::string& fen) {
-  std::string out;
-  for (char c : fen.substr(0, fen.find(' '))) {
-    if (c == '/') continue;
-    if (c >= '1' && c <= '8')
-      out.append(std::size_t(c - '0'), '.');
-    else
-      out += c;
-  }
-  return out;
-}
-
 // Mean difference of the two pictures' colours over a square of the board.
 int SquareDifference(const QImage& a, const QImage& b, const ProbedControl& board, int index) {
   const int size = board.width / 8;
@@ -57,7 +44,8 @@ TEST(ProgramCommands, HintNewGameAndTheMoveListOnTheTwoDBoard) {
         [&] {
           Probe p = chess.ReadProbe();
           answered = p["Board"];
-          return Squares(answered).substr(32, 8) == "....P..." && Squares(answered).substr(0, 16) != "rnbqkbnrpppppppp" &&
+          const std::string squares = PlacementSquares(answered);
+          return squares.substr(32, 8) == "....P..." && squares.substr(0, 16) != "rnbqkbnrpppppppp" &&
                  p["SideToMove"] == "1" && p["IsThinking"] == "0";
         },
         60s);
@@ -115,16 +103,16 @@ TEST(ProgramCommands, HintNewGameAndTheMoveListOnTheTwoDBoard) {
         std::this_thread::sleep_for(300ms);
         probe = chess.ReadProbe();
         afterE4 = probe["Board"];
-        return Squares(afterE4).substr(0, 16) == "rnbqkbnrpppppppp";
+        return PlacementSquares(afterE4).substr(0, 16) == "rnbqkbnrpppppppp";
       },
       20s))
       << afterE4;
-  EXPECT_EQ(Squares(afterE4).substr(32, 8), "....P...");
+  EXPECT_EQ(PlacementSquares(afterE4).substr(32, 8), "....P...");
   EXPECT_EQ(probe["SideToMove"], "-1");
   EXPECT_EQ(probe["PlayerToMove"], "1");
   // The 2D board shows it: the squares of Black's answer have changed on the screen.
   QImage after;
-  const std::string was = Squares(answered), now = Squares(afterE4);
+  const std::string was = PlacementSquares(answered), now = PlacementSquares(afterE4);
   EXPECT_TRUE(Program::WaitFor(
       [&] {
         after = chess.Picture("stepped_back");

@@ -393,4 +393,17 @@ class Program {
   bool ended_ = false;
 };
 
+// The 64 squares of a FEN's placement, rank 8 first, '.' for empty.
+inline std::string PlacementSquares(const std::string& fen) {
+  std::string out;
+  for (char c : fen.substr(0, fen.find(' '))) {
+    if (c == '/') continue;
+    if (c >= '1' && c <= '8')
+      out.append(std::size_t(c - '0'), '.');
+    else
+      out += c;
+  }
+  return out;
+}
+
 }  // namespace korvane::test

@@ -89,19 +89,6 @@ inline std::string SquareName(int square) {
   return std::string(1, char('a' + square % 10 - 1)) + char('0' + square / 10 - 1);
 }
 
-// The 64 squares of a FEN's placement, rank 8 first, '.' for empty.
-inline std::string PlacementSquares(const std::string& fen) {
-  std::string out;
-  for (char c : fen.substr(0, fen.find(' '))) {
-    if (c == '/') continue;
-    if (c >= '1' && c <= '8')
-      out.append(std::size_t(c - '0'), '.');
-    else
-      out += c;
-  }
-  return out;
-}
-
 // The options panel: opened with F3 and closed with its button; a list's item chosen with the
 // mouse (the list opened by a click) and keys (Home, then Down `index` times, Return).
 class OptionsPanel {
