@@ -1,6 +1,8 @@
 #include "platform/net/line_socket.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -24,6 +26,15 @@ int MillisecondsLeft(Clock::time_point deadline) {
 TLineSocket::TLineSocket(int fd) : fd_(fd) {
   const int flags = fcntl(fd_, F_GETFL, 0);
   if (flags >= 0) fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+  // A peer that vanishes without closing (its machine off, its network gone) sends nothing that
+  // would end a read, and a game may rightly be silent for minutes. The kernel's probes find such
+  // a peer after KeepAliveIdleS of silence plus a few unanswered probes; the read then ends as
+  // closed. Not a TCP socket (a test's socket pair): the options are refused, nothing else changes.
+  const int on = 1, idle = KeepAliveIdleS, interval = KeepAliveIntervalS, count = KeepAliveProbes;
+  ::setsockopt(fd_, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+  ::setsockopt(fd_, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+  ::setsockopt(fd_, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+  ::setsockopt(fd_, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
 }
 
 TLineSocket::~TLineSocket() { ::close(fd_); }

@@ -20,6 +20,11 @@ class TLineSocket {
  public:
   // How long a write may wait for a peer that does not read.
   static constexpr int WriteTimeoutMs = 2000;
+  // Keepalive: after this many seconds of silence the kernel probes the peer every
+  // KeepAliveIntervalS seconds and gives the connection up after KeepAliveProbes unanswered ones.
+  static constexpr int KeepAliveIdleS = 30;
+  static constexpr int KeepAliveIntervalS = 10;
+  static constexpr int KeepAliveProbes = 3;
 
   // Takes over a connected socket (made non-blocking here).
   explicit TLineSocket(int fd);

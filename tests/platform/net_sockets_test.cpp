@@ -1,6 +1,7 @@
 // The TCP server and client components on the loopback: listening and its refusals, lines both
 // ways, one peer at a time, and closes that end waiting reads at once. Every wait has a generous
 // deadline and ends on the event it waits for, never on a guessed delay.
+#include "platform/net/line_socket.h"
 #include "platform/net/tcp_client.h"
 #include "platform/net/tcp_server.h"
 
@@ -8,6 +9,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -232,6 +234,38 @@ TEST(NetSockets, ClosingEndsWaitingReadsAndConnectsAtOnce) {
   refused.Connect();
   ASSERT_TRUE(atRefused.WaitFor(1));
   EXPECT_EQ(atRefused.Events(), (std::vector<std::string>{"failed"}));
+}
+
+// A peer that vanishes without closing is found by the kernel's keepalive probes: a line socket
+// on a TCP connection asks for them, with the idle time and count the game relies on.
+TEST(NetSockets, ALineSocketProbesASilentPeer) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  socklen_t length = sizeof a;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length);
+  const int peer = ConnectTo("127.0.0.1", ntohs(a.sin_port));
+  ASSERT_GE(peer, 0);
+  const int fd = ::accept(listener, nullptr, nullptr);
+  ASSERT_GE(fd, 0);
+  {
+    const TLineSocket socket(fd);
+    const auto option = [fd](int level, int name) {
+      int value = -1;
+      socklen_t size = sizeof value;
+      ::getsockopt(fd, level, name, &value, &size);
+      return value;
+    };
+    EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPIDLE), TLineSocket::KeepAliveIdleS);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPINTVL), TLineSocket::KeepAliveIntervalS);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPCNT), TLineSocket::KeepAliveProbes);
+  }
+  ::close(peer);
+  ::close(listener);
 }
 
 }  // namespace
