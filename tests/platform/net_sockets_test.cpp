@@ -252,7 +252,7 @@ TEST(NetSockets, ALineSocketProbesASilentPeer) {
   const int fd = ::accept(listener, nullptr, nullptr);
   ASSERT_GE(fd, 0);
   {
-    const TLineSocket socket(fd);
+    const TLineSocket lines(fd);
     const auto option = [fd](int level, int name) {
       int value = -1;
       socklen_t size = sizeof value;
