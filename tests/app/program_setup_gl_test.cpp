@@ -132,7 +132,8 @@ TEST(ProgramSetup, FiguresChosenOnThePanelStandUprightWhereTheyAreDroppedInThree
     std::this_thread::sleep_for(300ms);  // a frame with the figure in hand
     if (std::string(square) == "f8") chess.Picture("carried");
     chess.Click(cell.first, cell.second);
-    ASSERT_TRUE(Program::WaitFor([&] { return (probe = chess.ReadProbe()).figures.count(square) == 1; }, 10s))
+    const std::string at = square;  // a structured binding cannot be captured by every compiler
+    ASSERT_TRUE(Program::WaitFor([&] { return (probe = chess.ReadProbe()).figures.count(at) == 1; }, 10s))
         << button << " was not dropped on " << square;
   }
   // Physics settles the figures for a moment.
