@@ -44,6 +44,8 @@ bool ReadMD2(const uint8_t* Data, std::size_t Size, float ScaleFactor, TMD2Data&
   if (h.NumTriangles < 0 || int64_t(h.NumTriangles) * 3 > MD2MaxIndices)
     return fail("triangle count out of range");
   if (h.NumGLCommands < 0) return fail("command size out of range");
+  if ((int64_t(h.NumFrames) + 1) * h.NumTriangles > MD2MaxFrameTriangles)
+    return fail("too many triangles for its frames");
   const int64_t size = int64_t(Size);
   // Frames are 40 + 4 × vertices bytes each; the header's frame size is not consulted.
   const int64_t frameBytes = 40 + 4 * int64_t(h.NumVertices);

@@ -18,6 +18,10 @@ constexpr int32_t MD2MaxFrames = 512;
 constexpr int32_t MD2MaxVertices = 2048;
 constexpr int32_t MD2MaxIndices = 65000;    // 3 × triangle count
 constexpr int32_t MD2MaxCommands = 100001;  // commands, and vertices of one command
+// Key frames times triangles: the models expand every frame into triangles of their own (one
+// more for the blend), so a small file with many cheap frames and a large triangle count would
+// ask for a gigabyte. The game's largest figure has 56,576; this allows about 25 MB.
+constexpr int64_t MD2MaxFrameTriangles = 262144;
 constexpr int32_t MD2HeaderSize = 68;
 constexpr uint32_t MD2Ident = 0x32504449;  // "IDP2"
 

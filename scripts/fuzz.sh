@@ -47,6 +47,10 @@ runtime=$(mktemp -d /tmp/korvane-fuzz-runtime.XXXXXX)
 chmod 700 "$runtime"
 trap 'rm -rf "$runtime"' EXIT
 export XDG_RUNTIME_DIR=$runtime QT_QPA_PLATFORM=offscreen ALSOFT_DRIVERS=null LC_ALL=C.UTF-8
+# ASan holds freed memory back (256 MB by default) to catch late uses, and that counts against
+# the 512 MB above: a target whose inputs each allocate tens of megabytes passed it with no input
+# near the limit. A smaller hold-back keeps the limit about what one input takes.
+export ASAN_OPTIONS=quarantine_size_mb=32
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p "$dir/logs"

@@ -1,7 +1,8 @@
 // The MD2 reader both builds share: commands counted by words with the end marker as a command
-// of its own, the largest triangle count that loads and the first one refused, the scale factor,
-// and the walk's order for strips and fans. Broken files are covered with the current build's
-// model (tests/scene/md2_model_test.cpp) and by the fuzz target.
+// of its own, the largest triangle count that loads and the first one refused, the bound on
+// frames times triangles, the scale factor, and the walk's order for strips and fans. Broken
+// files are covered with the current build's model (tests/scene/md2_model_test.cpp) and by the
+// fuzz target.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -55,6 +56,24 @@ TEST(MD2Format, TriangleCountsUpTo21666LoadAndOneMoreIsRefused) {
     EXPECT_EQ(read, triangles == 21666) << error;
     EXPECT_EQ(d.Frames.size(), read ? 1u : 0u);
     EXPECT_EQ(d.Header.NumTriangles, read ? 21666 : 0) << "a refused file leaves the header zero";
+  }
+}
+
+TEST(MD2Format, FramesTimesTrianglesAreBounded) {
+  // Each frame (and the blend entry) becomes a triangle list of its own: 12 × 21666 loads,
+  // 13 × 21666 would expand a file of a few hundred bytes of frames into 27 MB and is refused.
+  MD2Spec s = FourPoints();
+  s.commands = {Strip({0, 1, 2}), MD2Command{}};
+  s.triangles = 21666;
+  for (const std::size_t frames : {11u, 12u}) {
+    SCOPED_TRACE(frames);
+    s.frames.assign(frames, FourPoints().frames[0]);
+    const std::vector<uint8_t> b = MD2Bytes(s);
+    TMD2Data d;
+    std::string error;
+    const bool read = ReadMD2(b.data(), b.size(), 1.0f, d, error);
+    EXPECT_EQ(read, frames == 11u) << error;
+    if (!read) EXPECT_EQ(error, "too many triangles for its frames");
   }
 }
 
