@@ -218,6 +218,8 @@ TEST_F(ScenarioNetwork, APromotionToAKnightReachesThePeerAndTheJoiningSideStarts
     if (host) {
       EXPECT_EQ(probe["LastNotice"], "New game was started!");
     }
+    // Only the host chooses the colours, also after a new game.
+    EXPECT_EQ(probe.controls["cbGameMode"].enabled, host);
     // Every figure back on its square, upright; no knight left on h8.
     std::string placed(64, '.');
     for (auto& [square, figure] : probe.figures) {
@@ -248,8 +250,13 @@ TEST_F(ScenarioNetwork, APromotionToAKnightReachesThePeerAndTheJoiningSideStarts
   // The host closes its program: B is told the connection ended, and closes too.
   host_.CloseWindow();
   EXPECT_EQ(host_.WaitForEnd(), 0) << host_.Output();
-  EXPECT_TRUE(WaitProbe(join_, [](Probe& p) { return p["NetworkGame"] == "0" && p["NetworkStatusText"] == "Not started"; }))
-      << join_.Output();
+  EXPECT_TRUE(WaitProbe(join_, [&](Probe& p) {
+    probe = p;
+    return p["NetworkGame"] == "0" && p["NetworkStatusText"] == "Not started";
+  })) << join_.Output();
+  // What the network game held back is given back: the choice of the opponent and the move list.
+  for (const char* name : {"cbOptGegner", "Notation"})
+    EXPECT_TRUE(probe.controls[name].enabled) << name;
   join_.CloseWindow();
   EXPECT_EQ(join_.WaitForEnd(), 0) << join_.Output();
 }
