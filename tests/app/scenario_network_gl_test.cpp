@@ -91,10 +91,17 @@ class ScenarioNetwork : public ::testing::Test {
           << p->Output();
     hostOptions.Close(host_.ReadProbe());
     joinOptions.Close(join_.ReadProbe());
-    // Each camera raised a little, as a player raises it (Page Up), to see the board from above.
+    // Each camera raised, as a player raises it (Page Up), to see the board more from above: held
+    // until the ranks stand far enough apart on the screen (e1 to e8 over 330 pixels, a third more
+    // than at the start), however slowly the frames come on a loaded machine.
     for (Program* p : {&host_, &join_}) {
       p->Hold(XK_Prior, true);
-      std::this_thread::sleep_for(1500ms);
+      Program::WaitFor(
+          [&] {
+            Probe q = p->ReadProbe();
+            return q.cells.count("e1") && q.cells["e1"].second - q.cells["e8"].second > 330;
+          },
+          30s);
       p->Hold(XK_Prior, false);
       p->WaitCameraSettled();
     }
@@ -257,6 +264,8 @@ TEST_F(ScenarioNetwork, APromotionToAKnightReachesThePeerAndTheJoiningSideStarts
   // What the network game held back is given back: the choice of the opponent and the move list.
   for (const char* name : {"cbOptGegner", "Notation"})
     EXPECT_TRUE(probe.controls[name].enabled) << name;
+  std::this_thread::sleep_for(500ms);
+  join_.Picture("terminated");
   join_.CloseWindow();
   EXPECT_EQ(join_.WaitForEnd(), 0) << join_.Output();
 }
