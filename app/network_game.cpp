@@ -27,8 +27,9 @@ bool NetworkGame = false;
 
 namespace {
 
-constexpr vcl::TColor White = 0x00FFFFFF;
-constexpr vcl::TColor Silver = 0x00C0C0C0;
+// Named apart from the chess colours White and Black, which the move rules below use.
+constexpr vcl::TColor WhiteColour = 0x00FFFFFF;
+constexpr vcl::TColor SilverColour = 0x00C0C0C0;
 
 void BusyCursor() { vcl::Screen->SetCursor(chess::ThinkingCursor); }
 void DefaultCursor() { vcl::Screen->SetCursor(vcl::crDefault); }
@@ -45,9 +46,9 @@ bool PeerMayMove() {
 std::optional<int16_t> PeerMovePromotion(int32_t from, int32_t to, int16_t promotion) {
   using namespace chess;
   if (from < 21 || from > 98 || to < 21 || to > 98) return std::nullopt;
-  const int32_t side = SideToMove < 0 ? Black : White;
+  const int32_t side = SideToMove < 0 ? chess::Black : chess::White;
   const int32_t piece = Board[std::size_t(from)];
-  if (piece == 0 || piece == Border || (piece > 0 ? White : Black) != side) return std::nullopt;
+  if (piece == 0 || piece == Border || (piece > 0 ? chess::White : chess::Black) != side) return std::nullopt;
   const bool promoting = (piece == Pawn && to >= 91) || (piece == -Pawn && to < 31);
   int16_t promo = 0;
   if (promoting) {
@@ -178,7 +179,7 @@ void TMainWindow::SetNetworkMode(bool on) {
   cbOptGegner->SetEnabled(!on);
   cbSchwierigkeit->SetEnabled(!on);
   Notation->SetEnabled(!on);
-  Notation->SetColor(on ? Silver : White);
+  Notation->SetColor(on ? SilverColour : WhiteColour);
 }
 
 void TMainWindow::SendColourLine() {
@@ -288,7 +289,7 @@ void TMainWindow::btNTConnectClick(TObject*) {
     return;
   }
   if (NetLink && NetLink->Client.Connected()) {
-    ShowGameText("Connection terminated", 20, 30, White);
+    ShowGameText("Connection terminated", 20, 30, WhiteColour);
     CloseClient();
   }
   SetNetworkStatus("Not started");
@@ -303,7 +304,7 @@ void TMainWindow::bMsgSendClick(TObject*) {
   if (NetworkGame)
     SendControl(NetCodeChat, edNachricht->Text());
   else
-    ShowGameText(ShownChatText(edNachricht->Text()), 20, pOut->Height() / 2, White);
+    ShowGameText(ShownChatText(edNachricht->Text()), 20, pOut->Height() / 2, WhiteColour);
   pNachricht->SetVisible(false);
 }
 

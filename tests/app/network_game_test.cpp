@@ -413,6 +413,44 @@ TEST_F(NetworkGameTest, PromotionCodesTheMoverDidNotChooseAreDropped) {
   EXPECT_EQ(chess::Board[27], -chess::Knight);
 }
 
+// The peer plays White: its promotions (with or without a capture, a piece chosen or none) are
+// played, and a move that leaves its own king in check is dropped.
+TEST_F(NetworkGameTest, AWhitePeersMovesAreJudgedForWhite) {
+  Listener listener;
+  std::unique_ptr<Peer> peer;
+  Join(listener, peer);
+  Arrive(*peer, {"$100"});  // we are Black
+  Drain();
+  struct Row {
+    const char* fen;
+    const char* line;
+    int32_t square;  // where the piece stands afterwards
+    int32_t piece;
+  };
+  const Row rows[] = {
+      {"r3k2r/6P1/8/8/8/8/8/4K3 w - - 0 1", "87,98,4", 98, chess::Knight},
+      {"r3k2r/6P1/8/8/8/8/8/4K3 w - - 0 1", "87,98,0", 98, chess::Queen},
+      {"r3k3/6P1/8/8/8/8/8/4K3 w - - 0 1", "87,97,2", 97, chess::Rook},
+      {"4k3/8/8/8/8/8/6P1/r3K3 w - - 0 1", "37,47,0", 37, chess::Pawn},  // the king stays in check
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    chess::TZug zug;
+    chess::TSchachbrett board{};
+    Position(row.fen, zug, board);
+    w_->Notation->SetStartPosition(board, zug, 1);
+    chess::SetPositionFromZug(board, zug);
+    w_->RebuildPieces(true, true);
+    ASSERT_EQ(chess::SideToMove, White);
+    Arrive(*peer, {row.line});
+    Drain();
+    EXPECT_EQ(chess::Board[std::size_t(row.square)], row.piece);
+    ASSERT_TRUE(RunUntil([] { return !chess::TurnDone; }));
+    ExpectFiguresMatchBoard();
+  }
+  EXPECT_TRUE(boxes_.empty());
+}
+
 TEST_F(NetworkGameTest, TheColourFlipsMidGameAndTheTurnCheckFollows) {
   Listener listener;
   std::unique_ptr<Peer> peer;

@@ -1,0 +1,274 @@
+// The network game played end to end in 3D on both sides: A hosts and plays White, B joins and
+// plays Black, every move made with the mouse on the cells of the 3D board. White's h-pawn walks
+// to the last rank (1.h4 g5 2.hxg5 h6 3.gxh6 Bg7 4.hxg7 Nc6 5.gxh8) and becomes a knight chosen
+// in the promotion dialog; B receives the move with its knight and shows the knight on h8. Then B
+// starts a new game: both sides stand at the start again, still connected, and play on.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <X11/keysym.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "tests/app/program_fixture.h"
+#include "tests/app/scenario_support.h"
+
+namespace korvane::test {
+namespace {
+
+constexpr const char* StartPlacement = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR";
+
+// A loopback port that nothing listens on at the moment.
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t length = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+bool WaitProbe(Program& p, const std::function<bool(Probe&)>& test, std::chrono::seconds deadline = 60s) {
+  return Program::WaitFor(
+      [&] {
+        Probe probe = p.ReadProbe();
+        return test(probe);
+      },
+      deadline);
+}
+
+void ClickControl(Program& p, Probe& probe, const std::string& name) {
+  const ProbedControl c = probe.controls[name];
+  ASSERT_TRUE(c.found && c.visible) << name;
+  p.Click(c.centreX(), c.centreY());
+}
+
+// The placement part of the probe's board.
+std::string Placement(Probe& probe) { return probe["Board"].substr(0, probe["Board"].find(' ')); }
+
+// How many figures the last probe of `p` listed on `square` (the probe's map keeps only one).
+int FiguresOn(const Program& p, const std::string& square) {
+  std::ifstream in(p.Home() / "probe.txt");
+  int count = 0;
+  for (std::string line; std::getline(in, line);) count += line.rfind("figure " + square + " ", 0) == 0;
+  return count;
+}
+
+class ScenarioNetwork : public ::testing::Test {
+ protected:
+  // Both programs started in 3D, A hosting, B joined, both options panels closed again.
+  void Connect() {
+    const std::string settings = "[Software\\Korvane\\30]\nNetPort=" + std::to_string(FreePort()) +
+                                 "\nAskLowFrameRate=0\n";
+    host_.WriteSettings(settings);
+    join_.WriteSettings(settings);
+    ASSERT_TRUE(host_.Start()) << host_.Output();
+    ASSERT_TRUE(join_.Start()) << join_.Output();
+    ASSERT_EQ(host_.WaitPlaying()["Mode3D"], "1") << "3D is not available here: " << host_.Output();
+    ASSERT_EQ(join_.WaitPlaying()["Mode3D"], "1") << join_.Output();
+    host_.WaitCameraSettled();
+    join_.WaitCameraSettled();
+
+    OptionsPanel hostOptions(host_), joinOptions(join_);
+    Probe probe = hostOptions.Open();
+    ClickControl(host_, probe, "btNTStart");
+    ASSERT_TRUE(WaitProbe(host_, [](Probe& p) { return p["NetworkStatusText"].rfind("Waiting for connection...", 0) == 0; }));
+
+    probe = joinOptions.Open();
+    ClickControl(join_, probe, "edIPAdresse");
+    for (char c : std::string("127.0.0.1")) join_.Key(c == '.' ? XK_period : KeySym(c));
+    ClickControl(join_, probe, "btNTConnect");
+    for (Program* p : {&join_, &host_})
+      ASSERT_TRUE(WaitProbe(*p, [](Probe& q) { return q["NetworkStatusText"] == "Connected" && q["NetworkGame"] == "1"; }))
+          << p->Output();
+    hostOptions.Close(host_.ReadProbe());
+    joinOptions.Close(join_.ReadProbe());
+    // Each camera raised, as a player raises it (Page Up), to see the board more from above: held
+    // until the ranks stand far enough apart on the screen (e1 to e8 over 330 pixels, a third more
+    // than at the start), however slowly the frames come on a loaded machine.
+    for (Program* p : {&host_, &join_}) {
+      p->Hold(XK_Prior, true);
+      Program::WaitFor(
+          [&] {
+            Probe q = p->ReadProbe();
+            return q.cells.count("e1") && q.cells["e1"].second - q.cells["e8"].second > 330;
+          },
+          30s);
+      p->Hold(XK_Prior, false);
+      p->WaitCameraSettled();
+    }
+  }
+
+  // A move by the mouse on `p`'s 3D board: the figure taken up, carried over the board in steps
+  // and put down on the target cell. Both cameras look from White's side: a figure with another
+  // on the square before it (toward the camera) is hidden at its cell's centre and is taken by
+  // its upper part, which stands on the screen toward the next rank away.
+  static void MoveByMouse(Program& p, const std::string& from, const std::string& to) {
+    Probe probe = p.ReadProbe();
+    const std::string squares = PlacementSquares(probe["Board"]);
+    const int file = from[0] - 'a', rank = from[1] - '0';
+    auto a = probe.cells[from];
+    const auto b = probe.cells[to];
+    if (rank > 1 && squares[std::size_t((9 - rank) * 8 + file)] != '.') {
+      const auto nearer = probe.cells[std::string{from[0], char('0' + rank - 1)}];
+      a.first += (a.first - nearer.first) * 4 / 5;
+      a.second += (a.second - nearer.second) * 4 / 5;
+    }
+    p.Click(a.first, a.second);
+    for (int step = 1; step <= 4; ++step)
+      p.Move(a.first + (b.first - a.first) * step / 4, a.second + (b.second - a.second) * step / 4);
+    std::this_thread::sleep_for(700ms);
+    p.Click(b.first, b.second);
+  }
+
+  // Waits until both sides list `moves` with `sideToMove` to move and nothing thinking; on failure
+  // the move list of the side that lags.
+  ::testing::AssertionResult BothHave(const std::string& moves, const std::string& sideToMove) {
+    for (Program* p : {&host_, &join_}) {
+      Probe last;
+      if (!WaitProbe(*p, [&](Probe& q) {
+            last = q;
+            return q["Moves"] == moves && q["SideToMove"] == sideToMove && q["IsThinking"] == "0";
+          }, 90s))
+        return ::testing::AssertionFailure() << (p == &host_ ? "host" : "joining side") << " has \"" << last["Moves"]
+                                             << "\" with " << last["SideToMove"] << " to move, not \"" << moves
+                                             << "\"\n" << p->Output();
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  Program host_{"network_host"}, join_{"network_join"};
+};
+
+TEST_F(ScenarioNetwork, APromotionToAKnightReachesThePeerAndTheJoiningSideStartsANewGame) {
+  Connect();
+  host_.Picture("connected");
+  join_.Picture("connected");
+
+  // 1.h4 g5 2.hxg5 h6 3.gxh6 Bg7 4.hxg7 Nc6, each side on its own board.
+  struct Ply {
+    bool white;
+    const char* from;
+    const char* to;
+    const char* moves;
+  };
+  const Ply plies[] = {
+      {true, "h2", "h4", "38-58"},
+      {false, "g7", "g5", "38-58 87-67"},
+      {true, "h4", "g5", "38-58 87-67 58-67"},
+      {false, "h7", "h6", "38-58 87-67 58-67 88-78"},
+      {true, "g5", "h6", "38-58 87-67 58-67 88-78 67-78"},
+      {false, "f8", "g7", "38-58 87-67 58-67 88-78 67-78 96-87"},
+      {true, "h6", "g7", "38-58 87-67 58-67 88-78 67-78 96-87 78-87"},
+      {false, "b8", "c6", "38-58 87-67 58-67 88-78 67-78 96-87 78-87 92-73"},
+  };
+  for (const Ply& ply : plies) {
+    MoveByMouse(ply.white ? host_ : join_, ply.from, ply.to);
+    ASSERT_TRUE(BothHave(ply.moves, ply.white ? "-1" : "1")) << ply.from << "-" << ply.to;
+    std::this_thread::sleep_for(1s);  // the peer's figure has walked
+  }
+  host_.Picture("before_promotion");
+  join_.Picture("before_promotion");
+
+  // 5.gxh8: the dialog asks the host for the piece; the knight is chosen.
+  MoveByMouse(host_, "g7", "h8");
+  Probe probe;
+  ASSERT_TRUE(WaitProbe(host_, [&](Probe& p) { return !(probe = p).modal.empty(); })) << probe["Board"];
+  EXPECT_EQ(probe.modal.front(), "TFWandleUm Umwandlung");
+  std::this_thread::sleep_for(300ms);
+  host_.Picture("promotion_dialog");
+  ClickControl(host_, probe, "SpeedButton4");
+  const std::string promoted = "38-58 87-67 58-67 88-78 67-78 96-87 78-87 92-73 87-98=4";
+  ASSERT_TRUE(BothHave(promoted, "-1"));
+  // Both boards hold the knight on h8 and show its figure there, alone and upright.
+  constexpr const char* AfterPromotion = "r1bqk1nN/pppppp2/2n5/8/8/8/PPPPPPP1/RNBQKBNR";
+  for (Program* p : {&host_, &join_}) {
+    ASSERT_TRUE(WaitProbe(*p, [&](Probe& q) {
+      probe = q;
+      return q.figures.count("h8") && q.figures["h8"].code == 4 && q.figures["h8"].up > 0.95f;
+    })) << (p == &host_ ? "host" : "joining side") << ": the figure on h8 is "
+        << (probe.figures.count("h8") ? std::to_string(probe.figures["h8"].code) : "none");
+    EXPECT_EQ(Placement(probe), AfterPromotion);
+    EXPECT_EQ(FiguresOn(*p, "h8"), 1);
+    EXPECT_EQ(probe.figures.count("g7"), 0u) << "the pawn's figure stayed behind";
+    EXPECT_EQ(probe.figures.size(), 28u);
+  }
+  std::this_thread::sleep_for(1500ms);  // the knight's walk at the peer
+  host_.Picture("knight_on_h8");
+  join_.Picture("knight_on_h8");
+  EXPECT_EQ(join_.Output().find("dropped"), std::string::npos) << join_.Output();
+
+  // B (Black, to move) starts a new game: asked first, since the game has started; A is told.
+  const std::string objects = join_.ReadProbe()["Objects"];
+  join_.Key(XK_F1);
+  ASSERT_TRUE(WaitProbe(join_, [&](Probe& p) { return !(probe = p).modal.empty(); })) << "no question";
+  EXPECT_EQ(probe.modal.front(), "TForm Start new game");
+  join_.Key(XK_Return);  // "Yes" is the default button
+  for (Program* p : {&join_, &host_}) {
+    const bool host = p == &host_;
+    ASSERT_TRUE(WaitProbe(*p, [&](Probe& q) {
+      probe = q;
+      return q.modal.empty() && q["Moves"].empty() && q.figures.size() == 32;
+    })) << (host ? "host" : "joining side") << ": " << probe["Board"] << " moves " << probe["Moves"];
+    EXPECT_EQ(probe["Board"], std::string(StartPlacement) + " w - - 0 1");
+    EXPECT_EQ(probe["NetworkGame"], "1");
+    EXPECT_EQ(probe["NetworkStatusText"], "Connected");
+    EXPECT_EQ(probe["GameStarted"], "0");
+    if (host) {
+      EXPECT_EQ(probe["LastNotice"], "New game was started!");
+    }
+    // Only the host chooses the colours, also after a new game.
+    EXPECT_EQ(probe.controls["cbGameMode"].enabled, host);
+    // Every figure back on its square, upright; no knight left on h8.
+    std::string placed(64, '.');
+    for (auto& [square, figure] : probe.figures) {
+      const int index = (8 - (square[1] - '0')) * 8 + (square[0] - 'a');
+      placed[std::size_t(index)] = "kqnbrp.PRBNQK"[figure.code + 6];
+      EXPECT_GT(figure.up, 0.95f) << square;
+    }
+    EXPECT_EQ(placed, PlacementSquares(StartPlacement)) << (host ? "host" : "joining side");
+  }
+  EXPECT_EQ(join_.ReadProbe()["Objects"], objects) << "engine objects over a new game";
+  std::this_thread::sleep_for(1500ms);
+  host_.Picture("new_game");
+  join_.Picture("new_game");
+
+  // The connection holds and the colours stay: White (A) and Black (B) play on.
+  MoveByMouse(host_, "g1", "f3");
+  ASSERT_TRUE(BothHave("27-46", "-1"));
+  MoveByMouse(join_, "e7", "e5");
+  ASSERT_TRUE(BothHave("27-46 85-65", "1"));
+  std::this_thread::sleep_for(1500ms);
+  host_.Picture("played_on");
+  join_.Picture("played_on");
+
+  for (Program* p : {&host_, &join_}) {
+    const std::string output = p->Output();
+    EXPECT_FALSE(ReportsFault(output)) << output;
+  }
+  // The host closes its program: B is told the connection ended, and closes too.
+  host_.CloseWindow();
+  EXPECT_EQ(host_.WaitForEnd(), 0) << host_.Output();
+  EXPECT_TRUE(WaitProbe(join_, [&](Probe& p) {
+    probe = p;
+    return p["NetworkGame"] == "0" && p["NetworkStatusText"] == "Not started";
+  })) << join_.Output();
+  // What the network game held back is given back: the choice of the opponent and the move list.
+  for (const char* name : {"cbOptGegner", "Notation"})
+    EXPECT_TRUE(probe.controls[name].enabled) << name;
+  std::this_thread::sleep_for(500ms);
+  join_.Picture("terminated");
+  join_.CloseWindow();
+  EXPECT_EQ(join_.WaitForEnd(), 0) << join_.Output();
+}
+
+}  // namespace
+}  // namespace korvane::test
