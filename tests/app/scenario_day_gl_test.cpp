@@ -89,7 +89,8 @@ class ScenarioDay : public ::testing::Test {
   bool Waits(const std::function<bool()>& test, std::chrono::seconds deadline = 30s) {
     return Program::WaitFor([&] { return test(); }, deadline);
   }
-  // The message box that is open answered with its default button; false when none came.
+  // The message box that is open answered with its default button; false when none came. A box
+  // of the platform is known by its text, the game's own skinned box by its caption.
   bool AnswerBox(const std::string& expected, const std::string& picture = "") {
     if (!Waits([&] { return !(probe = chess.ReadProbe()).modal.empty(); })) return false;
     EXPECT_NE(probe.modal.front().find(expected), std::string::npos) << probe.modal.front();
@@ -259,6 +260,12 @@ TEST_F(ScenarioDay, ADaysUseFromDamagedFilesToTheExitButton) {
       << "no repetition announced: " << probe["LastNotice"];
   chess.Picture("2_repetition");
   for (int i = 0; i < 3 && !probe.modal.empty(); ++i) AnswerBox("");
+  EXPECT_TRUE(Waits([&] {
+    probe = chess.ReadProbe();
+    return PlacementSquares(probe["Board2D"]) == PlacementSquares(probe["Board"]);
+  })) << "the 2D board shows " << probe["Board2D"] << " for " << probe["Board"];
+  std::this_thread::sleep_for(300ms);
+  chess.Picture("2_drawn");
   std::string why;
   EXPECT_TRUE(ReplayMoves(ParseMoves(probe["Moves"]), why)) << why;
   const std::string playedMoves = probe["Moves"], playedBoard = probe["Board"];
@@ -297,6 +304,8 @@ TEST_F(ScenarioDay, ADaysUseFromDamagedFilesToTheExitButton) {
   EXPECT_EQ(probe.controls["cbDarstellungBrett"].index, 3);
   EXPECT_EQ(probe.controls["cbSchwierigkeit"].index, 1);
   EXPECT_FALSE(probe.controls["btSchrift"].down);
+  EXPECT_FALSE(probe.controls["ImgBorderl"].visible) << "the 2D board's frame with its coordinates";
+  EXPECT_FALSE(probe.controls["ImgBorderu"].visible);
   // A stored "<none>" reads as the weakest computer: the stored opponent is 1 to 4.
   EXPECT_EQ(probe.controls["cbOptGegner"].index, 1);
   probe = options.Close(probe);
@@ -341,7 +350,11 @@ TEST_F(ScenarioDay, ADaysUseFromDamagedFilesToTheExitButton) {
   probe = options.Close(probe);
   EXPECT_EQ(probe["WhiteComputer"], "0");
   EXPECT_EQ(probe["BlackComputer"], "1");
+  // Black to move in the game shown: the computer answers 1.e4 first, and set-up then asks
+  // whether that game may end.
+  ASSERT_TRUE(Waits([&] { return (probe = chess.ReadProbe())["IsThinking"] == "0" && probe["SideToMove"] == "1"; }, 90s));
   chess.Key(XK_F2);
+  ASSERT_TRUE(AnswerBox("Start new game", "6_end_game_question"));  // "End active game?"
   ASSERT_TRUE(Waits([&] { return (probe = chess.ReadProbe()).controls["pSetFigures"].visible; }));
   for (const auto& [button, square] : std::vector<std::pair<std::string, std::string>>{
            {"bSetWK", "e1"}, {"bSetWT", "a1"}, {"bSetSK", "e8"}}) {
@@ -386,7 +399,7 @@ TEST_F(ScenarioDay, ADaysUseFromDamagedFilesToTheExitButton) {
 
   // ---- The exit button, "Quit Korvane?" answered Yes.
   ClickControl("bExit");
-  ASSERT_TRUE(AnswerBox("Quit Korvane?"));
+  ASSERT_TRUE(AnswerBox("TForm Korvane", "8_quit_question"));  // "Quit Korvane?"
   ASSERT_EQ(chess.WaitForEnd(), 0) << chess.Output();
 
   // What the user chose is stored; the user's other files are as they were.
