@@ -115,7 +115,7 @@ class ScenarioDay : public ::testing::Test {
     chess.Key(XK_F4);
     ASSERT_TRUE(Waits([&] { return (probe = chess.ReadProbe()).controls["pFile"].visible; }));
     if (!pgn) return;
-    ClickControl("btPGN");
+    ASSERT_NO_FATAL_FAILURE(ClickControl("btPGN"));
     ASSERT_TRUE(Waits([&] { return (probe = chess.ReadProbe()).controls["lbFiles"].text.find(".pgn") != std::string::npos; }));
   }
   // A line of the file list chosen by a click; the line's index by the start of its text.
@@ -137,7 +137,7 @@ class ScenarioDay : public ::testing::Test {
   }
   // A game of the imported PGN file opened by a double click on its row.
   void OpenPGNGame(int row) {
-    ClickControl("btLoad");
+    ASSERT_NO_FATAL_FAILURE(ClickControl("btLoad"));
     ProbedControl games;
     ASSERT_TRUE(Waits([&] { return (games = (probe = chess.ReadProbe()).controls["PGN"]).visible; }));
     chess.Move(games.left + 100, games.top + row * games.row + games.row / 2);
@@ -148,7 +148,7 @@ class ScenarioDay : public ::testing::Test {
   }
   // The help button of the control panel: the help window at `page`, closed again with Esc.
   void CheckHelp(const std::string& page, const std::string& picture) {
-    ClickControl("btHelp");
+    ASSERT_NO_FATAL_FAILURE(ClickControl("btHelp"));
     ASSERT_TRUE(Waits([&] { return !(probe = chess.ReadProbe())["HelpPage"].empty(); })) << "no help window";
     EXPECT_EQ(probe["HelpPage"], page);
     std::this_thread::sleep_for(500ms);
@@ -195,18 +195,18 @@ TEST_F(ScenarioDay, ADaysUseFromDamagedFilesToTheExitButton) {
   EXPECT_EQ(probe["BlackComputer"], "0");
 
   // The damaged saved game is listed with its comment and refused with its reason.
-  OpenFiles(false);
+  ASSERT_NO_FATAL_FAILURE(OpenFiles(false));
   EXPECT_NE(probe.controls["lbFiles"].text.find("Yesterday's game"), std::string::npos) << probe.controls["lbFiles"].text;
-  ChooseFile("yesterday.sav");
-  ClickControl("btLoad");
+  ASSERT_NO_FATAL_FAILURE(ChooseFile("yesterday.sav"));
+  ASSERT_NO_FATAL_FAILURE(ClickControl("btLoad"));
   ASSERT_TRUE(AnswerBox("Saved game \"yesterday.sav\" cannot be loaded: the file is cut short", "1_damaged_save"));
   EXPECT_TRUE(probe.controls["pFile"].visible) << "the panel stays open";
   EXPECT_EQ(probe["Moves"], "");
   // The broken game of the PGN file: the moves before the bad one, and the message.
-  ClickControl("btPGN");
+  ASSERT_NO_FATAL_FAILURE(ClickControl("btPGN"));
   ASSERT_TRUE(Waits([&] { return (probe = chess.ReadProbe()).controls["lbFiles"].text.rfind("club.pgn", 0) == 0; }));
-  ChooseFile("club.pgn");
-  OpenPGNGame(1);
+  ASSERT_NO_FATAL_FAILURE(ChooseFile("club.pgn"));
+  ASSERT_NO_FATAL_FAILURE(OpenPGNGame(1));
   ASSERT_TRUE(AnswerBox("Error reading moves.", "1_broken_pgn"));
   EXPECT_EQ(probe["Moves"], "35-55 85-65 27-46 95-85");
   // A new game for the day: no question, nothing of that game was played.
@@ -271,16 +271,16 @@ TEST_F(ScenarioDay, ADaysUseFromDamagedFilesToTheExitButton) {
   const std::string playedMoves = probe["Moves"], playedBoard = probe["Board"];
 
   // ---- Saved with a name and a comment.
-  OpenFiles(false);
+  ASSERT_NO_FATAL_FAILURE(OpenFiles(false));
   // The name box still holds the name of the file chosen before: emptied first.
-  ClickControl("Edit1");
+  ASSERT_NO_FATAL_FAILURE(ClickControl("Edit1"));
   chess.Key(XK_End);
   for (int i = 0; i < 12; ++i) chess.Key(XK_BackSpace);
   Type("sunday");
-  ClickControl("Edit2");
+  ASSERT_NO_FATAL_FAILURE(ClickControl("Edit2"));
   Type("h-pawn to a knight then a draw");
   chess.Picture("3_saving");
-  ClickControl("btSave");
+  ASSERT_NO_FATAL_FAILURE(ClickControl("btSave"));
   ASSERT_TRUE(AnswerBox("Game saved!", "3_saved"));
   ASSERT_TRUE(Waits([&] { return !(probe = chess.ReadProbe()).controls["pFile"].visible; })) << "the panel stayed";
   EXPECT_TRUE(fs::exists(chess.Home() / "sunday.sav"));
@@ -311,14 +311,14 @@ TEST_F(ScenarioDay, ADaysUseFromDamagedFilesToTheExitButton) {
   probe = options.Close(probe);
 
   // The list holds the automatic save and the saved game; the saved game loads as it was.
-  OpenFiles(false);
+  ASSERT_NO_FATAL_FAILURE(OpenFiles(false));
   const std::string listed = probe.controls["lbFiles"].text;
   EXPECT_NE(listed.find("autosave.sav"), std::string::npos) << listed;
   EXPECT_NE(listed.find("sunday.sav"), std::string::npos) << listed;
   EXPECT_NE(listed.find("h-pawn to a knight then a draw"), std::string::npos) << listed;
   EXPECT_NE(listed.find("yesterday.sav"), std::string::npos) << listed;
-  ChooseFile("sunday.sav");
-  ClickControl("btLoad");
+  ASSERT_NO_FATAL_FAILURE(ChooseFile("sunday.sav"));
+  ASSERT_NO_FATAL_FAILURE(ClickControl("btLoad"));
   ASSERT_TRUE(Waits([&] { return !(probe = chess.ReadProbe()).controls["pFile"].visible; })) << probe.modal.size();
   EXPECT_EQ(probe["Moves"], playedMoves);
   EXPECT_EQ(probe["Board"], playedBoard);
@@ -329,9 +329,9 @@ TEST_F(ScenarioDay, ADaysUseFromDamagedFilesToTheExitButton) {
   chess.Picture("4_loaded");
 
   // A game of the program's collection imported: the first, Anderssen's of 1851, 45 plies.
-  OpenFiles(true);
-  ChooseFile("Classics.pgn");
-  OpenPGNGame(0);
+  ASSERT_NO_FATAL_FAILURE(OpenFiles(true));
+  ASSERT_NO_FATAL_FAILURE(ChooseFile("Classics.pgn"));
+  ASSERT_NO_FATAL_FAILURE(OpenPGNGame(0));
   ASSERT_TRUE(Waits([&] { return !(probe = chess.ReadProbe()).controls["pFile"].visible; })) << probe.modal.size();
   EXPECT_TRUE(probe.modal.empty()) << probe.modal.front();
   EXPECT_EQ(ParseMoves(probe["Moves"]).size(), 45u) << probe["Moves"];
@@ -341,7 +341,7 @@ TEST_F(ScenarioDay, ADaysUseFromDamagedFilesToTheExitButton) {
   chess.Picture("5_imported");
 
   // Help from the control panel opens at its contents.
-  CheckHelp("Index.html", "5_help");
+  ASSERT_NO_FATAL_FAILURE(CheckHelp("Index.html", "5_help"));
 
   // ---- A set-up position played against the computer: White's king and rook against the king.
   probe = options.Open();
@@ -358,7 +358,7 @@ TEST_F(ScenarioDay, ADaysUseFromDamagedFilesToTheExitButton) {
   ASSERT_TRUE(Waits([&] { return (probe = chess.ReadProbe()).controls["pSetFigures"].visible; }));
   for (const auto& [button, square] : std::vector<std::pair<std::string, std::string>>{
            {"bSetWK", "e1"}, {"bSetWT", "a1"}, {"bSetSK", "e8"}}) {
-    ClickControl(button);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(button));
     std::this_thread::sleep_for(300ms);
     const auto [x, y] = At(square);
     chess.Click(x, y);
@@ -366,7 +366,7 @@ TEST_F(ScenarioDay, ADaysUseFromDamagedFilesToTheExitButton) {
   }
   EXPECT_EQ(chess.ReadProbe()["Board2D"].substr(0, 19), "4k3/8/8/8/8/8/8/R3K");
   chess.Picture("6_setup");
-  ClickControl("bSetPosOk");
+  ASSERT_NO_FATAL_FAILURE(ClickControl("bSetPosOk"));
   ASSERT_TRUE(Waits([&] { return !(probe = chess.ReadProbe()).controls["pSetFigures"].visible; }));
   EXPECT_EQ(probe["Board"], "4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
   // Ra7 and e2, each answered by the computer's king.
@@ -380,10 +380,10 @@ TEST_F(ScenarioDay, ADaysUseFromDamagedFilesToTheExitButton) {
   EXPECT_EQ(PlacementSquares(probe["Board2D"]), PlacementSquares(probe["Board"]));
   chess.Picture("6_setup_played");
   // Set-up has ended: help opens at its contents again, not at the set-up page.
-  CheckHelp("Index.html", "6_help");
+  ASSERT_NO_FATAL_FAILURE(CheckHelp("Index.html", "6_help"));
 
   // ---- The picture of the position, named in the save dialog.
-  ClickControl("btSavePic");
+  ASSERT_NO_FATAL_FAILURE(ClickControl("btSavePic"));
   std::this_thread::sleep_for(1500ms);
   chess.Picture("7_picture_dialog");
   Type("day");
@@ -398,7 +398,7 @@ TEST_F(ScenarioDay, ADaysUseFromDamagedFilesToTheExitButton) {
   file.save(QString::fromStdString(std::string(KORVANE_ARTIFACTS) + "/program_day_7_saved_position.png"));
 
   // ---- The exit button, "Quit Korvane?" answered Yes.
-  ClickControl("bExit");
+  ASSERT_NO_FATAL_FAILURE(ClickControl("bExit"));
   ASSERT_TRUE(AnswerBox("TForm Korvane", "8_quit_question"));  // "Quit Korvane?"
   ASSERT_EQ(chess.WaitForEnd(), 0) << chess.Output();
 
