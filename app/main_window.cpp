@@ -429,6 +429,8 @@ void TFMain::ReadSettings() {
   Brett2D->SetAnimation(live.AnimSpeed);
   game3d::ShowCoordinates = live.ShowCoordinates;
   btSchrift->SetPressed(live.ShowCoordinates);
+  // The 2D board's frame carries its coordinates.
+  for (vcl::TImage* strip : {ImgBorderl, ImgBorderO, ImgBorderR, ImgBorderu}) strip->SetVisible(live.ShowCoordinates);
   game3d::UseOpenLib = live.UseOpenLib;
   btOpenLib->SetPressed(live.UseOpenLib);
   btMultisampling->SetPressed(live.UseMultiSampling);

@@ -10,6 +10,7 @@
 
 #include "app/main_window_base.h"
 #include "app/network_game.h"
+#include "app/shell_forms.h"
 #include "chess/board.h"
 #include "chess/brett.h"
 #include "chess/fen.h"
@@ -25,6 +26,7 @@
 #include "game3d/scene_state.h"
 #include "platform/vcl/classes.h"
 #include "platform/vcl/dialogs.h"
+#include "platform/vcl/help_browser.h"
 #include "platform/vcl/stdctrls.h"
 #include "widgets/graphic_button.h"
 
@@ -110,6 +112,9 @@ std::string ProbeText(TMainWindow& w) {
       if (!form->Components(j)->Name().empty()) Component(out, form->Components(j));
   }
   for (const std::string& text : vcl::OpenMessageBoxes()) out << "modal MessageBox " << OneLine(text) << "\n";
+  // The page the help window shows, while it is open.
+  if (FHelp && FHelp->Visible() && FHelp->Browser)
+    out << "HelpPage=" << std::filesystem::path(FHelp->Browser->LocationFile()).filename().string() << "\n";
   out << "component " << w.Name() << " class=" << w.ClassName() << " rect=" << w.Left() << "," << w.Top() << ","
       << w.Width() << "," << w.Height() << " visible=" << (w.Visible() ? 1 : 0) << " text=" << w.Caption() << "\n";
   for (int i = 0; i < w.ComponentCount(); ++i) Component(out, w.Components(i));

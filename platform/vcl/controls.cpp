@@ -1088,6 +1088,13 @@ void TWinControl::AlignControls() {
 
 void TWinControl::VisibleChanged() {
   if (!widget_) return;
+  // A control hidden while it or one of its children holds the keyboard gives the focus up, as
+  // a form takes it back from a hidden control: Qt keeps it there when no other widget of the
+  // window takes focus, and the keys would go on working a control nobody sees.
+  if (!Visible()) {
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && (focused == widget_ || widget_->isAncestorOf(focused))) focused->clearFocus();
+  }
   if (parent_ || dynamic_cast<TCustomForm*>(this)) widget_->setVisible(Visible());
   if (Visible() && AboveHostedWindows()) RaiseAboveHostedWindows();
 }

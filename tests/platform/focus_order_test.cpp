@@ -1,5 +1,5 @@
-// Focus in tab order (SelectFirst, SelectNext), kept when a capture is cancelled, and the
-// parent-font message sent to every child.
+// Focus in tab order (SelectFirst, SelectNext), kept when a capture is cancelled, given up by a
+// control that is hidden, and the parent-font message sent to every child.
 #include <string>
 #include <vector>
 
@@ -102,6 +102,31 @@ TEST_F(FocusOrder, ACancelledCaptureLeavesTheFocusAlone) {
   form.Perform(WM_CANCELMODE);
   first->Perform(WM_CANCELMODE);
   EXPECT_TRUE(Focuses(first));
+}
+
+// A panel hidden while a control of it holds the focus takes the keyboard from it, even when no
+// other control of the form could take the focus; hiding another panel changes nothing.
+TEST_F(FocusOrder, AHiddenPanelGivesTheFocusUp) {
+  auto* panel = new TPanel(&form);
+  panel->SetParent(&form);
+  panel->SetBounds(100, 0, 150, 150);
+  auto* list = new TComboBox(&form);
+  list->SetParent(panel);
+  list->SetBounds(0, 0, 100, 22);
+  auto* other = new TPanel(&form);
+  other->SetParent(&form);
+  list->SetFocus();
+  ASSERT_TRUE(Focuses(list));
+  other->SetVisible(false);
+  EXPECT_TRUE(Focuses(list));
+  panel->SetVisible(false);
+  EXPECT_FALSE(Focuses(list));
+  EXPECT_EQ(Screen->ActiveControl(), nullptr);
+  // Shown again, the control takes the focus only when asked.
+  panel->SetVisible(true);
+  EXPECT_FALSE(Focuses(list));
+  list->SetFocus();
+  EXPECT_TRUE(Focuses(list));
 }
 
 }  // namespace
