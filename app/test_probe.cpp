@@ -25,6 +25,7 @@
 #include "game3d/scene_state.h"
 #include "platform/vcl/classes.h"
 #include "platform/vcl/dialogs.h"
+#include "platform/vcl/help_browser.h"
 #include "platform/vcl/stdctrls.h"
 #include "widgets/graphic_button.h"
 
@@ -59,6 +60,11 @@ void Component(std::ostringstream& out, vcl::TComponent* component) {
         << " text=";
     for (int i = 0; i < list->Count(); ++i) out << (i ? " | " : "") << OneLine(list->Items()->Strings(i));
     out << "\n";
+    return;
+  }
+  // The help browser: the file of the page it shows.
+  if (auto* browser = dynamic_cast<vcl::THelpBrowser*>(component)) {
+    out << " text=" << std::filesystem::path(browser->LocationFile()).filename().string() << "\n";
     return;
   }
   if (control) out << " text=" << OneLine(control->Caption());
