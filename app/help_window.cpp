@@ -1,6 +1,7 @@
 // The help window and the main window's way of opening it.
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "app/main_window_base.h"
 #include "app/shell_forms.h"
@@ -57,6 +58,11 @@ TFHelp::TFHelp(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
   Browser = new vcl::THelpBrowser(this);
   Browser->SetParent(this);
   Browser->SetAlign(vcl::alClient);
+
+  const std::pair<vcl::TComponent*, const char*> named[] = {
+      {Browser, "Browser"}, {Panel1, "Panel1"},   {bPrev, "bPrev"},         {bHome, "bHome"},
+      {bNext, "bNext"},     {bPrint, "bPrint"},   {bHomepage, "bHomepage"}, {bClose, "bClose"}};
+  for (const auto& [component, name] : named) component->SetName(name);
 
   bPrev->OnClick = [this](vcl::TObject* s) { bPrevClick(s); };
   bHome->OnClick = [this](vcl::TObject* s) { bHomeClick(s); };

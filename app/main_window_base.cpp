@@ -179,6 +179,8 @@ void TMainWindow::BuildControls() {
     button->SetCaption(caption);
     left += 50;
   }
+  // Help answers while the options or file panel disables the column: it opens that panel's page.
+  btHelp->SetExemptFromParentDisable(true);
   Stop1->SetParent(pControl);
   Stop1->SetBounds(btSavePic->Left(), 50, 44, 22);
   Stop1->SetCaption("Stop");

@@ -63,6 +63,11 @@ void Component(std::ostringstream& out, vcl::TComponent* component) {
     out << "\n";
     return;
   }
+  // The help browser: the file of the page it shows.
+  if (auto* browser = dynamic_cast<vcl::THelpBrowser*>(component)) {
+    out << " text=" << std::filesystem::path(browser->LocationFile()).filename().string() << "\n";
+    return;
+  }
   if (control) out << " text=" << OneLine(control->Caption());
   out << "\n";
 }

@@ -296,6 +296,12 @@ void TControl::SetEnabled(bool e) {
   Perform(CM_ENABLEDCHANGED);
 }
 
+void TControl::SetExemptFromParentDisable(bool Value) {
+  if (Value == exemptFromParentDisable_) return;
+  exemptFromParentDisable_ = Value;
+  if (parent_) parent_->ApplyEnabledBelow();
+}
+
 void TControl::SetColor(TColor c) {
   if (c == color_ && !parentColor_) return;
   color_ = c;
@@ -694,6 +700,7 @@ void TWinControl::SetParent(TWinControl* parent) {
   widget_->setGeometry(left_, top_, width_, height_);
   if (parent && Visible()) widget_->show();
   ApplyTabOrder();
+  ApplyEnabled();
 }
 
 void TWinControl::InsertControl(TControl* c) {
@@ -712,6 +719,7 @@ void TWinControl::InsertControl(TControl* c) {
   }
   if (c->Align() != alNone) AlignControls();
   InvalidateRect(c->BoundsRect());
+  if (c->exemptFromParentDisable_ && !Enabled()) ApplyEnabledBelow();
 }
 
 void TWinControl::RemoveControl(TControl* c) {
@@ -724,6 +732,7 @@ void TWinControl::RemoveControl(TControl* c) {
   if (!IsDestroying()) {
     InvalidateRect(c->BoundsRect());
     if (c->Align() != alNone) AlignControls();
+    if (c->exemptFromParentDisable_ && !Enabled()) ApplyEnabledBelow();
   }
 }
 
@@ -831,7 +840,35 @@ void TWinControl::SetTabStop(bool t) {
 
 void TWinControl::SetEnabled(bool e) {
   TControl::SetEnabled(e);
-  if (widget_) widget_->setEnabled(e);
+  ApplyEnabledBelow();
+}
+
+bool TWinControl::PartlyDisabled() const {
+  if (Enabled()) return false;
+  return std::any_of(controls_.begin(), controls_.end(), [](const TControl* c) { return c->exemptFromParentDisable_; });
+}
+
+void TWinControl::ApplyEnabled() {
+  if (!widget_) return;
+  // Qt disables a widget's children with it; a partly disabled parent therefore stays enabled
+  // and disables each child that is not exempt.
+  const bool locked = parent_ && !exemptFromParentDisable_ && parent_->PartlyDisabled();
+  widget_->setEnabled(!locked && (Enabled() || PartlyDisabled()));
+}
+
+void TWinControl::ApplyEnabledBelow() {
+  ApplyEnabled();
+  for (TControl* c : controls_)
+    if (auto* w = dynamic_cast<TWinControl*>(c)) w->ApplyEnabled();
+}
+
+bool TWinControl::PassesMouseOn(TPoint p) const {
+  if (!PartlyDisabled() || d_->capture) return false;
+  // Under a windowed child the event came up from it (Qt hands on what a disabled widget
+  // ignores): whatever lies beneath is covered.
+  if (widget_->childAt(p.X, p.Y)) return true;
+  const TControl* c = ControlAtPos(p);
+  return !(c && c->exemptFromParentDisable_);
 }
 
 QImage* TWinControl::Picture() {
@@ -1278,6 +1315,15 @@ static bool KeyOfInnerControl(QWidget* self) {
 }
 
 bool TWinControl::HandleQtEvent(QEvent* e) {
+  // A disabled widget takes no input, as none of Qt's own does: Qt hands the event to the parent.
+  if (widget_ && !widget_->isEnabled()) {
+    switch (e->type()) {
+      case QEvent::MouseButtonPress: case QEvent::MouseButtonRelease: case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove: case QEvent::Wheel: case QEvent::KeyPress: case QEvent::KeyRelease:
+        return false;
+      default: break;
+    }
+  }
   if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && widget_ && KeyOfInnerControl(widget_))
     return false;
   auto send = [this](UINT msg, WPARAM w, LPARAM l) -> TMessage {
@@ -1303,11 +1349,22 @@ bool TWinControl::HandleQtEvent(QEvent* e) {
       if (e->type() == QEvent::MouseButtonPress) msg = b == 0 ? WM_LBUTTONDOWN : b == 1 ? WM_RBUTTONDOWN : WM_MBUTTONDOWN;
       else if (e->type() == QEvent::MouseButtonRelease) msg = b == 0 ? WM_LBUTTONUP : b == 1 ? WM_RBUTTONUP : WM_MBUTTONUP;
       else if (e->type() == QEvent::MouseButtonDblClick) msg = b == 0 ? WM_LBUTTONDBLCLK : b == 1 ? WM_RBUTTONDBLCLK : WM_MBUTTONDBLCLK;
+      if (PassesMouseOn({pos.x(), pos.y()})) {
+        // Disabled but for an exempt child elsewhere: the parent widget gets the event, and an
+        // exempt child the mouse has left is told so.
+        if (d_->hover) {
+          d_->hover->Perform(CM_MOUSELEAVE);
+          d_->hover = nullptr;
+          widget_->setCursor(Screen->CursorShape(Cursor()));
+        }
+        return false;
+      }
       if (NonClientDrag(msg, pos, me->globalPosition().toPoint())) return true;
       send(msg, flags, MAKELPARAM(pos.x(), pos.y()));
       return ownDrawn_;
     }
     case QEvent::Wheel: {
+      if (PartlyDisabled()) return false;
       auto* we = static_cast<QWheelEvent*>(e);
       detail::gModifiers = we->modifiers();
       QPoint g = we->globalPosition().toPoint();

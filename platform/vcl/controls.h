@@ -131,6 +131,10 @@ class TControl : public TComponent {
   bool Showing() const;
   bool Enabled() const { return enabled_; }
   virtual void SetEnabled(bool e);
+  // A control that still takes the mouse while its parent is disabled (its own Enabled still
+  // counts): the parent keeps its widget live for it and locks its other children instead.
+  bool ExemptFromParentDisable() const { return exemptFromParentDisable_; }
+  void SetExemptFromParentDisable(bool Value);
   TColor Color() const { return color_; }
   void SetColor(TColor c);
   bool ParentColor() const { return parentColor_; }
@@ -238,6 +242,7 @@ class TControl : public TComponent {
   TAlign align_ = alNone;
   bool visible_ = true, enabled_ = true, parentColor_ = false, parentFont_ = true;
   bool showHint_ = false, clicked_ = false, ctl3D_ = true, parentCtl3D_ = true;
+  bool exemptFromParentDisable_ = false;
   void ApplyCtl3D(bool Value);
   TColor color_ = clBtnFace;
   TFont font_;
@@ -408,6 +413,15 @@ class TWinControl : public TControl, private TCanvasHost {
   QImage* CanvasImage() override;
   void CanvasChanged(const TRect& r) override;
   void RouteMouse(TMessage& m);
+  // Disabled, yet live for a child exempt from that (SetExemptFromParentDisable).
+  bool PartlyDisabled() const;
+  // Gives the widget the input state the control's and its parent's say, and does the same for
+  // the windowed children, which a partly disabled control locks one by one.
+  void ApplyEnabled();
+  void ApplyEnabledBelow();
+  // A mouse event a partly disabled control passes on to its parent widget, as a disabled one
+  // would: no exempt child holds the mouse or lies under p.
+  bool PassesMouseOn(TPoint p) const;
   // A left-button press the control answers with HTCAPTION or a sizing code in WM_NCHITTEST
   // starts a drag that moves or sizes it until release; true while such a drag eats the input.
   bool NonClientDrag(UINT msg, QPoint pos, QPoint global);

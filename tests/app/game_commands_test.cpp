@@ -3,6 +3,7 @@
 // help, copying the game and the draw by repetition.
 #include "app/game_commands.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -361,6 +362,76 @@ TEST_F(GameCommands, HelpPageFollowsWhatIsOpen) {
   w_->pOptionen->SetVisible(false);
   w_->bSetPos->SetPressed(false);
   EXPECT_EQ(w_->helpPages, std::vector<int32_t>{2});
+}
+
+// The options and file panels hold the column; its help button alone answers a click, with the
+// open panel's page, and closing the panel gives every control of the column back its state.
+TEST_F(GameCommands, HelpAnswersWhileAPanelHoldsTheColumn) {
+  SetPlayers(false, false);
+  vcl::TWinControl* column = w_->pControl;
+  auto inputStates = [&] {
+    std::vector<bool> states;
+    for (int i = 0; i < column->ControlCount(); ++i) {
+      vcl::TControl* c = column->Controls(i);
+      const auto* windowed = dynamic_cast<vcl::TWinControl*>(c);
+      states.push_back(windowed ? windowed->Widget()->isEnabled() : c->Enabled());
+    }
+    return states;
+  };
+  // A click on the middle of a control of the column as the window system delivers it: to the
+  // widget under the point.
+  auto click = [&](vcl::TControl* c) {
+    const QPoint centre(c->Left() + c->Width() / 2, c->Top() + c->Height() / 2);
+    QWidget* target = column->Widget()->childAt(centre);
+    if (!target) target = column->Widget();
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(column->Widget(), centre));
+  };
+  struct Case {
+    const char* name;
+    bool files, setup;
+    int32_t page;
+  };
+  for (const Case& c : {Case{"options", false, false, 2}, Case{"files", true, false, 3},
+                        Case{"options during set-up", false, true, 2}}) {
+    SCOPED_TRACE(c.name);
+    if (c.setup) {
+      w_->bSetPos->SetPressed(true);
+      w_->bSetPosClick(w_.get());
+      ASSERT_TRUE(chess::SetupMode);
+    }
+    const std::vector<bool> before = inputStates();
+    if (c.files) {
+      w_->btFile->SetPressed(true);
+      w_->btFileClick(w_.get());
+      ASSERT_TRUE(w_->pFile->Visible());
+    } else {
+      w_->bOptionenClick(w_.get());
+      ASSERT_TRUE(w_->pOptionen->Visible());
+    }
+    EXPECT_FALSE(column->Enabled());
+    EXPECT_TRUE(w_->btHelp->Enabled());
+    EXPECT_FALSE(w_->Notation->Widget()->isEnabled());
+
+    // The copy button and "Exit" take no click; help opens the panel's page.
+    w_->texts.clear();
+    w_->helpPages.clear();
+    click(w_->btNotation);
+    click(w_->bExit);
+    EXPECT_TRUE(w_->texts.empty());
+    EXPECT_TRUE(boxes_.empty());
+    // During set-up its panel covers the top of the column, the help button too.
+    if (c.setup) w_->btHelp->Click();
+    else click(w_->btHelp);
+    EXPECT_EQ(w_->helpPages, std::vector<int32_t>{c.page});
+
+    if (c.files) w_->btFileCloseClick(w_.get());
+    else w_->btOptionsCloseClick(w_.get());
+    EXPECT_TRUE(column->Enabled());
+    EXPECT_EQ(inputStates(), before);
+    if (c.setup) w_->LeaveSetupMode();
+  }
+  click(w_->btNotation);
+  EXPECT_EQ(w_->texts, std::vector<std::string>{"Game has been copied to the clipboard"});
 }
 
 TEST_F(GameCommands, CopyPutsThePGNOnTheClipboard) {

@@ -91,6 +91,8 @@ TEST_F(MainWindowInput, TheKeyTable) {
       {"F1 starts a new game", none, Qt::Key_F1, [&](RecordingMain& w) { EXPECT_EQ(w.calls, Calls{"btNeuClick"}); }},
       {"F1 with the control panel disabled", [&](RecordingMain& w) { w.pControl->SetEnabled(false); }, Qt::Key_F1,
        [&](RecordingMain& w) { EXPECT_TRUE(w.calls.empty()); }},
+      {"F1 with the options panel open", [&](RecordingMain& w) { w.OpenOptions(); }, Qt::Key_F1,
+       [&](RecordingMain& w) { EXPECT_TRUE(w.calls.empty()); }},
       {"F2 presses set-up", none, Qt::Key_F2,
        [&](RecordingMain& w) {
          EXPECT_EQ(w.calls, Calls{"bSetPosClick"});
