@@ -2,6 +2,17 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVANE_LEAK_CHECK_AT_EXIT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVANE_LEAK_CHECK_AT_EXIT 1
+#endif
+#endif
+#ifdef KORVANE_LEAK_CHECK_AT_EXIT
+#include <sanitizer/lsan_interface.h>
+#endif
 #include <malloc.h>
 
 #include "app/main_window.h"
@@ -69,5 +80,10 @@ int main(int argc, char** argv) {
   // Qt's application object cannot be torn down after an OpenGL window lived; the close handler
   // has written everything that outlives the run.
   engine::StopLogger();
+#ifdef KORVANE_LEAK_CHECK_AT_EXIT
+  // _Exit skips LeakSanitizer's check at exit; everything the program owns is freed by now. A
+  // failed run keeps its own status.
+  if (status == 0) __lsan_do_leak_check();
+#endif
   std::_Exit(status);
 }
