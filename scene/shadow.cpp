@@ -36,8 +36,7 @@ bool TD3DShadowVolume::Build(const void* AVertices, const uint16_t* AIndices, in
   builtFloor_ = Floor;
   Reset();
   // The last volume's mesh serves again when the new one fits in it (a walking figure's
-  // silhouette changes its edge count from frame to frame, so the mesh grows to the largest
-  // and stays); otherwise it goes when Build returns.
+  // silhouette changes its edge count from frame to frame); otherwise it goes when Build returns.
   struct KeptMesh {
     ID3DXMesh* Mesh;
     ~KeptMesh() {
@@ -79,16 +78,20 @@ bool TD3DShadowVolume::Build(const void* AVertices, const uint16_t* AIndices, in
   auto* device = engineDevice();
   const std::size_t vertexTotal = 6 * std::size_t(edgeCount);
   if (!device || edgeCount == 0) return true;
-  // Beyond 16-bit vertex numbers the mesh takes 32-bit indices.
-  const bool wide = vertexTotal > 0xFFFF;
   ID3DXMesh* mesh = nullptr;
   if (kept.Mesh && kept.Mesh->GetNumFaces() >= DWORD(2 * edgeCount) &&
-      kept.Mesh->GetNumVertices() >= DWORD(vertexTotal))
+      kept.Mesh->GetNumVertices() >= DWORD(vertexTotal)) {
     mesh = std::exchange(kept.Mesh, nullptr);
-  else if (D3DXCreateMeshFVF(DWORD(2 * edgeCount), DWORD(vertexTotal),
-                             D3DXMESH_SYSTEMMEM | (wide ? D3DXMESH_32BIT : 0), D3DFVF_XYZ, device,
-                             &mesh) < 0)
-    return true;
+  } else {
+    // A volume that outgrows its mesh gets an eighth more room, so a silhouette that changes
+    // from frame to frame settles in one mesh soon.
+    const std::size_t edgeRoom = std::size_t(edgeCount) + (kept.Mesh ? std::size_t(edgeCount) / 8 : 0);
+    // Beyond 16-bit vertex numbers the mesh takes 32-bit indices.
+    const bool wide = 6 * edgeRoom > 0xFFFF;
+    if (D3DXCreateMeshFVF(DWORD(2 * edgeRoom), DWORD(6 * edgeRoom),
+                          D3DXMESH_SYSTEMMEM | (wide ? D3DXMESH_32BIT : 0), D3DFVF_XYZ, device, &mesh) < 0)
+      return true;
+  }
   void *vb = nullptr, *ib = nullptr;
   if (mesh->LockVertexBuffer(0, &vb) < 0) {
     mesh->Release();

@@ -120,7 +120,8 @@ TEST_F(ShadowTest, SmallerSilhouetteKeepsTheMeshLargerTakesANewOne) {
   v.VolumeMesh->UnlockVertexBuffer();
   ASSERT_TRUE(Build(v, Cube(), D3DXVECTOR3(3, 10, 2)));  // more edges than the mesh has room for
   ASSERT_NE(v.VolumeMesh, nullptr);
-  EXPECT_EQ(v.VolumeMesh->GetNumVertices(), DWORD(v.VertexCount));
+  EXPECT_GE(v.VolumeMesh->GetNumVertices(), DWORD(v.VertexCount));
+  EXPECT_EQ(v.VolumeMesh->GetNumFaces() * 3, v.VolumeMesh->GetNumVertices());
 }
 
 TEST_F(ShadowTest, InactiveVolumeDrawsNothing) {
