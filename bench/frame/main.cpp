@@ -264,7 +264,7 @@ int Compare(const std::vector<std::string>& paths, long levels) {
 }
 
 const char kUsage[] =
-    "usage: frame-bench [--quick] [--passes] [--shot PNG]\n"
+    "usage: frame-bench [--quick | --base] [--passes] [--shot PNG]\n"
     "       frame-bench --env E[,E...] [--cases C[,C...]] [--quick] [--passes] [--shot FOLDER]\n"
     "       frame-bench --game\n"
     "       frame-bench --compare [--levels N] A.png B.png [MARKS.png]\n"
@@ -274,6 +274,8 @@ const char kUsage[] =
     "without mirror and shadows, each with multisampling off and on, and the time to the first\n"
     "presented frame. Prints figures; asserts nothing.\n"
     "  --quick      only the first frame and the complete frame with everything on\n"
+    "  --base       only the pieces with the fixed function and with per-pixel lighting (--shot:\n"
+    "               the per-pixel frame)\n"
     "  --passes     a diagnostic run of the complete frame: milliseconds and triangles of each\n"
     "               part, the device waited for after each (the totals are taken without)\n"
     "  --shot PNG   saves the complete frame (multisampling off) as a PNG picture\n"
@@ -294,11 +296,11 @@ const char kUsage[] =
 
 int main(int argc, char** argv) {
   const double programStart = Now();
-  bool quick = false, passes = false, compare = false, shot = false;
+  bool quick = false, base = false, passes = false, compare = false, shot = false;
   std::string shotPath;
   long levels = 8;
   cli::CommandLine line("frame-bench", kUsage);
-  line.Flag("--quick", quick).Flag("--passes", passes).Text("--shot", shotPath, &shot);
+  line.Flag("--quick", quick).Flag("--base", base).Flag("--passes", passes).Text("--shot", shotPath, &shot);
   line.Flag("--compare", compare).Number("--levels", 0, 255, levels);
   std::string envList;
   bool envGiven = false;
@@ -326,6 +328,7 @@ int main(int argc, char** argv) {
     return Compare(line.Operands(), levels);
   }
   if (!line.Operands().empty()) return line.Fail("too many arguments");
+  if (quick && base) return line.Fail("--quick and --base exclude each other");
   if (const int status = cli::NeedDisplay("frame-bench"); status != cli::kRun) return status;
   TEngine::SetLogFileName("");  // a benchmark keeps no engine log
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
@@ -407,6 +410,17 @@ int main(int argc, char** argv) {
   } else {
     std::printf("frame-bench --quick: 800x600, a board and 32 pieces (%s), one point light\n", pieces);
     AddEffectEverywhere(e, 2, "PerPixelPointLighting");
+  }
+
+  if (base) {
+    // The per-pixel frame of the pieces as the figures above took it.
+    const bool saved = !shot || bench::TakeShot(e, shotPath);
+    e.Cleanup();
+    delete TheEngine;
+    TheEngine = nullptr;
+    delete form;
+    std::fflush(nullptr);
+    std::_Exit(saved ? 0 : 1);
   }
 
   // ---- The complete frame.
