@@ -83,9 +83,9 @@ bool TD3DShadowVolume::Build(const void* AVertices, const uint16_t* AIndices, in
       kept.Mesh->GetNumVertices() >= DWORD(vertexTotal)) {
     mesh = std::exchange(kept.Mesh, nullptr);
   } else {
-    // A volume that outgrows its mesh gets an eighth more room, so a silhouette that changes
+    // A volume that outgrows its mesh gets a quarter more room, so a silhouette that changes
     // from frame to frame settles in one mesh soon.
-    const std::size_t edgeRoom = std::size_t(edgeCount) + (kept.Mesh ? std::size_t(edgeCount) / 8 : 0);
+    const std::size_t edgeRoom = std::size_t(edgeCount) + (kept.Mesh ? std::size_t(edgeCount) / 4 : 0);
     // Beyond 16-bit vertex numbers the mesh takes 32-bit indices.
     const bool wide = 6 * edgeRoom > 0xFFFF;
     if (D3DXCreateMeshFVF(DWORD(2 * edgeRoom), DWORD(6 * edgeRoom),
