@@ -1,6 +1,7 @@
 // The geometry work behind ID3DXMesh on plain arrays: adjacency, welding, reordering, edge-collapse
 // simplification, normals and ray hits. The mesh object copies its buffers into a MeshData, runs
-// one of these and writes the result back, so the algorithms know nothing of devices or locks.
+// one of these and writes the result back, so the algorithms know nothing of devices or locks;
+// ray tests, which run every frame, read the locked buffers in place through a FaceView.
 #pragma once
 
 #include <array>
