@@ -66,9 +66,9 @@ double Now() {
 
 // The CPU time of all the program's threads (the renderer's included), in ms: the work a frame
 // asks for, which a loaded machine inflates far less than the wall-clock time.
-double CpuNow() {
+double CpuNow(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID) {
   timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  clock_gettime(clock, &t);
   return double(t.tv_sec) * 1000 + double(t.tv_nsec) / 1e6;
 }
 
@@ -141,6 +141,9 @@ void AddLight(TEngine& e) {
 struct FrameFigures {
   double msPerFrame = 0;
   double cpuMsPerFrame = 0;  // mean CPU time per frame, all threads
+  // The program's own thread, which also runs the renderer's vertex stage: no number of cores
+  // makes a frame shorter than this.
+  double mainCpuMsPerFrame = 0;
   double allocationsPerFrame = 0;
   double renderMs = 0, updateMs = 0, timingMs = 0;  // the engine's own, mean per frame
 };
@@ -154,7 +157,7 @@ FrameFigures Measure(TEngine& e, int warmUp, int frames) {
   std::vector<double> times;
   times.reserve(std::size_t(frames));
   FrameFigures f;
-  const double cpuStart = CpuNow();
+  const double cpuStart = CpuNow(), mainCpuStart = CpuNow(CLOCK_THREAD_CPUTIME_ID);
   for (int i = 0; i < frames; ++i) {
     vcl::Application->ProcessMessages();
     const long before = gAllocations.load();
@@ -167,6 +170,7 @@ FrameFigures Measure(TEngine& e, int warmUp, int frames) {
     f.timingMs += e.TimingDuration * 1000 / frames;
   }
   f.cpuMsPerFrame = (CpuNow() - cpuStart) / frames;
+  f.mainCpuMsPerFrame = (CpuNow(CLOCK_THREAD_CPUTIME_ID) - mainCpuStart) / frames;
   std::sort(times.begin(), times.end());
   f.msPerFrame = times[times.size() / 2];
   f.allocationsPerFrame = double(allocations) / frames;
@@ -211,9 +215,10 @@ int BackBufferSamples(TEngine& e) {
 }
 
 void PrintFrame(const char* what, const FrameFigures& off, const FrameFigures& on) {
-  std::printf("%-28s %6.2f ms/frame (CPU %.2f), multisampling on %6.2f ms/frame (CPU %.2f); %.1f "
-              "allocations/frame\n",
-              what, off.msPerFrame, off.cpuMsPerFrame, on.msPerFrame, on.cpuMsPerFrame, off.allocationsPerFrame);
+  std::printf("%-28s %6.2f ms/frame (CPU %.2f, main thread %.2f), multisampling on %6.2f ms/frame (CPU %.2f); "
+              "%.1f allocations/frame\n",
+              what, off.msPerFrame, off.cpuMsPerFrame, off.mainCpuMsPerFrame, on.msPerFrame, on.cpuMsPerFrame,
+              off.allocationsPerFrame);
 }
 
 bool LoadPicture(const std::string& path, QImage& image) {
@@ -401,12 +406,13 @@ int main(int argc, char** argv) {
     std::printf("frame-bench: 800x600, a board and 32 pieces (%s), one point light\n", pieces);
     std::printf("effects: %d of 3 lighting effect files compiled in %.1f ms (goal 100 ms)\n",
                 compiled, compileMs);
-    std::printf("fixed function: %.2f ms/frame (CPU %.2f), %.1f allocations/frame (goal 0)\n",
-                fixed.msPerFrame, fixed.cpuMsPerFrame, fixed.allocationsPerFrame);
+    std::printf("fixed function: %.2f ms/frame (CPU %.2f, main thread %.2f), %.1f allocations/frame (goal 0)\n",
+                fixed.msPerFrame, fixed.cpuMsPerFrame, fixed.mainCpuMsPerFrame, fixed.allocationsPerFrame);
     std::printf("PerPixelPointLighting on %d objects: %.2f ms/frame (%+.0f %%, goal at most +30 %%; CPU "
-                "%.2f, %+.0f %%), %.1f allocations/frame (goal 0)\n",
+                "%.2f, %+.0f %%, main thread %.2f), %.1f allocations/frame (goal 0)\n",
                 withEffect, lit.msPerFrame, 100.0 * (lit.msPerFrame / fixed.msPerFrame - 1), lit.cpuMsPerFrame,
-                100.0 * (lit.cpuMsPerFrame / fixed.cpuMsPerFrame - 1), lit.allocationsPerFrame);
+                100.0 * (lit.cpuMsPerFrame / fixed.cpuMsPerFrame - 1), lit.mainCpuMsPerFrame,
+                lit.allocationsPerFrame);
   } else {
     std::printf("frame-bench --quick: 800x600, a board and 32 pieces (%s), one point light\n", pieces);
     AddEffectEverywhere(e, 2, "PerPixelPointLighting");
