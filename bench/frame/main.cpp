@@ -453,9 +453,6 @@ int main(int argc, char** argv) {
   const FrameFigures all = both("everything on:");
   std::printf("  engine durations: render %.2f ms, update %.2f ms, timing %.3f ms per frame\n",
               all.renderMs, all.updateMs, all.timingMs);
-  if (e.Mirror)
-    std::printf("  the mirror's reflected pass draws into %d x %d pixels of its target\n",
-                int(e.Mirror->UsedWidth), int(e.Mirror->UsedHeight));
   if (passes) bench::PrintPasses(bench::MeasurePasses(e, 100), 100);
   if (shot && !bench::TakeShot(e, shotPath)) return 1;
   if (!quick) {
