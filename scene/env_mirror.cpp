@@ -120,11 +120,11 @@ void TD3DEnvMirror::makeGeometry() {
   LastResult = device->CreateVertexBuffer(sizeof(Quad), 0, QuadFVF, D3DPOOL_MANAGED,
                                           &VertexBuffer, nullptr);
   if (FAILED(LastResult)) throw std::runtime_error("Create Vertexbuffer for EnvMirror failed");
-  quadU_ = quadV_ = 0;  // written below
-  UsedWidth = TargetWidth;
-  UsedHeight = TargetHeight;
-  writeQuad();
   void* data = nullptr;
+  if (!FAILED(VertexBuffer->Lock(0, 0, &data, 0))) {
+    std::memcpy(data, Quad, sizeof(Quad));
+    VertexBuffer->Unlock();
+  }
   LastResult = device->CreateIndexBuffer(sizeof(QuadIndices), 0, D3DFMT_INDEX16, D3DPOOL_MANAGED,
                                          &IndexBuffer, nullptr);
   if (FAILED(LastResult)) throw std::runtime_error("Create Indexbuffer for EnvMirror failed");
@@ -190,54 +190,6 @@ int32_t TD3DEnvMirror::InvalidateDeviceObjects() {
   return 0;
 }
 
-// The quad's texture coordinates scaled to the part of the target in use.
-void TD3DEnvMirror::writeQuad() {
-  const float u = TargetWidth > 0 ? float(UsedWidth) / float(TargetWidth) : 1.0f;
-  const float v = TargetHeight > 0 ? float(UsedHeight) / float(TargetHeight) : 1.0f;
-  if (!VertexBuffer || (u == quadU_ && v == quadV_)) return;
-  void* data = nullptr;
-  if (FAILED(VertexBuffer->Lock(0, 0, &data, 0))) return;
-  TVertexNormalTex scaled[4];
-  std::memcpy(scaled, Quad, sizeof(Quad));
-  for (TVertexNormalTex& corner : scaled) {
-    corner.Tu *= u;
-    corner.Tv *= v;
-  }
-  std::memcpy(data, scaled, sizeof(scaled));
-  VertexBuffer->Unlock();
-  quadU_ = u;
-  quadV_ = v;
-}
-
-// The mirror's extent on the screen (the camera's view, a screen of the given size): the
-// reflection spans the mirror, so that many pixels of the target show it as sharp as the screen
-// can. A corner at or behind the eye's plane leaves the whole target in use.
-void TD3DEnvMirror::measureUsedPart(const d3d9::D3DSURFACE_DESC& screen) {
-  UsedWidth = TargetWidth;
-  UsedHeight = TargetHeight;
-  const TEngine& engine = *TheEngine;
-  const D3DXMATRIX view(engine.View), projection(engine.Projection);
-  D3DXMATRIX viewProjection;
-  D3DXMatrixMultiply(&viewProjection, &view, &projection);
-  float left = 0, right = 0, top = 0, bottom = 0;
-  for (int i = 0; i < 4; ++i) {
-    const D3DXVECTOR4 corner(Quad[i].X, Quad[i].Y, Quad[i].Z, 1);
-    D3DXVECTOR4 clip;
-    D3DXVec4Transform(&clip, &corner, &viewProjection);
-    if (!(clip.w > 1e-4f)) return;
-    const float x = (clip.x / clip.w + 1) * 0.5f * float(screen.Width);
-    const float y = (1 - clip.y / clip.w) * 0.5f * float(screen.Height);
-    left = i == 0 ? x : std::min(left, x), right = i == 0 ? x : std::max(right, x);
-    top = i == 0 ? y : std::min(top, y), bottom = i == 0 ? y : std::max(bottom, y);
-  }
-  // One pixel more than the extent, so the reflection's border texels lie inside the part drawn.
-  const auto fit = [](float extent, int16_t whole) {
-    return int32_t(std::clamp(std::ceil(extent) + 1.0f, 1.0f, float(std::max<int16_t>(whole, 1))));
-  };
-  UsedWidth = fit(right - left, TargetWidth);
-  UsedHeight = fit(bottom - top, TargetHeight);
-}
-
 HRESULT TD3DEnvMirror::BeginReflection() {
   d3d9::IDirect3DDevice9* device = engineDevice();
   // A mirror that lost its target in a failed restore reflects nothing until made anew.
@@ -297,16 +249,6 @@ HRESULT TD3DEnvMirror::BeginReflection() {
     device->SetTransform(D3DTS_PROJECTION, &engine.Projection);
     return bound;
   }
-  D3DSURFACE_DESC screen{};
-  SavedTarget->GetDesc(&screen);
-  const int32_t lastWidth = UsedWidth, lastHeight = UsedHeight;
-  measureUsedPart(screen);
-  // The quad's border texels are filtered with their neighbours just outside the part in use:
-  // when it shrinks, what a larger part left there goes (the whole target takes the clear).
-  if (UsedWidth < lastWidth || UsedHeight < lastHeight)
-    device->Clear(0, nullptr, D3DCLEAR_TARGET, engine.BackgroundColor, 1.0f, 0);
-  const D3DVIEWPORT9 used{0, 0, DWORD(UsedWidth), DWORD(UsedHeight), 0.0f, 1.0f};
-  device->SetViewport(&used);
   device->SetTexture(0, nullptr);
   return D3D_OK;
 }
@@ -322,7 +264,6 @@ void TD3DEnvMirror::EndReflection() {
 void TD3DEnvMirror::Render() {
   d3d9::IDirect3DDevice9* device = engineDevice();
   if (!device || !TargetTexture || !VertexBuffer || !IndexBuffer) return;
-  writeQuad();
   D3DXMATRIX world;
   D3DXMatrixIdentity(&world);
   device->SetTransform(D3DTS_WORLD, &world);

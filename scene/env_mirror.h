@@ -74,19 +74,12 @@ class TD3DEnvMirror {
   // The window of the last reflected projection (l, r, b, t, zn), for the frame's checks.
   float WindowLeft = 0, WindowRight = 0, WindowBottom = 0, WindowTop = 0, WindowNear = 0;
   D3DXVECTOR3 MirroredEye;
-  // The part of the target (its top left, in pixels) the last reflected pass drew into: the
-  // size the mirror takes on the screen, within the target, so the pass shades about as many
-  // pixels as the quad shows; the quad's texture coordinates cover that part.
-  int32_t UsedWidth = 0, UsedHeight = 0;
 
  private:
   static constexpr uint32_t QuadFVF = 0x112;  // XYZ | NORMAL | TEX1
   void fitTarget();
   bool makeTarget();
   void makeGeometry();
-  void measureUsedPart(const d3d9::D3DSURFACE_DESC& screen);
-  void writeQuad();
-  float quadU_ = 1, quadV_ = 1;  // the scale of the texture coordinates in VertexBuffer
 };
 
 }  // namespace korvane::engine

@@ -199,54 +199,6 @@ TEST_F(MirrorTest, EyeOnOrBehindThePlaneIsBehind) {
   m.EndReflection();
 }
 
-TEST_F(MirrorTest, ReflectedPassDrawsIntoThePartTheMirrorTakesOnTheScreen) {
-  TEngine& e = Start();
-  TD3DEnvMirror& m = MakeMirror();  // the unit square in z = 0
-  D3DSURFACE_DESC screen{};
-  BoundTarget(e.Device)->GetDesc(&screen);
-  // Straight on from 2 units with a view 90 degrees high: 4 units of height and 4 * aspect of
-  // width fill the screen, so the unit square takes a quarter of the height, as many pixels wide.
-  const D3DXVECTOR3 eye(0.5f, 0.5f, -2), at(0.5f, 0.5f, 0), up(0, 1, 0);
-  D3DXMATRIX view, projection;
-  D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-  D3DXMatrixPerspectiveFovLH(&projection, float(M_PI) / 2, float(screen.Width) / float(screen.Height), 0.1f, 100);
-  e.Eye = eye;
-  e.View = view;
-  e.Projection = projection;
-  ASSERT_EQ(m.BeginReflection(), D3D_OK);
-  EXPECT_NEAR(m.UsedWidth, screen.Height / 4.0 + 1, 1.0);
-  EXPECT_NEAR(m.UsedHeight, screen.Height / 4.0 + 1, 1.0);
-  D3DVIEWPORT9 viewport{};
-  e.Device->GetViewport(&viewport);
-  EXPECT_EQ(viewport.X, 0u);
-  EXPECT_EQ(viewport.Y, 0u);
-  EXPECT_EQ(viewport.Width, DWORD(m.UsedWidth));
-  EXPECT_EQ(viewport.Height, DWORD(m.UsedHeight));
-  m.EndReflection();
-  // The quad shows that part: its texture coordinates end where the part ends.
-  e.Device->BeginScene();
-  m.Render();
-  e.Device->EndScene();
-  TVertexNormalTex quad[4];
-  void* bits = nullptr;
-  ASSERT_EQ(m.VertexBuffer->Lock(0, 0, &bits, D3DLOCK_READONLY), D3D_OK);
-  std::memcpy(quad, bits, sizeof quad);
-  m.VertexBuffer->Unlock();
-  EXPECT_FLOAT_EQ(quad[0].Tu, float(m.UsedWidth) / float(m.TargetWidth));  // corner A
-  EXPECT_FLOAT_EQ(quad[0].Tv, 0);
-  EXPECT_FLOAT_EQ(quad[2].Tu, 0);  // corner C
-  EXPECT_FLOAT_EQ(quad[2].Tv, float(m.UsedHeight) / float(m.TargetHeight));
-  // Looking along the mirror (towards +x) from the same place, the corners at x = 0 lie behind
-  // the camera: the whole target.
-  const D3DXVECTOR3 aside(1.5f, 0.5f, -2);
-  D3DXMatrixLookAtLH(&view, &eye, &aside, &up);
-  e.View = view;
-  ASSERT_EQ(m.BeginReflection(), D3D_OK);
-  EXPECT_EQ(m.UsedWidth, m.TargetWidth);
-  EXPECT_EQ(m.UsedHeight, m.TargetHeight);
-  m.EndReflection();
-}
-
 TEST_F(MirrorTest, MirrorOutsideTheFrustumChangesNothing) {
   TEngine& e = Start();
   TD3DEnvMirror& m = MakeMirror();
