@@ -35,8 +35,8 @@ bool TD3DShadowVolume::Build(const void* AVertices, const uint16_t* AIndices, in
   LastLight = Light;
   builtFloor_ = Floor;
   Reset();
-  // The last volume's mesh serves again when the new one has its shape (a figure's silhouette
-  // often keeps its edge count from frame to frame); otherwise it goes when Build returns.
+  // The last volume's mesh serves again when the new one fits in it (a walking figure's
+  // silhouette changes its edge count from frame to frame); otherwise it goes when Build returns.
   struct KeptMesh {
     ID3DXMesh* Mesh;
     ~KeptMesh() {
@@ -78,17 +78,20 @@ bool TD3DShadowVolume::Build(const void* AVertices, const uint16_t* AIndices, in
   auto* device = engineDevice();
   const std::size_t vertexTotal = 6 * std::size_t(edgeCount);
   if (!device || edgeCount == 0) return true;
-  // Beyond 16-bit vertex numbers the mesh takes 32-bit indices.
-  const bool wide = vertexTotal > 0xFFFF;
   ID3DXMesh* mesh = nullptr;
-  if (kept.Mesh && kept.Mesh->GetNumFaces() == DWORD(2 * edgeCount) &&
-      kept.Mesh->GetNumVertices() == DWORD(vertexTotal) &&
-      bool(kept.Mesh->GetOptions() & D3DXMESH_32BIT) == wide)
+  if (kept.Mesh && kept.Mesh->GetNumFaces() >= DWORD(2 * edgeCount) &&
+      kept.Mesh->GetNumVertices() >= DWORD(vertexTotal)) {
     mesh = std::exchange(kept.Mesh, nullptr);
-  else if (D3DXCreateMeshFVF(DWORD(2 * edgeCount), DWORD(vertexTotal),
-                             D3DXMESH_SYSTEMMEM | (wide ? D3DXMESH_32BIT : 0), D3DFVF_XYZ, device,
-                             &mesh) < 0)
-    return true;
+  } else {
+    // A volume that outgrows its mesh gets a quarter more room, so a silhouette that changes
+    // from frame to frame settles in one mesh soon.
+    const std::size_t edgeRoom = std::size_t(edgeCount) + (kept.Mesh ? std::size_t(edgeCount) / 4 : 0);
+    // Beyond 16-bit vertex numbers the mesh takes 32-bit indices.
+    const bool wide = 6 * edgeRoom > 0xFFFF;
+    if (D3DXCreateMeshFVF(DWORD(2 * edgeRoom), DWORD(6 * edgeRoom),
+                          D3DXMESH_SYSTEMMEM | (wide ? D3DXMESH_32BIT : 0), D3DFVF_XYZ, device, &mesh) < 0)
+      return true;
+  }
   void *vb = nullptr, *ib = nullptr;
   if (mesh->LockVertexBuffer(0, &vb) < 0) {
     mesh->Release();
@@ -108,6 +111,7 @@ bool TD3DShadowVolume::Build(const void* AVertices, const uint16_t* AIndices, in
     mesh->Release();
     return true;
   }
+  const bool wideMesh = mesh->GetOptions() & D3DXMESH_32BIT;
   auto* out = static_cast<D3DVECTOR*>(vb);
   BoundsMin = BoundsMax = positionAt(AVertices, edges_.First(0), Stride);
   for (int32_t k = 0; k < edgeCount; ++k) {
@@ -123,13 +127,19 @@ bool TD3DShadowVolume::Build(const void* AVertices, const uint16_t* AIndices, in
       BoundsMin = D3DXVECTOR3(std::min(BoundsMin.x, v.x), std::min(BoundsMin.y, v.y), std::min(BoundsMin.z, v.z));
       BoundsMax = D3DXVECTOR3(std::max(BoundsMax.x, v.x), std::max(BoundsMax.y, v.y), std::max(BoundsMax.z, v.z));
       Indices[n] = n;
-      if (wide)
+      if (wideMesh)
         static_cast<uint32_t*>(ib)[n] = n;
       else
         static_cast<uint16_t*>(ib)[n] = uint16_t(n);
       ++VertexCount;
     }
   }
+  // The room a larger volume left: faces on one corner, which have no area and draw nothing.
+  const std::size_t indexTotal = 3 * std::size_t(mesh->GetNumFaces());
+  if (wideMesh)
+    std::fill(static_cast<uint32_t*>(ib) + vertexTotal, static_cast<uint32_t*>(ib) + indexTotal, 0u);
+  else
+    std::fill(static_cast<uint16_t*>(ib) + vertexTotal, static_cast<uint16_t*>(ib) + indexTotal, uint16_t(0));
   mesh->UnlockIndexBuffer();
   mesh->UnlockVertexBuffer();
   VolumeMesh = mesh;

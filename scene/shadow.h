@@ -62,6 +62,8 @@ class TD3DShadowVolume {
   D3DXPLANE Floor{0, 0, 0, 0};
   // The box of the vertices in use (model space), from the last build.
   D3DXVECTOR3 BoundsMin, BoundsMax;
+  // The volume's triangles (vertex i is Vertices[i]); a mesh kept from a larger volume has
+  // faces with no area after them.
   ID3DXMesh* VolumeMesh = nullptr;
   bool Active = false;
   // The linear search above in place of the hashed one (for comparison in the benchmark).

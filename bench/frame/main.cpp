@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <new>
 #include <string>
 #include <vector>
@@ -61,6 +62,14 @@ namespace {
 
 double Now() {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The CPU time of all the program's threads (the renderer's included), in ms: the work a frame
+// asks for, which a loaded machine inflates far less than the wall-clock time.
+double CpuNow(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return double(t.tv_sec) * 1000 + double(t.tv_nsec) / 1e6;
 }
 
 // Set 0 as it stands at the start: the model and its scale for each file of the board.
@@ -131,6 +140,10 @@ void AddLight(TEngine& e) {
 
 struct FrameFigures {
   double msPerFrame = 0;
+  double cpuMsPerFrame = 0;  // mean CPU time per frame, all threads
+  // The program's own thread, which also runs the renderer's vertex stage: no number of cores
+  // makes a frame shorter than this.
+  double mainCpuMsPerFrame = 0;
   double allocationsPerFrame = 0;
   double renderMs = 0, updateMs = 0, timingMs = 0;  // the engine's own, mean per frame
 };
@@ -144,6 +157,7 @@ FrameFigures Measure(TEngine& e, int warmUp, int frames) {
   std::vector<double> times;
   times.reserve(std::size_t(frames));
   FrameFigures f;
+  const double cpuStart = CpuNow(), mainCpuStart = CpuNow(CLOCK_THREAD_CPUTIME_ID);
   for (int i = 0; i < frames; ++i) {
     vcl::Application->ProcessMessages();
     const long before = gAllocations.load();
@@ -155,6 +169,8 @@ FrameFigures Measure(TEngine& e, int warmUp, int frames) {
     f.updateMs += e.UpdateDuration * 1000 / frames;
     f.timingMs += e.TimingDuration * 1000 / frames;
   }
+  f.cpuMsPerFrame = (CpuNow() - cpuStart) / frames;
+  f.mainCpuMsPerFrame = (CpuNow(CLOCK_THREAD_CPUTIME_ID) - mainCpuStart) / frames;
   std::sort(times.begin(), times.end());
   f.msPerFrame = times[times.size() / 2];
   f.allocationsPerFrame = double(allocations) / frames;
@@ -199,8 +215,10 @@ int BackBufferSamples(TEngine& e) {
 }
 
 void PrintFrame(const char* what, const FrameFigures& off, const FrameFigures& on) {
-  std::printf("%-28s %6.2f ms/frame, multisampling on %6.2f ms/frame; %.1f allocations/frame\n",
-              what, off.msPerFrame, on.msPerFrame, off.allocationsPerFrame);
+  std::printf("%-28s %6.2f ms/frame (CPU %.2f, main thread %.2f), multisampling on %6.2f ms/frame (CPU %.2f); "
+              "%.1f allocations/frame\n",
+              what, off.msPerFrame, off.cpuMsPerFrame, off.mainCpuMsPerFrame, on.msPerFrame, on.cpuMsPerFrame,
+              off.allocationsPerFrame);
 }
 
 bool LoadPicture(const std::string& path, QImage& image) {
@@ -251,7 +269,7 @@ int Compare(const std::vector<std::string>& paths, long levels) {
 }
 
 const char kUsage[] =
-    "usage: frame-bench [--quick] [--passes] [--shot PNG]\n"
+    "usage: frame-bench [--quick | --base] [--passes] [--shot PNG]\n"
     "       frame-bench --env E[,E...] [--cases C[,C...]] [--quick] [--passes] [--shot FOLDER]\n"
     "       frame-bench --game\n"
     "       frame-bench --compare [--levels N] A.png B.png [MARKS.png]\n"
@@ -261,6 +279,8 @@ const char kUsage[] =
     "without mirror and shadows, each with multisampling off and on, and the time to the first\n"
     "presented frame. Prints figures; asserts nothing.\n"
     "  --quick      only the first frame and the complete frame with everything on\n"
+    "  --base       only the pieces with the fixed function and with per-pixel lighting (--shot:\n"
+    "               the per-pixel frame)\n"
     "  --passes     a diagnostic run of the complete frame: milliseconds and triangles of each\n"
     "               part, the device waited for after each (the totals are taken without)\n"
     "  --shot PNG   saves the complete frame (multisampling off) as a PNG picture\n"
@@ -281,11 +301,11 @@ const char kUsage[] =
 
 int main(int argc, char** argv) {
   const double programStart = Now();
-  bool quick = false, passes = false, compare = false, shot = false;
+  bool quick = false, base = false, passes = false, compare = false, shot = false;
   std::string shotPath;
   long levels = 8;
   cli::CommandLine line("frame-bench", kUsage);
-  line.Flag("--quick", quick).Flag("--passes", passes).Text("--shot", shotPath, &shot);
+  line.Flag("--quick", quick).Flag("--base", base).Flag("--passes", passes).Text("--shot", shotPath, &shot);
   line.Flag("--compare", compare).Number("--levels", 0, 255, levels);
   std::string envList;
   bool envGiven = false;
@@ -313,6 +333,7 @@ int main(int argc, char** argv) {
     return Compare(line.Operands(), levels);
   }
   if (!line.Operands().empty()) return line.Fail("too many arguments");
+  if (quick && base) return line.Fail("--quick and --base exclude each other");
   if (const int status = cli::NeedDisplay("frame-bench"); status != cli::kRun) return status;
   TEngine::SetLogFileName("");  // a benchmark keeps no engine log
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
@@ -385,15 +406,27 @@ int main(int argc, char** argv) {
     std::printf("frame-bench: 800x600, a board and 32 pieces (%s), one point light\n", pieces);
     std::printf("effects: %d of 3 lighting effect files compiled in %.1f ms (goal 100 ms)\n",
                 compiled, compileMs);
-    std::printf("fixed function: %.2f ms/frame, %.1f allocations/frame (goal 0)\n",
-                fixed.msPerFrame, fixed.allocationsPerFrame);
-    std::printf("PerPixelPointLighting on %d objects: %.2f ms/frame (%+.0f %%, goal at most +30 %%), "
-                "%.1f allocations/frame (goal 0)\n",
-                withEffect, lit.msPerFrame, 100.0 * (lit.msPerFrame / fixed.msPerFrame - 1),
+    std::printf("fixed function: %.2f ms/frame (CPU %.2f, main thread %.2f), %.1f allocations/frame (goal 0)\n",
+                fixed.msPerFrame, fixed.cpuMsPerFrame, fixed.mainCpuMsPerFrame, fixed.allocationsPerFrame);
+    std::printf("PerPixelPointLighting on %d objects: %.2f ms/frame (%+.0f %%, goal at most +30 %%; CPU "
+                "%.2f, %+.0f %%, main thread %.2f), %.1f allocations/frame (goal 0)\n",
+                withEffect, lit.msPerFrame, 100.0 * (lit.msPerFrame / fixed.msPerFrame - 1), lit.cpuMsPerFrame,
+                100.0 * (lit.cpuMsPerFrame / fixed.cpuMsPerFrame - 1), lit.mainCpuMsPerFrame,
                 lit.allocationsPerFrame);
   } else {
     std::printf("frame-bench --quick: 800x600, a board and 32 pieces (%s), one point light\n", pieces);
     AddEffectEverywhere(e, 2, "PerPixelPointLighting");
+  }
+
+  if (base) {
+    // The per-pixel frame of the pieces as the figures above took it.
+    const bool saved = !shot || bench::TakeShot(e, shotPath);
+    e.Cleanup();
+    delete TheEngine;
+    TheEngine = nullptr;
+    delete form;
+    std::fflush(nullptr);
+    std::_Exit(saved ? 0 : 1);
   }
 
   // ---- The complete frame.

@@ -86,6 +86,8 @@ int main(int argc, char** argv) {
   int qtArgc = 1;
   vcl::Application->Initialize(qtArgc, argv);
   d3d9::UseBackend(d3d9::BackendKind::Null);
+  // The null device's record of calls is the tests'; the figures are the scene's own work.
+  d3d9::NullLog().enabled = false;
   TheEngine = new TEngine;
   TheEngine->Init(nullptr);
   TEngine& engine = *TheEngine;

@@ -377,6 +377,37 @@ class Mesh final : public ID3DXMesh {
     return D3D_OK;
   }
 
+  // The ray's hits on the buffers as they lie, without copying them (the ground and pick tests
+  // run every frame).
+  HRESULT RayHits(const meshops::Vec3& origin, const meshops::Vec3& direction, meshops::RayHit& nearest,
+                  std::uint32_t& count, std::vector<meshops::RayHit>* all) {
+    meshops::FaceView view;
+    view.vertexCount = vertices_;
+    view.stride = stride_;
+    for (const D3DVERTEXELEMENT9& e : decl_) {
+      if (!IsEnd(e) && e.Stream == 0 && (e.Usage == D3DDECLUSAGE_POSITION || e.Usage == D3DDECLUSAGE_POSITIONT) &&
+          e.UsageIndex == 0)
+        view.positionOffset = e.Offset;
+    }
+    view.faceCount = faces_;
+    void* vertexBits = nullptr;
+    void* indexBits = nullptr;
+    HRESULT hr = vb_->Lock(0, 0, &vertexBits, D3DLOCK_READONLY);
+    if (FAILED(hr)) return hr;
+    hr = ib_->Lock(0, 0, &indexBits, D3DLOCK_READONLY);
+    if (FAILED(hr)) {
+      vb_->Unlock();
+      return hr;
+    }
+    view.vertices = static_cast<const std::uint8_t*>(vertexBits);
+    if (options_ & D3DXMESH_32BIT) view.indices32 = static_cast<const std::uint32_t*>(indexBits);
+    else view.indices16 = static_cast<const std::uint16_t*>(indexBits);
+    count = meshops::RayHits(view, origin, direction, nearest, all);
+    ib_->Unlock();
+    vb_->Unlock();
+    return D3D_OK;
+  }
+
   // Stores new contents; buffers are remade when the counts change.
   HRESULT Write(const MeshData& data) {
     const DWORD vertices = data.VertexCount(), faces = data.FaceCount();
@@ -781,20 +812,23 @@ HRESULT D3DXIntersect(ID3DXBaseMesh* mesh, const D3DXVECTOR3* rayPos, const D3DX
   if (allHits) *allHits = nullptr;
   Mesh* m = Own(mesh);
   if (!m || !rayPos || !rayDir) return D3DERR_INVALIDCALL;
-  MeshData data;
-  HRESULT hr = m->Read(data);
+  meshops::RayHit nearest;
+  std::uint32_t count = 0;
+  std::vector<meshops::RayHit> hits;
+  HRESULT hr = m->RayHits({rayPos->x, rayPos->y, rayPos->z}, {rayDir->x, rayDir->y, rayDir->z}, nearest, count,
+                          allHits ? &hits : nullptr);
   if (FAILED(hr)) return hr;
-  const std::vector<meshops::RayHit> hits =
-      meshops::IntersectRay(data, {rayPos->x, rayPos->y, rayPos->z}, {rayDir->x, rayDir->y, rayDir->z});
-  if (hit) *hit = hits.empty() ? FALSE : TRUE;
-  if (countOfHits) *countOfHits = DWORD(hits.size());
-  if (!hits.empty()) {
-    if (faceIndex) *faceIndex = hits[0].face;
-    if (u) *u = hits[0].u;
-    if (v) *v = hits[0].v;
-    if (distance) *distance = hits[0].distance;
+  if (hit) *hit = count ? TRUE : FALSE;
+  if (countOfHits) *countOfHits = DWORD(count);
+  if (count) {
+    if (faceIndex) *faceIndex = nearest.face;
+    if (u) *u = nearest.u;
+    if (v) *v = nearest.v;
+    if (distance) *distance = nearest.distance;
   }
   if (allHits && !hits.empty()) {
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const meshops::RayHit& a, const meshops::RayHit& b) { return a.distance < b.distance; });
     hr = D3DXCreateBuffer(DWORD(hits.size() * sizeof(D3DXINTERSECTINFO)), allHits);
     if (FAILED(hr)) return hr;
     auto* out = static_cast<D3DXINTERSECTINFO*>((*allHits)->GetBufferPointer());

@@ -677,28 +677,63 @@ void ComputeNormals(MeshData& mesh) {
 }
 
 std::vector<RayHit> IntersectRay(const MeshData& mesh, const Vec3& origin, const Vec3& direction) {
+  FaceView view;
+  view.vertices = mesh.vertices.data();
+  view.vertexCount = mesh.VertexCount();
+  view.stride = mesh.stride;
+  view.positionOffset = mesh.positionOffset;
+  view.indices32 = mesh.indices.data();
+  view.faceCount = mesh.FaceCount();
   std::vector<RayHit> hits;
-  if (!mesh.IndicesValid()) return hits;
-  for (std::uint32_t f = 0; f < mesh.FaceCount(); ++f) {
-    const Vec3 v0 = mesh.Position(mesh.indices[3 * f]);
-    const Vec3 e1 = Sub(mesh.Position(mesh.indices[3 * f + 1]), v0);
-    const Vec3 e2 = Sub(mesh.Position(mesh.indices[3 * f + 2]), v0);
+  RayHit nearest;
+  RayHits(view, origin, direction, nearest, &hits);
+  std::stable_sort(hits.begin(), hits.end(), [](const RayHit& a, const RayHit& b) { return a.distance < b.distance; });
+  return hits;
+}
+
+std::uint32_t RayHits(const FaceView& mesh, const Vec3& origin, const Vec3& direction, RayHit& nearest,
+                      std::vector<RayHit>* all) {
+  // A layout without room for a position puts every corner at the origin: no face has an area.
+  if (mesh.positionOffset + sizeof(Vec3) > mesh.stride) return 0;
+  const std::size_t indexCount = std::size_t(mesh.faceCount) * 3;
+  const auto index = [&](std::size_t i) -> std::uint32_t {
+    return mesh.indices32 ? mesh.indices32[i] : mesh.indices16[i];
+  };
+  for (std::size_t i = 0; i < indexCount; ++i)
+    if (index(i) >= mesh.vertexCount) return 0;
+  const std::uint8_t* positions = mesh.vertices + mesh.positionOffset;
+  const auto position = [&](std::size_t i) {
+    Vec3 p;
+    std::memcpy(&p, positions + std::size_t(index(i)) * mesh.stride, sizeof p);
+    return p;
+  };
+  std::uint32_t count = 0;
+  for (std::uint32_t f = 0; f < mesh.faceCount; ++f) {
+    // Moeller-Trumbore; the barycentric bounds are tested before the division, scaled by the
+    // determinant, so the faces the ray misses (nearly all of them) cost no division.
+    const Vec3 v0 = position(3 * std::size_t(f));
+    const Vec3 e1 = Sub(position(3 * std::size_t(f) + 1), v0);
+    const Vec3 e2 = Sub(position(3 * std::size_t(f) + 2), v0);
     const Vec3 pvec = Cross(direction, e2);
     const float det = Dot(e1, pvec);
     if (std::fabs(det) < 1e-12f) continue;
-    const float inv = 1.0f / det;
     const Vec3 tvec = Sub(origin, v0);
-    const float u = Dot(tvec, pvec) * inv;
+    const float uScaled = Dot(tvec, pvec);
+    if (det > 0 ? uScaled < 0 || uScaled > det : uScaled > 0 || uScaled < det) continue;
+    const float inv = 1.0f / det;
+    const float u = uScaled * inv;
     if (u < 0 || u > 1) continue;
     const Vec3 qvec = Cross(tvec, e1);
     const float v = Dot(direction, qvec) * inv;
     if (v < 0 || u + v > 1) continue;
     const float t = Dot(e2, qvec) * inv;
     if (t < 0) continue;
-    hits.push_back({f, u, v, t});
+    const RayHit hit{f, u, v, t};
+    if (count == 0 || t < nearest.distance) nearest = hit;
+    ++count;
+    if (all) all->push_back(hit);
   }
-  std::stable_sort(hits.begin(), hits.end(), [](const RayHit& a, const RayHit& b) { return a.distance < b.distance; });
-  return hits;
+  return count;
 }
 
 MeshData MakeBox(float width, float height, float depth) {

@@ -1,6 +1,7 @@
 // The geometry work behind ID3DXMesh on plain arrays: adjacency, welding, reordering, edge-collapse
 // simplification, normals and ray hits. The mesh object copies its buffers into a MeshData, runs
-// one of these and writes the result back, so the algorithms know nothing of devices or locks.
+// one of these and writes the result back, so the algorithms know nothing of devices or locks;
+// ray tests, which run every frame, read the locked buffers in place through a FaceView.
 #pragma once
 
 #include <array>
@@ -87,6 +88,20 @@ struct RayHit {
 };
 // Every face the ray meets (both sides), nearest first.
 std::vector<RayHit> IntersectRay(const MeshData& mesh, const Vec3& origin, const Vec3& direction);
+
+// A mesh's positions and faces where they lie (a locked buffer), for ray tests that copy nothing.
+struct FaceView {
+  const std::uint8_t* vertices = nullptr;  // stride bytes per vertex
+  std::uint32_t vertexCount = 0, stride = 0, positionOffset = 0;
+  const std::uint32_t* indices32 = nullptr;  // three per face: these, or else indices16
+  const std::uint16_t* indices16 = nullptr;
+  std::uint32_t faceCount = 0;
+};
+// The number of faces the ray meets (both sides), the nearest in `nearest` (of equal distances
+// the lowest face) and, when `all` is given, every hit appended in face order. A face that names
+// a vertex beyond the last makes the mesh meet nothing, as IntersectRay does.
+std::uint32_t RayHits(const FaceView& mesh, const Vec3& origin, const Vec3& direction, RayHit& nearest,
+                      std::vector<RayHit>* all = nullptr);
 
 // A box centred on the origin: 24 vertices (position, normal) and 12 faces, clockwise outside.
 MeshData MakeBox(float width, float height, float depth);

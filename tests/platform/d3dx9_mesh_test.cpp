@@ -251,6 +251,18 @@ TEST_F(MeshTest, IntersectReportsTheNearestFace) {
   EXPECT_EQ(face, infos[0].FaceIndex);
   EXPECT_NEAR(5.5f, infos[1].Dist, 1e-5f);
   all->Release();
+  // Without the list of hits the nearest one and the count are the same.
+  BOOL hitAlone = FALSE;
+  DWORD faceAlone = 99, countAlone = 0;
+  float uAlone = -1, vAlone = -1, distAlone = -1;
+  ASSERT_EQ(D3D_OK, D3DXIntersect(box, &start, &dir, &hitAlone, &faceAlone, &uAlone, &vAlone, &distAlone, nullptr,
+                                  &countAlone));
+  EXPECT_TRUE(hitAlone);
+  EXPECT_EQ(face, faceAlone);
+  EXPECT_EQ(count, countAlone);
+  EXPECT_EQ(u, uAlone);
+  EXPECT_EQ(v, vAlone);
+  EXPECT_EQ(dist, distAlone);
   // The near face is a face of the z = -0.5 side.
   const std::vector<float> verts = Floats(box);
   WORD* idx = nullptr;
@@ -260,6 +272,14 @@ TEST_F(MeshTest, IntersectReportsTheNearestFace) {
   const D3DXVECTOR3 away(0, 1, 0);
   const D3DXVECTOR3 outside(3, 3, 3);
   ASSERT_EQ(D3D_OK, D3DXIntersect(box, &outside, &away, &hit, &face, &u, &v, &dist, nullptr, &count));
+  EXPECT_FALSE(hit);
+  EXPECT_EQ(0u, count);
+  // A face that names a vertex beyond the last makes the mesh meet nothing, also on a ray that
+  // met it before.
+  box->LockIndexBuffer(0, reinterpret_cast<void**>(&idx));
+  idx[35] = 24;
+  box->UnlockIndexBuffer();
+  ASSERT_EQ(D3D_OK, D3DXIntersect(box, &start, &dir, &hit, &face, &u, &v, &dist, nullptr, &count));
   EXPECT_FALSE(hit);
   EXPECT_EQ(0u, count);
   box->Release();

@@ -100,6 +100,30 @@ TEST_F(ShadowTest, SmallLightMovesAreSkippedUnlessForced) {
   v.VolumeMesh->UnlockVertexBuffer();
 }
 
+TEST_F(ShadowTest, SmallerSilhouetteKeepsTheMeshLargerTakesANewOne) {
+  TD3DShadowVolume v;
+  ASSERT_TRUE(Build(v, Quad(), kAbove));  // 4 edges: 8 faces
+  ID3DXMesh* first = v.VolumeMesh;
+  const Geometry one{{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 2, 1}};
+  ASSERT_TRUE(Build(v, one, kAbove));  // 3 edges: 6 faces, in the mesh of 8
+  ASSERT_EQ(v.VolumeMesh, first);
+  EXPECT_EQ(v.VertexCount, 18);
+  void* vertexBits = nullptr;
+  uint16_t* indices = nullptr;
+  ASSERT_EQ(v.VolumeMesh->LockVertexBuffer(D3DLOCK_READONLY, &vertexBits), D3D_OK);
+  ASSERT_EQ(v.VolumeMesh->LockIndexBuffer(D3DLOCK_READONLY, reinterpret_cast<void**>(&indices)), D3D_OK);
+  EXPECT_EQ(std::memcmp(vertexBits, v.Vertices.data(), 18 * sizeof(D3DVECTOR)), 0);
+  for (int i = 0; i < 18; ++i) EXPECT_EQ(indices[i], i);
+  // The two faces left over sit on one corner: no area, nothing drawn.
+  for (int i = 18; i < 24; ++i) EXPECT_EQ(indices[i], indices[18]);
+  v.VolumeMesh->UnlockIndexBuffer();
+  v.VolumeMesh->UnlockVertexBuffer();
+  ASSERT_TRUE(Build(v, Cube(), D3DXVECTOR3(3, 10, 2)));  // more edges than the mesh has room for
+  ASSERT_NE(v.VolumeMesh, nullptr);
+  EXPECT_GE(v.VolumeMesh->GetNumVertices(), DWORD(v.VertexCount));
+  EXPECT_EQ(v.VolumeMesh->GetNumFaces() * 3, v.VolumeMesh->GetNumVertices());
+}
+
 TEST_F(ShadowTest, InactiveVolumeDrawsNothing) {
   BeginScene();
   TD3DShadowVolume v;
