@@ -26,7 +26,7 @@ endfunction()
 # with the names and files (never links another file's helper), and the next build plans anew.
 # See "Build time" in docs/development.md.
 option(KORVANE_UNITY "Compile the libraries and the test files in unity batches" ON)
-set(KORVANE_UNITY_BATCH 8 CACHE STRING "Files per unity batch")
+set(KORVANE_UNITY_BATCH 16 CACHE STRING "Files per unity batch")
 # The system's python3 (scripts/setup.sh installs it) starts in a tenth of the time of a
 # version manager's shim found first on the PATH; the planner runs once per target.
 find_program(KORVANE_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)

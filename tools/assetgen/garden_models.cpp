@@ -11,7 +11,6 @@ namespace korvane::assetgen {
 
 namespace {
 
-constexpr float Pi = 3.14159265358979f;
 constexpr float Ground = GardenGroundY;
 
 void Save(const std::filesystem::path& root, const char* name, Mesh mesh, const Placement& place,
