@@ -35,6 +35,8 @@ HWND RegisterWindow(TWinControl* control);
 void UnregisterWindow(HWND handle);
 // Mouse/key messages go through Application's OnMessage first; true when the hook ate it.
 bool PreTranslate(HWND hwnd, UINT msg, WPARAM w, LPARAM l);
+// The virtual-key code of a Qt key (Qt::Key_F1 -> VK_F1), 0 for keys without one.
+Word VirtualKeyOf(int key);
 // Whether `widget` is the widget of a windowed control.
 bool IsControlWidget(const QWidget* widget);
 // A queued message (posted, timer) on the GUI thread: OnMessage first, then the control or hidden
