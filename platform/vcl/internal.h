@@ -58,8 +58,9 @@ int DrawTextLaidOut(HDC dc, const std::string& text, TRect& r, UINT format);
 void PaintCaret(TWinControl* control, QPainter& painter);
 // The control whose widget `w` is (not its children's), or null (forms.cpp).
 TWinControl* ControlOfWidget(const QWidget* w);
-// Starts reporting focus moves to controls (CM_EXIT, CM_ENTER, CM_FOCUSCHANGED); once per
-// application (focus_keys.cpp).
+// Starts reporting focus moves to controls (CM_EXIT, CM_ENTER, CM_FOCUSCHANGED) and handing the
+// keys that reach a window a modal window blocks to the modal window; once per application
+// (focus_keys.cpp).
 void WatchFocusMoves();
 // Offers Enter or Escape, pressed in `control` without Alt or Ctrl (`modified`), to its form's
 // controls as CM_DIALOGKEY unless the control wants the key; true when one took it.
