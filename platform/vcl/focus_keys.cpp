@@ -185,13 +185,14 @@ class TBlockedKeys : public QAbstractNativeEventFilter {
 
 void WatchFocusMoves() {
   static QPointer<QApplication> watched;
-  static TBlockedKeys blockedKeys;
+  // Never freed: it outlives every application object, and nothing at exit must reach for one.
+  static TBlockedKeys* const blockedKeys = new TBlockedKeys;
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
   if (!app || watched == app) return;
   watched = app;
   QObject::connect(app, &QApplication::focusChanged, app,
                    [](QWidget*, QWidget* now) { FocusMoved(now); });
-  app->installNativeEventFilter(&blockedKeys);
+  app->installNativeEventFilter(blockedKeys);
 }
 
 bool DialogKey(TWinControl* control, Word vk, bool modified) {
