@@ -11,10 +11,11 @@ class TCustomForm;
 
 namespace korvane::app {
 
-// What a key-down may do at this moment (key-up always clears its own entry).
+// What a key-down may do at this moment besides ending autoplay, which any key does (key-up
+// always clears its own entry).
 enum class TKeyScope {
   All,       // the whole key table
-  TextEdit,  // an edit box has the keyboard: the autoplay stop, Shift, Esc and the function keys
+  TextEdit,  // an edit box has the keyboard: Shift, Esc and the function keys
   Help,      // the help window is open: Shift, and Esc closes it
   Modal,     // another modal window is open (a question, the promotion dialog): Shift only
 };
@@ -25,8 +26,6 @@ TKeyScope KeyScopeNow(const vcl::TCustomForm* help);
 bool TextEditFocused();
 // Whether a key-down of `key` runs its table entry in `scope`.
 bool KeyActs(TKeyScope scope, vcl::Word key);
-// Whether a key-down may end autoplay (hand a side to the player) in `scope`.
-inline bool AutoplayStopActs(TKeyScope scope) { return scope == TKeyScope::All || scope == TKeyScope::TextEdit; }
 
 // The wrap of a right-button drag: p in the view's client coordinates, width and height the
 // view's. Near the left or right edge the pointer jumps to the other side, near the top or the

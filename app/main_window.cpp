@@ -230,19 +230,19 @@ void TFMain::AppMessage(vcl::TMsg& Msg, bool&) {
 void TFMain::HandleKeyDown(vcl::Word key) {
   using namespace vcl;
   uint8_t* keys = engine::KeyStates;
-  // While an edit box, a question or the help window has the keyboard, the keys meant for them
-  // run no command here (typing a blank must not hide the control panel, Enter answering a
-  // question must not toggle it, F1 must not start a game in the middle of a promotion).
-  const TKeyScope scope = KeyScopeNow(FHelp);
-  if (AutoplayStopActs(scope) && chess::Players[0].IsComputer && chess::Players[1].IsComputer) {
-    // The first key of autoplay hands the side not to move to the player, and does nothing else.
+  if (chess::Players[0].IsComputer && chess::Players[1].IsComputer) {
+    // The first key of autoplay hands the side not to move to the player, and does nothing else,
+    // whatever has the keyboard: also the key that answers an announcement's box.
     if (chess::SideToMove == chess::White)
       chess::Players[1].IsComputer = false;
     else
       chess::Players[0].IsComputer = false;
     return;
   }
-  if (!KeyActs(scope, key)) return;
+  // While an edit box, a question or the help window has the keyboard, the keys meant for them
+  // run no command here (typing a blank must not hide the control panel, Enter answering a
+  // question must not toggle it, F1 must not start a game in the middle of a promotion).
+  if (!KeyActs(KeyScopeNow(FHelp), key)) return;
   const bool menuOpen = pNachricht->Visible() || pOptionen->Visible();
   // A camera key: its entry set, the opposite one cleared, the right-button turn ended.
   auto camera = [&](int on, int off, bool releaseRight) {

@@ -79,7 +79,8 @@ std::string ProbeText(TMainWindow& w) {
   std::string fen;
   chess::TZug state{};
   state.SideToMove = int8_t(chess::SideToMove);
-  chess::PositionToFEN(chess::Board, state, 1, fen, false);
+  // The game's position, not the working position of a search that runs meanwhile.
+  chess::PositionToFEN(chess::GamePosition(), state, 1, fen, false);
   out << "Board=" << fen << "\n";
   // What the 2D board itself holds and shows.
   chess::TSchachbrett shown{};

@@ -32,6 +32,9 @@ struct BusyScope {
   ~BusyScope() { ReportBusy = false; }
 };
 
+// The board as it stood when the running search began (written before the thread starts).
+TSchachbrett SearchRoot{};
+
 // A thread object released while its report was being handled; freed at the next safe point.
 TThinkThread* RetiredThread = nullptr;
 
@@ -195,6 +198,11 @@ bool IsThinking() {
   return t != nullptr && (!t->Finished() || (t->Reporting() && !t->Reported));
 }
 
+const TSchachbrett& GamePosition() {
+  TThinkThread* t = ThinkThread;
+  return t != nullptr && !t->Finished() ? SearchRoot : Board;
+}
+
 void StartThinking(bool hint, bool mateTest, bool wait) {
   // One search at a time: the running one owns the position, and its result is played
   // before anything else starts. An ended game has no move to find.
@@ -241,6 +249,7 @@ void StartThinking(bool hint, bool mateTest, bool wait) {
   }
 
   SearchTerminated = false;
+  SearchRoot = Board;
   t->StartSearch();
   if (!wait) return;
   // Messages stay queued here: the thread's report is handled later by the main loop.

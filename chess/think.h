@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "chess/board.h"
 #include "platform/vcl/classes.h"
 #include "platform/vcl/types.h"
 
@@ -62,6 +63,9 @@ constexpr int32_t ThinkingCursor = 3;
 // A search runs, or its result waits to be played or is being played: commands that touch
 // the game are refused.
 bool IsThinking();
+// The game's position: while a search runs on its thread the global board is the search's
+// working position, and this is the board as it stood when the search began.
+const TSchachbrett& GamePosition();
 // Starts the computer: a book move when the book knows the position, else a search on the
 // thread. hint: show the move and take it back; mateTest: only decide whether the side to
 // move is mated; wait: return only when the search has ended. Refused while a search runs

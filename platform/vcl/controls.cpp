@@ -105,6 +105,8 @@ Word VirtualKey(int key) {
 
 }  // namespace
 
+Word detail::VirtualKeyOf(int key) { return VirtualKey(key); }
+
 short GetKeyState(int vk) {
   bool down = false;
   if (vk == VK_SHIFT) down = detail::gModifiers & Qt::ShiftModifier;

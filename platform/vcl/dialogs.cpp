@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
@@ -54,6 +55,34 @@ struct TOpenBox {
   ~TOpenBox() { gOpenBoxes.pop_back(); }
 };
 
+// While a box waits for its answer, the keys typed into it pass Application->OnMessage first, as
+// every key of the program's own windows does: the hook sees a key that the box then takes.
+// Watched at the application, since the key goes to whichever button of the box has the focus;
+// counted once, at that first receiver (an ignored key travels on to the box itself).
+class TBoxKeys : public QObject {
+ public:
+  explicit TBoxKeys(QWidget* box) : box_(box) { QCoreApplication::instance()->installEventFilter(this); }
+  ~TBoxKeys() override { QCoreApplication::instance()->removeEventFilter(this); }
+  TBoxKeys(const TBoxKeys&) = delete;
+  TBoxKeys& operator=(const TBoxKeys&) = delete;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
+    QWidget* first = box_->focusWidget() ? box_->focusWidget() : box_;
+    if (watched != first) return false;
+    auto* key = static_cast<QKeyEvent*>(e);
+    const Word vk = detail::VirtualKeyOf(key->key());
+    if (!vk) return false;
+    if (e->type() == QEvent::KeyPress)
+      return detail::PreTranslate(nullptr, key->modifiers() & Qt::AltModifier ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, 1);
+    return detail::PreTranslate(nullptr, WM_KEYUP, vk, LPARAM(0xC0000001));
+  }
+
+ private:
+  QWidget* box_;
+};
+
 int Show(const TMessageRequest& req) {
   if (gMessageHook) return gMessageHook(req);
   if (!CanShowDialogs()) {
@@ -65,6 +94,7 @@ int Show(const TMessageRequest& req) {
   }
   QMessageBox box;
   const TOpenBox open(req.Text);
+  const TBoxKeys keys(&box);
   box.setWindowTitle(Q(req.Caption));
   box.setText(Q(req.Text));
   switch (req.Type) {

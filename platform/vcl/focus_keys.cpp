@@ -1,11 +1,19 @@
-// Focus moves as the toolkit reports them (CM_EXIT, CM_ENTER, CM_FOCUSCHANGED) and the dialog
-// keys Enter and Escape offered to a form's controls (CM_DIALOGKEY).
+// Focus moves as the toolkit reports them (CM_EXIT, CM_ENTER, CM_FOCUSCHANGED), the dialog
+// keys Enter and Escape offered to a form's controls (CM_DIALOGKEY), and keys that reach a
+// window a modal window blocks handed to the modal window.
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextEdit>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
 #include <vector>
+#include <xcb/xcb.h>
 
 #include "platform/vcl/forms.h"
 #include "platform/vcl/internal.h"
@@ -79,15 +87,112 @@ void FocusMoved(QWidget* now) {
   }
 }
 
+// The Qt key of an X key symbol (the unshifted one of the key), 0 for keys without one here.
+int QtKeyOfSymbol(uint32_t sym) {
+  if (sym >= 0x20 && sym <= 0x7E) return sym >= 'a' && sym <= 'z' ? int(sym - 'a' + 'A') : int(sym);
+  if (sym >= 0xFFBE && sym <= 0xFFC9) return Qt::Key_F1 + int(sym - 0xFFBE);
+  switch (sym) {
+    case 0xFF0D: return Qt::Key_Return;
+    case 0xFF8D: return Qt::Key_Enter;
+    case 0xFF1B: return Qt::Key_Escape;
+    case 0xFF09: return Qt::Key_Tab;
+    case 0xFE20: return Qt::Key_Backtab;
+    case 0xFF08: return Qt::Key_Backspace;
+    case 0xFFFF: return Qt::Key_Delete;
+    case 0xFF63: return Qt::Key_Insert;
+    case 0xFF50: return Qt::Key_Home;
+    case 0xFF57: return Qt::Key_End;
+    case 0xFF55: return Qt::Key_PageUp;
+    case 0xFF56: return Qt::Key_PageDown;
+    case 0xFF51: return Qt::Key_Left;
+    case 0xFF52: return Qt::Key_Up;
+    case 0xFF53: return Qt::Key_Right;
+    case 0xFF54: return Qt::Key_Down;
+    case 0xFFE1: case 0xFFE2: return Qt::Key_Shift;
+    case 0xFFE3: case 0xFFE4: return Qt::Key_Control;
+    case 0xFFE9: case 0xFFEA: return Qt::Key_Alt;
+    default: return 0;
+  }
+}
+
+QWindow* TopLevel(QWindow* w) {
+  while (w && w->parent()) w = w->parent();
+  return w;
+}
+
+// Whether `w` belongs to the modal window `modal`: part of it, or a window it opened.
+bool BelongsTo(QWindow* w, QWindow* modal) {
+  for (QWindow* top = TopLevel(w); top; top = TopLevel(top->transientParent()))
+    if (top == modal) return true;
+  return false;
+}
+
+// The toolkit drops a key that the window system reports to a window a modal window blocks: one
+// typed in the moment between the modal window's appearing and its taking the keyboard (or one
+// already on its way when it appeared). The user meant the window now in front, as a system that
+// moves the keyboard to a modal window at once would have it: the key goes to the modal window's
+// focused control instead.
+class TBlockedKeys : public QAbstractNativeEventFilter {
+ public:
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    const uint8_t kind = event->response_type & 0x7F;
+    if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible() || !modal->windowHandle()) return false;
+    const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
+    QWindow* target = QGuiApplication::focusWindow();
+    if (!target)
+      for (QWindow* w : QGuiApplication::allWindows())
+        if (w->handle() && w->winId() == key->event) target = w;
+    if (!target || BelongsTo(target, modal->windowHandle())) return false;
+
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return false;
+    xcb_get_keyboard_mapping_reply_t* mapping = xcb_get_keyboard_mapping_reply(
+        connection, xcb_get_keyboard_mapping(connection, key->detail, 1), nullptr);
+    if (!mapping) return false;
+    const std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> owned(mapping, &std::free);
+    const int count = xcb_get_keyboard_mapping_keysyms_length(mapping);
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(mapping);
+    if (count < 1) return false;
+    const int qtKey = QtKeyOfSymbol(syms[0]);
+    if (!qtKey) return false;
+    Qt::KeyboardModifiers modifiers;
+    if (key->state & XCB_MOD_MASK_SHIFT) modifiers |= Qt::ShiftModifier;
+    if (key->state & XCB_MOD_MASK_CONTROL) modifiers |= Qt::ControlModifier;
+    if (key->state & XCB_MOD_MASK_1) modifiers |= Qt::AltModifier;
+    // The typed character: the shifted symbol with Shift held, when the key has one.
+    uint32_t typed = syms[0];
+    if ((modifiers & Qt::ShiftModifier) && count > 1 && syms[1] != 0) typed = syms[1];
+    QString text;
+    if (typed >= 0x20 && typed <= 0x7E && !(modifiers & (Qt::ControlModifier | Qt::AltModifier)))
+      text = QChar(char16_t(typed));
+    else if (qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter)
+      text = "\r";
+    else if (qtKey == Qt::Key_Escape)
+      text = QChar(char16_t(0x1B));
+    QWidget* receiver = modal->focusWidget() ? modal->focusWidget() : modal;
+    QKeyEvent redirected(kind == XCB_KEY_PRESS ? QEvent::KeyPress : QEvent::KeyRelease, qtKey, modifiers, text);
+    QApplication::sendEvent(receiver, &redirected);
+    return true;
+  }
+};
+
 }  // namespace
 
 void WatchFocusMoves() {
   static QPointer<QApplication> watched;
+  // Never freed: it outlives every application object, and nothing at exit must reach for one.
+  static TBlockedKeys* const blockedKeys = new TBlockedKeys;
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
   if (!app || watched == app) return;
   watched = app;
   QObject::connect(app, &QApplication::focusChanged, app,
                    [](QWidget*, QWidget* now) { FocusMoved(now); });
+  app->installNativeEventFilter(blockedKeys);
 }
 
 bool DialogKey(TWinControl* control, Word vk, bool modified) {

@@ -35,6 +35,8 @@ HWND RegisterWindow(TWinControl* control);
 void UnregisterWindow(HWND handle);
 // Mouse/key messages go through Application's OnMessage first; true when the hook ate it.
 bool PreTranslate(HWND hwnd, UINT msg, WPARAM w, LPARAM l);
+// The virtual-key code of a Qt key (Qt::Key_F1 -> VK_F1), 0 for keys without one.
+Word VirtualKeyOf(int key);
 // Whether `widget` is the widget of a windowed control.
 bool IsControlWidget(const QWidget* widget);
 // A queued message (posted, timer) on the GUI thread: OnMessage first, then the control or hidden
@@ -56,8 +58,9 @@ int DrawTextLaidOut(HDC dc, const std::string& text, TRect& r, UINT format);
 void PaintCaret(TWinControl* control, QPainter& painter);
 // The control whose widget `w` is (not its children's), or null (forms.cpp).
 TWinControl* ControlOfWidget(const QWidget* w);
-// Starts reporting focus moves to controls (CM_EXIT, CM_ENTER, CM_FOCUSCHANGED); once per
-// application (focus_keys.cpp).
+// Starts reporting focus moves to controls (CM_EXIT, CM_ENTER, CM_FOCUSCHANGED) and handing the
+// keys that reach a window a modal window blocks to the modal window; once per application
+// (focus_keys.cpp).
 void WatchFocusMoves();
 // Offers Enter or Escape, pressed in `control` without Alt or Ctrl (`modified`), to its form's
 // controls as CM_DIALOGKEY unless the control wants the key; true when one took it.

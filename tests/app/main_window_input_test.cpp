@@ -252,6 +252,32 @@ TEST_F(MainWindowInput, AutoplaysFirstKeyOnlyStopsIt) {
   EXPECT_EQ(engine::KeyStates[4], 0);
 }
 
+// Whatever has the keyboard, the first key of autoplay stops it: with help open, and in a modal
+// window (a key typed into an announcement's box), where it still does nothing else.
+TEST_F(MainWindowInput, AutoplaysFirstKeyStopsItAlsoInHelpAndModalWindows) {
+  FHelp->Show();
+  chess::Players[0].IsComputer = chess::Players[1].IsComputer = true;
+  chess::SideToMove = chess::Black;
+  Key(Qt::Key_F1);
+  EXPECT_FALSE(chess::Players[0].IsComputer) << "with help open";
+  EXPECT_TRUE(chess::Players[1].IsComputer);
+  FHelp->Hide();
+
+  vcl::TForm box(nullptr);
+  box.SetBounds(100, 100, 300, 120);
+  chess::Players[0].IsComputer = chess::Players[1].IsComputer = true;
+  chess::SideToMove = chess::White;
+  QTimer::singleShot(0, [&] {
+    Key(Qt::Key_F1);
+    box.SetModalResult(vcl::mrOk);
+  });
+  const fixtures::ModalWatchdog watchdog(5000, [&box] { box.SetModalResult(vcl::mrCancel); });
+  EXPECT_EQ(box.ShowModal(), vcl::mrOk);
+  EXPECT_TRUE(chess::Players[0].IsComputer);
+  EXPECT_FALSE(chess::Players[1].IsComputer) << "in a modal window";
+  EXPECT_TRUE(w_->calls.empty()) << "the key did nothing else";
+}
+
 // Esc closes the first of help, file panel, chat, options that is open; with none it toggles the
 // control panel. With help open only help closes.
 TEST_F(MainWindowInput, EscapesCascade) {

@@ -163,6 +163,14 @@ class Program {
     Button(true);
     Button(false);
   }
+  // Two clicks in one go: the server stamps the four button events together, so however late
+  // this process runs under load they stay within the double-click time.
+  void DoubleClick(int x, int y) {
+    Move(x, y);
+    for (const bool down : {true, false, true, false}) XTestFakeButtonEvent(display_, 1, down, CurrentTime);
+    XFlush(display_);
+    std::this_thread::sleep_for(60ms);
+  }
   // A drag in steps, as a hand moves.
   void Drag(int x0, int y0, int x1, int y1) {
     Move(x0, y0);

@@ -219,11 +219,7 @@ TEST(Program, AGameIsSavedListedLoadedAndDeletedThroughTheFilePanel) {
   open();
   EXPECT_EQ(probe.controls["lbFiles"].text.rfind("autosave.sav : ", 0), 0u) << "autosave first, by name";
   const auto [x, y] = line(1);
-  chess.Move(x, y);
-  chess.Button(true);
-  chess.Button(false);
-  chess.Button(true);
-  chess.Button(false);
+  chess.DoubleClick(x, y);
   ASSERT_TRUE(Program::WaitFor([&] { return !(probe = chess.ReadProbe()).controls["pFile"].visible; }, 10s))
       << "the double click did not load";
   EXPECT_EQ(probe["Board"], saved);

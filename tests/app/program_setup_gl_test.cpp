@@ -4,6 +4,7 @@
 // chosen on the panel are carried to their squares by mouse and stand there upright.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 
@@ -180,6 +181,19 @@ TEST(ProgramSetup, FiguresChosenOnThePanelStandUprightWhereTheyAreDroppedInThree
       << probe["BlackComputer"];
   std::this_thread::sleep_for(500ms);
   chess.Picture("promoted");
+  // The computer answers for Black, and White, the player's side, waits.
+  EXPECT_TRUE(Program::WaitFor(
+      [&] {
+        probe = chess.ReadProbe();
+        return probe["SideToMove"] == "1" && probe["IsThinking"] == "0";
+      },
+      60s))
+      << probe["Moves"];
+  std::this_thread::sleep_for(2s);
+  probe = chess.ReadProbe();
+  EXPECT_EQ(std::count(probe["Moves"].begin(), probe["Moves"].end(), ' '), 1)
+      << "the promotion and Black's answer only: " << probe["Moves"];
+  EXPECT_EQ(probe["WhiteComputer"] + probe["BlackComputer"], "01");
 
   chess.CloseWindow();
   EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();

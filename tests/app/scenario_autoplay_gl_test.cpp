@@ -47,7 +47,18 @@ TEST(ScenarioAutoplay, PlaysLegalMovesToTheEndThenAKeyHandsOverOneSide) {
   chess.Picture("played");
   std::string why;
   EXPECT_TRUE(ReplayMoves(moves, why)) << why << "\n" << probe["Moves"];
-  // On the 2D board an announcement is a message box; the user closes it first.
+  // The first key only hands the side not to move over, whatever is on the screen: the
+  // computers go on playing until then, and an announcement's box may be waiting for its answer.
+  chess.Key(XK_F12);
+  Program::WaitFor(
+      [&] {
+        probe = chess.ReadProbe();
+        return probe["WhiteComputer"] != "1" || probe["BlackComputer"] != "1";
+      },
+      20s);
+  for (const std::string& box : probe.modal)
+    EXPECT_EQ(box.rfind("MessageBox ", 0), 0u) << "the key did more: " << box;
+  // On the 2D board an announcement is a message box; the user closes those left.
   auto closeBoxes = [&] {
     for (int i = 0; i < 5 && !probe.modal.empty(); ++i) {
       chess.Picture("announced");
@@ -56,17 +67,6 @@ TEST(ScenarioAutoplay, PlaysLegalMovesToTheEndThenAKeyHandsOverOneSide) {
       probe = chess.ReadProbe();
     }
   };
-  // The first key only hands the side not to move over. The computers keep playing until then,
-  // and an announcement that comes first takes the key itself.
-  auto bothComputers = [&] { return probe["WhiteComputer"] == "1" && probe["BlackComputer"] == "1"; };
-  for (int attempt = 0; attempt < 5 && bothComputers(); ++attempt) {
-    closeBoxes();
-    chess.Key(XK_F12);
-    std::this_thread::sleep_for(500ms);
-    Program::WaitFor([&] { return !(probe = chess.ReadProbe())["WhiteComputer"].empty(); }, 60s);
-    for (const std::string& box : probe.modal)
-      EXPECT_EQ(box.rfind("MessageBox ", 0), 0u) << "the key did more: " << box;
-  }
   EXPECT_NE(probe["WhiteComputer"], probe["BlackComputer"]) << "exactly one side goes to the player";
 
   // The computer finishes its side's move (when the game goes on) and then waits for the player.

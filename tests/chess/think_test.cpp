@@ -468,11 +468,14 @@ TEST_F(ThinkTest, StopEndsTheSearchWithTheBestMoveSoFar) {
   StartThinking(false, false, false);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_TRUE(IsThinking()) << "level 9 takes longer than this";
+  EXPECT_EQ(GamePosition(), start) << "the game's position, not the search's working one";
   StopThinking();
   ASSERT_TRUE(WaitForReport(reports));
   EXPECT_EQ(MoveCount(*notation_), 1);
   ASSERT_TRUE(RunUntil([] { return PlayerToMove == 1; })) << "the turn goes to the human";
   ExpectLegalReplay(start, InitialZug());
+  EXPECT_EQ(GamePosition(), Board) << "no search runs: the board itself";
+  EXPECT_NE(GamePosition(), start);
 }
 
 TEST_F(ThinkTest, GameCommandsAreRefusedWhileThinking) {

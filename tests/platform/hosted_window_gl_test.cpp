@@ -64,6 +64,8 @@ TEST_F(HostedWindow, MouseWheelAndKeysBecomeTheControlsMessagesAfterOnMessage) {
   QTest::mousePress(window.get(), Qt::RightButton, Qt::NoModifier, QPoint(5, 6));
   QTest::keyClick(window.get(), Qt::Key_Left);
   EXPECT_EQ(seen, (std::vector<std::string>{"OnMessage down", "left 30,40", "up", "right 5,6", "key 37"}));
+  // The right button goes up again: the application would count it held in later tests' clicks.
+  QTest::mouseRelease(window.get(), Qt::RightButton, Qt::NoModifier, QPoint(5, 6));
 
   int wheel = 0;
   Application->OnMessage = [&](TMsg& msg, bool& handled) {

@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -23,6 +24,10 @@ using namespace korvane::d3d9;
 namespace {
 
 constexpr QRgb kPanel = qRgb(0, 0, 255);  // the panel's colour, clBlue
+// The cases, each given a place of its own on the screen.
+const std::string kCases[] = {"ShowsOverTheRenderingViewUntilHidden",
+                              "StaysOverTheViewWhenTheViewIsMadeAnewOrRaisedOrTheFrameChanges",
+                              "OnlyThePanelGetsANativeWindowOfItsOwnSize", "ItsControlsTakeClicksAndKeys"};
 
 class OverTheView : public ::testing::Test {
  protected:
@@ -37,9 +42,13 @@ class OverTheView : public ::testing::Test {
 
   void SetUp() override {
     UseBackend(BackendKind::OpenGL);
-    // Away from (0, 0), where the other tests' windows open on the shared display.
+    // The screen is shared with the tests that run meanwhile: away from (0, 0), where their
+    // windows open, and each case in a place of its own (run as processes of their own, the
+    // cases run side by side), so that the screen shows this form alone there.
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const int slot = int(std::find(std::begin(kCases), std::end(kCases), name) - std::begin(kCases)) % 4;
     form.SetBorderStyle(vcl::bsNone);
-    form.SetBounds(700, 500, 320, 240);
+    form.SetBounds(960, 20 + slot * 250, 320, 240);
     view = new vcl::TPanel(&form);
     view->SetParent(&form);
     view->SetBevelOuter(vcl::bvNone);
@@ -176,7 +185,9 @@ TEST_F(OverTheView, OnlyThePanelGetsANativeWindowOfItsOwnSize) {
 }
 
 // Input that arrives at the panel's window reaches its controls: a click the button, typed
-// keys the focused edit box.
+// keys the focused edit box. Which window of the shared screen has the keyboard is not this
+// test's to decide (another test's window may take it at any time): the focus is the form's own
+// choice of control, and the keys are given to the panel's window.
 TEST_F(OverTheView, ItsControlsTakeClicksAndKeys) {
   panel->SetVisible(true);
   ASSERT_TRUE(Shows(kPanel, "input"));
@@ -187,10 +198,12 @@ TEST_F(OverTheView, ItsControlsTakeClicksAndKeys) {
   QTest::mouseClick(native, Qt::LeftButton, Qt::NoModifier, QPoint(50, 75));
   EXPECT_EQ(clicks, 1);
   // A click in the view first (it takes the keyboard), then in the edit box.
+  auto formFocus = [&] { return form.Widget()->focusWidget(); };
   QTest::mouseClick(view->HostedWindow(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 200));
+  EXPECT_NE(formFocus(), edit->Widget());
   QTest::mouseClick(native, Qt::LeftButton, Qt::NoModifier, QPoint(140, 75));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return edit->Focused(); }, 2000));
-  for (char c : std::string("ok")) QTest::keyClick(QGuiApplication::focusWindow(), c);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return formFocus() == edit->Widget(); }, 2000));
+  for (char c : std::string("ok")) QTest::keyClick(native, c);
   EXPECT_EQ(edit->Text(), "ok");
 }
 
