@@ -73,7 +73,9 @@ TEST(MD2Format, FramesTimesTrianglesAreBounded) {
     std::string error;
     const bool read = ReadMD2(b.data(), b.size(), 1.0f, d, error);
     EXPECT_EQ(read, frames == 11u) << error;
-    if (!read) EXPECT_EQ(error, "too many triangles for its frames");
+    if (!read) {
+      EXPECT_EQ(error, "too many triangles for its frames");
+    }
   }
 }
 
