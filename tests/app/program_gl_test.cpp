@@ -70,10 +70,10 @@ TEST(Program, TheThreeDViewStandsAndEndsByTheWindowManagersClose) {
   ASSERT_EQ(probe["Mode3D"], "1") << chess.Output();
   const ProbedControl view = probe.controls["pOut"];
   ASSERT_TRUE(view.visible);
-  // A few frames, then the board at the view's centre.
-  std::this_thread::sleep_for(1s);
-  const QImage picture = chess.Picture("view");
-  EXPECT_FALSE(Dark(picture, view.centreX(), view.centreY() + view.height / 10)) << "the 3D board is drawn";
+  // The board at the view's centre, once the first frames are shown (later under load).
+  EXPECT_TRUE(Program::WaitFor(
+      [&] { return !Dark(chess.Picture("view"), view.centreX(), view.centreY() + view.height / 10); }, 30s))
+      << "the 3D board is drawn";
   // The camera settles after its start; then the cells stand still.
   std::pair<int, int> e2, e4;
   ASSERT_TRUE(Program::WaitFor(
