@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test. SANITIZE=1 builds with ASan+UBSan in build-asan/.
 # KORVANE_BUILD_DIR chooses another build folder; arguments go to ctest (e.g. -R engine_).
+# KORVANE_TEST_STEP=build only builds, =run only runs the tests of a folder built before (CI runs
+# one build's tests beside the other build).
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/setup.sh
+step=${KORVANE_TEST_STEP:-all}
+case "$step" in all | build | run) ;; *) echo "test.sh: KORVANE_TEST_STEP must be build or run" >&2; exit 2 ;; esac
+[ "$step" = run ] || scripts/setup.sh
 if [ "${SANITIZE:-0}" = 1 ]; then
   dir=${KORVANE_BUILD_DIR:-build-asan}
   # Leaks are faults too; only memory kept by system libraries is suppressed (scripts/lsan.supp).
@@ -12,7 +16,7 @@ if [ "${SANITIZE:-0}" = 1 ]; then
   export ASAN_OPTIONS=detect_leaks=${KORVANE_DETECT_LEAKS:-1}:abort_on_error=1
   export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  scripts/build.sh "$dir" -DKORVANE_SANITIZE=ON
+  [ "$step" = run ] || scripts/build.sh "$dir" -DKORVANE_SANITIZE=ON
   # LeakSanitizer's own tracer now and then crashes at the exit of a program that drew with
   # OpenGL ("Tracer caught signal 11"), after every test in it passed: a failed case runs once more.
   # A file's entry whose output passes ctest's cap (300 KiB) loses its middle, not its end, where
@@ -28,8 +32,10 @@ else
   # information: enough for the tests' reports, and the libraries compile in less time.
   line_tables=OFF
   [ "${KORVANE_LINE_TABLES:-0}" != 1 ] || line_tables=ON
-  scripts/build.sh "$dir" -DKORVANE_ALL_TESTS_BY_FILE=$by_file -DKORVANE_LINE_TABLES=$line_tables
+  [ "$step" = run ] ||
+    scripts/build.sh "$dir" -DKORVANE_ALL_TESTS_BY_FILE=$by_file -DKORVANE_LINE_TABLES=$line_tables
 fi
+[ "$step" != build ] || exit 0
 
 # One X server for the tests that need a display; plain widget tests run offscreen.
 runtime=$(mktemp -d /tmp/korvane-runtime.XXXXXX)

@@ -7,7 +7,8 @@
 #   GTEST_SCRIPT  CMake's GoogleTestAddTests.cmake
 #   WORKING_DIRECTORY, TIMEOUT   as for gtest_discover_tests
 #   RUNNER      when given, one entry per file instead, <prefix>_<file>, that runs the file's
-#               cases in one process through this script (cmake/run_test_file.sh)
+#               cases in one process through this script (cmake/run_test_file.sh); a
+#               scenario file (scenario_*) gets one such entry per case, <prefix>_<file>.<Suite>.<Case>
 # The names, the filter each case runs with and its properties come from CMake's own GoogleTest
 # discovery, called once per file with that file's cases as the filter.
 function(korvane_discover_tests)
@@ -75,6 +76,17 @@ function(korvane_discover_tests)
     if(base MATCHES "^scenario_")
       set(properties LABELS scenario COST 1000)
       set(case_properties TIMEOUT 900)
+    endif()
+    if(_RUNNER AND base MATCHES "^scenario_")
+      # A scenario's cases take a minute or two each (more under the sanitizers): one entry per
+      # case lets them run side by side, so the longest file does not set the run's length.
+      foreach(case IN LISTS filter_${base})
+        string(APPEND parts
+          "add_test([==[${name}.${case}]==] [==[${_RUNNER}]==] [==[${PROGRAM}]==] [==[${case}]==])\n"
+          "set_tests_properties([==[${name}.${case}]==] PROPERTIES "
+          "WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==] TIMEOUT 3600 ${properties})\n")
+      endforeach()
+      continue()
     endif()
     if(_RUNNER)
       # The runner limits the run itself (a whole file, then each case alone after a failure).

@@ -7,13 +7,16 @@
 # crash, leak, time-out or memory blow-up to <dir>/crashes/<target>/, each run's output to
 # <dir>/logs/<target>.log. One input may take at most 5 seconds and 512 MB (no single allocation
 # above that either): a reader that a small file makes slow or huge fails like one that crashes.
-# Exit 1 when any target failed, 2 for a wrong argument.
+# KORVANE_FUZZ_STEP=build only builds, =run only runs targets built before (CI builds them with the
+# rest of the sanitizer build). Exit 1 when any target failed, 2 for a wrong argument.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target=${1:-all}
 seconds=${2:-60}
 dir=${KORVANE_FUZZ_DIR:-build-fuzz}
 jobs=${KORVANE_FUZZ_JOBS:-$(nproc)}
+step=${KORVANE_FUZZ_STEP:-all}
+case "$step" in all | build | run) ;; *) echo "fuzz.sh: KORVANE_FUZZ_STEP must be build or run" >&2; exit 2 ;; esac
 
 case "$seconds" in '' | *[!0-9]* | 0) echo "fuzz.sh: SECONDS must be a whole number above 0" >&2; exit 2 ;; esac
 targets=()
@@ -25,23 +28,26 @@ if [ "$target" != all ]; then
   fi
   targets=("$target")
 fi
-scripts/setup.sh
-# The compiler and libFuzzer's runtime, besides what the normal build needs.
-missing=()
-for p in clang-14 libclang-rt-14-dev; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  $SUDO apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
-compiler=clang++-14
+if [ "$step" != run ]; then
+  scripts/setup.sh
+  # The compiler and libFuzzer's runtime, besides what the normal build needs.
+  missing=()
+  for p in clang-14 libclang-rt-14-dev; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    SUDO=""
+    [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+    $SUDO apt-get update -q
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+  fi
+  compiler=clang++-14
 
-if [ "$target" = all ]; then build=fuzz_all; else build=fuzz_$target; fi
-KORVANE_BUILD_TARGET=$build scripts/build.sh "$dir" -DCMAKE_CXX_COMPILER="$compiler" -DKORVANE_FUZZ=ON
+  if [ "$target" = all ]; then build=fuzz_all; else build=fuzz_$target; fi
+  KORVANE_BUILD_TARGET=$build scripts/build.sh "$dir" -DCMAKE_CXX_COMPILER="$compiler" -DKORVANE_FUZZ=ON
+fi
+[ "$step" != build ] || exit 0
 
 runtime=$(mktemp -d /tmp/korvane-fuzz-runtime.XXXXXX)
 chmod 700 "$runtime"
