@@ -8,7 +8,8 @@
 #   WORKING_DIRECTORY, TIMEOUT   as for gtest_discover_tests
 #   RUNNER      when given, one entry per file instead, <prefix>_<file>, that runs the file's
 #               cases in one process through this script (cmake/run_test_file.sh); a
-#               scenario file (scenario_*) gets one such entry per case, <prefix>_<file>.<Suite>.<Case>
+#               scenario file (scenario_*) gets one such entry per case,
+#               <prefix>_<file>.<Suite>.<Case>
 # The names, the filter each case runs with and its properties come from CMake's own GoogleTest
 # discovery, called once per file with that file's cases as the filter.
 function(korvane_discover_tests)

@@ -7,8 +7,8 @@
 # crash, leak, time-out or memory blow-up to <dir>/crashes/<target>/, each run's output to
 # <dir>/logs/<target>.log. One input may take at most 5 seconds and 512 MB (no single allocation
 # above that either): a reader that a small file makes slow or huge fails like one that crashes.
-# KORVANE_FUZZ_STEP=build only builds, =run only runs targets built before (CI builds them with the
-# rest of the sanitizer build). Exit 1 when any target failed, 2 for a wrong argument.
+# KORVANE_FUZZ_STEP=build only builds, =run only runs targets built before (CI runs them beside
+# the sanitizer tests). Exit 1 when any target failed, 2 for a wrong argument.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target=${1:-all}
