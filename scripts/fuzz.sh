@@ -7,8 +7,9 @@
 # crash, leak, time-out or memory blow-up to <dir>/crashes/<target>/, each run's output to
 # <dir>/logs/<target>.log. One input may take at most 5 seconds and 512 MB (no single allocation
 # above that either): a reader that a small file makes slow or huge fails like one that crashes.
-# KORVANE_FUZZ_STEP=build only builds, =run only runs targets built before (CI runs them beside
-# the sanitizer tests). Exit 1 when any target failed, 2 for a wrong argument.
+# KORVANE_FUZZ_STEP=setup only installs what is missing, =build only builds, =run only runs
+# targets built before (CI installs first, then runs the targets beside the sanitizer tests).
+# Exit 1 when any target failed, 2 for a wrong argument.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target=${1:-all}
@@ -16,7 +17,7 @@ seconds=${2:-60}
 dir=${KORVANE_FUZZ_DIR:-build-fuzz}
 jobs=${KORVANE_FUZZ_JOBS:-$(nproc)}
 step=${KORVANE_FUZZ_STEP:-all}
-case "$step" in all | build | run) ;; *) echo "fuzz.sh: KORVANE_FUZZ_STEP must be build or run" >&2; exit 2 ;; esac
+case "$step" in all | setup | build | run) ;; *) echo "fuzz.sh: KORVANE_FUZZ_STEP must be setup, build or run" >&2; exit 2 ;; esac
 
 case "$seconds" in '' | *[!0-9]* | 0) echo "fuzz.sh: SECONDS must be a whole number above 0" >&2; exit 2 ;; esac
 targets=()
@@ -42,6 +43,7 @@ if [ "$step" != run ]; then
     $SUDO apt-get update -q
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
   fi
+  [ "$step" != setup ] || exit 0
   compiler=clang++-14
 
   if [ "$target" = all ]; then build=fuzz_all; else build=fuzz_$target; fi
