@@ -71,11 +71,15 @@ vertex LightingVS {
 }
 
 fragment LightingFS {
-  // The interpolated normal; for vertices without normals the face's own, turned to the viewer.
+  // The interpolated normal; for vertices without normals the face's own, turned to the viewer
+  // (the device builds the shader with VERTEX_NORMALS defined for vertices that have them).
   vec3 SurfaceNormal() {
-    if (dot(worldNormal, worldNormal) > 1e-12) return normalize(worldNormal);
+#ifdef VERTEX_NORMALS
+    return normalize(worldNormal);
+#else
     vec3 n = normalize(cross(dFdx(worldPos), dFdy(worldPos)));
     return dot(n, cameraPos - worldPos) < 0.0 ? -n : n;
+#endif
   }
   void main() {
     gl_FragColor = PointLighting(SurfaceNormal(), worldPos, texture2D(colorMapTexture, texCoord));
