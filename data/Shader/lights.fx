@@ -71,15 +71,11 @@ vertex LightingVS {
 }
 
 fragment LightingFS {
-  // The interpolated normal; for vertices without normals the face's own, turned to the viewer
-  // (the device builds the shader with VERTEX_NORMALS defined for vertices that have them).
+  // The interpolated normal; for vertices without normals the face's own, turned to the viewer.
   vec3 SurfaceNormal() {
-#ifdef VERTEX_NORMALS
-    return normalize(worldNormal);
-#else
+    if (dot(worldNormal, worldNormal) > 1e-12) return normalize(worldNormal);
     vec3 n = normalize(cross(dFdx(worldPos), dFdy(worldPos)));
     return dot(n, cameraPos - worldPos) < 0.0 ? -n : n;
-#endif
   }
   void main() {
     gl_FragColor = PointLighting(SurfaceNormal(), worldPos, texture2D(colorMapTexture, texCoord));

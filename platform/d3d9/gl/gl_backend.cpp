@@ -499,6 +499,7 @@ class GlDevice : public DeviceBackend {
     auto* program = static_cast<GlProgram*>(state.program.program);
     unsigned programInputs = 0;
     if (program) {
+      program->Use(state.program, state.viewport);
       // Samplers read the texture of their unit, whatever the stage states say.
       for (int i = 0; i < gl::kStages; ++i) {
         if (!state_.textures[i]) continue;
@@ -509,7 +510,6 @@ class GlDevice : public DeviceBackend {
       pipe.DisableArrays();
       programInputs = BindProgramInputs(state.declaration.declaration ? state.declaration.elements : nullptr,
                                         state.declaration.count, state.fvf, streams, layout_.streamStride);
-      program->Use(state.program, state.viewport, programInputs);
     }
     auto bindVertices = [&](int first, int count) {
       if (!program) pipe.BindVertices(state_, layout_, streams, first, count);

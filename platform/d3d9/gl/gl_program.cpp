@@ -11,9 +11,8 @@ enum Input { InPosition, InNormal, InColor, InTexCoord0, InTexCoord1, InTangent,
 const char* const kInputNames[InputCount] = {"inPosition", "inNormal",    "inColor",
                                              "inTexCoord0", "inTexCoord1", "inTangent"};
 
-const char kVersion[] = "#version 120\n";
-const char kNormalsDefine[] = "#define VERTEX_NORMALS\n";
 const char kVertexHeader[] =
+    "#version 120\n"
     "attribute vec3 inPosition;\n"
     "attribute vec3 inNormal;\n"
     "attribute vec4 inColor;\n"
@@ -33,7 +32,7 @@ const char kVertexFooter[] =
     "  gl_Position = vec4(p.x + p.w * korvaneClipAdjust.x, -p.y + p.w * korvaneClipAdjust.y,\n"
     "                     2.0 * p.z - p.w, p.w);\n"
     "}\n";
-const char kFragmentHeader[] = "#line 0\n";
+const char kFragmentHeader[] = "#version 120\n#line 0\n";
 
 std::string InfoLog(GLuint object, bool program) {
   GLint length = 0;
@@ -66,67 +65,51 @@ GLuint Compile(GLenum kind, const std::string& source, std::string& messages) {
 }  // namespace
 
 void GlProgram::Delete() {
-  for (Linked* l : {&plain_, &normals_}) {
-    if (l->program) glDeleteProgram(l->program);
-    l->program = 0;
-  }
+  if (program_) glDeleteProgram(program_);
+  program_ = 0;
 }
 
 bool GlProgram::Build(const std::string& vertexSource, const std::string& fragmentSource, std::string& messages) {
   messages.clear();
-  if (!Link(plain_, vertexSource, fragmentSource, false, messages)) return false;
-  bool variants = vertexSource.find("VERTEX_NORMALS") != std::string::npos ||
-                  fragmentSource.find("VERTEX_NORMALS") != std::string::npos;
-  if (variants && !Link(normals_, vertexSource, fragmentSource, true, messages)) {
-    Delete();
-    return false;
-  }
-  return true;
-}
-
-bool GlProgram::Link(Linked& linked, const std::string& vertexSource, const std::string& fragmentSource,
-                     bool vertexNormals, std::string& messages) {
-  std::string head = std::string(kVersion) + (vertexNormals ? kNormalsDefine : "");
-  GLuint vs = Compile(GL_VERTEX_SHADER, head + kVertexHeader + vertexSource + kVertexFooter, messages);
-  GLuint fs = Compile(GL_FRAGMENT_SHADER, head + kFragmentHeader + fragmentSource, messages);
+  GLuint vs = Compile(GL_VERTEX_SHADER, kVertexHeader + vertexSource + kVertexFooter, messages);
+  GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentHeader + fragmentSource, messages);
   if (!vs || !fs) {
     if (vs) glDeleteShader(vs);
     if (fs) glDeleteShader(fs);
     return false;
   }
-  GLuint program = glCreateProgram();
-  glAttachShader(program, vs);
-  glAttachShader(program, fs);
-  for (int i = 0; i < InputCount; ++i) glBindAttribLocation(program, GLuint(i), kInputNames[i]);
-  glLinkProgram(program);
+  program_ = glCreateProgram();
+  glAttachShader(program_, vs);
+  glAttachShader(program_, fs);
+  for (int i = 0; i < InputCount; ++i) glBindAttribLocation(program_, GLuint(i), kInputNames[i]);
+  glLinkProgram(program_);
   glDeleteShader(vs);
   glDeleteShader(fs);
   GLint ok = 0;
-  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  glGetProgramiv(program_, GL_LINK_STATUS, &ok);
   if (!ok) {
-    messages += "link: " + InfoLog(program, true) + "\n";
-    glDeleteProgram(program);
+    messages += "link: " + InfoLog(program_, true) + "\n";
+    glDeleteProgram(program_);
+    program_ = 0;
     return false;
   }
-  linked.program = program;
-  linked.adjust = glGetUniformLocation(program, "korvaneClipAdjust");
+  adjust_ = glGetUniformLocation(program_, "korvaneClipAdjust");
   return true;
 }
 
-void GlProgram::Use(const ProgramBinding& b, const D3DVIEWPORT9& vp, unsigned inputs) {
-  Linked& l = normals_.program && (inputs & (1u << InNormal)) ? normals_ : plain_;
-  glUseProgram(l.program);
-  if (l.cachedFor != b.uniforms || l.cachedCount != b.uniformCount) {
-    l.locations.assign(b.uniformCount, -1);
+void GlProgram::Use(const ProgramBinding& b, const D3DVIEWPORT9& vp) {
+  glUseProgram(program_);
+  if (cachedFor_ != b.uniforms || cachedCount_ != b.uniformCount) {
+    locations_.assign(b.uniformCount, -1);
     for (UINT i = 0; i < b.uniformCount; ++i)
-      if (b.uniforms[i].name) l.locations[i] = glGetUniformLocation(l.program, b.uniforms[i].name);
-    l.cachedFor = b.uniforms;
-    l.cachedCount = b.uniformCount;
+      if (b.uniforms[i].name) locations_[i] = glGetUniformLocation(program_, b.uniforms[i].name);
+    cachedFor_ = b.uniforms;
+    cachedCount_ = b.uniformCount;
   }
-  if (l.adjust >= 0)
-    glUniform2f(l.adjust, vp.Width ? 1.0f / float(vp.Width) : 0.0f, vp.Height ? 1.0f / float(vp.Height) : 0.0f);
+  if (adjust_ >= 0)
+    glUniform2f(adjust_, vp.Width ? 1.0f / float(vp.Width) : 0.0f, vp.Height ? 1.0f / float(vp.Height) : 0.0f);
   for (UINT i = 0; i < b.uniformCount; ++i) {
-    GLint at = l.locations[i];
+    GLint at = locations_[i];
     if (at < 0) continue;
     const ProgramUniform& u = b.uniforms[i];
     switch (u.type) {

@@ -12,32 +12,21 @@
 
 namespace korvane::d3d9::gl {
 
-// Sources that test VERTEX_NORMALS (#ifdef) are linked twice: with it defined, for vertices that
-// carry normals, and without. Each draw takes the one its vertices call for, so a shader's
-// fallback for missing normals costs nothing on vertices that have them (a branch would, since
-// the renderer computes both sides of it for every pixel).
 class GlProgram : public BackendProgram {
  public:
   // Compiles and links; false with the compiler's or linker's messages.
   bool Build(const std::string& vertexSource, const std::string& fragmentSource, std::string& messages);
-  // Makes the program current and sends its uniforms for the viewport; `inputs` are the vertex
-  // inputs BindProgramInputs enabled for the draw (they choose the variant).
-  void Use(const ProgramBinding& binding, const D3DVIEWPORT9& viewport, unsigned inputs);
-  // Deletes the GL programs (the owner makes its context current first).
+  // Makes the program current and sends its uniforms for a viewport of width x height pixels.
+  void Use(const ProgramBinding& binding, const D3DVIEWPORT9& viewport);
+  // Deletes the GL program (the owner makes its context current first).
   void Delete();
 
  private:
-  struct Linked {
-    GLuint program = 0;
-    GLint adjust = -1;
-    const ProgramUniform* cachedFor = nullptr;
-    UINT cachedCount = 0;
-    std::vector<GLint> locations;
-  };
-  bool Link(Linked& linked, const std::string& vertexSource, const std::string& fragmentSource, bool vertexNormals,
-            std::string& messages);
-  Linked plain_;    // the only one, or the one for vertices without normals
-  Linked normals_;  // for vertices with normals, when the sources test VERTEX_NORMALS
+  GLuint program_ = 0;
+  GLint adjust_ = -1;
+  const ProgramUniform* cachedFor_ = nullptr;
+  UINT cachedCount_ = 0;
+  std::vector<GLint> locations_;
 };
 
 // Points the program's vertex inputs at the streams (declaration elements by usage, or the
