@@ -197,9 +197,8 @@ TEST_F(EffectGl, EachFileLightsTheQuadPerPixelTowardTheLight) {
   }
 }
 
-// The device draws vertices with normals and vertices without through different builds of the
-// program: those without are lit by the face's own normal, the same as by normals along it, and
-// those with normals by their normals, not the face's.
+// Vertices without normals are lit by the face's own normal, the same as by normals along it;
+// vertices with normals by their normals, not the face's.
 TEST_F(EffectGl, VerticesWithAndWithoutNormalsAreEachLitByTheirOwn) {
   IDirect3DVertexDeclaration9* withoutNormals = nullptr;
   ASSERT_EQ(dev->CreateVertexDeclaration(kElementsWithoutNormals, &withoutNormals), D3D_OK);
