@@ -11,8 +11,9 @@
 // timing durations; and the time from start to the first presented frame. Printed, never
 // asserted. With --passes a separate diagnostic run waits for the device after each part of the
 // complete frame, so each part's own milliseconds and triangles can be told apart (the totals
-// above are taken without such waits). --shot saves the complete frame as a picture; --compare
-// counts the pixels in which two such pictures differ (README).
+// above are taken without such waits), and one more frame counts each part's samples past the
+// depth test and the opaque scene's and the mirror pass's overdraw. --shot saves the complete
+// frame as a picture; --compare counts the pixels in which two such pictures differ (README).
 #include <malloc.h>
 
 #include <algorithm>
@@ -282,7 +283,9 @@ const char kUsage[] =
     "  --base       only the pieces with the fixed function and with per-pixel lighting (--shot:\n"
     "               the per-pixel frame)\n"
     "  --passes     a diagnostic run of the complete frame: milliseconds and triangles of each\n"
-    "               part, the device waited for after each (the totals are taken without)\n"
+    "               part, the device waited for after each (the totals are taken without); the\n"
+    "               samples each part drew past the depth test, and the opaque scene's and the\n"
+    "               mirror pass's overdraw over the pixels they cover\n"
     "  --shot PNG   saves the complete frame (multisampling off) as a PNG picture\n"
     "  --env E,...  instead: the game's scene of each environment (0 to 9) as the program builds\n"
     "               it, 300 frames with the camera orbiting in the cases defaults, shadows, mirror\n"

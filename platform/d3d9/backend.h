@@ -245,6 +245,10 @@ class DeviceBackend {
   virtual void EndScene() {}
   // Waits until everything handed over so far is carried out (timing diagnostics).
   virtual void Finish() {}
+  // Counting the samples that pass the depth and stencil tests (overdraw diagnostics): on and
+  // off, and the running total, which waits for the draws counted.
+  virtual void CountSamples(bool /*on*/) {}
+  virtual unsigned long long SamplesPassed() { return 0; }
   virtual HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
                         DWORD stencil, const DeviceState& state, DWORD dirty) = 0;
   virtual HRESULT Draw(const DrawCall& call, const DeviceState& state, DWORD dirty) = 0;

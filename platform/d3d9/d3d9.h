@@ -289,5 +289,10 @@ BackendKind ChosenBackend();
 void FinishDevice(IDirect3DDevice9* device);
 // The primitives (triangles, lines, points) the device's draws were given since it was made.
 unsigned long long PrimitivesDrawn(IDirect3DDevice9* device);
+// Starts or stops counting the samples of the device's draws that pass the depth and stencil
+// tests (an occlusion query on OpenGL; the null backend counts none).
+void CountSamples(IDirect3DDevice9* device, bool on);
+// The samples counted so far; waits for the draws made since the previous answer.
+unsigned long long SamplesPassed(IDirect3DDevice9* device);
 
 }  // namespace korvane::d3d9

@@ -1397,4 +1397,12 @@ unsigned long long PrimitivesDrawn(IDirect3DDevice9* device) {
   return device ? static_cast<Device*>(device)->PrimitivesDrawn() : 0;
 }
 
+void CountSamples(IDirect3DDevice9* device, bool on) {
+  if (device) static_cast<Device*>(device)->CountSamples(on);
+}
+
+unsigned long long SamplesPassed(IDirect3DDevice9* device) {
+  return device ? static_cast<Device*>(device)->SamplesPassed() : 0;
+}
+
 }  // namespace korvane::d3d9

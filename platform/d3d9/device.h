@@ -165,8 +165,10 @@ class Device final : public IDirect3DDevice9 {
   void CountResetBlocker(int delta) { resetBlockers_ += delta; }
   const DeviceState& State() const { return state_; }
   const D3DCAPS9& Caps() const { return caps_; }
-  // Timing diagnostics (FinishDevice, PrimitivesDrawn in d3d9.h).
+  // Timing diagnostics (FinishDevice, PrimitivesDrawn, CountSamples, SamplesPassed in d3d9.h).
   void Finish() { backend_->Finish(); }
+  void CountSamples(bool on) { backend_->CountSamples(on); }
+  unsigned long long SamplesPassed() { return backend_->SamplesPassed(); }
   unsigned long long PrimitivesDrawn() const { return primitivesDrawn_; }
 
   // GLSL programs for effects (not part of the Direct3D interface): CreateProgram hands the

@@ -1,6 +1,7 @@
 // The shipped effect files on the GL device: a quad lit per pixel by a point light near its
-// top-left corner with lights.fx, bmap.fx and pmap.fx; a normal map with relief changes the
-// lighting; parallax moves the colour map's texels. Pictures are saved for a look.
+// top-left corner with lights.fx, bmap.fx and pmap.fx; vertices without normals are lit by the
+// face's own, those with normals by theirs; a normal map with relief changes the lighting;
+// parallax moves the colour map's texels. Pictures are saved for a look.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,6 +32,18 @@ const D3DVERTEXELEMENT9 kElements[] = {
     {0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, {0, 12, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_NORMAL, 0},
     {0, 24, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0}, {0, 32, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_TANGENT, 0},
     D3DDECL_END()};
+// The same vertices read without their normals.
+const D3DVERTEXELEMENT9 kElementsWithoutNormals[] = {
+    {0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, {0, 24, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
+    {0, 32, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_TANGENT, 0}, D3DDECL_END()};
+
+struct FileCase {
+  const char* file;
+  const char* technique;
+};
+constexpr FileCase kFiles[] = {{"lights.fx", "PerPixelPointLighting"},
+                               {"bmap.fx", "NormalMappingPointLighting"},
+                               {"pmap.fx", "ParallaxNormalMappingPointLighting"}};
 
 int Brightness(DWORD c) { return int((c >> 16) & 0xFF) + int((c >> 8) & 0xFF) + int(c & 0xFF); }
 
@@ -83,9 +96,21 @@ class EffectGl : public ::testing::Test {
     EXPECT_EQ(e->SetValue(e->GetParameterByName(nullptr, name), v.data(), UINT(v.size() * 4)), D3D_OK) << name;
   }
 
+  // A white colour map, flat normal map and level height map for whichever the effect reads.
+  void FlatMaps(ID3DXEffect* e) {
+    e->SetTexture(e->GetParameterByName(nullptr, "colorMapTexture"), Texture(2, 2, [](UINT, UINT) { return 0xFFFFFFFFu; }));
+    if (D3DXHANDLE h = e->GetParameterByName(nullptr, "normalMapTexture"))
+      e->SetTexture(h, Texture(2, 2, [](UINT, UINT) { return 0xFF8080FFu; }));
+    if (D3DXHANDLE h = e->GetParameterByName(nullptr, "heightMapTexture"))
+      e->SetTexture(h, Texture(2, 2, [](UINT, UINT) { return 0xFF000000u; }));
+    if (e->GetParameterByName(nullptr, "scaleBias")) Set(e, "scaleBias", {0.04f, -0.02f});
+  }
+
   // The quad (-1, -1)..(1, 1) facing a camera at (0, 0, -3), lit by a white point light near its
-  // top-left corner, drawn with the effect's technique; the pixels, rows top-down.
-  std::vector<DWORD> Draw(ID3DXEffect* e, const char* technique, float eyeX = 0.0f) {
+  // top-left corner, drawn with the effect's technique; the pixels, rows top-down. The vertices'
+  // normal is `normal`, read through `decl` (default: the declaration with normals).
+  std::vector<DWORD> Draw(ID3DXEffect* e, const char* technique, float eyeX = 0.0f,
+                          IDirect3DVertexDeclaration9* decl = nullptr, D3DXVECTOR3 normal = {0, 0, -1}) {
     D3DXMATRIX world, view, projection, wvp;
     D3DXMatrixIdentity(&world);
     D3DXVECTOR3 eye(eyeX, 0, -3), at(eyeX, 0, 0), up(0, 1, 0);
@@ -107,13 +132,14 @@ class EffectGl : public ::testing::Test {
     Set(e, "light.diffuse", {1, 1, 1, 1});
     Set(e, "light.ambient", {0, 0, 0, 1});
     Set(e, "light.radius", {3});
-    const Vertex quad[4] = {{-1, 1, 0, 0, 0, -1, 0, 0, 1, 0, 0},
-                            {1, 1, 0, 0, 0, -1, 1, 0, 1, 0, 0},
-                            {-1, -1, 0, 0, 0, -1, 0, 1, 1, 0, 0},
-                            {1, -1, 0, 0, 0, -1, 1, 1, 1, 0, 0}};
+    const float nx = normal.x, ny = normal.y, nz = normal.z;
+    const Vertex quad[4] = {{-1, 1, 0, nx, ny, nz, 0, 0, 1, 0, 0},
+                            {1, 1, 0, nx, ny, nz, 1, 0, 1, 0, 0},
+                            {-1, -1, 0, nx, ny, nz, 0, 1, 1, 0, 0},
+                            {1, -1, 0, nx, ny, nz, 1, 1, 1, 0, 0}};
     dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
     dev->BeginScene();
-    dev->SetVertexDeclaration(declaration);
+    dev->SetVertexDeclaration(decl ? decl : declaration);
     EXPECT_EQ(e->SetTechnique(e->GetTechniqueByName(technique)), D3D_OK);
     UINT passes = 0;
     EXPECT_EQ(e->Begin(&passes, 0), D3D_OK);
@@ -148,24 +174,12 @@ class EffectGl : public ::testing::Test {
 };
 
 TEST_F(EffectGl, EachFileLightsTheQuadPerPixelTowardTheLight) {
-  IDirect3DTexture9* white = Texture(2, 2, [](UINT, UINT) { return 0xFFFFFFFFu; });
-  IDirect3DTexture9* flat = Texture(2, 2, [](UINT, UINT) { return 0xFF8080FFu; });
-  IDirect3DTexture9* ground = Texture(2, 2, [](UINT, UINT) { return 0xFF000000u; });
-  struct Case {
-    const char* file;
-    const char* technique;
-  } cases[] = {{"lights.fx", "PerPixelPointLighting"},
-               {"bmap.fx", "NormalMappingPointLighting"},
-               {"pmap.fx", "ParallaxNormalMappingPointLighting"}};
   std::vector<DWORD> first;
-  for (const Case& c : cases) {
+  for (const FileCase& c : kFiles) {
     SCOPED_TRACE(c.file);
     ID3DXEffect* e = Load(c.file);
     ASSERT_NE(e, nullptr);
-    e->SetTexture(e->GetParameterByName(nullptr, "colorMapTexture"), white);
-    if (D3DXHANDLE h = e->GetParameterByName(nullptr, "normalMapTexture")) e->SetTexture(h, flat);
-    if (D3DXHANDLE h = e->GetParameterByName(nullptr, "heightMapTexture")) e->SetTexture(h, ground);
-    if (e->GetParameterByName(nullptr, "scaleBias")) Set(e, "scaleBias", {0.04f, -0.02f});
+    FlatMaps(e);
     auto p = Draw(e, c.technique);
     Save(p, std::string("effect_") + c.file + ".png");
     int bx = -1, by = -1;
@@ -181,6 +195,32 @@ TEST_F(EffectGl, EachFileLightsTheQuadPerPixelTowardTheLight) {
     else EXPECT_LT(Differing(first, p), 8);
     e->Release();
   }
+}
+
+// Vertices without normals are lit by the face's own normal, the same as by normals along it;
+// vertices with normals by their normals, not the face's.
+TEST_F(EffectGl, VerticesWithAndWithoutNormalsAreEachLitByTheirOwn) {
+  IDirect3DVertexDeclaration9* withoutNormals = nullptr;
+  ASSERT_EQ(dev->CreateVertexDeclaration(kElementsWithoutNormals, &withoutNormals), D3D_OK);
+  for (const FileCase& c : kFiles) {
+    SCOPED_TRACE(c.file);
+    ID3DXEffect* e = Load(c.file);
+    ASSERT_NE(e, nullptr);
+    FlatMaps(e);
+    auto faceNormal = Draw(e, c.technique, 0.0f, withoutNormals);
+    auto alongFace = Draw(e, c.technique);
+    // Normals leaning away from the light darken the corner it stands at.
+    auto leaning = Draw(e, c.technique, 0.0f, nullptr, {0.6f, -0.6f, -0.5f});
+    Save(faceNormal, std::string("effect_no_normals_") + c.file + ".png");
+    EXPECT_LT(Differing(faceNormal, alongFace), 8);
+    EXPECT_GT(Brightness(At(faceNormal, 14, 14)), 3 * 150);
+    EXPECT_GT(Differing(faceNormal, leaning), 200);
+    EXPECT_LT(Brightness(At(leaning, 14, 14)), Brightness(At(faceNormal, 14, 14)) - 100);
+    // Drawing without normals again after drawing with them takes the face's normal again.
+    EXPECT_LT(Differing(faceNormal, Draw(e, c.technique, 0.0f, withoutNormals)), 8);
+    e->Release();
+  }
+  withoutNormals->Release();
 }
 
 TEST_F(EffectGl, ReliefInTheNormalMapChangesTheLighting) {

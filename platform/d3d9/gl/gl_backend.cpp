@@ -134,6 +134,8 @@ class GlDevice : public DeviceBackend {
  public:
   ~GlDevice() override {
     if (shared_->context.MakeCurrent()) {
+      CountSamples(false);
+      if (samplesQuery_) glDeleteQueries(1, &samplesQuery_);
       backRes_.reset();
       depthRes_.reset();
       back_.Release();
@@ -354,6 +356,28 @@ class GlDevice : public DeviceBackend {
   void Finish() override {
     if (Current()) glFinish();
   }
+  void CountSamples(bool on) override {
+    if (!Current()) return;
+    if (on && !countingSamples_) {
+      if (!samplesQuery_) glGenQueries(1, &samplesQuery_);
+      glBeginQuery(GL_SAMPLES_PASSED, samplesQuery_);
+    } else if (!on && countingSamples_) {
+      glEndQuery(GL_SAMPLES_PASSED);
+      GLuint n = 0;
+      glGetQueryObjectuiv(samplesQuery_, GL_QUERY_RESULT, &n);
+      samplesPassed_ += n;
+    }
+    countingSamples_ = on;
+    Check("CountSamples");
+  }
+  unsigned long long SamplesPassed() override {
+    // A query's result is only known once it has ended: end it and begin the next.
+    if (countingSamples_) {
+      CountSamples(false);
+      CountSamples(true);
+    }
+    return samplesPassed_;
+  }
 
   HRESULT Reset(D3DPRESENT_PARAMETERS& params) override {
     if (!Current()) return D3DERR_DEVICELOST;
@@ -569,6 +593,10 @@ class GlDevice : public DeviceBackend {
 
  private:
   bool Current() { return shared_->alive && shared_->context.MakeCurrent(); }
+
+  GLuint samplesQuery_ = 0;
+  bool countingSamples_ = false;
+  unsigned long long samplesPassed_ = 0;
 
   // Copies the groups of the front's state that changed into the pipeline's state.
   void Sync(const DeviceState& s, DWORD dirty) {
