@@ -349,6 +349,16 @@ int main(int argc, char** argv) {
 
   TheEngine = new TEngine;
   TEngine& e = *TheEngine;
+  // Every way out frees the engine and the window, then ends at once: as in every GL program
+  // here, Qt's application object is not torn down after a GL window.
+  auto finish = [&](int status) {
+    e.Cleanup();
+    delete TheEngine;
+    TheEngine = nullptr;
+    delete form;
+    std::fflush(nullptr);
+    std::_Exit(status);
+  };
   e.Init(panel);
   if (!e.Initialized) {
     std::fprintf(stderr, "frame-bench: 3D mode not available (is there a display?)\n");
@@ -356,12 +366,7 @@ int main(int argc, char** argv) {
   }
   if (game) {
     const bool built = bench::RunGameCase(e);
-    e.Cleanup();
-    delete TheEngine;
-    TheEngine = nullptr;
-    delete form;
-    std::fflush(nullptr);
-    std::_Exit(built ? 0 : 1);
+    finish(built ? 0 : 1);
   }
   if (!environments.empty()) {
     bench::TEnvOptions options;
@@ -374,12 +379,7 @@ int main(int argc, char** argv) {
       at = comma + 1;
     }
     bench::RunEnvironmentCases(e, environments, programStart, options);
-    e.Cleanup();
-    delete TheEngine;
-    TheEngine = nullptr;
-    delete form;
-    std::fflush(nullptr);
-    std::_Exit(0);
+    finish(0);
   }
   const char* pieces = BuildScene(e);
   AddLight(e);
@@ -424,12 +424,7 @@ int main(int argc, char** argv) {
   if (base) {
     // The per-pixel frame of the pieces as the figures above took it.
     const bool saved = !shot || bench::TakeShot(e, shotPath);
-    e.Cleanup();
-    delete TheEngine;
-    TheEngine = nullptr;
-    delete form;
-    std::fflush(nullptr);
-    std::_Exit(saved ? 0 : 1);
+    finish(saved ? 0 : 1);
   }
 
   // ---- The complete frame.
@@ -475,11 +470,5 @@ int main(int argc, char** argv) {
               "12 ms/frame on 8 cores, 30 ms on 2\n",
               firstFrameMs);
 
-  e.Cleanup();
-  delete TheEngine;
-  TheEngine = nullptr;
-  delete form;
-  // As in every GL program here: Qt's application object is not torn down after a GL window.
-  std::fflush(nullptr);
-  std::_Exit(0);
+  finish(0);
 }
