@@ -37,7 +37,10 @@ void TMainWindow::Board2DMoveTry(TObject*, bool& legal) {
   }
   // The board takes input only when a human is to move; a move entered between a completed turn
   // and its hand-over, or after the game ended, would be a second move of the same turn.
-  if (chess::TurnDone || chess::GameEnded || chess::Players[std::size_t(chess::PlayerToMove)].IsComputer) {
+  // In a network game the side to move must be this side's (none while the joining side waits for
+  // the host's colours).
+  if (chess::TurnDone || chess::GameEnded || chess::Players[std::size_t(chess::PlayerToMove)].IsComputer ||
+      (chess::IsNetworkGame() && !chess::IsHumanSide(int8_t(chess::SideToMove)))) {
     legal = false;
     return;
   }

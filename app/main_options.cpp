@@ -427,6 +427,8 @@ void TFMain::ApplyPieceSize() {
 // ---- Immediate controls
 
 void TFMain::cbOptGegnerChange(TObject*) {
+  // A choice made here (never during a network game, which disables the list) is the one kept.
+  KeptOpponent = -1;
   const int opponent = cbOptGegner->ItemIndex();
   cbSchwierigkeit->SetEnabled(opponent > 0);
   cbGameMode->SetEnabled(opponent > 0);

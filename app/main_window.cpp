@@ -463,7 +463,7 @@ void TFMain::ReadSettings() {
 
 void TFMain::WriteSettings() {
   TLiveSettings live;
-  live.OpponentItem = cbOptGegner->ItemIndex();
+  live.OpponentItem = StoredOpponent();
   live.OpponentStrength = live.OpponentItem - 1;
   live.Level = chess::Level;
   live.PieceSize = game3d::PieceSize;

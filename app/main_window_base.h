@@ -305,6 +305,12 @@ class TMainWindow : public vcl::TForm {
   vcl::TTimer* NoticeTimer = nullptr;
   // The joining side's connect is under way (the Connect button stays down until its result).
   bool Connecting = false;
+  // The opponent chosen outside network games (cbOptGegner's index) while a network game shows
+  // "<none>" in its place, or has left it there; -1 while the list shows the choice itself. The
+  // settings keep the choice (StoredOpponent).
+  int KeptOpponent = -1;
+  // The opponent the settings store: the kept choice, else the list's.
+  int StoredOpponent() const;
 
   // ---- Controls (names as the game's form has them)
   vcl::TPanel* pOut = nullptr;

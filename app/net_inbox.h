@@ -26,7 +26,8 @@ enum : uint8_t {
   NetChat = 4,
   NetIdle = 5,
   NetConnected = 6,      // a peer connected (the host) or the connect succeeded (the joining side)
-  NetEnded = 7,          // that connection ended, or the host quit
+  NetEnded = 7,          // that connection ended, or the host quit; ChatText: why a host that
+                         // said nothing ended it (the joining side), else empty
   NetConnectFailed = 8,  // the joining side's connect failed; ChatText says why
 };
 

@@ -46,10 +46,11 @@ TNetLink::TNetLink(TNetQueue& inbox, vcl::TCriticalSection* const& lock) : inbox
   };
   Server.OnDisconnect = [this](net::TTcpConnection& c) {
     bool announced = c.Tag != 0;
-    Ended(announced, c.OverlongLines());
+    Ended(announced, c.OverlongLines(), {});
     c.Tag = 0;
   };
   Client.OnConnected = [this](net::TTcpClient& c) {
+    clientHeard_ = false;
     clientAnnounced_ = Push(Item(NetConnected));
     if (!clientAnnounced_) c.Disconnect();
   };
@@ -68,9 +69,21 @@ TNetLink::TNetLink(TNetQueue& inbox, vcl::TCriticalSection* const& lock) : inbox
   };
   Client.OnExecute = [this](net::TTcpClient& c) {
     std::string line;
-    if (c.ReadLn(line, ClientReadMs) == net::TReadResult::Line && !TakeLine(line, true)) c.Disconnect();
+    if (c.ReadLn(line, ClientReadMs) != net::TReadResult::Line) return;
+    clientHeard_ = true;
+    if (!TakeLine(line, true)) c.Disconnect();
   };
-  Client.OnDisconnected = [this](net::TTcpClient& c) { Ended(clientAnnounced_, c.OverlongLines()); };
+  Client.OnDisconnected = [this](net::TTcpClient& c) {
+    // A host speaks first (its colour line, as soon as its loop runs); one that ends the
+    // connection before any line took no game: it serves another player already (it closes a
+    // further peer at once), or the connection failed.
+    std::string refused;
+    if (!closingClient_ && !clientHeard_) {
+      refused = c.EndReason();
+      if (refused.empty()) refused = HostHasAPlayer;
+    }
+    Ended(clientAnnounced_, c.OverlongLines(), refused);
+  };
 }
 
 TNetLink::~TNetLink() { Close(); }
@@ -88,14 +101,14 @@ bool TNetLink::Push(const TNetInbox& item) {
   return room;
 }
 
-void TNetLink::Ended(bool& announced, std::uint64_t overlong) {
+void TNetLink::Ended(bool& announced, std::uint64_t overlong, const std::string& refused) {
   if (overlong) {
     dropped_ += overlong;
     std::fprintf(stderr, "korvane: %llu overlong network lines dropped\n", static_cast<unsigned long long>(overlong));
   }
   if (!announced) return;
   announced = false;
-  Push(Item(NetEnded));
+  Push(Item(NetEnded, refused));
 }
 
 bool TNetLink::TakeLine(const std::string& line, bool joiningSide) {

@@ -27,6 +27,8 @@ extern std::string NetBind;
 
 class TNetLink {
  public:
+  // Why a host ended the connection before it said anything, when the socket gives no reason.
+  static constexpr const char* HostHasAPlayer = "The host already has a player";
   // How long each side's read waits before it looks again whether it is to stop (a close wakes
   // it at once in any case).
   static constexpr int HostReadMs = 1000;
@@ -72,13 +74,16 @@ class TNetLink {
   // A received line; false when the connection is to end (a full inbox, the host's quit).
   bool TakeLine(const std::string& line, bool joiningSide);
   bool Send(const std::string& line);
-  void Ended(bool& announced, std::uint64_t overlong);
+  // The connection's end queued when its start was; `refused` (the joining side) says why a host
+  // ended it before it said anything.
+  void Ended(bool& announced, std::uint64_t overlong, const std::string& refused);
 
   TNetQueue& inbox_;
   vcl::TCriticalSection* const& lock_;
   std::atomic<std::uint64_t> dropped_{0};
   std::atomic<bool> closingClient_{false};
   bool clientAnnounced_ = false;  // the client's thread only
+  bool clientHeard_ = false;      // a line came from the host; the client's thread only
 };
 
 // The program's link: made by the main window's create handler once NetLock exists (items wake

@@ -1,5 +1,6 @@
 #include "app/net_protocol.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "platform/vcl/ansi_text.h"
@@ -61,10 +62,10 @@ TParsedLine ParseControl(std::string_view line, bool joiningSide) {
       item.State = NetNewGame;
       return Accept(item);
     case NetCodeChat:
+      // Kept as it came (as UTF-8): what of it is shown, and how, is the chat's (ShownChatText).
       item.State = NetChat;
-      for (char c : LineText(data))
-        if (!IsControl(c)) item.ChatText += c;
-      if (item.ChatText.empty()) return Drop("a chat line without text");
+      item.ChatText = LineText(data);
+      if (std::all_of(item.ChatText.begin(), item.ChatText.end(), IsControl)) return Drop("a chat line without text");
       return Accept(item);
     case NetCodeQuit: {
       if (!joiningSide) return Drop("a quit line at the host");
@@ -110,8 +111,14 @@ std::string FormatMove(int16_t from, int16_t to, int16_t promotion) {
 
 std::string FormatControl(int8_t code, std::string_view data) {
   std::string line = "$" + std::to_string(code);
-  for (char c : data)
-    if (!IsControl(c)) line += c;
+  for (char c : data) line += IsControl(c) ? ' ' : c;
+  // A longer line would be dropped by the receiver: cut before the character that passes the
+  // bound (never inside a UTF-8 sequence).
+  if (line.size() > NetLineLimit) {
+    std::size_t end = NetLineLimit;
+    while (end > 0 && (uint8_t(line[end]) & 0xC0) == 0x80) --end;
+    line.resize(end);
+  }
   return line;
 }
 

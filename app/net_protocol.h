@@ -4,20 +4,26 @@
 // half-applied.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "app/net_inbox.h"
+#include "platform/net/line_splitter.h"
 
 namespace korvane::app {
+
+// The longest line a receiver keeps, its ending not counted.
+inline constexpr std::size_t NetLineLimit = net::TLineSplitter::MaxLine;
 
 // Control codes.
 enum : int8_t { NetCodeColour = 10, NetCodeNewGame = 11, NetCodeChat = 12, NetCodeQuit = 13 };
 
 std::string FormatMove(int16_t from, int16_t to, int16_t promotion);
-// "$" + code + data. Data is one line of user text: its control characters (CR, LF, NUL, ...)
-// are left out, so it can never become a second line.
+// "$" + code + data. Data is one line of user text: each of its control characters (CR, LF, NUL,
+// ...) becomes a space, so it can never become a second line, and the line is cut to
+// NetLineLimit bytes on a character boundary, so the receiver keeps it.
 std::string FormatControl(int8_t code, std::string_view data);
 
 enum class TLineVerdict {

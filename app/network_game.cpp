@@ -1,5 +1,6 @@
 #include "app/network_game.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/main_window_base.h"
@@ -13,6 +14,7 @@
 #include "chess/notation.h"
 #include "chess/think.h"
 #include "platform/net/local_ips.h"
+#include "platform/vcl/graphics.h"
 #include "widgets/effect_button.h"
 #include "widgets/labels.h"
 #include "widgets/message_box.h"
@@ -24,6 +26,7 @@ namespace korvane::app {
 using namespace korvane::widgets;
 
 bool NetworkGame = false;
+bool AwaitingHostColours = false;
 
 namespace {
 
@@ -39,7 +42,7 @@ void DefaultCursor() { vcl::Screen->SetCursor(vcl::crDefault); }
 // ---- Rules for what the peer sends
 
 bool PeerMayMove() {
-  return NetworkGame && !chess::IsHumanSide(int8_t(chess::SideToMove)) && !chess::TurnDone && !chess::SetupMode &&
+  return NetworkGame && !AwaitingHostColours && !chess::IsHumanSide(int8_t(chess::SideToMove)) && !chess::TurnDone && !chess::SetupMode &&
          !chess::GameEnded;
 }
 
@@ -80,29 +83,96 @@ std::optional<int16_t> PeerMovePromotion(int32_t from, int32_t to, int16_t promo
   return std::nullopt;
 }
 
+namespace {
+
+// The code point at text[i] and its length in bytes; a byte that starts no sound sequence is
+// U+FFFD, one byte long.
+char32_t CodePointAt(std::string_view text, std::size_t i, std::size_t& length) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
+  const unsigned char lead = byte(0);
+  length = 1;
+  if (lead < 0x80) return lead;
+  const std::size_t n = (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+  if (n == 0 || i + n > text.size()) return 0xFFFD;
+  char32_t code = lead & (0x7F >> n);
+  for (std::size_t k = 1; k < n; ++k) {
+    if ((byte(k) & 0xC0) != 0x80) return 0xFFFD;
+    code = (code << 6) | (byte(k) & 0x3F);
+  }
+  length = n;
+  return code;
+}
+
+// C0 controls, DEL and the C1 controls.
+bool IsControlCharacter(char32_t c) { return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F); }
+
+// The embeddings and overrides (U+202A..U+202E) and the isolates (U+2066..U+2069).
+bool IsDirectionControl(char32_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
+
+}  // namespace
+
 std::string ShownChatText(std::string_view text) {
   std::string out;
   std::size_t shown = 0;
   for (std::size_t i = 0; i < text.size() && shown < ChatShownLimit;) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 1;
-    if (i + length > text.size()) length = text.size() - i;
+    std::size_t length = 0;
+    const char32_t code = CodePointAt(text, i, length);
     const std::string_view character = text.substr(i, length);
     i += length;
-    // C0 controls, DEL and the C1 controls (U+0080 to U+009F).
-    const bool control = lead < 0x20 || lead == 0x7F ||
-                         (length == 2 && lead == 0xC2 && static_cast<unsigned char>(character[1]) < 0xA0);
-    if (control) continue;
-    out += character;
+    if (IsDirectionControl(code)) continue;
+    if (IsControlCharacter(code))
+      out += ' ';
+    else if (code == 0xFFFD && length == 1)
+      out += "\xEF\xBF\xBD";
+    else
+      out += character;
     ++shown;
   }
   return out;
 }
 
+std::vector<std::string> WrapRows(std::string_view text, int width,
+                                  const std::function<int(const std::string&)>& measure) {
+  std::vector<std::string> rows;
+  // A row ends without blanks; it never begins with one.
+  const auto end = [&rows](std::string row) {
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    if (!row.empty()) rows.push_back(std::move(row));
+  };
+  std::string row;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t length = 0;
+    CodePointAt(text, i, length);
+    const std::string character(text.substr(i, length));
+    if (row.empty() && character == " ") {
+      i += length;
+      continue;
+    }
+    if (!row.empty() && measure(row + character) > width) {
+      // The word begun moves to the next row when the row holds an earlier word; the character is
+      // then tried again there.
+      const std::size_t blank = row.rfind(' ');
+      if (character != " " && blank != std::string::npos) {
+        end(row.substr(0, blank));
+        row.erase(0, blank + 1);
+      } else {
+        end(row);
+        row.clear();
+      }
+      continue;
+    }
+    row += character;
+    i += length;
+  }
+  end(row);
+  return rows;
+}
+
 void InstallNetworkHooks() {
   chess::ShellHooks& h = chess::Shell;
   h.IsNetworkGame = [] { return NetworkGame; };
-  h.GameModeIndex = [] { return FMain ? FMain->cbGameMode->ItemIndex() : -1; };
+  // No colour of its own while the joining side waits for the host's: then neither side is human.
+  h.GameModeIndex = [] { return FMain && !AwaitingHostColours ? FMain->cbGameMode->ItemIndex() : -1; };
   // A new game enables the colour choice; at the joining side of a network game it stays off.
   h.SetGameModeEnabled = [](bool enabled) {
     const bool joined = NetworkGame && !(NetLink && NetLink->Server.Active());
@@ -118,6 +188,13 @@ void TMainWindow::BuildNetworkControls() {
   edNachricht = new vcl::TEdit(this);
   edNachricht->SetParent(pNachricht);
   edNachricht->SetBounds(10, 36, 400, 24);
+  edNachricht->SetMaxLength(int(ChatShownLimit));
+  // Enter sends the line, as the Send button does.
+  edNachricht->OnKeyDown = [this](TObject* s, vcl::Word& key, vcl::TShiftState) {
+    if (key != vcl::VK_RETURN) return;
+    key = 0;
+    bMsgSendClick(s);
+  };
   bMsgSend = new TSkn3DEffectButton(this);
   bMsgSend->SetParent(pNachricht);
   bMsgSend->SetBounds(10, 72, 120, 34);
@@ -132,11 +209,12 @@ void TMainWindow::BuildNetworkControls() {
   bMsgSend->SetName("bMsgSend");
   bMsgClose->SetName("bMsgClose");
 
-  // The peer's texts in 2D: one line over the board, gone after a while.
+  // The peer's texts in 2D: rows over the board, gone after a while.
   lbNotice = new vcl::TLabel(this);
   lbNotice->SetParent(p2D);
   lbNotice->SetName("lbNotice");
   lbNotice->SetTransparent(true);
+  lbNotice->SetAutoSize(false);
   lbNotice->SetAlignment(vcl::taCenter);
   lbNotice->Font()->SetName("Times New Roman");
   lbNotice->Font()->SetStyle(vcl::TFontStyles{vcl::fsBold});
@@ -169,7 +247,9 @@ void TMainWindow::SetNetworkMode(bool on) {
   chess::Players[0].IsComputer = false;
   chess::Players[1].IsComputer = false;
   NetworkGame = on;
+  AwaitingHostColours = false;
   if (on) {
+    if (KeptOpponent < 0) KeptOpponent = cbOptGegner->ItemIndex();
     cbOptGegner->SetItemIndex(0);
     // Only the host chooses the colours.
     if (!NetLink || !NetLink->Server.Active()) cbGameMode->SetEnabled(false);
@@ -181,6 +261,8 @@ void TMainWindow::SetNetworkMode(bool on) {
   Notation->SetEnabled(!on);
   Notation->SetColor(on ? SilverColour : WhiteColour);
 }
+
+int TMainWindow::StoredOpponent() const { return KeptOpponent >= 0 ? KeptOpponent : cbOptGegner->ItemIndex(); }
 
 void TMainWindow::SendColourLine() {
   if (cbGameMode->ItemIndex() == 2) cbGameMode->SetItemIndex(1);
@@ -288,23 +370,25 @@ void TMainWindow::btNTConnectClick(TObject*) {
     DefaultCursor();
     return;
   }
-  if (NetLink && NetLink->Client.Connected()) {
-    ShowGameText("Connection terminated", 20, 30, WhiteColour);
-    CloseClient();
-  }
+  // The peer is told first (the connection closed), then the user, whose box may wait.
+  const bool connected = NetLink && NetLink->Client.Connected();
+  if (connected) CloseClient();
   SetNetworkStatus("Not started");
   SetNetworkMode(false);
   btNTConnect->SetPressed(false);
   chess::ResetDragAndWait();
   DefaultCursor();
+  if (connected) ShowGameText("Connection terminated", 20, 30, WhiteColour);
 }
 
 void TMainWindow::bMsgSendClick(TObject*) {
   PlayClickSound();
+  // The peer reads what is shown here: the same text, cut to the same length.
+  const std::string text = ShownChatText(edNachricht->Text());
   if (NetworkGame)
-    SendControl(NetCodeChat, edNachricht->Text());
+    SendControl(NetCodeChat, text);
   else
-    ShowGameText(ShownChatText(edNachricht->Text()), 20, pOut->Height() / 2, WhiteColour);
+    ShowGameText(text, 20, pOut->Height() / 2, WhiteColour);
   pNachricht->SetVisible(false);
 }
 
@@ -325,10 +409,22 @@ void TMainWindow::ShowNotice(const std::string& Text, int32_t Size, vcl::TColor 
   LastNotice = Text;
   lbNotice->Font()->SetSize(Size);
   lbNotice->Font()->SetColor(Colour);
-  lbNotice->SetCaption(Text);
-  // Across the panel, above the board's top frame where there is room.
-  const int height = Size * 2;
-  lbNotice->SetBounds(0, std::max(0, ImgBorderO->Top() - height - 8), p2D->Width(), height);
+  // As many rows as the text needs, each as wide as the board at most, above the board's top
+  // frame where there is room. A label would take "&" for an accelerator prefix: it is doubled.
+  vcl::TBitmap probe(1, 1);
+  vcl::TCanvas& canvas = *probe.Canvas();
+  canvas.Font()->Assign(*lbNotice->Font());
+  const int width = std::max(1, Brett2D->Width());
+  const std::vector<std::string> rows =
+      WrapRows(Text, width, [&canvas](const std::string& row) { return canvas.TextWidth(row); });
+  std::string caption;
+  for (const std::string& row : rows) {
+    if (!caption.empty()) caption += '\n';
+    for (char c : row) caption += c == '&' ? std::string("&&") : std::string(1, c);
+  }
+  const int height = int(std::max<std::size_t>(1, rows.size())) * canvas.TextHeight("Ag") + 4;
+  lbNotice->SetCaption(caption);
+  lbNotice->SetBounds(Brett2D->Left(), std::max(0, ImgBorderO->Top() - height - 8), width, height);
   lbNotice->SetVisible(true);
   lbNotice->BringToFront();
   NoticeTimer->SetEnabled(false);

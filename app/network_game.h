@@ -7,20 +7,27 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvane::app {
 
 // A network game runs (a peer is connected and the game has started).
 extern bool NetworkGame;
+// The joining side has connected and not yet had the host's colour line: it knows no side of its
+// own, so it takes no move (board input, picking and its clocks stay off) and plays none of the
+// peer's.
+extern bool AwaitingHostColours;
 
 // How long the joining side's connect may take, and how long a notice from the peer stays on the
 // 2D board.
 inline constexpr int ConnectTimeoutMs = 5000;
 inline constexpr int NoticeMs = 5000;
-// The longest chat text shown, in characters.
+// The longest chat text, in characters: the chat box holds no more, the sender sends no more and
+// the receiver shows no more, so what is typed is what the peer reads.
 inline constexpr std::size_t ChatShownLimit = 200;
 
 // Whether a move of the peer may be played now: the peer's side is to move, no hand-over is
@@ -31,9 +38,14 @@ bool PeerMayMove();
 // text, no animation, no dialog). A promotion must be 0 (a queen) or the mover's own code 2 to 5;
 // any other move must carry 0.
 std::optional<int16_t> PeerMovePromotion(int32_t from, int32_t to, int16_t promotion);
-// Chat text as shown: control characters left out, at most ChatShownLimit characters (UTF-8
+// Chat text as sent and shown: each control character a space (words stay apart, nothing becomes
+// a second line), the bidirectional embedding, override and isolate controls left out (they would
+// make the shown text read otherwise than the sent one), at most ChatShownLimit characters (UTF-8
 // sequences kept whole).
 std::string ShownChatText(std::string_view text);
+// A notice cut into rows no wider than `width` pixels as `measure` finds them: between words where
+// a row ends, inside a word wider than a whole row; characters kept whole.
+std::vector<std::string> WrapRows(std::string_view text, int width, const std::function<int(const std::string&)>& measure);
 
 // The game's calls about the network game (chess/hooks.h) bound to the main window (FMain).
 void InstallNetworkHooks();

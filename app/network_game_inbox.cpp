@@ -62,6 +62,11 @@ void TMainWindow::HandleNetInbox() {
       break;
     case NetColour:
       if (!NetworkGame) break;
+      // The joining side's first colour line: from now on it has a side.
+      if (AwaitingHostColours) {
+        AwaitingHostColours = false;
+        SetNetworkStatus("Connected");
+      }
       if (item.PeerColour == 1) {
         if (cbGameMode->ItemIndex() != 1) ShowPeerText("Opponent chooses Black", 24, 30, White);
         cbGameMode->SetItemIndex(1);
@@ -123,14 +128,26 @@ void TMainWindow::NetConnectionChanged(const TNetInbox& item) {
       NewGame();
       RefreshBoard2D();
       ShowPeerText("Connection established", 20, 30, White);
-      SetNetworkStatus("Connected");
       SetNetworkMode(true);
-      if (hosting) SendColourLine();
+      if (hosting) {
+        SetNetworkStatus("Connected");
+        SendColourLine();
+      } else {
+        // Until the host's colours arrive this side plays no side: a move made now would be
+        // judged by colours the host may not share.
+        SetNetworkStatus("Waiting for the host's colours");
+        AwaitingHostColours = true;
+        chess::SetBoard2DInput(false);
+      }
       chess::ResetDragAndWait();
       break;
-    case NetEnded:
+    case NetEnded: {
+      // A host that ended the connection before it said anything took no game: the joining side
+      // is told why (the link's reason) rather than that a game ended.
+      // (A refusal that arrives while a later connect is under way belongs to an earlier one.)
+      const bool refused = !hosting && !Connecting && !item.ChatText.empty();
       // The end of a game that the user has already ended here shows nothing again.
-      if (!NetworkGame) break;
+      if (!NetworkGame && !refused) break;
       if (hosting) {
         SetNetworkStatus(ListeningStatus());
       } else {
@@ -138,9 +155,13 @@ void TMainWindow::NetConnectionChanged(const TNetInbox& item) {
         SetNetworkStatus("Not started");
         btNTConnect->SetPressed(false);
       }
-      ShowPeerText("Connection terminated", 20, 30, White);
       SetNetworkMode(false);
+      if (refused)
+        vcl::MessageDlg("Connection failed: " + item.ChatText, vcl::mtError, vcl::mbOK);
+      else
+        ShowPeerText("Connection terminated", 20, 30, White);
       break;
+    }
     case NetConnectFailed:
       if (!Connecting) break;
       Connecting = false;

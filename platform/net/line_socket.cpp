@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 
 namespace korvane::net {
 
@@ -59,6 +60,7 @@ TReadResult TLineSocket::ReadLn(std::string& line, int timeoutMs) {
     }
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      error_ = errno;
       peerClosed_ = true;
       continue;
     }
@@ -66,6 +68,7 @@ TReadResult TLineSocket::ReadLn(std::string& line, int timeoutMs) {
     if (left == 0) return TReadResult::TimedOut;
     pollfd p{fd_, POLLIN, 0};
     if (::poll(&p, 1, left) < 0 && errno != EINTR) {
+      error_ = errno;
       peerClosed_ = true;
     }
   }
@@ -94,6 +97,7 @@ bool TLineSocket::WriteLn(std::string_view text) {
     }
     // Failed, or the peer has not taken the line in time: a half-written line would garble
     // the stream, so the connection ends.
+    error_ = sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK ? errno : ETIMEDOUT;
     Shutdown();
     return false;
   }
@@ -108,8 +112,20 @@ void TLineSocket::Shutdown() {
 bool TLineSocket::Connected() const {
   if (shut_ || peerClosed_) return false;
   pollfd p{fd_, POLLRDHUP, 0};
-  if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR))) return false;
+  if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR))) {
+    if (p.revents & POLLERR) {
+      int pending = 0;
+      socklen_t length = sizeof pending;
+      if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &pending, &length) == 0 && pending != 0) error_ = pending;
+    }
+    return false;
+  }
   return true;
+}
+
+std::string TLineSocket::EndReason() const {
+  const int error = error_;
+  return error ? std::strerror(error) : std::string();
 }
 
 }  // namespace korvane::net

@@ -43,6 +43,9 @@ class TLineSocket {
   void Shutdown();
   // Neither side has ended the connection as far as this side has seen.
   bool Connected() const;
+  // Why the connection failed, in the system's words ("Connection reset by peer", or a write that
+  // timed out); empty while it lasts, after the peer's orderly close and after Shutdown.
+  std::string EndReason() const;
   std::uint64_t OverlongLines() const { return overlong_; }
 
  private:
@@ -51,6 +54,7 @@ class TLineSocket {
   std::mutex writeMutex_;
   std::atomic<bool> shut_{false}, peerClosed_{false};
   std::atomic<std::uint64_t> overlong_{0};
+  mutable std::atomic<int> error_{0};  // the errno that ended the connection, 0 none
 };
 
 }  // namespace korvane::net

@@ -78,6 +78,11 @@ std::uint64_t TTcpClient::OverlongLines() const {
   return socket_ ? socket_->OverlongLines() : 0;
 }
 
+std::string TTcpClient::EndReason() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return socket_ ? socket_->EndReason() : std::string();
+}
+
 int TTcpClient::ConnectSocket(const std::string& host, int port, int timeoutMs, std::string& reason) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -44,6 +44,9 @@ class TTcpClient {
   bool WriteLn(std::string_view text);
   // Lines of this connection dropped for their length.
   std::uint64_t OverlongLines() const;
+  // Why the connection failed in the system's words; empty after an orderly close by either side
+  // (TLineSocket::EndReason). Valid until OnDisconnected has returned.
+  std::string EndReason() const;
 
   TEvent OnConnected, OnExecute, OnDisconnected;
   std::function<void(TTcpClient&, const std::string& reason)> OnConnectFailed;

@@ -30,7 +30,7 @@ namespace {
 using namespace std::chrono_literals;
 constexpr auto Deadline = 20s;
 
-// An item as text: "move 35 55 0", "chat Hello", "connected" ...
+// An item as text: "move 35 55 0", "chat Hello", "connected", "ended", "ended: <why>" ...
 std::string Describe(const TNetInbox& i) {
   switch (i.State) {
     case NetMove: return "move " + std::to_string(i.FromSquare) + " " + std::to_string(i.ToSquare) + " " + std::to_string(i.Promotion);
@@ -38,7 +38,7 @@ std::string Describe(const TNetInbox& i) {
     case NetColour: return "colour " + std::to_string(i.PeerColour);
     case NetChat: return "chat " + i.ChatText;
     case NetConnected: return "connected";
-    case NetEnded: return "ended";
+    case NetEnded: return i.ChatText.empty() ? "ended" : "ended: " + i.ChatText;
     case NetConnectFailed: return "failed";
     default: return "state " + std::to_string(i.State);
   }
@@ -295,7 +295,7 @@ TEST(NetLink, ChatTextNeverBecomesASecondLine) {
   ASSERT_TRUE(p.joiner.link->SendControl(NetCodeChat, "hi\r\n35,55,0"));
   ASSERT_TRUE(p.joiner.link->SendControl(NetCodeChat, "end"));
   ASSERT_TRUE(p.host.WaitQueued(3));
-  EXPECT_EQ(p.host.taken, (std::vector<std::string>{"connected", "chat hi35,55,0", "chat end"}));
+  EXPECT_EQ(p.host.taken, (std::vector<std::string>{"connected", "chat hi  35,55,0", "chat end"}));
 }
 
 TEST(NetLink, OnePeerAtATime) {
@@ -303,7 +303,8 @@ TEST(NetLink, OnePeerAtATime) {
   Side second;
   second.link->Join("127.0.0.1", p.port);
   ASSERT_TRUE(second.WaitQueued(2));
-  EXPECT_EQ(second.taken, (std::vector<std::string>{"connected", "ended"})) << "closed at once by the host";
+  EXPECT_EQ(second.taken, (std::vector<std::string>{"connected", "ended: The host already has a player"}))
+      << "closed at once by the host";
   ASSERT_TRUE(p.joiner.link->SendControl(NetCodeChat, "still here"));
   ASSERT_TRUE(p.host.link->SendControl(NetCodeChat, "to the first"));
   ASSERT_TRUE(p.host.WaitQueued(2));

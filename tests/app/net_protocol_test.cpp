@@ -107,13 +107,36 @@ TEST(NetProtocol, WrittenLines) {
   EXPECT_EQ(FormatMove(-32768, 32767, 0), "-32768,32767,0");
   EXPECT_EQ(FormatControl(10, "1"), "$101");
   EXPECT_EQ(FormatControl(13, ""), "$13");
-  // User text never becomes a second line.
-  EXPECT_EQ(FormatControl(12, "hi\r\n35,55,0"), "$12hi35,55,0");
-  EXPECT_EQ(FormatControl(12, std::string("a\0b\tc\x7f", 6)), "$12abc");
+  // User text never becomes a second line; its words stay apart.
+  EXPECT_EQ(FormatControl(12, "hi\r\n35,55,0"), "$12hi  35,55,0");
+  EXPECT_EQ(FormatControl(12, std::string("a\0b\tc\x7f", 6)), "$12a b c ");
   EXPECT_EQ(FormatControl(12, "Gr\xc3\xbc\xc3\x9f" "e"), "$12Gr\xc3\xbc\xc3\x9f" "e");
   // What is written reads back as the same item.
   EXPECT_EQ(Outcome(FormatMove(37, 28, -2), true), "move 37 28 -2");
-  EXPECT_EQ(Outcome(FormatControl(12, "hi\r\n35,55,0"), false), "chat hi35,55,0");
+  EXPECT_EQ(Outcome(FormatControl(12, "hi\r\n35,55,0"), false), "chat hi  35,55,0");
+}
+
+// A line over the receiver's bound would be dropped: the text is cut so the line fits, between
+// characters, and reads back as the text's beginning.
+TEST(NetProtocol, WrittenLinesFitTheReceiversBound) {
+  const std::string euro = "\xe2\x82\xac";
+  struct Row {
+    std::string text;
+    std::size_t expected;  // bytes of the written line
+  };
+  const Row rows[] = {
+      {std::string(NetLineLimit - 3, 'x'), NetLineLimit},
+      {std::string(NetLineLimit, 'x'), NetLineLimit},
+      {[&] { std::string s; for (int i = 0; i < 2000; ++i) s += euro; return s; }(), 3 + 1364 * 3},
+      {"ab" + [&] { std::string s; for (int i = 0; i < 2000; ++i) s += euro; return s; }(), 3 + 2 + 1363 * 3},
+  };
+  for (const Row& r : rows) {
+    const std::string line = FormatControl(NetCodeChat, r.text);
+    EXPECT_EQ(line.size(), r.expected);
+    const TParsedLine parsed = ParseLine(line, true);
+    ASSERT_EQ(parsed.Verdict, TLineVerdict::Item);
+    EXPECT_EQ(parsed.Item.ChatText, r.text.substr(0, r.expected - 3)) << "no character cut, none changed";
+  }
 }
 
 TEST(NetProtocol, TextThatIsNotUtf8IsReadAsWindows1252) {

@@ -15,9 +15,16 @@
 #include <thread>
 #include <vector>
 
+#include <QApplication>
+#include <QKeyEvent>
+
 #include "app/net_inbox.h"
 #include "app/net_link.h"
+#include "app/net_protocol.h"
 #include "app/network_game.h"
+#include "app/registry_settings.h"
+#include "chess/brett.h"
+#include "platform/vcl/graphics.h"
 #include "effects/sprite.h"
 #include "game3d/move_animation.h"
 #include "platform/vcl/dialogs.h"
@@ -172,6 +179,27 @@ class NetworkGameTest : public GameWindowTest {
   }
   // Runs passes until the inbox is empty.
   void Drain() { ASSERT_TRUE(RunUntil([this] { return Queued() == 0; })); }
+  // A drag on the 2D board from one square to another ("e2"), as the mouse makes it.
+  void Drag2D(const std::string& from, const std::string& to) {
+    chess::TBrett* b = w_->Brett2D;
+    auto centre = [b](const std::string& square) {
+      const int s = (square[0] - 'a') + 8 * (square[1] - '1');
+      const vcl::TRect& r = b->SquareRect(b->Flipped() ? 63 - s : s);
+      return vcl::TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    };
+    const vcl::TPoint a = centre(from), z = centre(to);
+    b->Perform(vcl::WM_LBUTTONDOWN, vcl::MK_LBUTTON, vcl::MAKELPARAM(a.X, a.Y));
+    for (int i = 1; i <= 4; ++i)
+      b->Perform(vcl::WM_MOUSEMOVE, vcl::MK_LBUTTON,
+                 vcl::MAKELPARAM(a.X + (z.X - a.X) * i / 4, a.Y + (z.Y - a.Y) * i / 4));
+    b->Perform(vcl::WM_LBUTTONUP, 0, vcl::MAKELPARAM(z.X, z.Y));
+  }
+  // The window's 2D view (notices and texts as boxes).
+  void Use2D() {
+    w_->cbBack->SetItemIndex(0);
+    w_->Switch2D3D();
+    ASSERT_EQ(game3d::Mode3D, 0);
+  }
   // Sends lines and waits until the link has read them all: queued, or dropped as malformed.
   void Arrive(Peer& peer, const std::vector<std::string>& lines) {
     std::string bytes;
@@ -227,11 +255,13 @@ TEST_F(NetworkGameTest, TheJoiningSideTakesTheHostsColours) {
   w_->cbGameMode->SetItemIndex(1);
   Join(listener, peer);
   EXPECT_TRUE(w_->btNTConnect->Pressed());
-  EXPECT_EQ(w_->NetworkStatusText, "Connected");
+  EXPECT_EQ(w_->NetworkStatusText, "Waiting for the host's colours");
   EXPECT_TRUE(Seen("Connection established"));
   EXPECT_FALSE(w_->cbGameMode->Enabled());
   Arrive(*peer, {"$100"});
   Drain();
+  EXPECT_EQ(w_->NetworkStatusText, "Connected");
+  EXPECT_EQ(w_->lbNetworkgame->Caption(), "Connected");
   EXPECT_TRUE(Seen("Opponent chooses White"));
   EXPECT_EQ(w_->cbGameMode->ItemIndex(), 0);
   EXPECT_TRUE(w_->Brett2D->Flipped()) << "Black at the bottom";
@@ -252,6 +282,250 @@ TEST_F(NetworkGameTest, TheJoiningSideTakesTheHostsColours) {
   EXPECT_TRUE(w_->cbGameMode->Enabled());
   EXPECT_FALSE(chess::Players[0].IsComputer || chess::Players[1].IsComputer);
   EXPECT_TRUE(boxes_.empty());
+}
+
+// Until the host's colour line has come the joining side plays no side: a drag on its board and a
+// move from the host are both refused, its clocks stay off. Then both sides play one game.
+TEST_F(NetworkGameTest, TheJoiningSideMovesOnlyOnceTheHostsColoursHaveCome) {
+  Use2D();  // the 2D board follows the peer's moves only while it is shown
+  Listener listener;
+  std::unique_ptr<Peer> peer;
+  w_->cbGameMode->SetItemIndex(1);  // by its own choice this side would play White
+  Join(listener, peer);
+  EXPECT_EQ(w_->NetworkStatusText, "Waiting for the host's colours");
+  EXPECT_FALSE(chess::IsHumanSide(White) || chess::IsHumanSide(Black)) << "no figure may be picked in 3D";
+  Drag2D("e2", "e4");
+  Arrive(*peer, {"35,55,0"});
+  Drain();
+  for (int i = 0; i < 3; ++i) w_->MainLoopPass();
+  EXPECT_EQ(chess::Board, chess::InitialBoard);
+  EXPECT_EQ(Moves(*w_->Notation), 0);
+  EXPECT_FALSE(chess::GameStarted) << "the clocks stay off";
+
+  Arrive(*peer, {"$100"});  // the host plays White
+  Drain();
+  EXPECT_EQ(w_->NetworkStatusText, "Connected");
+  Drag2D("e2", "e4");
+  EXPECT_EQ(chess::Board, chess::InitialBoard) << "White is the host's";
+  Arrive(*peer, {"35,55,0"});
+  Drain();
+  ASSERT_TRUE(RunUntil([] { return !chess::TurnDone; }));
+  Drag2D("e7", "e5");
+  ASSERT_TRUE(RunUntil([] { return !chess::TurnDone && chess::SideToMove == White; }));
+  EXPECT_EQ(peer->Line(), "85,65,0") << "the first line the host hears";
+  EXPECT_EQ(Moves(*w_->Notation), 2);
+  EXPECT_EQ(chess::Board[55], chess::Pawn);
+  EXPECT_EQ(chess::Board[65], -chess::Pawn);
+  EXPECT_TRUE(chess::GameStarted);
+  EXPECT_TRUE(boxes_.empty());
+}
+
+// A host that ends the connection before it says anything took no game: the joining side says
+// why, in the words of the case (a host serving another player closes a further one at once),
+// or in the system's.
+TEST_F(NetworkGameTest, AJoinTheHostEndsAtOnceSaysWhy) {
+  const auto join = [this](int port) {
+    boxes_.clear();
+    NetPort = port;
+    w_->edIPAdresse->SetText("127.0.0.1");
+    w_->btNTConnect->SetPressed(true);
+    w_->btNTConnectClick(nullptr);
+  };
+  const auto expectTold = [this](const std::string& why) {
+    ASSERT_TRUE(RunUntil([this] { return !boxes_.empty(); })) << "waited 30 s for a box";
+    for (int i = 0; i < 5; ++i) w_->MainLoopPass();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].rfind("Connection failed: ", 0), 0u) << boxes_[0];
+    EXPECT_NE(boxes_[0].find(why), std::string::npos) << boxes_[0];
+    EXPECT_EQ(w_->NetworkStatusText, "Not started");
+    EXPECT_FALSE(w_->btNTConnect->Pressed());
+    EXPECT_FALSE(NetworkGame);
+    EXPECT_FALSE(chess::Players[0].IsComputer || chess::Players[1].IsComputer);
+  };
+  {
+    // Another program's link, hosting, with its one player.
+    TNetQueue inbox;
+    vcl::TCriticalSection lock;
+    vcl::TCriticalSection* lockPointer = &lock;
+    TNetLink host(inbox, lockPointer);
+    ASSERT_TRUE(host.Host(0, "127.0.0.1"));
+    Peer player;
+    ASSERT_TRUE(player.Connect(host.Server.BoundPort()));
+    ASSERT_TRUE(RunUntil([&] {
+      lock.Enter();
+      const bool connected = !inbox.empty();
+      lock.Leave();
+      return connected;
+    }));
+    join(host.Server.BoundPort());
+    expectTold("Connection failed: The host already has a player");
+  }
+  {
+    // A host whose connection fails at once.
+    Listener listener;
+    join(listener.port);
+    const int fd = listener.Accept();
+    ASSERT_GE(fd, 0);
+    const linger reset{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::close(fd);
+    expectTold("Connection reset by peer");
+  }
+}
+
+// Releasing Connect ends the connection before it tells the user, whose box may wait.
+TEST_F(NetworkGameTest, ReleasingConnectClosesBeforeItTells) {
+  Use2D();
+  Listener listener;
+  std::unique_ptr<Peer> peer;
+  Join(listener, peer);
+  Arrive(*peer, {"$100"});
+  Drain();
+  bool closedFirst = false;
+  std::vector<std::string> shown;
+  vcl::SetMessageHook([&](const vcl::TMessageRequest& r) {
+    shown.push_back(r.Text);
+    if (r.Text == "Connection terminated") closedFirst = peer->Closed(2000);
+    return int(vcl::mrYes);
+  });
+  w_->btNTConnect->SetPressed(false);
+  w_->btNTConnectClick(nullptr);
+  EXPECT_EQ(shown, (std::vector<std::string>{"Quit active networkgame?", "Connection terminated"}));
+  EXPECT_TRUE(closedFirst) << "the peer saw the end before the box";
+  EXPECT_FALSE(NetworkGame);
+  EXPECT_EQ(w_->NetworkStatusText, "Not started");
+  vcl::SetMessageHook([this](const vcl::TMessageRequest& r) {
+    boxes_.push_back(r.Text);
+    return answer_;
+  });
+}
+
+// The computer opponent chosen outside network games is the one the settings keep, during a
+// network game (which shows "<none>") and after it.
+TEST_F(NetworkGameTest, TheSettingsKeepTheOpponentChosenOutsideTheNetworkGame) {
+  w_->cbOptGegner->SetItemIndex(2);  // "Amateur", as stored at the start
+  Peer peer;
+  ASSERT_EQ(Host(peer), "$100");
+  EXPECT_EQ(w_->cbOptGegner->ItemIndex(), 0);
+  w_->WriteSettings();
+  EXPECT_EQ(ReadRegistrySettings().OpponentItem, 2);
+  peer.Close();
+  ASSERT_TRUE(RunUntil([] { return !NetworkGame; }));
+  Peer second;  // a second game in a row keeps it too
+  ASSERT_EQ(Host(second), "$100");
+  second.Close();
+  ASSERT_TRUE(RunUntil([] { return !NetworkGame; }));
+  w_->WriteSettings();
+  EXPECT_EQ(ReadRegistrySettings().OpponentItem, 2);
+  // A choice made afterwards is the new one.
+  w_->cbOptGegner->SetItemIndex(4);
+  w_->cbOptGegner->OnChange(w_->cbOptGegner);
+  w_->WriteSettings();
+  EXPECT_EQ(ReadRegistrySettings().OpponentItem, 4);
+}
+
+// Enter in the chat box sends the line, as the Send button does.
+TEST_F(NetworkGameTest, EnterInTheChatBoxSends) {
+  Peer peer;
+  ASSERT_EQ(Host(peer), "$100");
+  w_->ShowChatPanel();
+  w_->edNachricht->SetText("Hello");
+  for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(w_->edNachricht->Widget(), &key);
+  }
+  EXPECT_EQ(peer.Line(), "$12Hello");
+  EXPECT_FALSE(w_->pNachricht->Visible());
+}
+
+// What the sender types is what the receiver shows: the chat box and the sender cut a long text
+// to the length shown, and the line always fits the receiver's bound.
+TEST_F(NetworkGameTest, ALongChatArrivesWhole) {
+  Peer peer;
+  ASSERT_EQ(Host(peer), "$100");
+  const std::string euro = "\xe2\x82\xac";
+  std::string typed;
+  for (int i = 0; i < 3000; ++i) typed += euro;
+  w_->edNachricht->SetText(typed);
+  w_->bMsgSendClick(nullptr);
+  const std::string line = peer.Line();
+  ASSERT_LE(line.size(), NetLineLimit);
+  const TParsedLine parsed = ParseLine(line, true);
+  ASSERT_EQ(parsed.Verdict, TLineVerdict::Item);
+  EXPECT_EQ(ShownChatText(parsed.Item.ChatText), typed.substr(0, 3 * ChatShownLimit));
+  EXPECT_EQ(parsed.Item.ChatText, ShownChatText(parsed.Item.ChatText)) << "the receiver shows all it gets";
+  EXPECT_EQ(w_->edNachricht->MaxLength(), int(ChatShownLimit)) << "the box holds no more";
+}
+
+// A long chat in 2D: as many rows as it needs, within the board's width, each row cut between
+// words where it can; the text shown as sent ("&" is no accelerator).
+TEST_F(NetworkGameTest, ALongChatIn2DWrapsWithinTheBoard) {
+  Use2D();
+  Peer peer;
+  ASSERT_EQ(Host(peer), "$100");
+  std::string words;
+  while (words.size() < ChatShownLimit - 8) words += "word & ";
+  const std::string unbroken(ChatShownLimit, 'm');
+  for (const std::string& text : {words, unbroken}) {
+    SCOPED_TRACE(text);
+    Arrive(peer, {"$12" + text});
+    Drain();
+    ASSERT_EQ(w_->LastNotice, ShownChatText(text));
+    vcl::TLabel* notice = w_->lbNotice;
+    EXPECT_GE(notice->Left(), w_->Brett2D->Left());
+    EXPECT_LE(notice->Left() + notice->Width(), w_->Brett2D->Left() + w_->Brett2D->Width());
+    // The rows, joined again, give the text (blanks between rows aside; "&" shown as one).
+    std::string caption = notice->Caption(), joined;
+    std::size_t rows = 1;
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+      if (caption[i] == '\n') {
+        ++rows;
+        continue;
+      }
+      joined += caption[i];
+      if (caption[i] == '&') ++i;
+    }
+    EXPECT_GE(rows, 2u) << caption;
+    std::string expected = w_->LastNotice;
+    std::erase(expected, ' ');
+    std::erase(joined, ' ');
+    EXPECT_EQ(joined, expected);
+    vcl::TBitmap probe(1, 1);
+    probe.Canvas()->Font()->Assign(*notice->Font());
+    EXPECT_GE(notice->Height(), int(rows) * probe.Canvas()->TextHeight("Ag"));
+    std::size_t start = 0;
+    for (std::size_t end = 0; end <= caption.size(); ++end) {
+      if (end < caption.size() && caption[end] != '\n') continue;
+      std::string row = caption.substr(start, end - start);
+      for (std::size_t at = row.find("&&"); at != std::string::npos; at = row.find("&&", at + 1)) row.erase(at, 1);
+      EXPECT_LE(probe.Canvas()->TextWidth(row), w_->Brett2D->Width()) << row;
+      start = end + 1;
+    }
+  }
+  EXPECT_TRUE(boxes_.empty());
+}
+
+// Peer text as shown, in 3D screen text and in 2D alike: controls as blanks, no direction controls.
+TEST_F(NetworkGameTest, PeerTextReadsAsItWasSent) {
+  const std::string sent = "Hello \xe2\x80\xaegninrow\xe2\x80\xac ok\x1b[31m";
+  const std::string shown = "Hello gninrow ok [31m";
+  for (bool threeD : {true, false}) {
+    SCOPED_TRACE(threeD ? "3D" : "2D");
+    if (!threeD) Use2D();
+    Peer peer;
+    ASSERT_EQ(Host(peer), "$100");
+    w_->texts.clear();
+    Arrive(peer, {"$12" + sent});
+    Drain();
+    EXPECT_EQ(w_->LastNotice, shown);
+    if (threeD) {
+      EXPECT_EQ(w_->texts, std::vector<std::string>{shown});
+    }
+    peer.Close();
+    ASSERT_TRUE(RunUntil([] { return !NetworkGame; }));
+    w_->btNTStart->SetPressed(false);
+    w_->btNTStartClick(nullptr);
+  }
 }
 
 TEST_F(NetworkGameTest, AJoiningSideAlreadyAtTheColourShowsNoColourText) {
@@ -287,7 +561,7 @@ TEST_F(NetworkGameTest, MovesGoBothWaysAndEachItemTakesAPass) {
   w_->texts.clear();
   w_->edNachricht->SetText("Hi\tthere");
   w_->bMsgSendClick(nullptr);
-  EXPECT_EQ(peer.Line(), "$12Hithere");
+  EXPECT_EQ(peer.Line(), "$12Hi there");
   EXPECT_TRUE(w_->texts.empty());
   EXPECT_EQ(w_->edNachricht->Text(), "Hi\tthere") << "the edit keeps its text";
   EXPECT_FALSE(w_->pNachricht->Visible());
@@ -521,10 +795,10 @@ TEST_F(NetworkGameTest, ChatFloodsIn2DAreNoticesNotBoxes) {
   Arrive(peer, lines);
   Drain();
   EXPECT_TRUE(boxes_.empty());
-  EXPECT_EQ(w_->LastNotice, "[2J" + std::string(197, 'x'));
+  EXPECT_EQ(w_->LastNotice, " [2J" + std::string(196, 'x'));
   EXPECT_TRUE(w_->lbNotice->Visible());
   EXPECT_EQ(w_->lbNotice->Font()->Color(), vcl::TColor(0x0000FF00));
-  if (w_->ImgBorderO->Top() >= 2 * w_->lbNotice->Height()) {
+  if (w_->ImgBorderO->Top() >= w_->lbNotice->Height() + 8) {
     EXPECT_LE(w_->lbNotice->Top() + w_->lbNotice->Height(), w_->ImgBorderO->Top()) << "above the board";
   }
   // Gone after a while.
@@ -651,18 +925,51 @@ TEST_F(NetworkGameTest, ASecondPeerIsRefusedAndTheGameGoesOn) {
   EXPECT_TRUE(NetworkGame);
 }
 
-TEST(NetworkGameText, ShownChatTextDropsControlsAndKeepsCharactersWhole) {
+// What a peer's text shows: a control a blank, words never run together; no direction control
+// that would make it read otherwise than it was sent; at most ChatShownLimit characters, whole.
+TEST(NetworkGameText, ShownChatTextKeepsWordsApartAndTheOrderAsSent) {
   struct Row {
     std::string in, out;
   };
   const Row rows[] = {
       {"plain", "plain"},
-      {"a\tb\x7f" "c\x1b", "abc"},
-      {"caf\xc3\xa9 \xc2\x85x", "caf\xc3\xa9 x"},  // NEL (U+0085) is a control
+      {"a\tb\x7f" "c\x1b", "a b c "},
+      {"\x1b[31mred", " [31mred"},
+      {"caf\xc3\xa9\xc2\x85x", "caf\xc3\xa9 x"},  // NEL (U+0085) is a control
+      {"Hello \xe2\x80\xaegninrow\xe2\x80\xac ok", "Hello gninrow ok"},  // U+202E ... U+202C
+      {"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xad" "a\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8" "b\xe2\x81\xa9", "ab"},
+      {"\xe2\x80\x8f" "x\xe2\x80\xa9", "\xe2\x80\x8f" "x\xe2\x80\xa9"},  // RLM and the paragraph separator stay
       {std::string(250, 'y'), std::string(200, 'y')},
       {std::string(199, 'z') + "\xe2\x82\xac\xe2\x82\xac", std::string(199, 'z') + "\xe2\x82\xac"},
+      {std::string(199, 'z') + "\xe2\x80\xae\xe2\x82\xac", std::string(199, 'z') + "\xe2\x82\xac"},
+      {"a\xff" "b", "a\xef\xbf\xbd" "b"},  // no sound UTF-8: the replacement character
   };
   for (const Row& r : rows) EXPECT_EQ(ShownChatText(r.in), r.out) << r.in;
+}
+
+// Rows of at most 40 pixels with every character 10 wide: words kept whole where they fit.
+TEST(NetworkGameText, WrapRowsBreaksBetweenWordsAndInsideWordsTooLong) {
+  const auto measure = [](const std::string& row) {
+    int characters = 0;
+    for (char c : row) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return 10 * characters;
+  };
+  struct Row {
+    std::string text;
+    std::vector<std::string> rows;
+  };
+  const std::string euro = "\xe2\x82\xac";
+  const Row rows[] = {
+      {"", {}},
+      {"ab", {"ab"}},
+      {"ab cd ef", {"ab", "cd", "ef"}},
+      {"a b c d e", {"a b", "c d", "e"}},
+      {"abcdefghij", {"abcd", "efgh", "ij"}},
+      {"ab cdefghij", {"ab", "cdef", "ghij"}},
+      {"  ab    cd  ", {"ab", "cd"}},
+      {euro + euro + euro + euro + euro, {euro + euro + euro + euro, euro}},
+  };
+  for (const Row& r : rows) EXPECT_EQ(WrapRows(r.text, 40, measure), r.rows) << r.text;
 }
 
 }  // namespace
