@@ -110,6 +110,19 @@ class NetworkProgram : public ::testing::Test {
   Program a_{"net_host"}, b_{"net_join"};
 };
 
+// The centre of a square ("e2") on a program's 2D board, Black below when flipped.
+std::pair<int, int> SquareCentre(Program& p, const char* square, bool flipped) {
+  const ProbedControl board = p.ReadProbe().controls["Brett2D"];
+  const int sq = board.width / 8, file = square[0] - 'a', rank = square[1] - '1';
+  const int column = flipped ? 7 - file : file, row = flipped ? rank : 7 - rank;
+  return {board.left + column * sq + sq / 2, board.top + row * sq + sq / 2};
+}
+
+void DragSquares(Program& p, const char* from, const char* to, bool flipped) {
+  const auto a = SquareCentre(p, from, flipped), z = SquareCentre(p, to, flipped);
+  p.Drag(a.first, a.second, z.first, z.second);
+}
+
 constexpr const char* AfterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR";
 constexpr const char* AfterE5 = "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR";
 constexpr const char* AfterNf3 = "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R";
@@ -172,6 +185,92 @@ TEST_F(NetworkProgram, OneMoveEachWayAndTheChatIn3D) {
   std::this_thread::sleep_for(500ms);
   a_.Picture("3d_host_chat");
   b_.Picture("3d_join");
+  Finish();
+}
+
+// The host sits in its options panel with a box open (Connect pressed without an address) when
+// the joining side comes: the joiner's move meanwhile is refused; once the box is closed the
+// host's colours arrive and both play one game, their move lists alike; the chat goes by Enter.
+TEST_F(NetworkProgram, TheJoinersEarlyMoveWaitsForTheHostsColours) {
+  const int port = FreePort();
+  const std::string settings =
+      "[Software\\Korvane\\30]\nNetPort=" + std::to_string(port) + "\nAskLowFrameRate=0\nEnvironment=0\nGrafikMode=0\n";
+  a_.WriteSettings(settings);
+  b_.WriteSettings(settings);
+  ASSERT_TRUE(a_.Start()) << a_.Output();
+  ASSERT_TRUE(b_.Start()) << b_.Output();
+  ASSERT_EQ(a_.WaitPlaying()["Mode3D"], "0");
+  ASSERT_EQ(b_.WaitPlaying()["Mode3D"], "0");
+
+  a_.Key(XK_F3);
+  Probe probe;
+  ASSERT_TRUE(WaitProbe(a_, [&](Probe& p) { return (probe = p).controls["btNTStart"].visible; }));
+  a_.Click(probe.controls["btNTStart"].centreX(), probe.controls["btNTStart"].centreY());
+  ASSERT_TRUE(WaitProbe(a_, [](Probe& p) { return p["NetworkStatusText"].rfind("Waiting for connection...", 0) == 0; }));
+  a_.Click(probe.controls["btNTConnect"].centreX(), probe.controls["btNTConnect"].centreY());
+  ASSERT_TRUE(WaitProbe(a_, [](Probe& p) { return !p.modal.empty(); })) << "no box at the host";
+
+  b_.Key(XK_F3);
+  ASSERT_TRUE(WaitProbe(b_, [&](Probe& p) { return (probe = p).controls["edIPAdresse"].visible; }));
+  b_.Click(probe.controls["edIPAdresse"].centreX(), probe.controls["edIPAdresse"].centreY());
+  Type(b_, "127.0.0.1");
+  b_.Click(probe.controls["btNTConnect"].centreX(), probe.controls["btNTConnect"].centreY());
+  ASSERT_TRUE(WaitProbe(b_, [](Probe& p) { return p["NetworkStatusText"] == "Waiting for the host's colours"; }))
+      << b_.ReadProbe()["NetworkStatusText"] << b_.Output();
+  CloseOptions(b_);
+  // By its own settings B would play White: it tries 1. e4. Opening its options panel afterwards
+  // shows when the drag has been handled.
+  DragSquares(b_, "e2", "e4", false);
+  b_.Key(XK_F3);
+  ASSERT_TRUE(WaitProbe(b_, [](Probe& p) { return p.controls["pOptionen"].visible; }));
+  probe = b_.ReadProbe();
+  EXPECT_EQ(probe["Moves"], "") << "a move before the host's colours";
+  EXPECT_EQ(probe.controls["lbNetworkgame"].text, "Waiting for the host's colours");
+  b_.Picture("waiting_for_colours");
+  CloseOptions(b_);
+
+  // The host's box closed: its loop runs and its colours go out (it plays White).
+  a_.Key(XK_Return);
+  ASSERT_TRUE(WaitProbe(a_, [](Probe& p) { return p.modal.empty() && p["NetworkStatusText"] == "Connected"; }))
+      << a_.Output();
+  ASSERT_TRUE(WaitProbe(b_, [](Probe& p) {
+    return p["NetworkStatusText"] == "Connected" && p.controls["cbGameMode"].index == 0;
+  })) << b_.Output();
+  EXPECT_EQ(b_.ReadProbe()["Moves"], "");
+  CloseOptions(a_);
+
+  struct Step {
+    Program* side;
+    const char *from, *to;
+    bool flipped;
+    const char* moves;  // both move lists afterwards
+  };
+  const Step steps[] = {
+      {&a_, "e2", "e4", false, "35-55"},
+      {&b_, "e7", "e5", true, "35-55 85-65"},
+      {&a_, "g1", "f3", false, "35-55 85-65 27-46"},
+      {&b_, "b8", "c6", true, "35-55 85-65 27-46 92-73"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.moves);
+    Program& other = step.side == &a_ ? b_ : a_;
+    DragSquares(*step.side, step.from, step.to, step.flipped);
+    ASSERT_TRUE(WaitProbe(other, [&](Probe& p) { return p["Moves"] == step.moves; }))
+        << other.ReadProbe()["Moves"] << " / " << step.side->ReadProbe()["Moves"];
+    EXPECT_EQ(step.side->ReadProbe()["Moves"], step.moves);
+  }
+  Probe host = a_.ReadProbe(), joiner = b_.ReadProbe();
+  EXPECT_EQ(host["Board"], joiner["Board"]);
+  b_.Picture("same_game");
+
+  // Enter sends the chat line.
+  b_.Key(XK_n);
+  ASSERT_TRUE(WaitProbe(b_, [](Probe& p) { return p.controls["pNachricht"].visible; }));
+  Type(b_, "Good game");
+  b_.Key(XK_Return);
+  ASSERT_TRUE(WaitProbe(a_, [](Probe& p) { return p["LastNotice"] == "Good game"; })) << a_.Output();
+  EXPECT_FALSE(b_.ReadProbe().controls["pNachricht"].visible);
+  a_.Picture("chat_by_enter");
   Finish();
 }
 
