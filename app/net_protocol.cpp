@@ -61,12 +61,14 @@ TParsedLine ParseControl(std::string_view line, bool joiningSide) {
       if (!data.empty()) return Drop("a new-game line with data");
       item.State = NetNewGame;
       return Accept(item);
-    case NetCodeChat:
-      // Kept as it came (as UTF-8): what of it is shown, and how, is the chat's (ShownChatText).
+    case NetCodeChat: {
+      // Each control character a blank, so the words it stood between stay apart.
+      const std::string text = LineText(data);
+      if (std::all_of(text.begin(), text.end(), IsControl)) return Drop("a chat line without text");
       item.State = NetChat;
-      item.ChatText = LineText(data);
-      if (std::all_of(item.ChatText.begin(), item.ChatText.end(), IsControl)) return Drop("a chat line without text");
+      for (char c : text) item.ChatText += IsControl(c) ? ' ' : c;
       return Accept(item);
+    }
     case NetCodeQuit: {
       if (!joiningSide) return Drop("a quit line at the host");
       if (!data.empty()) return Drop("a quit line with data");

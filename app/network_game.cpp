@@ -42,8 +42,8 @@ void DefaultCursor() { vcl::Screen->SetCursor(vcl::crDefault); }
 // ---- Rules for what the peer sends
 
 bool PeerMayMove() {
-  return NetworkGame && !AwaitingHostColours && !chess::IsHumanSide(int8_t(chess::SideToMove)) && !chess::TurnDone && !chess::SetupMode &&
-         !chess::GameEnded;
+  return NetworkGame && !AwaitingHostColours && !chess::IsHumanSide(int8_t(chess::SideToMove)) && !chess::TurnDone &&
+         !chess::SetupMode && !chess::GameEnded;
 }
 
 std::optional<int16_t> PeerMovePromotion(int32_t from, int32_t to, int16_t promotion) {
@@ -420,7 +420,10 @@ void TMainWindow::ShowNotice(const std::string& Text, int32_t Size, vcl::TColor 
   std::string caption;
   for (const std::string& row : rows) {
     if (!caption.empty()) caption += '\n';
-    for (char c : row) caption += c == '&' ? std::string("&&") : std::string(1, c);
+    for (char c : row) {
+      caption += c;
+      if (c == '&') caption += '&';
+    }
   }
   const int height = int(std::max<std::size_t>(1, rows.size())) * canvas.TextHeight("Ag") + 4;
   lbNotice->SetCaption(caption);

@@ -45,7 +45,8 @@ std::optional<int16_t> PeerMovePromotion(int32_t from, int32_t to, int16_t promo
 std::string ShownChatText(std::string_view text);
 // A notice cut into rows no wider than `width` pixels as `measure` finds them: between words where
 // a row ends, inside a word wider than a whole row; characters kept whole.
-std::vector<std::string> WrapRows(std::string_view text, int width, const std::function<int(const std::string&)>& measure);
+std::vector<std::string> WrapRows(std::string_view text, int width,
+                                  const std::function<int(const std::string&)>& measure);
 
 // The game's calls about the network game (chess/hooks.h) bound to the main window (FMain).
 void InstallNetworkHooks();

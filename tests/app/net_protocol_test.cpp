@@ -53,6 +53,7 @@ TEST(NetProtocol, ReceivedLinesTable) {
       {"$12", "drop", "drop"},
       {"$12Hello", "chat Hello", "chat Hello"},
       {"$12a,b,c", "chat a,b,c", "chat a,b,c"},
+      {"$12a\tb\x1b[0m", "chat a b [0m", "chat a b [0m"},
       {"$12\x01\x02", "drop", "drop"},
       {"$12\xe4\xf6\xfc", "chat \xc3\xa4\xc3\xb6\xc3\xbc", "chat \xc3\xa4\xc3\xb6\xc3\xbc"},  // Windows-1252
       {"$12\x80 5", "chat \xe2\x82\xac 5", "chat \xe2\x82\xac 5"},
