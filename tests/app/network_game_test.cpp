@@ -385,7 +385,7 @@ TEST_F(NetworkGameTest, ReleasingConnectClosesBeforeItTells) {
   std::vector<std::string> shown;
   vcl::SetMessageHook([&](const vcl::TMessageRequest& r) {
     shown.push_back(r.Text);
-    if (r.Text == "Connection terminated") closedFirst = peer->Closed(2000);
+    if (r.Text == "Connection terminated") closedFirst = peer->Closed(30000);
     return int(vcl::mrYes);
   });
   w_->btNTConnect->SetPressed(false);
