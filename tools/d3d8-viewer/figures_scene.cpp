@@ -5,7 +5,6 @@
 
 #include "d3d8/figure.h"
 #include "d3d8/game_state.h"
-#include "d3d8/light.h"
 #include "d3d8/physics.h"
 #include "d3d8/xobject.h"
 #include "tools/d3d8-viewer/checker_board.h"
@@ -73,14 +72,7 @@ void BuildFigures(d3d8::TEngine& engine) {
   engine.BackgroundColor = 0xFF283848;
   if (CreateCheckerBoard(engine) < 0) return;
   CreateTableAndBoard(engine);
-  const int32_t lamp = engine.CreateLight("viewer lamp");
-  d3d8::TD3DLight& top = *engine.Lights[std::size_t(lamp)];
-  top.SetDirection({0.3f, -1, 0.4f});
-  top.SetDiffuse({1, 1, 1, 1});
-  top.SetAmbient({0.35f, 0.35f, 0.35f, 1});
-  top.SetSpecular({0, 0, 0, 0});
-  top.Enable(true);
-  top.Apply();
+  CreateBoardLamp(engine, 1.0f, 0.35f);
   for (const Piece& p : kPieces) AddPiece(engine, p);
   d3d8::PhysicsOn = 1;
   d3d8::CreatePhysics();
