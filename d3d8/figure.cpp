@@ -422,11 +422,9 @@ void TFigur::Update() {
       if (MoveBlock.HeightValue > -1 && terrain && terrain->TryGetHeight(height, next.x, next.z))
         next.y = height;
       SetPosition(Distance(start, target) < Distance(start, next) ? target : next);
-      if (MD2()) {
-        SetRotation(D3DXVECTOR3(Rotation.x, YawOf(MoveDirection), Rotation.z));
-        if (Animated)
-          for (int32_t i = 0; i < int32_t(Attachments.size()); ++i) UpdateAttachment(i);
-      }
+      if (MD2()) SetRotation(D3DXVECTOR3(Rotation.x, YawOf(MoveDirection), Rotation.z));
+      if (Animated)
+        for (int32_t i = 0; i < int32_t(Attachments.size()); ++i) UpdateAttachment(i);
     }
   }
   if (PhysicsOn) {
