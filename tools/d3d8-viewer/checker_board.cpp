@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "d3d8/light.h"
 #include "d3d8/terrain.h"
 #include "platform/settings/paths.h"
 #include "platform/vcl/graphics.h"
@@ -30,6 +31,17 @@ int32_t CreateCheckerBoard(d3d8::TEngine& engine) {
       board.SetCellInfo(engine::TPos{column, row}, (column + row) % 2 ? light : dark,
                         int8_t((column + row) % 2));
   return index;
+}
+
+void CreateBoardLamp(d3d8::TEngine& engine, float diffuse, float ambient) {
+  const int32_t lamp = engine.CreateLight("viewer lamp");
+  d3d8::TD3DLight& top = *engine.Lights[std::size_t(lamp)];
+  top.SetDirection({0.3f, -1, 0.4f});
+  top.SetDiffuse({diffuse, diffuse, diffuse, 1});
+  top.SetAmbient({ambient, ambient, ambient, 1});
+  top.SetSpecular({0, 0, 0, 0});
+  top.Enable(true);
+  top.Apply();
 }
 
 }  // namespace korvane::viewer
