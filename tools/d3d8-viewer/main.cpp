@@ -30,6 +30,8 @@
 // Scene "effects": the particle-effect catalogue on the board (effects_scene.cpp); effect numbers
 // typed into the field under the view (or given with --keys) and Return make those effects, the
 // canons shooting at a target box; C the close view, X removes every effect.
+// Scene "figures": pieces of the generated static set on the board over the table, with physics
+// (figures_scene.cpp); K knocks the rook on h1 off the board onto the table.
 #include <malloc.h>
 
 #include <cstdio>
@@ -59,6 +61,7 @@
 #include "tools/d3d8-viewer/shadow_scene.h"
 #include "tools/d3d8-viewer/particles_scene.h"
 #include "tools/d3d8-viewer/effects_scene.h"
+#include "tools/d3d8-viewer/figures_scene.h"
 
 using namespace korvane;
 using d3d8::TEngine;
@@ -411,6 +414,7 @@ const SceneEntry kScenes[] = {
     {"shadows", &viewer::BuildShadows, &viewer::KeyShadows, &viewer::DrawShadows},
     {"particles", &viewer::BuildParticles, &viewer::KeyParticles, nullptr},
     {"effects", &viewer::BuildEffects, &viewer::KeyEffects, nullptr},
+    {"figures", &viewer::BuildFigures, &viewer::KeyFigures, &viewer::DrawFigures},
 };
 
 const SceneEntry* FindScene(const std::string& name) {
@@ -514,7 +518,7 @@ const char kUsage[] =
     "usage: d3d8-viewer [--scene NAME] [--shot FILE.png [--frames N]] [--keys LETTERS]\n"
     "Shows a scene through the older build's engine in a window (an X display is needed).\n"
     "  --scene NAME       empty (the default), lit, model, overlays, md2, board, graveyard, shadows,\n"
-    "                     particles, effects\n"
+    "                     particles, effects, figures\n"
     "  --shot FILE.png    renders N frames at 800 x 600, saves the last one and exits\n"
     "  --frames N         the frames rendered for a shot (1 to 100000, default 60)\n"
     "  --keys LETTERS     presses these keys once before the first frame\n"
@@ -527,7 +531,8 @@ const char kUsage[] =
     "mirror (board); I looks from inside the fence, O from outside (graveyard); S switches the\n"
     "shadows (shadows); 0 to 9 start a particle kind, F flies a smoke to a square, C switches\n"
     "the close view, X clears (particles); effect numbers in the field and Return make those\n"
-    "effects, C switches the close view, X clears (effects).\n"
+    "effects, C switches the close view, X clears (effects); K knocks the rook off the board\n"
+    "(figures).\n"
     "Exit status: 0 done, 1 no display, no 3D or a picture that cannot be saved, 2 bad\n"
     "arguments.\n";
 
