@@ -105,6 +105,7 @@ void InstallSceneHooks() {
   chess::ShellHooks& shell = chess::Shell;
   shell.ShowGameText = [](const std::string& text, int32_t size, int32_t y, vcl::TColor colour,
                           vcl::TColor shadow) { return ShowGameText(text, size, y, colour, shadow); };
+  shell.ReleaseSetPosButton = [] { Host().SetButtonPressed(TButton::bSetPos, false); };
   shell.IsAnimatedModelsOn = [] { return Host().IsButtonDown(TButton::btAnimMD2); };
   shell.IsShadowButtonDown = [] { return Host().IsButtonDown(TButton::btSchatten); };
 }

@@ -72,6 +72,10 @@ TEST_F(SceneServicesTest, CapturedPlacesByKindFromTheLastFreeOne) {
   expectAt(aside(TPos{1, 7}), 1.0f, -3.7f);
   expectAt(aside(TPos{0, 8}), 3.5f, -4.3f);
   EXPECT_EQ(chess::CapturedWhite[9].FigureIndex, FindFigureAt(TPos{0, 8}).Index);
+  // The figures recorded in places move there.
+  PlaceCapturedFigures();
+  expectAt(FigureOn(TPos{0, 7}).GetPosition(), 0.5f, -3.7f);
+  expectAt(FigureOn(TPos{0, 8}).GetPosition(), 3.5f, -4.3f);
   // Black's rows lie behind the board.
   expectAt(aside(TPos{3, 1}), 0.5f, 3.0f);
   EXPECT_EQ(chess::CapturedBlack[15].FigureIndex, FindFigureAt(TPos{3, 1}).Index);
