@@ -21,11 +21,6 @@ namespace {
 
 constexpr uint8_t AwaitedFigure = 1;
 
-TFigur* MoverAt(int32_t index) {
-  if (index < 0 || index >= int32_t(Figures.size())) return nullptr;
-  return Figures[std::size_t(index)].get();
-}
-
 // Engine time in seconds; wall time without an engine.
 double Seconds() {
   return EngineReady() ? double(TheEngine->Timer(5)) : double(vcl::GetTickCount()) / 1000;
@@ -138,7 +133,7 @@ void WaitForAnimation(int32_t Milliseconds, double Bound) {
     if (Milliseconds > 0 && waited * 1000 >= double(Milliseconds)) break;
     if (waited > Bound) {
       const int32_t index = AwaitedIndex;
-      TFigur* f = AwaitedKind == AwaitedFigure ? MoverAt(index) : nullptr;
+      TFigur* f = AwaitedKind == AwaitedFigure ? FigureAt(index) : nullptr;
       if (f) PlaceOnTarget(*f);
       char line[96];
       std::snprintf(line, sizeof line, "wait bound: figure %d after %.1f s", int(index), waited);
@@ -229,7 +224,7 @@ void AnimateMoveBack(int32_t N, bool On2D) {
   d3d8::AnimateMove(TAnimMove{e.To, e.From, 0, 4}, false, true);
 
   if (e.Captured != 0) {
-    TFigur* f = MoverAt(e.CapturedFigure);
+    TFigur* f = FigureAt(e.CapturedFigure);
     if (f && !f->IsOnBoard()) {
       for (auto* places : {&chess::CapturedWhite, &chess::CapturedBlack})
         for (chess::TCapturedSlot& place : *places)
@@ -241,7 +236,7 @@ void AnimateMoveBack(int32_t N, bool On2D) {
     }
   }
   if (e.Promotion != 0)
-    if (TFigur* f = MoverAt(FindFigureAt(SquareToCell(e.From)).Index)) f->RestoreKind();
+    if (TFigur* f = FigureAt(FindFigureAt(SquareToCell(e.From)).Index)) f->RestoreKind();
   if (On2D) ShowMoveBackOn2D();
 }
 
