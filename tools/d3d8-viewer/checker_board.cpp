@@ -37,11 +37,11 @@ int32_t CreateCheckerBoard(d3d8::TEngine& engine) {
   return index;
 }
 
-void CreateTopLamp(d3d8::TEngine& engine, float ambient) {
+void CreateBoardLamp(d3d8::TEngine& engine, float diffuse, float ambient) {
   const int32_t lamp = engine.CreateLight("viewer lamp");
   d3d8::TD3DLight& top = *engine.Lights[std::size_t(lamp)];
   top.SetDirection({0.3f, -1, 0.4f});
-  top.SetDiffuse({1, 1, 1, 1});
+  top.SetDiffuse({diffuse, diffuse, diffuse, 1});
   top.SetAmbient({ambient, ambient, ambient, 1});
   top.SetSpecular({0, 0, 0, 0});
   top.Enable(true);

@@ -16,8 +16,9 @@ namespace korvane::viewer {
 
 // The terrain's index in the engine, or -1 when the height map cannot be read (said on stderr).
 int32_t CreateCheckerBoard(d3d8::TEngine& engine);
-// Light 0 shining down from above the board, white with a grey ambient share.
-void CreateTopLamp(d3d8::TEngine& engine, float ambient);
+// The lamp over the board: a white light from above and a little behind, switched on, with
+// the diffuse and ambient grey given.
+void CreateBoardLamp(d3d8::TEngine& engine, float diffuse, float ambient);
 // A figure of Kind and Colour (1 White, light; -1 Black, dark) on Cell drawn with the .x model
 // loaded at LoadScale, facing its opponent, at the game's piece size; appended to the figures.
 d3d8::TFigur& AddStaticFigure(d3d8::TEngine& engine, const char* model, float loadScale,

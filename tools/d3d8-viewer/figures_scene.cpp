@@ -50,7 +50,7 @@ void BuildFigures(d3d8::TEngine& engine) {
   engine.BackgroundColor = 0xFF283848;
   if (CreateCheckerBoard(engine) < 0) return;
   CreateTableAndBoard(engine);
-  CreateTopLamp(engine, 0.35f);
+  CreateBoardLamp(engine, 1.0f, 0.35f);
   for (const Piece& p : kPieces) AddPiece(engine, p);
   d3d8::PhysicsOn = 1;
   d3d8::CreatePhysics();

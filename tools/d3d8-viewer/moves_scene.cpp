@@ -55,7 +55,7 @@ void AddPiece(d3d8::TEngine& engine, uint8_t kind, int8_t colour, engine::TPos c
 void BuildMoves(d3d8::TEngine& engine) {
   engine.BackgroundColor = 0xFF283848;
   if (CreateCheckerBoard(engine) < 0) return;
-  CreateTopLamp(engine, 0.35f);
+  CreateBoardLamp(engine, 1.0f, 0.35f);
 
   d3d8::InstallSceneHooks();
   chess::InitGameState();
