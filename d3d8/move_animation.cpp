@@ -136,7 +136,8 @@ void WaitForAnimation(int32_t Milliseconds, double Bound) {
       TFigur* f = AwaitedKind == AwaitedFigure ? FigureAt(index) : nullptr;
       if (f) PlaceOnTarget(*f);
       char line[96];
-      std::snprintf(line, sizeof line, "wait bound: figure %d after %.1f s", int(index), waited);
+      std::snprintf(line, sizeof line, "wait bound: object %d of kind %d after %.1f s", int(index),
+                    int(AwaitedKind), waited);
       TheEngine->Log(line);
       break;
     }
@@ -167,7 +168,9 @@ void AnimateMove(const TAnimMove& Move, bool On2D, bool Wait) {
       }
 
   IGameHost& host = Host();
-  const bool animated = host.SliderValue(TSlider::pgAnimSpeed) < host.SliderMax(TSlider::pgAnimSpeed) && Mode3D;
+  // Without an engine nothing would render the walk: the move is placed at once.
+  const bool animated = host.SliderValue(TSlider::pgAnimSpeed) < host.SliderMax(TSlider::pgAnimSpeed) &&
+                        Mode3D && EngineReady();
   if (mover && animated) {
     const int8_t colour = mover->GetColor();
     if (PhysicsOn) {

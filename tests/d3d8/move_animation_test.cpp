@@ -53,6 +53,14 @@ TEST_F(MoveAnimationTest, AtTheSpeedSlidersMaximumTheMoveIsPlacedAtOnce) {
   EXPECT_EQ(FindFigureAt(TPos{6, 2}).Colour, -1);
 }
 
+TEST_F(MoveAnimationTest, WithoutAnEngineTheMoveIsPlacedAtOnce) {
+  const int32_t pawn = AddFigure(FigPawn, 1, TPos{4, 7}).Index;
+  ASSERT_EQ(TheEngine, nullptr);
+  d3d8::AnimateMove(TAnimMove{35, 55, 0, 4}, false, true);
+  EXPECT_EQ(Figures[std::size_t(pawn)]->GetSquare(), TPos({4, 5}));
+  EXPECT_EQ(AwaitingAnimation, 0);
+}
+
 TEST_F(MoveAnimationTest, TwoDimensionalHalfAndTakingBack) {
   MakeScene();
   AddStartFigures();
