@@ -1,7 +1,6 @@
 #include "tools/d3d8-viewer/figures_scene.h"
 
 #include <cstdio>
-#include <memory>
 
 #include "d3d8/figure.h"
 #include "d3d8/game_state.h"
@@ -13,10 +12,7 @@ namespace korvane::viewer {
 
 namespace {
 
-using d3d8::D3DXVECTOR3;
 using d3d8::TFigur;
-
-constexpr float Pi = 3.14159265358979f;
 
 struct Piece {
   const char* model;
@@ -45,25 +41,7 @@ void CreateTableAndBoard(d3d8::TEngine& engine) {
 }
 
 void AddPiece(d3d8::TEngine& engine, const Piece& p) {
-  d3d8::Figures.emplace_back();
-  d3d8::Figures.back() = std::make_unique<TFigur>(p.cell, p.kind);
-  TFigur& f = *d3d8::Figures.back();
-  f.SetColor(p.colour);
-  const D3DXVECTOR3 rotation(0, p.colour == 1 ? Pi : 0, 0);
-  f.SetRotation(rotation);
-  const float s = p.loadScale;
-  const int32_t object = engine.CreateObject(p.model, f.GetPosition(), rotation, {s, s, s}, p.colour == 1 ? 0 : 1, 1);
-  if (object < 0) return;
-  d3d8::TD3DObject& o = *engine.Objects[std::size_t(object)];
-  d3d8::D3DMATERIAL8 m = d3d8::DefaultObjectMaterial();
-  const float c = p.colour == 1 ? 0.9f : 0.25f;
-  m.Diffuse = {c, c * 0.95f, c * 0.85f, 1};
-  m.Ambient = {c * 0.6f, c * 0.57f, c * 0.5f, 1};
-  o.SetMaterial(m);
-  o.OwnMaterial = true;
-  f.SetModel(d3d8::FigureModelX, object);
-  f.Reset();
-  f.SetSize(d3d8::PieceSize);
+  AddStaticFigure(engine, p.model, p.loadScale, p.kind, p.colour, p.cell);
 }
 
 }  // namespace
