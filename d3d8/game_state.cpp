@@ -1,0 +1,24 @@
+#include "d3d8/game_state.h"
+
+#include "d3d8/figure.h"
+
+namespace korvane::d3d8 {
+
+std::vector<std::unique_ptr<TFigur>> Figures;
+
+uint8_t PhysicsOn = 0;
+uint8_t Animated = 1;
+uint8_t UseODEStatic = 1;
+uint8_t UseODEAnim = 0;
+uint8_t SoundOn = 1;
+int8_t VSound = 50;
+float PieceSize = 1.3f;
+uint8_t CurrentPieceSet = 0;
+int8_t AppliedMaterial = -1;
+int32_t PickedFigure = -1;
+uint8_t Mode3D = 1;
+
+int32_t TableObject = -1;
+int32_t BoardObject = -1;
+
+}  // namespace korvane::d3d8

@@ -1,0 +1,33 @@
+// The older game's shared state: the figures and the options and choices that the game, the
+// scene, the settings and the main window read and write across their units.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace korvane::d3d8 {
+
+class TFigur;
+
+// Every 3D figure; a figure's index here is its identity in moves and in physics data.
+extern std::vector<std::unique_ptr<TFigur>> Figures;
+
+extern uint8_t PhysicsOn;     // the figures have physics bodies and the world is stepped
+extern uint8_t Animated;      // animated (MD2) pieces play their animations
+extern uint8_t UseODEStatic;  // physics chosen for the static piece sets
+extern uint8_t UseODEAnim;    // physics chosen for the animated piece sets
+extern uint8_t SoundOn;
+extern int8_t VSound;         // sound volume 0 ... 50 (and a little beyond from settings)
+extern float PieceSize;       // the size factor of the figures
+extern uint8_t CurrentPieceSet;  // one set for both colours; 0 until a design is applied
+extern int8_t AppliedMaterial;   // the applied piece material, -1 none
+extern int32_t PickedFigure;     // the figure held by the player, -1 none
+extern uint8_t Mode3D;           // the 3D view is shown
+
+// The table scene's table and board body (.x objects), -1 until the scene makes them; the
+// physics world gives each a box.
+extern int32_t TableObject;
+extern int32_t BoardObject;
+
+}  // namespace korvane::d3d8
