@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@
 #include "platform/d3dx8/d3dx8math.h"
 
 namespace korvane::d3d8 {
+
+class TD3DMD2File;
+class TD3DObject;
 
 using d3dx8::D3DXMATRIX;
 using d3dx8::D3DXVECTOR3;
@@ -44,8 +48,9 @@ struct TAttachment {
   std::string Name;  // at most 50 characters
 };
 
-// Arrival and nearness reports: (sender 1, the figure's index, the target cell).
-using TFigureEvent = void (*)(uint8_t Sender, int32_t Index, TPos Cell);
+// Arrival and nearness reports: (sender 1, the figure's index, the target cell). The same form as
+// a particle system's flight reports, so one game routine can take both.
+using TFigureEvent = void (*)(uint8_t Sender, int32_t Index, TPos& Cell);
 
 class TFigur {
  public:
@@ -178,13 +183,17 @@ class TFigur {
   TFigureEvent OnNearTarget = nullptr;
 
  private:
+  TD3DMD2File* MD2() const;     // the MD2 instance, null without a live one
+  TD3DObject* XObject() const;  // the .x object, null without a live one
   void ApplyTransform();
   void PlaceGeom();
   void ResizeGeom();
   bool PhysicsAlive() const;
   void BindFrames(bool on);
   uint32_t physicsGeneration_ = 0;  // the world the box and body belong to
-  int32_t boundMD2_ = -1;           // the instance that reports its frames here
+  // Held by the frame reports given to an MD2 instance: an instance that outlives the figure
+  // then reports to nobody.
+  std::shared_ptr<TFigur*> frameToken_;
 };
 
 // "Pawn" ... "King" for codes 1 to 6, "" else.

@@ -7,6 +7,8 @@
 
 #include <ode/ode.h>
 
+#include "platform/d3dx8/d3dx8math.h"
+
 namespace korvane::d3d8 {
 
 // The handles, 0 when absent.
@@ -23,6 +25,15 @@ constexpr int MaxContacts = 100;
 
 // Counts up with every world made, so a figure can tell its world from a later one.
 uint32_t PhysicsGeneration();
+
+// An ODE rotation from the upper 3 x 3 of a row-vector matrix, and back (fourth row identity).
+void MatrixToBoxRotation(const d3dx8::D3DXMATRIX& m, dMatrix3 r);
+d3dx8::D3DXMATRIX BoxRotationToMatrix(const dReal* r);
+
+// ODE ends the process on a box side that is not a positive number and on a place that is not
+// finite: such a side becomes 0.01, such a coordinate 0.
+dReal SafeBoxLength(float v);
+dReal SafeBoxCoordinate(float v);
 
 void CreatePhysics();
 void DestroyPhysics();
