@@ -3,7 +3,9 @@
 // shared by name, their sound modes, attack loops and move speeds, and the data tables' rows.
 #include <map>
 #include <numbers>
+#include <vector>
 
+#include "d3d8/particles.h"
 #include "d3d8/piece_tables.h"
 #include "d3d8/sound.h"
 #include "tests/d3d8/table_fixture.h"
@@ -27,7 +29,12 @@ TEST_F(OlderPieceSetTest, FiguresTurnToTheirSidesAndGetRenderObjectsOnlyOnceASet
   EXPECT_EQ(Count(e.Objects), 3) << "only the table, the board body and the top";
   EXPECT_EQ(Count(e.MD2Objects), 0);
   EXPECT_TRUE(IsStaticPieceSet()) << "no set chosen yet counts as static";
-  for (const auto& f : Figures) EXPECT_FLOAT_EQ(f->Rotation.y, f->GetColor() == 1 ? Pi : 0.0f);
+  for (const auto& f : Figures) {
+    EXPECT_FLOAT_EQ(f->Rotation.y, f->GetColor() == 1 ? Pi : 0.0f);
+    uint8_t kind = 0;
+    EXPECT_EQ(f->GetModel(kind), -1);
+    EXPECT_EQ(kind, FigureModelNone);
+  }
 
   Apply(0, 5);  // "Fantasy (animiert)"
   EXPECT_EQ(CurrentPieceSet, 6);
@@ -49,6 +56,106 @@ TEST_F(OlderPieceSetTest, FiguresTurnToTheirSidesAndGetRenderObjectsOnlyOnceASet
   for (const TD3DObject* o : e.Objects)
     if (o) ++groups[o->Group];
   EXPECT_EQ(groups, (std::map<uint8_t, int>{{0, 16}, {1, 16}, {2, 3}})) << "White 0, Black 1, the scene 2";
+}
+
+// What each deletion of a switch saw: the kind deleted, whether the physics world was down and
+// whether a model of the new set was loaded yet.
+struct TDeletion {
+  uint8_t kind;
+  bool physicsDown;
+  bool newModelLoaded;
+};
+std::vector<TDeletion>* gDeletions = nullptr;
+
+TEST_F(OlderPieceSetTest, ASwitchFreesTheOldCreaturesThenMakesTheNewOnesInsideAPhysicsRebuild) {
+  TEngine& e = BuildScene();
+  Apply(0, 5);  // "Fantasy (animiert)"
+  ASSERT_NE(World, nullptr);
+  const uint32_t generation = PhysicsGeneration();
+  std::vector<TDeletion> deletions;
+  gDeletions = &deletions;
+  e.OnDeleteObject = [](uint8_t kind) {
+    gDeletions->push_back({kind, World == nullptr, TheEngine->FindMD2File("avatar.md2") >= 0});
+  };
+
+  Apply(0, 6);  // "Medieval (animiert)"
+  e.OnDeleteObject = nullptr;
+  int models = 0, instances = 0;
+  for (const TDeletion& d : deletions) {
+    EXPECT_TRUE(d.physicsDown);
+    EXPECT_FALSE(d.newModelLoaded);
+    models += d.kind == KindMD2File;
+    instances += d.kind == KindMD2Object;
+  }
+  EXPECT_EQ(models, 6) << "each shared model freed once, with the first figure holding it";
+  EXPECT_EQ(instances, 32);
+  EXPECT_EQ(int32_t(deletions.size()), 38);
+  EXPECT_EQ(e.FindMD2File("goblin.md2"), -1);
+  EXPECT_EQ(Count(e.MD2Objects), 32);
+  EXPECT_EQ(Count(e.MD2Files), 6);
+  // The world was made once more, after the creatures: every body is sized to its new model.
+  EXPECT_EQ(PhysicsGeneration(), generation + 1);
+  for (const auto& f : Figures) {
+    ASSERT_NE(f->Geom, nullptr);
+    dVector3 lengths;
+    dGeomBoxGetLengths(f->Geom, lengths);
+    EXPECT_NEAR(lengths[1], f->GetExtents().y, 1e-4) << f->Name;
+    EXPECT_GT(lengths[1], 0.05);
+  }
+}
+
+TEST_F(OlderPieceSetTest, APromotedPawnTakesTheQueensCreatureAndStaysAQueenAcrossASwitch) {
+  TEngine& e = BuildScene();
+  Apply(0, 8);  // "Horror (animiert)": the pig plays its own frames
+  TFigur& pawn = FigureOf(FigPawn, 1);
+  ASSERT_EQ(pawn.AnimFrames[StateWalk], (std::array<int32_t, 2>{0, 12}));
+  pawn.SetKind(FigQueen, true);
+  EXPECT_EQ(pawn.GetKind(), FigQueen);
+  EXPECT_EQ(pawn.Name, "Queen");
+  const TD3DMD2File& instance = *e.MD2Objects[std::size_t(pawn.MD2Index)];
+  EXPECT_EQ(instance.Model, e.FindMD2File("witch.md2"));
+  EXPECT_EQ(instance.Texture, e.FindTexture("md2witchw.jpg"));
+  EXPECT_FLOAT_EQ(instance.BaseScale.x, 0.014f);
+  EXPECT_EQ(pawn.WalkSound, e.FindSound("witchm.wav"));
+  EXPECT_EQ(pawn.DieSound, e.FindSound("witchd.wav"));
+  EXPECT_EQ(pawn.WalkSoundMode, WalkSoundOnce);
+  EXPECT_EQ(pawn.AnimFrames[StateWalk], (std::array<int32_t, 2>{10, 15})) << "the queen's default frames";
+  EXPECT_FLOAT_EQ(pawn.AnimSpeed, 8.0f);
+
+  // Without the model only the name and the kind change.
+  TFigur& other = FigureOf(FigPawn, -1);
+  const int32_t model = e.MD2Objects[std::size_t(other.MD2Index)]->Model;
+  other.SetKind(FigRook, false);
+  EXPECT_EQ(other.Name, "Rook");
+  EXPECT_EQ(e.MD2Objects[std::size_t(other.MD2Index)]->Model, model);
+  EXPECT_TRUE(other.Attachments.empty());
+
+  const int32_t index = pawn.Index;
+  Apply(0, 5);  // "Fantasy (animiert)"
+  EXPECT_EQ(Figures[std::size_t(index)]->GetKind(), FigQueen);
+  EXPECT_EQ(e.MD2Objects[std::size_t(Figures[std::size_t(index)]->MD2Index)]->Model, e.FindMD2File("hydra.md2"));
+  Apply(0, 0);  // a static set: the queen's .x model
+  EXPECT_EQ(e.Objects[std::size_t(Figures[std::size_t(index)]->ObjectIndex)]->Model, e.FindXFile("dame0.x"));
+}
+
+TEST_F(OlderPieceSetTest, TheHorrorRooksSwarmIsMadeAgainWithEverySetUp) {
+  TEngine& e = BuildScene();
+  Apply(0, 8);
+  TFigur& rook = FigureOf(FigRook, -1);
+  ASSERT_EQ(rook.Attachments.size(), 1u);
+  const TAttachment first = rook.Attachments[0];
+  EXPECT_EQ(first.Name, "p1");
+  EXPECT_EQ(first.Kind, KindParticleSystem);
+  EXPECT_TRUE(first.Follow);
+  EXPECT_FLOAT_EQ(first.Offset.y, 0.4f);
+  ASSERT_TRUE(IsValidIndex(e.ParticleSystems, first.Index));
+
+  SetupFigureModel(rook.Index, FigRook);
+  ASSERT_EQ(rook.Attachments.size(), 1u) << "the reset took the old swarm away";
+  EXPECT_NE(rook.Attachments[0].Index, first.Index);
+  EXPECT_TRUE(e.ParticleSystems[std::size_t(first.Index)]->Finished);
+  EXPECT_FALSE(e.ParticleSystems[std::size_t(rook.Attachments[0].Index)]->Finished);
+  EXPECT_TRUE(FigureOf(FigBishop, -1).Attachments.empty());
 }
 
 TEST_F(OlderPieceSetTest, EverySoundFileIsLoadedOnceHoweverManyCreaturesUseIt) {
