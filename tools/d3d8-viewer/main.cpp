@@ -30,6 +30,9 @@
 // Scene "effects": the particle-effect catalogue on the board (effects_scene.cpp); effect numbers
 // typed into the field under the view (or given with --keys) and Return make those effects, the
 // canons shooting at a target box; C the close view, X removes every effect.
+// Scene "sets": the board with the 32 figures in the start position, dressed by the board design
+// (sets_scene.cpp); 1 to 9 choose the piece set, M steps the piece material, R switches the
+// pieces' reflections.
 #include <malloc.h>
 
 #include <cstdio>
@@ -59,6 +62,7 @@
 #include "tools/d3d8-viewer/shadow_scene.h"
 #include "tools/d3d8-viewer/particles_scene.h"
 #include "tools/d3d8-viewer/effects_scene.h"
+#include "tools/d3d8-viewer/sets_scene.h"
 
 using namespace korvane;
 using d3d8::TEngine;
@@ -399,6 +403,7 @@ struct SceneEntry {
   void (*key)(TEngine& engine, unsigned key);
   void (*draw)(TEngine& engine);  // between BeginScene and EndScene; may be null
   bool inMirror = false;          // draw also in the mirror's reflected pass
+  void (*finish)(TEngine& engine) = nullptr;  // before the engine's clean-up; may be null
 };
 const SceneEntry kScenes[] = {
     {"empty", &BuildEmpty, &KeyEmpty, nullptr},
@@ -411,6 +416,7 @@ const SceneEntry kScenes[] = {
     {"shadows", &viewer::BuildShadows, &viewer::KeyShadows, &viewer::DrawShadows},
     {"particles", &viewer::BuildParticles, &viewer::KeyParticles, nullptr},
     {"effects", &viewer::BuildEffects, &viewer::KeyEffects, nullptr},
+    {"sets", &viewer::BuildSets, &viewer::KeySets, nullptr, false, &viewer::FinishSets},
 };
 
 const SceneEntry* FindScene(const std::string& name) {
@@ -514,7 +520,7 @@ const char kUsage[] =
     "usage: d3d8-viewer [--scene NAME] [--shot FILE.png [--frames N]] [--keys LETTERS]\n"
     "Shows a scene through the older build's engine in a window (an X display is needed).\n"
     "  --scene NAME       empty (the default), lit, model, overlays, md2, board, graveyard, shadows,\n"
-    "                     particles, effects\n"
+    "                     particles, effects, sets\n"
     "  --shot FILE.png    renders N frames at 800 x 600, saves the last one and exits\n"
     "  --frames N         the frames rendered for a shot (1 to 100000, default 60)\n"
     "  --keys LETTERS     presses these keys once before the first frame\n"
@@ -527,7 +533,8 @@ const char kUsage[] =
     "mirror (board); I looks from inside the fence, O from outside (graveyard); S switches the\n"
     "shadows (shadows); 0 to 9 start a particle kind, F flies a smoke to a square, C switches\n"
     "the close view, X clears (particles); effect numbers in the field and Return make those\n"
-    "effects, C switches the close view, X clears (effects).\n"
+    "effects, C switches the close view, X clears (effects); 1 to 9 choose the piece set, M steps\n"
+    "the material, R switches the reflections (sets).\n"
     "Exit status: 0 done, 1 no display, no 3D or a picture that cannot be saved, 2 bad\n"
     "arguments.\n";
 
@@ -596,6 +603,7 @@ int main(int argc, char** argv) {
       RenderFrame(*TheEngine, *form);
     }
   }
+  if (gScene->finish) gScene->finish(*TheEngine);
   TheEngine->Cleanup();
   delete TheEngine;
   delete form;
