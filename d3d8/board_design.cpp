@@ -171,8 +171,9 @@ void TextureBoardCells(int32_t Dark, int32_t Light) {
 
 void ApplyBoardDesign(int16_t Board, int16_t PieceSetItem, int16_t Material, int16_t TableSkin) {
   SetScreenCursor(BusyCursor);
-  const bool boardInTable = InTable(Board, BoardSkinCount);
-  const bool tableInTable = TableSkin == -1 || InTable(TableSkin, TableSkinCount);
+  // The designs the lists offer; the tables' empty last entries are never chosen.
+  const bool boardInTable = InTable(Board, int32_t(BoardSkinItems.size()));
+  const bool tableInTable = TableSkin == -1 || InTable(TableSkin, int32_t(TableSkinItems.size()));
 
   if (EngineInitialised()) {
     if (BoardTerrain()) {

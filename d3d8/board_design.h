@@ -16,7 +16,7 @@ extern int8_t AppliedPieceSetItem;
 
 // The items of the four option lists: board design, piece set, piece material, and the table
 // design's item minus 1 (-1 no table). A part whose choice equals the applied one is left as it
-// is; a board, table or material index outside its table changes nothing of its part.
+// is; a board, table or material index outside the list's items changes nothing of its part.
 void ApplyBoardDesign(int16_t Board, int16_t PieceSetItem, int16_t Material, int16_t TableSkin);
 
 // The chequer of the board terrain's cells: light where column + row is odd.

@@ -205,8 +205,8 @@ TEST_F(OlderBoardDesignTest, AnIndexOutsideItsTableChangesNothingOfItsPart) {
   const D3DMATERIAL8 gold = Pieces(0).front()->Material;
   const std::size_t textures = e.Textures.size();
 
-  for (int16_t board : {-1, 11, 300})
-    for (int16_t table : {-2, 11, 1000})
+  for (int16_t board : {-1, 10, 300})
+    for (int16_t table : {-2, 10, 1000})
       for (int16_t material : {-1, 16, 200}) {
         SCOPED_TRACE(testing::Message() << board << " " << table << " " << material);
         Apply(board, 0, material, table);
