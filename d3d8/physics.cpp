@@ -136,6 +136,9 @@ void DestroyPhysics() {
   DestroyGeom(Ground);
   DestroyGeom(BoardBox);
   DestroyGeom(TableBox);
+  // Boxes of figures that have left the list go with the world too (their owners no longer
+  // touch them: the world they were made in is gone).
+  while (dSpaceGetNumGeoms(Space) > 0) dGeomDestroy(dSpaceGetGeom(Space, 0));
   dSpaceDestroy(Space);
   dWorldDestroy(World);
   Space = nullptr;

@@ -12,36 +12,6 @@
 namespace korvane::d3d8 {
 namespace {
 
-// A text .x model of the boxes given as (min, max), 12 triangles each, one material.
-std::string BoxesModel(const std::vector<std::pair<D3DXVECTOR3, D3DXVECTOR3>>& boxes) {
-  static constexpr int faces[12][3] = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6},
-                                       {0, 1, 5}, {0, 5, 4}, {2, 6, 7}, {2, 7, 3},
-                                       {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
-  const std::size_t n = boxes.size();
-  std::string s = "xof 0303txt 0032\nMesh Boxes {\n" + std::to_string(8 * n) + ";\n";
-  char line[160];
-  for (std::size_t b = 0; b < n; ++b)
-    for (int k = 0; k < 8; ++k) {
-      const auto& [lo, hi] = boxes[b];
-      std::snprintf(line, sizeof line, "%g;%g;%g;%s\n", double(k & 1 ? hi.x : lo.x),
-                    double(k & 2 ? hi.y : lo.y), double(k & 4 ? hi.z : lo.z),
-                    b + 1 == n && k == 7 ? ";" : ",");
-      s += line;
-    }
-  s += std::to_string(12 * n) + ";\n";
-  for (std::size_t b = 0; b < n; ++b)
-    for (int f = 0; f < 12; ++f) {
-      const int o = int(8 * b);
-      std::snprintf(line, sizeof line, "3;%d,%d,%d;%s\n", o + faces[f][0], o + faces[f][1],
-                    o + faces[f][2], b + 1 == n && f == 11 ? ";" : ",");
-      s += line;
-    }
-  s += "MeshMaterialList { 1; " + std::to_string(12 * n) + ";";
-  for (std::size_t f = 0; f < 12 * n; ++f) s += f + 1 == 12 * n ? " 0;;" : " 0,";
-  s += "\nMaterial { 0.8;0.6;0.4;1.0;; 20.0; 1;1;1;; 0;0;0;; }\n}\n}\n";
-  return s;
-}
-
 class XObjectTest : public MeshFixture {
  protected:
   void SetUp() override {

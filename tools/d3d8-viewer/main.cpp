@@ -30,6 +30,8 @@
 // Scene "effects": the particle-effect catalogue on the board (effects_scene.cpp); effect numbers
 // typed into the field under the view (or given with --keys) and Return make those effects, the
 // canons shooting at a target box; C the close view, X removes every effect.
+// Scene "figures": pieces of the generated static set on the board over the table, with physics
+// (figures_scene.cpp); K knocks the rook on h1 off the board onto the table.
 // Scene "sets": the board with the 32 figures in the start position, dressed by the board design
 // (sets_scene.cpp); 1 to 9 choose the piece set, M steps the piece material, R switches the
 // pieces' reflections.
@@ -62,6 +64,7 @@
 #include "tools/d3d8-viewer/shadow_scene.h"
 #include "tools/d3d8-viewer/particles_scene.h"
 #include "tools/d3d8-viewer/effects_scene.h"
+#include "tools/d3d8-viewer/figures_scene.h"
 #include "tools/d3d8-viewer/sets_scene.h"
 
 using namespace korvane;
@@ -416,6 +419,7 @@ const SceneEntry kScenes[] = {
     {"shadows", &viewer::BuildShadows, &viewer::KeyShadows, &viewer::DrawShadows},
     {"particles", &viewer::BuildParticles, &viewer::KeyParticles, nullptr},
     {"effects", &viewer::BuildEffects, &viewer::KeyEffects, nullptr},
+    {"figures", &viewer::BuildFigures, &viewer::KeyFigures, &viewer::DrawFigures},
     {"sets", &viewer::BuildSets, &viewer::KeySets, nullptr, false, &viewer::FinishSets},
 };
 
@@ -520,7 +524,7 @@ const char kUsage[] =
     "usage: d3d8-viewer [--scene NAME] [--shot FILE.png [--frames N]] [--keys LETTERS]\n"
     "Shows a scene through the older build's engine in a window (an X display is needed).\n"
     "  --scene NAME       empty (the default), lit, model, overlays, md2, board, graveyard, shadows,\n"
-    "                     particles, effects, sets\n"
+    "                     particles, effects, figures, sets\n"
     "  --shot FILE.png    renders N frames at 800 x 600, saves the last one and exits\n"
     "  --frames N         the frames rendered for a shot (1 to 100000, default 60)\n"
     "  --keys LETTERS     presses these keys once before the first frame\n"
@@ -533,8 +537,9 @@ const char kUsage[] =
     "mirror (board); I looks from inside the fence, O from outside (graveyard); S switches the\n"
     "shadows (shadows); 0 to 9 start a particle kind, F flies a smoke to a square, C switches\n"
     "the close view, X clears (particles); effect numbers in the field and Return make those\n"
-    "effects, C switches the close view, X clears (effects); 1 to 9 choose the piece set, M steps\n"
-    "the material, R switches the reflections (sets).\n"
+    "effects, C switches the close view, X clears (effects); K knocks the rook off the board\n"
+    "(figures); 1 to 9 choose the piece set, M steps the material, R switches the reflections\n"
+    "(sets).\n"
     "Exit status: 0 done, 1 no display, no 3D or a picture that cannot be saved, 2 bad\n"
     "arguments.\n";
 
