@@ -170,6 +170,7 @@ bool IsAutomaticDraw() {
 int32_t ShowGameText(const std::string& Text, int32_t Size, int32_t Top, vcl::TColor FontColour,
                      vcl::TColor ShadowColour, int32_t Duration,
                      const engine::TTextPicture* Picture) {
+  if (Shell.ShowGameText) return Shell.ShowGameText(Text, Size, Top, FontColour, ShadowColour);
   if (Is3DMode() && EngineReady()) {
     engine::TEngine& e = *engine::TheEngine;
     // A new text at the height of the current one replaces it: the engine deletes the old one

@@ -43,7 +43,8 @@ constexpr vcl::TColor LightYellow = vcl::RGB(255, 255, 128);
 
 // Shows Text as 3D screen text (returns its index) or, without 3D, in a message box (-1). In
 // 3D the current screen text, when it stands at the same height, is replaced. Picture (null
-// none) stands beside the text.
+// none) stands beside the text. A build with its own form of the texts takes them all
+// (Shell.ShowGameText).
 int32_t ShowGameText(const std::string& Text, int32_t Size, int32_t Top, vcl::TColor FontColour,
                      vcl::TColor ShadowColour, int32_t Duration,
                      const engine::TTextPicture* Picture);

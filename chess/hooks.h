@@ -10,6 +10,7 @@
 
 #include "chess/board.h"
 #include "engine/geometry.h"
+#include "platform/vcl/types.h"
 
 namespace korvane::engine {
 struct TTextPicture;
@@ -108,6 +109,10 @@ struct ShellHooks {
   void (*SendMove)(const TLastMove& move) = nullptr;
   bool (*SaveGame)(const std::string& name, const std::string& description) = nullptr;
   void (*ShowMessageBox)(const std::string& text, TMessageKind kind) = nullptr;
+  // A build's own form of the game's texts (screen text with a shadow colour, or a box outside
+  // 3D): ShowGameText hands every text to it when set. The text's index, -1 none.
+  int32_t (*ShowGameText)(const std::string& text, int32_t size, int32_t top,
+                          vcl::TColor fontColour, vcl::TColor shadowColour) = nullptr;
 
   // Controls of the main window.
   void (*ReleaseSetPosButton)() = nullptr;           // bSetPos shown released

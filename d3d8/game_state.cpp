@@ -20,6 +20,16 @@ uint8_t Mode3D = 1;
 uint8_t ReflectionsOn = 1;
 vcl::TBitmap* PieceBitmap2D = nullptr;
 
+uint8_t SceneReady = 0;
+uint8_t PickState = 0;
+int32_t CursorSprite = -1;
+uint8_t AwaitingAnimation = 0;
+uint8_t AwaitedIndex = 255;
+uint8_t AwaitedKind = 0;
+uint8_t ResizePending = 0;
+int32_t LastGameText = -1;
+uint8_t TeachingMode = 1;
+
 int32_t TableObject = -1;
 int32_t BoardObject = -1;
 

@@ -33,6 +33,19 @@ extern uint8_t ReflectionsOn;    // the static pieces reflect their cube maps
 // window owns it).
 extern vcl::TBitmap* PieceBitmap2D;
 
+// The game scene's own state.
+extern uint8_t SceneReady;         // the scene is built: the tick and picking act only then
+extern uint8_t PickState;          // 0 nothing held, 1 a figure is held
+extern int32_t CursorSprite;       // engine index of the 3D cursor sprite, -1 the window's cursor
+extern uint8_t AwaitingAnimation;  // an animation wait runs; clearing it ends the wait
+// The object whose arrival ends the wait: a figure index (255 none) and its kind (1 a figure,
+// 2 a fight effect, 0 none).
+extern uint8_t AwaitedIndex;
+extern uint8_t AwaitedKind;
+extern uint8_t ResizePending;  // the 2D view's device reset waits for the main loop
+extern int32_t LastGameText;   // the sprite index of the last game text, -1 none
+extern uint8_t TeachingMode;   // threatened figures are marked for the human side
+
 // The table scene's table and board body (.x objects), -1 until the scene makes them; the
 // physics world gives each a box.
 extern int32_t TableObject;

@@ -448,5 +448,27 @@ TEST_F(GameTest, TextOnScreenIsAMessageBoxWithout3D) {
   EXPECT_EQ(Messages(), std::vector<std::string>{"Hello"});
 }
 
+TEST_F(GameTest, TextGoesToTheBuildsOwnFormWhenInstalled) {
+  // Even in 3D with an engine, an installed form takes the text and its two colours.
+  NullEngine engine;
+  Scene.Is3DMode = [] { return true; };
+  static std::string text;
+  static int32_t size, top;
+  static vcl::TColor colours[2];
+  Shell.ShowGameText = [](const std::string& t, int32_t s, int32_t y, vcl::TColor c,
+                          vcl::TColor shadow) {
+    text = t, size = s, top = y, colours[0] = c, colours[1] = shadow;
+    return 7;
+  };
+  EXPECT_EQ(ShowGameText("Check", 28, 30, vcl::clWhite, vcl::TColor(0x303030), 0, nullptr), 7);
+  EXPECT_EQ(text, "Check");
+  EXPECT_EQ(size, 28);
+  EXPECT_EQ(top, 30);
+  EXPECT_EQ(colours[0], vcl::clWhite);
+  EXPECT_EQ(colours[1], vcl::TColor(0x303030));
+  EXPECT_TRUE(engine->Sprites.empty());
+  EXPECT_TRUE(Messages().empty());
+}
+
 }  // namespace
 }  // namespace korvane::chess::testing

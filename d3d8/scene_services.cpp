@@ -1,0 +1,256 @@
+#include "d3d8/scene_services.h"
+
+#include <array>
+
+#include "chess/board.h"
+#include "chess/game.h"
+#include "chess/movegen.h"
+#include "d3d8/engine.h"
+#include "d3d8/figure.h"
+#include "d3d8/game_host.h"
+#include "d3d8/game_state.h"
+#include "d3d8/sound.h"
+#include "d3d8/terrain.h"
+
+namespace korvane::d3d8 {
+
+namespace {
+
+constexpr int32_t ControlPanelShown = 166;
+
+TFigur* FigureAt(int32_t index) {
+  if (index < 0 || index >= int32_t(Figures.size())) return nullptr;
+  return Figures[std::size_t(index)].get();
+}
+
+std::array<chess::TCapturedSlot, 16>& PlacesOf(int32_t colour) {
+  return colour == 1 ? chess::CapturedWhite : chess::CapturedBlack;
+}
+
+// Frees the place a figure stood in.
+void LeavePlace(int32_t index) {
+  for (auto* places : {&chess::CapturedWhite, &chess::CapturedBlack})
+    for (chess::TCapturedSlot& place : *places)
+      if (place.FigureIndex == index) place.FigureIndex = -1;
+}
+
+}  // namespace
+
+TPos SquareToCell(int32_t Square) {
+  const int32_t column = Square % 10 - 1, row = 10 - Square / 10;
+  if (Square < 21 || Square > 98 || column < 0 || column > 7) return TPos{-1, -1};
+  return TPos{column, row};
+}
+
+int32_t CellToSquare(TPos Cell) {
+  return IsBoardCell(Cell) ? 100 - 10 * Cell.Y + Cell.X + 1 : 0;
+}
+
+bool IsBoardCell(TPos Cell) { return Cell.X >= 0 && Cell.X <= 7 && Cell.Y >= 1 && Cell.Y <= 8; }
+
+bool EngineReady() { return TheEngine && TheEngine->Initialized; }
+
+TD3DTerrain* BoardTerrain() {
+  if (!TheEngine) return nullptr;
+  for (TD3DTerrain* t : TheEngine->Terrains)
+    if (t) return t;
+  return nullptr;
+}
+
+bool StaticPieceSet() { return CurrentPieceSet < 6; }
+
+TFigureAt FindFigureAt(TPos Cell) {
+  TFigureAt found;
+  for (const auto& f : Figures)
+    if (f && f->GetSquare() == Cell) found = TFigureAt{f->GetKind(), f->Index, f->GetColor()};
+  return found;
+}
+
+uint8_t PieceToKind(int32_t Code) {
+  const int32_t m = Code < 0 ? -Code : Code;
+  return m >= 1 && m <= 6 ? uint8_t(m) : uint8_t(0);
+}
+
+int32_t PieceCode(uint8_t Kind, int32_t Colour) {
+  if (Kind < 1 || Kind > 6) return 0;
+  return Colour == 1 ? Kind : -int32_t(Kind);
+}
+
+int16_t CaptureFigureAt(TPos Cell) {
+  if (Cell.X < 0 || Cell.Y < 0) return -1;
+  const TFigureAt found = FindFigureAt(Cell);
+  if (found.Index < 0) return -1;
+  PutFigureAside(int16_t(found.Index));
+  return int16_t(found.Index);
+}
+
+void PutFigureAside(int16_t Index) {
+  TFigur* f = FigureAt(Index);
+  if (!f || !EngineReady()) return;
+  f->RestoreKind();  // a promoted pawn becomes a pawn again
+  const D3DXVECTOR3 place = AssignCaptureSlot(Index);
+  // The places stand on the table: without a table design they would hang in the air.
+  f->SetVisible(Host().ComboIndex(TCombo::cbDarstellungTisch) > 0);
+  f->SetSquare(TPos{-1, -1});
+  f->SetPosition(place);
+  f->SetOnBoard(false);
+  f->ReturnToSquare();
+  f->SetHighlight(false);
+}
+
+D3DXVECTOR3 AssignCaptureSlot(int16_t Index) {
+  TFigur* f = FigureAt(Index);
+  if (!f) return D3DXVECTOR3(0, 0, 0);
+  auto& places = PlacesOf(f->GetColor());
+  // The places keep the chess logic's kinds, counted from 0.
+  const int32_t kind = int32_t(f->GetKind()) - 1;
+  int32_t chosen = -1;
+  for (int32_t p = 0; p < 16; ++p)
+    if (places[std::size_t(p)].FigureIndex < 0 && places[std::size_t(p)].Kind == kind) chosen = p;
+  if (chosen < 0)
+    for (int32_t p = 0; p < 16; ++p)
+      if (places[std::size_t(p)].FigureIndex < 0 && places[std::size_t(p)].Kind == 0) chosen = p;
+  // Without a free place the figure takes none (the place -1 names no entry of the table).
+  if (chosen >= 0) places[std::size_t(chosen)].FigureIndex = Index;
+  return CapturePlacePosition(chosen, f->GetColor(), f->GetKind());
+}
+
+D3DXVECTOR3 CapturePlacePosition(int32_t Place, int8_t Colour, int32_t Code) {
+  const bool white = Colour == 1;
+  if (PieceToKind(Code) == FigPawn)
+    return D3DXVECTOR3(4.0f - float(Place) * 0.5f, -0.3f, white ? -3.7f : 2.5f);
+  return D3DXVECTOR3(4.0f - float(Place - 8) * 0.5f, -0.3f, white ? -4.3f : 3.0f);
+}
+
+void PlaceCapturedFigures() {
+  for (int8_t colour : {int8_t(1), int8_t(-1)}) {
+    const auto& places = PlacesOf(colour);
+    for (int32_t p = 0; p < 16; ++p)
+      if (TFigur* f = FigureAt(places[std::size_t(p)].FigureIndex))
+        f->SetPosition(CapturePlacePosition(p, colour, f->GetKind()));
+  }
+}
+
+bool PlaceFigure(int16_t Square, int16_t Code, bool Pick) {
+  if (!EngineReady()) return false;
+  const TPos cell = SquareToCell(Square);
+  const uint8_t kind = PieceToKind(Code);
+  if (kind == 0 || (!Pick && !IsBoardCell(cell))) return false;
+  const int8_t colour = Code > 0 ? 1 : -1;
+  const auto spare = [](const TFigur& f) { return !f.IsOnBoard() && f.Index != PickedFigure; };
+  TFigur* chosen = nullptr;
+  for (auto& f : Figures)
+    if (f && spare(*f) && PieceCode(f->GetKind(), f->GetColor()) == Code) {
+      chosen = f.get();
+      break;
+    }
+  bool promoted = false;
+  if (!chosen && kind != FigKing && kind != FigPawn)
+    for (auto& f : Figures)
+      if (f && spare(*f) && f->GetKind() == FigPawn && f->GetColor() == colour) {
+        chosen = f.get();
+        promoted = true;
+        break;
+      }
+  if (!chosen) return false;
+  chosen->SetVisible(true);
+  if (promoted) chosen->SetKind(kind, true);
+  if (Pick) {
+    PickedFigure = chosen->Index;
+    PickState = 1;
+    chosen->SetOnBoard(false);
+    // A figure put aside may have toppled over there: the hand carries it upright.
+    chosen->Straighten();
+    chosen->SetPhysicsBody(false);
+  } else {
+    chosen->SetSquare(cell);
+    chosen->SetOnBoard(true);
+  }
+  LeavePlace(chosen->Index);
+  return true;
+}
+
+void SetFigureKindAt(TPos Cell, uint8_t Kind) {
+  if (TFigur* f = FigureAt(FindFigureAt(Cell).Index)) f->SetKind(Kind, true);
+}
+
+void RebuildFigures() {
+  for (auto* places : {&chess::CapturedWhite, &chess::CapturedBlack})
+    for (chess::TCapturedSlot& place : *places) place.FigureIndex = -1;
+  for (auto& f : Figures)
+    if (f) PutFigureAside(int16_t(f->Index));
+  for (int32_t square = 21; square <= 98; ++square) {
+    const int32_t piece = chess::Board[std::size_t(square)];
+    // More pieces of a kind than figures: the square stays without one.
+    if (piece != 0 && piece != chess::Border) PlaceFigure(int16_t(square), int16_t(piece), false);
+  }
+  chess::RecomputeFromBoard();
+  // The bodies follow the figures from their places onto their squares.
+  if (PhysicsOn) RealignFigures(true);
+}
+
+void RealignFigures(bool All) {
+  TD3DTerrain* board = BoardTerrain();
+  for (auto& f : Figures) {
+    if (!f || f->Index == PickedFigure) continue;
+    if (!All && board) {
+      engine::TFloatRect r = board->GetCellRect(f->GetSquare());
+      const float qx = (r.Right - r.Left) / 4, qz = (r.Bottom - r.Top) / 4;
+      r.Left += qx;
+      r.Right -= qx;
+      r.Top += qz;
+      r.Bottom -= qz;
+      const D3DXVECTOR3 p = f->GetPosition();
+      if (PointInFloatRect(p.x, p.z, r)) {
+        f->Straighten();
+        continue;
+      }
+    }
+    f->ReturnToSquare();
+  }
+}
+
+void MarkThreatenedFigures(int8_t Side) {
+  for (auto& f : Figures) {
+    if (!f) continue;
+    bool mark = false;
+    if (TeachingMode && f->GetColor() == Side && chess::IsHumanSide(Side) && f->IsOnBoard()) {
+      const int32_t square = CellToSquare(f->GetSquare());
+      mark = square != 0 && chess::IsSquareAttacked(square, -Side);
+    }
+    f->SetHighlight(mark);
+  }
+}
+
+void ToggleControlPanel() {
+  IGameHost& host = Host();
+  host.SetControlPanelWidth(host.ControlPanelWidth() == 0 ? ControlPanelShown : 0);
+  if (Mode3D) {
+    if (EngineReady()) TheEngine->Resize();
+  } else {
+    ResizePending = 1;
+  }
+}
+
+void PlaySoundFx(int32_t Index, bool Restart, bool Loop) {
+  if (SoundOn && TheEngine) TheEngine->PlaySound(Index, Restart, Loop, 0);
+}
+
+int32_t MoveSoundOf(int32_t TableDesign) {
+  if (!TheEngine) return -1;
+  return TheEngine->FindSound(TableDesign == 1   ? "move1.wav"
+                              : TableDesign == 5 ? "move2.wav"
+                                                 : "move3.wav");
+}
+
+void PlayMoveSound() {
+  if (StaticPieceSet()) PlaySoundFx(MoveSoundOf(Host().ComboIndex(TCombo::cbDarstellungTisch)), true, false);
+}
+
+void ApplySoundVolume() {
+  if (!TheEngine) return;
+  for (TD3DSound* s : TheEngine->Sounds)
+    if (s) s->SetVolume(int32_t(VSound) * 100 - 5000);
+}
+
+}  // namespace korvane::d3d8

@@ -1,0 +1,245 @@
+// The older game's figure services on the null device: the cell numbering, finding figures,
+// the captured places, putting aside and rebuilding, realigning, the teaching marks and the
+// control panel.
+#include "d3d8/scene_services.h"
+
+#include "chess/brett.h"
+#include "chess/game.h"
+#include "d3d8/xobject.h"
+#include "tests/d3d8/game_fixture.h"
+
+namespace korvane::d3d8 {
+namespace {
+
+using SceneServicesTest = OlderGameTest;
+
+TEST(OlderCells, SquaresAndCellsOfThisBuild) {
+  struct Case {
+    int32_t square;
+    TPos cell;
+  };
+  for (const Case& c : {Case{21, {0, 8}}, Case{98, {7, 1}}, Case{55, {4, 5}}, Case{28, {7, 8}}}) {
+    SCOPED_TRACE(c.square);
+    EXPECT_EQ(SquareToCell(c.square), c.cell);
+    EXPECT_EQ(CellToSquare(c.cell), c.square);
+  }
+  // Border squares and cells off the board have no counterpart.
+  for (int32_t square : {0, 20, 29, 30, 99, 120}) EXPECT_EQ(SquareToCell(square), (TPos{-1, -1}));
+  for (TPos cell : {TPos{-1, -1}, TPos{0, 0}, TPos{8, 1}, TPos{0, 9}}) EXPECT_EQ(CellToSquare(cell), 0);
+}
+
+TEST(OlderCells, PieceCodesAndKinds) {
+  struct Case {
+    int32_t code;
+    uint8_t kind;
+  };
+  for (const Case& c : {Case{1, 1}, Case{-1, 1}, Case{4, 4}, Case{-6, 6}, Case{0, 0}, Case{7, 0},
+                        Case{-7, 0}, Case{100, 0}})
+    EXPECT_EQ(PieceToKind(c.code), c.kind) << c.code;
+  EXPECT_EQ(PieceCode(FigQueen, 1), 5);
+  EXPECT_EQ(PieceCode(FigQueen, -1), -5);
+  EXPECT_EQ(PieceCode(0, 1), 0);
+  EXPECT_EQ(PieceCode(7, -1), 0);
+}
+
+TEST_F(SceneServicesTest, FindFigureAtGivesTheLastFigureOnTheCell) {
+  MakeScene();
+  const TFigureAt none = FindFigureAt(TPos{3, 4});
+  EXPECT_EQ(none.Kind, 0);
+  EXPECT_EQ(none.Index, -1);
+  EXPECT_EQ(none.Colour, 0);
+  AddFigure(FigRook, 1, TPos{3, 4});
+  AddFigure(FigKnight, -1, TPos{3, 4});
+  const TFigureAt found = FindFigureAt(TPos{3, 4});
+  EXPECT_EQ(found.Kind, FigKnight);
+  EXPECT_EQ(found.Index, 1);
+  EXPECT_EQ(found.Colour, -1);
+}
+
+TEST_F(SceneServicesTest, CapturedPlacesByKindFromTheLastFreeOne) {
+  MakeScene();
+  AddStartFigures();
+  const auto aside = [&](TPos cell) { return AssignCaptureSlot(int16_t(FindFigureAt(cell).Index)); };
+  const auto expectAt = [](const D3DXVECTOR3& p, float x, float z) {
+    EXPECT_FLOAT_EQ(p.x, x);
+    EXPECT_FLOAT_EQ(p.y, -0.3f);
+    EXPECT_FLOAT_EQ(p.z, z);
+  };
+  // White's first pawn takes place 7, the next place 6; the first rook place 9.
+  expectAt(aside(TPos{0, 7}), 0.5f, -3.7f);
+  EXPECT_EQ(chess::CapturedWhite[7].FigureIndex, FindFigureAt(TPos{0, 7}).Index);
+  expectAt(aside(TPos{1, 7}), 1.0f, -3.7f);
+  expectAt(aside(TPos{0, 8}), 3.5f, -4.3f);
+  EXPECT_EQ(chess::CapturedWhite[9].FigureIndex, FindFigureAt(TPos{0, 8}).Index);
+  // Black's rows lie behind the board.
+  expectAt(aside(TPos{3, 1}), 0.5f, 3.0f);
+  EXPECT_EQ(chess::CapturedBlack[15].FigureIndex, FindFigureAt(TPos{3, 1}).Index);
+
+  // Without a free place of its kind a figure takes the last free pawn place.
+  chess::CapturedWhite[15].FigureIndex = 30;
+  // The queen in pawn place 5, placed in the row of the pieces by its place's number.
+  expectAt(aside(TPos{3, 8}), 5.5f, -4.3f);
+  EXPECT_EQ(chess::CapturedWhite[5].FigureIndex, FindFigureAt(TPos{3, 8}).Index);
+
+  // No free place of its kind and none of a pawn: no place is taken.
+  for (chess::TCapturedSlot& place : chess::CapturedWhite) place.FigureIndex = 31;
+  const auto before = chess::CapturedWhite;
+  expectAt(aside(TPos{4, 8}), 8.5f, -4.3f);
+  for (std::size_t p = 0; p < 16; ++p) EXPECT_EQ(chess::CapturedWhite[p].FigureIndex, before[p].FigureIndex);
+}
+
+TEST_F(SceneServicesTest, CapturingPutsTheFigureAsideOffTheBoard) {
+  MakeScene();
+  AddStartFigures();
+  const int32_t pawn = FindFigureAt(TPos{4, 7}).Index;
+  EXPECT_EQ(CaptureFigureAt(TPos{4, 7}), pawn);
+  const TFigur& f = *Figures[std::size_t(pawn)];
+  EXPECT_EQ(f.GetSquare(), (TPos{-1, -1}));
+  EXPECT_FALSE(f.IsOnBoard());
+  EXPECT_EQ(chess::CapturedWhite[7].FigureIndex, pawn);
+  EXPECT_EQ(CaptureFigureAt(TPos{4, 7}), -1) << "an empty cell";
+  EXPECT_EQ(CaptureFigureAt(TPos{-1, -1}), -1) << "no cell";
+}
+
+TEST_F(SceneServicesTest, PlacedFiguresComeFromAsideAndSparePawnsBecomeTheKind) {
+  MakeScene();
+  AddFigure(FigPawn, 1, TPos{0, 7});
+  AddFigure(FigPawn, 1, TPos{1, 7});
+  AddFigure(FigKing, 1, TPos{4, 8});
+  for (const auto& f : Figures) PutFigureAside(int16_t(f->Index));
+  EXPECT_TRUE(PlaceFigure(55, 6, false));
+  EXPECT_EQ(FindFigureAt(TPos{4, 5}).Kind, FigKing);
+  EXPECT_EQ(chess::CapturedWhite[14].FigureIndex, -1) << "its place is free again";
+  // No queen aside: a spare pawn becomes one.
+  EXPECT_TRUE(PlaceFigure(56, 5, false));
+  EXPECT_EQ(FindFigureAt(TPos{5, 5}).Kind, FigQueen);
+  EXPECT_TRUE(FindFigureAt(TPos{5, 5}).Colour == 1);
+  // A second king has no figure, and Black has none at all.
+  EXPECT_FALSE(PlaceFigure(57, 6, false));
+  EXPECT_FALSE(PlaceFigure(58, -1, false));
+  EXPECT_FALSE(PlaceFigure(0, 1, false)) << "no square";
+}
+
+TEST_F(SceneServicesTest, NewGameThenRebuildStandsEveryFigureHome) {
+  MakeScene();
+  AddStartFigures();
+  // Figures scattered by a game: some aside, one on another cell.
+  CaptureFigureAt(TPos{4, 7});
+  CaptureFigureAt(TPos{3, 1});
+  FigureOn(TPos{6, 8}).SetSquare(TPos{5, 6});
+  chess::NewGame();
+  for (const auto& f : Figures) EXPECT_FALSE(f->IsOnBoard()) << "the new game puts every figure aside";
+  RebuildFigures();
+  int32_t home = 0;
+  for (int32_t square = 21; square <= 98; ++square) {
+    const int32_t piece = chess::Board[std::size_t(square)];
+    if (piece == 0 || piece == chess::Border) continue;
+    const TFigureAt f = FindFigureAt(SquareToCell(square));
+    EXPECT_EQ(PieceCode(f.Kind, f.Colour), piece) << square;
+    ++home;
+  }
+  EXPECT_EQ(home, 32);
+  for (const auto& f : Figures) EXPECT_TRUE(f->IsOnBoard());
+  for (const auto& place : chess::CapturedWhite) EXPECT_EQ(place.FigureIndex, -1);
+  EXPECT_EQ(chess::KingSquare[0], 25);
+  EXPECT_EQ(chess::KingSquare[1], 95);
+}
+
+TEST_F(SceneServicesTest, ThreatenedFiguresOfTheHumanSideAreMarked) {
+  MakeScene();
+  TFigur& king = AddModelFigure(FigKing, 1, TPos{4, 8});
+  TFigur& rook = AddModelFigure(FigRook, 1, TPos{0, 5});  // a4, attacked by the black rook
+  TFigur& enemy = AddModelFigure(FigRook, -1, TPos{0, 1});
+  chess::Board = chess::EmptyBoard;
+  chess::Board[25] = 6;
+  chess::Board[51] = 2;
+  chess::Board[91] = -2;
+  chess::Board[95] = -6;
+  MarkThreatenedFigures(1);
+  EXPECT_TRUE(Highlighted(rook));
+  EXPECT_FALSE(Highlighted(king));
+  EXPECT_FALSE(Highlighted(enemy)) << "only the side asked for";
+  // Each condition off takes the mark away again.
+  TeachingMode = 0;
+  MarkThreatenedFigures(1);
+  EXPECT_FALSE(Highlighted(rook));
+  TeachingMode = 1;
+  chess::Shell.OpponentIndex = [] { return 1; };  // a computer opponent ...
+  chess::Shell.GameModeIndex = [] { return 0; };  // ... for a human playing Black
+  MarkThreatenedFigures(1);
+  EXPECT_FALSE(Highlighted(rook)) << "not a human side";
+  chess::Shell.GameModeIndex = [] { return 1; };
+  MarkThreatenedFigures(1);
+  EXPECT_TRUE(Highlighted(rook));
+  PutFigureAside(int16_t(rook.Index));
+  MarkThreatenedFigures(1);
+  EXPECT_FALSE(Highlighted(rook)) << "off the board";
+}
+
+TEST_F(SceneServicesTest, AsideFiguresAreSeenOnlyWithATable) {
+  MakeScene();
+  TFigur& pawn = AddModelFigure(FigPawn, 1, TPos{4, 7});
+  host_.combos[std::size_t(TCombo::cbDarstellungTisch)] = 0;  // "<none>"
+  PutFigureAside(int16_t(pawn.Index));
+  EXPECT_FALSE(Visible(pawn));
+  EXPECT_FALSE(pawn.IsOnBoard());
+  EXPECT_EQ(pawn.GetSquare(), (TPos{-1, -1}));
+  // Placed again, it is seen.
+  EXPECT_TRUE(PlaceFigure(35, 1, false));
+  EXPECT_TRUE(Visible(pawn));
+  host_.combos[std::size_t(TCombo::cbDarstellungTisch)] = 3;
+  PutFigureAside(int16_t(pawn.Index));
+  EXPECT_TRUE(Visible(pawn));
+  const D3DXVECTOR3 p = pawn.GetPosition();
+  EXPECT_FLOAT_EQ(p.x, 0.5f);
+  EXPECT_FLOAT_EQ(p.z, -3.7f);
+}
+
+TEST_F(SceneServicesTest, RealignStraightensInsideTheMiddleHalfAndRecentresNearTheEdge) {
+  MakeScene();
+  TFigur& inner = AddModelFigure(FigPawn, 1, TPos{2, 6});
+  TFigur& outer = AddModelFigure(FigPawn, 1, TPos{5, 6});
+  TFigur& held = AddModelFigure(FigPawn, 1, TPos{6, 6});
+  const TD3DTerrain& board = *BoardTerrain();
+  const auto shifted = [&](TFigur& f, float share) {
+    const engine::TFloatRect r = board.GetCellRect(f.GetSquare());
+    D3DXVECTOR3 p = board.GetCellPoint(f.GetSquare(), 1);
+    p.x += (r.Right - r.Left) * share;
+    f.SetPosition(p);
+    return p;
+  };
+  const D3DXVECTOR3 innerAt = shifted(inner, 0.2f);  // inside the middle half
+  shifted(outer, 0.4f);                              // near the edge
+  const D3DXVECTOR3 heldAt = shifted(held, 0.4f);
+  PickedFigure = held.Index;
+  RealignFigures(false);
+  EXPECT_FLOAT_EQ(inner.GetPosition().x, innerAt.x) << "only stood upright";
+  EXPECT_FLOAT_EQ(outer.GetPosition().x, board.GetCellPoint(TPos{5, 6}, 1).x);
+  EXPECT_FLOAT_EQ(held.GetPosition().x, heldAt.x) << "the held figure stays";
+  RealignFigures(true);
+  EXPECT_FLOAT_EQ(inner.GetPosition().x, board.GetCellPoint(TPos{2, 6}, 1).x);
+}
+
+TEST_F(SceneServicesTest, ControlPanelToggles) {
+  TEngine& e = MakeScene();
+  chess::TBrett board(nullptr);
+  board.SetBounds(200, 10, 400, 400);
+  host_.board2D = &board;
+  ToggleControlPanel();
+  EXPECT_EQ(host_.controlPanelWidth, 0);
+  EXPECT_EQ(ResizePending, 0) << "the 3D view follows at once";
+  ToggleControlPanel();
+  EXPECT_EQ(host_.controlPanelWidth, 166);
+  (void)e;
+
+  // In 2D the reset waits for the main loop, and the 2D board stays where it was.
+  Mode3D = 0;
+  ToggleControlPanel();
+  EXPECT_EQ(host_.controlPanelWidth, 0);
+  EXPECT_EQ(ResizePending, 1);
+  EXPECT_EQ(board.Left(), 200);
+  EXPECT_EQ(board.Top(), 10);
+}
+
+}  // namespace
+}  // namespace korvane::d3d8
