@@ -9,6 +9,7 @@
 #include "d3d8/particle_params.h"
 #include "d3d8/particles.h"
 #include "d3d8/physics.h"
+#include "d3d8/piece_sets.h"
 #include "d3d8/terrain.h"
 #include "d3d8/xobject.h"
 
@@ -192,9 +193,10 @@ void TFigur::DetachModel() {
   MD2Index = ObjectIndex = -1;
 }
 
-void TFigur::SetKind(uint8_t kind, bool) {
+void TFigur::SetKind(uint8_t kind, bool withModel) {
   Kind = kind;
   Name = FigureName(kind);
+  if (withModel) TakeKindModel(*this, kind);
 }
 
 void TFigur::RestoreKind() {

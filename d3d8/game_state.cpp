@@ -17,6 +17,8 @@ uint8_t CurrentPieceSet = 0;
 int8_t AppliedMaterial = -1;
 int32_t PickedFigure = -1;
 uint8_t Mode3D = 1;
+uint8_t ReflectionsOn = 1;
+vcl::TBitmap* PieceBitmap2D = nullptr;
 
 uint8_t SceneReady = 0;
 uint8_t PickState = 0;

@@ -6,6 +6,10 @@
 #include <memory>
 #include <vector>
 
+namespace korvane::vcl {
+class TBitmap;
+}
+
 namespace korvane::d3d8 {
 
 class TFigur;
@@ -24,6 +28,10 @@ extern uint8_t CurrentPieceSet;  // one set for both colours; 0 until a design i
 extern int8_t AppliedMaterial;   // the applied piece material, -1 none
 extern int32_t PickedFigure;     // the figure held by the player, -1 none
 extern uint8_t Mode3D;           // the 3D view is shown
+extern uint8_t ReflectionsOn;    // the static pieces reflect their cube maps
+// The strip of the 2D board's twelve piece pictures, loaded by the board design (the main
+// window owns it).
+extern vcl::TBitmap* PieceBitmap2D;
 
 // The game scene's own state.
 extern uint8_t SceneReady;         // the scene is built: the tick and picking act only then

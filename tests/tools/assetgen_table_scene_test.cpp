@@ -1,7 +1,7 @@
 // The older build's table scene as assetgen writes it: every file its scene, piece sets and
-// design tables name exists (found without regard to case, as the program looks) and reads with
-// the program's readers; the table, board and mirror models fit where the scene puts them; the
-// scene's models and decorations are closed for stencil shadows.
+// design tables name (read from the tables themselves) exists, found without regard to case as
+// the program looks, and reads with the program's readers; the table, board and mirror models fit
+// where the scene puts them; the scene's models and decorations are closed for stencil shadows.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -13,6 +13,9 @@
 #include <tuple>
 #include <vector>
 
+#include "d3d8/design_tables.h"
+#include "d3d8/piece_tables.h"
+#include "engine/md2_format.h"
 #include "platform/d3d9/null_gtest.h"
 #include "platform/d3dx9/d3dx9image.h"
 #include "platform/d3dx9/xmesh_load.h"
@@ -44,52 +47,65 @@ std::vector<std::uint8_t> ReadAll(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The names of the scene, its static piece sets and its design tables, by folder, until the
-// older build's own tables exist to be read.
-const std::vector<std::string> kModels = {
-    "tisch.x", "abrett3.x", "bretttop.x", "mirror.x", "podest.x", "fahne1.x", "fahne2.x", "grabstein1.x",
-    "grabstein2.x", "grabstein3.x", "zsaeule.x",
-    "bauer0.x", "turm0.x", "laeufer0.x", "springer0.x", "dame0.x", "koenig0.x",
-    "bauer1.x", "turm1.x", "laeufer1.x", "springer1.x", "dame1.x", "koenig1.x",
-    "bauer2.x", "turm2.x", "laeufer2.x", "springer2.x", "dame2.x", "koenig2.x",
-    "bauer3.x", "turm3.x", "laeufer3.x", "springer3.x", "dame3.x", "koenig3.x",
-    "kaipawn.x", "kairook.x", "kaibishop.x", "kaiknight.x", "kaiqueen.x", "kaiking.x"};
+// The names of the scene by folder, then those of the older build's piece sets and design
+// tables, read from the tables themselves.
+std::vector<std::string> Models() {
+  std::vector<std::string> names = {"tisch.x",     "abrett3.x",   "bretttop.x",  "mirror.x",
+                                    "podest.x",    "fahne1.x",    "fahne2.x",    "grabstein1.x",
+                                    "grabstein2.x", "grabstein3.x", "zsaeule.x"};
+  for (uint8_t set = 1; set < d3d8::FirstAnimatedSet; ++set)
+    for (uint8_t kind = 1; kind <= 6; ++kind) names.push_back(d3d8::FigureModelFile(set, kind));
+  return names;
+}
+
+// The animated sets' creatures, read with the MD2 reader.
+std::vector<std::string> Creatures() {
+  std::vector<std::string> names;
+  for (uint8_t set = d3d8::FirstAnimatedSet; set <= d3d8::PieceSetCount; ++set)
+    for (uint8_t kind = 1; kind <= 6; ++kind) names.push_back(d3d8::FigureModelFile(set, kind));
+  return names;
+}
 
 std::vector<std::string> Pictures() {
-  std::vector<std::string> names = {
-      // The scene's texture slots and first squares.
-      "Rahmen1.jpg", "Rauch.jpg", "Platte1.jpg", "Border1.jpg", "Fuss1.jpg", "black.jpg", "white.jpg",
-      // Board designs.
-      "white1.jpg", "black1.jpg", "rahmen1a.jpg", "rauch.jpg", "white2.jpg", "black2.jpg", "marble15.jpg",
-      "brahmen8.jpg", "white3.jpg", "black3.jpg", "rahmen5.jpg", "brahmen5.jpg", "a3.jpg", "white4.jpg",
-      "black4.jpg", "rahmen6.jpg", "rahmen6t.jpg", "white10.jpg", "black10.jpg", "rahmen9.jpg", "white9.jpg",
-      "black9.jpg", "rahmen0.jpg", "white6.jpg", "black6.jpg", "rahmen2.jpg", "brahmen2.jpg", "platte3.jpg",
-      "white5.jpg", "black5.jpg", "bucket.jpg", "bucketi.jpg", "white7.jpg", "black7.jpg", "rahmen4.jpg",
-      "white8.jpg", "black8.jpg", "rahmen6a.jpg", "brahmen7.jpg", "floor.jpg",
-      // Table designs.
-      "platte0.jpg", "border0.jpg", "fuss0.jpg", "border1.jpg", "fuss1.jpg", "platte5.jpg", "border5.jpg",
-      "platte6.jpg", "border6.jpg", "platte2.jpg", "border3.jpg", "floorn.jpg", "platte9.jpg", "border8.jpg",
-      "border2.jpg", "bplatte3.jpg", "platte4.jpg", "border4.jpg", "bplatte4.jpg", "fuss2.jpg", "platte7.jpg",
-      "border7.jpg", "fuss7.jpg",
-      // Piece materials.
-      "weissm.jpg", "white0.jpg", "glanz4.dds", "modern.jpg", "gold2.jpg", "marble17.jpg", "marbp2.jpg", "3.dds",
-      "woodm.jpg", "test0.jpg", "eisen.jpg", "eisenmodw.jpg", "eisenmodb.jpg", "metal1.dds", "metalm.jpg",
-      "metal2.jpg", "metalw.jpg", "metal1s.dds", "sand.jpg", "marbp3a.jpg", "marble13.jpg", "marbp4.jpg",
-      "marmorg.jpg", "stonew.jpg", "stonebb.jpg", "stoneold.jpg", "stoneold2.jpg", "stoneoldb.jpg",
-      "stoneclw.jpg", "stoneclb.jpg", "test2.jpg", "glanz1.dds", "glass1.jpg", "glass3.jpg", "2.dds", "1.dds",
-      "glass2.jpg", "1024a.jpg", "gray.jpg"};
-  // The graveyard's fence and the blue magic's plasma.
-  names.push_back("zaun.bmp");
-  names.push_back("plasmablue.jpg");
-  for (int i = 1; i <= 21; ++i) names.push_back("backg" + std::to_string(i) + ".jpg");
+  // The scene's texture slots and first squares, the graveyard's fence and the blue magic's plasma.
+  std::vector<std::string> names = {"Rahmen1.jpg", "Rauch.jpg", "Platte1.jpg", "Border1.jpg", "Fuss1.jpg",
+                                    "black.jpg",   "white.jpg", "zaun.bmp",    "plasmablue.jpg"};
+  auto add = [&names](const std::string& name) {
+    if (!name.empty()) names.push_back(name);
+  };
+  d3d8::FillDesignTables();
+  for (const d3d8::TBoardSkin& b : d3d8::BoardSkins)
+    for (const std::string* n : {&b.SquareTextureWhite, &b.SquareTextureBlack, &b.FrameTexture, &b.FrameNormalMap,
+                                 &b.TopTexture})
+      add(*n);
+  for (const d3d8::TTableSkin& t : d3d8::TableSkins)
+    for (const std::string* n : {&t.TableTopTexture, &t.TableBorderTexture, &t.TableNormalMap, &t.TableFootTexture})
+      add(*n);
+  for (const d3d8::TPieceMaterial& m : d3d8::PieceMaterials)
+    for (const std::string* n : {&m.TextureWhite, &m.TextureBlack, &m.ReflTextureWhite, &m.ReflTextureBlack,
+                                 &m.ExtraTextureWhite, &m.ExtraTextureBlack, &m.NormalMapWhite, &m.NormalMapBlack,
+                                 &m.CubeMapWhite, &m.CubeMapBlack})
+      add(*n);
+  for (const d3d8::TBackgroundEntry& b : d3d8::Backgrounds) add(b.FileName);
+  for (uint8_t set = d3d8::FirstAnimatedSet; set <= d3d8::PieceSetCount; ++set)
+    for (uint8_t kind = 1; kind <= 6; ++kind)
+      for (int32_t colour : {1, -1}) add(d3d8::FigureSkinFile(set, kind, colour));
   for (int i = 0; i <= 12; ++i) names.push_back("fig2d" + std::to_string(i) + ".bmp");
   return names;
 }
 
-const std::vector<std::string> kSounds = {
-    "move1.wav", "move2.wav", "move3.wav", "check.wav", "check2.wav", "check3.wav", "check4.wav",
-    "check5.wav", "button.wav", "capture.wav", "lazer.wav", "impact.wav", "plasma.wav", "umwandl.wav",
-    "collision2.wav", "eule.wav", "bird.wav", "fire.wav", "space.wav"};
+std::vector<std::string> Sounds() {
+  std::vector<std::string> names = {
+      "move1.wav", "move2.wav", "move3.wav", "check.wav", "check2.wav", "check3.wav", "check4.wav",
+      "check5.wav", "button.wav", "capture.wav", "lazer.wav", "impact.wav", "plasma.wav", "umwandl.wav",
+      "collision2.wav", "eule.wav", "bird.wav", "fire.wav", "space.wav"};
+  for (uint8_t set = d3d8::FirstAnimatedSet; set <= d3d8::PieceSetCount; ++set)
+    for (uint8_t kind = 1; kind <= 6; ++kind)
+      if (const d3d8::TCreature* c = d3d8::CreatureOf(set, kind))
+        for (const char* n : {c->WalkSound, c->AttackSound, c->DieSound})
+          if (n) names.push_back(n);
+  return names;
+}
 
 struct Loaded {
   std::vector<D3DXVECTOR3> positions;
@@ -183,9 +199,19 @@ std::vector<std::string> SurfaceFaults(const Loaded& m) {
 }
 
 TEST_F(TableScene, EveryNamedFileExistsAndReads) {
-  for (const std::string& name : kModels) {
+  for (const std::string& name : Models()) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(Load(name).positions.empty());
+  }
+  for (const std::string& name : Creatures()) {
+    SCOPED_TRACE(name);
+    const fs::path path = Find("Data", name);
+    ASSERT_FALSE(path.empty()) << "missing";
+    const auto bytes = ReadAll(path);
+    engine::TMD2Data data;
+    std::string error;
+    EXPECT_TRUE(engine::ReadMD2(bytes.data(), bytes.size(), 1.0f, data, error)) << error;
+    EXPECT_GT(data.Frames.size(), 0u);
   }
   for (const std::string& name : Pictures()) {
     SCOPED_TRACE(name);
@@ -204,7 +230,7 @@ TEST_F(TableScene, EveryNamedFileExistsAndReads) {
     EXPECT_EQ(p.width, 27);
     EXPECT_EQ(p.height, 27);
   }
-  for (const std::string& name : kSounds) {
+  for (const std::string& name : Sounds()) {
     SCOPED_TRACE(name);
     const fs::path path = Find("Sound", name);
     ASSERT_FALSE(path.empty()) << "missing";

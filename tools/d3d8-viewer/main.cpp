@@ -34,6 +34,9 @@
 // (figures_scene.cpp); K knocks the rook on h1 off the board onto the table.
 // Scene "moves": the 32 pieces of the generated static set in the start position, moved by the
 // chess logic through the game's services (moves_scene.cpp); M plays e2e4 d7d5 e4xd5.
+// Scene "sets": the board with the 32 figures in the start position, dressed by the board design
+// (sets_scene.cpp); 1 to 9 choose the piece set, M steps the piece material, R switches the
+// pieces' reflections.
 #include <malloc.h>
 
 #include <cstdio>
@@ -65,6 +68,7 @@
 #include "tools/d3d8-viewer/effects_scene.h"
 #include "tools/d3d8-viewer/moves_scene.h"
 #include "tools/d3d8-viewer/figures_scene.h"
+#include "tools/d3d8-viewer/sets_scene.h"
 
 using namespace korvane;
 using d3d8::TEngine;
@@ -398,6 +402,7 @@ struct SceneEntry {
   void (*key)(TEngine& engine, unsigned key);
   void (*draw)(TEngine& engine);  // between BeginScene and EndScene; may be null
   bool inMirror = false;          // draw also in the mirror's reflected pass
+  void (*finish)(TEngine& engine) = nullptr;  // before the engine's clean-up; may be null
 };
 const SceneEntry kScenes[] = {
     {"empty", &BuildEmpty, &KeyEmpty, nullptr},
@@ -412,6 +417,7 @@ const SceneEntry kScenes[] = {
     {"effects", &viewer::BuildEffects, &viewer::KeyEffects, nullptr},
     {"figures", &viewer::BuildFigures, &viewer::KeyFigures, &viewer::DrawFigures},
     {"moves", &viewer::BuildMoves, &viewer::KeyMoves, nullptr},
+    {"sets", &viewer::BuildSets, &viewer::KeySets, nullptr, false, &viewer::FinishSets},
 };
 
 const SceneEntry* FindScene(const std::string& name) {
@@ -515,7 +521,7 @@ const char kUsage[] =
     "usage: d3d8-viewer [--scene NAME] [--shot FILE.png [--frames N]] [--keys LETTERS]\n"
     "Shows a scene through the older build's engine in a window (an X display is needed).\n"
     "  --scene NAME       empty (the default), lit, model, overlays, md2, board, graveyard, shadows,\n"
-    "                     particles, effects, figures, moves\n"
+    "                     particles, effects, figures, moves, sets\n"
     "  --shot FILE.png    renders N frames at 800 x 600, saves the last one and exits\n"
     "  --frames N         the frames rendered for a shot (1 to 100000, default 60)\n"
     "  --keys LETTERS     presses these keys once before the first frame\n"
@@ -529,7 +535,8 @@ const char kUsage[] =
     "shadows (shadows); 0 to 9 start a particle kind, F flies a smoke to a square, C switches\n"
     "the close view, X clears (particles); effect numbers in the field and Return make those\n"
     "effects, C switches the close view, X clears (effects); K knocks the rook off the board\n"
-    "(figures); M plays e2e4 d7d5 e4xd5 (moves).\n"
+    "(figures); M plays e2e4 d7d5 e4xd5 (moves); 1 to 9 choose the piece set, M steps the\n"
+    "material, R switches the reflections (sets).\n"
     "Exit status: 0 done, 1 no display, no 3D or a picture that cannot be saved, 2 bad\n"
     "arguments.\n";
 
@@ -598,6 +605,7 @@ int main(int argc, char** argv) {
       RenderFrame(*TheEngine, *form);
     }
   }
+  if (gScene->finish) gScene->finish(*TheEngine);
   TheEngine->Cleanup();
   delete TheEngine;
   delete form;
