@@ -175,6 +175,38 @@ TEST_F(ParticlesOnScreen, AFireOverAShadowedFloorKeepsItsBrightnessWithShadowsOn
   EXPECT_GE(shadowedFlame, plainFlame * 9 / 10);
 }
 
+// The pillared hall's beam (the catalogue's, lit, dying out) in the hall's light (its ambient
+// level and a fire's light at the end of the board) is a bright shaft the wall behind shows
+// through, not a white bar: over the frames its core is brighter than the wall and never
+// saturates.
+TEST_F(ParticlesOnScreen, TheHallsLightBeamIsATranslucentShaft) {
+  TEngine& e = Engine();
+  Look(D3DXVECTOR3(0, 2, -8), D3DXVECTOR3(0, 2, 0));
+  e.CreateBox(D3DXVECTOR3(0, 2, 1.5f), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(10, 8, 0.2f), int32_t(0xFF505050), true);
+  e.Device->SetRenderState(D3DRS_AMBIENT, 0xFF484848);
+  TD3DLight& fire = *e.Lights[std::size_t(e.CreateLight("fire"))];
+  fire.Light.Attenuation0 = 1;
+  fire.Light.Range = 5000;
+  fire.SetPosition(D3DXVECTOR3(5, 0, -5));
+  fire.SetAmbient(D3DCOLORVALUE{0.9f, 0.9f, 0.9f, 1});
+  fire.SetDiffuse(D3DCOLORVALUE{0.9f, 0.75f, 0.3f, 1});
+  fire.Apply();
+  const std::vector<DWORD> bare = Run(3);
+  const int32_t beam = e.CreateParticleEffect(D3DVECTOR{0, -3, 0}, 22, 1, nullptr, -1);
+  ASSERT_GE(beam, 0);
+  e.ParticleSystems[std::size_t(beam)]->SetLighting(true);
+  std::vector<DWORD> pixels = Run(5);
+  int brightest = 0;
+  for (int frame = 0; frame < 10; ++frame) {
+    pixels = Run(1);
+    for (float y : {0.5f, 1.5f, 2.5f}) brightest = std::max(brightest, Brightness(PixelAt(pixels, D3DXVECTOR3(0, y, 1.3f))));
+  }
+  Save(pixels, "effects_particles_hall_beam.png");
+  const int wall = Brightness(PixelAt(bare, D3DXVECTOR3(0, 1.5f, 1.3f)));
+  EXPECT_GT(brightest, wall + 60) << "the shaft is seen";
+  EXPECT_LT(brightest, 3 * 245) << "the shaft is not flat white";
+}
+
 TEST_F(ParticlesOnScreen, PlasmaShotsFlyToTheirTargetBoxAndEndThere) {
   Look(D3DXVECTOR3(0, 1.5f, -7), D3DXVECTOR3(0, 1.2f, 0));
   // The rook of set 8's two shots: violet, along +x, into a box from x 1.5 to 2.5.
