@@ -680,7 +680,7 @@ bool TParticleBeam::ParticleRule(int32_t Index) {
   return true;
 }
 
-float TParticleBeam::Share() const { return Count > 5 ? 5.0f / float(Count) : 1.0f; }
+float TParticleBeam::Share() const { return Count > 6 ? 6.0f / float(Count) : 1.0f; }
 
 int32_t TParticleBeam::Render() {
   if (TextureMissing()) return 0;

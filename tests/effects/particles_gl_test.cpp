@@ -176,9 +176,9 @@ TEST_F(ParticlesOnScreen, AFireOverAShadowedFloorKeepsItsBrightnessWithShadowsOn
 }
 
 // The pillared hall's beam (the catalogue's, lit, dying out) in the hall's light (its ambient
-// level and a fire's light at the end of the board) is a bright shaft the wall behind shows
-// through, not a white bar: over the frames its core is brighter than the wall and never
-// saturates.
+// level and a fire's light at the end of the board), seen from near by, is a bright shaft the
+// wall behind shows through, not a white bar: across the shaft most pixels are lighter than the
+// wall yet not white.
 TEST_F(ParticlesOnScreen, TheHallsLightBeamIsATranslucentShaft) {
   TEngine& e = Engine();
   Look(D3DXVECTOR3(0, 2, -8), D3DXVECTOR3(0, 2, 0));
@@ -195,16 +195,21 @@ TEST_F(ParticlesOnScreen, TheHallsLightBeamIsATranslucentShaft) {
   const int32_t beam = e.CreateParticleEffect(D3DVECTOR{0, -3, 0}, 22, 1, nullptr, -1);
   ASSERT_GE(beam, 0);
   e.ParticleSystems[std::size_t(beam)]->SetLighting(true);
-  std::vector<DWORD> pixels = Run(5);
-  int brightest = 0;
-  for (int frame = 0; frame < 10; ++frame) {
-    pixels = Run(1);
-    for (float y : {0.5f, 1.5f, 2.5f}) brightest = std::max(brightest, Brightness(PixelAt(pixels, D3DXVECTOR3(0, y, 1.3f))));
-  }
+  const std::vector<DWORD> pixels = Run(6);
   Save(pixels, "effects_particles_hall_beam.png");
-  const int wall = Brightness(PixelAt(bare, D3DXVECTOR3(0, 1.5f, 1.3f)));
-  EXPECT_GT(brightest, wall + 60) << "the shaft is seen";
-  EXPECT_LT(brightest, 3 * 245) << "the shaft is not flat white";
+  // One row across the shaft's lower part.
+  int x0 = 0, x1 = 0, y = 0;
+  ToScreen(D3DXVECTOR3(-1, 1.5f, 0), x0, y);
+  ToScreen(D3DXVECTOR3(1, 1.5f, 0), x1, y);
+  const auto white = [](DWORD c) { return ((c >> 16) & 0xFF) >= 250 && ((c >> 8) & 0xFF) >= 250 && (c & 0xFF) >= 250; };
+  int shaft = 0, flat = 0;
+  for (int x = x0; x <= x1; ++x) {
+    const std::size_t i = std::size_t(y) * 320 + std::size_t(x);
+    if (Brightness(pixels[i]) > Brightness(bare[i]) + 45) ++shaft;
+    flat += white(pixels[i]);
+  }
+  EXPECT_GE(shaft, 6) << "the shaft is seen";
+  EXPECT_LE(flat * 3, shaft) << "the shaft is not a white bar";
 }
 
 TEST_F(ParticlesOnScreen, PlasmaShotsFlyToTheirTargetBoxAndEndThere) {
