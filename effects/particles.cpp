@@ -692,12 +692,13 @@ int32_t TParticleBeam::Render() {
   // the particles of a dying beam go, it fades.
   const float share = Share();
   const auto scaled = [share](D3DCOLORVALUE c) { return D3DCOLORVALUE{c.r * share, c.g * share, c.b * share, c.a}; };
+  const auto channel = [](D3DCOLOR c, int shift) { return float(c >> shift & 0xFF) / 255; };
   return DrawFrame([&] {
     SetFrameTexture(Texture);
     int32_t drawn = 0;
     for (const TParticle& p : Particles) {
-      const D3DCOLOR colour = pack(share * float(p.Color >> 16 & 0xFF) / 255, share * float(p.Color >> 8 & 0xFF) / 255,
-                                   share * float(p.Color & 0xFF) / 255, float(p.Color >> 24) / 255);
+      const D3DCOLOR colour = pack(share * channel(p.Color, 16), share * channel(p.Color, 8),
+                                   share * channel(p.Color, 0), channel(p.Color, 24));
       D3DMATERIAL9 material = p.Material;
       material.Diffuse = scaled(material.Diffuse);
       material.Ambient = scaled(material.Ambient);
