@@ -1,5 +1,6 @@
 #include "app/main_window_base.h"
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -225,9 +226,14 @@ void TMainWindow::BuildControls() {
   BuildOptionsPanel();
   BuildFilePanel();
   BuildChatPanel();
-  // The panels that open over the 3D view stand above its native window.
-  for (vcl::TWinControl* panel : std::initializer_list<vcl::TWinControl*>{pOptionen, pFile, pNachricht})
+  // The panels that open over the 3D view stand above its native window, on their stretched
+  // background picture, dark as the control column: their labels are written light on it.
+  for (TSknPanelFill* panel : {pOptionen, pFile, pNachricht}) {
     panel->SetAboveHostedWindows(true);
+    SetPanelBackground(panel->FillObject());
+    for (int i = 0; i < panel->ControlCount(); ++i)
+      if (auto* label = dynamic_cast<TSknLabel*>(panel->Controls(i))) label->Font()->SetColor(PanelCaptionColour);
+  }
   NameControls();
   BindInputHandlers();
   BindGameCommands();
@@ -461,6 +467,7 @@ void TMainWindow::FormCreate(TObject*) {
   fill(cbSchatten, {"Low quality", "middle quality", "High quality"});
 
   Brett2D->SetClickMove(false);
+  Brett2D->SetHighlightColor(SquareHighlightColor);
   // SetupButtons is filled in the form, white then black.
   btOLib->SetVisible(false);
   cbEnvMap->SetVisible(false);
@@ -595,8 +602,11 @@ bool TMainWindow::NoPanelOpen() {
 }
 
 void TMainWindow::ShowChatPanel() {
-  pNachricht->SetBounds((vcl::Screen->Width() - pNachricht->Width()) / 2,
-                        (vcl::Screen->Height() - pNachricht->Height()) / 2, pNachricht->Width(), pNachricht->Height());
+  // Centred in the window's client area beside the control column, as the options panel is, so
+  // that it stays in view in a window smaller than the screen.
+  const int left = (ClientWidth() - pControl->Width() - pNachricht->Width()) / 2;
+  const int top = (ClientHeight() - pNachricht->Height()) / 2;
+  pNachricht->SetBounds(std::max(0, left), std::max(0, top), pNachricht->Width(), pNachricht->Height());
   pNachricht->SetVisible(true);
   pNachricht->BringToFront();
   edNachricht->SetFocus();

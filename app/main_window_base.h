@@ -48,6 +48,10 @@ inline constexpr const char* ProgramCaption = "Korvane 3.02";
 inline constexpr const char* VersionText = "Version 3.02";
 inline constexpr const char* No3DCaption = "3D mode not available";
 inline constexpr int ControlPanelWidth = 166;
+// The 2D board's square highlight, a warm yellow ($00BBGGRR).
+inline constexpr vcl::TColor SquareHighlightColor = 0x0008DCF0;
+// The labels' colour on the panels' dark background.
+inline constexpr vcl::TColor PanelCaptionColour = 0x00E0E0E0;
 
 // The run is to end: set by the create handler (a close before the loop is granted), cleared when
 // the main loop starts, set again by the exit button or a close request.

@@ -40,12 +40,7 @@ TFWandleUm::TFWandleUm(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
 
   SknFormFill1 = new widgets::TSknFormFill(this);
   SknFormFill1->BeginLoading();  // the hook on the form is set up when loading ends
-  vcl::TBitmap background;
-  if (LoadResourcePicture(&background, "bmplist3.bmp")) {
-    SknFormFill1->FillObject()->SetBitmap(&background);
-    SknFormFill1->FillObject()->SetTileMode(widgets::tmStretch);
-    SknFormFill1->FillObject()->SetStyle(widgets::sfBitmap);
-  }
+  SetPanelBackground(SknFormFill1->FillObject());
   SknFormFill1->EndLoading();
 
   static constexpr int Lefts[4] = {10, 65, 120, 175};

@@ -5,6 +5,7 @@
 
 #include "app/main_window_base.h"
 #include "platform/settings/paths.h"
+#include "widgets/fill_object.h"
 #include "widgets/labels.h"
 #include "widgets/lists.h"
 #include "widgets/panels.h"
@@ -29,6 +30,15 @@ bool LoadResourcePicture(vcl::TBitmap* bitmap, const std::string& name) {
   bitmap->SetHeight(0);
   std::fprintf(stderr, "korvane: picture %s missing or unreadable\n", name.c_str());
   return false;
+}
+
+bool SetPanelBackground(widgets::TSknFillObject* fill) {
+  vcl::TBitmap background;
+  if (!LoadResourcePicture(&background, "bmplist3.bmp")) return false;
+  fill->SetBitmap(&background);
+  fill->SetTileMode(widgets::tmStretch);
+  fill->SetStyle(widgets::sfBitmap);
+  return true;
 }
 
 // ---- Splash

@@ -12,6 +12,7 @@
 
 namespace korvane::widgets {
 class TSknPanelFill;
+class TSknFillObject;
 class TSknLabel;
 class TSknBitmapList;
 class TSknSpeedButton;
@@ -91,5 +92,9 @@ extern TFHelp* FHelp;
 // A picture of <ProgramDir>/Resources into `bitmap`; false (the bitmap left empty, a line on
 // stderr) when it is missing or broken.
 bool LoadResourcePicture(vcl::TBitmap* bitmap, const std::string& name);
+// Gives a fill the data module's third picture ("bmplist3.bmp"), stretched: the background of
+// the options, file and chat panels and of the promotion dialog. False (the fill left as it
+// was) when the picture is missing.
+bool SetPanelBackground(widgets::TSknFillObject* fill);
 
 }  // namespace korvane::app

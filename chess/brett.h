@@ -77,6 +77,10 @@ class TBrett : public vcl::TImage {
   void SetWhiteSquareColor(vcl::TColor value);
   vcl::TColor BlackSquareColor() const { return FBlackSquareColor; }
   void SetBlackSquareColor(vcl::TColor value);
+  // The colour of a square marked by the first click of a two-click move; the host sets it at
+  // start-up (moves are entered by dragging, so nothing is drawn in it).
+  vcl::TColor HighlightColor() const { return FHighlightColor; }
+  void SetHighlightColor(vcl::TColor value) { FHighlightColor = value; }
   // The pattern bitmaps themselves (the host may load them in place, then Redraw).
   vcl::TBitmap* GetWhiteSquarePattern() { return FWhiteSquarePattern.get(); }
   vcl::TBitmap* BlackSquarePattern() { return FBlackSquarePattern.get(); }
@@ -178,6 +182,7 @@ class TBrett : public vcl::TImage {
   bool FZiehenmoeglich = true;
   vcl::TColor FWhiteSquareColor = 0xFFFFFF;
   vcl::TColor FBlackSquareColor = 0xC0C0C0;
+  vcl::TColor FHighlightColor = vcl::clHighlight;
   std::unique_ptr<vcl::TBitmap> FWhiteSquarePattern;
   std::unique_ptr<vcl::TBitmap> FBlackSquarePattern;
   bool FTon = false;

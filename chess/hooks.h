@@ -156,9 +156,14 @@ constexpr bool IsStaticPieceSet(uint8_t set) { return set < 5 || set == 11; }
 // Castling moves are shown lifted over the board (movement style 3): with static or
 // non-animated pieces (the castling side's set decides) while physics is on.
 bool LiftCastlingMoves(int32_t side);
+// The longest row a capture fight plays to its end: a death of 50 frames at 5 frames a second
+// (the mummy, mutant and spectre of set 10).
+constexpr double LongestFightRow = 50 / 5.0;
 // The bound of the scene's waits for a walk or a fight, seconds of engine time beyond the
-// walk's own time (a death that never reports, a piece that cannot move).
-constexpr double AnimationWaitBound = 10.0;
+// walk's own time (a death that never reports, a piece that cannot move). It outlasts the
+// longest fight: the second before the death, the death, the attacker's idle second, and a
+// margin for frames that come late.
+constexpr double AnimationWaitBound = 1.0 + LongestFightRow + 1.0 + 6.0;
 
 // Scene wrappers.
 TFigureAt FindFigureAt(TPos cell);

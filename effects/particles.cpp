@@ -680,9 +680,33 @@ bool TParticleBeam::ParticleRule(int32_t Index) {
   return true;
 }
 
+float TParticleBeam::Share() const { return Count > 6 ? 6.0f / float(Count) : 1.0f; }
+
 int32_t TParticleBeam::Render() {
   if (TextureMissing()) return 0;
-  return RenderWorldQuads(nullptr);
+  // Each quad spans most of the column's width and half to all of its length, so about half the
+  // particles overlap at any point of the shaft: drawn additively at their full colour they sum
+  // to flat white and hide what stands behind. Each is drawn with its share of the colour (the
+  // particle keeps its own): the overlapping quads, each soft towards its edges, then add up to
+  // about the beam colour at the shaft's core, fading upward, and the board shows through; as
+  // the particles of a dying beam go, it fades.
+  const float share = Share();
+  const auto scaled = [share](D3DCOLORVALUE c) { return D3DCOLORVALUE{c.r * share, c.g * share, c.b * share, c.a}; };
+  const auto channel = [](D3DCOLOR c, int shift) { return float(c >> shift & 0xFF) / 255; };
+  return DrawFrame([&] {
+    SetFrameTexture(Texture);
+    int32_t drawn = 0;
+    for (const TParticle& p : Particles) {
+      const D3DCOLOR colour = pack(share * channel(p.Color, 16), share * channel(p.Color, 8),
+                                   share * channel(p.Color, 0), channel(p.Color, 24));
+      D3DMATERIAL9 material = p.Material;
+      material.Diffuse = scaled(material.Diffuse);
+      material.Ambient = scaled(material.Ambient);
+      material.Specular = scaled(material.Specular);
+      drawn += DrawWorldQuad(VecAdd(Position, p.Position), p.Size.x, p.Size.y, colour, material, nullptr);
+    }
+    return drawn;
+  });
 }
 
 // ---- Magic sparkles

@@ -262,6 +262,9 @@ class TParticleBeam : public TParticlesystem {
   int32_t Render() override;
   void InitParticle(int32_t Index) override;
   void InitAll() override;
+  // The part of its colour each particle is drawn with, so that the overlapping quads add up
+  // to about the beam colour: 6 / Count (all of it for six particles or fewer).
+  float Share() const;
   float Width, Length;
   bool RandomColors;
 

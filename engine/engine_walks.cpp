@@ -63,6 +63,10 @@ bool inPass(uint8_t mode, bool transparent) {
   return mode == 0 || (mode == 1 && !transparent) || (mode == 2 && transparent);
 }
 
+// What blends and writes no depth belongs after the shadow quad: drawn before it, the quad
+// would darken it wherever the surface behind lies in shadow.
+bool drawnAfterShadows(const TD3DImage& image) { return image.IsTransparent() || image.BlendMode != 0; }
+
 // Frees every entry of a list whose class is complete here, then empties the list.
 template <class T>
 void freeAll(std::vector<T*>& list) {
@@ -115,12 +119,13 @@ void TEngine::RenderScene(uint8_t Mode, TKindSet Skip) {
       if (object && (Mode == 0 || (Mode == 1) != object->IsTransparent()))
         DrawnCount += object->Draw();
   }
-  // 3. Images (4): the same test with the image's own; a finished image is deleted.
+  // 3. Images (4): the same test, blended images counting as transparent (they write no
+  //    depth); a finished image is deleted.
   if (!(Skip & KindBit(KindImage))) {
     setIdentityWorld(Device);
     for (std::size_t i = 0; i < Images.size(); ++i) {
       TD3DImage* image = Images[i];
-      if (!image || !inPass(Mode, image->IsTransparent())) continue;
+      if (!image || !inPass(Mode, drawnAfterShadows(*image))) continue;
       DrawnCount += image->Render();
       if (image->Finished) DeleteObject(KindImage, int32_t(i));
     }
@@ -141,8 +146,9 @@ void TEngine::RenderScene(uint8_t Mode, TKindSet Skip) {
       if (box->DeleteFlag) DeleteObject(KindBox, int32_t(i));
     }
   }
-  // 6. Particle systems (10), Modes 0 and 1; count to DrawnCount; a finished one is deleted.
-  if (Mode != 2 && !(Skip & KindBit(KindParticleSystem))) {
+  // 6. Particle systems (10), Modes 0 and 2: they blend and write no depth, so in a shadowed
+  //    frame they come after the shadow quad; count to DrawnCount; a finished one is deleted.
+  if (Mode != 1 && !(Skip & KindBit(KindParticleSystem))) {
     setIdentityWorld(Device);
     for (std::size_t i = 0; i < ParticleSystems.size(); ++i) {
       TParticlesystem* system = ParticleSystems[i];

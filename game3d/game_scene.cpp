@@ -8,6 +8,7 @@
 #include "chess/board.h"
 #include "chess/game.h"
 #include "effects/background.h"
+#include "effects/particles.h"
 #include "engine/assets.h"
 #include "engine/engine.h"
 #include "engine/object_lists.h"
@@ -48,7 +49,6 @@ int32_t CheckSound = -1;
 int32_t CaptureSound = -1, ButtonSound = -1, PromotionSound = -1, Collision2Sound = -1;
 std::array<int32_t, 5> HauntSounds = {-1, -1, -1, -1, -1};
 int32_t SpiderSound = -1;
-int32_t LaserSound = -1, ImpactSound = -1, PlasmaSound = -1;
 
 namespace {
 
@@ -67,8 +67,8 @@ void CreateSounds() {
       {"move1.wav", &MoveSound1},       {"move2.wav", &MoveSound2},       {"move3.wav", &MoveSound3},
       {"check.wav", &CheckSounds[0]},   {"check2.wav", &CheckSounds[1]},  {"check3.wav", &CheckSounds[2]},
       {"check4.wav", &CheckSounds[3]},  {"check5.wav", &CheckSounds[4]},  {"button.wav", &ButtonSound},
-      {"capture.wav", &CaptureSound},   {"lazer.wav", &LaserSound},       {"impact.wav", &ImpactSound},
-      {"plasma.wav", &PlasmaSound},     {"umwandl.wav", &PromotionSound}, {"collision2.wav", &Collision2Sound},
+      {"capture.wav", &CaptureSound},   {"lazer.wav", &engine::LaserSound}, {"impact.wav", &engine::ImpactSound},
+      {"plasma.wav", &engine::PlasmaSound}, {"umwandl.wav", &PromotionSound}, {"collision2.wav", &Collision2Sound},
       {"envhr1.wav", &HauntSounds[0]},  {"envhr2.wav", &HauntSounds[1]},  {"envhr3.wav", &HauntSounds[2]},
       {"envhr4.wav", &HauntSounds[3]},  {"envhr5.wav", &HauntSounds[4]},  {"spider.wav", &SpiderSound},
   };

@@ -26,7 +26,7 @@ extern int32_t CheckSound;                  // the current environment's, one of
 extern int32_t CaptureSound, ButtonSound, PromotionSound, Collision2Sound;
 extern std::array<int32_t, 5> HauntSounds;  // "envhr1.wav" ... "envhr5.wav"
 extern int32_t SpiderSound;
-extern int32_t LaserSound, ImpactSound, PlasmaSound;
+// The canons' shot and impact sounds are the particle unit's (effects/particles.h), loaded here.
 
 // The volume of every scene sound, hundredths of a decibel: VSound 50 is full volume.
 int32_t SoundVolume();

@@ -133,7 +133,8 @@ int32_t CreateSceneEffect(const D3DXVECTOR3& position, uint8_t kind, uint8_t emi
 void WaitForAnimation(double timeout) {
   const double start = Now();
   WaitFlag = 1;
-  Host().SetOutputCursor(WaitCursor);
+  // The busy hand over the whole screen; the 3D board's own cursor stays what it is.
+  vcl::Screen->SetCursor(WaitCursor);
   const bool notation = chess::IsNotationEnabled();
   chess::SetNotationEnabled(false);
   do {
@@ -154,7 +155,7 @@ void WaitForAnimation(double timeout) {
     }
   } while (WaitFlag == 1);
   chess::SetNotationEnabled(notation);
-  Host().SetOutputCursor(0);
+  vcl::Screen->SetCursor(vcl::crDefault);
 }
 
 void AnimateMove(const chess::TAnimMove& move, bool wait) {

@@ -22,9 +22,12 @@
 #include "chess/hooks.h"
 #include "chess/notation.h"
 #include "chess/think.h"
+#include "platform/settings/paths.h"
 #include "platform/vcl/dialogs.h"
 #include "widgets/effect_button.h"
+#include "widgets/fill_object.h"
 #include "widgets/labels.h"
+#include "widgets/panels.h"
 #include "widgets/library.h"
 #include "widgets/speed_button.h"
 
@@ -168,6 +171,8 @@ TEST_F(MainWindowBase, CreateHandlerFillsTheListsWithTheirOwnSpellings) {
   EXPECT_EQ(w.NetworkStatusText, "Not started");
   EXPECT_EQ(w.Panel1->Caption(), "Double click on list entry to open a game");
   EXPECT_FALSE(w.btOLib->Visible());
+  EXPECT_FALSE(w.Brett2D->ClickMove());
+  EXPECT_EQ(w.Brett2D->HighlightColor(), vcl::TColor(0x0008DCF0));
   EXPECT_NE(NetLock, nullptr);
   EXPECT_NE(chess::ThinkThread, nullptr);
   EXPECT_EQ(w.log, (Log{"ReadSettings", "CreateBitmaps", "CreateThinkThread"}));
@@ -175,6 +180,24 @@ TEST_F(MainWindowBase, CreateHandlerFillsTheListsWithTheirOwnSpellings) {
   EXPECT_EQ(w.btNeu->Top(), w.Notation->Top() + w.Notation->Height() + 15);
   EXPECT_EQ(w.bSetPos->Top(), w.btNeu->Top() + w.btNeu->Height());
   EXPECT_EQ(w.btSuggest->Top(), w.btFile->Top() + w.btFile->Height());
+  w.Close();
+}
+
+// The options, file and chat panels stand on the data module's third picture, stretched.
+TEST_F(MainWindowBase, ThePanelsOverTheViewHaveTheirStretchedBackgroundPicture) {
+  if (settings::FindFileNoCase(settings::ProgramDir(), "Resources/bmplist3.bmp").empty())
+    GTEST_SKIP() << "bmplist3.bmp is missing: assetgen has not run";
+  FakeMain w;
+  for (widgets::TSknPanelFill* panel : {w.pOptionen, w.pFile, w.pNachricht}) {
+    SCOPED_TRACE(panel->Name());
+    const widgets::TSknFillObject* fill = panel->FillObject();
+    EXPECT_EQ(fill->Style(), widgets::sfBitmap);
+    EXPECT_EQ(fill->TileMode(), widgets::tmStretch);
+    ASSERT_NE(fill->Bitmap(), nullptr);
+    EXPECT_GT(fill->Bitmap()->Width(), 0);
+  }
+  // On it the labels are written light, as on the control column.
+  EXPECT_EQ(w.lbSendMsg->Font()->Color(), PanelCaptionColour);
   w.Close();
 }
 

@@ -118,11 +118,15 @@ TEST_F(MainWindowInput, TheKeyTable) {
          EXPECT_TRUE(w.calls.empty());
          EXPECT_FALSE(w.btSuggest->Pressed());
        }},
-      {"N centres and shows the chat panel", none, Qt::Key_N,
+      // In a window smaller than the screen the panel stays in its client area, centred
+      // beside the control column as the options panel is.
+      {"N centres and shows the chat panel", [&](RecordingMain& w) { w.SetBounds(0, 0, 700, 500); }, Qt::Key_N,
        [&](RecordingMain& w) {
          EXPECT_TRUE(w.pNachricht->Visible());
-         EXPECT_EQ(w.pNachricht->Left(), (vcl::Screen->Width() - w.pNachricht->Width()) / 2);
-         EXPECT_EQ(w.pNachricht->Top(), (vcl::Screen->Height() - w.pNachricht->Height()) / 2);
+         EXPECT_EQ(w.pNachricht->Left(), (w.ClientWidth() - w.pControl->Width() - w.pNachricht->Width()) / 2);
+         EXPECT_EQ(w.pNachricht->Top(), (w.ClientHeight() - w.pNachricht->Height()) / 2);
+         EXPECT_LE(w.pNachricht->Left() + w.pNachricht->Width(), w.ClientWidth() - w.pControl->Width());
+         EXPECT_LE(w.pNachricht->Top() + w.pNachricht->Height(), w.ClientHeight());
        }},
       {"F6 as N", none, Qt::Key_F6, [&](RecordingMain& w) { EXPECT_TRUE(w.pNachricht->Visible()); }},
       {"Space hides the control panel", none, Qt::Key_Space,

@@ -22,15 +22,17 @@ double Difference(const QImage& a, const QImage& b, const ProbedControl& r) {
   return n ? sum / (3.0 * n) : 0;
 }
 
-// The share of a rectangle's pixels that have the colour of its first pixel.
-double Uniform(const QImage& image, const ProbedControl& r) {
-  const QRgb first = image.pixel(r.left, r.top);
+// The share of a rectangle's pixels that have the colour of the first pixel of their row (the
+// panels' background picture shades from top to bottom, each row one colour).
+double RowsUniform(const QImage& image, const ProbedControl& r) {
   int same = 0, n = 0;
-  for (int y = r.top; y < r.top + r.height; ++y)
+  for (int y = r.top; y < r.top + r.height; ++y) {
+    const QRgb first = image.pixel(r.left, y);
     for (int x = r.left; x < r.left + r.width; ++x) {
       same += image.pixel(x, y) == first;
       ++n;
     }
+  }
   return n ? double(same) / n : 0;
 }
 
@@ -53,11 +55,11 @@ TEST(ProgramPanels, TheChatPanelStandsOverTheThreeDViewWhichRendersOn) {
   chat = chess.ReadProbe().controls["pNachricht"];
   ASSERT_TRUE(chat.visible);
   const QImage shown = chess.Picture("chat_shown");
-  // Right of its buttons, below the edit box, the panel is one plain colour, where the view
-  // showed the board.
+  // Right of its buttons, below the edit box, the panel shows its background picture, each row
+  // one colour, where the view showed the board.
   ProbedControl body = chat;
   body.left += 275, body.width -= 280, body.top += 70, body.height -= 75;
-  EXPECT_GT(Uniform(shown, body), 0.99) << "the panel is not seen over the view";
+  EXPECT_GT(RowsUniform(shown, body), 0.99) << "the panel is not seen over the view";
   EXPECT_GT(Difference(before, shown, chat), 10.0);
 
   // A right-button drag beside the panel turns the camera: the view renders on, the panel stays.
@@ -82,7 +84,7 @@ TEST(ProgramPanels, TheChatPanelStandsOverTheThreeDViewWhichRendersOn) {
   ASSERT_TRUE(Program::WaitFor([&] { return !chess.ReadProbe().controls["pNachricht"].visible; }, 10s));
   std::this_thread::sleep_for(500ms);
   const QImage hidden = chess.Picture("chat_hidden");
-  EXPECT_LT(Uniform(hidden, body), 0.9) << "the panel's picture stayed on the view";
+  EXPECT_LT(RowsUniform(hidden, body), 0.9) << "the panel's picture stayed on the view";
 
   chess.CloseWindow();
   EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();

@@ -4,10 +4,13 @@
 // saved among the test artifacts.
 #include <algorithm>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 #include "effects/particles.h"
 #include "engine/particle_params.h"
 #include "scene/light.h"
+#include "scene/simple_obj.h"
 #include "tests/scene/gl_scene.h"
 
 namespace korvane::engine::testing {
@@ -134,6 +137,79 @@ TEST_F(ParticlesOnScreen, SmokeRisesAndABeamStandsUpright) {
   EXPECT_GT(low, high);
   // Nothing beside the beam.
   EXPECT_LT(Brightness(PixelAt(pixels, D3DXVECTOR3(2.3f, 1.5f, 0))), Brightness(kBackground) + 15);
+}
+
+// A shadow falls on surfaces only: a fire burning over a floor that lies in a wall's shadow is
+// as bright with the shadows on as without them, while the floor beside it is darkened.
+TEST_F(ParticlesOnScreen, AFireOverAShadowedFloorKeepsItsBrightnessWithShadowsOn) {
+  TEngine& e = Engine();
+  ASSERT_GT(e.StencilBits, 0);
+  Look(D3DXVECTOR3(0, 4, -5), D3DXVECTOR3(0, 0.3f, 0));
+  e.CreateBox(D3DXVECTOR3(0, -0.5f, 0), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(20, 1, 20), int32_t(0xFF909090), true);
+  e.Boxes[0]->CastShadow = false;
+  // A wall whose shadow, from the lamp behind it, covers the floor from z = -0.2 to the wall.
+  e.CreateBox(D3DXVECTOR3(0, 1, 1.5f), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(4, 2, 0.3f), int32_t(0xFF606060), true);
+  AddLamp(D3DXVECTOR3(0, 5, 4));
+  TParticleParams fire{};
+  fire.Colour = 0xFFFFFF00;
+  fire.Value1 = 1.0f;  // height
+  fire.Value2 = 0.2f;  // spread
+  ASSERT_GE(e.CreateParticleEffect(D3DVECTOR{0, 0, 0.5f}, 12, 0, &fire, -1), 0);
+  const D3DXVECTOR3 flame(0, 0.25f, 0.5f), floorBeside(1.4f, 0, 0.5f);
+  // The flame's brightest pixel over some frames (its particles flicker), and the floor beside.
+  auto look = [&](bool shadows, const char* picture) {
+    e.ShadowsOn = shadows;
+    std::vector<DWORD> pixels = Run(30);
+    int brightest = 0;
+    for (int frame = 0; frame < 10; ++frame) {
+      pixels = Run(1);
+      brightest = std::max(brightest, Brightness(BrightestNear(pixels, flame, 10)));
+    }
+    Save(pixels, picture);
+    return std::pair{brightest, Brightness(PixelAt(pixels, floorBeside))};
+  };
+  const auto [plainFlame, plainFloor] = look(false, "effects_particles_fire_unshadowed.png");
+  const auto [shadowedFlame, shadowedFloor] = look(true, "effects_particles_fire_shadowed.png");
+  EXPECT_LT(shadowedFloor, plainFloor * 3 / 4) << "the floor beside the fire lies in the shadow";
+  EXPECT_GT(plainFlame, 450);
+  EXPECT_GE(shadowedFlame, plainFlame * 9 / 10);
+}
+
+// The pillared hall's beam (the catalogue's, lit, dying out) in the hall's light (its ambient
+// level and a fire's light at the end of the board), seen from near by, is a bright shaft the
+// wall behind shows through, not a white bar: across the shaft most pixels are lighter than the
+// wall yet not white.
+TEST_F(ParticlesOnScreen, TheHallsLightBeamIsATranslucentShaft) {
+  TEngine& e = Engine();
+  Look(D3DXVECTOR3(0, 2, -8), D3DXVECTOR3(0, 2, 0));
+  e.CreateBox(D3DXVECTOR3(0, 2, 1.5f), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(10, 8, 0.2f), int32_t(0xFF505050), true);
+  e.Device->SetRenderState(D3DRS_AMBIENT, 0xFF484848);
+  TD3DLight& fire = *e.Lights[std::size_t(e.CreateLight("fire"))];
+  fire.Light.Attenuation0 = 1;
+  fire.Light.Range = 5000;
+  fire.SetPosition(D3DXVECTOR3(5, 0, -5));
+  fire.SetAmbient(D3DCOLORVALUE{0.9f, 0.9f, 0.9f, 1});
+  fire.SetDiffuse(D3DCOLORVALUE{0.9f, 0.75f, 0.3f, 1});
+  fire.Apply();
+  const std::vector<DWORD> bare = Run(3);
+  const int32_t beam = e.CreateParticleEffect(D3DVECTOR{0, -3, 0}, 22, 1, nullptr, -1);
+  ASSERT_GE(beam, 0);
+  e.ParticleSystems[std::size_t(beam)]->SetLighting(true);
+  const std::vector<DWORD> pixels = Run(6);
+  Save(pixels, "effects_particles_hall_beam.png");
+  // One row across the shaft's lower part.
+  int x0 = 0, x1 = 0, y = 0;
+  ToScreen(D3DXVECTOR3(-1, 1.5f, 0), x0, y);
+  ToScreen(D3DXVECTOR3(1, 1.5f, 0), x1, y);
+  const auto white = [](DWORD c) { return ((c >> 16) & 0xFF) >= 250 && ((c >> 8) & 0xFF) >= 250 && (c & 0xFF) >= 250; };
+  int shaft = 0, flat = 0;
+  for (int x = x0; x <= x1; ++x) {
+    const std::size_t i = std::size_t(y) * 320 + std::size_t(x);
+    if (Brightness(pixels[i]) > Brightness(bare[i]) + 45) ++shaft;
+    flat += white(pixels[i]);
+  }
+  EXPECT_GE(shaft, 6) << "the shaft is seen";
+  EXPECT_LE(flat * 3, shaft) << "the shaft is not a white bar";
 }
 
 TEST_F(ParticlesOnScreen, PlasmaShotsFlyToTheirTargetBoxAndEndThere) {

@@ -315,23 +315,29 @@ TEST_F(EffectFactoryTest, FinishedSystemIsDrawnOnceMoreThenItsSlotFreed) {
   EXPECT_EQ(running->Draws, 1);
 }
 
-TEST_F(EffectFactoryTest, PassesDrawTextsAndParticlesOpaqueAndImagesByTransparency) {
+// The opaque pass (1) comes before the shadow quad, the transparent one (2) after it: what blends
+// and writes no depth (particle systems, blended images) is drawn in the second, so the quad
+// never darkens it; 3D texts are drawn in the first.
+TEST_F(EffectFactoryTest, PassesDrawTextsOpaqueAndParticlesAndBlendedImagesTransparent) {
   TEngine& e = Start();
   // Which pass visits an image or particle system shows in its deletion: each is marked
   // finished. A text is never deleted by a pass; its drawn vertices show the visit.
+  int32_t solid = -1;
   const auto fill = [&] {
     e.Images = {nullptr, nullptr};
-    const int32_t opaque = Image("pic.jpg"), clear = Image("pic.jpg", 0.5f);
-    e.Images[std::size_t(opaque)]->Finished = true;
-    e.Images[std::size_t(clear)]->Finished = true;
+    solid = Image("pic.jpg");
+    e.Images[std::size_t(solid)]->SetBlendMode(0);
+    for (const int32_t index : {solid, Image("pic.jpg"), Image("pic.jpg", 0.5f)})
+      e.Images[std::size_t(index)]->Finished = true;
     e.ParticleSystems[std::size_t(e.CreateParticleEffect(D3DVECTOR{}, 5, 0, nullptr, 1))]->Done =
         true;
   };
   const struct {
     uint8_t mode;
     int images, systems;  // left after the pass
+    bool solidLeft;
     int32_t textVertices;
-  } cases[] = {{0, 0, 0, 4}, {1, 1, 0, 4}, {2, 1, 1, 0}};
+  } cases[] = {{0, 0, 0, false, 4}, {1, 2, 1, false, 4}, {2, 1, 0, true, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(int(c.mode));
     fill();
@@ -340,13 +346,7 @@ TEST_F(EffectFactoryTest, PassesDrawTextsAndParticlesOpaqueAndImagesByTransparen
     e.RenderScene(c.mode, 0);
     EXPECT_EQ(e.CountObjects(KindImage), c.images);
     EXPECT_EQ(e.CountObjects(KindParticleSystem), c.systems);
-    if (c.mode == 1) {  // the transparent image is the one left
-      for (TD3DImage* i : e.Images) {
-        if (i) {
-          EXPECT_TRUE(i->IsTransparent());
-        }
-      }
-    }
+    EXPECT_EQ(e.Images[std::size_t(solid)] != nullptr, c.solidLeft);
     e.DeleteLoggedObjects();
     for (auto* i : e.Images) delete i;
     for (auto* s : e.ParticleSystems) delete s;

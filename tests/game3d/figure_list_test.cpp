@@ -1,9 +1,11 @@
 // The figure list and the captured-piece places, and the piece sets: start order, lookups,
 // places beside the board (with the mend for pieces in another kind's place), realigning,
 // teaching marks, the per-model settings of the animated sets, creation and switching.
+#include <algorithm>
 #include <cmath>
 
 #include "chess/board.h"
+#include "chess/hooks.h"
 #include "chess/movegen.h"
 #include "engine/assets.h"
 #include "engine/sound.h"
@@ -242,6 +244,24 @@ TEST_F(FigureListTest, AnimatedModelsTakeTheirRowsSoundsScalesSpeedsAndEffects) 
       EXPECT_TRUE(f->Attachments.empty());
     }
   }
+}
+
+// A fight waits for the victim's death to play once (at 5 frames a second); the scene's waits
+// are bounded by a time that must outlast the longest death of every animated set.
+TEST_F(FigureListTest, EveryDeathPlaysWithinTheLongestFightRow) {
+  double longest = 0;
+  for (uint8_t set = 5; set <= 10; ++set)
+    for (uint8_t kind = 0; kind < 6; ++kind) {
+      SCOPED_TRACE(::testing::Message() << int(kind) << " of set " << int(set));
+      WhitePieceSet = set;
+      TFigur* f = Made(kind, 1, {1, 1}, set);
+      const TAnimEntry& death = f->AnimTable[4];
+      const double seconds = (death.Last - death.First) / 5.0;
+      EXPECT_LE(seconds, chess::LongestFightRow);
+      longest = std::max(longest, seconds);
+    }
+  EXPECT_DOUBLE_EQ(longest, chess::LongestFightRow);
+  EXPECT_GT(chess::AnimationWaitBound, 1.0 + chess::LongestFightRow + 1.0);
 }
 
 TEST_F(FigureListTest, StaticSetsTheirScalesRotationsAndSetEleven) {

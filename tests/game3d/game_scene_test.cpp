@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "effects/background.h"
+#include "effects/particles.h"
 #include "engine/sound.h"
 #include "scene/light.h"
 #include "tests/game3d/scene_fixture.h"
@@ -43,6 +44,10 @@ TEST_F(GameSceneTest, SoundsAreMadeInOrderAtTheVolumeSetting) {
     EXPECT_EQ(engine_->Sounds[std::size_t(i)]->Volume, 30 * 100 - 5000) << order[i];
   }
   EXPECT_EQ(MoveSound1, 0);
+  // The canons play the particle unit's sounds: the scene loads those very handles.
+  EXPECT_EQ(engine::LaserSound, 10);
+  EXPECT_EQ(engine::ImpactSound, 11);
+  EXPECT_EQ(engine::PlasmaSound, 12);
   EXPECT_EQ(PromotionSound, 13);
   EXPECT_EQ(chess::PromotionSound(), 13);
   EXPECT_EQ(chess::CheckSound(), CheckSounds[0]);

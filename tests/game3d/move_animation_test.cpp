@@ -2,12 +2,15 @@
 // static victim, instant moves outside the 3D view, take-backs, the move sounds and the bounded
 // waits.
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "chess/brett.h"
+#include "game3d/picking.h"
+#include "platform/vcl/forms.h"
 #include "tests/game3d/move_fixture.h"
 
 namespace korvane::game3d::testing {
@@ -34,7 +37,7 @@ class Fights : public MoveTest {
     SceneEffectObserver = [](const TSceneEffect& e) {
       self->moments.push_back(Moment{e.Kind, self->mover->MoveBlock.Paused != 0, self->mover->IsOnBoard(),
                                      self->victim->IsOnBoard(), TheEngine->GetTime(),
-                                     DefaultHost().outputCursor, chess::IsNotationEnabled()});
+                                     vcl::Screen->Cursor(), chess::IsNotationEnabled()});
     };
   }
 };
@@ -47,13 +50,16 @@ TEST_F(Fights, APlainAttackPausesAttacksKillsShowsTheBeamAndWalksOnAfterTheVicti
   chess::Shell.IsNotationEnabled = [] { return notation; };
   chess::Shell.SetNotationEnabled = [](bool on) { notation = on; };
   Watch();
+  DefaultHost().outputCursor = PickCursorNormal;
   const double start = Now();
   AnimateMove(Move({4, 6}, {3, 5}), true);
-  // The wait cursor and the move list disabled during the wait, both back afterwards.
+  // The screen's wait cursor and the move list disabled during the wait, both back afterwards;
+  // the 3D board keeps its own cursor throughout.
   ASSERT_FALSE(moments.empty());
   EXPECT_EQ(moments[0].cursor, 3);
   EXPECT_FALSE(moments[0].notation);
-  EXPECT_EQ(DefaultHost().outputCursor, 0);
+  EXPECT_EQ(vcl::Screen->Cursor(), vcl::crDefault);
+  EXPECT_EQ(DefaultHost().outputCursor, PickCursorNormal);
   EXPECT_TRUE(notation);
 
   // The attack (kind 29) while paused; the victim's death (22) a second later; then its beam (22).
@@ -170,7 +176,9 @@ TEST_F(MoveTest, AMoverThatCannotMoveStandsOnItsSquareAfterTheBoundAndItsVictimG
   EXPECT_NEAR(Now() - start, chess::AnimationWaitBound, 0.1);
   std::ifstream log(TEngine::LogFileName());
   const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-  EXPECT_NE(text.find("wait bound: arrival figure 0 after 10.0 s"), std::string::npos) << text;
+  char line[64];
+  std::snprintf(line, sizeof line, "wait bound: arrival figure 0 after %.1f s", chess::AnimationWaitBound);
+  EXPECT_NE(text.find(line), std::string::npos) << text;
   EXPECT_EQ(mover->GetSquare(), (TPos{0, 4}));
   EXPECT_FALSE(mover->IsMoving());
   EXPECT_FALSE(victim->IsOnBoard());

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "chess/hooks.h"
+#include "effects/particles.h"
 #include "engine/engine.h"
 #include "game3d/board_design.h"
 #include "game3d/design_tables.h"
@@ -116,7 +117,8 @@ class SceneTest : public ::testing::Test {
     EnvParticles.fill(-1);
     EnvironmentSound = -1;
     for (int32_t* sound : {&MoveSound1, &MoveSound2, &MoveSound3, &CaptureSound, &ButtonSound, &PromotionSound,
-                           &Collision2Sound, &SpiderSound, &LaserSound, &ImpactSound, &PlasmaSound, &CheckSound})
+                           &Collision2Sound, &SpiderSound, &engine::LaserSound, &engine::ImpactSound,
+                           &engine::PlasmaSound, &CheckSound})
       *sound = -1;
     CheckSounds.fill(-1);
     HauntSounds.fill(-1);

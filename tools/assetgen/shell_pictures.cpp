@@ -214,9 +214,12 @@ void WriteCursors(const std::filesystem::path& root) {
 // The bitmap lists: two panel pictures, the panels' stretched background, and a picture for
 // each of the ten environments (0 the 2D board).
 void WriteBitmapLists(const std::filesystem::path& root) {
+  // The third, behind the options, file and chat panels, is in the control column's slate
+  // (40, 44, 52): a little lighter at the top, darker at the bottom, with a raised rim, so the
+  // panels' light texts read on it as on the column.
   const QColor panels[3][2] = {{QColor(70, 50, 30), QColor(30, 20, 12)},
                                {QColor(40, 60, 90), QColor(12, 20, 36)},
-                               {QColor(52, 56, 66), QColor(22, 24, 30)}};
+                               {QColor(50, 55, 64), QColor(30, 33, 40)}};
   for (int i = 0; i < 3; ++i) {
     QImage image(256, 256, QImage::Format_RGB32);
     QPainter p(&image);
@@ -224,6 +227,14 @@ void WriteBitmapLists(const std::filesystem::path& root) {
     g.setColorAt(0, panels[i][0]);
     g.setColorAt(1, panels[i][1]);
     p.fillRect(image.rect(), g);
+    if (i == 2) {
+      p.setPen(QPen(QColor(78, 84, 96), 2));
+      p.drawLine(1, 1, 254, 1);
+      p.drawLine(1, 1, 1, 254);
+      p.setPen(QPen(QColor(16, 18, 22), 2));
+      p.drawLine(1, 254, 254, 254);
+      p.drawLine(254, 1, 254, 254);
+    }
     p.end();
     WriteBMP(root, "Resources/bmplist" + std::to_string(i + 1) + ".bmp", FromImage(image));
   }
