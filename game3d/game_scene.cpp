@@ -108,7 +108,6 @@ bool CreateGameObjects() {
     if (EngineInitialised()) {
       TheEngine->CreateLight("Light1");
       AddStartFigures();
-      chess::ResetCamera();
     }
     LoadCheckIcons();
     if (TheEngine && TheEngine->DirectSound) CreateSounds();
@@ -122,6 +121,8 @@ bool CreateGameObjects() {
       CreatePhysics();
     else
       DestroyPhysics();
+    // The start view, fitted to the pieces of the new game's sets.
+    chess::ResetCamera();
     SceneActive = 1;
     return true;
   } catch (const std::exception& error) {
