@@ -405,7 +405,10 @@ void CreateEnvironment(uint8_t Index, bool Initial) {
   if (engineReady && !chess::IsStaticPieceSet(b.WhiteSet)) TheEngine->ShadowsOn = false;
   // The start view is fitted to the pieces of the sets just applied (the first build leaves
   // them to the new game, which fits it then).
-  if (engineReady && !Initial) chess::ResetCamera();
+  if (engineReady && !Initial) {
+    ForgetStartView();
+    chess::ResetCamera();
+  }
 }
 
 }  // namespace korvane::game3d

@@ -17,6 +17,7 @@
 #include "game3d/physics.h"
 #include "game3d/scene_log.h"
 #include "game3d/scene_state.h"
+#include "game3d/start_view.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/graphics.h"
@@ -122,6 +123,7 @@ bool CreateGameObjects() {
     else
       DestroyPhysics();
     // The start view, fitted to the pieces of the new game's sets.
+    ForgetStartView();
     chess::ResetCamera();
     SceneActive = 1;
     return true;

@@ -25,7 +25,7 @@ namespace {
 
 float BaseFieldOfView = 0.2617994f;  // pi / 12, the game's projection
 bool HaveStartView = false;
-D3DXVECTOR3 StartEye, StartTarget;
+D3DXVECTOR3 ResetEye, StartEye, StartTarget;
 
 // How far the eye rises per try; what a step more or less changes is a few pixels.
 constexpr float RaiseStep = 0.25f;
@@ -155,7 +155,13 @@ bool ScreenPoint(const D3DXVECTOR3& P, int32_t& X, int32_t& Y) {
 void FitStartView() {
   if (!EngineInitialised() || !BoardOf()) return;
   engine::TEngine& e = *TheEngine;
+  if (HaveStartView && e.Eye == ResetEye && e.CameraTarget == StartTarget) {
+    PlaceEye(StartEye);
+    FitFieldOfView();
+    return;
+  }
   StartTarget = e.CameraTarget;
+  ResetEye = e.Eye;
   D3DXVECTOR3 eye = e.Eye;
   // The eye may rise as far as the camera may go.
   const float highest = std::max(eye.y, engine::WorldBounds.MaxY);
@@ -169,6 +175,8 @@ void FitStartView() {
     if (eye.y >= highest || EveryFigureFound(failed)) break;
   }
 }
+
+void ForgetStartView() { HaveStartView = false; }
 
 void FitFieldOfView() {
   engine::TD3DTerrain* board = BoardOf();

@@ -27,10 +27,13 @@ bool FigureTop(int32_t Index, d3dx9::D3DXVECTOR3& Point);
 // The panel point of a world point through the engine's current view and projection.
 bool ScreenPoint(const d3dx9::D3DXVECTOR3& P, int32_t& X, int32_t& Y);
 
-// After the camera's reset (the Home key, every environment build): raises the eye until each
-// piece on the board is found at its top, then fits the field of view. Nothing while the
-// engine is not initialised or there is no board.
+// After the camera's reset: raises the eye until each piece on the board is found at its top,
+// then fits the field of view. A reset to the same place again (the Home key) takes the view
+// fitted before, whatever the pieces have done since. Nothing while the engine is not
+// initialised or there is no board.
 void FitStartView();
+// The next reset fits anew: the environment or its pieces' sets changed.
+void ForgetStartView();
 
 // The field of view for the recorded start view at the panel's present shape (also after the
 // panel changed its size): the environment's own, or wider where the panel is narrower.

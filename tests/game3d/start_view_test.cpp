@@ -151,5 +151,19 @@ TEST_F(StartViewTest, TheBoardAndTheCapturedRowsLieInsideThePanel) {
     }
 }
 
+TEST_F(StartViewTest, HomeBringsBackTheStartViewWhereverThePiecesStand) {
+  BuildOnPanel(1, Panels[0]);
+  const D3DXVECTOR3 eye = engine_->Eye;
+  const float fov = engine_->FieldOfView;
+  EXPECT_GT(eye.y, 10.0f) << "the rank-2 pawns need a higher eye than the reset's";
+  // The game goes on: pieces leave their squares, the camera orbits.
+  for (const char* square : {"d2", "e2", "d1"}) CaptureFigureAt(engine::TPos{square[0] - 'a', '8' - square[1]});
+  engine_->CameraOrbitCommand(3);
+  engine_->CameraOrbitCommand(5);
+  chess::ResetCamera();
+  EXPECT_EQ(engine_->Eye, eye);
+  EXPECT_FLOAT_EQ(engine_->FieldOfView, fov);
+}
+
 }  // namespace
 }  // namespace korvane::game3d::testing
