@@ -4,7 +4,6 @@
 #include <cmath>
 #include <vector>
 
-#include "chess/hooks.h"
 #include "engine/engine.h"
 #include "engine/input_state.h"
 #include "engine/slots.h"
