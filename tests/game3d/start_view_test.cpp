@@ -39,7 +39,7 @@ class StartViewTest : public SceneTest {
   void BuildOnPanel(uint8_t index, PanelSize size) {
     form_ = new vcl::TForm(nullptr);
     form_->SetBounds(0, 0, size.width + 40, size.height + 40);
-    auto* panel = new vcl::TPanel(form_);
+    auto* panel = panel_ = new vcl::TPanel(form_);
     panel->SetParent(form_);
     panel->SetBevelOuter(vcl::bvNone);
     panel->SetBounds(0, 0, size.width, size.height);
@@ -63,6 +63,8 @@ class StartViewTest : public SceneTest {
     SetPickState(0);
     return taken;
   }
+
+ public:
   // The panel point of a world point through the engine's view and projection; false outside.
   static bool Project(const D3DXVECTOR3& p, int32_t& x, int32_t& y) {
     d3d9::D3DVIEWPORT9 viewport{};
@@ -78,6 +80,8 @@ class StartViewTest : public SceneTest {
     y = int32_t(std::lround(s.y));
     return s.z > 0 && s.z < 1 && x >= 0 && y >= 0 && x < int32_t(viewport.Width) && y < int32_t(viewport.Height);
   }
+
+ protected:
   static std::string Name(const TFigur& f) {
     const engine::TPos s = f.GetSquare();
     char text[32];
@@ -86,6 +90,7 @@ class StartViewTest : public SceneTest {
   }
 
   vcl::TForm* form_ = nullptr;
+  vcl::TPanel* panel_ = nullptr;
 };
 
 struct SceneCase {
@@ -120,35 +125,48 @@ TEST_F(StartViewTest, EveryPieceIsTakenByAClickAtItsTop) {
   }
 }
 
+// The board's corner squares and the ends of the captured rows, each inside the panel.
+void ExpectFramed(TEngine& e) {
+  engine::TD3DTerrain& board = *e.Terrains[std::size_t(BoardTerrain)];
+  struct Corner {
+    const char* name;
+    D3DXVECTOR3 point;
+  };
+  std::vector<Corner> corners;
+  for (const char* square : {"a1", "h1", "a8", "h8"})
+    corners.push_back({square, board.GetCellPoint(engine::TPos{square[0] - 'a', '8' - square[1]}, 1)});
+  for (int8_t colour : {int8_t(1), int8_t(-1)})
+    for (int32_t place : {8, 15}) {
+      D3DXVECTOR3 p;
+      CapturePlacePosition(place, colour, KindRook, p);
+      // At the board's height: in the room the ground under the places is its ceiling.
+      p.y = board.WorldBox.MaxY;
+      corners.push_back({colour == 1 ? "White's captured row" : "Black's captured row", p});
+    }
+  for (const Corner& corner : corners) {
+    int32_t x = -1, y = -1;
+    EXPECT_TRUE(StartViewTest::Project(corner.point, x, y)) << corner.name << " at (" << x << ", " << y << ")";
+  }
+}
+
 TEST_F(StartViewTest, TheBoardAndTheCapturedRowsLieInsideThePanel) {
   for (const PanelSize& size : Panels)
     for (uint8_t environment = 1; environment <= 9; ++environment) {
       SCOPED_TRACE("environment " + std::to_string(environment) + " on " + std::to_string(size.width) + " x " +
                    std::to_string(size.height));
       BuildOnPanel(environment, size);
-      engine::TD3DTerrain& board = *engine_->Terrains[std::size_t(BoardTerrain)];
-      struct Corner {
-        const char* name;
-        D3DXVECTOR3 point;
-      };
-      std::vector<Corner> corners;
-      for (const char* square : {"a1", "h1", "a8", "h8"})
-        corners.push_back({square, board.GetCellPoint(engine::TPos{square[0] - 'a', '8' - square[1]}, 1)});
-      for (int8_t colour : {int8_t(1), int8_t(-1)})
-        for (int32_t place : {8, 15}) {
-          D3DXVECTOR3 p;
-          CapturePlacePosition(place, colour, KindRook, p);
-          // At the board's height: in the room the ground under the places is its ceiling.
-          p.y = board.WorldBox.MaxY;
-          corners.push_back({colour == 1 ? "White's captured row" : "Black's captured row", p});
-        }
-      for (const Corner& corner : corners) {
-        int32_t x = -1, y = -1;
-        EXPECT_TRUE(Project(corner.point, x, y)) << corner.name << " at (" << x << ", " << y << ")";
-      }
+      ExpectFramed(*engine_);
       TearDown();
       SetUp();
     }
+}
+
+TEST_F(StartViewTest, APanelMadeNarrowerStillShowsTheWholeBoard) {
+  BuildOnPanel(8, Panels[0]);
+  // The window narrowed to a tall panel: the device is reset to the panel's new size.
+  panel_->SetBounds(0, 0, 600, 900);
+  engine_->Resize(nullptr);
+  ExpectFramed(*engine_);
 }
 
 TEST_F(StartViewTest, HomeBringsBackTheStartViewWhereverThePiecesStand) {
