@@ -19,6 +19,7 @@
 #include "chess/game.h"
 #include "chess/notation.h"
 #include "engine/engine.h"
+#include "game3d/start_view.h"
 #include "platform/d3dx9/d3dx9math.h"
 #include "scene/terrain.h"
 #include "game3d/figure.h"
@@ -153,7 +154,15 @@ std::string ProbeText(TMainWindow& w) {
       if (!f || !f->IsOnBoard() || f->GetSquare().X < 0) continue;
       const engine::TPos cell = f->GetSquare();
       out << "figure " << char('a' + cell.X) << 8 - cell.Y << " " << int(game3d::KindToPiece(f->GetKind(), f->GetColor()))
-          << " up=" << f->RotationMatrix._22 << "\n";
+          << " up=" << f->RotationMatrix._22;
+      // Where a player clicks to take it: its top.
+      d3dx9::D3DXVECTOR3 top;
+      int32_t x = 0, y = 0;
+      if (game3d::FigureTop(f->Index, top) && game3d::ScreenPoint(top, x, y)) {
+        const vcl::TPoint at = w.pOut->ClientToScreen(vcl::TPoint{x, y});
+        out << " top=" << at.X << "," << at.Y;
+      }
+      out << "\n";
     }
   }
   return out.str();

@@ -201,6 +201,7 @@ void ResetCamera() {
   const d3dx9::D3DXVECTOR3 eye(e->CameraTarget.x, 10.0f, e->CameraTarget.z + engine::WorldBounds.MinZ);
   e->SetCameraEyeRotation(eye, d3dx9::D3DXVECTOR3(0.4f, 0, 0));
   e->CameraOrbitCommand(0);
+  if (Scene.FitStartView) Scene.FitStartView();
 }
 
 bool IsHumanSide(int8_t side) {

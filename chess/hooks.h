@@ -71,6 +71,8 @@ struct SceneHooks {
   void (*InstallSceneCallbacks)() = nullptr;
   // One frame of the current environment's ambient animation (fires, lights, creatures).
   void (*AnimateEnvironment)() = nullptr;
+  // After the camera's reset: the start view fitted to the board and its pieces.
+  void (*FitStartView)() = nullptr;
 
   // The figure list (index = figure number stored in the move stack).
   int32_t (*FigureCount)() = nullptr;

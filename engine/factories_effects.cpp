@@ -182,6 +182,8 @@ int32_t TEngine::CreateScreenText(const std::string& FontName, const std::string
   text->BitmapHeight = measured.Height();
   text->SetText(Text, Picture);
 
+  // Every text still drawn counts, a fading one too: a new text laid over a half-faded one
+  // leaves neither readable.
   if (AvoidOverlap) {
     D3DVIEWPORT9 viewport{};
     GetViewport(viewport);
@@ -191,7 +193,7 @@ int32_t TEngine::CreateScreenText(const std::string& FontName, const std::string
       for (TD3DSprite* sprite : Sprites) {
         auto* other = dynamic_cast<TScreenText*>(sprite);
         if (!other || other == text || !other->Visible || other->Finished || other->Dead ||
-            other->GetAlpha() <= 150 || other->TextInfo.Text == Text)
+            other->GetAlpha() <= 0 || other->TextInfo.Text == Text)
           continue;
         TFloatRect common;
         if (IntersectFloatRect(mine, screenRect(*other), common)) {

@@ -16,6 +16,7 @@
 #include "game3d/rooms.h"
 #include "game3d/scene_state.h"
 #include "game3d/space_rooms.h"
+#include "game3d/start_view.h"
 #include "platform/settings/paths.h"
 #include "scene/terrain.h"
 #include "scene/xobject.h"
@@ -191,7 +192,7 @@ void EnvironmentPart(uint8_t index, TBuild& b, bool engineReady) {
         EnvironmentScale = 1.4f;
         CapturedSlotOffset = 1.0f;
         if (engineReady) {
-          TheEngine->SetFieldOfView(kPi / 6);
+          SetEnvironmentFieldOfView(kPi / 6);
           engine::WorldBounds = engine::TBoundingBox{-16.5f, 0, -16.5f, 16.5f, 10, 16.5f};
         }
       }
@@ -212,7 +213,7 @@ void EnvironmentPart(uint8_t index, TBuild& b, bool engineReady) {
       AmbientMinimum = 50;
       background(kBlack);
       EnvironmentScale = 2.0f;
-      if (engineReady) TheEngine->SetFieldOfView(kDefaultFieldOfView);
+      if (engineReady) SetEnvironmentFieldOfView(kDefaultFieldOfView);
       break;
     default:  // 9 and above: the plain board
       light(D3DVECTOR{-1, 5, 0.5f}, kWhite, 13, 8);
@@ -226,7 +227,7 @@ void EnvironmentPart(uint8_t index, TBuild& b, bool engineReady) {
 void Teardown() {
   engine::TEngine& e = *TheEngine;
   e.DeleteLoggedObjects();
-  e.SetFieldOfView(kDefaultFieldOfView);
+  SetEnvironmentFieldOfView(kDefaultFieldOfView);
   engine::WorldBounds = engine::TBoundingBox{};
   e.BeginObjectLog();
   EnvironmentSound = -1;
@@ -402,6 +403,12 @@ void CreateEnvironment(uint8_t Index, bool Initial) {
   }
   if (!Initial) ApplyBoardDesign(b.Design, b.Material, b.WhiteSet, b.BlackSet, false);
   if (engineReady && !chess::IsStaticPieceSet(b.WhiteSet)) TheEngine->ShadowsOn = false;
+  // The start view is fitted to the pieces of the sets just applied (the first build leaves
+  // them to the new game, which fits it then).
+  if (engineReady && !Initial) {
+    ForgetStartView();
+    chess::ResetCamera();
+  }
 }
 
 }  // namespace korvane::game3d

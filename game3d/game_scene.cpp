@@ -18,6 +18,7 @@
 #include "game3d/physics.h"
 #include "game3d/scene_log.h"
 #include "game3d/scene_state.h"
+#include "game3d/start_view.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/graphics.h"
@@ -108,7 +109,6 @@ bool CreateGameObjects() {
     if (EngineInitialised()) {
       TheEngine->CreateLight("Light1");
       AddStartFigures();
-      chess::ResetCamera();
     }
     LoadCheckIcons();
     if (TheEngine && TheEngine->DirectSound) CreateSounds();
@@ -122,6 +122,9 @@ bool CreateGameObjects() {
       CreatePhysics();
     else
       DestroyPhysics();
+    // The start view, fitted to the pieces of the new game's sets.
+    ForgetStartView();
+    chess::ResetCamera();
     SceneActive = 1;
     return true;
   } catch (const std::exception& error) {

@@ -18,6 +18,7 @@
 #include "game3d/physics.h"
 #include "game3d/scene_state.h"
 #include "game3d/sound_fx.h"
+#include "game3d/start_view.h"
 #include "game3d/timed_events.h"
 #include "platform/vcl/dialogs.h"
 #include "scene/terrain.h"
@@ -410,7 +411,11 @@ bool PlaceFigure(int16_t Square, int16_t Code, bool Pick) {
   return true;
 }
 
-void DeviceReset(engine::TEngine* /*Engine*/) { ApplyLighting(); }
+void DeviceReset(engine::TEngine* /*Engine*/) {
+  ApplyLighting();
+  // The panel may have changed its shape.
+  FitFieldOfView();
+}
 
 void LowFrameRate(float FPS) {
   IGameHost& host = Host();

@@ -40,7 +40,8 @@ void DragFigure(const d3dx9::D3DXVECTOR3& NearPoint, const d3dx9::D3DXVECTOR3& F
 // king or a pawn). False when no piece can be had or the engine is not initialised.
 bool PlaceFigure(int16_t Square, int16_t Code, bool Pick);
 
-// The engine's device-reset callback: the lighting applied again.
+// The engine's device-reset callback: the lighting applied again, the field of view fitted to
+// the panel's shape.
 void DeviceReset(engine::TEngine* Engine);
 // The engine's low-frame-rate callback: offers to turn off physics and one costly option.
 void LowFrameRate(float FPS);

@@ -121,8 +121,10 @@ const TModelRow ModelRows[] = {
     {4, 10, "spectrem", "spectrea", "spectred", 0.015f, {R(1, 0, 25), R(2, 26, 46), R(5, 47, 72), R(4, 84, 134), R(9, 0, 134), End}, 41, 43, 40.0f, 1, false, {}},
     {5, 5, "wraithm", "avatara", nullptr, 0.015f, {R(1, 0, 9), R(2, 10, 15), R(5, 16, 23), RM(7, 24, 27, 3), R(4, 28, 33), End}, Keep, Keep, 0, 1, false, {}},
     {5, 6, "avatarm", "avatara", nullptr, 0.011f, {R(1, 0, 6), R(2, 7, 10), R(5, 29, 31), R(7, 23, 28), R(4, 32, 40), R(9, 0, 40)}, 8, 10, 0, Keep, false, {}},
-    {5, 7, "avatarm", "wraitha", nullptr, 0.006f, {M(7, 3), End}, Keep, Keep, 0, Keep, false, {}},
-    {5, 8, "ontram", "ontra", nullptr, 0.015f, {End}, Keep, Keep, 0, Keep, false, {}},
+    // The kings of sets 7 and 8 cheer in frames of their own: the default victory row shares
+    // the death's frames, so the winner fell at mate.
+    {5, 7, "avatarm", "wraitha", nullptr, 0.006f, {RM(7, 34, 39, 3), End}, Keep, Keep, 0, Keep, false, {}},
+    {5, 8, "ontram", "ontra", nullptr, 0.015f, {R(7, 34, 39), End}, Keep, Keep, 0, Keep, false, {}},
     {5, 9, "devilm", "devila", nullptr, 0.016f, {R(1, 0, 39), R(2, 40, 45), R(5, 46, 53), R(7, 54, 70), R(4, 83, 90), R(9, 0, 90)}, Keep, Keep, 0, 1, false, {12, {0, 0, 0}, false}},
     {5, 10, "freakm", "freaka", nullptr, 0.016f, {R(1, 0, 39), R(2, 40, 45), R(5, 46, 53), R(7, 60, 71), R(4, 106, 111), R(9, 0, 111)}, Keep, Keep, 0, 0, false, {}},
 };

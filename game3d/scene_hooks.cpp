@@ -17,6 +17,7 @@
 #include "game3d/picking.h"
 #include "game3d/scene_state.h"
 #include "game3d/sound_fx.h"
+#include "game3d/start_view.h"
 
 namespace korvane::game3d {
 
@@ -115,6 +116,7 @@ void InstallSceneHooks() {
   s.SetCurrentScreenText = [](int32_t index) { CurrentScreenTextIndex = index; };
   s.SetPickState = SetPickState;
   s.AnimateEnvironment = AnimateEnvironment;
+  s.FitStartView = FitStartView;
   s.InstallSceneCallbacks = [] {
     engine::TEngine* e = engine::TheEngine;
     if (!e) return;

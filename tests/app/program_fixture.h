@@ -60,6 +60,7 @@ struct Probe {
   struct Figure {
     int code = 0;
     float up = 0;  // 1 upright, 0 lying
+    int topX = -1, topY = -1;  // where a click at its top goes on the screen, -1 unknown
   };
   std::map<std::string, Figure> figures;  // in 3D: "e4" -> the figure standing there
   const std::string& operator[](const std::string& key) { return values[key]; }
@@ -273,7 +274,8 @@ class Program {
         if (std::sscanf(line.c_str() + 8, "%d,%d", &x, &y) == 2) probe.cells[line.substr(5, 2)] = {x, y};
       } else if (line.rfind("figure ", 0) == 0 && line.size() > 10) {
         Probe::Figure f;
-        if (std::sscanf(line.c_str() + 10, "%d up=%f", &f.code, &f.up) == 2) probe.figures[line.substr(7, 2)] = f;
+        if (std::sscanf(line.c_str() + 10, "%d up=%f top=%d,%d", &f.code, &f.up, &f.topX, &f.topY) >= 2)
+          probe.figures[line.substr(7, 2)] = f;
       } else if (line.rfind("modal ", 0) == 0) {
         probe.modal.push_back(line.substr(6));
       } else if (const auto eq = line.find('='); eq != std::string::npos) {

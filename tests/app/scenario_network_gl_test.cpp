@@ -94,21 +94,14 @@ class ScenarioNetwork : public ::testing::Test {
     }
   }
 
-  // A move by the mouse on `p`'s 3D board: the figure taken up, carried over the board in steps
-  // and put down on the target cell. Both cameras look from White's side: a figure with another
-  // on the square before it (toward the camera) is hidden at its cell's centre and is taken by
-  // its upper part, which stands on the screen toward the next rank away.
+  // A move by the mouse on `p`'s 3D board: the figure taken up at its top, where the player sees
+  // it, carried over the board in steps and put down on the target cell.
   static void MoveByMouse(Program& p, const std::string& from, const std::string& to) {
     Probe probe = p.ReadProbe();
-    const std::string squares = PlacementSquares(probe["Board"]);
-    const int file = from[0] - 'a', rank = from[1] - '0';
     auto a = probe.cells[from];
     const auto b = probe.cells[to];
-    if (rank > 1 && squares[std::size_t((9 - rank) * 8 + file)] != '.') {
-      const auto nearer = probe.cells[std::string{from[0], char('0' + rank - 1)}];
-      a.first += (a.first - nearer.first) * 4 / 5;
-      a.second += (a.second - nearer.second) * 4 / 5;
-    }
+    if (const auto f = probe.figures.find(from); f != probe.figures.end() && f->second.topX >= 0)
+      a = {f->second.topX, f->second.topY};
     p.Click(a.first, a.second);
     for (int step = 1; step <= 4; ++step)
       p.Move(a.first + (b.first - a.first) * step / 4, a.second + (b.second - a.second) * step / 4);

@@ -270,11 +270,11 @@ TEST_F(EffectFactoryTest, AvoidOverlapMovesDownOrBackWhenThereIsNoRoom) {
   while (expected < 200 + height) expected += 10;
   EXPECT_FLOAT_EQ(TextAt(n).Position.y, expected);
 
-  // Texts that do not push, each pair in a place of its own: the same wording, a faint one
-  // (alpha 150), an invisible one, and a new text that does not avoid others.
+  // Texts that do not push, each pair in a place of its own: the same wording, one faded out
+  // (alpha 0), an invisible one, and a new text that does not avoid others.
   ScreenText("Same", 2000, 200);
   EXPECT_FLOAT_EQ(TextAt(ScreenText("Same", 2001, 201)).Position.y, 201);
-  ScreenText("Faint", 4000, 200, true, 150);
+  ScreenText("Faint", 4000, 200, true, 0);
   EXPECT_FLOAT_EQ(TextAt(ScreenText("Over", 4001, 201)).Position.y, 201);
   TextAt(ScreenText("Hidden", 6000, 200)).Visible = false;
   EXPECT_FLOAT_EQ(TextAt(ScreenText("Shown", 6001, 201)).Position.y, 201);
@@ -286,6 +286,39 @@ TEST_F(EffectFactoryTest, AvoidOverlapMovesDownOrBackWhenThereIsNoRoom) {
   const int32_t lower = ScreenText("Lower", 10000, bottom - 3);
   EXPECT_GT(TextAt(low).BitmapHeight, 10);
   EXPECT_FLOAT_EQ(TextAt(lower).Position.y, bottom - 3);
+}
+
+TEST_F(EffectFactoryTest, TwoGameTextsShownAtOnceStandApart) {
+  TEngine& e = Start();
+  D3DVIEWPORT9 viewport{};
+  e.GetViewport(viewport);
+  const float x = float(viewport.Width) / 2, middle = float(viewport.Height / 2);
+  struct Shown {
+    const char* text;
+    int32_t size;
+    float y;
+    int32_t alpha;  // of the first text when the second comes: fading, still drawn
+  };
+  // A repetition's two draw texts (the second after the move's walk, the first half faded),
+  // in either order, and a mate over a message.
+  const std::vector<std::pair<Shown, Shown>> cases = {
+      {{"Third move repetiton - game is a draw!", 16, middle, 100}, {"The game is a draw!", 24, middle - 20, 255}},
+      {{"The game is a draw!", 24, middle - 20, 140}, {"Third move repetiton - game is a draw!", 16, middle, 255}},
+      {{"Invalid move", 14, middle, 255}, {"White is checkmate!", 24, middle - 20, 255}},
+  };
+  for (const auto& [first, second] : cases) {
+    SCOPED_TRACE(std::string(first.text) + " then " + second.text);
+    const int32_t a = e.CreateScreenText("Times New Roman", first.text, first.size, 0xFFFF, x, first.y, 2, 0, 1,
+                                         first.alpha, -50, nullptr, 0, true);
+    const int32_t b = e.CreateScreenText("Times New Roman", second.text, second.size, 0xFFFF, x, second.y, 2, 0, 1,
+                                         second.alpha, -50, nullptr, 0, true);
+    float r1, l1, b1, t1, r2, l2, b2, t2;
+    TextAt(a).GetBounds(r1, l1, b1, t1);
+    TextAt(b).GetBounds(r2, l2, b2, t2);
+    EXPECT_TRUE(b1 <= t2 || b2 <= t1) << "first " << t1 << ".." << b1 << ", second " << t2 << ".." << b2;
+    TextAt(a).Dead = true;
+    TextAt(b).Dead = true;
+  }
 }
 
 // Test lists entries whose draws can be counted.
@@ -408,3 +441,4 @@ TEST_F(EffectFactoryTest, LostDeviceAndCleanupWalkTheNewLists) {
 
 }  // namespace
 }  // namespace korvane::engine::testing
+

@@ -201,7 +201,9 @@ TEST_F(FigureListTest, AnimatedModelsTakeTheirRowsSoundsScalesSpeedsAndEffects) 
       {KindQueen, 9, "witchm", "witcha", "witchd", 0.014f, {d1, d2, d4, d5, d7, d9}, 10, 13, 20.0f, 1, false, 0},
       {KindKing, 5, "wraithm", "avatara", nullptr, 0.015f,
        {{0, 9, 8}, {10, 15, 7}, {28, 33, 2}, {16, 23, 3}, {24, 27, 3}, d9}, 10, 13, 4.0f, 1, false, 0},
-      {KindKing, 7, "avatarm", "wraitha", nullptr, 0.006f, {d1, d2, d4, d5, {24, 33, 3}, d9}, 10, 13, 4.0f, 2, false, 0},
+      // The kings of sets 7 and 8 cheer in frames apart from their death.
+      {KindKing, 7, "avatarm", "wraitha", nullptr, 0.006f, {d1, d2, d4, d5, {34, 39, 3}, d9}, 10, 13, 4.0f, 2, false, 0},
+      {KindKing, 8, "ontram", "ontra", nullptr, 0.015f, {d1, d2, d4, d5, {34, 39, 7}, d9}, 10, 13, 4.0f, 2, false, 0},
       {KindKing, 9, "devilm", "devila", nullptr, 0.016f,
        {{0, 39, 8}, {40, 45, 7}, {83, 90, 2}, {46, 53, 3}, {54, 70, 7}, {0, 90, 3}}, 10, 13, 4.0f, 1, false, 12},
   };

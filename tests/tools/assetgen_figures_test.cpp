@@ -88,21 +88,23 @@ const FigureCase Figures[] = {
     {"spectre.md2", "spectre", 0.015f, "1:0-25 2:26-46 5:47-72 4:84-134 9:0-134", 41, 43, "-"},
     {"wraith.md2", "wraith", 0.015f, "1:0-9 2:10-15 5:16-23 7:24-27 4:28-33", 0, 0, ""},
     {"viking.md2", "viking", 0.011f, "1:0-6 2:7-10 5:29-31 7:23-28 4:32-40 9:0-40", 8, 10, "-"},
-    {"sman.md2", "sman", 0.006f, "", 0, 0, ""},
-    {"ontra.md2", "ontra", 0.015f, "", 0, 0, ""},
+    {"sman.md2", "sman", 0.006f, "7:34-39", 0, 0, ""},
+    {"ontra.md2", "ontra", 0.015f, "7:34-39", 0, 0, ""},
     {"belzebub.md2", "belzebub", 0.016f, "1:0-39 2:40-45 5:46-53 7:54-70 4:83-90 9:0-90", 0, 0, ""},
     {"drfreak.md2", "drfreak", 0.016f, "1:0-39 2:40-45 5:46-53 7:60-71 4:106-111 9:0-111", 0, 0, "-"},
 };
 
 // A row's motion, by the older build's state numbers or this build's.
-enum class Motion { None, PickUp, Walk, Attack, Die };
+enum class Motion { None, PickUp, Walk, Attack, Die, Victory };
 
-Motion ThisBuild(int state) {
+// The victory row is played by the king that gives mate; the other pieces never play it.
+Motion ThisBuild(int state, bool king) {
   switch (state) {
     case 1: return Motion::PickUp;
     case 2: return Motion::Walk;
     case 4: return Motion::Die;
     case 5: return Motion::Attack;
+    case 7: return king ? Motion::Victory : Motion::None;
     default: return Motion::None;
   }
 }
@@ -255,7 +257,8 @@ TEST_F(FiguresTest, FrameZeroStandsOnTheGroundWithinItsSquare) {
 }
 
 // The motion a row means, by its frames: the walk touches the ground at its footfalls, the
-// attack reaches further toward +x than idle, the death ends low, the lift differs from idle.
+// attack reaches further toward +x than idle, the death ends low, the lift differs from idle,
+// the victory moves while every frame stands tall.
 void ExpectMotion(const TQuakeModel& m, Motion motion, const RowRange& r, const Table& t) {
   ASSERT_LT(r.last, m.FrameCount());
   const Box idle = FrameBox(m, 0);
@@ -276,6 +279,10 @@ void ExpectMotion(const TQuakeModel& m, Motion motion, const RowRange& r, const 
     case Motion::Die:
       EXPECT_LE(FrameBox(m, r.last).hi[1], 0.4f * height) << "frame " << r.last;
       break;
+    case Motion::Victory:
+      for (int f = r.first; f <= r.last; ++f)
+        EXPECT_GE(FrameBox(m, f).hi[1], 0.85f * height) << "the victory falls at frame " << f;
+      [[fallthrough]];
     case Motion::PickUp: {
       float most = 0;
       for (int f = r.first; f <= r.last; ++f)
@@ -297,7 +304,10 @@ TEST_F(FiguresTest, EveryRowOfBothBuildsShowsItsMotion) {
     std::string bytes;
     if (!Load(c.file, m, bytes)) continue;
     const Table mine = ThisTable(c);
-    for (const RowRange& r : mine.rows) ExpectMotion(m, ThisBuild(r.state), r, mine);
+    const bool king = c.file == std::string("wraith.md2") || c.file == std::string("viking.md2") ||
+                      c.file == std::string("sman.md2") || c.file == std::string("ontra.md2") ||
+                      c.file == std::string("belzebub.md2") || c.file == std::string("drfreak.md2");
+    for (const RowRange& r : mine.rows) ExpectMotion(m, ThisBuild(r.state, king), r, mine);
     if (std::string(c.older) == "-") continue;
     SCOPED_TRACE("older build");
     const Table older = OlderTable(c);

@@ -133,11 +133,12 @@ TEST_F(SceneViewer, TheEnvironmentScenesShowTheGameBoardAndCountItsObjects) {
     ASSERT_FALSE(picture.isNull());
     fs::create_directories(KORVANE_ARTIFACTS);
     picture.save(QString::fromStdString(std::string(KORVANE_ARTIFACTS) + "/viewer_" + scene + ".png"));
-    // Something lit stands in the middle of the view.
+    // Something lit stands in the middle of the view (the board and the pieces take less of it
+    // since the start view rises until every piece can be clicked).
     int lit = 0;
     for (int y = 200; y < 420; y += 4)
       for (int x = 200; x < 600; x += 4) lit += qGray(picture.pixel(x, y)) > 40;
-    EXPECT_GT(lit, 1000) << scene;
+    EXPECT_GT(lit, 600) << scene;
   }
 }
 

@@ -101,7 +101,7 @@ const Creature Creatures[] = {
     {"angle.md2", "angle", Queen, 0.01f, {R(4, 25, 40)}, -1, -1, true, {},
      {Plan::Winged, Sword | Skirt | Halo | Hair, 1.0f, 0.9f, 1.0f, 1.0f},
      {C(0.95f, 0.8f, 0.7f), C(0.9f, 0.9f, 0.85f), C(0.95f, 0.8f, 0.35f), C(0.8f, 0.65f, 0.3f), C(0.3f, 0.5f, 0.9f)}},
-    {"sman.md2", "sman", King, 0.006f, {}, -1, -1, true, {},
+    {"sman.md2", "sman", King, 0.006f, {R(7, 34, 39)}, -1, -1, true, {},
      {Plan::Biped, Sword | Crown | Cape | Beard, 1.0f, 1.2f, 1.0f, 1.0f},
      {C(0.9f, 0.72f, 0.6f), C(0.6f, 0.2f, 0.25f), C(0.9f, 0.75f, 0.3f), C(0.6f, 0.6f, 0.6f), C(0.2f, 0.3f, 0.6f)}},
     // Set 8: science fiction.
@@ -120,7 +120,7 @@ const Creature Creatures[] = {
     {"spider.md2", "spider", Queen, 0.021f, {}, -1, -1, true, {},
      {Plan::EightLegs, Metal, 1.0f, 1.0f, 1.0f, 1.0f},
      {C(0.55f, 0.58f, 0.62f), C(0.45f, 0.48f, 0.55f), C(0.7f, 0.7f, 0.75f), C(0.25f, 0.27f, 0.3f), C(1.0f, 0.15f, 0.1f)}},
-    {"ontra.md2", "ontra", King, 0.015f, {}, -1, -1, true, {},
+    {"ontra.md2", "ontra", King, 0.015f, {R(7, 34, 39)}, -1, -1, true, {},
      {Plan::Hover, Metal | Crown | Gun, 1.0f, 1.0f, 1.0f, 1.0f},
      {C(0.6f, 0.62f, 0.68f), C(0.55f, 0.58f, 0.65f), C(0.75f, 0.7f, 0.45f), C(0.25f, 0.25f, 0.3f), C(0.2f, 0.9f, 1.0f)}},
     // Set 9: horror.

@@ -15,7 +15,8 @@
 // `--autoplay N` plays N plies of the computer against itself at level 1 (from `--fen` when
 // given), prints one line "autoplay plies=P captures=C aside=A timeouts=T misplaced=M" and exits.
 // `--shot FILE.png` saves the last of N frames (`--frames`, default 60) and exits: the 3D view,
-// or the 2D board in environment 0. `--counts` prints the filled entries of each kind's list
+// or the 2D board in environment 0; with `--autoplay` the frames follow its last ply (a mate's
+// kings, say). `--counts` prints the filled entries of each kind's list
 // at the end.
 #include <malloc.h>
 
@@ -270,8 +271,9 @@ const char kUsage[] =
     "  --design D         the board design (0 to 9)\n"
     "  --material M       the piece material (0 to 15)\n"
     "  --sets W,B         the piece sets of White and Black (0 to 11)\n"
-    "  --shot FILE.png    renders N frames at 800 x 600, saves the last one (the 2D board in\n"
-    "                     environment 0) and exits\n"
+    "  --shot FILE.png    renders N frames at 800 x 600 (after the autoplay's plies when both\n"
+    "                     are given), saves the last one (the 2D board in environment 0)\n"
+    "                     and exits\n"
     "  --frames N         the frames rendered for a shot (1 to 100000, default 60)\n"
     "  --keys LETTERS     presses these keys once before the first frame\n"
     "  --counts           prints the filled entries of each kind's list at the end\n"
@@ -397,16 +399,18 @@ int main(int argc, char** argv) {
     if (!fen.empty() && !game3d::StartFromPosition(fen)) {
       std::fprintf(stderr, "game-viewer: the position does not read: %s\n", cli::PrintableName(fen).c_str());
       status = 2;
-    } else if (autoplay > 0) {
-      const game3d::TAutoplayResult result = game3d::Autoplay(int32_t(autoplay));
-      std::printf("%s\n", game3d::AutoplayLine(result).c_str());
-    } else if (!shot.empty()) {
-      for (long i = 0; i < frames; ++i) {
+    } else if (autoplay > 0 || !shot.empty()) {
+      if (autoplay > 0) {
+        const game3d::TAutoplayResult result = game3d::Autoplay(int32_t(autoplay));
+        std::printf("%s\n", game3d::AutoplayLine(result).c_str());
+      }
+      for (long i = 0; i < (shot.empty() ? 0 : frames); ++i) {
         vcl::Application->ProcessMessages();
         if (game3d::Mode3D) TheEngine->Render();
         if (game3d::PhysicsOn) game3d::UpdateODEWorld();
       }
-      const bool saved = game3d::Mode3D ? cli::SaveBackBuffer(TheEngine->Device, shot) : SaveBoard2D(shot);
+      const bool saved =
+          shot.empty() || (game3d::Mode3D ? cli::SaveBackBuffer(TheEngine->Device, shot) : SaveBoard2D(shot));
       if (!saved) {
         std::fprintf(stderr, "game-viewer: could not save %s\n", cli::PrintableName(shot).c_str());
         status = 1;

@@ -1,0 +1,187 @@
+// The start view of every environment on the 3D panel of the main window at 1280 x 1024 and
+// 1024 x 768 (the control column of 166 pixels beside it): every piece is taken by a click at
+// its top, and the board's corner squares and the ends of the captured rows lie inside the
+// panel.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "chess/board.h"
+#include "chess/game.h"
+#include "engine/input_state.h"
+#include "game3d/picking.h"
+#include "game3d/start_view.h"
+#include "platform/vcl/controls.h"
+#include "platform/vcl/forms.h"
+#include "scene/terrain.h"
+#include "tests/game3d/scene_fixture.h"
+
+namespace korvane::game3d::testing {
+namespace {
+
+struct PanelSize {
+  int width, height;
+};
+// The 3D panel beside the control column on two screens.
+constexpr PanelSize Panels[] = {{1280 - 166, 1024}, {1024 - 166, 768}};
+
+class StartViewTest : public SceneTest {
+ protected:
+  void TearDown() override {
+    SceneTest::TearDown();
+    delete form_;
+    form_ = nullptr;
+    engine::MouseState = engine::TMouseState{};
+    PickState = 0;
+    PickedFigure = -1;
+  }
+  // The scene of environment Index on a panel of the given size, both sides played here.
+  void BuildOnPanel(uint8_t index, PanelSize size) {
+    form_ = new vcl::TForm(nullptr);
+    form_->SetBounds(0, 0, size.width + 40, size.height + 40);
+    auto* panel = panel_ = new vcl::TPanel(form_);
+    panel->SetParent(form_);
+    panel->SetBevelOuter(vcl::bvNone);
+    panel->SetBounds(0, 0, size.width, size.height);
+    sound::SetOutputKind(sound::OutputKind::None);
+    engine_ = new TEngine;
+    TheEngine = engine_;
+    engine_->Init(panel);
+    ASSERT_TRUE(engine_->Initialized);
+    chess::InstallEngineCallbacks();
+    BuildScene(index, false);
+    chess::Players[0] = chess::TPlayer{"White", false, chess::White};
+    chess::Players[1] = chess::TPlayer{"Black", false, chess::Black};
+  }
+  // The piece a click at the panel point takes up, -1 none; the hand is emptied again.
+  static int32_t Click(int32_t x, int32_t y) {
+    engine::MouseState.X = x;
+    engine::MouseState.Y = y;
+    engine::MouseState.Left = true;
+    TheEngine->PickAtMouse();
+    const int32_t taken = PickedFigure;
+    SetPickState(0);
+    return taken;
+  }
+
+ public:
+  // The panel point of a world point through the engine's view and projection; false outside.
+  static bool Project(const D3DXVECTOR3& p, int32_t& x, int32_t& y) {
+    d3d9::D3DVIEWPORT9 viewport{};
+    TheEngine->GetViewport(viewport);
+    viewport.X = viewport.Y = 0;
+    viewport.MinZ = 0;
+    viewport.MaxZ = 1;
+    D3DXMATRIX world;
+    D3DXMatrixIdentity(&world);
+    D3DXVECTOR3 s;
+    D3DXVec3Project(&s, &p, &viewport, &TheEngine->Projection, &TheEngine->View, &world);
+    x = int32_t(std::lround(s.x));
+    y = int32_t(std::lround(s.y));
+    return s.z > 0 && s.z < 1 && x >= 0 && y >= 0 && x < int32_t(viewport.Width) && y < int32_t(viewport.Height);
+  }
+
+ protected:
+  static std::string Name(const TFigur& f) {
+    const engine::TPos s = f.GetSquare();
+    char text[32];
+    std::snprintf(text, sizeof text, "%s %c%d", f.GetColor() == 1 ? "White" : "Black", 'a' + s.X, 8 - s.Y);
+    return text;
+  }
+
+  vcl::TForm* form_ = nullptr;
+  vcl::TPanel* panel_ = nullptr;
+};
+
+struct SceneCase {
+  uint8_t environment, whiteSet, blackSet;  // the sets count where the environment keeps them
+};
+constexpr SceneCase Scenes[] = {{1, 2, 2}, {2, 2, 2}, {3, 2, 2}, {4, 2, 2}, {5, 2, 2}, {6, 2, 2},
+                                {7, 2, 2}, {8, 2, 2}, {9, 2, 2}, {9, 7, 7}, {9, 10, 9}};
+
+TEST_F(StartViewTest, EveryPieceIsTakenByAClickAtItsTop) {
+  for (const SceneCase& c : Scenes) {
+    SCOPED_TRACE("environment " + std::to_string(c.environment) + ", sets " + std::to_string(c.whiteSet) + "/" +
+                 std::to_string(c.blackSet));
+    WhitePieceSet = c.whiteSet;
+    BlackPieceSet = c.blackSet;
+    BuildOnPanel(c.environment, Panels[0]);
+    int found = 0;
+    for (const auto& f : Figures) {
+      D3DXVECTOR3 top;
+      int32_t x = 0, y = 0;
+      if (!FigureTop(f->Index, top) || !Project(top, x, y)) {
+        ADD_FAILURE() << Name(*f) << " has no top inside the panel";
+        continue;
+      }
+      const int32_t taken = Click(x, y);
+      EXPECT_EQ(taken, f->Index) << Name(*f) << " at (" << x << ", " << y << ") gives "
+                                 << (FigureAt(taken) ? Name(*FigureAt(taken)) : std::string("nothing"));
+      found += taken == f->Index;
+    }
+    EXPECT_EQ(found, 32);
+    TearDown();
+    SetUp();
+  }
+}
+
+// The board's corner squares and the ends of the captured rows, each inside the panel.
+void ExpectFramed(TEngine& e) {
+  engine::TD3DTerrain& board = *e.Terrains[std::size_t(BoardTerrain)];
+  struct Corner {
+    const char* name;
+    D3DXVECTOR3 point;
+  };
+  std::vector<Corner> corners;
+  for (const char* square : {"a1", "h1", "a8", "h8"})
+    corners.push_back({square, board.GetCellPoint(engine::TPos{square[0] - 'a', '8' - square[1]}, 1)});
+  for (int8_t colour : {int8_t(1), int8_t(-1)})
+    for (int32_t place : {8, 15}) {
+      D3DXVECTOR3 p;
+      CapturePlacePosition(place, colour, KindRook, p);
+      // At the board's height: in the room the ground under the places is its ceiling.
+      p.y = board.WorldBox.MaxY;
+      corners.push_back({colour == 1 ? "White's captured row" : "Black's captured row", p});
+    }
+  for (const Corner& corner : corners) {
+    int32_t x = -1, y = -1;
+    EXPECT_TRUE(StartViewTest::Project(corner.point, x, y)) << corner.name << " at (" << x << ", " << y << ")";
+  }
+}
+
+TEST_F(StartViewTest, TheBoardAndTheCapturedRowsLieInsideThePanel) {
+  for (const PanelSize& size : Panels)
+    for (uint8_t environment = 1; environment <= 9; ++environment) {
+      SCOPED_TRACE("environment " + std::to_string(environment) + " on " + std::to_string(size.width) + " x " +
+                   std::to_string(size.height));
+      BuildOnPanel(environment, size);
+      ExpectFramed(*engine_);
+      TearDown();
+      SetUp();
+    }
+}
+
+TEST_F(StartViewTest, APanelMadeNarrowerStillShowsTheWholeBoard) {
+  BuildOnPanel(8, Panels[0]);
+  // The window narrowed to a tall panel: the device is reset to the panel's new size.
+  panel_->SetBounds(0, 0, 600, 900);
+  engine_->Resize(nullptr);
+  ExpectFramed(*engine_);
+}
+
+TEST_F(StartViewTest, HomeBringsBackTheStartViewWhereverThePiecesStand) {
+  BuildOnPanel(1, Panels[0]);
+  const D3DXVECTOR3 eye = engine_->Eye;
+  const float fov = engine_->FieldOfView;
+  EXPECT_GT(eye.y, 10.0f) << "the rank-2 pawns need a higher eye than the reset's";
+  // The game goes on: pieces leave their squares, the camera orbits.
+  for (const char* square : {"d2", "e2", "d1"}) CaptureFigureAt(engine::TPos{square[0] - 'a', '8' - square[1]});
+  engine_->CameraOrbitCommand(3);
+  engine_->CameraOrbitCommand(5);
+  chess::ResetCamera();
+  EXPECT_EQ(engine_->Eye, eye);
+  EXPECT_FLOAT_EQ(engine_->FieldOfView, fov);
+}
+
+}  // namespace
+}  // namespace korvane::game3d::testing
