@@ -715,9 +715,36 @@ bool TMainWindow::Board2DHoldsPiece() { return Brett2D->PieceInHand != 0 || Bret
 
 void TMainWindow::WMThinkDone() { chess::ComputerMoveDone(); }
 
+namespace {
+// Posted to the main window: see whether the computer is to move now.
+constexpr vcl::UINT WM_COMPUTERTURN = vcl::WM_USER + 0x105;
+}  // namespace
+
+void TMainWindow::AskComputerTurn() { vcl::PostMessage(Handle(), WM_COMPUTERTURN, 0, 0); }
+
+void TMainWindow::StartComputerWhenToMove() {
+  // Nothing while anything else owns the game: a search, a hand-over or an animation under way,
+  // an ended game, set-up, or a panel whose closing hands the game back itself.
+  if (chess::IsThinking() || chess::TurnDone || chess::GameEnded || chess::SetupMode || AnimationAwaited() ||
+      pOptionen->Visible() || pFile->Visible())
+    return;
+  if (!chess::Players[std::size_t(chess::PlayerToMove)].IsComputer) return;
+  // Only at the end of the game's main line: an earlier position brought up from the move list
+  // is looked at, not played on.
+  const chess::TBaum* last = Notation->Root ? Notation->Root->First : nullptr;
+  while (last && last->Next) last = last->Next;
+  if (Notation->CurNode != last) return;
+  RefreshBoard2D();
+  chess::StartThinking(false, false, false);
+}
+
 void TMainWindow::Dispatch(vcl::TMessage& Message) {
   if (Message.Msg == chess::WM_THINKDONE) {
     WMThinkDone();
+    return;
+  }
+  if (Message.Msg == WM_COMPUTERTURN) {
+    StartComputerWhenToMove();
     return;
   }
   vcl::TForm::Dispatch(Message);

@@ -280,15 +280,20 @@ bool AllDigits(const std::string& s) {
 
 }  // namespace
 
+bool PawnOnBackRank(const TSchachbrett& board) {
+  for (int32_t s = 21; s <= 98; ++s)
+    if ((board[s] == Pawn || board[s] == -Pawn) && (s < 31 || s > 88)) return true;
+  return false;
+}
+
 // A position the engine can play: one king of each colour, no pawn on the first or last
 // rank, and the side that is not to move not in check (its king could be taken).
 bool IsPlayable(const TSchachbrett& board, int32_t sideToMove) {
+  if (PawnOnBackRank(board)) return false;
   int whiteKings = 0, blackKings = 0;
   for (int32_t s = 21; s <= 98; ++s) {
-    const int32_t piece = board[s];
-    if (piece == King) ++whiteKings;
-    else if (piece == -King) ++blackKings;
-    else if ((piece == Pawn || piece == -Pawn) && (s < 31 || s > 88)) return false;
+    if (board[s] == King) ++whiteKings;
+    else if (board[s] == -King) ++blackKings;
   }
   return whiteKings == 1 && blackKings == 1 && !IsInCheckOn(board, -sideToMove);
 }

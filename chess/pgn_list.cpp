@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 
+#include "chess/pgn_read.h"
 #include "platform/vcl/forms.h"
 
 namespace korvane::chess {
@@ -310,7 +311,7 @@ void TPGN::ReadGameHeader(int32_t entry) {
   }
   for (const std::string& line : FLines) {
     if (!IsTagLine(line)) break;
-    ParsePGNTag(FHeader, TrimText(line.data(), line.size()));
+    ReadPGNTagLine(FHeader, TrimText(line.data(), line.size()));
   }
   if (FLines.empty()) {
     FHeader.White = "Error";

@@ -523,6 +523,19 @@ TEST_F(PGNListTest, HeaderReading) {
   EXPECT_EQ(list_.Header().Event, "Tagless");
 }
 
+// The list reads a tag value as the game reader does: an escaped quote or backslash is part of
+// the value, not its end.
+TEST_F(PGNListTest, EscapedQuotesInTagValuesAreReadWhole) {
+  const std::string text =
+      "[Event \"Club \\\"B\\\"\"]\n[White \"O\\\"Neil, J.\"]\n[Black \"C:\\\\x\"]\n\n1. e4 *\n";
+  ASSERT_TRUE(list_.OpenPGNFile(Write("escaped.pgn", text).string()));
+  ASSERT_EQ(list_.GameCount(), 1);
+  list_.ReadGameHeader(0);
+  EXPECT_EQ(list_.Header().White, "O\"Neil, J.");
+  EXPECT_EQ(list_.Header().Black, "C:\\x");
+  EXPECT_EQ(list_.Header().Event, "Club \"B\"");
+}
+
 TEST_F(PGNListTest, DrawingHandsTheRowsHeaderToTheHost) {
   ASSERT_TRUE(list_.OpenPGNFile(Data("pgnlist_sample.pgn")));
   std::vector<std::string> drawn;
