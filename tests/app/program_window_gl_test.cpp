@@ -1,0 +1,90 @@
+// What a player meets in the main window of the running program: one Esc press does one thing,
+// whatever had the keyboard before it (a list, a text box, the chat, help).
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <csignal>
+#include <thread>
+
+#include "tests/app/program_fixture.h"
+
+namespace korvane::test {
+namespace {
+
+bool HelpOpen(const Probe& probe) {
+  for (const std::string& line : probe.modal)
+    if (line.rfind("TFHelp", 0) == 0) return true;
+  return false;
+}
+
+bool ColumnShown(Probe& probe) { return probe.controls["pControl"].width > 0; }
+
+// Each Esc below closes what is open and leaves the command column where it was; the press
+// after the help window closed hides the column once (a second action would show it again).
+TEST(ProgramWindow, OneEscPressDoesOneThing) {
+  Program chess("escape");
+  chess.WriteSettings("[Software\\Korvane\\30]\nEnvironment=0\n");
+  ASSERT_TRUE(chess.Start()) << chess.Output();
+  Probe probe = chess.WaitPlaying();
+  ASSERT_EQ(probe["Mode3D"], "0");
+  // Waits until `open` holds (and then for the press to have been handled whole).
+  auto waitFor = [&](auto condition, const char* what) {
+    const bool met = Program::WaitFor([&] { return condition(probe = chess.ReadProbe()); }, 30s);
+    EXPECT_TRUE(met) << "waited 30 s for: " << what;
+    std::this_thread::sleep_for(300ms);
+    probe = chess.ReadProbe();
+    return met;
+  };
+  auto panelShown = [](const char* name) { return [name](Probe& p) { return p.controls[name].visible; }; };
+  auto panelHidden = [](const char* name) { return [name](Probe& p) { return !p.controls[name].visible; }; };
+
+  // The level list opened and a level picked, then Esc.
+  chess.Key(XK_F3);
+  ASSERT_TRUE(waitFor(panelShown("pOptionen"), "the options panel"));
+  const ProbedControl level = probe.controls["cbSchwierigkeit"];
+  chess.Click(level.centreX(), level.centreY());
+  std::this_thread::sleep_for(300ms);
+  chess.Key(XK_Home);
+  chess.Key(XK_Down);
+  chess.Key(XK_Return);
+  std::this_thread::sleep_for(300ms);
+  chess.Key(XK_Escape);
+  ASSERT_TRUE(waitFor(panelHidden("pOptionen"), "the options panel to close"));
+  EXPECT_TRUE(ColumnShown(probe)) << "Esc after a list also hid the command column";
+  chess.Picture("options_closed");
+
+  // Typing in the file panel's name box, then Esc.
+  chess.Key(XK_F4);
+  ASSERT_TRUE(waitFor(panelShown("pFile"), "the file panel"));
+  const ProbedControl name = probe.controls["Edit1"];
+  chess.Click(name.centreX(), name.centreY());
+  chess.Key(XK_a);
+  chess.Key(XK_Escape);
+  ASSERT_TRUE(waitFor(panelHidden("pFile"), "the file panel to close"));
+  EXPECT_TRUE(ColumnShown(probe)) << "Esc in the name box also hid the command column";
+
+  // The chat panel, then Esc.
+  chess.Key(XK_F6);
+  ASSERT_TRUE(waitFor(panelShown("pNachricht"), "the chat panel"));
+  chess.Key(XK_Escape);
+  ASSERT_TRUE(waitFor(panelHidden("pNachricht"), "the chat panel to close"));
+  EXPECT_TRUE(ColumnShown(probe)) << "Esc in the chat panel also hid the command column";
+
+  // Help closed by Esc; the next Esc hides the column, once.
+  const ProbedControl help = probe.controls["btHelp"];
+  chess.Click(help.centreX(), help.centreY());
+  ASSERT_TRUE(waitFor([](Probe& p) { return HelpOpen(p); }, "the help window"));
+  chess.Key(XK_Escape);
+  ASSERT_TRUE(waitFor([](Probe& p) { return !HelpOpen(p); }, "the help window to close"));
+  EXPECT_TRUE(ColumnShown(probe)) << "the Esc that closed help also hid the command column";
+  chess.Key(XK_Escape);
+  EXPECT_TRUE(waitFor([](Probe& p) { return !ColumnShown(p); }, "Esc to hide the command column"));
+  chess.Picture("column_hidden");
+
+  chess.Signal(SIGTERM);
+  EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
+}
+
+}  // namespace
+}  // namespace korvane::test
