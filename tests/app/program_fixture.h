@@ -201,6 +201,21 @@ class Program {
     XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &x, &y, &wx, &wy, &mask);
     return {x, y};
   }
+  // Where the main window's client area lies on the screen, and its size.
+  ProbedControl ClientArea() {
+    ProbedControl area;
+    const Window window = MainWindow();
+    if (!window) return area;
+    XWindowAttributes attributes;
+    Window child = 0;
+    if (!XGetWindowAttributes(display_, window, &attributes) ||
+        !XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &area.left, &area.top, &child))
+      return area;
+    area.found = true;
+    area.width = attributes.width;
+    area.height = attributes.height;
+    return area;
+  }
   // The main window moved and sized as a window manager would.
   void PlaceWindow(int x, int y, int width, int height) {
     const Window window = MainWindow();

@@ -1,5 +1,6 @@
 // What a player meets in the main window of the running program: one Esc press does one thing,
-// whatever had the keyboard before it (a list, a text box, the chat, help).
+// whatever had the keyboard before it (a list, a text box, the chat, help); window mode switched
+// on while running leaves room for the title bar and centres the options panel again.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -82,6 +83,41 @@ TEST(ProgramWindow, OneEscPressDoesOneThing) {
   EXPECT_TRUE(waitFor([](Probe& p) { return !ColumnShown(p); }, "Esc to hide the command column"));
   chess.Picture("column_hidden");
 
+  chess.Signal(SIGTERM);
+  EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
+}
+
+// Full screen, then window mode from the options panel: the client area moves down by at least a
+// title bar's height inside the screen, and the panel stands in the middle of the new window
+// (left of the command column).
+TEST(ProgramWindow, WindowModeSwitchedOnLeavesRoomForTheTitleBar) {
+  Program chess("window_mode");
+  chess.WriteSettings("[Software\\Korvane\\30]\nEnvironment=0\n");
+  ASSERT_TRUE(chess.Start()) << chess.Output();
+  Probe probe = chess.WaitPlaying();
+  ASSERT_EQ(chess.ClientArea().top, 0);
+  chess.Key(XK_F3);
+  ASSERT_TRUE(Program::WaitFor([&] { return (probe = chess.ReadProbe()).controls["pOptionen"].visible; }, 30s))
+      << "waited 30 s for the options panel";
+  chess.Picture("full_screen");
+  const ProbedControl windowed = probe.controls["btWindowed"];
+  chess.Click(windowed.centreX(), windowed.centreY());
+  ProbedControl client;
+  ASSERT_TRUE(Program::WaitFor([&] { return (client = chess.ClientArea()).top > 0; }, 30s))
+      << "waited 30 s for the window to move; it stays at " << client.left << "," << client.top;
+  std::this_thread::sleep_for(500ms);
+  client = chess.ClientArea();
+  probe = chess.ReadProbe();
+  chess.Picture("windowed");
+  // Room for a title bar and the frame above the client area, all of it on the screen.
+  EXPECT_GE(client.top, 19 + 4);
+  EXPECT_GE(client.left, 0);
+  EXPECT_LE(client.top + client.height, 1024);
+  EXPECT_LE(client.left + client.width, 1280);
+  const ProbedControl options = probe.controls["pOptionen"], column = probe.controls["pControl"];
+  ASSERT_TRUE(options.visible);
+  EXPECT_NEAR(options.left - client.left, (client.width - column.width - options.width) / 2, 1);
+  EXPECT_NEAR(options.top - client.top, (client.height - options.height) / 2, 1);
   chess.Signal(SIGTERM);
   EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
 }
