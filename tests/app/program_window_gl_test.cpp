@@ -5,7 +5,10 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <csignal>
+#include <tuple>
+#include <vector>
 #include <thread>
 
 #include "tests/app/program_fixture.h"
@@ -120,6 +123,60 @@ TEST(ProgramWindow, WindowModeSwitchedOnLeavesRoomForTheTitleBar) {
   EXPECT_NEAR(options.top - client.top, (client.height - options.height) / 2, 1);
   chess.Signal(SIGTERM);
   EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
+}
+
+double Luma(const QImage& image, int x, int y) {
+  const QColor c = image.pixelColor(x, y);
+  return 0.299 * c.red() + 0.587 * c.green() + 0.114 * c.blue();
+}
+
+// The middle tone of a small square of pixels around (x, y): a piece's body, not its outline.
+double PieceLuma(const QImage& image, int x, int y) {
+  std::vector<double> tones;
+  for (int dy = -8; dy <= 8; dy += 2)
+    for (int dx = -8; dx <= 8; dx += 2) tones.push_back(Luma(image, x + dx, y + dy));
+  std::nth_element(tones.begin(), tones.begin() + std::ptrdiff_t(tones.size() / 2), tones.end());
+  return tones[tones.size() / 2];
+}
+
+// The materials whose sides were hard to tell apart: on the 2D board Silver and Gold show a dark
+// black king beside a light white one; in 3D the Classical black pieces with reflections stay dark.
+TEST(ProgramWindow, MaterialsTellTheSidesApart) {
+  struct Case {
+    const char* name;
+    const char* settings;
+  };
+  for (const Case& c : {Case{"silver_2d", "Environment=0\nTexFig=6\n"}, Case{"gold_2d", "Environment=0\nTexFig=7\n"},
+                        Case{"classical_3d", "Environment=1\nTexFig=0\nReflections=1\nAskLowFrameRate=0\n"}}) {
+    SCOPED_TRACE(c.name);
+    Program chess(std::string("material_") + c.name);
+    chess.WriteSettings(std::string("[Software\\Korvane\\30]\n") + c.settings);
+    ASSERT_TRUE(chess.Start()) << chess.Output();
+    Probe probe = chess.WaitPlaying();
+    int wx = 0, wy = 0, bx = 0, by = 0;
+    if (probe["Mode3D"] == "1") {
+      chess.WaitCameraSettled();
+      probe = chess.ReadProbe();
+      // The kings stand on their cells; their bodies rise a little above the cell centres.
+      std::tie(wx, wy) = probe.cells["e1"];
+      std::tie(bx, by) = probe.cells["e8"];
+      wy -= 12;
+      by -= 8;
+    } else {
+      const ProbedControl board = probe.controls["Brett2D"];
+      const int square = board.width / 8;
+      wx = bx = board.left + 4 * square + square / 2;
+      wy = board.top + 7 * square + square / 2;
+      by = board.top + square / 2;
+    }
+    QImage shot;
+    ASSERT_TRUE(Program::WaitFor([&] { return !(shot = chess.Picture("kings")).isNull(); }, 30s));
+    const double white = PieceLuma(shot, wx, wy), black = PieceLuma(shot, bx, by);
+    EXPECT_GT(white - black, 40) << "white king " << white << " at " << wx << "," << wy << ", black king " << black
+                                 << " at " << bx << "," << by;
+    chess.Signal(SIGTERM);
+    EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
+  }
 }
 
 }  // namespace
