@@ -193,6 +193,16 @@ void ParsePGNTag(TEventData& header, const std::string& line) {
   }
 }
 
+namespace {
+// "1." or "12..." after blanks at the start of the line.
+bool StartsWithMoveNumber(const std::string& line) {
+  size_t i = line.find_first_not_of(" \t");
+  if (i == std::string::npos || line[i] < '0' || line[i] > '9') return false;
+  while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
+  return i < line.size() && line[i] == '.';
+}
+}  // namespace
+
 bool IsPGNFile(const std::string& fileName) {
   // Only plain files: a folder would read as an empty file, a pipe would block the caller.
   std::error_code ec;
@@ -206,7 +216,8 @@ bool IsPGNFile(const std::string& fileName) {
   try {
     while (read < 1000 && ReadLineBounded(*in.rdbuf(), line)) {
       ++read;
-      lastHasEvent = line.find("[Event ") != std::string::npos;
+      // A game tag, or a move number opening a line (a game written without tags).
+      lastHasEvent = line.find("[Event ") != std::string::npos || StartsWithMoveNumber(line);
       if (!Trim(line).empty()) allEmpty = false;
       if (lastHasEvent) break;
     }
