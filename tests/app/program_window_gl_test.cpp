@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fstream>
 #include <tuple>
 #include <vector>
 #include <thread>
 
+#include "app/saved_game.h"
 #include "tests/app/program_fixture.h"
 
 namespace korvane::test {
@@ -121,6 +123,60 @@ TEST(ProgramWindow, WindowModeSwitchedOnLeavesRoomForTheTitleBar) {
   ASSERT_TRUE(options.visible);
   EXPECT_NEAR(options.left - client.left, (client.width - column.width - options.width) / 2, 1);
   EXPECT_NEAR(options.top - client.top, (client.height - options.height) / 2, 1);
+  chess.Signal(SIGTERM);
+  EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
+}
+
+// Saved games as a player finds them in the file panel: one left with the computer to move is
+// played on once loaded; one whose moves break off is loaded up to the fault, says which file
+// stopped at which move, and the panel closes over what was loaded.
+TEST(ProgramWindow, LoadedGamesGoOnAndAHalfReadOneSaysWhereItStopped) {
+  Program chess("loading");
+  chess.WriteSettings("[Software\\Korvane\\30]\nEnvironment=0\nLevel=1\n");
+  app::TSavedGame stranded;
+  stranded.PGNText = "1. e4 e5 2. Nf3 *";
+  stranded.Players = {chess::TPlayer{"White", false, 1}, chess::TPlayer{"Black", true, -1}};
+  stranded.PlayerToMove = 1;
+  stranded.SideToMove = -1;
+  stranded.EngineSide = -1;
+  app::TSavedGame broken = stranded;
+  broken.PGNText = "1. e4 e5 2. Nf3 Ke7 3. Qxh8 *";
+  broken.Players[1].IsComputer = false;
+  broken.PlayerToMove = 0;
+  broken.SideToMove = broken.EngineSide = 1;
+  std::ofstream(chess.Home() / "a broken.sav", std::ios::binary) << app::EncodeSavedGame(broken);
+  std::ofstream(chess.Home() / "b stranded.sav", std::ios::binary) << app::EncodeSavedGame(stranded);
+  ASSERT_TRUE(chess.Start()) << chess.Output();
+  Probe probe = chess.WaitPlaying();
+  auto load = [&](int line) {
+    chess.Key(XK_F4);
+    ASSERT_TRUE(Program::WaitFor([&] { return (probe = chess.ReadProbe()).controls["pFile"].visible; }, 30s))
+        << "waited 30 s for the file panel";
+    const ProbedControl list = probe.controls["lbFiles"];
+    chess.DoubleClick(list.left + 60, list.top + 2 + line * list.row + list.row / 2);
+  };
+
+  load(1);
+  ASSERT_TRUE(Program::WaitFor([&] { return !(probe = chess.ReadProbe()).controls["pFile"].visible; }, 30s))
+      << "waited 30 s for the load";
+  EXPECT_TRUE(Program::WaitFor(
+      [&] { return (probe = chess.ReadProbe())["SideToMove"] == "1" && probe["IsThinking"] == "0"; }, 60s))
+      << "waited 60 s for the computer's reply to the loaded game; side to move " << probe["SideToMove"];
+  chess.Picture("stranded_answered");
+
+  load(0);
+  ASSERT_TRUE(Program::WaitFor([&] { return !(probe = chess.ReadProbe()).modal.empty(); }, 30s))
+      << "waited 30 s for the message";
+  const std::string message = probe.modal[0];
+  EXPECT_NE(message.find("\"a broken.sav\""), std::string::npos) << message;
+  EXPECT_NE(message.find("move 3. (\"Qxh8\")"), std::string::npos) << message;
+  chess.Picture("broken_message");
+  chess.Key(XK_Return);
+  ASSERT_TRUE(Program::WaitFor([&] { return (probe = chess.ReadProbe()).modal.empty(); }, 30s));
+  EXPECT_TRUE(Program::WaitFor([&] { return !(probe = chess.ReadProbe()).controls["pFile"].visible; }, 30s))
+      << "the file panel stays over the loaded moves";
+  EXPECT_EQ(probe["Board"].rfind("rnbq1bnr/ppppkppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R", 0), 0u) << probe["Board"];
+  chess.Picture("broken_loaded");
   chess.Signal(SIGTERM);
   EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
 }
