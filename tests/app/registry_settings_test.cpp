@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/registry_settings.h"
 #include "platform/settings/registry.h"
 
@@ -271,6 +273,16 @@ TEST_F(RegistrySettings, AnotherBuildsSectionWrittenMeanwhileSurvivesTheExit) {
   settings::TRegIniFile ini(SettingsKey);
   EXPECT_EQ(ini.ReadInteger("Default", "Level", 0), 8);
   EXPECT_EQ(ini.ReadInteger("30", "Level", 0), 5);
+}
+
+// Values outside what their controls show come back at exit as the values used.
+TEST_F(RegistrySettings, OutOfRangeValuesAreWrittenBackAsUsed) {
+  Store("Scale=100000000\nVMusic=300\nLevel=20\nZughoehe=-3\nTexFig=99");
+  TLiveSettings live = ReadRegistrySettings();
+  WriteRegistrySettings(live);
+  const std::vector<std::string> lines = SectionLines();
+  for (const char* used : {"Scale=140", "VMusic=50", "Level=9", "Zughoehe=0", "TexFig=4"})
+    EXPECT_NE(std::find(lines.begin(), lines.end(), used), lines.end()) << used;
 }
 
 TEST_F(RegistrySettings, ADamagedFileGivesDefaultsAndTheExitWritesACleanOne) {
