@@ -552,12 +552,12 @@ void TMainWindow::SetWindowMode() {
     SetBorderIcons(vcl::biSystemMenu | vcl::biMinimize | vcl::biMaximize);
     // A running full-screen window keeps its client area at the screen's corner, and the frame
     // it gains is not known yet: the new title bar would lie above the screen, out of reach.
-    // The window is placed below a title bar's room inside the work area, so that its bar lies
-    // in the work area whether the window manager takes the place as the frame's or the client
-    // area's.
-    if (Showing()) {
-      const int fx = vcl::GetSystemMetrics(vcl::SM_CXFRAME), fy = vcl::GetSystemMetrics(vcl::SM_CYFRAME);
-      const int caption = vcl::GetSystemMetrics(vcl::SM_CYCAPTION);
+    // Such a window is placed below a title bar's room inside the work area, so that its bar
+    // lies in the work area whether the window manager takes the place as the frame's or the
+    // client area's. A window that already leaves that room keeps its place and state.
+    const int fx = vcl::GetSystemMetrics(vcl::SM_CXFRAME), fy = vcl::GetSystemMetrics(vcl::SM_CYFRAME);
+    const int caption = vcl::GetSystemMetrics(vcl::SM_CYCAPTION);
+    if (Showing() && (Top() < vcl::Screen->WorkAreaTop() + caption + fy || Left() < vcl::Screen->WorkAreaLeft())) {
       SetWindowState(vcl::wsNormal);
       SetBounds(vcl::Screen->WorkAreaLeft() + fx, vcl::Screen->WorkAreaTop() + caption + fy,
                 vcl::Screen->WorkAreaWidth() - 2 * fx, vcl::Screen->WorkAreaHeight() - caption - 2 * fy);

@@ -428,6 +428,13 @@ class Program {
 };
 
 // A loopback port that nothing listens on at the moment, for a network game of two programs.
+// The help window is open (a modal window of the probe).
+inline bool HelpOpen(const Probe& probe) {
+  for (const std::string& line : probe.modal)
+    if (line.rfind("TFHelp", 0) == 0) return true;
+  return false;
+}
+
 inline int FreePort() {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};

@@ -18,12 +18,6 @@
 namespace korvane::test {
 namespace {
 
-bool HelpOpen(const Probe& probe) {
-  for (const std::string& line : probe.modal)
-    if (line.rfind("TFHelp", 0) == 0) return true;
-  return false;
-}
-
 bool ColumnShown(Probe& probe) { return probe.controls["pControl"].width > 0; }
 
 // Each Esc below closes what is open and leaves the command column where it was; the press
