@@ -169,6 +169,7 @@ void TMainWindow::btLoadClick(TObject*) {
   // A computer playing White puts Black at the bottom of the 2D board.
   OrientBoard2D(!chess::Players[0].IsComputer);
   CloseFilePanel();
+  AskComputerTurn();
 }
 
 void TMainWindow::btSaveClick(TObject*) {

@@ -54,6 +54,8 @@ void TMainWindow::NotationMoveChange(TObject*, const chess::TZug& Zug, const che
   chess::SetPickState(0);
   chess::MarkThreatenedFigures(int8_t(chess::SideToMove));
   chess::SetScreenCursor(0);
+  // Back at the end of the game with the computer to move, it moves.
+  AskComputerTurn();
 }
 
 void TMainWindow::Notation3Repetition(TObject*) {

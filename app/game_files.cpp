@@ -96,6 +96,19 @@ std::string LoadFailedMessage(const std::string& fileName, const std::string& pr
   return "Saved game \"" + fileName + "\" cannot be loaded: " + problem;
 }
 
+std::string MovesStoppedMessage(const std::string& fileName, const chess::TNotation& notation) {
+  int plies = 0;
+  for (const chess::TBaum* b = notation.Root ? notation.Root->First : nullptr; b; b = b->Next) ++plies;
+  // The number of the move that could not be read, as the move list writes it ("3." or "3...").
+  const bool blackStarts = notation.Partie.Zug.SideToMove == chess::Black;
+  const int half = plies + (blackStarts ? 1 : 0);
+  const std::string number = std::to_string(notation.Partie.MoveNumber + half / 2) + (half % 2 ? "..." : ".");
+  std::string where = "move " + number;
+  if (!notation.ReadErrorToken.empty()) where += " (\"" + notation.ReadErrorToken + "\")";
+  return "Saved game \"" + fileName + "\": " + chess::PGNMessage(4, notation.English()) + " Reading stopped at " +
+         where + "; the moves before it are loaded.";
+}
+
 bool LoadGame(const std::string& fileName, const TLoadRules& rules) {
   if (chess::IsThinking()) return false;
   std::string problem, bytes;
@@ -135,8 +148,10 @@ bool LoadGame(const std::string& fileName, const TLoadRules& rules) {
   if (notation) notation->NewGame();
   chess::OpenBookOpen();
   chess::Board = chess::InitialBoard;
+  // Moves that cannot all be read: those before the fault stay, and the player learns which
+  // file stopped where (the move list's own error handler, when set, has said it already).
   if (notation && notation->LoadPGN(g.PGNText) != 0 && !notation->OnError)
-    chess::ShowMessageBox(chess::PGNMessage(4, notation->English()), chess::TMessageKind::Error);
+    chess::ShowMessageBox(MovesStoppedMessage(fileName, *notation), chess::TMessageKind::Error);
   if (FMain) FMain->RebuildPieces(true, true);
   if (rules.RealignFigures) chess::RealignFigures(true);
   chess::MarkThreatenedFigures(int8_t(chess::SideToMove));

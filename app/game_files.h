@@ -9,6 +9,10 @@
 #include "app/save_folder.h"
 #include "app/saved_game.h"
 
+namespace korvane::chess {
+class TNotation;
+}
+
 namespace korvane::app {
 
 inline constexpr const char* AutoSaveName = "autosave";
@@ -38,6 +42,9 @@ struct TLoadRules {
 
 // The message of a file that cannot be loaded.
 std::string LoadFailedMessage(const std::string& fileName, const std::string& problem);
+// The message of a saved game whose moves could not all be read: the file, the move at which
+// reading stopped (and its text), and that the moves before it were loaded.
+std::string MovesStoppedMessage(const std::string& fileName, const chess::TNotation& notation);
 
 // Loads <save folder>/<fileName> (the name with its extension, as listed). The whole file is read
 // and checked first: a file that cannot be opened or fails a check shows one message and changes

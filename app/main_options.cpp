@@ -267,6 +267,12 @@ void TFMain::bOptionenClick(TObject*) {
   if (!chess::IsThinking() && game3d::WaitFlag == 0) OpenOptions();
 }
 
+void TFMain::CentreOptionsPanel() {
+  const int left = (ClientWidth() - pControl->Width() - pOptionen->Width()) / 2;
+  const int top = (ClientHeight() - pOptionen->Height()) / 2;
+  pOptionen->SetBounds(std::max(0, left), std::max(0, top), pOptionen->Width(), pOptionen->Height());
+}
+
 void TFMain::OpenOptions() {
   // The environment pictures live in the data module, made after the window.
   if (DModul && !cbBack->ImageList()) cbBack->SetImageList(DModul->BmpEnv);
@@ -277,9 +283,7 @@ void TFMain::OpenOptions() {
   pgVolumeSnd->SetUserValue(game3d::VSound);
   pgVolumeMusic->SetUserValue(game3d::VMusic);
 
-  const int left = (ClientWidth() - pControl->Width() - pOptionen->Width()) / 2;
-  const int top = (ClientHeight() - pOptionen->Height()) / 2;
-  pOptionen->SetBounds(std::max(0, left), std::max(0, top), pOptionen->Width(), pOptionen->Height());
+  CentreOptionsPanel();
   pControl->SetEnabled(false);
   pOptionen->SetVisible(true);
   pOptionen->BringToFront();

@@ -397,6 +397,8 @@ void TFMain::WindowModeChanged() {
   } else {
     game3d::ResizePending = 1;
   }
+  // The switch is made from the options panel: it stays in the middle of the new window.
+  if (pOptionen->Visible()) CentreOptionsPanel();
 }
 
 void TFMain::ShowAutoplayHint() {

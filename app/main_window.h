@@ -66,6 +66,8 @@ class TFMain : public TMainWindow {
   // Fills the panel from the game, centres it left of the control panel and shows it; the
   // physics world rests while it is open.
   void OpenOptions();
+  // The options panel in the middle of the window's part left of the command column.
+  void CentreOptionsPanel();
   // Takes over the settings applied on close, hides the panel, and lets the computer move.
   void btOptionsCloseClick(TObject* Sender) override;
   void SyncOptions() override;

@@ -557,6 +557,18 @@ void TMainWindow::SetWindowMode() {
   if (btWindowed->Pressed()) {
     SetBorderStyle(vcl::bsSizeable);
     SetBorderIcons(vcl::biSystemMenu | vcl::biMinimize | vcl::biMaximize);
+    // A running full-screen window keeps its client area at the screen's corner, and the frame
+    // it gains is not known yet: the new title bar would lie above the screen, out of reach.
+    // Such a window is placed below a title bar's room inside the work area, so that its bar
+    // lies in the work area whether the window manager takes the place as the frame's or the
+    // client area's. A window that already leaves that room keeps its place and state.
+    const int fx = vcl::GetSystemMetrics(vcl::SM_CXFRAME), fy = vcl::GetSystemMetrics(vcl::SM_CYFRAME);
+    const int caption = vcl::GetSystemMetrics(vcl::SM_CYCAPTION);
+    if (Showing() && (Top() < vcl::Screen->WorkAreaTop() + caption + fy || Left() < vcl::Screen->WorkAreaLeft())) {
+      SetWindowState(vcl::wsNormal);
+      SetBounds(vcl::Screen->WorkAreaLeft() + fx, vcl::Screen->WorkAreaTop() + caption + fy,
+                vcl::Screen->WorkAreaWidth() - 2 * fx, vcl::Screen->WorkAreaHeight() - caption - 2 * fy);
+    }
   } else {
     // Borderless at (0, 0) with the screen's size, maximised where a window manager keeps one.
     SetBorderStyle(vcl::bsNone);
@@ -725,9 +737,36 @@ bool TMainWindow::Board2DHoldsPiece() { return Brett2D->PieceInHand != 0 || Bret
 
 void TMainWindow::WMThinkDone() { chess::ComputerMoveDone(); }
 
+namespace {
+// Posted to the main window: see whether the computer is to move now.
+constexpr vcl::UINT WM_COMPUTERTURN = vcl::WM_USER + 0x105;
+}  // namespace
+
+void TMainWindow::AskComputerTurn() { vcl::PostMessage(Handle(), WM_COMPUTERTURN, 0, 0); }
+
+void TMainWindow::StartComputerWhenToMove() {
+  // Nothing while anything else owns the game: a search, a hand-over or an animation under way,
+  // an ended game, set-up, or a panel whose closing hands the game back itself.
+  if (chess::IsThinking() || chess::TurnDone || chess::GameEnded || chess::SetupMode || AnimationAwaited() ||
+      pOptionen->Visible() || pFile->Visible())
+    return;
+  if (!chess::Players[std::size_t(chess::PlayerToMove)].IsComputer) return;
+  // Only at the end of the game's main line: an earlier position brought up from the move list
+  // is looked at, not played on.
+  const chess::TBaum* last = Notation->Root ? Notation->Root->First : nullptr;
+  while (last && last->Next) last = last->Next;
+  if (Notation->CurNode != last) return;
+  RefreshBoard2D();
+  chess::StartThinking(false, false, false);
+}
+
 void TMainWindow::Dispatch(vcl::TMessage& Message) {
   if (Message.Msg == chess::WM_THINKDONE) {
     WMThinkDone();
+    return;
+  }
+  if (Message.Msg == WM_COMPUTERTURN) {
+    StartComputerWhenToMove();
     return;
   }
   vcl::TForm::Dispatch(Message);

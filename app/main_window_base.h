@@ -186,6 +186,11 @@ class TMainWindow : public vcl::TForm {
   virtual void ShowHelp(int page);
   // The thinking thread's report (WM_THINKDONE): the search's result played.
   virtual void WMThinkDone();
+  // After a load, an import or a step of the move list: once the window's messages are done
+  // (the panel closed), the computer starts its move when it is to move at the end of the game,
+  // as after a new game.
+  void AskComputerTurn();
+  void StartComputerWhenToMove();
   // A move animation of the 3D scene is awaited (the network inbox holds back what changes the
   // game meanwhile).
   virtual bool AnimationAwaited() { return false; }

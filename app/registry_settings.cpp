@@ -14,7 +14,8 @@ using R = TRangeRule;
 // to their default.
 constexpr TIntegerValue Opponent{"Opponent", 3, 1, 4, R::Clamp};
 constexpr TIntegerValue Level{"Level", 4, 1, 9, R::Clamp};
-constexpr TIntegerValue Scale{"Scale", 140, 0, 0, R::None};
+// The piece size in hundredths, as far as the size slider (8 ... 14 tenths) can show it.
+constexpr TIntegerValue Scale{"Scale", 140, 80, 140, R::Clamp};
 constexpr TIntegerValue Zughoehe{"Zughoehe", 1, 0, 10, R::Clamp};
 constexpr TIntegerValue VMusic{"VMusic", 50, 0, 50, R::Clamp};
 constexpr TIntegerValue VSound{"VSound", 50, 0, 50, R::Clamp};
@@ -54,8 +55,9 @@ TLiveSettings ReadRegistrySettings() {
   live.OpponentItem = ReadStoredInteger(ini, s, Opponent);
   live.OpponentStrength = live.OpponentItem - 1;
   live.Level = ReadStoredInteger(ini, s, Level);
-  // The scale is kept as stored until the size slider is moved; the slider stays in its range.
-  int scale = ReadStoredInteger(ini, s, Scale);
+  // A scale within the slider's range is kept as stored until the slider is moved; one outside
+  // it (a damaged file could hide or invert every piece) is brought to the nearest end.
+  const int scale = ReadStoredInteger(ini, s, Scale);
   live.PieceSize = float(scale) / 100.0f;
   live.SizeSlider = std::clamp(int(std::lround(scale / 10.0)), 8, 14);
   live.LiftSlider = ReadStoredInteger(ini, s, Zughoehe);

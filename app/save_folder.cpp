@@ -98,6 +98,9 @@ bool CheckGameName(const std::string& name, std::string& message) {
 
 bool GameNameFromTyped(const std::string& typed, std::string& name, std::string& message) {
   name = typed.substr(0, typed.find('.'));
+  // Blanks around a name are not part of it: " game " is saved as "game.sav".
+  const std::size_t first = name.find_first_not_of(' ');
+  name = first == std::string::npos ? std::string() : name.substr(first, name.find_last_not_of(' ') - first + 1);
   if (CheckGameName(name, message)) return true;
   name.clear();
   return false;

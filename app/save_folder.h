@@ -25,8 +25,8 @@ std::string SaveFolder();
 // EnterNameText when empty or only blanks, with ValidNameText when it holds "/", "\", ".", a
 // control character or text that is no UTF-8, or is longer than MaxGameNameBytes.
 bool CheckGameName(const std::string& name, std::string& message);
-// A name typed into the panel: the text before its first "." is the game's name, then the
-// checks of CheckGameName.
+// A name typed into the panel: the text before its first ".", without blanks around it, is the
+// game's name, then the checks of CheckGameName.
 bool GameNameFromTyped(const std::string& typed, std::string& name, std::string& message);
 // A file name in the folder as the listing gives it (with its extension): true when it names
 // a file of the folder itself (no "/", "\", control character, "." or "..", UTF-8, at most 255

@@ -79,7 +79,19 @@ std::string EncodeSavedGame(const TSavedGame& g) {
 std::string DecodeSavedComment(std::string_view first) {
   if (first.empty()) return {};
   const std::size_t length = static_cast<unsigned char>(first[0]);
-  return FromAnsi(first.substr(1, std::min(length, first.size() - 1)));
+  const std::string_view bytes = first.substr(1, std::min(length, first.size() - 1));
+  // A comment is one line of text: control bytes and the code page's free bytes (a damaged
+  // file) show as the replacement mark, not as raw bytes or empty boxes.
+  std::string text;
+  std::size_t run = 0;
+  for (std::size_t i = 0; i <= bytes.size(); ++i) {
+    const auto b = i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0;
+    if (i < bytes.size() && b >= 0x20 && b != 0x7F && vcl::AnsiCodePoint(b) != 0) continue;
+    text += FromAnsi(bytes.substr(run, i - run));
+    if (i < bytes.size()) vcl::AppendUtf8(text, 0xFFFD);
+    run = i + 1;
+  }
+  return text;
 }
 
 bool DecodeSavedGame(std::string_view in, TSavedGame& game, std::string& problem) {

@@ -34,6 +34,8 @@ bool EngineReady() { return TheEngine && TheEngine->Initialized; }
 constexpr const char* ImpossiblePosition =
     "Situation not possible! Please check if there are two kings on the board and the king of the side "
     "which does not move next is not checked!";
+constexpr const char* PawnOnBackRankText =
+    "Situation not possible! A pawn cannot stand on the first or the last rank.";
 
 }  // namespace
 
@@ -124,7 +126,7 @@ void TFMain::bSetPosOkClick(TObject*) {
   // One king a side, no pawn on the first or last rank, the side not to move not in check: a
   // refused position keeps every placed piece and set-up goes on.
   if (!chess::IsPlayable(chess::Board, side)) {
-    vcl::ShowMessage(ImpossiblePosition);
+    vcl::ShowMessage(chess::PawnOnBackRank(chess::Board) ? PawnOnBackRankText : ImpossiblePosition);
     bSetPos->SetPressed(true);
     return;
   }
@@ -132,8 +134,10 @@ void TFMain::bSetPosOkClick(TObject*) {
   chess::TZug start{};
   start.CastlingRights = chess::HomeCastlingRights(chess::Board);
   start.SideToMove = side;
-  // King squares, the root ply's sums (from the side to move's view), no en passant, the side
-  // and player to move.
+  // A new game: no result and fresh clocks, whatever the game before left. Then the king
+  // squares, the root ply's sums (from the side to move's view), no en passant, the side and
+  // player to move.
+  chess::StartFreshGame();
   chess::SetPositionFromZug(chess::Board, start);
   Notation->SetStartPosition(chess::Board, start, 1);
   Brett2D->SetStellung(chess::Board);

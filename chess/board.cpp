@@ -216,14 +216,8 @@ void InitGameState() {
   // 7.
   for (int32_t i = 0, n = FigureCount(); i < n; ++i) FigureResetToHome(i);
   // 8. Clocks.
-  GameStarted = false;
-  GameEnded = false;
-  WhiteTime = 0;
-  BlackTime = 0;
-  WhiteClockStart = BlackClockStart = Now();
+  StartFreshGame();
   PlayerToMove = 0;
-  ShowClock(White, 0);
-  ShowClock(Black, 0);
   // 9.
   SetPickState(0);
   ResetDragAndWait();
@@ -232,6 +226,16 @@ void InitGameState() {
   ApplyBoardDesign(design.Design, design.Material, design.WhiteSet, true, design.BlackSet);
   SetShadowsOn(IsShadowButtonDown());
   ApplySoundVolume();
+}
+
+void StartFreshGame() {
+  GameStarted = false;
+  GameEnded = false;
+  WhiteTime = 0;
+  BlackTime = 0;
+  WhiteClockStart = BlackClockStart = Now();
+  ShowClock(White, 0);
+  ShowClock(Black, 0);
 }
 
 void RecomputeFromBoard() {

@@ -161,6 +161,9 @@ TDateTime Now();
 
 // Resets board, engine state, tables, clocks and the user interface for a new game.
 void InitGameState();
+// A game that has neither started nor ended, both clocks at zero: a new game, or one that starts
+// from a set-up position.
+void StartFreshGame();
 // 0 Rookie, 1 Amateur, 2 Advanced, 3 Master; any other value only recomputes the derived values.
 void SetOpponentStrength(uint8_t strength);
 void SetBoardSquare(int32_t square, int32_t value);

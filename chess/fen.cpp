@@ -193,6 +193,16 @@ void ParsePGNTag(TEventData& header, const std::string& line) {
   }
 }
 
+namespace {
+// "1." or "12..." after blanks at the start of the line.
+bool StartsWithMoveNumber(const std::string& line) {
+  size_t i = line.find_first_not_of(" \t");
+  if (i == std::string::npos || line[i] < '0' || line[i] > '9') return false;
+  while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
+  return i < line.size() && line[i] == '.';
+}
+}  // namespace
+
 bool IsPGNFile(const std::string& fileName) {
   // Only plain files: a folder would read as an empty file, a pipe would block the caller.
   std::error_code ec;
@@ -206,7 +216,8 @@ bool IsPGNFile(const std::string& fileName) {
   try {
     while (read < 1000 && ReadLineBounded(*in.rdbuf(), line)) {
       ++read;
-      lastHasEvent = line.find("[Event ") != std::string::npos;
+      // A game tag, or a move number opening a line (a game written without tags).
+      lastHasEvent = line.find("[Event ") != std::string::npos || StartsWithMoveNumber(line);
       if (!Trim(line).empty()) allEmpty = false;
       if (lastHasEvent) break;
     }
@@ -280,15 +291,20 @@ bool AllDigits(const std::string& s) {
 
 }  // namespace
 
+bool PawnOnBackRank(const TSchachbrett& board) {
+  for (int32_t s = 21; s <= 98; ++s)
+    if ((board[s] == Pawn || board[s] == -Pawn) && (s < 31 || s > 88)) return true;
+  return false;
+}
+
 // A position the engine can play: one king of each colour, no pawn on the first or last
 // rank, and the side that is not to move not in check (its king could be taken).
 bool IsPlayable(const TSchachbrett& board, int32_t sideToMove) {
+  if (PawnOnBackRank(board)) return false;
   int whiteKings = 0, blackKings = 0;
   for (int32_t s = 21; s <= 98; ++s) {
-    const int32_t piece = board[s];
-    if (piece == King) ++whiteKings;
-    else if (piece == -King) ++blackKings;
-    else if ((piece == Pawn || piece == -Pawn) && (s < 31 || s > 88)) return false;
+    if (board[s] == King) ++whiteKings;
+    else if (board[s] == -King) ++blackKings;
   }
   return whiteKings == 1 && blackKings == 1 && !IsInCheckOn(board, -sideToMove);
 }

@@ -70,6 +70,8 @@ void PositionToFEN(const TSchachbrett& board, const TZug& state, int32_t moveNum
 // A position the engine can play with sideToMove (1 White, -1 Black) to move: one king of each
 // colour, no pawn on the first or last rank, and the side not to move not in check.
 bool IsPlayable(const TSchachbrett& board, int32_t sideToMove);
+// A pawn stands on the first or the last rank (one of the reasons IsPlayable refuses).
+bool PawnOnBackRank(const TSchachbrett& board);
 // The castlings whose king and rook stand on their home squares (e1/h1, e1/a1, e8/h8, e8/a8).
 uint8_t HomeCastlingRights(const TSchachbrett& board);
 

@@ -21,21 +21,26 @@ namespace {
 constexpr uint32_t GamePickMask = 0x83;
 constexpr float FieldOfViewY = 0.2617994f;
 
-// The side to move's used time grows from its clock start; the label follows.
-void RunClock(TDateTime now) {
-  if (SideToMove == White) {
-    const TDateTime used = now - WhiteClockStart;
-    if (used > WhiteTime) {
-      WhiteTime = used;
-      ShowClock(White, WhiteTime);
-    }
-  } else {
-    const TDateTime used = now - BlackClockStart;
-    if (used > BlackTime) {
-      BlackTime = used;
-      ShowClock(Black, BlackTime);
-    }
+// One clock: while it runs, its used time grows from its start and the label follows; while it
+// stands, its start moves along with the time, so that it goes on from where it stood.
+void KeepClock(int8_t side, bool runs, TDateTime now, TDateTime& used, TDateTime& start) {
+  if (!runs) {
+    start = now - used;
+    return;
   }
+  if (now - start > used) {
+    used = now - start;
+    ShowClock(side, used);
+  }
+}
+
+// Time is charged only to the side to move, and only while it can act on it: a human (here or
+// at the peer) or the computer while it searches. A position brought up from the move list with
+// the computer to move, or a change of the side to move, thus never makes a clock jump.
+void RunClock(TDateTime now) {
+  const bool acting = !Players[std::size_t(PlayerToMove)].IsComputer || IsThinking();
+  KeepClock(White, acting && SideToMove == White, now, WhiteTime, WhiteClockStart);
+  KeepClock(Black, acting && SideToMove != White, now, BlackTime, BlackClockStart);
 }
 
 // Hands the turn to the other player once the player to move has completed a move.

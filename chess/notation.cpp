@@ -113,6 +113,9 @@ void TNotation::SetStartPosition(const TSchachbrett& Stellung, const TZug& Zug,
   Partie.Stellung = Stellung;
   CurPos = Stellung;
   Partie.Zug = Zug;
+  // A game from a new start position has not been decided yet, whatever ended before.
+  Partie.Header.Result = std::string(1, '*');
+  resultSet_ = false;
   ClearMoves();
 }
 

@@ -214,6 +214,7 @@ class TNotation : public vcl::TCustomPanel {
   bool GameChanged = false;
   bool ErrorShown = false;
   std::string ReadErrorDetail;  // why the last LoadPGN failed (for tools and logs), else empty
+  std::string ReadErrorToken;   // the movetext word at which reading stopped, else empty
   TFischerInfo* FischerInfo = nullptr;  // never set by the program; see MakeZug
   int32_t ChooserResult = -2;           // -2 none needed, -1 cancelled, 0 next move, n n-th line
 

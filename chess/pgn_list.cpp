@@ -9,7 +9,11 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <functional>
+#include <string>
+#include <utility>
 
+#include "chess/pgn_read.h"
 #include "platform/vcl/forms.h"
 
 namespace korvane::chess {
@@ -18,8 +22,6 @@ namespace {
 
 constexpr char kGameTag[] = "[Event ";
 constexpr size_t kGameTagLength = sizeof(kGameTag) - 1;  // 7
-// Bytes of a block kept in front of the next one, so a game tag split by the border is found.
-constexpr size_t kSeam = kGameTagLength;
 // A header is read from the first bytes of a game only; more are read when its tags go on.
 constexpr int64_t kHeaderProbe = 4096;
 
@@ -86,6 +88,109 @@ bool FileExists(const std::string& fileName) {
   struct stat st {};
   return ::stat(fileName.c_str(), &st) == 0;
 }
+
+// Finds the starts of the games of a PGN file fed to it block by block: "[Event " at the start
+// of a line (the first game's anywhere); a move number after a game ended by its result token
+// ("1-0", "0-1", "1/2-1/2", "*"), a game without tags of its own; and, before any game, a move
+// number at the start of a line, a first game without tags. Comments, escaped lines and tag
+// values are passed over, so a result inside them ends nothing.
+class GameStartFinder {
+ public:
+  explicit GameStartFinder(std::function<void(int64_t)> onStart) : onStart_(std::move(onStart)) {}
+
+  void Feed(const char* data, size_t length, int64_t base) {
+    for (size_t i = 0; i < length; ++i) Byte(data[i], base + int64_t(i));
+  }
+
+ private:
+  static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+  static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+  void Start(int64_t at) {
+    if (at == current_) return;
+    current_ = at;
+    ended_ = false;
+    onStart_(at);
+  }
+
+  // A token of movetext is complete: a result ends the game it stands in.
+  void EndToken() {
+    if (current_ >= 0 && (token_ == "1-0" || token_ == "0-1" || token_ == "1/2-1/2" || token_ == "*")) ended_ = true;
+    token_.clear();
+  }
+
+  void Byte(char c, int64_t at) {
+    // "[Event " starting a line begins a game wherever it stands, as it always has.
+    if (eventMatched_ > 0) {
+      if (c == kGameTag[eventMatched_]) {
+        if (++eventMatched_ == int(kGameTagLength)) {
+          eventMatched_ = 0;
+          Start(eventAt_);
+          inComment_ = inLineComment_ = inString_ = escaped_ = false;
+          inTag_ = true;
+          token_.clear();
+        }
+      } else {
+        eventMatched_ = 0;
+      }
+    }
+    if (c == '[' && (lineStart_ || current_ < 0)) {
+      eventAt_ = at;
+      eventMatched_ = 1;
+    }
+
+    if (inLineComment_) {
+      inLineComment_ = c != '\n' && c != '\r';
+    } else if (inComment_) {
+      inComment_ = c != '}';
+    } else if (inTag_) {
+      if (inString_) {
+        if (escaped_) escaped_ = false;
+        else if (c == '\\') escaped_ = true;
+        else if (c == '"') inString_ = false;
+      } else if (c == '"') {
+        inString_ = true;
+      } else if (c == ']') {
+        inTag_ = false;
+      }
+    } else if (IsBlank(c) || c == '{' || c == ';' || c == '[' || c == '(' || c == ')') {
+      EndToken();
+      if (c == '{') inComment_ = true;
+      else if (c == ';') inLineComment_ = true;
+      else if (c == '[') {
+        // A tag after a result belongs to the game before, with the moves that follow it.
+        inTag_ = true;
+        ended_ = false;
+      }
+    } else if (c == '%' && lineStart_) {
+      EndToken();
+      inLineComment_ = true;
+    } else {
+      if (token_.empty()) {
+        tokenAt_ = at;
+        tokenAtLineStart_ = lineStart_;
+      }
+      if (token_.size() < 8) token_ += c;
+      // A move number after a result begins a game without tags; before any game, one that
+      // opens a line does (text in front of the games is no game).
+      if (c == '.' && token_.size() >= 2 && std::all_of(token_.begin(), token_.end() - 1, IsDigit) &&
+          (ended_ || (current_ < 0 && tokenAtLineStart_)))
+        Start(tokenAt_);
+    }
+    lineStart_ = c == '\n' || c == '\r';
+  }
+
+  std::function<void(int64_t)> onStart_;
+  int64_t current_ = -1;  // where the game being read started, -1 before the first
+  bool ended_ = false;    // its result token has been read
+  bool lineStart_ = true;
+  int64_t eventAt_ = 0;
+  int eventMatched_ = 0;  // characters of "[Event " matched so far
+  bool inComment_ = false, inLineComment_ = false, inTag_ = false, inString_ = false, escaped_ = false;
+  std::string token_;
+  int64_t tokenAt_ = 0;
+  bool tokenAtLineStart_ = false;
+};
 
 }  // namespace
 
@@ -174,13 +279,9 @@ bool TPGN::IndexFile(const std::string& fileName) {
   const int32_t blocks = int32_t(std::min<int64_t>(blocks64, INT32_MAX));
   int32_t blocksRead = 0;
 
-  // The block is read behind kSeam spare bytes, where the last bytes of the previous block
-  // are kept: a game tag that straddles the border is then found whole.
-  std::vector<char> buffer(kSeam + BlockSize);
-  size_t carried = 0;
+  std::vector<char> buffer(BlockSize);
   int64_t position = 0;  // bytes read so far
   int64_t previousStart = -1;
-  bool firstGame = true;
   bool readError = false;
 
   auto gameStart = [&](int64_t start) {
@@ -190,35 +291,17 @@ bool TPGN::IndexFile(const std::string& fileName) {
     }
     previousStart = start;
   };
+  GameStartFinder finder(gameStart);
 
   for (;;) {
-    const ssize_t got = ::read(fd, buffer.data() + kSeam, BlockSize);
+    const ssize_t got = ::read(fd, buffer.data(), BlockSize);
     if (got < 0) {
       if (errno == EINTR) continue;
       readError = true;
       break;
     }
     if (got == 0) break;
-
-    const char* data = buffer.data() + kSeam - carried;
-    const size_t length = carried + size_t(got);
-    const int64_t base = position - int64_t(carried);  // file offset of data[0]
-    // A tag lying wholly in the carried bytes was found with the previous block.
-    size_t from = carried >= kGameTagLength ? carried - kGameTagLength + 1 : 0;
-    while (from < length) {
-      const void* hit = ::memmem(data + from, length - from, kGameTag, kGameTagLength);
-      if (!hit) break;
-      const size_t at = size_t(static_cast<const char*>(hit) - data);
-      // The first game may start anywhere; every later one starts a line.
-      if (firstGame || (at > 0 && (data[at - 1] == '\n' || data[at - 1] == '\r'))) {
-        gameStart(base + int64_t(at));
-        firstGame = false;
-      }
-      from = at + 1;
-    }
-    const size_t keep = std::min(length, kSeam);
-    std::memmove(buffer.data() + kSeam - keep, data + length - keep, keep);
-    carried = keep;
+    finder.Feed(buffer.data(), size_t(got), position);
     position += got;
 
     if (blocksRead < blocks) ++blocksRead;
@@ -310,7 +393,7 @@ void TPGN::ReadGameHeader(int32_t entry) {
   }
   for (const std::string& line : FLines) {
     if (!IsTagLine(line)) break;
-    ParsePGNTag(FHeader, TrimText(line.data(), line.size()));
+    ReadPGNTagLine(FHeader, TrimText(line.data(), line.size()));
   }
   if (FLines.empty()) {
     FHeader.White = "Error";

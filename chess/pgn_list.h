@@ -17,7 +17,7 @@ namespace korvane::chess {
 // files beyond 2 GB index correctly.
 struct TPGNGameEntry {
   int32_t Ordinal = 0;   // number of the game in the file, from 0
-  int64_t StartPos = 0;  // offset of the "[" of its "[Event " tag
+  int64_t StartPos = 0;  // offset of the "[" of its "[Event " tag, or of a tagless game's movetext
   int64_t EndPos = 0;    // offset of the next game's "[", or the file size for the last game
 };
 

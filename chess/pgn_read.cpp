@@ -279,9 +279,8 @@ bool PgnReader::Read() {
   CloseOpenVariations();
   if (!n_.Root->First) n_.DeleteLine(n_.Root);
   if (failed) {
-    n_.ReadErrorDetail = "movetext character " + std::to_string(start + 1) + ": \"" +
-                         t_.substr(start, std::min<size_t>(t_.find(' ', start) - start, 24)) +
-                         "\"";
+    n_.ReadErrorToken = t_.substr(start, std::min<size_t>(t_.find(' ', start) - start, 24));
+    n_.ReadErrorDetail = "movetext character " + std::to_string(start + 1) + ": \"" + n_.ReadErrorToken + "\"";
   }
   return failed;
 }
@@ -619,11 +618,13 @@ std::array<std::string*, 10> TextFields(TEventData& h) {
           &h.Result, &h.ECO, &h.FEN, &h.MetaDescription, &h.MetaKeywords};
 }
 
+}  // namespace
+
 // Hands one tag line to ParsePGNTag with PGN escapes resolved. The parser takes a value up to
 // the next double quote, so a value with escapes is not handed to it: a probe asks it which
 // text field the tag fills (and whether repeated lines add up, as the Meta tags do), and the
 // value goes there as read. Nothing but that one field changes.
-void ReadTagLine(TEventData& header, const std::string& line) {
+void ReadPGNTagLine(TEventData& header, const std::string& line) {
   bool escaped = false;
   const std::string value = TagLineValue(line, escaped);
   if (!escaped) {
@@ -651,8 +652,6 @@ void ReadTagLine(TEventData& header, const std::string& line) {
   if (header.OtherTags && header.OtherTags->size() > before) header.OtherTags->back() = line;
 }
 
-}  // namespace
-
 namespace {
 
 // "%" in the first column escapes a line from PGN altogether, except inside a comment of the
@@ -669,7 +668,7 @@ size_t ReadTagSection(const std::vector<std::string>& lines, TEventData& header)
     if (EscapedLine(lines[k])) continue;
     const std::string t = Trim(lines[k]);
     if (t.empty() || t[0] != '[') break;
-    ReadTagLine(header, t);
+    ReadPGNTagLine(header, t);
   }
   return k;
 }
@@ -690,6 +689,7 @@ bool StartReadable(const std::vector<std::string>& lines, std::string& fen) {
 
 int32_t TNotation::LoadPGN(const std::string& Text) {
   ReadErrorDetail.clear();
+  ReadErrorToken.clear();
   // A start that cannot be set up leaves nothing to read: the game shown stays as it was.
   try {
     std::string fen;

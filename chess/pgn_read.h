@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "chess/fen.h"
+
 namespace korvane::chess {
 
 // Splits the text of a PGN file into the texts of its games: a tag line that follows movetext
@@ -17,5 +19,9 @@ std::vector<std::string> SplitPGNGames(const std::string& fileText);
 // The value of a tag line with PGN escapes (\" and \\) resolved; `escaped` tells whether the
 // value held a backslash at all.
 std::string TagLineValue(const std::string& line, bool& escaped);
+
+// Reads one tag line into `header` as ParsePGNTag does, with PGN escapes resolved: the game
+// list and the game reader take a value alike.
+void ReadPGNTagLine(TEventData& header, const std::string& line);
 
 }  // namespace korvane::chess

@@ -1,8 +1,10 @@
 #include "widgets/message_box.h"
 
+#include <algorithm>
 #include <bit>
 #include <memory>
 
+#include "platform/vcl/dialogs.h"
 #include "platform/vcl/filer.h"
 #include "platform/vcl/system_pictures.h"
 #include "widgets/application.h"
@@ -379,6 +381,14 @@ int TSknMessageBoxDlg::Execute(const std::string& Caption, const std::string& Ms
   form->SetWidth(W);
   if (ints_[2] != 0) form->SetWidth(ints_[2] + 4);
   if (ints_[3] != 0) form->SetHeight(ints_[3] + 20);
+  // Never narrower than its title: the window manager's bar, or the styled one in its own font.
+  int title = TitleBarWidth(caption);
+  if (CaptionFill()) {
+    TBitmap measure;
+    measure.Canvas()->Font()->Assign(*captionFont_);
+    title = std::max(title, measure.Canvas()->TextWidth(caption) + 3 * GetSystemMetrics(SM_CYCAPTION) + 2 * 16);
+  }
+  if (form->Width() < title) form->SetWidth(title);
 
   // 13., 14. The buttons, centred.
   int X = (form->Width() - N * 80) / 2 - 5;

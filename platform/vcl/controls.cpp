@@ -1316,6 +1316,26 @@ static bool KeyOfInnerControl(QWidget* self) {
   return false;
 }
 
+// The key event last translated into a message. Qt hands an ignored key on to the parent
+// widget as the same event: a parent must not translate it again, also when the first
+// translation moved the focus away (Esc that closed the panel holding the focused control).
+static const QEvent* gTranslatedKey = nullptr;
+static QEvent::Type gTranslatedType = QEvent::None;
+static quint64 gTranslatedTime = 0;
+static int gTranslatedCode = 0;
+
+static bool KeyTranslatedBefore(const QKeyEvent* ke) {
+  return ke == gTranslatedKey && ke->type() == gTranslatedType && ke->timestamp() == gTranslatedTime &&
+         ke->key() == gTranslatedCode;
+}
+
+static void RememberTranslatedKey(const QKeyEvent* ke) {
+  gTranslatedKey = ke;
+  gTranslatedType = ke->type();
+  gTranslatedTime = ke->timestamp();
+  gTranslatedCode = ke->key();
+}
+
 bool TWinControl::HandleQtEvent(QEvent* e) {
   // A disabled widget takes no input, as none of Qt's own does: Qt hands the event to the parent.
   if (widget_ && !widget_->isEnabled()) {
@@ -1326,8 +1346,11 @@ bool TWinControl::HandleQtEvent(QEvent* e) {
       default: break;
     }
   }
-  if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && widget_ && KeyOfInnerControl(widget_))
-    return false;
+  if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && widget_) {
+    auto* ke = static_cast<QKeyEvent*>(e);
+    if (KeyOfInnerControl(widget_) || KeyTranslatedBefore(ke)) return false;
+    RememberTranslatedKey(ke);
+  }
   auto send = [this](UINT msg, WPARAM w, LPARAM l) -> TMessage {
     TMessage m;
     m.Msg = msg;

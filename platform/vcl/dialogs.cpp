@@ -1,6 +1,9 @@
 #include "platform/vcl/dialogs.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -97,6 +100,10 @@ int Show(const TMessageRequest& req) {
   const TBoxKeys keys(&box);
   box.setWindowTitle(Q(req.Caption));
   box.setText(Q(req.Text));
+  // A message box sizes itself to its text; a spacer across its layout keeps the title whole.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(TitleBarWidth(req.Caption), 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+                  grid->rowCount(), 0, 1, grid->columnCount());
   switch (req.Type) {
     case mtWarning: box.setIcon(QMessageBox::Warning); break;
     case mtError: box.setIcon(QMessageBox::Critical); break;
@@ -132,6 +139,14 @@ std::vector<std::string> OpenMessageBoxes() { return gOpenBoxes; }
 bool CanShowDialogs() {
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
   return app && QGuiApplication::platformName() != "offscreen" && IsGuiThread();
+}
+
+int TitleBarWidth(const std::string& caption) {
+  QFont font = QApplication::font();
+  font.setBold(true);
+  const int text = QFontMetrics(font).horizontalAdvance(Q(caption));
+  // Close, maximise and minimise, each about a caption's height wide, and a margin each side.
+  return text + 3 * GetSystemMetrics(SM_CYCAPTION) + 2 * 16;
 }
 
 TMessageHook SetMessageHook(TMessageHook hook) {

@@ -45,6 +45,9 @@ TMessageHook SetMessageHook(TMessageHook hook);
 // asked from the GUI thread. Without one (offscreen tests, tools) nothing may block, so boxes
 // answer with their default and modal choices should do the same.
 bool CanShowDialogs();
+// The width a dialog needs for its title bar to show `caption` whole: the title in a bold form
+// of the application's font beside the bar's buttons. Message boxes are made at least as wide.
+int TitleBarWidth(const std::string& caption);
 
 // Shows the box (or asks the hook) and returns the button's modal result.
 int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx = 0);

@@ -70,6 +70,8 @@ class FilePanel : public NullMainWindow {
     TSavedGame g;
     g.Comment = "stored";
     g.Players = {chess::TPlayer{"A", whiteComputer, 1}, chess::TPlayer{"B", !whiteComputer, -1}};
+    // The human is to move: a loaded game with the computer to move would start its search.
+    if (whiteComputer) g.PGNText = "1. e4 *";
     std::ofstream(home_ / name, std::ios::binary) << EncodeSavedGame(g);
   }
   std::vector<std::string> boxes;

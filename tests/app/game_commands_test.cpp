@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/game_files.h"
 #include "app/main_window.h"
 #include "app/shell_forms.h"
 #include "tests/app/game_window_fixture.h"
@@ -209,6 +210,46 @@ TEST_F(GameCommands, MoveListPositionSetsSideCastlingAndInput) {
     EXPECT_EQ(shown, board);
     ExpectFiguresMatchBoard();
   }
+}
+
+// A game loaded with the computer to move is played on at once, as after a new game; an earlier
+// position brought up from the move list with the computer to move is only looked at.
+TEST_F(GameCommands, LoadedGameWithTheComputerToMoveGoesOn) {
+  TSavedGame g;
+  g.PGNText = "1. e4 e5 2. Nf3 *";
+  g.Players = {chess::TPlayer{"White", false, White}, chess::TPlayer{"Black", true, Black}};
+  g.PlayerToMove = 1;
+  g.SideToMove = Black;
+  g.EngineSide = Black;
+  std::string error;
+  ASSERT_TRUE(WriteFileAtomic(SaveFolder() + "/stranded.sav", EncodeSavedGame(g), error)) << error;
+  w_->btFile->SetPressed(true);
+  w_->btFileClick(nullptr);
+  ASSERT_TRUE(w_->pFile->Visible());
+  ASSERT_FALSE(FileList.empty());
+  w_->lbFiles->SetItemIndex(0);
+  w_->btLoadClick(nullptr);
+  ASSERT_FALSE(w_->pFile->Visible());
+  ASSERT_EQ(Moves(*w_->Notation), 3);
+  ASSERT_TRUE(RunUntil([&] { return Moves(*w_->Notation) == 4 && !chess::IsThinking() && !chess::TurnDone; }))
+      << "the computer did not reply to the loaded game";
+  EXPECT_EQ(chess::SideToMove, White);
+  EXPECT_TRUE(w_->Brett2D->Ziehenmoeglich() || game3d::Mode3D);
+
+  // One move back: Black, the computer, is to move there, but nothing is played on.
+  const chess::TSchachbrett end = chess::Board;
+  w_->Notation->MoveBack();
+  ASSERT_EQ(chess::SideToMove, Black);
+  const chess::TSchachbrett shown = chess::Board;
+  for (int i = 0; i < 20; ++i) {
+    vcl::Application->ProcessMessages();
+    w_->MainLoopPass();
+  }
+  EXPECT_FALSE(chess::IsThinking());
+  EXPECT_EQ(chess::Board, shown);
+  EXPECT_EQ(Moves(*w_->Notation), 4);
+  w_->Notation->GoToEnd();
+  EXPECT_EQ(chess::Board, end);
 }
 
 TEST_F(GameCommands, SteppingBackToASetUpStartGivesBlackTheMove) {

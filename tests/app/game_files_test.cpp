@@ -306,18 +306,23 @@ TEST_F(GameFilesTest, FaultyMovesGiveTheReadersErrorAndKeepWhatWasRead) {
   struct Case {
     const char* pgn;
     int moves;
-    bool error;
+    const char* where;  // the move at which reading stopped, as the message names it
   } cases[] = {
-      {"1. e4 e5 2. Nf3 Ke7 3. Qxh8 *", 4, true},    // an impossible move
-      {"1. e4 e5 2. Nf3 {a cut comment", 3, true},   // the comment never ends
-      {"1. e4 e5 2. Nf3 Nc6 3. Zz9 *", 4, true},     // no move at all
+      {"1. e4 e5 2. Nf3 Ke7 3. Qxh8 *", 4, "move 3. (\"Qxh8\")"},      // an impossible move
+      {"1. e4 e5 2. Nf3 {a cut comment", 3, "move 2... (\"{a\")"},     // the comment never ends
+      {"1. e4 e5 2. Nf3 Nc6 3. Zz9 *", 4, "move 3. (\"Zz9\")"},        // no move at all
+      {"[FEN \"4k3/8/8/8/8/8/8/4K2R b K - 0 7\"]\n\n7... Kd7 8. Kd2 Kc6 9. Rh9 *", 3, "move 9. (\"Rh9\")"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.pgn);
     Messages().clear();
     Write("faulty.sav", File(c.pgn));
-    EXPECT_TRUE(LoadGame("faulty.sav")) << c.pgn;
-    EXPECT_EQ(MoveCount(*notation_), c.moves) << c.pgn;
-    EXPECT_EQ(Shown("Error reading moves."), c.error) << c.pgn;
+    EXPECT_TRUE(LoadGame("faulty.sav"));
+    EXPECT_EQ(MoveCount(*notation_), c.moves);
+    ASSERT_EQ(Messages().size(), 1u);
+    const std::string& shown = Messages()[0];
+    EXPECT_EQ(shown.rfind("Saved game \"faulty.sav\": Error reading moves.", 0), 0u) << shown;
+    EXPECT_NE(shown.find(std::string("Reading stopped at ") + c.where), std::string::npos) << shown;
   }
 }
 

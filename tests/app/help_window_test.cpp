@@ -3,6 +3,7 @@
 // home page to the desktop; and the main window's ShowHelp, which Esc ends once.
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -64,6 +65,19 @@ TEST_F(HelpWindow, EveryPageIsThereAndEveryLinkBetweenThemResolves) {
   help->LoadHelpPage(5);
   help->LoadHelpPage(-1);
   EXPECT_EQ(Shown(*help), "Index.html");
+}
+
+// The pages describe the buttons as they act: the column's PGN button copies the game.
+TEST_F(HelpWindow, PlayingAGameSaysWhatThePGNButtonDoes) {
+  const std::string file = settings::FindFileNoCase(settings::ProgramDir(), std::string("Help/") + HelpPageFile(1));
+  ASSERT_FALSE(file.empty());
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string html = text.str();
+  std::replace(html.begin(), html.end(), '\n', ' ');
+  EXPECT_NE(html.find("PGN (copies the game as PGN text to the clipboard)"), std::string::npos);
+  EXPECT_EQ(html.find("game list"), std::string::npos);
 }
 
 // Forward is ignored until back has been used; two backs allow two forwards and a third is

@@ -202,6 +202,21 @@ class Program {
     XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &x, &y, &wx, &wy, &mask);
     return {x, y};
   }
+  // Where the main window's client area lies on the screen, and its size.
+  ProbedControl ClientArea() {
+    ProbedControl area;
+    const Window window = MainWindow();
+    if (!window) return area;
+    XWindowAttributes attributes;
+    Window child = 0;
+    if (!XGetWindowAttributes(display_, window, &attributes) ||
+        !XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &area.left, &area.top, &child))
+      return area;
+    area.found = true;
+    area.width = attributes.width;
+    area.height = attributes.height;
+    return area;
+  }
   // The main window moved and sized as a window manager would.
   void PlaceWindow(int x, int y, int width, int height) {
     const Window window = MainWindow();
@@ -415,6 +430,13 @@ class Program {
 };
 
 // A loopback port that nothing listens on at the moment, for a network game of two programs.
+// The help window is open (a modal window of the probe).
+inline bool HelpOpen(const Probe& probe) {
+  for (const std::string& line : probe.modal)
+    if (line.rfind("TFHelp", 0) == 0) return true;
+  return false;
+}
+
 inline int FreePort() {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};

@@ -14,12 +14,6 @@
 namespace korvane::test {
 namespace {
 
-bool HelpOpen(const Probe& probe) {
-  for (const std::string& line : probe.modal)
-    if (line.rfind("TFHelp", 0) == 0) return true;
-  return false;
-}
-
 TEST(ProgramHelp, TheHelpButtonAnswersWhileAPanelIsOpen) {
   Program chess("help");
   chess.WriteSettings("[Software\\Korvane\\30]\nEnvironment=0\nGrafikMode=0\n");

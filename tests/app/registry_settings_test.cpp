@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/registry_settings.h"
 #include "platform/settings/registry.h"
 
@@ -133,8 +135,11 @@ TEST_F(RegistrySettings, StoredTextBecomesTheLiveState) {
       {"Environment=0", [](auto& l) { EXPECT_EQ(l.Environment, 0); EXPECT_FALSE(l.Mode3D); }},
       {"Scale=140", [](auto& l) { EXPECT_FLOAT_EQ(l.PieceSize, 1.4f); EXPECT_EQ(l.SizeSlider, 14); }},
       {"Scale=100", [](auto& l) { EXPECT_FLOAT_EQ(l.PieceSize, 1.0f); EXPECT_EQ(l.SizeSlider, 10); }},
-      {"Scale=200", [](auto& l) { EXPECT_FLOAT_EQ(l.PieceSize, 2.0f); EXPECT_EQ(l.SizeSlider, 14); }},
-      {"Scale=50", [](auto& l) { EXPECT_FLOAT_EQ(l.PieceSize, 0.5f); EXPECT_EQ(l.SizeSlider, 8); }},
+      {"Scale=105", [](auto& l) { EXPECT_FLOAT_EQ(l.PieceSize, 1.05f); EXPECT_EQ(l.SizeSlider, 11); }},
+      {"Scale=200", [](auto& l) { EXPECT_FLOAT_EQ(l.PieceSize, 1.4f); EXPECT_EQ(l.SizeSlider, 14); }},
+      {"Scale=100000000", [](auto& l) { EXPECT_FLOAT_EQ(l.PieceSize, 1.4f); EXPECT_EQ(l.SizeSlider, 14); }},
+      {"Scale=50", [](auto& l) { EXPECT_FLOAT_EQ(l.PieceSize, 0.8f); EXPECT_EQ(l.SizeSlider, 8); }},
+      {"Scale=-50", [](auto& l) { EXPECT_FLOAT_EQ(l.PieceSize, 0.8f); EXPECT_EQ(l.SizeSlider, 8); }},
       {"lernmodus=0", [](auto& l) { EXPECT_FALSE(l.TeachingMode); }},
       {"Lernmodus=5", [](auto& l) { EXPECT_TRUE(l.TeachingMode); }},
       {"Lernmodus=false", [](auto& l) { EXPECT_TRUE(l.TeachingMode); }},
@@ -268,6 +273,16 @@ TEST_F(RegistrySettings, AnotherBuildsSectionWrittenMeanwhileSurvivesTheExit) {
   settings::TRegIniFile ini(SettingsKey);
   EXPECT_EQ(ini.ReadInteger("Default", "Level", 0), 8);
   EXPECT_EQ(ini.ReadInteger("30", "Level", 0), 5);
+}
+
+// Values outside what their controls show come back at exit as the values used.
+TEST_F(RegistrySettings, OutOfRangeValuesAreWrittenBackAsUsed) {
+  Store("Scale=100000000\nVMusic=300\nLevel=20\nZughoehe=-3\nTexFig=99");
+  TLiveSettings live = ReadRegistrySettings();
+  WriteRegistrySettings(live);
+  const std::vector<std::string> lines = SectionLines();
+  for (const char* used : {"Scale=140", "VMusic=50", "Level=9", "Zughoehe=0", "TexFig=4"})
+    EXPECT_NE(std::find(lines.begin(), lines.end(), used), lines.end()) << used;
 }
 
 TEST_F(RegistrySettings, ADamagedFileGivesDefaultsAndTheExitWritesACleanOne) {

@@ -71,6 +71,8 @@ TEST(SaveNames, TypedNamesGiveTheGameNameOrTheMessage) {
       {std::string(200, 'x'), std::string(200, 'x'), ""},
       {"autosave", "autosave", ""},
       {"Partie 1", "Partie 1", ""},
+      {"  Partie 1  ", "Partie 1", ""},
+      {" game .sav", "game", ""},
       {"game.sav", "game", ""},
       {"game.xyz", "game", ""},
       {"a.b/c", "a", ""},

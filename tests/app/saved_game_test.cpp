@@ -119,6 +119,8 @@ TEST(SavedGameCodec, CommentOfAShortFileEndsWithItsBytes) {
   EXPECT_EQ(DecodeSavedComment(""), "");
   EXPECT_EQ(DecodeSavedComment(std::string("\x14short", 6)), "short");
   EXPECT_EQ(DecodeSavedComment(std::string("\x03" "abcdef", 7)), "abc");
+  // Bytes no comment holds (a damaged file) show as the replacement mark.
+  EXPECT_EQ(DecodeSavedComment(std::string("\x07" "a\0b\x01\x81\xFC\x7F", 8)), "a\uFFFDb\uFFFD\uFFFD\u00FC\uFFFD");
 }
 
 }  // namespace

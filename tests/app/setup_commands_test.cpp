@@ -175,12 +175,18 @@ TEST_F(SetupCommands, ThreeDPieceIsCarriedAndPutAsideForTheNext) {
 
 TEST_F(SetupCommands, OkRefusesWhatTheEngineCannotPlayAndKeepsThePieces) {
   To2D();
-  const std::vector<std::pair<std::vector<std::pair<int32_t, int8_t>>, bool>> refused = {
-      {{{25, K}}, true},                              // one king only
-      {{{25, K}, {97, -K}, {95, P}}, true},           // a white pawn on e8
-      {{{25, K}, {95, -K}, {45, -R}}, false},         // White in check, Black to move
+  struct Refused {
+    std::vector<std::pair<int32_t, int8_t>> pieces;
+    bool white;
+    const char* reason;  // a part of the message that says what is wrong
   };
-  for (const auto& [pieces, white] : refused) {
+  const std::vector<Refused> refused = {
+      {{{25, K}}, true, "two kings"},                                        // one king only
+      {{{25, K}, {97, -K}, {95, P}}, true, "pawn cannot stand"},             // a white pawn on e8
+      {{{25, K}, {97, -K}, {23, -P}}, true, "first or the last rank"},       // a black pawn on c1
+      {{{25, K}, {95, -K}, {45, -R}}, false, "not checked"},                 // White in check, Black to move
+  };
+  for (const auto& [pieces, white, reason] : refused) {
     Enter();
     chess::TSchachbrett board;
     w_->Brett2D->GetStellung(board);
@@ -191,6 +197,7 @@ TEST_F(SetupCommands, OkRefusesWhatTheEngineCannotPlayAndKeepsThePieces) {
     w_->bSetPosOkClick(w_->bSetPosOk);
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_NE(boxes_[0].find("Situation not possible!"), std::string::npos);
+    EXPECT_NE(boxes_[0].find(reason), std::string::npos) << boxes_[0];
     EXPECT_TRUE(InSetup());
     chess::TSchachbrett kept;
     w_->Brett2D->GetStellung(kept);
@@ -236,6 +243,28 @@ TEST_F(SetupCommands, OkWithTheComputerToMoveStartsItsSearch) {
   EXPECT_TRUE(chess::IsThinking() || RunUntil([] { return chess::Board[84] != -chess::Queen; }, 100));
   ASSERT_TRUE(RunUntil([] { return chess::SideToMove == White && !chess::IsThinking(); }));
   EXPECT_EQ(chess::Board[25], chess::King);
+}
+
+// A set-up after a game that ended starts a game of its own: no result yet and both clocks at zero.
+TEST_F(SetupCommands, OkAfterAnEndedGameStartsWithoutResultAndWithFreshClocks) {
+  To2D();
+  SetPlayers(false, false);
+  chess::GameStarted = true;
+  chess::WhiteTime = 300.0 / 86400;
+  chess::BlackTime = 200.0 / 86400;
+  chess::EndGame("1-0", true);
+  Enter();
+  Accept({{25, K}, {95, -K}, {64, Q}}, true);
+  ASSERT_FALSE(chess::SetupMode);
+  EXPECT_FALSE(chess::GameEnded);
+  EXPECT_FALSE(chess::GameStarted);
+  EXPECT_EQ(chess::WhiteTime, 0.0);
+  EXPECT_EQ(chess::BlackTime, 0.0);
+  EXPECT_EQ(w_->lbTWeiss->Caption(), "00:00:00");
+  std::string pgn;
+  w_->Notation->GetPGNText(pgn);
+  EXPECT_NE(pgn.find("[Result \"*\"]"), std::string::npos) << pgn;
+  EXPECT_EQ(pgn.find("1-0"), std::string::npos) << pgn;
 }
 
 TEST_F(SetupCommands, CancelStartsTheInitialPositionWithoutAQuestion) {

@@ -113,6 +113,15 @@ TEST_F(WindowLayout, TheWindowModeSwitchBothWays) {
   EXPECT_EQ(w_->Top(), 0);
   EXPECT_EQ(w_->Width(), vcl::Screen->Width());
   EXPECT_EQ(w_->Height(), vcl::Screen->Height());
+
+  // From full screen the framed window moves into the work area with room for its title bar.
+  w_->btWindowed->SetPressed(true);
+  w_->SetWindowMode();
+  EXPECT_EQ(w_->WindowState(), vcl::wsNormal);
+  EXPECT_GE(w_->Top(), vcl::Screen->WorkAreaTop() + vcl::GetSystemMetrics(vcl::SM_CYCAPTION));
+  EXPECT_GE(w_->Left(), vcl::Screen->WorkAreaLeft());
+  EXPECT_LE(w_->Top() + w_->Height(), vcl::Screen->WorkAreaTop() + vcl::Screen->WorkAreaHeight());
+  EXPECT_LE(w_->Left() + w_->Width(), vcl::Screen->WorkAreaLeft() + vcl::Screen->WorkAreaWidth());
 }
 
 // In 2D a new size of the view is owed to the device, for the switch back to 3D: the window

@@ -372,6 +372,10 @@ TEST_F(PgnFileTest, Sniffing) {
   EXPECT_TRUE(IsPGNFile(Write("blank.pgn", "\n\n  \r\n\n")));
   EXPECT_TRUE(IsPGNFile(Write("game.pgn", "\n[Event \"x\"]\n[Site \"y\"]\n1. e4 *\n")));
   EXPECT_FALSE(IsPGNFile(Write("lower.pgn", "[event \"x\"]\n")));
+  // A game written without tags opens with its first move number.
+  EXPECT_TRUE(IsPGNFile(Write("tagless.pgn", "\n1. e4 e5 2. Nf3 *\n")));
+  EXPECT_TRUE(IsPGNFile(Write("black first.pgn", "  12... Kd7 13. Rh1 1-0\n")));
+  EXPECT_FALSE(IsPGNFile(Write("words.pgn", "1995 was a good year\n")));
   std::string text;
   for (int i = 0; i < 1000; ++i) text += "some text\n";
   EXPECT_FALSE(IsPGNFile(Write("late.pgn", text + "[Event \"x\"]\n")));

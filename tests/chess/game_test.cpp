@@ -275,6 +275,36 @@ TEST_F(GameTest, ClockOfTheSideToMoveWaitsForTheFirstHandOver) {
   EXPECT_EQ(WhiteTime, 0.0);
 }
 
+// A clock runs only for the side to move while it can act (a human, the computer while it
+// searches); one that stood or whose start is old goes on from where it stood.
+TEST_F(GameTest, ClocksChargeOnlyASideAbleToMoveAndNeverJump) {
+  constexpr TDateTime Second = 1.0 / 86400;
+  SetPlayers(false, true);
+  GameStarted = true;
+  // The computer to move but not searching, as in a position brought up from the move list.
+  PlayerToMove = 1;
+  SideToMove = Black;
+  BlackTime = 0;
+  BlackClockStart = Now() - 60 * Second;
+  WhiteTime = 10 * Second;
+  WhiteClockStart = Now() - 3600 * Second;
+  GameTick();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  GameTick();
+  EXPECT_EQ(BlackTime, 0.0) << "the computer's clock stands while it does not search";
+  EXPECT_EQ(WhiteTime, 10 * Second);
+
+  // The move list brings up a position with the human to move: the clock goes on from 10 s.
+  PlayerToMove = 0;
+  SideToMove = White;
+  GameTick();
+  EXPECT_LT(WhiteTime, 11 * Second) << "no jump";
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  GameTick();
+  EXPECT_GT(WhiteTime, 10 * Second) << "the human's clock runs";
+  EXPECT_EQ(BlackTime, 0.0);
+}
+
 TEST_F(GameTest, HumanInCheckIsMateTestedAtTheHandOver) {
   struct Case {
     const char* fen;

@@ -523,6 +523,61 @@ TEST_F(PGNListTest, HeaderReading) {
   EXPECT_EQ(list_.Header().Event, "Tagless");
 }
 
+// A result token ends a game: movetext after it is a game of its own with empty tags, also in a
+// file of tagless games only. A result inside a comment, a tag value or an escaped line ends
+// nothing, and tags after a result stay with the game before (a start needs "[Event ").
+TEST_F(PGNListTest, MovetextAfterAResultIsAGameOfItsOwn) {
+  const std::string tagged = "[Event \"A\"]\n[Result \"1-0\"]\n\n1. e4 {not the end: 1-0} e5 1-0\n\n";
+  const std::string tagless = "1. d4 d5 2. c4 *\n\n";
+  const std::string escaped = "1. c4 ; 1/2-1/2 in a comment\n% 0-1 in an escaped line\ne5 1/2-1/2 { a note after it }\n\n";
+  const std::string last = "[Event \"C\"]\n\n1. Nf3 0-1\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> games;
+  };
+  for (const Case& c : {Case{"mixed", {tagged, tagless, escaped, last}}, Case{"tagless only", {tagless}},
+                        Case{"tagless first", {tagless, tagged}}}) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    for (const std::string& g : c.games) text += g;
+    list_.OpenPGNFile("");
+    ASSERT_TRUE(list_.OpenPGNFile(Write(std::string(c.name) + ".pgn", text).string()));
+    ASSERT_EQ(list_.GameCount(), int(c.games.size()));
+    size_t at = 0;
+    for (size_t i = 0; i < c.games.size(); ++i) {
+      EXPECT_EQ(list_.Games(int32_t(i)).StartPos, int64_t(at)) << "game " << i;
+      EXPECT_EQ(list_.ReadGameText(int32_t(i)), Trimmed(c.games[i])) << "game " << i;
+      at += c.games[i].size();
+      if (c.games[i] != tagless) continue;
+      list_.ReadGameHeader(int32_t(i));
+      EXPECT_EQ(list_.Header().Event, "") << "game " << i;
+      EXPECT_EQ(list_.Header().White, "N.N.") << "game " << i;
+    }
+  }
+  // Every block border inside the tagless game still finds it once.
+  std::string padded = "[Event \"A\"]\n\n1. e4 " + std::string(size_t(kBlock) - 40, ' ') + "1-0\n";
+  for (int shift = 0; shift < 12; ++shift) {
+    const std::string file = std::string(size_t(shift), ' ') + padded + "1. d4 *\n";
+    list_.OpenPGNFile("");
+    ASSERT_TRUE(list_.OpenPGNFile(Write("border.pgn", file).string()));
+    ASSERT_EQ(list_.GameCount(), 2) << shift;
+    EXPECT_EQ(list_.ReadGameText(1), "1. d4 *") << shift;
+  }
+}
+
+// The list reads a tag value as the game reader does: an escaped quote or backslash is part of
+// the value, not its end.
+TEST_F(PGNListTest, EscapedQuotesInTagValuesAreReadWhole) {
+  const std::string text =
+      "[Event \"Club \\\"B\\\"\"]\n[White \"O\\\"Neil, J.\"]\n[Black \"C:\\\\x\"]\n\n1. e4 *\n";
+  ASSERT_TRUE(list_.OpenPGNFile(Write("escaped.pgn", text).string()));
+  ASSERT_EQ(list_.GameCount(), 1);
+  list_.ReadGameHeader(0);
+  EXPECT_EQ(list_.Header().White, "O\"Neil, J.");
+  EXPECT_EQ(list_.Header().Black, "C:\\x");
+  EXPECT_EQ(list_.Header().Event, "Club \"B\"");
+}
+
 TEST_F(PGNListTest, DrawingHandsTheRowsHeaderToTheHost) {
   ASSERT_TRUE(list_.OpenPGNFile(Data("pgnlist_sample.pgn")));
   std::vector<std::string> drawn;

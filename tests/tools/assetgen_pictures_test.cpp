@@ -4,6 +4,7 @@
 // textures have no seam. A contact sheet of them is saved for a person to look at.
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -419,6 +420,50 @@ TEST(AssetPictures, PieceStripsHaveTheirCellsOnPureBlue) {
       EXPECT_GT(piece, 64 * 64 / 8) << "cell " << c;
     }
   }
+}
+
+// Luminance of a pixel, 0 to 255.
+double Luma(std::uint32_t argb) { return 0.299 * Red(argb) + 0.587 * Green(argb) + 0.114 * Blue(argb); }
+
+// On every static set's strip White's pieces (the first six cells) are clearly lighter than
+// Black's (the last six), whatever the material: the sides are told apart at a glance. The
+// median of each side's pixels is its body's colour (the outlines are the other side's tone).
+TEST(AssetPictures, StaticStripsTellWhiteFromBlack) {
+  for (int i = 0; i < 9; ++i) {
+    const std::string file = "Textures/fig2d" + std::to_string(i) + ".bmp";
+    SCOPED_TRACE(file);
+    const DecodedPicture p = Decode(file);
+    const auto& level = p.levels[0];
+    ASSERT_EQ(level.width, 12 * 64);
+    std::vector<double> side[2];
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < level.width; ++x) {
+        const std::uint32_t px = level.pixels[std::size_t(y) * std::size_t(level.width) + std::size_t(x)];
+        if ((px & 0xFFFFFF) != 0x0000FFu) side[x < 6 * 64 ? 0 : 1].push_back(Luma(px));
+      }
+    ASSERT_FALSE(side[0].empty());
+    ASSERT_FALSE(side[1].empty());
+    auto median = [](std::vector<double>& v) {
+      std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+      return v[v.size() / 2];
+    };
+    EXPECT_GE(median(side[0]) - median(side[1]), 80.0);
+  }
+}
+
+// Classical's black pieces with reflections on: a bright material (the table's emissive grey)
+// times this cube map; a dark gloss keeps them black.
+TEST(AssetPictures, ClassicalBlackReflectionIsADarkGloss) {
+  const DecodedPicture p = Decode("Textures/glanz4.dds");
+  ASSERT_FALSE(p.levels.empty());
+  double sum = 0;
+  std::size_t n = 0;
+  for (int face = 0; face < 6; ++face)
+    for (std::uint32_t px : p.Level(face, 0).pixels) {
+      sum += Luma(px);
+      ++n;
+    }
+  EXPECT_LT(sum / double(n), 60.0);
 }
 
 TEST(AssetPictures, ContactSheetForALook) {

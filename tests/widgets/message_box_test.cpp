@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/vcl/dialogs.h"
 #include "platform/vcl/filer.h"
 #include "platform/vcl/forms.h"
 #include "widgets/caption_metrics.h"
@@ -203,6 +204,22 @@ TEST_F(MessageBox, EmptyButtonSetsAndTheBoxSize) {
   dlg->MessageDlg("Hi", vcl::mtCustom, 0, 0);
   EXPECT_EQ(width, 304);
   EXPECT_EQ(firstLeft, (304 - 3 * 80) / 2);
+}
+
+// A short question under a long title: the box is as wide as its title bar needs, in the
+// window manager's bar and in the styled one alike.
+TEST_F(MessageBox, TheBoxIsAsWideAsItsTitle) {
+  for (const char* title : {"Start new game", "File already exists", "Information"}) {
+    for (bool styled : {false, true}) {
+      SCOPED_TRACE(std::string(title) + (styled ? " styled" : ""));
+      dlg->SetFlag(3, styled);
+      dlg->SetCaptionTitle(title);
+      int width = 0;
+      Look = [&](vcl::TForm* box) { width = box->Width(); };
+      dlg->MessageDlg("Yes?", vcl::mtConfirmation, vcl::mbOK, 0);
+      EXPECT_GE(width, vcl::TitleBarWidth(title));
+    }
+  }
 }
 
 TEST_F(MessageBox, HelpButtonLeavesTheBoxOpen) {

@@ -138,8 +138,10 @@ void WriteMaterials(const std::filesystem::path& root) {
   // Reflections of the shiny materials: a warm studio, a wooden room, a darker silver room, a
   // cool studio, and two skies for the glass.
   const Color white{1, 1, 1};
+  // Classical's black pieces: a bright material times this cube, so a dark gloss (a dim room
+  // with two bright lamps) keeps them black and shiny.
   WriteDDS(root, "Textures/glanz4.dds",
-           ReflectionCube({{0.2f, 0.17f, 0.14f}, {0.72f, 0.66f, 0.6f}, {0.95f, 0.92f, 0.86f}, white}), true);
+           ReflectionCube({{0.03f, 0.03f, 0.03f}, {0.1f, 0.1f, 0.11f}, {0.18f, 0.18f, 0.2f}, white}), true);
   WriteDDS(root, "Textures/3.dds",
            ReflectionCube({{0.24f, 0.14f, 0.07f}, {0.6f, 0.42f, 0.26f}, {0.82f, 0.7f, 0.55f}, {1, 0.94f, 0.8f}}), true);
   WriteDDS(root, "Textures/metal1s.dds",

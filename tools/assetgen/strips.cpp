@@ -138,15 +138,16 @@ Picture Strip(int cells, bool whiteFirst, bool both, const StripStyle& style) {
 void WriteStrips(const std::filesystem::path& root) {
   EnsureGuiApplication();
   // The static sets' strips by the materials' looks: classic, wood, iron, silver, gold, marble,
-  // stone, clear glass, yellow glass.
+  // stone, clear glass, yellow glass. Black's pieces are dark in every one (a darker metal of the
+  // same kind), so that the sides stand apart on either square.
   const StripStyle materials[9] = {
       {QColor(250, 248, 240), QColor(215, 208, 190), QColor(40, 36, 30), QColor(70, 64, 58), QColor(25, 22, 20), QColor(205, 200, 190)},
       {QColor(238, 205, 150), QColor(196, 150, 92), QColor(70, 40, 15), QColor(120, 72, 38), QColor(62, 34, 16), QColor(230, 190, 130)},
-      {QColor(200, 204, 210), QColor(140, 145, 152), QColor(35, 36, 40), QColor(92, 94, 100), QColor(40, 41, 45), QColor(190, 192, 198)},
-      {QColor(250, 252, 255), QColor(185, 190, 200), QColor(60, 64, 72), QColor(140, 145, 155), QColor(70, 74, 82), QColor(235, 238, 245)},
-      {QColor(255, 232, 140), QColor(205, 150, 45), QColor(90, 60, 10), QColor(150, 110, 40), QColor(80, 52, 15), QColor(250, 215, 120)},
+      {QColor(200, 204, 210), QColor(140, 145, 152), QColor(35, 36, 40), QColor(70, 72, 78), QColor(28, 29, 32), QColor(190, 192, 198)},
+      {QColor(250, 252, 255), QColor(185, 190, 200), QColor(60, 64, 72), QColor(80, 84, 94), QColor(34, 36, 42), QColor(235, 238, 245)},
+      {QColor(255, 232, 140), QColor(205, 150, 45), QColor(90, 60, 10), QColor(110, 76, 24), QColor(52, 32, 8), QColor(250, 215, 120)},
       {QColor(250, 250, 252), QColor(205, 205, 212), QColor(90, 92, 100), QColor(60, 62, 66), QColor(15, 15, 17), QColor(200, 200, 205)},
-      {QColor(226, 220, 205), QColor(168, 160, 142), QColor(60, 56, 48), QColor(110, 104, 95), QColor(55, 52, 48), QColor(210, 204, 192)},
+      {QColor(226, 220, 205), QColor(168, 160, 142), QColor(60, 56, 48), QColor(84, 78, 70), QColor(40, 37, 33), QColor(210, 204, 192)},
       {QColor(225, 240, 255), QColor(160, 200, 240), QColor(40, 80, 130), QColor(70, 120, 190), QColor(25, 55, 110), QColor(190, 220, 250)},
       {QColor(255, 250, 190), QColor(235, 210, 90), QColor(110, 90, 20), QColor(170, 140, 40), QColor(100, 75, 10), QColor(250, 235, 160)},
   };
