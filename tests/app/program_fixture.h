@@ -8,6 +8,8 @@
 // Qt first: the X headers define names (Status, CursorShape) that Qt's headers use.
 #include <QImage>
 
+#include "tests/support/wait.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -120,14 +122,38 @@ class Program {
   // Settings the program starts from, written before Start.
   void WriteSettings(const std::string& text) { std::ofstream(home_ / "korvane.ini") << text; }
 
+  // The program's shown top-level windows with a title (the main window, a dialog over it; not
+  // a tooltip).
+  int ShownWindows() {
+    int shown = 0;
+    ForEachShownWindow([&](Window w) {
+      char* title = nullptr;
+      if (XFetchName(display_, w, &title) && title) {
+        shown += title[0] != 0;
+        XFree(title);
+      }
+    });
+    return shown;
+  }
   // The program's shown top-level window named "Korvane 3.02", or 0.
   Window MainWindow() {
+    Window found = 0;
+    ForEachShownWindow([&](Window w) {
+      char* title = nullptr;
+      if (!found && XFetchName(display_, w, &title) && title) {
+        if (std::string(title) == "Korvane 3.02") found = w;
+        XFree(title);
+      }
+    });
+    return found;
+  }
+  template <typename Visit>
+  void ForEachShownWindow(Visit visit) {
     Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
     unsigned count = 0;
-    Window found = 0;
-    if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return 0;
+    if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return;
     const Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", False);
-    for (unsigned i = 0; i < count && !found; ++i) {
+    for (unsigned i = 0; i < count; ++i) {
       Atom type = 0;
       int format = 0;
       unsigned long items = 0, after = 0;
@@ -140,14 +166,9 @@ class Program {
       if (!ours) continue;
       XWindowAttributes attributes;
       if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable) continue;
-      char* title = nullptr;
-      if (XFetchName(display_, children[i], &title) && title) {
-        if (std::string(title) == "Korvane 3.02") found = children[i];
-        XFree(title);
-      }
+      visit(children[i]);
     }
     if (children) XFree(children);
-    return found;
   }
 
   // ---- Input through the test extension
@@ -233,6 +254,15 @@ class Program {
     XSync(display_, False);
   }
   void Signal(int signal) { ::kill(pid_, signal); }
+  // Whether the program still runs (not ended, nor a zombie that WaitForEnd has yet to collect).
+  bool Running() const {
+    if (pid_ <= 0 || ended_) return false;
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+  }
 
   // ---- Reading the program
   // The probe's answer to SIGUSR1; empty when none came within the deadline.
@@ -241,7 +271,7 @@ class Program {
     const fs::path file = home_ / "probe.txt";
     fs::remove(file);
     ::kill(pid_, SIGUSR1);
-    if (!WaitFor([&] { return fs::exists(file); }, 20s)) return probe;
+    if (!WaitFor([&] { return fs::exists(file) || !Running(); })) return probe;
     std::ifstream in(file);
     std::string line;
     while (std::getline(in, line)) {
@@ -320,7 +350,7 @@ class Program {
   // Waits for the end: the exit status, or -1 (the program killed) past the deadline.
   int WaitForEnd(std::chrono::seconds deadline = 60s) {
     int status = 0;
-    const auto end = Clock::now() + deadline;
+    const auto end = Clock::now() + WaitBound(deadline);
     while (Clock::now() < end) {
       if (::waitpid(pid_, &status, WNOHANG) == pid_) {
         ended_ = true;
@@ -336,7 +366,7 @@ class Program {
       }
       std::this_thread::sleep_for(20ms);
     }
-    ADD_FAILURE() << "the program did not end";
+    ADD_FAILURE() << "the program did not end within " << WaitBound(deadline).count() / 1000 << " s";
     return -1;
   }
   std::string Output() const {
@@ -356,14 +386,19 @@ class Program {
     }
     return values;
   }
+  // Polls test until it holds; the deadline is only a guard against a hang, raised to the
+  // tests' common bound (tests/support/wait.h). A wait that gives up says where and how long.
   template <typename Test>
-  static bool WaitFor(Test test, std::chrono::milliseconds deadline) {
-    const auto end = Clock::now() + deadline;
-    while (Clock::now() < end) {
-      if (test()) return true;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
+  static bool WaitFor(Test test, std::chrono::milliseconds deadline = HangBound,
+                      const std::source_location where = std::source_location::current()) {
+    return WaitUntil(test, deadline, 50ms, where);
+  }
+  // Pictures of the screen (saved as `step`) until one shows what `awaited` looks for; that
+  // picture in `shot`.
+  template <typename Awaited>
+  bool WaitForPicture(const std::string& step, Awaited awaited, QImage& shot,
+                      const std::source_location where = std::source_location::current()) {
+    return WaitFor([&] { return awaited(shot = Picture(step)); }, HangBound, where);
   }
 
  private:
@@ -387,7 +422,7 @@ class Program {
     if (server_ > 0) {
       pollfd wait{fds[0], POLLIN, 0};
       char c = 0;
-      const auto end = Clock::now() + 20s;
+      const auto end = Clock::now() + WaitBound(20s);
       while (Clock::now() < end && ::poll(&wait, 1, 200) >= 0) {
         if (!(wait.revents & (POLLIN | POLLHUP))) continue;
         if (::read(fds[0], &c, 1) != 1 || c == '\n') break;

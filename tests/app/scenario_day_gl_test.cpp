@@ -86,8 +86,9 @@ class ScenarioDay : public ::testing::Test {
       chess.Key(key);
     }
   }
-  bool Waits(const std::function<bool()>& test, std::chrono::seconds deadline = 30s) {
-    return Program::WaitFor([&] { return test(); }, deadline);
+  bool Waits(const std::function<bool()>& test, std::chrono::seconds deadline = 30s,
+             const std::source_location where = std::source_location::current()) {
+    return Program::WaitFor([&] { return test(); }, deadline, where);
   }
   // The message box that is open answered with its default button; false when none came. A box
   // of the platform is known by its text, the game's own skinned box by its caption.
