@@ -101,6 +101,7 @@ class Program {
     }
     const fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "chess";
     output_ = home_ / "output.txt";
+    ended_ = false;  // a second run of the same program
     pid_ = ::fork();
     if (pid_ == 0) {
       FILE* out = std::fopen(output_.c_str(), "w");

@@ -365,7 +365,8 @@ TEST_F(ScenarioDay, ADaysUseFromDamagedFilesToTheExitButton) {
     chess.Click(x, y);
     std::this_thread::sleep_for(300ms);
   }
-  EXPECT_EQ(chess.ReadProbe()["Board2D"].substr(0, 19), "4k3/8/8/8/8/8/8/R3K");
+  Waits([&] { return (probe = chess.ReadProbe())["Board2D"].substr(0, 19) == "4k3/8/8/8/8/8/8/R3K"; });
+  EXPECT_EQ(probe["Board2D"].substr(0, 19), "4k3/8/8/8/8/8/8/R3K");
   chess.Picture("6_setup");
   ASSERT_NO_FATAL_FAILURE(ClickControl("bSetPosOk"));
   ASSERT_TRUE(Waits([&] { return !(probe = chess.ReadProbe()).controls["pSetFigures"].visible; }));
@@ -385,7 +386,8 @@ TEST_F(ScenarioDay, ADaysUseFromDamagedFilesToTheExitButton) {
 
   // ---- The picture of the position, named in the save dialog.
   ASSERT_NO_FATAL_FAILURE(ClickControl("btSavePic"));
-  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(Waits([&] { return chess.ShownWindows() > 1; })) << "the save dialog did not open";
+  std::this_thread::sleep_for(500ms);  // the dialog drawn for the picture, its name box focused
   chess.Picture("7_picture_dialog");
   Type("day");
   chess.Key(XK_Return);
