@@ -43,10 +43,12 @@ struct PushButtons : ::testing::Test {
     b->SetButtonStyle(style);
     return b;
   }
+  // Events handled for at least `ms`, and at least once however late this process runs.
   static void Wait(int ms) {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    do QApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (t.elapsed() < ms);
   }
 };
 
@@ -380,7 +382,7 @@ TEST_F(ButtonsOnAPicture, ANewPictureOnThePanelRedrawsTheButton) {
   auto other = Tile(100);
   panel->FillObject()->SetBitmap(other.get());
   EXPECT_EQ(b->backgroundChanges, 1);
-  Wait(30);
+  korvane::test::ProcessEventsUntil([&] { return b->draws > 0; });
   EXPECT_GT(b->draws, 0);
   EXPECT_EQ(Shot(b), ReferenceFace(b, 0, 1, panel->Buffer()));
   EXPECT_EQ(panel->Buffer()->Canvas()->Pixels(37, 13), other->Canvas()->Pixels(37 % 16, 13 % 16));
