@@ -319,18 +319,19 @@ class Program {
     WaitFor([&] { return (probe = ReadProbe())["QuitRequested"] == "0"; }, 60s);
     return probe;
   }
-  // Waits until the 3D camera has settled after the start: two probes in a row put e2 at the same
-  // place on the screen.
+  // Waits until the 3D camera has settled after the start: the probes put e2 at the same place on
+  // the screen for 1.5 s (longer than a slow frame, between which the probes would agree anyway).
   void WaitCameraSettled() {
     std::pair<int, int> e2{-1, -1};
-    WaitFor(
-        [&] {
-          const auto now = ReadProbe().cells["e2"];
-          const bool still = now == e2;
-          e2 = now;
-          return still;
-        },
-        30s);
+    auto since = Clock::now();
+    WaitFor([&] {
+      const auto now = ReadProbe().cells["e2"];
+      if (now != e2) {
+        e2 = now;
+        since = Clock::now();
+      }
+      return e2 != std::pair<int, int>{-1, -1} && Clock::now() - since >= 1500ms;
+    });
   }
   // The whole screen as KORVANE_ARTIFACTS/program_<test>_<step>.png; the picture for pixel checks.
   QImage Picture(const std::string& step) {
@@ -393,6 +394,24 @@ class Program {
   static bool WaitFor(Test test, std::chrono::milliseconds deadline = HangBound,
                       const std::source_location where = std::source_location::current()) {
     return WaitUntil(test, deadline, 50ms, where);
+  }
+  // Input that a busy program may miss (a click while a panel is still being shown, keys before
+  // a list has opened): `act`, then `done` polled for `retry`, again until done holds; false,
+  // reported, past the tests' common bound. `act` must do the same when repeated.
+  template <typename Act, typename Done>
+  static bool RetryUntil(Act act, Done done, std::chrono::milliseconds retry,
+                         const std::source_location where = std::source_location::current()) {
+    const auto start = Clock::now(), end = start + WaitBound();
+    while (Clock::now() < end) {
+      act();
+      for (const auto next = Clock::now() + retry; Clock::now() < next;) {
+        if (done()) return true;
+        std::this_thread::sleep_for(50ms);
+      }
+    }
+    if (done()) return true;
+    ReportGaveUp(where, Clock::now() - start);
+    return false;
   }
   // Pictures of the screen (saved as `step`) until one shows what `awaited` looks for; that
   // picture in `shot`.

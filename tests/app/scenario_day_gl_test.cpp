@@ -130,11 +130,9 @@ class ScenarioDay : public ::testing::Test {
     }
     // A click that comes while the panel is still being shown may miss: clicked again, but
     // never within a double click's time, which would open the file.
-    for (int attempt = 0; attempt < 10; ++attempt) {
-      chess.Click(files.left + 60, files.top + row * files.row + files.row / 2);
-      if (Waits([&] { return (probe = chess.ReadProbe()).controls["lbFiles"].index == row; }, 2s)) return;
-    }
-    FAIL() << start << " was not chosen: " << files.text;
+    ASSERT_TRUE(Program::RetryUntil([&] { chess.Click(files.left + 60, files.top + row * files.row + files.row / 2); },
+                                    [&] { return (probe = chess.ReadProbe()).controls["lbFiles"].index == row; }, 2s))
+        << start << " was not chosen: " << files.text;
   }
   // A game of the imported PGN file opened by a double click on its row.
   void OpenPGNGame(int row) {
