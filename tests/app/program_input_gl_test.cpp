@@ -136,9 +136,12 @@ TEST(ProgramInput, TheCameraFollowsKeysAndTheRightButtonWrapsAtTheEdge) {
   EXPECT_EQ(py, y);
   const auto e2 = chess.ReadProbe().cells["e2"];
   const QImage wrapped = chess.Picture("camera_wrapped");
-  // The turn goes on from the right edge: the button is held until the camera has turned on.
-  for (int step = 1; step <= 6; ++step) chess.Move(px - 20 * step, y);
-  EXPECT_TRUE(Program::WaitFor([&] { return chess.ReadProbe().cells["e2"] != e2; })) << "the camera stood still";
+  // The turn goes on from the right edge: the button is held and the pointer moved on in steps
+  // until the camera has turned on.
+  int step = 0;
+  EXPECT_TRUE(Program::RetryUntil([&] { chess.Move(px - 20 * (1 + step++ % 6), y); },
+                                  [&] { return chess.ReadProbe().cells["e2"] != e2; }, 300ms))
+      << "the camera stood still";
   chess.Press(3, false);
   QImage turned;
   chess.WaitForPicture("camera_turned_on", [&](const QImage& shot) { return Difference(wrapped, shot, view) > 5.0; },

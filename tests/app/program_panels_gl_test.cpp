@@ -67,11 +67,14 @@ TEST(ProgramPanels, TheChatPanelStandsOverTheThreeDViewWhichRendersOn) {
 
   // A right-button drag beside the panel turns the camera: the view renders on, the panel stays.
   // The program reads the button and the pointer once a pass (after a frame): the button is held
-  // until the camera has turned (the probe's e2 has moved), however slow the frames are.
+  // and the pointer moved on in steps until the camera has turned (the probe's e2 has moved),
+  // however slow the frames are.
   const auto e2 = chess.ReadProbe().cells["e2"];
   chess.Press(3, true);
-  for (int step = 1; step <= 8; ++step) chess.Move(view.left + 200 - 15 * step, view.top + 100);
-  EXPECT_TRUE(Program::WaitFor([&] { return chess.ReadProbe().cells["e2"] != e2; })) << "the camera did not turn";
+  int step = 0;
+  EXPECT_TRUE(Program::RetryUntil([&] { chess.Move(view.left + 200 - 15 * (++step % 9), view.top + 100); },
+                                  [&] { return chess.ReadProbe().cells["e2"] != e2; }, 300ms))
+      << "the camera did not turn";
   chess.Press(3, false);
   chess.WaitCameraSettled();
   ProbedControl top = view;
