@@ -101,20 +101,15 @@ class OptionsPanel {
         << "the options panel did not open";
     return probe;
   }
-  // Keys that come before a busy program has opened the list may go astray: the pick is made
-  // again until the list shows the item.
   Probe Choose(Probe probe, const std::string& list, int index) {
     const ProbedControl c = probe.controls[list];
     EXPECT_TRUE(c.found && c.enabled) << list;
-    EXPECT_TRUE(Program::RetryUntil(
-        [&] {
-          chess_.Click(c.centreX(), c.centreY());
-          std::this_thread::sleep_for(300ms);
-          chess_.Key(XK_Home);
-          for (int i = 0; i < index; ++i) chess_.Key(XK_Down);
-          chess_.Key(XK_Return);
-        },
-        [&] { return (probe = chess_.ReadProbe()).controls[list].index == index; }, 15s))
+    chess_.Click(c.centreX(), c.centreY());
+    std::this_thread::sleep_for(300ms);
+    chess_.Key(XK_Home);
+    for (int i = 0; i < index; ++i) chess_.Key(XK_Down);
+    chess_.Key(XK_Return);
+    EXPECT_TRUE(Program::WaitFor([&] { return (probe = chess_.ReadProbe()).controls[list].index == index; }))
         << list << " did not take item " << index << ": it shows item " << probe.controls[list].index;
     return probe;
   }
