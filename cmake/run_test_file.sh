@@ -6,7 +6,8 @@
 # report names each failing case: also those a crash kept from running, and the one that leaked
 # (LeakSanitizer reports at the exit of the process, not per case). The entry still fails.
 # KORVANE_TEST_FILE_TIMEOUT (default 900) and KORVANE_TEST_CASE_TIMEOUT (300) limit the seconds
-# of the whole run and of each case alone.
+# of the whole run and of each case alone; an entry of one case (a scenario's) runs it alone with
+# the whole run's limit, which it may have needed on a busy machine.
 set -uo pipefail
 program=$1
 cases=$2
@@ -33,9 +34,11 @@ fi
 
 echo "== each case again in a process of its own:"
 IFS=: read -ra list <<<"$cases"
+case_timeout=${KORVANE_TEST_CASE_TIMEOUT:-300}
+[ ${#list[@]} -gt 1 ] || case_timeout=${KORVANE_TEST_FILE_TIMEOUT:-900}
 failed=()
 for case in "${list[@]}"; do
-  timeout -k 10 "${KORVANE_TEST_CASE_TIMEOUT:-300}" "$program" --gtest_filter="$case" >"$log" 2>&1
+  timeout -k 10 "$case_timeout" "$program" --gtest_filter="$case" >"$log" 2>&1
   alone=$?
   if [ "$alone" -ne 0 ]; then
     failed+=("$case")

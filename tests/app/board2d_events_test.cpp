@@ -185,7 +185,7 @@ TEST_F(Board2DEvents, TheButtonsAnswerByTheDigitOfTheirName) {
     stillOpen = FWandleUm->Visible() && PromotionChoice == 0;
     FWandleUm->SpeedButton1Click(FWandleUm->SpeedButtons[2]);
   });
-  const fixtures::ModalWatchdog watchdog(5000, [] { FWandleUm->SetModalResult(vcl::mrCancel); });
+  const fixtures::ModalWatchdog watchdog([] { FWandleUm->SetModalResult(vcl::mrCancel); });
   EXPECT_EQ(FWandleUm->WandleUm(true), chess::Bishop);
   EXPECT_TRUE(stillOpen);
   EXPECT_FALSE(FWandleUm->Visible());
@@ -224,7 +224,7 @@ TEST_F(Board2DEvents, APromotedPawnBecomesThePieceChosen) {
       else
         FWandleUm->SpeedButtons[std::size_t(c.button - 1)]->Click();
     });
-    const fixtures::ModalWatchdog watchdog(5000, [] { FWandleUm->SetModalResult(vcl::mrCancel); });
+    const fixtures::ModalWatchdog watchdog([] { FWandleUm->SetModalResult(vcl::mrCancel); });
     Drag(c.from, c.to);
     ASSERT_EQ(visible.size(), 8u) << "the dialog was shown";
     for (int i = 0; i < 8; ++i) EXPECT_EQ(visible[std::size_t(i)], (i < 4) == white) << "button " << i + 1;
@@ -244,19 +244,27 @@ TEST_F(Board2DEvents, APromotedPawnBecomesThePieceChosen) {
 TEST_F(Board2DEvents, TheDialogKeepsTheSceneAliveAndTheKeysOff) {
   Place("7k/4P3/8/8/8/8/8/K7 w - - 0 1");
   std::size_t framesWhileOpen = 0;
+  bool keysStruck = false;
   QTimer::singleShot(0, [&] {
     Key(Qt::Key_F1);
     Key(Qt::Key_Return);
     Key(Qt::Key_Escape);
     d3d9::NullLog().Clear();
+    keysStruck = true;
   });
-  QTimer::singleShot(450, [&] {
+  // The dialog is closed once three frames were rendered behind it (or by the watchdog, which
+  // fails the test: the scene stood still).
+  QTimer frames;
+  QObject::connect(&frames, &QTimer::timeout, [&] {
+    if (!keysStruck || !FWandleUm->Visible() || d3d9::NullLog().Count("Present") < 3) return;
     framesWhileOpen = d3d9::NullLog().Count("Present");
+    frames.stop();
     FWandleUm->SpeedButtons[0]->Click();
   });
-  const fixtures::ModalWatchdog watchdog(5000, [] { FWandleUm->SetModalResult(vcl::mrCancel); });
+  frames.start(10);
+  const fixtures::ModalWatchdog watchdog([] { FWandleUm->SetModalResult(vcl::mrCancel); });
   Drag("e7", "e8");
-  EXPECT_GE(framesWhileOpen, 3u) << "the timer renders every 100 ms";
+  EXPECT_GE(framesWhileOpen, 3u) << "the scene was not rendered while the dialog was open";
   EXPECT_TRUE(w_->calls.empty()) << "F1 started nothing";
   EXPECT_EQ(w_->pControl->Width(), ControlPanelWidth) << "Enter and Esc left the control panel";
   EXPECT_EQ(chess::Board[std::size_t(Mb("e8"))], chess::Queen);

@@ -117,12 +117,18 @@ class GameWindowTest : public ::testing::Test {
     chess::Players[0] = chess::TPlayer{"White", whiteComputer, White};
     chess::Players[1] = chess::TPlayer{"Black", blackComputer, Black};
   }
-  // Passes of the main loop (messages, then a frame ending with the game tick) until done holds.
+  // Passes of the main loop (messages, then a frame ending with the game tick) until done holds;
+  // false, reported, past the tests' common bound (milliseconds, when longer, raises it).
   template <class Pred>
-  bool RunUntil(Pred done, int milliseconds = 30000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  bool RunUntil(Pred done, int milliseconds = 30000,
+                const std::source_location where = std::source_location::current()) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + korvane::test::WaitBound(std::chrono::milliseconds(milliseconds));
     while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
+      if (std::chrono::steady_clock::now() > end) {
+        korvane::test::ReportGaveUp(where, std::chrono::steady_clock::now() - start);
+        return false;
+      }
       vcl::Application->ProcessMessages();
       w_->MainLoopPass();
     }

@@ -24,6 +24,7 @@
 #include "chess/think.h"
 #include "platform/settings/paths.h"
 #include "platform/vcl/dialogs.h"
+#include "tests/support/wait.h"
 #include "widgets/effect_button.h"
 #include "widgets/fill_object.h"
 #include "widgets/labels.h"
@@ -379,7 +380,7 @@ TEST_F(MainWindowBase, DepositDuringAShownItemDoesNotWait) {
       NetInbox.push_back(TNetInbox{NetChat, 0, 0, 0, "second", -1});
       NetLock->Leave();
     });
-    depositedInTime = deposit.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    depositedInTime = deposit.wait_for(korvane::test::WaitBound()) == std::future_status::ready;
   };
   NetInbox = {TNetInbox{NetChat, 0, 0, 0, "first", -1}};
   w.HandleNetInbox();

@@ -275,7 +275,7 @@ TEST_F(MainWindowInput, AutoplaysFirstKeyStopsItAlsoInHelpAndModalWindows) {
     Key(Qt::Key_F1);
     box.SetModalResult(vcl::mrOk);
   });
-  const fixtures::ModalWatchdog watchdog(5000, [&box] { box.SetModalResult(vcl::mrCancel); });
+  const fixtures::ModalWatchdog watchdog([&box] { box.SetModalResult(vcl::mrCancel); });
   EXPECT_EQ(box.ShowModal(), vcl::mrOk);
   EXPECT_TRUE(chess::Players[0].IsComputer);
   EXPECT_FALSE(chess::Players[1].IsComputer) << "in a modal window";
@@ -373,7 +373,7 @@ TEST_F(MainWindowInput, AModalWindowKeepsItsKeys) {
     Down(box.Widget(), Qt::Key_Return);
     Up(box.Widget(), Qt::Key_Return);
   });
-  const fixtures::ModalWatchdog watchdog(5000, [&box] { box.SetModalResult(vcl::mrCancel); });
+  const fixtures::ModalWatchdog watchdog([&box] { box.SetModalResult(vcl::mrCancel); });
   EXPECT_EQ(box.ShowModal(), vcl::mrYes);
   EXPECT_TRUE(sent);
   EXPECT_TRUE(w_->calls.empty()) << "F1 during a modal window";

@@ -29,6 +29,7 @@
 #include "game3d/move_animation.h"
 #include "platform/vcl/dialogs.h"
 #include "tests/app/game_window_fixture.h"
+#include "tests/support/wait.h"
 #include "widgets/labels.h"
 
 namespace korvane::app {
@@ -76,7 +77,7 @@ struct Peer {
   }
   // The next line the program wrote (without CR LF), "" after the deadline or the end.
   std::string Line(int milliseconds = 10000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    const auto end = std::chrono::steady_clock::now() + korvane::test::WaitBound(std::chrono::milliseconds(milliseconds));
     for (;;) {
       const std::size_t lf = pending.find('\n');
       if (lf != std::string::npos) {
@@ -98,7 +99,7 @@ struct Peer {
   // Whether the program closed the connection (end of stream within the deadline).
   bool Closed(int milliseconds = 10000) {
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, milliseconds) <= 0) return false;
+    if (::poll(&p, 1, korvane::test::WaitBoundMs(std::chrono::milliseconds(milliseconds))) <= 0) return false;
     char c;
     return ::recv(fd, &c, 1, MSG_PEEK) == 0;
   }
@@ -206,9 +207,8 @@ class NetworkGameTest : public GameWindowTest {
     for (const std::string& l : lines) bytes += l + "\r\n";
     const std::size_t before = Queued() + NetLink->DroppedLines();
     ASSERT_TRUE(peer.Send(bytes));
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (Queued() + NetLink->DroppedLines() < before + lines.size() && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    korvane::test::WaitUntil([&] { return Queued() + NetLink->DroppedLines() >= before + lines.size(); },
+                             korvane::test::HangBound, std::chrono::milliseconds(2));
   }
 };
 

@@ -22,11 +22,12 @@ void Type(Program& p, const std::string& text) {
   }
 }
 
-bool WaitProbe(Program& p, const std::function<bool(Probe&)>& test, std::chrono::seconds deadline = 30s) {
+bool WaitProbe(Program& p, const std::function<bool(Probe&)>& test, std::chrono::seconds deadline = 30s,
+               const std::source_location where = std::source_location::current()) {
   return Program::WaitFor([&] {
     Probe probe = p.ReadProbe();
     return test(probe);
-  }, deadline);
+  }, deadline, where);
 }
 
 class NetworkProgram : public ::testing::Test {

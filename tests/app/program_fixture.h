@@ -8,6 +8,8 @@
 // Qt first: the X headers define names (Status, CursorShape) that Qt's headers use.
 #include <QImage>
 
+#include "tests/support/wait.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -100,6 +102,7 @@ class Program {
     }
     const fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "chess";
     output_ = home_ / "output.txt";
+    ended_ = false;  // a second run of the same program
     pid_ = ::fork();
     if (pid_ == 0) {
       FILE* out = std::fopen(output_.c_str(), "w");
@@ -121,14 +124,38 @@ class Program {
   // Settings the program starts from, written before Start.
   void WriteSettings(const std::string& text) { std::ofstream(home_ / "korvane.ini") << text; }
 
+  // The program's shown top-level windows with a title (the main window, a dialog over it; not
+  // a tooltip).
+  int ShownWindows() {
+    int shown = 0;
+    ForEachShownWindow([&](Window w) {
+      char* title = nullptr;
+      if (XFetchName(display_, w, &title) && title) {
+        shown += title[0] != 0;
+        XFree(title);
+      }
+    });
+    return shown;
+  }
   // The program's shown top-level window named "Korvane 3.02", or 0.
   Window MainWindow() {
+    Window found = 0;
+    ForEachShownWindow([&](Window w) {
+      char* title = nullptr;
+      if (!found && XFetchName(display_, w, &title) && title) {
+        if (std::string(title) == "Korvane 3.02") found = w;
+        XFree(title);
+      }
+    });
+    return found;
+  }
+  template <typename Visit>
+  void ForEachShownWindow(Visit visit) {
     Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
     unsigned count = 0;
-    Window found = 0;
-    if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return 0;
+    if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return;
     const Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", False);
-    for (unsigned i = 0; i < count && !found; ++i) {
+    for (unsigned i = 0; i < count; ++i) {
       Atom type = 0;
       int format = 0;
       unsigned long items = 0, after = 0;
@@ -141,14 +168,9 @@ class Program {
       if (!ours) continue;
       XWindowAttributes attributes;
       if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable) continue;
-      char* title = nullptr;
-      if (XFetchName(display_, children[i], &title) && title) {
-        if (std::string(title) == "Korvane 3.02") found = children[i];
-        XFree(title);
-      }
+      visit(children[i]);
     }
     if (children) XFree(children);
-    return found;
   }
 
   // ---- Input through the test extension
@@ -249,6 +271,15 @@ class Program {
     XSync(display_, False);
   }
   void Signal(int signal) { ::kill(pid_, signal); }
+  // Whether the program still runs (not ended, nor a zombie that WaitForEnd has yet to collect).
+  bool Running() const {
+    if (pid_ <= 0 || ended_) return false;
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+  }
 
   // ---- Reading the program
   // The probe's answer to SIGUSR1; empty when none came within the deadline.
@@ -257,7 +288,7 @@ class Program {
     const fs::path file = home_ / "probe.txt";
     fs::remove(file);
     ::kill(pid_, SIGUSR1);
-    if (!WaitFor([&] { return fs::exists(file); }, 20s)) return probe;
+    if (!WaitFor([&] { return fs::exists(file) || !Running(); })) return probe;
     std::ifstream in(file);
     std::string line;
     while (std::getline(in, line)) {
@@ -305,18 +336,19 @@ class Program {
     WaitFor([&] { return (probe = ReadProbe())["QuitRequested"] == "0"; }, 60s);
     return probe;
   }
-  // Waits until the 3D camera has settled after the start: two probes in a row put e2 at the same
-  // place on the screen.
+  // Waits until the 3D camera has settled after the start: the probes put e2 at the same place on
+  // the screen for 1.5 s (longer than a slow frame, between which the probes would agree anyway).
   void WaitCameraSettled() {
     std::pair<int, int> e2{-1, -1};
-    WaitFor(
-        [&] {
-          const auto now = ReadProbe().cells["e2"];
-          const bool still = now == e2;
-          e2 = now;
-          return still;
-        },
-        30s);
+    auto since = Clock::now();
+    WaitFor([&] {
+      const auto now = ReadProbe().cells["e2"];
+      if (now != e2) {
+        e2 = now;
+        since = Clock::now();
+      }
+      return e2 != std::pair<int, int>{-1, -1} && Clock::now() - since >= 1500ms;
+    });
   }
   // The whole screen as KORVANE_ARTIFACTS/program_<test>_<step>.png; the picture for pixel checks.
   QImage Picture(const std::string& step) {
@@ -337,7 +369,7 @@ class Program {
   // Waits for the end: the exit status, or -1 (the program killed) past the deadline.
   int WaitForEnd(std::chrono::seconds deadline = 60s) {
     int status = 0;
-    const auto end = Clock::now() + deadline;
+    const auto end = Clock::now() + WaitBound(deadline);
     while (Clock::now() < end) {
       if (::waitpid(pid_, &status, WNOHANG) == pid_) {
         ended_ = true;
@@ -353,7 +385,7 @@ class Program {
       }
       std::this_thread::sleep_for(20ms);
     }
-    ADD_FAILURE() << "the program did not end";
+    ADD_FAILURE() << "the program did not end within " << WaitBound(deadline).count() / 1000 << " s";
     return -1;
   }
   std::string Output() const {
@@ -373,14 +405,37 @@ class Program {
     }
     return values;
   }
+  // Polls test until it holds; the deadline is only a guard against a hang, raised to the
+  // tests' common bound (tests/support/wait.h). A wait that gives up says where and how long.
   template <typename Test>
-  static bool WaitFor(Test test, std::chrono::milliseconds deadline) {
-    const auto end = Clock::now() + deadline;
+  static bool WaitFor(Test test, std::chrono::milliseconds deadline = HangBound,
+                      const std::source_location where = std::source_location::current()) {
+    return WaitUntil(test, deadline, 50ms, where);
+  }
+  // Input that a busy program may miss (a click while a panel is still being shown, keys before
+  // a list has opened): `act`, then `done` polled for `retry`, again until done holds; false,
+  // reported, past the tests' common bound. `act` must do the same when repeated.
+  template <typename Act, typename Done>
+  static bool RetryUntil(Act act, Done done, std::chrono::milliseconds retry,
+                         const std::source_location where = std::source_location::current()) {
+    const auto start = Clock::now(), end = start + WaitBound();
     while (Clock::now() < end) {
-      if (test()) return true;
-      std::this_thread::sleep_for(50ms);
+      act();
+      for (const auto next = Clock::now() + retry; Clock::now() < next;) {
+        if (done()) return true;
+        std::this_thread::sleep_for(50ms);
+      }
     }
+    if (done()) return true;
+    ReportGaveUp(where, Clock::now() - start);
     return false;
+  }
+  // Pictures of the screen (saved as `step`) until one shows what `awaited` looks for; that
+  // picture in `shot`.
+  template <typename Awaited>
+  bool WaitForPicture(const std::string& step, Awaited awaited, QImage& shot,
+                      const std::source_location where = std::source_location::current()) {
+    return WaitFor([&] { return awaited(shot = Picture(step)); }, HangBound, where);
   }
 
  private:
@@ -404,7 +459,7 @@ class Program {
     if (server_ > 0) {
       pollfd wait{fds[0], POLLIN, 0};
       char c = 0;
-      const auto end = Clock::now() + 20s;
+      const auto end = Clock::now() + WaitBound(20s);
       while (Clock::now() < end && ::poll(&wait, 1, 200) >= 0) {
         if (!(wait.revents & (POLLIN | POLLHUP))) continue;
         if (::read(fds[0], &c, 1) != 1 || c == '\n') break;

@@ -40,7 +40,7 @@ TEST(Program, WithoutThreeDTheTwoDBoardPlaysAndTheExitButtonEndsIt) {
   // (Enter shows and hides it): Space brings it back.
   for (int i = 0; i < 5 && (probe = chess.ReadProbe()).controls["pControl"].width == 0; ++i) {
     chess.Key(XK_space);
-    std::this_thread::sleep_for(500ms);
+    Program::WaitFor([&] { return chess.ReadProbe().controls["pControl"].width != 0; });
   }
   EXPECT_EQ(probe["Mode3D"], "0");
   EXPECT_EQ(probe.controls["pOut"].text, "3D mode not available");
@@ -198,7 +198,7 @@ TEST(Program, AGameIsSavedListedLoadedAndDeletedThroughTheFilePanel) {
   type("first game");
   chess.Click(comment.centreX(), comment.centreY());
   type("two moves");
-  probe = chess.ReadProbe();
+  Program::WaitFor([&] { return (probe = chess.ReadProbe()).controls["Edit2"].text == "two moves"; });
   EXPECT_EQ(probe.controls["Edit1"].text, "first game");
   EXPECT_EQ(probe.controls["pControl"].width, 166) << "the blank hid the control panel";
   const ProbedControl save = probe.controls["btSave"];
@@ -206,7 +206,7 @@ TEST(Program, AGameIsSavedListedLoadedAndDeletedThroughTheFilePanel) {
   // In 2D the notice is a box; the list behind it already holds the new line.
   ASSERT_TRUE(Program::WaitFor([&] { return (probe = chess.ReadProbe())["LastNotice"] == "Game saved!"; }, 20s))
       << "no notice";
-  std::this_thread::sleep_for(500ms);  // the box drawn
+  std::this_thread::sleep_for(500ms);  // the box drawn for the picture
   EXPECT_NE(probe.controls["lbFiles"].text.find("first game.sav : "), std::string::npos) << probe.controls["lbFiles"].text;
   EXPECT_NE(probe.controls["lbFiles"].text.find("    two moves"), std::string::npos) << probe.controls["lbFiles"].text;
   chess.Picture("saved");
@@ -237,7 +237,7 @@ TEST(Program, AGameIsSavedListedLoadedAndDeletedThroughTheFilePanel) {
   EXPECT_NE(lines.find(" | first game.sav : "), std::string::npos) << lines;
   const auto [x1, y1] = line(1);
   chess.Click(x1, y1);
-  probe = chess.ReadProbe();
+  Program::WaitFor([&] { return (probe = chess.ReadProbe()).controls["Edit1"].text == "first game"; });
   EXPECT_EQ(probe.controls["Edit1"].text, "first game");
   const ProbedControl remove = probe.controls["btDelete"];
   chess.Click(remove.centreX(), remove.centreY());

@@ -104,23 +104,24 @@ TEST(ProgramInput, TheCameraFollowsKeysAndTheRightButtonWrapsAtTheEdge) {
       60s))
       << "the position: " << now;
   EXPECT_NE(now.find("5N2/PPPPPPPP/RNBQKB1R"), std::string::npos) << now;
-  std::this_thread::sleep_for(1s);
 
   chess.Move(view.centreX(), view.top + 30);
+  chess.WaitCameraSettled();
   const QImage first = chess.Picture("camera_first");
 
+  // The keys are held until the view has moved, however slow the frames are.
   chess.Hold(XK_Left, true);
   chess.Hold(XK_a, true);
-  std::this_thread::sleep_for(1200ms);
+  QImage moved;
+  chess.WaitForPicture("camera_moved", [&](const QImage& shot) { return Difference(first, shot, view) > 15.0; },
+                       moved);
   chess.Hold(XK_a, false);
   chess.Hold(XK_Left, false);
-  std::this_thread::sleep_for(500ms);
-  const QImage moved = chess.Picture("camera_moved");
   EXPECT_GT(Difference(first, moved, view), 15.0) << "the held keys moved the camera";
 
   chess.Key(XK_Home);
-  std::this_thread::sleep_for(1500ms);
-  const QImage back = chess.Picture("camera_home");
+  QImage back;
+  chess.WaitForPicture("camera_home", [&](const QImage& shot) { return Difference(first, shot, view) < 5.0; }, back);
   EXPECT_LT(Difference(first, back, view), 5.0) << "Home brings the first view back";
 
   // The right-button drag: to the left edge, where the pointer jumps to the right edge.
@@ -129,16 +130,22 @@ TEST(ProgramInput, TheCameraFollowsKeysAndTheRightButtonWrapsAtTheEdge) {
   chess.Press(3, true);
   for (int x = 280; x >= 4; x -= 23) chess.Move(view.left + x, y);  // the last step at x = 4
   // The program takes the move at its next pass (after a frame), then moves the pointer.
-  EXPECT_TRUE(Program::WaitFor([&] { return chess.Pointer().first > view.left + view.width - 20; }, 10s))
+  EXPECT_TRUE(Program::WaitFor([&] { return chess.Pointer().first > view.left + view.width - 20; }))
       << "the pointer did not wrap to the right edge: " << chess.Pointer().first;
   const auto [px, py] = chess.Pointer();
   EXPECT_EQ(py, y);
+  const auto e2 = chess.ReadProbe().cells["e2"];
   const QImage wrapped = chess.Picture("camera_wrapped");
-  // The turn goes on from the right edge.
-  for (int step = 1; step <= 6; ++step) chess.Move(px - 20 * step, y);
+  // The turn goes on from the right edge: the button is held and the pointer moved on in steps
+  // until the camera has turned on.
+  int step = 0;
+  EXPECT_TRUE(Program::RetryUntil([&] { chess.Move(px - 20 * (1 + step++ % 6), y); },
+                                  [&] { return chess.ReadProbe().cells["e2"] != e2; }, 300ms))
+      << "the camera stood still";
   chess.Press(3, false);
-  std::this_thread::sleep_for(500ms);
-  const QImage turned = chess.Picture("camera_turned_on");
+  QImage turned;
+  chess.WaitForPicture("camera_turned_on", [&](const QImage& shot) { return Difference(wrapped, shot, view) > 5.0; },
+                       turned);
   EXPECT_GT(Difference(wrapped, turned, view), 5.0) << "the view keeps turning after the wrap";
   chess.CloseWindow();
   EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();

@@ -38,22 +38,22 @@ TEST(ProgramOptions, ChangesAreTakenOverKeptAndShownAgain) {
   EXPECT_EQ(probe.controls["cbSchwierigkeit"].index, 2);  // level 3
   chess.Picture("open");
 
-  // A pick in a list: the list opened by a click, the item chosen with keys.
-  auto choose = [&](const char* list, std::vector<KeySym> keys) {
+  // A pick in a list: the list opened by a click, the item chosen with keys; the probe read until
+  // the list shows the item expected (the keys reach the program in their own time).
+  auto choose = [&](const char* list, std::vector<KeySym> keys, int expected) {
     chess.Click(probe.controls[list].centreX(), probe.controls[list].centreY());
     std::this_thread::sleep_for(300ms);
     for (KeySym k : keys) chess.Key(k);
     chess.Key(XK_Return);
-    std::this_thread::sleep_for(300ms);
-    probe = chess.ReadProbe();
+    Program::WaitFor([&] { return (probe = chess.ReadProbe()).controls[list].index == expected; });
   };
-  choose("cbOptGegner", {XK_Home});
+  choose("cbOptGegner", {XK_Home}, 0);
   EXPECT_EQ(probe.controls["cbOptGegner"].index, 0);
   EXPECT_FALSE(probe.controls["cbSchwierigkeit"].enabled);
-  choose("cbOptGegner", {XK_End});
+  choose("cbOptGegner", {XK_End}, 4);
   EXPECT_EQ(probe.controls["cbOptGegner"].index, 4);
   EXPECT_EQ(probe.controls["cbSchwierigkeit"].index, 4);  // "Master" proposes level 5
-  choose("cbDarstellungBrett", {XK_Home, XK_Down, XK_Down});
+  choose("cbDarstellungBrett", {XK_Home, XK_Down, XK_Down}, 2);
   EXPECT_EQ(probe.controls["cbDarstellungBrett"].index, 2);  // "Metal" brings its mirror
   EXPECT_TRUE(probe.controls["btMirrorBrett"].down);
   const ProbedControl size = probe.controls["pgFigureSize"];

@@ -49,42 +49,51 @@ TEST(ProgramPanels, TheChatPanelStandsOverTheThreeDViewWhichRendersOn) {
 
   chess.Key(XK_n);
   ProbedControl chat;
-  ASSERT_TRUE(Program::WaitFor([&] { return (chat = chess.ReadProbe().controls["pNachricht"]).visible; }, 10s));
-  std::this_thread::sleep_for(500ms);
-  // Where the panel stands once shown (it is centred after it became visible).
-  chat = chess.ReadProbe().controls["pNachricht"];
-  ASSERT_TRUE(chat.visible);
-  const QImage shown = chess.Picture("chat_shown");
+  ASSERT_TRUE(Program::WaitFor([&] { return (chat = chess.ReadProbe().controls["pNachricht"]).visible; }))
+      << "N did not open the chat panel";
   // Right of its buttons, below the edit box, the panel shows its background picture, each row
-  // one colour, where the view showed the board.
-  ProbedControl body = chat;
-  body.left += 275, body.width -= 280, body.top += 70, body.height -= 75;
-  EXPECT_GT(RowsUniform(shown, body), 0.99) << "the panel is not seen over the view";
+  // one colour, where the view showed the board. Where it stands once drawn (it is centred after
+  // it became visible).
+  auto body = [&] {
+    ProbedControl r = chat;
+    r.left += 275, r.width -= 280, r.top += 70, r.height -= 75;
+    return r;
+  };
+  QImage shown;
+  chess.WaitForPicture("chat_shown", [&](const QImage& shot) {
+    chat = chess.ReadProbe().controls["pNachricht"];
+    return chat.visible && RowsUniform(shot, body()) > 0.99;
+  }, shown);
+  ASSERT_TRUE(chat.visible);
+  EXPECT_GT(RowsUniform(shown, body()), 0.99) << "the panel is not seen over the view";
   EXPECT_GT(Difference(before, shown, chat), 10.0);
 
   // A right-button drag beside the panel turns the camera: the view renders on, the panel stays.
-  // The program reads the button and the pointer once a pass (after a frame): each step is held
-  // long enough for a slow frame to see it.
+  // The program reads the button and the pointer once a pass (after a frame): the button is held
+  // and the pointer moved on in steps until the camera has turned (the probe's e2 has moved),
+  // however slow the frames are.
+  const auto e2 = chess.ReadProbe().cells["e2"];
   chess.Press(3, true);
-  std::this_thread::sleep_for(300ms);
-  for (int step = 1; step <= 8; ++step) {
-    chess.Move(view.left + 200 - 15 * step, view.top + 100);
-    std::this_thread::sleep_for(100ms);
-  }
-  std::this_thread::sleep_for(300ms);
+  int step = 0;
+  EXPECT_TRUE(Program::RetryUntil([&] { chess.Move(view.left + 200 - 15 * (++step % 9), view.top + 100); },
+                                  [&] { return chess.ReadProbe().cells["e2"] != e2; }, 300ms))
+      << "the camera did not turn";
   chess.Press(3, false);
-  std::this_thread::sleep_for(700ms);
-  const QImage turned = chess.Picture("chat_view_turned");
+  chess.WaitCameraSettled();
   ProbedControl top = view;
   top.height = chat.top - view.top - 10;
+  QImage turned;
+  chess.WaitForPicture("chat_view_turned", [&](const QImage& shot) { return Difference(shown, shot, top) > 3.0; },
+                       turned);
   EXPECT_GT(Difference(shown, turned, top), 3.0) << "the view stood still";
-  EXPECT_LT(Difference(shown, turned, body), 0.5) << "the panel changed with the view";
+  EXPECT_LT(Difference(shown, turned, body()), 0.5) << "the panel changed with the view";
 
   chess.Key(XK_Escape);
-  ASSERT_TRUE(Program::WaitFor([&] { return !chess.ReadProbe().controls["pNachricht"].visible; }, 10s));
-  std::this_thread::sleep_for(500ms);
-  const QImage hidden = chess.Picture("chat_hidden");
-  EXPECT_LT(RowsUniform(hidden, body), 0.9) << "the panel's picture stayed on the view";
+  ASSERT_TRUE(Program::WaitFor([&] { return !chess.ReadProbe().controls["pNachricht"].visible; }))
+      << "Esc did not close the chat panel";
+  QImage hidden;
+  chess.WaitForPicture("chat_hidden", [&](const QImage& shot) { return RowsUniform(shot, body()) < 0.9; }, hidden);
+  EXPECT_LT(RowsUniform(hidden, body()), 0.9) << "the panel's picture stayed on the view";
 
   chess.CloseWindow();
   EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();

@@ -55,7 +55,7 @@ TEST(ProgramPGN, ImportAGameAndSaveThePictureOfItsPosition) {
 
   // The file chosen and imported: the game list with its header and hint instead of the files.
   chess.Click(files.left + 60, files.top + files.row / 2 + 1);
-  probe = chess.ReadProbe();
+  Program::WaitFor([&] { return (probe = chess.ReadProbe()).controls["btLoad"].text == "Import"; });
   EXPECT_EQ(probe.controls["btLoad"].text, "Import");
   chess.Click(probe.controls["btLoad"].centreX(), probe.controls["btLoad"].centreY());
   ProbedControl games;
@@ -88,7 +88,8 @@ TEST(ProgramPGN, ImportAGameAndSaveThePictureOfItsPosition) {
   // The picture button: the dialog in the pictures folder, a typed name, the board as a BMP file.
   const ProbedControl picture = probe.controls["btSavePic"];
   chess.Click(picture.centreX(), picture.centreY());
-  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(Program::WaitFor([&] { return chess.ShownWindows() > 1; })) << "the save dialog did not open";
+  std::this_thread::sleep_for(500ms);  // the dialog drawn for the picture, its name box focused
   chess.Picture("save_dialog");
   for (KeySym key : {XK_p, XK_o, XK_s}) chess.Key(key);
   chess.Key(XK_Return);
@@ -96,12 +97,14 @@ TEST(ProgramPGN, ImportAGameAndSaveThePictureOfItsPosition) {
   ASSERT_TRUE(Program::WaitFor([&] { return fs::exists(saved); }, 10s)) << "no " << saved;
   QImage file;
   ASSERT_TRUE(Program::WaitFor([&] { return file.load(QString::fromStdString(saved.string()), "BMP"); }, 5s));
-  std::this_thread::sleep_for(500ms);
   probe = chess.ReadProbe();
   const ProbedControl board = probe.controls["Brett2D"];
   EXPECT_EQ(file.width(), board.width);
   EXPECT_EQ(file.height(), board.height);
-  const QImage screen = chess.Picture("after_picture");
+  // The screen once the dialog is gone and the board drawn again.
+  QImage screen;
+  chess.WaitForPicture("after_picture", [&](const QImage& shot) { return Difference(shot, file, board) < 2.0; },
+                       screen);
   EXPECT_LT(Difference(screen, file, board), 2.0) << "the file is the board as the player sees it";
   fs::create_directories(KORVANE_ARTIFACTS);
   file.save(QString::fromStdString(std::string(KORVANE_ARTIFACTS) + "/program_pgn_saved_position.png"));

@@ -61,7 +61,8 @@ TEST(ProgramSetup, APositionSetUpOnTheTwoDBoardIsPlayedOnToAPromotion) {
   place("bSetWK", 4, 1);
   place("bSetSK", 7, 8);
   place("bSetWB", 4, 7);
-  EXPECT_EQ(chess.ReadProbe()["Board2D"].substr(0, 19), "7k/4P3/8/8/8/8/8/4K");
+  Program::WaitFor([&] { return (probe = chess.ReadProbe())["Board2D"].substr(0, 19) == "7k/4P3/8/8/8/8/8/4K"; });
+  EXPECT_EQ(probe["Board2D"].substr(0, 19), "7k/4P3/8/8/8/8/8/4K");
   chess.Picture("placed");
 
   ClickControl(chess, "bSetPosOk");
@@ -137,9 +138,13 @@ TEST(ProgramSetup, FiguresChosenOnThePanelStandUprightWhereTheyAreDroppedInThree
     ASSERT_TRUE(Program::WaitFor([&] { return (probe = chess.ReadProbe()).figures.count(at) == 1; }, 10s))
         << button << " was not dropped on " << square;
   }
-  // Physics settles the figures for a moment.
-  std::this_thread::sleep_for(1s);
-  probe = chess.ReadProbe();
+  // Physics settles the figures for a moment: the probe is read until every one stands upright.
+  Program::WaitFor([&] {
+    probe = chess.ReadProbe();
+    for (const auto& [button, square] : drops)
+      if (!probe.figures.count(square) || probe.figures[square].up <= 0.95f) return false;
+    return true;
+  });
   EXPECT_EQ(probe["Board"].substr(0, probe["Board"].find(' ')), "4kb2/P7/8/8/3Q4/8/8/2B1K3");
   for (const auto& [button, square] : drops) {
     ASSERT_EQ(probe.figures.count(square), 1u) << square;

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/saved_game.h"
+#include "tests/support/wait.h"
 
 namespace korvane::app {
 namespace {
@@ -153,7 +154,7 @@ TEST_F(SaveFolderTest, ReadTakesRegularFilesOnlyAndNeverWaits) {
   auto read = [&](const char* name, std::size_t max, std::string& bytes) {
     std::string problem;
     auto done = std::async(std::launch::async, [&] { return ReadWholeFile((dir_ / name).string(), max, bytes, problem); });
-    EXPECT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready) << name << " blocked";
+    EXPECT_EQ(done.wait_for(korvane::test::WaitBound()), std::future_status::ready) << name << " blocked";
     done.get();
     return problem;
   };
@@ -194,7 +195,7 @@ TEST_F(SaveFolderTest, ListingSkipsFoldersPipesAndNamesThatAreNoText) {
   Write("e.SAV", "");
   std::vector<TFileInfo> list;
   auto done = std::async(std::launch::async, [&] { list = ListFolder(dir_.string(), "sav", true); });
-  ASSERT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "the pipe blocked the listing";
+  ASSERT_EQ(done.wait_for(korvane::test::WaitBound()), std::future_status::ready) << "the pipe blocked the listing";
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].Name, "d.sav");
   EXPECT_EQ(list[0].Comment, "short gam");

@@ -33,8 +33,10 @@ TEST(ScenarioAutoplay, PlaysLegalMovesToTheEndThenAKeyHandsOverOneSide) {
   // The game runs by itself; a picture along the way.
   std::vector<PlayedMove> moves;
   bool pictured = false;
-  const auto end = Clock::now() + 170s;
-  while (Clock::now() < end) {
+  // It plays for a while (past that, until its tenth ply, which a loaded machine may be slow to
+  // reach: the tests' common bound guards against a hang).
+  const auto end = Clock::now() + 170s, last = end + WaitBound();
+  while (Clock::now() < end || (moves.size() < 10 && Clock::now() < last)) {
     probe = chess.ReadProbe();
     moves = ParseMoves(probe["Moves"]);
     if (!pictured && moves.size() >= 20) pictured = !chess.Picture("midgame").isNull();
@@ -42,7 +44,7 @@ TEST(ScenarioAutoplay, PlaysLegalMovesToTheEndThenAKeyHandsOverOneSide) {
       break;
     std::this_thread::sleep_for(500ms);
   }
-  // Under a heavy load the run may end at the deadline: then the plies so far are checked.
+  // Under a heavy load the run may end before the game does: then the plies so far are checked.
   ASSERT_GE(moves.size(), 10u) << "autoplay hardly moved: " << probe["Moves"];
   chess.Picture("played");
   std::string why;
@@ -62,9 +64,9 @@ TEST(ScenarioAutoplay, PlaysLegalMovesToTheEndThenAKeyHandsOverOneSide) {
   auto closeBoxes = [&] {
     for (int i = 0; i < 5 && !probe.modal.empty(); ++i) {
       chess.Picture("announced");
+      const std::vector<std::string> open = probe.modal;
       chess.Key(XK_Return);
-      std::this_thread::sleep_for(300ms);
-      probe = chess.ReadProbe();
+      Program::WaitFor([&] { return (probe = chess.ReadProbe()).modal != open; });
     }
   };
   EXPECT_NE(probe["WhiteComputer"], probe["BlackComputer"]) << "exactly one side goes to the player";

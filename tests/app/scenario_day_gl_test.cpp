@@ -86,8 +86,9 @@ class ScenarioDay : public ::testing::Test {
       chess.Key(key);
     }
   }
-  bool Waits(const std::function<bool()>& test, std::chrono::seconds deadline = 30s) {
-    return Program::WaitFor([&] { return test(); }, deadline);
+  bool Waits(const std::function<bool()>& test, std::chrono::seconds deadline = 30s,
+             const std::source_location where = std::source_location::current()) {
+    return Program::WaitFor([&] { return test(); }, deadline, where);
   }
   // The message box that is open answered with its default button; false when none came. A box
   // of the platform is known by its text, the game's own skinned box by its caption.
@@ -129,11 +130,9 @@ class ScenarioDay : public ::testing::Test {
     }
     // A click that comes while the panel is still being shown may miss: clicked again, but
     // never within a double click's time, which would open the file.
-    for (int attempt = 0; attempt < 10; ++attempt) {
-      chess.Click(files.left + 60, files.top + row * files.row + files.row / 2);
-      if (Waits([&] { return (probe = chess.ReadProbe()).controls["lbFiles"].index == row; }, 2s)) return;
-    }
-    FAIL() << start << " was not chosen: " << files.text;
+    ASSERT_TRUE(Program::RetryUntil([&] { chess.Click(files.left + 60, files.top + row * files.row + files.row / 2); },
+                                    [&] { return (probe = chess.ReadProbe()).controls["lbFiles"].index == row; }, 2s))
+        << start << " was not chosen: " << files.text;
   }
   // A game of the imported PGN file opened by a double click on its row.
   void OpenPGNGame(int row) {
@@ -364,7 +363,8 @@ TEST_F(ScenarioDay, ADaysUseFromDamagedFilesToTheExitButton) {
     chess.Click(x, y);
     std::this_thread::sleep_for(300ms);
   }
-  EXPECT_EQ(chess.ReadProbe()["Board2D"].substr(0, 19), "4k3/8/8/8/8/8/8/R3K");
+  Waits([&] { return (probe = chess.ReadProbe())["Board2D"].substr(0, 19) == "4k3/8/8/8/8/8/8/R3K"; });
+  EXPECT_EQ(probe["Board2D"].substr(0, 19), "4k3/8/8/8/8/8/8/R3K");
   chess.Picture("6_setup");
   ASSERT_NO_FATAL_FAILURE(ClickControl("bSetPosOk"));
   ASSERT_TRUE(Waits([&] { return !(probe = chess.ReadProbe()).controls["pSetFigures"].visible; }));
@@ -384,7 +384,8 @@ TEST_F(ScenarioDay, ADaysUseFromDamagedFilesToTheExitButton) {
 
   // ---- The picture of the position, named in the save dialog.
   ASSERT_NO_FATAL_FAILURE(ClickControl("btSavePic"));
-  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(Waits([&] { return chess.ShownWindows() > 1; })) << "the save dialog did not open";
+  std::this_thread::sleep_for(500ms);  // the dialog drawn for the picture, its name box focused
   chess.Picture("7_picture_dialog");
   Type("day");
   chess.Key(XK_Return);

@@ -1,6 +1,6 @@
 // Every look of the game once, chosen as a user chooses it in the options panel: the ten
-// environments (0 the 2D board), then in one environment the ten board designs and the sixteen
-// piece materials. Each shows the board, writes no fault to the program's output, and switching
+// environments (0 the 2D board), then in one environment the ten board designs, and in another
+// run the sixteen piece materials. Each shows the board, writes no fault to the program's output, and switching
 // away from an environment and back leaves the engine's lists as they were.
 #include <gtest/gtest.h>
 
@@ -17,11 +17,11 @@
 namespace korvane::test {
 namespace {
 
-// The board is on the screen: the 3D view's cell centres stand inside the view and their colours
-// are not one flat colour (light and dark squares, pieces).
-void ExpectBoardSeen(Probe& probe, const QImage& picture, const std::string& what) {
+// Why the board is not on the screen, or "" when it is: the 3D view's cell centres stand inside
+// the view and their colours are not one flat colour (light and dark squares, pieces).
+std::string BoardNotSeen(Probe& probe, const QImage& picture) {
   const ProbedControl view = probe.controls["pOut"];
-  ASSERT_EQ(probe.cells.size(), 64u) << what << ": no board cells";
+  if (probe.cells.size() != 64u) return "no board cells (" + std::to_string(probe.cells.size()) + " of 64)";
   double sum = 0, sumSquares = 0;
   int inside = 0;
   for (const auto& [name, at] : probe.cells) {
@@ -35,10 +35,25 @@ void ExpectBoardSeen(Probe& probe, const QImage& picture, const std::string& wha
   }
   // Some environments' first view is closer than a nearly square view is wide (1280 x 1024 with
   // the control panel): the outer files may be cut, most of the board must be seen.
-  EXPECT_GE(inside, 32) << what << ": the board is hardly in the view";
-  if (inside == 0) return;
+  if (inside < 32) return "the board is hardly in the view (" + std::to_string(inside) + " cells)";
   const double mean = sum / inside, spread = std::sqrt(std::max(0.0, sumSquares / inside - mean * mean));
-  EXPECT_GT(spread, 8.0) << what << ": the board's cells show one flat colour";
+  if (spread <= 8.0) return "the board's cells show one flat colour (spread " + std::to_string(spread) + ")";
+  return "";
+}
+
+// Waits until the board is drawn with the look just chosen (the next frames show it) and expects
+// it seen; the probe of that moment.
+Probe ExpectBoardSeen(Program& chess, const std::string& what) {
+  Probe probe;
+  QImage picture;
+  std::string why;
+  Program::WaitFor([&] {
+    probe = chess.ReadProbe();
+    picture = chess.Picture(what);
+    return (why = BoardNotSeen(probe, picture)).empty();
+  });
+  EXPECT_EQ(why, "") << what;
+  return probe;
 }
 
 const char kSettings[] = "[Software\\Korvane\\30]\nAskLowFrameRate=0\n";
@@ -79,13 +94,11 @@ TEST(ScenarioEnvironments, EveryEnvironmentShowsTheBoardAndSwitchingBackLeaksNot
     probe = options.Close(probe);
     EXPECT_EQ(probe["Mode3D"], environment == 0 ? "0" : "1") << what;
     if (environment == 0) {
-      std::this_thread::sleep_for(1s);
+      EXPECT_TRUE(Program::WaitFor([&] { return (probe = chess.ReadProbe()).controls["Brett2D"].visible; })) << what;
       chess.Picture("env0");
-      EXPECT_TRUE(probe.controls["Brett2D"].visible) << what;
     } else {
       chess.WaitCameraSettled();
-      probe = chess.ReadProbe();
-      ExpectBoardSeen(probe, chess.Picture("env" + std::to_string(environment)), what);
+      probe = ExpectBoardSeen(chess, "env" + std::to_string(environment));
     }
     const std::string added = NewOutput(chess, seen);
     EXPECT_FALSE(ReportsFault(added)) << what << ":\n" << added;
@@ -107,8 +120,10 @@ TEST(ScenarioEnvironments, EveryEnvironmentShowsTheBoardAndSwitchingBackLeaksNot
   EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
 }
 
-TEST(ScenarioEnvironments, EveryBoardDesignAndPieceMaterialOnce) {
-  Program chess("designs");
+// The program started in 3D, each item of an options list chosen in turn (`name` and the item's
+// number name its picture) and the board seen with it, without a fault in the output.
+void ShowEveryItem(const std::string& test, const std::string& list, int items, const std::string& name) {
+  Program chess(test);
   chess.WriteSettings(kSettings);
   ASSERT_TRUE(chess.Start()) << chess.Output();
   Probe probe = chess.WaitPlaying();
@@ -118,22 +133,24 @@ TEST(ScenarioEnvironments, EveryBoardDesignAndPieceMaterialOnce) {
   NewOutput(chess, seen);
 
   OptionsPanel options(chess);
-  auto show = [&](const std::string& list, int index, const std::string& name) {
+  for (int item = 0; item < items; ++item) {
+    const std::string what = name + std::to_string(item);
     probe = options.Open();
-    probe = options.Choose(probe, list, index);
+    probe = options.Choose(probe, list, item);
     probe = options.Close(probe);
-    std::this_thread::sleep_for(500ms);
-    probe = chess.ReadProbe();
-    ExpectBoardSeen(probe, chess.Picture(name), name);
+    probe = ExpectBoardSeen(chess, what);
     const std::string added = NewOutput(chess, seen);
-    EXPECT_FALSE(ReportsFault(added)) << name << ":\n" << added;
-  };
-  for (int design = 0; design < 10; ++design) show("cbDarstellungBrett", design, "design" + std::to_string(design));
-  for (int material = 0; material < 16; ++material)
-    show("cbDarstellungFigurenTex", material, "material" + std::to_string(material));
+    EXPECT_FALSE(ReportsFault(added)) << what << ":\n" << added;
+  }
 
   chess.Signal(SIGTERM);
   EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
+}
+
+// The board designs and the piece materials are two cases, so that they run side by side.
+TEST(ScenarioEnvironments, EveryBoardDesignOnce) { ShowEveryItem("designs", "cbDarstellungBrett", 10, "design"); }
+TEST(ScenarioEnvironments, EveryPieceMaterialOnce) {
+  ShowEveryItem("materials", "cbDarstellungFigurenTex", 16, "material");
 }
 
 }  // namespace

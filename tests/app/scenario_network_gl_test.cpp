@@ -23,13 +23,14 @@ namespace {
 
 constexpr const char* StartPlacement = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR";
 
-bool WaitProbe(Program& p, const std::function<bool(Probe&)>& test, std::chrono::seconds deadline = 60s) {
+bool WaitProbe(Program& p, const std::function<bool(Probe&)>& test, std::chrono::seconds deadline = 60s,
+               const std::source_location where = std::source_location::current()) {
   return Program::WaitFor(
       [&] {
         Probe probe = p.ReadProbe();
         return test(probe);
       },
-      deadline);
+      deadline, where);
 }
 
 void ClickControl(Program& p, Probe& probe, const std::string& name) {

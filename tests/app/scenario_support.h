@@ -109,8 +109,8 @@ class OptionsPanel {
     chess_.Key(XK_Home);
     for (int i = 0; i < index; ++i) chess_.Key(XK_Down);
     chess_.Key(XK_Return);
-    EXPECT_TRUE(Program::WaitFor([&] { return (probe = chess_.ReadProbe()).controls[list].index == index; }, 30s))
-        << list << " did not take item " << index;
+    EXPECT_TRUE(Program::WaitFor([&] { return (probe = chess_.ReadProbe()).controls[list].index == index; }))
+        << list << " did not take item " << index << ": it shows item " << probe.controls[list].index;
     return probe;
   }
   Probe Close(Probe probe) {

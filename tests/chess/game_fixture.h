@@ -31,6 +31,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/vcl/sysutils.h"
+#include "tests/support/wait.h"
 
 namespace korvane::chess::testing {
 
@@ -197,12 +198,18 @@ inline void Pump() {
     vcl::ServePendingSends();
 }
 
-// One pass of the 2D main loop until done() holds; false when it did not within the time.
+// One pass of the 2D main loop until done() holds; false, reported, when it did not within the
+// tests' common bound (milliseconds, when longer, raises it).
 template <class Pred>
-bool RunUntil(Pred done, int milliseconds = 20000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+bool RunUntil(Pred done, int milliseconds = 20000,
+              const std::source_location where = std::source_location::current()) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto end = start + korvane::test::WaitBound(std::chrono::milliseconds(milliseconds));
   while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
+    if (std::chrono::steady_clock::now() > end) {
+      korvane::test::ReportGaveUp(where, std::chrono::steady_clock::now() - start);
+      return false;
+    }
     Pump();
     GameTick();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -540,10 +540,8 @@ TEST_F(ThinkTest, NewGameWaitsForTheComputersMoveThatIsNotYetPlayed) {
   Level = 1;
   StartThinking(false, false, false);
   // The search ends; its report stays unserved while no messages are handled.
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!ThinkThread->Finished() && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_TRUE(ThinkThread->Finished());
+  ASSERT_TRUE(korvane::test::WaitUntil([] { return ThinkThread->Finished(); }, std::chrono::seconds(20),
+                                        std::chrono::milliseconds(1)));
   EXPECT_TRUE(IsThinking());
   NewGame();
   EXPECT_FALSE(PlayHumanMoveText("e2e4"));

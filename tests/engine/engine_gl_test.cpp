@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "platform/vcl/vcl.h"
 #include "scene/simple_obj.h"
+#include "tests/support/wait.h"
 #include "tests/support_gl/gl_window.h"
 
 namespace korvane::engine {
@@ -89,7 +90,7 @@ TEST_F(EngineOnPanel, ResizedPanelResizesTheBackBuffer) {
 TEST_F(EngineOnPanel, KeysOnTheDeviceWindowReachTheKeyStates) {
   QWindow* window = panel_->HostedWindow();
   ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window, korvane::test::WaitBoundMs()));
   QTest::keyPress(window, Qt::Key_Up);
   EXPECT_EQ(KeyStates[0], 1);
   QTest::keyRelease(window, Qt::Key_Up);

@@ -16,6 +16,7 @@
 #include "scene/terrain.h"
 #include "scene/xobject.h"
 #include "tests/scene/gl_scene.h"
+#include "tests/support/wait.h"
 
 namespace korvane::game3d {
 namespace {
@@ -73,10 +74,11 @@ class FiguresOnScreen : public ::testing::Test {
     f->SetSquare(square);
     return f;
   }
-  // Renders until Done or Seconds of real time; the frames rendered.
+  // Renders while keepGoing holds, at most for the tests' common bound of real time (a guard
+  // against a hang); the frames rendered.
   template <class F>
-  int RenderWhile(F keepGoing, double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  int RenderWhile(F keepGoing) {
+    const auto end = std::chrono::steady_clock::now() + korvane::test::WaitBound();
     int frames = 0;
     while (keepGoing() && std::chrono::steady_clock::now() < end) {
       scene_.Engine().Render();
@@ -88,27 +90,38 @@ class FiguresOnScreen : public ::testing::Test {
   GlScene scene_{320, 240};
 };
 
+int64_t walkClock = 0;
+int64_t WalkClock() { return walkClock; }
+
 TEST_F(FiguresOnScreen, TheGoblinWalksFromE2ToE4WithItsFootfalls) {
   TFigur* goblin = Add(TPos{4, 6}, true);
   auto* md2 = scene_.Engine().MD2Objects[std::size_t(goblin->MD2Index)];
-  // The first draws upload the skin and build the figure's buffers: a long first frame would
-  // carry the goblin most of the way at once (the engine moves by the averaged frame time).
-  for (int i = 0; i < 12; ++i) scene_.Engine().Render();
+  // The engine moves by the frame time: frames of a fixed 1/60 s, so that every half of the walk
+  // cycle is drawn however slowly the machine renders.
+  walkClock = ClockTicks();  // on from the steady clock's reading
+  SetClockSource(WalkClock);
+  struct SteadyAgain {
+    ~SteadyAgain() { SetClockSource(nullptr); }
+  } steadyAgain;
+  auto render = [&] {
+    walkClock += 16'666'667;
+    scene_.Engine().Render();
+  };
+  for (int i = 0; i < 12; ++i) render();
   goblin->SetAnimSpeed(12.0f);  // several steps of the walk cycle on the way
   goblin->MoveToSquare(TPos{4, 4}, true, 0.5f);
   ASSERT_EQ(goblin->AnimState, 2);
-  scene_.Engine().Render();  // the instance takes its walk frames at its first draw
+  render();  // the instance takes its walk frames at its first draw
   float lowest = 1e9f, highest = -1e9f;
   int footfalls = 0;
   uint8_t foot = goblin->StepFoot;
   bool saved = false;
-  double longestFrame = 0;
   RenderWhile(
       [&] {
+        walkClock += 16'666'667;
         if (goblin->IsMoving()) {
           lowest = std::min(lowest, md2->Frame);
           highest = std::max(highest, md2->Frame);
-          longestFrame = std::max(longestFrame, scene_.Engine().FrameTime);
         }
         footfalls += goblin->StepFoot != foot;
         foot = goblin->StepFoot;
@@ -117,18 +130,15 @@ TEST_F(FiguresOnScreen, TheGoblinWalksFromE2ToE4WithItsFootfalls) {
           saved = true;
         }
         return goblin->IsMoving();
-      },
-      20.0);
+      });
   EXPECT_FALSE(goblin->IsMoving());
   EXPECT_EQ(goblin->GetSquare(), (TPos{4, 4}));
   EXPECT_EQ(goblin->AnimState, 0);
   EXPECT_GE(lowest, 10.0f);  // the walk row of the default table, 15 blending back into 10
   EXPECT_LT(highest, 16.0f);
   // A foot is heard when a drawn frame lands on the other half of the walk cycle (half a second
-  // at this speed); frames longer than a quarter of it, as on a loaded machine, can skip a half.
-  if (longestFrame < 0.12) {
-    EXPECT_GE(footfalls, 2) << "longest frame " << longestFrame << " s";
-  }
+  // at this speed).
+  EXPECT_GE(footfalls, 2);
 }
 
 int64_t fallClock = 0;
@@ -153,8 +163,7 @@ TEST_F(FiguresOnScreen, AStaticPawnPushedOverTheEdgeTopplesAndFalls) {
           saved = true;
         }
         return pawn->Position.y > -5.5f;
-      },
-      60.0);
+      });
   SetClockSource(nullptr);
   EXPECT_LT(pawn->Position.y, -5.0f) << "it fell to the floor";
   const D3DXVECTOR3 up(pawn->RotationMatrix._21, pawn->RotationMatrix._22, pawn->RotationMatrix._23);

@@ -34,6 +34,7 @@
 #include "scene/terrain.h"
 #include "scene/xobject.h"
 #include "tests/scene/gl_scene.h"
+#include "tests/support/wait.h"
 
 namespace korvane::game3d {
 namespace {
@@ -104,7 +105,7 @@ class PickingOnScreen : public ::testing::Test {
     chess::Level = 1;
     window_ = scene_.Window().Panel()->HostedWindow();
     ASSERT_NE(window_, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_, korvane::test::WaitBoundMs()));
     MouseState.X = kW / 2;
     MouseState.Y = kH / 2;
     Frames(5);
@@ -132,11 +133,17 @@ class PickingOnScreen : public ::testing::Test {
       if (PhysicsOn) UpdateODEWorld();
     }
   }
+  // Frames until done holds; false, reported, past the tests' common bound (seconds, when
+  // longer, raise it).
   template <class F>
-  bool RenderUntil(F done, double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  bool RenderUntil(F done, double seconds, const std::source_location where = std::source_location::current()) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + korvane::test::WaitBound(std::chrono::milliseconds(int64_t(seconds * 1000)));
     while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
+      if (std::chrono::steady_clock::now() > end) {
+        korvane::test::ReportGaveUp(where, std::chrono::steady_clock::now() - start);
+        return false;
+      }
       Frames(1);
     }
     return true;

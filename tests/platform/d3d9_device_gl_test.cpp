@@ -15,6 +15,7 @@
 #include "platform/d3d9/gl/gl_backend.h"
 #include "platform/d3dx9/d3dx9math.h"
 #include "platform/vcl/vcl.h"
+#include "tests/support/wait.h"
 #include "tests/support_gl/gl_window.h"
 
 using namespace korvane;
@@ -721,7 +722,7 @@ TEST_F(MultisampledDevice, ADiagonalEdgeHasIntermediateColours) {
 TEST_F(Device, EventsOnTheDeviceWindowReachThePanel) {
   QWindow* window = panel->HostedWindow();
   ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window, korvane::test::WaitBoundMs()));
   std::vector<std::string> seen;
   panel->OnMouseDown = [&](vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, int x, int y) {
     seen.push_back(std::to_string(x) + "," + std::to_string(y));

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/vcl/vcl.h"
+#include "tests/support/wait.h"
 
 using namespace korvane::vcl;
 
@@ -27,7 +28,7 @@ struct HostedWindow : ::testing::Test {
     panel->HostWindow(window.get());
     form.Show();
     form.Widget()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), korvane::test::WaitBoundMs()));
   }
   void TearDown() override { Application->OnMessage = nullptr; }
 };
@@ -35,12 +36,12 @@ struct HostedWindow : ::testing::Test {
 TEST_F(HostedWindow, CoversTheClientAreaAndFollowsSizeAndVisibility) {
   EXPECT_EQ(panel->HostedWindow(), window.get());
   EXPECT_EQ(window->size(), QSize(160, 120));
-  // The native window follows through the X server, so the test waits for it (at most 2 s).
+  // The native window follows through the X server, so the test waits for it.
   auto settles = [](auto done) {
     return QTest::qWaitFor([&] {
       Application->ProcessMessages();
       return done();
-    }, 2000);
+    }, korvane::test::WaitBoundMs());
   };
   panel->SetBounds(0, 0, 250, 90);
   EXPECT_TRUE(settles([&] { return window->size() == QSize(250, 90); })) << window->width() << "x" << window->height();

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/vcl/vcl.h"
+#include "tests/support/wait.h"
 
 using namespace korvane::vcl;
 
@@ -78,7 +79,7 @@ TEST(MessageBoxKeys, KeysStillReportedToTheWindowBehindGoToTheBox) {
   TForm form(nullptr);
   form.SetBounds(40, 40, 300, 200);
   form.Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()->windowHandle()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()->windowHandle(), korvane::test::WaitBoundMs()));
   auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
   ASSERT_NE(x11, nullptr);
   const xcb_keycode_t f12 = KeyCodeOf(x11->connection(), 0xFFC9), enter = KeyCodeOf(x11->connection(), 0xFF0D);

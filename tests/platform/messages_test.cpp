@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/vcl/vcl.h"
+#include "tests/support/wait.h"
 
 using namespace korvane::vcl;
 
@@ -221,7 +222,8 @@ TEST(Timer, FiresWhileMessagesAreProcessed) {
   timer.OnTimer = [&](TObject*) { ++ticks; };
   timer.SetEnabled(true);
   DWORD start = GetTickCount();
-  while (ticks < 3 && GetTickCount() - start < 3000) Application->HandleMessage();
+  const auto bound = DWORD(korvane::test::WaitBound().count());
+  while (ticks < 3 && GetTickCount() - start < bound) Application->HandleMessage();
   EXPECT_GE(ticks, 3);
   timer.SetEnabled(false);
   int after = ticks;

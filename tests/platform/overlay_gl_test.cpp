@@ -16,6 +16,7 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/vcl/vcl.h"
+#include "tests/support/wait.h"
 #include "tests/support_gl/gl_window.h"
 
 using namespace korvane;
@@ -81,7 +82,7 @@ class OverTheView : public ::testing::Test {
     ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, view->Handle(),
                                 D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
               D3D_OK);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->HostedWindow()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->HostedWindow(), korvane::test::WaitBoundMs()));
   }
   void ReleaseDevice() {
     if (device) device->Release();
@@ -102,7 +103,8 @@ class OverTheView : public ::testing::Test {
   }
   QImage Screen() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
   // Renders frames until the panel's middle and a point of the view beside it show `inside`
-  // and the view's colour (at most 3 s); false with the last picture saved when they never do.
+  // and the view's colour (within the tests' common bound); false with the last picture saved when
+  // they never do.
   bool Shows(QRgb inside, const std::string& picture) {
     QImage screen;
     const QRgb outside = viewColour & 0xFFFFFFu;
@@ -113,8 +115,7 @@ class OverTheView : public ::testing::Test {
           screen = Screen();
           return ScreenAt(screen, form, 160, 110) == (inside & 0xFFFFFFu) &&
                  ScreenAt(screen, form, 30, 200) == outside && ScreenAt(screen, form, 160, 40) == outside;
-        },
-        3000);
+        }, korvane::test::WaitBoundMs());
     const QPoint origin = form.Widget()->mapToGlobal(QPoint(0, 0));
     const std::string dir = KORVANE_ARTIFACTS;
     std::filesystem::create_directories(dir);
@@ -202,7 +203,7 @@ TEST_F(OverTheView, ItsControlsTakeClicksAndKeys) {
   QTest::mouseClick(view->HostedWindow(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 200));
   EXPECT_NE(formFocus(), edit->Widget());
   QTest::mouseClick(native, Qt::LeftButton, Qt::NoModifier, QPoint(140, 75));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return formFocus() == edit->Widget(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return formFocus() == edit->Widget(); }, korvane::test::WaitBoundMs()));
   for (char c : std::string("ok")) QTest::keyClick(native, c);
   EXPECT_EQ(edit->Text(), "ok");
 }

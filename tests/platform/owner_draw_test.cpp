@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/vcl/vcl.h"
+#include "tests/support/wait.h"
 
 using namespace korvane::vcl;
 
@@ -53,7 +54,7 @@ struct OwnerDraw : ::testing::Test {
   void SetUp() override {
     form.SetBounds(0, 0, 400, 300);
     form.Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget(), korvane::test::WaitBoundMs()));
   }
   DrawnCombo* Combo(TComboBoxStyle style, int items) {
     auto* c = new DrawnCombo(&form);
@@ -94,7 +95,7 @@ TEST_F(OwnerDraw, VariableComboMeasuresEachItemAndDrawsItemsAndTheSelectionField
   c->SetDroppedDown(true);
   EXPECT_TRUE(c->DroppedDown());
   QAbstractItemView* view = static_cast<QComboBox*>(c->Widget())->view();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window(), korvane::test::WaitBoundMs()));
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(view->visualRect(view->model()->index(i, 0)).height(), 20 + i) << i;
   QImage list = view->viewport()->grab().toImage();
@@ -120,7 +121,7 @@ TEST_F(OwnerDraw, ClickPickArrivesAsSelChangeWithTheListClosed) {
   c->OnCloseUp = [&](TObject*) { ++closeUps; };
   c->SetDroppedDown(true);
   QAbstractItemView* view = static_cast<QComboBox*>(c->Widget())->view();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window(), korvane::test::WaitBoundMs()));
   const QRect item = view->visualRect(view->model()->index(2, 0));
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
   EXPECT_EQ(c->ItemIndex(), 2);

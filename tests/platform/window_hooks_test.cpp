@@ -14,6 +14,7 @@
 
 #include "platform/vcl/runtime_dir.h"
 #include "platform/vcl/vcl.h"
+#include "tests/support/wait.h"
 
 using namespace korvane::vcl;
 
@@ -103,13 +104,14 @@ TEST(WindowHooks, HiddenWindowTimersTickIndependently) {
 
   EXPECT_EQ(SetTimer(wnd, 1, 10), 1u);
   EXPECT_EQ(SetTimer(wnd, 2, 35), 2u);
-  for (int i = 0; i < 100 && ticks[2] < 2; ++i) QTest::qWait(10);
+  // Timer 1 comes more often; on a busy machine both may first come once a late pass each.
+  korvane::test::ProcessEventsUntil([&] { return ticks[2] >= 2 && ticks[1] > ticks[2]; });
   EXPECT_GE(ticks[2], 2);
   EXPECT_GT(ticks[1], ticks[2]);
   EXPECT_TRUE(KillTimer(wnd, 1));
   EXPECT_FALSE(KillTimer(wnd, 1));
   int first = ticks[1], second = ticks[2];
-  for (int i = 0; i < 100 && ticks[2] < second + 2; ++i) QTest::qWait(10);
+  korvane::test::ProcessEventsUntil([&] { return ticks[2] >= second + 2; });
   EXPECT_EQ(ticks[1], first);
   EXPECT_GE(ticks[2], second + 2);
 
@@ -130,7 +132,7 @@ TEST(WindowHooks, TimerOnAControlAndAHandlerThatFreesItsWindow) {
   };
   auto* ticker = new Ticker(nullptr);
   SetTimer(ticker->Handle(), 7, 5);
-  for (int i = 0; i < 100 && ticker->ticks < 2; ++i) QTest::qWait(5);
+  korvane::test::ProcessEventsUntil([&] { return ticker->ticks >= 2; });
   EXPECT_GE(ticker->ticks, 2);
   delete ticker;
   QTest::qWait(20);  // the timer of a freed control finds no window and stops
@@ -143,7 +145,8 @@ TEST(WindowHooks, TimerOnAControlAndAHandlerThatFreesItsWindow) {
     DeallocateHWnd(wnd);
   });
   SetTimer(wnd, 1, 5);
-  QTest::qWait(40);
+  korvane::test::ProcessEventsUntil([&] { return calls > 0; });
+  QTest::qWait(40);  // time for more ticks, which must not come
   EXPECT_EQ(calls, 1);
 }
 

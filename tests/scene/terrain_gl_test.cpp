@@ -15,6 +15,7 @@
 #include "scene/terrain.h"
 #include "scene/xobject.h"
 #include "tests/scene/gl_scene.h"
+#include "tests/support/wait.h"
 
 namespace korvane::engine {
 namespace {
@@ -61,7 +62,7 @@ class TerrainOnScreen : public ::testing::Test, public GlScene {
     ToScreen(p, x, y);
     QWindow* window = Window().Panel()->HostedWindow();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, korvane::test::WaitBoundMs()));
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
   }
   TEngine* engine_ = nullptr;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/vcl/vcl.h"
+#include "tests/support/wait.h"
 #include "widgets/combo_boxes.h"
 #include "widgets/lists.h"
 #include "widgets/push_button.h"
@@ -51,7 +52,7 @@ struct ComboBoxes : ::testing::Test {
     next->SetParent(&form);
     next->SetBounds(250, 10, 100, 21);
     form.Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget(), korvane::test::WaitBoundMs()));
   }
   void AddPictures(int count, int height) {
     for (int i = 0; i < count; ++i) {
@@ -88,7 +89,7 @@ struct ComboBoxes : ::testing::Test {
   QAbstractItemView* View() { return static_cast<QComboBox*>(combo->Widget())->view(); }
   void PickWithMouse(int index) {
     combo->SetDroppedDown(true);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(View()->window()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(View()->window(), korvane::test::WaitBoundMs()));
     const QRect r = View()->visualRect(View()->model()->index(index, 0));
     QTest::mouseClick(View()->viewport(), Qt::LeftButton, {}, r.center());
     QApplication::processEvents();
@@ -120,7 +121,7 @@ TEST_F(ComboBoxes, EnvironmentChooserHoldsOnePictureItemPerBitmap) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ(combo->Perform(vcl::CB_GETITEMHEIGHT, vcl::WPARAM(i)), 122);
   // The real drop-down shows them at that height.
   combo->SetDroppedDown(true);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(View()->window()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(View()->window(), korvane::test::WaitBoundMs()));
   EXPECT_EQ(View()->visualRect(View()->model()->index(2, 0)).height(), 122);
   combo->SetDroppedDown(false);
   // Switching ImagesOnly off clears the generated items.
@@ -278,7 +279,7 @@ TEST_F(ComboBoxes, PictureOfTheOpenEnvironmentChooser) {
   combo->SetBounds(10, 10, 180, 106);
   combo->SetItemIndex(1);
   combo->SetDroppedDown(true);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(View()->window()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(View()->window(), korvane::test::WaitBoundMs()));
   QWidget* popup = View()->window();
   QImage closed = combo->Widget()->grab().toImage();
   QImage list = popup->grab().toImage();

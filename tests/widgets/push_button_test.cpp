@@ -17,6 +17,7 @@
 
 #include "platform/vcl/filer.h"
 #include "platform/vcl/vcl.h"
+#include "tests/support/wait.h"
 #include "widgets/form_fill.h"
 #include "widgets/lists.h"
 #include "widgets/panels.h"
@@ -33,7 +34,7 @@ struct PushButtons : ::testing::Test {
     vcl::SetCursorPos(3000, 3000);  // no button starts under the pointer
     form.SetBounds(0, 0, 420, 200);
     form.Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget(), korvane::test::WaitBoundMs()));
   }
   TSknButton* Button(int left, TSknUserButtonStyle style) {
     auto* b = new TSknButton(&form);
@@ -42,10 +43,12 @@ struct PushButtons : ::testing::Test {
     b->SetButtonStyle(style);
     return b;
   }
+  // Events handled for at least `ms`, and at least once however late this process runs.
   static void Wait(int ms) {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    do QApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (t.elapsed() < ms);
   }
 };
 
@@ -154,7 +157,7 @@ TEST_F(PushButtons, RepeatedClickRepeatsWhileHeldOverTheButton) {
   Wait(400);
   EXPECT_EQ(clicks, 0);  // the first repeat comes after 500 ms
   // Then a repeat every 100 ms while held (waited for, not timed: a busy machine runs late).
-  EXPECT_TRUE(QTest::qWaitFor([&] { return clicks >= 2; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return clicks >= 2; }, korvane::test::WaitBoundMs()));
   // Away from the button the repeats pause.
   b->Perform(vcl::CM_MOUSELEAVE);
   const int held = clicks;
@@ -379,7 +382,7 @@ TEST_F(ButtonsOnAPicture, ANewPictureOnThePanelRedrawsTheButton) {
   auto other = Tile(100);
   panel->FillObject()->SetBitmap(other.get());
   EXPECT_EQ(b->backgroundChanges, 1);
-  Wait(30);
+  korvane::test::ProcessEventsUntil([&] { return b->draws > 0; });
   EXPECT_GT(b->draws, 0);
   EXPECT_EQ(Shot(b), ReferenceFace(b, 0, 1, panel->Buffer()));
   EXPECT_EQ(panel->Buffer()->Canvas()->Pixels(37, 13), other->Canvas()->Pixels(37 % 16, 13 % 16));

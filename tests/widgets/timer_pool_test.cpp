@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/vcl/forms.h"
+#include "tests/support/wait.h"
 #include "widgets/application.h"
 
 namespace vcl = korvane::vcl;
@@ -220,14 +221,14 @@ TEST(GlobalTimers, TimersFireOnThePoolAndFollowTheirSwitches) {
 
   // The pool's platform timer really runs.
   int before = fired;
-  for (int i = 0; i < 100 && fired == before; ++i) QTest::qWait(20);
+  korvane::test::ProcessEventsUntil([&] { return fired != before; });
   EXPECT_GT(fired, before);
 
   // A private timer runs on a platform timer of its own.
   int own = 0;
   TSknTimer priv(10, [&](vcl::TObject*) { ++own; }, true, false);
   EXPECT_EQ(priv.TimerId(), 0);
-  for (int i = 0; i < 100 && own == 0; ++i) QTest::qWait(10);
+  korvane::test::ProcessEventsUntil([&] { return own != 0; });
   EXPECT_GT(own, 0);
 }
 
