@@ -550,7 +550,8 @@ const char kUsage[] =
     "(figures); M plays e2e4 d7d5 e4xd5 (moves); 1 to 9 choose the piece set, M steps the\n"
     "material, R switches the reflections (sets); 1 to 9 the piece set, T the table design, B the\n"
     "board design, M the material, F the board mirror, G the table mirror, L the top or side\n"
-    "lamp, S the shadows, R the reflections, C puts figures of both colours aside (table).\n"
+    "lamp, S the shadows, R the reflections, C puts figures of both colours aside, V looks from\n"
+    "high above (table).\n"
     "Exit status: 0 done, 1 no display, no 3D or a picture that cannot be saved, 2 bad\n"
     "arguments.\n";
 

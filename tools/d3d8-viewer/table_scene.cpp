@@ -8,6 +8,7 @@
 #include "d3d8/game_host.h"
 #include "d3d8/game_state.h"
 #include "d3d8/physics.h"
+#include "d3d8/scene_hooks.h"
 #include "d3d8/scene_services.h"
 #include "d3d8/table_scene.h"
 
@@ -51,6 +52,14 @@ void CaptureSome() {
   }
 }
 
+// What the game's tick does for the figures until the game has it: the physics world steps and
+// every figure follows its body or its move.
+void StepFigures(d3d8::TEngine*) {
+  if (d3d8::PhysicsOn) d3d8::UpdateODEWorld();
+  for (const auto& f : d3d8::Figures)
+    if (f) f->Update();
+}
+
 }  // namespace
 
 void BuildTable(d3d8::TEngine& engine) {
@@ -66,8 +75,9 @@ void BuildTable(d3d8::TEngine& engine) {
   Button(TButton::btMirrorTisch) = false;
   Button(TButton::btLampeSide) = false;
   Button(TButton::btSchatten) = false;
+  d3d8::InstallSceneHooks();  // the chess logic's new game fills the captured places
   if (!d3d8::CreateGameObjects()) std::fprintf(stderr, "d3d8-viewer: the table scene was not built\n");
-  engine.BackgroundColor = 0xFF000000;
+  engine.OnFrame = &StepFigures;
   Report();
 }
 
@@ -106,6 +116,9 @@ void KeyTable(d3d8::TEngine& engine, unsigned key) {
     ApplyDesign();
   } else if (key == 'C' || key == 'c') {
     CaptureSome();
+  } else if (key == 'V' || key == 'v') {
+    // Above the table's front, so the places before and beside the board are in view.
+    engine.SetCameraEyeRotation({1.0f, 9, -17}, {0.55f, 0, 0});
   } else {
     return;
   }
