@@ -137,6 +137,8 @@ int main(int argc, char** argv) {
     std::_Exit(cli::kExitFaults);
   }
 
+  // The game would ask to switch options off when the frames are slow; the cases keep theirs.
+  engine.OnLowFPS = nullptr;
   const TCase cases[] = {{"a", 0, 0, true, false, false, false},
                          {"a-nomirror", 0, 0, false, false, false, false},
                          {"b", 0, 0, true, false, true, false},
