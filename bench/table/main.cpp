@@ -9,11 +9,11 @@
 // CreateGameObjects. Printed, never asserted.
 #include <malloc.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 #include "bench/bench_window.h"
+#include "bench/d3d8_frames.h"
 #include "d3d8/board_design.h"
 #include "d3d8/design_tables.h"
 #include "d3d8/engine.h"
@@ -22,8 +22,6 @@
 #include "d3d8/game_state.h"
 #include "d3d8/physics.h"
 #include "d3d8/table_scene.h"
-#include "platform/d3d8/bridge.h"
-#include "platform/d3d9/d3d9.h"
 #include "platform/vcl/vcl.h"
 #include "tools/cli/command_line.h"
 
@@ -33,34 +31,16 @@ using d3d8::TCombo;
 
 namespace {
 
-double Now() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 d3d8::TDefaultHost& Options() { return d3d8::DefaultHost(); }
 int32_t& Combo(TCombo c) { return Options().combos[std::size_t(c)]; }
 bool& Button(TButton b) { return Options().buttons[std::size_t(b)]; }
 
-// Renders the warm-up, then times 300 frames; messages are handled outside the time, and the
-// time ends when the device has finished what the frames queued.
 double RunCase(const char* name, d3d8::TEngine& engine) {
-  for (int i = 0; i < 30; ++i) {
-    vcl::Application->ProcessMessages();
-    engine.Render();
-  }
-  constexpr int kFrames = 300;
-  double ms = 0;
-  for (int i = 0; i < kFrames; ++i) {
-    vcl::Application->ProcessMessages();
-    const double start = Now();
-    engine.Render();
-    if (i == kFrames - 1) d3d9::FinishDevice(d3d8::Inner(engine.Device));
-    ms += Now() - start;
-  }
+  const double ms = bench::TimeFrames(engine);
   std::printf("table-bench case=%s samples=%d ms_per_frame=%.3f\n", name,
-              int(engine.PresentParams.MultiSampleType), ms / kFrames);
+              int(engine.PresentParams.MultiSampleType), ms);
   std::fflush(stdout);
-  return ms / kFrames;
+  return ms;
 }
 
 // The options of a case, applied as the options panel would.
@@ -128,9 +108,9 @@ int main(int argc, char** argv) {
   Button(TButton::btMirrorTisch) = false;
   Button(TButton::btLampeSide) = false;
   Button(TButton::btSchatten) = false;
-  const double start = Now();
+  const double start = bench::NowMs();
   const bool built = d3d8::CreateGameObjects();
-  std::printf("table-bench create_ms=%.1f\n", Now() - start);
+  std::printf("table-bench create_ms=%.1f\n", bench::NowMs() - start);
   if (!built) {
     std::fprintf(stderr, "table-bench: the table scene was not built\n");
     std::fflush(nullptr);
