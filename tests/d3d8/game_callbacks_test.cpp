@@ -31,7 +31,6 @@ class GameCallbacksTest : public OlderTableTest {
     UseMultiSampling = 1;
     LowFrameRateCount = 0;
     EndAnimationWait();
-    Decorations.clear();
     OlderTableTest::TearDown();
   }
   TDefaultHost& host() { return DefaultHost(); }

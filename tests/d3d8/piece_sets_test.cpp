@@ -101,7 +101,6 @@ TEST_F(OlderPieceSetTest, ASwitchFreesTheOldCreaturesThenMakesTheNewOnesInsideAP
                                                KindParticleSystem, KindParticleSystem, KindParticleSystem,
                                                KindParticleSystem, KindSound}));
   EXPECT_EQ(Decorations.size(), 10u) << "the flags of the new set";
-  Decorations.clear();
   EXPECT_EQ(e.FindMD2File("goblin.md2"), -1);
   EXPECT_EQ(Count(e.MD2Objects), 32);
   EXPECT_EQ(Count(e.MD2Files), 6);

@@ -29,8 +29,6 @@ class TableSceneTest : public OlderTableTest {
     Mode3D = 1;
   }
   void TearDown() override {
-    Decorations.clear();
-    AmbientSounds.clear();
     SceneReady = 0;
     ShowCoordinates = 1;
     VSound = 50;
