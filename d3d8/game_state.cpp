@@ -18,6 +18,9 @@ int8_t AppliedMaterial = -1;
 int32_t PickedFigure = -1;
 uint8_t Mode3D = 1;
 uint8_t ReflectionsOn = 1;
+uint8_t ShowCoordinates = 1;
+uint8_t AskLowFrameRate = 1;
+uint8_t UseMultiSampling = 1;
 vcl::TBitmap* PieceBitmap2D = nullptr;
 
 uint8_t SceneReady = 0;

@@ -29,6 +29,9 @@ extern int8_t AppliedMaterial;   // the applied piece material, -1 none
 extern int32_t PickedFigure;     // the figure held by the player, -1 none
 extern uint8_t Mode3D;           // the 3D view is shown
 extern uint8_t ReflectionsOn;    // the static pieces reflect their cube maps
+extern uint8_t ShowCoordinates;  // the board's file and rank labels are shown
+extern uint8_t AskLowFrameRate;  // a low frame rate may ask to switch options off
+extern uint8_t UseMultiSampling; // the device renders with multisampling
 // The strip of the 2D board's twelve piece pictures, loaded by the board design (the main
 // window owns it).
 extern vcl::TBitmap* PieceBitmap2D;

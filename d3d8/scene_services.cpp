@@ -247,6 +247,8 @@ void PlayMoveSound() {
   if (StaticPieceSet()) PlaySoundFx(MoveSoundOf(Host().ComboIndex(TCombo::cbDarstellungTisch)), true, false);
 }
 
+void PlayDropSound() { PlayMoveSound(); }
+
 void ApplySoundVolume() {
   if (!TheEngine) return;
   for (TD3DSound* s : TheEngine->Sounds)

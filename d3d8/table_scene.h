@@ -1,9 +1,11 @@
-// The table scene: the texture slots whose pictures the designs replace, the board top, and the
-// routines that keep the scene in step with the options (the light and the mirror, the
-// decorations of the animated piece sets). The table and the board body are in game_state.h.
+// The table scene: the table with the board, its labels, the light, the game's sounds and the 32
+// figures, built once when 3D starts; and the routines that keep the scene in step with the
+// options (the light, the mirror, the decorations the animated piece sets bring). The table and
+// the board body are in game_state.h.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace korvane::d3d8 {
 
@@ -15,8 +17,30 @@ extern int32_t BoardTopObject;
 extern int32_t FrameTextureSlot, TopTextureSlot, TableTopTextureSlot, TableBorderTextureSlot,
     TableFootTextureSlot;
 
+// The game's sounds (engine sound indices, -1 when not loaded).
+extern int32_t SndMove1, SndMove2, SndMove3, SndCheck, SndCheck2, SndCheck3, SndCheck4, SndCheck5,
+    SndButton, SndCapture, SndLazer, SndImpact, SndPlasma, SndPromotion, SndCollision, SndOwl,
+    SndBird;
+// The sound played for check, chosen by the piece set.
+extern int32_t CurrentCheckSound;
+
+// Something the decorations made: its engine list index (-1 none) and its engine object kind
+// (0 .x object, 2 image, 9 particle system, 10 image array, 15 sound).
+struct TDecoration {
+  int32_t Index = -1;
+  uint8_t Kind = 0;
+};
+extern std::vector<TDecoration> Decorations;
+// Engine sounds the game tick plays now and then.
+extern std::vector<int32_t> AmbientSounds;
+
+// Builds the scene; false (after the message "Error creating figure!") when a step failed.
+bool CreateGameObjects();
 // Light 0 and the background's brightness, then the mirror and the camera.
 void ApplyLighting();
+// The mirror the buttons and the table design ask for; false when a wanted one cannot be made
+// (both mirror buttons are then released). False without an initialised engine.
+bool UpdateBoardMirror();
 // Replaces the scenery the current piece set brings.
 void CreateDecorations();
 

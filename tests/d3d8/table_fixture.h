@@ -49,6 +49,9 @@ class OlderTableTest : public OlderEngineTest {
     TableObject = BoardObject = BoardTopObject = -1;
     ReflectionsOn = 1;
     PhysicsOn = 0;
+    // The decorations name objects of the engine that made them.
+    Decorations.clear();
+    AmbientSounds.clear();
   }
 
   // The scene as the game builds it, without the labels, light and sounds.

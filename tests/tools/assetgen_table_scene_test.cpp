@@ -275,6 +275,7 @@ TEST_F(TableScene, ModelsFitWhereTheSceneStandsThem) {
   EXPECT_LE(f.z0, -0.28f);
   EXPECT_GE(f.z1, 4.91f);
   EXPECT_NEAR(f.y0, -0.305f, 0.005f);
+  EXPECT_LT(f.y1, -0.12f) << "the labels around the board lie on the rim at the cells' height";
 
   // The table: its top (material 0) at -0.305 under the table mirror and every captured place
   // (x 0.5 ... 4.0 at z -4.3, -3.7, 2.5 and 3.0, a piece's foot around each).

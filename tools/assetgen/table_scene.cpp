@@ -239,13 +239,14 @@ Mesh MirrorPlate() {
 
 // Board body and top in their own units (at BoardPlace, load scale SceneScale). The top's face
 // lies 0.003 below the cells' height -0.12 and reaches past the board on every side; the body
-// is a base under it and a rim around it out to the board mirror's edges.
+// is a base under it and a rim around it out to the board mirror's edges, flush with the top:
+// the file and rank labels lie on it at the cells' height.
 constexpr float BoardTopHalf = 46.9f, BoardRimHalf = 50.5f;
 float BoardTopY() { return (-0.123f - BoardPlace[1]) / SceneScale; }
 
 Mesh BoardBody() {
   const float base = (-0.3034f - BoardPlace[1]) / SceneScale;  // just above the table's top
-  const float rim = BoardTopY() + 0.35f, inner = BoardTopHalf + 0.1f, H = BoardRimHalf;
+  const float rim = BoardTopY(), inner = BoardTopHalf + 0.1f, H = BoardRimHalf;
   Mesh m;
   Slab(m, {{H - 0.8f, H - 0.8f, base}, {H, H, base + 0.6f}, {H, H, 3.0f}}, H);
   const float mid = (2.9f + rim) / 2, half = (rim - 2.9f) / 2, w = (H - inner) / 2;
