@@ -605,7 +605,8 @@ void TFigur::CaptureFight() {
 void TFigur::Die() {
   if (!Animated) return;
   SetAnimation(StateDie, MD2ForwardHold, 5.0f);
-  if (Kind == FigRook && TheEngine) TheEngine->CreateParticleEffect(Position, 2, 0, nullptr);
+  // The smoke of a falling rook belongs to nobody: its puffs die out instead of being born again.
+  if (Kind == FigRook && TheEngine) TheEngine->CreateParticleEffect(Position, 2, 1, nullptr);
   PlayFigureSound(DieSound, false);
 }
 

@@ -21,11 +21,6 @@ namespace {
 
 constexpr uint8_t AwaitedFigure = 1;
 
-TFigur* MoverAt(int32_t index) {
-  if (index < 0 || index >= int32_t(Figures.size())) return nullptr;
-  return Figures[std::size_t(index)].get();
-}
-
 // Engine time in seconds; wall time without an engine.
 double Seconds() {
   return EngineReady() ? double(TheEngine->Timer(5)) : double(vcl::GetTickCount()) / 1000;
@@ -138,10 +133,11 @@ void WaitForAnimation(int32_t Milliseconds, double Bound) {
     if (Milliseconds > 0 && waited * 1000 >= double(Milliseconds)) break;
     if (waited > Bound) {
       const int32_t index = AwaitedIndex;
-      TFigur* f = AwaitedKind == AwaitedFigure ? MoverAt(index) : nullptr;
+      TFigur* f = AwaitedKind == AwaitedFigure ? FigureAt(index) : nullptr;
       if (f) PlaceOnTarget(*f);
       char line[96];
-      std::snprintf(line, sizeof line, "wait bound: figure %d after %.1f s", int(index), waited);
+      std::snprintf(line, sizeof line, "wait bound: object %d of kind %d after %.1f s", int(index),
+                    int(AwaitedKind), waited);
       TheEngine->Log(line);
       break;
     }
@@ -172,7 +168,9 @@ void AnimateMove(const TAnimMove& Move, bool On2D, bool Wait) {
       }
 
   IGameHost& host = Host();
-  const bool animated = host.SliderValue(TSlider::pgAnimSpeed) < host.SliderMax(TSlider::pgAnimSpeed) && Mode3D;
+  // Without an engine nothing would render the walk: the move is placed at once.
+  const bool animated = host.SliderValue(TSlider::pgAnimSpeed) < host.SliderMax(TSlider::pgAnimSpeed) &&
+                        Mode3D && EngineReady();
   if (mover && animated) {
     const int8_t colour = mover->GetColor();
     if (PhysicsOn) {
@@ -229,7 +227,7 @@ void AnimateMoveBack(int32_t N, bool On2D) {
   d3d8::AnimateMove(TAnimMove{e.To, e.From, 0, 4}, false, true);
 
   if (e.Captured != 0) {
-    TFigur* f = MoverAt(e.CapturedFigure);
+    TFigur* f = FigureAt(e.CapturedFigure);
     if (f && !f->IsOnBoard()) {
       for (auto* places : {&chess::CapturedWhite, &chess::CapturedBlack})
         for (chess::TCapturedSlot& place : *places)
@@ -241,7 +239,7 @@ void AnimateMoveBack(int32_t N, bool On2D) {
     }
   }
   if (e.Promotion != 0)
-    if (TFigur* f = MoverAt(FindFigureAt(SquareToCell(e.From)).Index)) f->RestoreKind();
+    if (TFigur* f = FigureAt(FindFigureAt(SquareToCell(e.From)).Index)) f->RestoreKind();
   if (On2D) ShowMoveBackOn2D();
 }
 

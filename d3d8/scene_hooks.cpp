@@ -13,11 +13,6 @@ namespace korvane::d3d8 {
 
 namespace {
 
-TFigur* FigureOf(int32_t index) {
-  if (index < 0 || index >= int32_t(Figures.size())) return nullptr;
-  return Figures[std::size_t(index)].get();
-}
-
 // The figures' own play mode of a state.
 constexpr uint8_t PlayModeLoop = 3;
 
@@ -63,23 +58,23 @@ void InstallSceneHooks() {
   // applies its design itself (ApplyBoardDesign and SetShadowsOn stay unset).
   s.FigureCount = [] { return int32_t(Figures.size()); };
   s.FigureDie = [](int32_t i) {
-    if (TFigur* f = FigureOf(i)) f->Die();
+    if (TFigur* f = FigureAt(i)) f->Die();
   };
   s.FigureResetToHome = [](int32_t i) {
-    if (TFigur* f = FigureOf(i)) f->ResetToHome();
+    if (TFigur* f = FigureAt(i)) f->ResetToHome();
   };
   s.FigureUpdate = [](int32_t i) {
-    if (TFigur* f = FigureOf(i)) f->Update();
+    if (TFigur* f = FigureAt(i)) f->Update();
   };
   s.FigureSetAnimation = [](int32_t i, uint8_t state, float speed) {
-    if (TFigur* f = FigureOf(i)) f->SetAnimation(state, PlayModeLoop, speed);
+    if (TFigur* f = FigureAt(i)) f->SetAnimation(state, PlayModeLoop, speed);
   };
   s.FigureGetKind = [](int32_t i) {
-    const TFigur* f = FigureOf(i);
+    const TFigur* f = FigureAt(i);
     return f ? KindToShared(f->GetKind()) : 6;
   };
   s.FigureGetColor = [](int32_t i) -> int32_t {
-    const TFigur* f = FigureOf(i);
+    const TFigur* f = FigureAt(i);
     return f ? f->GetColor() : 0;
   };
   s.ResetSceneIndices = [] { LastGameText = -1; };
@@ -105,6 +100,7 @@ void InstallSceneHooks() {
   chess::ShellHooks& shell = chess::Shell;
   shell.ShowGameText = [](const std::string& text, int32_t size, int32_t y, vcl::TColor colour,
                           vcl::TColor shadow) { return ShowGameText(text, size, y, colour, shadow); };
+  shell.ReleaseSetPosButton = [] { Host().SetButtonPressed(TButton::bSetPos, false); };
   shell.IsAnimatedModelsOn = [] { return Host().IsButtonDown(TButton::btAnimMD2); };
   shell.IsShadowButtonDown = [] { return Host().IsButtonDown(TButton::btSchatten); };
 }

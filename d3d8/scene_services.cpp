@@ -18,11 +18,6 @@ namespace {
 
 constexpr int32_t ControlPanelShown = 166;
 
-TFigur* FigureAt(int32_t index) {
-  if (index < 0 || index >= int32_t(Figures.size())) return nullptr;
-  return Figures[std::size_t(index)].get();
-}
-
 std::array<chess::TCapturedSlot, 16>& PlacesOf(int32_t colour) {
   return colour == 1 ? chess::CapturedWhite : chess::CapturedBlack;
 }
@@ -47,6 +42,11 @@ int32_t CellToSquare(TPos Cell) {
 }
 
 bool IsBoardCell(TPos Cell) { return Cell.X >= 0 && Cell.X <= 7 && Cell.Y >= 1 && Cell.Y <= 8; }
+
+TFigur* FigureAt(int32_t Index) {
+  if (Index < 0 || Index >= int32_t(Figures.size())) return nullptr;
+  return Figures[std::size_t(Index)].get();
+}
 
 bool EngineReady() { return TheEngine && TheEngine->Initialized; }
 

@@ -15,6 +15,7 @@ using d3dx8::D3DXVECTOR3;
 using engine::TPos;
 
 class TD3DTerrain;
+class TFigur;
 
 // Board cells of this build: column 0..7 = files a..h, row 1..8 = ranks 8..1 (a1 = 21 is
 // (0, 8), h8 = 98 is (7, 1)); (-1, -1) none. Squares outside the board give no cell.
@@ -22,6 +23,8 @@ TPos SquareToCell(int32_t Square);
 int32_t CellToSquare(TPos Cell);  // 0 for no cell
 bool IsBoardCell(TPos Cell);
 
+// The figure of that index in Figures, null for none.
+TFigur* FigureAt(int32_t Index);
 // The engine exists and is initialised.
 bool EngineReady();
 // The board terrain: the engine's first terrain, null none.

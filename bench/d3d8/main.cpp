@@ -20,23 +20,34 @@
 // flames as on the podiums, the graveyard's fog bank of 50 puffs, a swarm of 10 flies, the ice
 // cloud of an attack and a laser beam aimed at a piece), one draw per particle, with the draws a
 // frame and the particles at the start; "particles-batched" the same with each system's quads in
-// one draw. Printed, never asserted.
+// one draw. Case "physics": the game's own physics world without drawing: 32 pieces resting on
+// the board's box and two dropped from above, 600 steps of UpdateODEWorld, mean and worst ms a
+// step (goal 1 ms on 8 cores). Outside set-up mode every contact wakes its body, so there no
+// resting piece is ever switched off; "physics-setup" is the same in set-up mode, where they
+// are, and "physics-setup-awake" that with switching off disabled: the two show what it saves.
+// Printed, never asserted.
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 
 #include "bench/bench_window.h"
 #include "d3d8/engine.h"
+#include "chess/brett.h"
 #include "d3d8/env_mirror.h"
+#include "d3d8/figure.h"
+#include "d3d8/game_state.h"
 #include "d3d8/light.h"
 #include "d3d8/md2_model.h"
 #include "d3d8/md2_object.h"
 #include "d3d8/particle_kinds.h"
 #include "d3d8/particle_params.h"
+#include "d3d8/physics.h"
 #include "d3d8/terrain.h"
 #include "d3d8/textures.h"
 #include "d3d8/xfile.h"
@@ -333,13 +344,78 @@ void RunParticleCase(d3d8::TEngine& engine, bool batched, int particles) {
   d3d8::TParticlesystem::BatchDraws = false;
 }
 
+// ---- Case "physics"
+
+// 32 pieces standing in four rows on the board's box, left until they rest, then two more
+// dropped from above; Awake keeps every body from being switched off. False without the models.
+bool BuildPhysics(d3d8::TEngine& engine, bool awake) {
+  d3d8::TableObject = -1;
+  d3d8::BoardObject = engine.CreateObject("abrett3.x", {-0.6f, -0.345f, 2.34f}, {0, 0, 0},
+                                          {0.052f, 0.052f, 0.052f}, 2, 1);
+  if (d3d8::BoardObject < 0) return false;
+  const auto add = [&](float x, float y, float z) {
+    d3d8::Figures.emplace_back();
+    d3d8::Figures.back() = std::make_unique<d3d8::TFigur>(engine::TPos{-1, -1}, d3d8::FigPawn);
+    d3d8::TFigur& f = *d3d8::Figures.back();
+    const int32_t object = engine.CreateObject("bauer0.x", {x, y, z}, {0, 0, 0}, {0.002f, 0.002f, 0.002f}, 0, 1);
+    f.SetModel(d3d8::FigureModelX, object);
+    f.SetSize(d3d8::PieceSize);
+    f.SetPosition({x, y, z});
+  };
+  for (int i = 0; i < 32; ++i)
+    add(-2.72f + 0.6f * float(i % 8), -0.085f, 0.25f + 0.6f * float(i / 8 + (i >= 16 ? 4 : 0)));
+  d3d8::PhysicsOn = 1;
+  const auto keepAwake = [&] {
+    for (const auto& f : d3d8::Figures)
+      if (awake && f->Body) dBodySetAutoDisableFlag(f->Body, 0);
+  };
+  d3d8::CreatePhysics();
+  keepAwake();
+  for (int i = 0; i < 200; ++i) d3d8::UpdateODEWorld();
+  add(-0.92f, 1.5f, 2.05f);
+  add(-0.32f, 2.0f, 2.65f);
+  d3d8::Figures[32]->InitPhysics();
+  d3d8::Figures[33]->InitPhysics();
+  keepAwake();
+  return true;
+}
+
+void RunPhysicsCase(d3d8::TEngine& engine, const char* name, bool setup, bool awake) {
+  chess::SetupMode = setup;
+  if (!BuildPhysics(engine, awake)) {
+    std::printf("d3d8-bench case=physics skipped: Data/abrett3.x did not load\n");
+    return;
+  }
+  constexpr int kSteps = 600;
+  double sum = 0, worst = 0;
+  for (int i = 0; i < kSteps; ++i) {
+    const double start = Now();
+    d3d8::UpdateODEWorld();
+    const double ms = Now() - start;
+    sum += ms;
+    worst = std::max(worst, ms);
+  }
+  int enabled = 0;
+  for (const auto& f : d3d8::Figures) enabled += f->Body && dBodyIsEnabled(f->Body);
+  std::printf("d3d8-bench case=%s ms_per_step=%.4f worst_ms=%.4f bodies=%d awake_at_end=%d\n",
+              name, sum / kSteps, worst, int(d3d8::Figures.size()), enabled);
+  chess::SetupMode = false;
+  d3d8::DestroyPhysics();
+  for (const auto& f : d3d8::Figures) engine.DeleteObject(d3d8::KindObject, f->ObjectIndex);
+  d3d8::Figures.clear();
+  engine.DeleteObject(d3d8::KindObject, d3d8::BoardObject);
+  d3d8::BoardObject = -1;
+  d3d8::PhysicsOn = 0;
+}
+
 const char kUsage[] =
     "usage: d3d8-bench\n"
     "Prints the older build's ms per frame at 800 x 600 (an X display is needed), one line per\n"
     "case: d3d8-bench case=NAME ms_per_frame=M. Cases: empty, pieces, pieces-normalmapped,\n"
     "shadows-off, shadows-on, shadows-rebuild, md2 (needs Data/goblin.md2), md2-shadow-mesh,\n"
     "md2-shadows, board, mirror (the target the caps choose, its size printed), mirror1024,\n"
-    "particles and particles-batched (with the draw calls a frame and the particles).\n"
+    "particles and particles-batched (with the draw calls a frame and the particles); physics,\n"
+    "physics-setup and physics-setup-awake: ms per physics step, mean and worst.\n"
     "Exit status: 0 done, 1 no display or no 3D, 2 bad arguments.\n";
 
 }  // namespace
@@ -412,6 +488,9 @@ int main(int argc, char** argv) {
   } else {
     std::printf("d3d8-bench case=md2 skipped: Data/goblin.md2 did not load\n");
   }
+  RunPhysicsCase(*d3d8::TheEngine, "physics", false, false);
+  RunPhysicsCase(*d3d8::TheEngine, "physics-setup", true, false);
+  RunPhysicsCase(*d3d8::TheEngine, "physics-setup-awake", true, true);
   std::fflush(stdout);
   d3d8::TheEngine->Cleanup();
   delete d3d8::TheEngine;

@@ -9,6 +9,7 @@
 #include "chess/brett.h"
 #include "chess/move_entry.h"
 #include "chess/movegen.h"
+#include "d3d8/physics.h"
 #include "tests/d3d8/game_fixture.h"
 
 namespace korvane::d3d8 {
@@ -50,6 +51,14 @@ TEST_F(MoveAnimationTest, AtTheSpeedSlidersMaximumTheMoveIsPlacedAtOnce) {
   chess::SideToMove = 1;
   d3d8::AnimateMove(TAnimMove{87, 67, 0, 4}, false, true);  // g7 holds a black pawn
   EXPECT_EQ(FindFigureAt(TPos{6, 2}).Colour, -1);
+}
+
+TEST_F(MoveAnimationTest, WithoutAnEngineTheMoveIsPlacedAtOnce) {
+  const int32_t pawn = AddFigure(FigPawn, 1, TPos{4, 7}).Index;
+  ASSERT_EQ(TheEngine, nullptr);
+  d3d8::AnimateMove(TAnimMove{35, 55, 0, 4}, false, true);
+  EXPECT_EQ(Figures[std::size_t(pawn)]->GetSquare(), TPos({4, 5}));
+  EXPECT_EQ(AwaitingAnimation, 0);
 }
 
 TEST_F(MoveAnimationTest, TwoDimensionalHalfAndTakingBack) {
@@ -103,8 +112,13 @@ TEST_F(MoveAnimationTest, WithPhysicsTheMoversSideIsUncarriedAfterward) {
   AddStartFigures();
   gUpdateFigures = true;
   PhysicsOn = 1;
+  CreatePhysics();
+  TFigur& pawn = FigureOn(TPos{4, 7});
   d3d8::AnimateMove(TAnimMove{35, 55, 0, 4}, false, true);
+  EXPECT_EQ(pawn.GetSquare(), TPos({4, 5}));
+  EXPECT_NE(pawn.Body, nullptr) << "the mover has its body back";
   for (const auto& f : Figures) EXPECT_EQ(f->Carried, f->GetColor() == 1 ? 0 : 1) << f->Index;
+  DestroyPhysics();
   PhysicsOn = 0;
 }
 

@@ -46,7 +46,9 @@ TEST_F(NewGameTest, TwiceIsOnce) {
   AwaitFigure(3);
   LastGameText = 2;
   chess::CapturedWhite[7].FigureIndex = 20;
+  host_.buttons[std::size_t(TButton::bSetPos)] = true;
   InitGameState();
+  EXPECT_FALSE(host_.buttons[std::size_t(TButton::bSetPos)]) << "the set-up button is released";
   const TSnapshot once = Snapshot();
   EXPECT_EQ(once.Board, chess::InitialBoard);
   EXPECT_EQ(once.Pick, 0);

@@ -5,6 +5,7 @@
 
 #include "chess/brett.h"
 #include "chess/game.h"
+#include "d3d8/sound.h"
 #include "d3d8/xobject.h"
 #include "tests/d3d8/game_fixture.h"
 
@@ -71,6 +72,10 @@ TEST_F(SceneServicesTest, CapturedPlacesByKindFromTheLastFreeOne) {
   expectAt(aside(TPos{1, 7}), 1.0f, -3.7f);
   expectAt(aside(TPos{0, 8}), 3.5f, -4.3f);
   EXPECT_EQ(chess::CapturedWhite[9].FigureIndex, FindFigureAt(TPos{0, 8}).Index);
+  // The figures recorded in places move there.
+  PlaceCapturedFigures();
+  expectAt(FigureOn(TPos{0, 7}).GetPosition(), 0.5f, -3.7f);
+  expectAt(FigureOn(TPos{0, 8}).GetPosition(), 3.5f, -4.3f);
   // Black's rows lie behind the board.
   expectAt(aside(TPos{3, 1}), 0.5f, 3.0f);
   EXPECT_EQ(chess::CapturedBlack[15].FigureIndex, FindFigureAt(TPos{3, 1}).Index);
@@ -218,6 +223,28 @@ TEST_F(SceneServicesTest, RealignStraightensInsideTheMiddleHalfAndRecentresNearT
   EXPECT_FLOAT_EQ(held.GetPosition().x, heldAt.x) << "the held figure stays";
   RealignFigures(true);
   EXPECT_FLOAT_EQ(inner.GetPosition().x, board.GetCellPoint(TPos{2, 6}, 1).x);
+}
+
+TEST_F(SceneServicesTest, SoundsFollowTheVolumeAndTheTableDesign) {
+  TEngine& e = MakeScene();
+  const int32_t first = e.CreateSound("move1.wav", 0), second = e.CreateSound("move2.wav", 0),
+                third = e.CreateSound("move3.wav", 0);
+  ASSERT_GE(first, 0);
+  ASSERT_GE(second, 0);
+  ASSERT_GE(third, 0);
+  struct Case {
+    int8_t volume;
+    int32_t attenuation;
+  };
+  for (const Case& c : {Case{50, 0}, Case{0, -5000}, Case{30, -2000}}) {
+    VSound = c.volume;
+    ApplySoundVolume();
+    for (const TD3DSound* s : e.Sounds) EXPECT_EQ(s->Volume, c.attenuation) << int(c.volume);
+  }
+  VSound = 50;
+  EXPECT_EQ(MoveSoundOf(1), first);
+  EXPECT_EQ(MoveSoundOf(5), second);
+  for (int32_t design : {0, 2, 3, 9}) EXPECT_EQ(MoveSoundOf(design), third);
 }
 
 TEST_F(SceneServicesTest, ControlPanelToggles) {

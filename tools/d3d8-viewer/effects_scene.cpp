@@ -5,7 +5,6 @@
 #include <iterator>
 #include <string>
 
-#include "d3d8/light.h"
 #include "d3d8/particle_params.h"
 #include "d3d8/terrain.h"
 #include "platform/vcl/forms.h"
@@ -130,14 +129,7 @@ void Look(d3d8::TEngine& engine, bool Close) {
 void BuildEffects(d3d8::TEngine& engine) {
   engine.BackgroundColor = 0xFF101418;
   gScene.board = CreateCheckerBoard(engine);
-  const int32_t lamp = engine.CreateLight("viewer lamp");
-  d3d8::TD3DLight& top = *engine.Lights[std::size_t(lamp)];
-  top.SetDirection({0.3f, -1, 0.4f});
-  top.SetDiffuse({0.7f, 0.7f, 0.7f, 1});
-  top.SetAmbient({0.2f, 0.2f, 0.2f, 1});
-  top.SetSpecular({0, 0, 0, 0});
-  top.Enable(true);
-  top.Apply();
+  CreateBoardLamp(engine, 0.7f, 0.2f);
   MakeTarget(engine);
   MakeField(engine);
   Look(engine, false);

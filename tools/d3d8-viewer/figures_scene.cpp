@@ -1,11 +1,9 @@
 #include "tools/d3d8-viewer/figures_scene.h"
 
 #include <cstdio>
-#include <memory>
 
 #include "d3d8/figure.h"
 #include "d3d8/game_state.h"
-#include "d3d8/light.h"
 #include "d3d8/physics.h"
 #include "d3d8/xobject.h"
 #include "tools/d3d8-viewer/checker_board.h"
@@ -14,10 +12,7 @@ namespace korvane::viewer {
 
 namespace {
 
-using d3d8::D3DXVECTOR3;
 using d3d8::TFigur;
-
-constexpr float Pi = 3.14159265358979f;
 
 struct Piece {
   const char* model;
@@ -46,25 +41,7 @@ void CreateTableAndBoard(d3d8::TEngine& engine) {
 }
 
 void AddPiece(d3d8::TEngine& engine, const Piece& p) {
-  d3d8::Figures.emplace_back();
-  d3d8::Figures.back() = std::make_unique<TFigur>(p.cell, p.kind);
-  TFigur& f = *d3d8::Figures.back();
-  f.SetColor(p.colour);
-  const D3DXVECTOR3 rotation(0, p.colour == 1 ? Pi : 0, 0);
-  f.SetRotation(rotation);
-  const float s = p.loadScale;
-  const int32_t object = engine.CreateObject(p.model, f.GetPosition(), rotation, {s, s, s}, p.colour == 1 ? 0 : 1, 1);
-  if (object < 0) return;
-  d3d8::TD3DObject& o = *engine.Objects[std::size_t(object)];
-  d3d8::D3DMATERIAL8 m = d3d8::DefaultObjectMaterial();
-  const float c = p.colour == 1 ? 0.9f : 0.25f;
-  m.Diffuse = {c, c * 0.95f, c * 0.85f, 1};
-  m.Ambient = {c * 0.6f, c * 0.57f, c * 0.5f, 1};
-  o.SetMaterial(m);
-  o.OwnMaterial = true;
-  f.SetModel(d3d8::FigureModelX, object);
-  f.Reset();
-  f.SetSize(d3d8::PieceSize);
+  AddStaticFigure(engine, p.model, p.loadScale, p.kind, p.colour, p.cell);
 }
 
 }  // namespace
@@ -73,14 +50,7 @@ void BuildFigures(d3d8::TEngine& engine) {
   engine.BackgroundColor = 0xFF283848;
   if (CreateCheckerBoard(engine) < 0) return;
   CreateTableAndBoard(engine);
-  const int32_t lamp = engine.CreateLight("viewer lamp");
-  d3d8::TD3DLight& top = *engine.Lights[std::size_t(lamp)];
-  top.SetDirection({0.3f, -1, 0.4f});
-  top.SetDiffuse({1, 1, 1, 1});
-  top.SetAmbient({0.35f, 0.35f, 0.35f, 1});
-  top.SetSpecular({0, 0, 0, 0});
-  top.Enable(true);
-  top.Apply();
+  CreateBoardLamp(engine, 1.0f, 0.35f);
   for (const Piece& p : kPieces) AddPiece(engine, p);
   d3d8::PhysicsOn = 1;
   d3d8::CreatePhysics();

@@ -332,14 +332,7 @@ void BuildBoard(TEngine& engine) {
   engine.BackgroundColor = 0xFF283848;
   gBoard.terrain = viewer::CreateCheckerBoard(engine);
   if (gBoard.terrain < 0) return;
-  const int32_t lamp = engine.CreateLight("viewer lamp");
-  d3d8::TD3DLight& top = *engine.Lights[std::size_t(lamp)];
-  top.SetDirection({0.3f, -1, 0.4f});
-  top.SetDiffuse({1, 1, 1, 1});
-  top.SetAmbient({0.3f, 0.3f, 0.3f, 1});
-  top.SetSpecular({0, 0, 0, 0});
-  top.Enable(true);
-  top.Apply();
+  viewer::CreateBoardLamp(engine, 1.0f, 0.3f);
   MakeBoardMirror(engine);
   engine.OnPick = &PickCell;
   engine.SetCameraEyeRotation({-0.22f, 11.65f, -14.298f}, {0.62f, -0.03f, 0});

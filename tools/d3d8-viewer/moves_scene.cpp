@@ -1,28 +1,22 @@
 #include "tools/d3d8-viewer/moves_scene.h"
 
 #include <cstdio>
-#include <memory>
 
 #include "chess/board.h"
 #include "chess/move_entry.h"
 #include "d3d8/figure.h"
 #include "d3d8/game_host.h"
 #include "d3d8/game_state.h"
-#include "d3d8/light.h"
 #include "d3d8/move_animation.h"
 #include "d3d8/scene_hooks.h"
 #include "d3d8/scene_services.h"
-#include "d3d8/xobject.h"
 #include "tools/d3d8-viewer/checker_board.h"
 
 namespace korvane::viewer {
 
 namespace {
 
-using d3d8::D3DXVECTOR3;
 using d3d8::TFigur;
-
-constexpr float Pi = 3.14159265358979f;
 
 // Set 1 of the static pieces by kind (1 pawn ... 6 king) with their load scales.
 struct Model {
@@ -51,28 +45,9 @@ void Arrived(uint8_t, int32_t index, engine::TPos& cell) {
 }
 
 void AddPiece(d3d8::TEngine& engine, uint8_t kind, int8_t colour, engine::TPos cell) {
-  d3d8::Figures.emplace_back();
-  d3d8::Figures.back() = std::make_unique<TFigur>(cell, kind);
-  TFigur& f = *d3d8::Figures.back();
-  f.SetColor(colour);
-  const D3DXVECTOR3 rotation(0, colour == 1 ? Pi : 0, 0);
-  f.SetRotation(rotation);
+  TFigur& f = AddStaticFigure(engine, kModels[kind].file, kModels[kind].loadScale, kind, colour, cell);
   f.OnArrive = &Arrived;
   f.SetMoveSpeed(float(d3d8::Host().SliderValue(d3d8::TSlider::pgAnimSpeed)));
-  const float s = kModels[kind].loadScale;
-  const int32_t object =
-      engine.CreateObject(kModels[kind].file, f.GetPosition(), rotation, {s, s, s}, colour == 1 ? 0 : 1, 1);
-  if (object < 0) return;
-  d3d8::TD3DObject& o = *engine.Objects[std::size_t(object)];
-  d3d8::D3DMATERIAL8 m = d3d8::DefaultObjectMaterial();
-  const float c = colour == 1 ? 0.9f : 0.25f;
-  m.Diffuse = {c, c * 0.95f, c * 0.85f, 1};
-  m.Ambient = {c * 0.6f, c * 0.57f, c * 0.5f, 1};
-  o.SetMaterial(m);
-  o.OwnMaterial = true;
-  f.SetModel(d3d8::FigureModelX, object);
-  f.Reset();
-  f.SetSize(d3d8::PieceSize);
 }
 
 }  // namespace
@@ -80,14 +55,7 @@ void AddPiece(d3d8::TEngine& engine, uint8_t kind, int8_t colour, engine::TPos c
 void BuildMoves(d3d8::TEngine& engine) {
   engine.BackgroundColor = 0xFF283848;
   if (CreateCheckerBoard(engine) < 0) return;
-  const int32_t lamp = engine.CreateLight("viewer lamp");
-  d3d8::TD3DLight& top = *engine.Lights[std::size_t(lamp)];
-  top.SetDirection({0.3f, -1, 0.4f});
-  top.SetDiffuse({1, 1, 1, 1});
-  top.SetAmbient({0.35f, 0.35f, 0.35f, 1});
-  top.SetSpecular({0, 0, 0, 0});
-  top.Enable(true);
-  top.Apply();
+  CreateBoardLamp(engine, 1.0f, 0.35f);
 
   d3d8::InstallSceneHooks();
   chess::InitGameState();

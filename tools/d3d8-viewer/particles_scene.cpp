@@ -120,14 +120,7 @@ void Look(d3d8::TEngine& engine, bool Close) {
 void BuildParticles(d3d8::TEngine& engine) {
   engine.BackgroundColor = 0xFF101418;
   MakeBoard(engine);
-  const int32_t lamp = engine.CreateLight("viewer lamp");
-  d3d8::TD3DLight& top = *engine.Lights[std::size_t(lamp)];
-  top.SetDirection({0.3f, -1, 0.4f});
-  top.SetDiffuse({0.7f, 0.7f, 0.7f, 1});
-  top.SetAmbient({0.2f, 0.2f, 0.2f, 1});
-  top.SetSpecular({0, 0, 0, 0});
-  top.Enable(true);
-  top.Apply();
+  CreateBoardLamp(engine, 0.7f, 0.2f);
   for (const int kind : {2, 6, 4, 5, 8, 9, 7}) StartOnNextSquare(engine, kind);
   Look(engine, false);
 }
