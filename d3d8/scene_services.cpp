@@ -249,6 +249,8 @@ void PlayMoveSound() {
   if (StaticPieceSet()) PlaySoundFx(MoveSoundOf(AppliedTableSkin), true, false);
 }
 
+void PlayDropSound() { PlayMoveSound(); }
+
 void ApplySoundVolume() {
   if (!TheEngine) return;
   for (TD3DSound* s : TheEngine->Sounds)
