@@ -10,7 +10,6 @@
 #include "chess/hooks.h"
 #include "chess/move_entry.h"
 #include "chess/movegen.h"
-#include "d3d8/board_design.h"
 #include "d3d8/computer_move.h"
 #include "d3d8/figure.h"
 #include "d3d8/game_callbacks.h"
@@ -224,10 +223,6 @@ void SetPickState(uint8_t State) {
   PickState = State;
 }
 
-void PlayDropSound() {
-  if (StaticPieceSet()) PlaySoundFx(MoveSoundOf(AppliedTableSkin), true, false);
-}
-
 void PickFigure(TArrCollisionInfo& Hits) {
   if (!SceneReady || engine::MouseState.Right || !EngineReady()) return;
   // A hint searches for the human's side: nothing is taken under it.
@@ -406,11 +401,11 @@ void GameTick(TEngine*) {
     if (chess::IsNetworkGame()) {
       chess::SetGameModeEnabled(false);
       const bool human = chess::IsHumanSide(int8_t(chess::Players[std::size_t(chess::PlayerToMove)].Colour));
-      chess::SetBoard2DInput(human);
+      chess::SetBoard2DInput(human && !chess::GameEnded);
       if (!human) chess::SendMove(chess::LastMove);
     } else {
       if (chess::UseAutoSave() && !chess::SaveGame("autosave", "")) chess::SetUseAutoSave(false);
-      chess::SetBoard2DInput(true);
+      chess::SetBoard2DInput(!chess::GameEnded);
     }
   }
 

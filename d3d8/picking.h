@@ -21,8 +21,6 @@ void PickFigure(TArrCollisionInfo& Hits);
 void DragFigure(const D3DXVECTOR3& NearPoint, const D3DXVECTOR3& FarPoint);
 // Gives up the held figure: back to its square, or aside in set-up mode.
 void DropHeldFigure(uint8_t Button);
-// The sound of a figure set down (static sets only).
-void PlayDropSound();
 
 // The 3D view's mouse handlers (the window's overrides call them). Buttons: 1 left, 2 right,
 // anything else another button.
