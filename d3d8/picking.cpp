@@ -246,19 +246,22 @@ void PickFigure(TArrCollisionInfo& Hits) {
     }
     if (setup) {
       if (chosen && chosen->Kind == HitTerrain) SetDownInSetup(*f, chosen->Cell);
-      return;
+      if (PickState == 1) return;  // an occupied cell: still held
+    } else {
+      f->SetSquare(f->GetSquare());
+      TPos target{-1, -1};
+      if (chosen && chosen->Kind == HitTerrain) target = chosen->Cell;
+      else if (chosen) target = FigureAt(FigureOfObject(chosen->Kind, chosen->Index))->GetSquare();
+      SetDownInPlay(*f, target);
+      f->SetPhysicsBody(true);
+      for (auto& g : Figures)
+        if (g && g->GetColor() == f->GetColor()) g->SetHighlight(false);
+      ReturnLifted(nullptr);
+      SetPickState(0);
     }
-    f->SetSquare(f->GetSquare());
-    TPos target{-1, -1};
-    if (chosen && chosen->Kind == HitTerrain) target = chosen->Cell;
-    else if (chosen) target = FigureAt(FigureOfObject(chosen->Kind, chosen->Index))->GetSquare();
-    SetDownInPlay(*f, target);
-    f->SetPhysicsBody(true);
-    for (auto& g : Figures)
-      if (g && g->GetColor() == f->GetColor()) g->SetHighlight(false);
-    ReturnLifted(nullptr);
-    SetPickState(0);
-    return;
+    // A click that set the figure down may take another one (not the one it held); after a
+    // move nothing more is taken: the turn goes over.
+    if (chess::TurnDone) return;
   }
 
   const TCollisionInfo& h = Hits.front();

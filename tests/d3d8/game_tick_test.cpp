@@ -107,6 +107,20 @@ TEST_F(GameTickTest, TheMouseAtAnEdgeScrollsTheCamera) {
   EXPECT_EQ(engine_->MoveCommand, 0) << "not while the right button looks around";
 }
 
+TEST(OlderMouseLook, ThePointerWrapsThreePixelsInsideTheOppositeEdge) {
+  struct Case {
+    engine::TPos in, out;
+  };
+  // A 640 x 480 panel: within 2 pixels of an edge the pointer comes back 3 inside the other.
+  for (const Case& c : {Case{{2, 100}, {636, 100}}, Case{{637, 100}, {3, 100}},
+                        Case{{100, 0}, {100, 476}}, Case{{100, 477}, {100, 3}},
+                        Case{{3, 100}, {3, 100}}, Case{{636, 476}, {636, 476}}}) {
+    const engine::TPos p = WrapPointer(c.in, 640, 480);
+    EXPECT_EQ(p.X, c.out.X) << c.in.X << ", " << c.in.Y;
+    EXPECT_EQ(p.Y, c.out.Y) << c.in.X << ", " << c.in.Y;
+  }
+}
+
 // ---- Picking
 
 TEST_F(GameTickTest, PickingTakesAndSetsDownFigures) {
