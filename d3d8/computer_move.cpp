@@ -126,14 +126,15 @@ int32_t DeepenAtRoot() {
   return best;
 }
 
-// Leaves the thinking state: cursor, sprite, hint button, move list.
-void EndThinking(bool NotationEnabled) {
+// Leaves the thinking state: cursor, sprite and move list; after a move or hint also the hint
+// button and Stop.
+void EndThinking(bool NotationEnabled, bool MateTest) {
   chess::GuiThreadSearch = false;
   chess::SetScreenCursor(0);
   ShowCursorSprite(true);
-  chess::ReleaseSuggestButton();
+  if (!MateTest) chess::ReleaseSuggestButton();
   ComputerThinking = false;
-  chess::ShowStopButton(false);
+  if (!MateTest) chess::ShowStopButton(false);
   chess::SetNotationEnabled(NotationEnabled);
 }
 
@@ -228,7 +229,7 @@ bool ComputerMove(bool HintMode, bool MateTest) {
   if (!bookMove) best = DeepenAtRoot();
 
   if (MateTest) {
-    EndThinking(notation);
+    EndThinking(notation, true);
     return best >= chess::MateTestThreshold + 1;
   }
   if (best <= chess::MateTestThreshold) {
@@ -238,7 +239,7 @@ bool ComputerMove(bool HintMode, bool MateTest) {
     PlayBestMove(HintMode);
   }
   if (!HintMode) chess::GameStarted = true;
-  EndThinking(notation);
+  EndThinking(notation, false);
   return result;
 }
 

@@ -371,7 +371,9 @@ void GameTick(TEngine*) {
       sprite->SetPosition(float(engine::MouseState.X), float(engine::MouseState.Y));
   }
 
-  if (chess::TurnDone) {
+  // The frames a search or its hint draws hand nothing over: the turn waits for the tick after
+  // it, so no second search starts on the position under the first.
+  if (chess::TurnDone && !ComputerThinking) {
     chess::GameStarted = true;
     chess::TurnDone = false;
     if (PhysicsOn) RealignFigures(true);

@@ -189,6 +189,22 @@ TEST_F(ComputerMoveTest, AClickDuringAHintTakesNothing) {
   EXPECT_EQ(PickState, 0);
 }
 
+void FrameWithTick(TEngine* e) {
+  TestFrame(e);
+  GameTick(e);
+}
+
+TEST_F(ComputerMoveTest, AHandOverDuringAHintWaitsForTheTickAfterIt) {
+  Position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  engine_->OnFrame = &FrameWithTick;
+  const chess::TSchachbrett before = chess::Board;
+  Post([] { chess::TurnDone = true; });
+  EXPECT_TRUE(ComputerMove(true, false));
+  EXPECT_EQ(chess::Board, before) << "no second search played under the hint";
+  EXPECT_TRUE(chess::TurnDone) << "the hand-over is still to come";
+  EXPECT_EQ(chess::PlayerToMove, 0);
+}
+
 TEST_F(ComputerMoveTest, AQuitDuringTheSearchStopsIt) {
   chess::Level = 9;
   Position("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");

@@ -9,6 +9,7 @@
 
 #include "chess/board.h"
 #include "chess/fen.h"
+#include "chess/game.h"
 #include "chess/hooks.h"
 #include "d3d8/computer_move.h"
 #include "d3d8/design_tables.h"
@@ -70,6 +71,7 @@ class GamePlayOnScreen : public ::testing::Test {
     chess::Players[0] = chess::TPlayer{"Anna", false, 1};
     chess::Players[1] = chess::TPlayer{"Computer", true, -1};
     chess::Level = 2;
+    chess::TurnDone = chess::GameStarted = chess::GameEnded = false;
   }
   void TearDown() override {
     DestroyPhysics();
