@@ -5,14 +5,15 @@
 
 #include "d3d8/engine.h"
 #include "d3d8/game_callbacks.h"
+#include "d3d8/picking.h"
 
 namespace korvane::d3d8 {
 
 // The game's routines for the engine's callback slots; a routine that does not exist yet stays
 // null, and its slot empty.
 struct TGameCallbacks {
-  TEngineEvent Frame = nullptr;                             // GameTick
-  TPickListEvent PickList = nullptr;                        // PickFigure
+  TEngineEvent Frame = &GameTick;
+  TPickListEvent PickList = &PickFigure;
   TEngineEvent CameraMoved = CameraMovedCallback;           // redo the drag after a camera move
   TCameraTurnedEvent CameraTurned = CameraTurnedCallback;   // the same after a turn
   TCameraCommandEvent CameraCommand = d3d8::CameraCommand;

@@ -1,5 +1,7 @@
 // search-bench FILE [--level L]: searches each position of an EPD file at level L (1 to 9,
-// default 6) and prints the best move, score, nodes and time per position, then the totals. A
+// default 6) and prints the best move, score, nodes and time per position, then the totals.
+// With --gui-thread the positions go through the older game's computer move instead (levels 4
+// and 6, its table scene drawn between the root moves; see gui_thread.cpp). A
 // position counts as solved when the move found matches one of its "bm" moves (SAN). Exit
 // status 1 when a line is no valid position, 2 on bad arguments or a file that cannot be read.
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/search/gui_thread.h"
 #include "chess/board.h"
 #include "chess/evaluate.h"
 #include "chess/fen.h"
@@ -28,11 +31,14 @@ namespace {
 constexpr long kMinLevel = 1, kMaxLevel = 9;
 
 const char kUsage[] =
-    "usage: search-bench FILE [--level L]\n"
+    "usage: search-bench FILE [--level L] [--gui-thread]\n"
     "Searches every position of the EPD file FILE at level L (1 to 9, default 6) and prints the\n"
     "move found, score, nodes and time, then the totals; a position is solved when the move is\n"
     "one of its \"bm\" moves. Exit status: 0 done, 1 a line that is no valid position, 2 bad\n"
-    "arguments or a file that cannot be read.\n";
+    "arguments or a file that cannot be read.\n"
+    "--gui-thread: the positions through the older game's computer move with its table scene\n"
+    "drawn (an X display is needed), levels 4 and 6; one line per level with the nodes per\n"
+    "second of it and of the plain search, the frames drawn and the longest gap between two.\n";
 
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "search-bench: %s (see search-bench --help)\n", problem.c_str());
@@ -148,13 +154,16 @@ bool SetUpPosition(const std::string& fen) {
 int main(int argc, char** argv) {
   std::string file;
   long level = 6;
+  bool guiThread = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (cli::IsHelp(a)) {
       std::fputs(kUsage, stdout);
       return cli::kExitOk;
     }
-    if (a == "--level") {
+    if (a == "--gui-thread") {
+      guiThread = true;
+    } else if (a == "--level") {
       if (i + 1 == argc) return Usage("--level needs a level");
       if (!cli::ParseNumber(argv[++i], kMinLevel, kMaxLevel, level))
         return Usage("the level must be a whole number from 1 to 9, not \"" +
@@ -178,6 +187,14 @@ int main(int argc, char** argv) {
 
   SetOpponentStrength(3);
   InitGameState();
+  if (guiThread) {
+    std::vector<std::string> fens;
+    for (std::string text; std::getline(in, text);) {
+      EpdPosition pos;
+      if (!text.empty() && text[0] != '#' && ParseEpd(text, pos)) fens.push_back(pos.fen);
+    }
+    return korvane::bench::RunGuiThreadSearch(fens, argv[0]);
+  }
   Level = int32_t(level);
   MateTest = false;
   SearchTerminated = false;

@@ -1,0 +1,22 @@
+// The computer's move of the older build: one routine in the GUI thread finds the reply, a hint
+// or the answer to the mate test. After every move searched at the root it draws a frame,
+// steps the physics and processes messages, so the scene lives and Stop can end the search.
+#pragma once
+
+#include <cstdint>
+
+namespace korvane::d3d8 {
+
+// Stop, New game and Exit ask the running search to end (the search's own flag follows).
+extern bool StopRequested;
+// ComputerMove runs: the window's commands that would change the game refuse.
+extern bool ComputerThinking;
+
+// HintMode: the move is shown for 2 s and taken back. MateTest: only whether the side to move
+// has a move that keeps its king (true when it has); nothing is shown or played. Otherwise
+// true when a move was played, false when the game is over.
+bool ComputerMove(bool HintMode, bool MateTest);
+// Asks a running search to end (the Stop button's handler).
+void RequestStop();
+
+}  // namespace korvane::d3d8

@@ -1,0 +1,163 @@
+// The older game played in its table scene on the OpenGL device (needs the test display): the
+// computer's reply moves a static piece on the screen, and a hint stands for two seconds of the
+// game's clock before it is taken back. The clock is the test's, stepped by every frame.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <functional>
+
+#include "chess/board.h"
+#include "chess/fen.h"
+#include "chess/game.h"
+#include "chess/hooks.h"
+#include "d3d8/computer_move.h"
+#include "d3d8/design_tables.h"
+#include "d3d8/figure.h"
+#include "d3d8/game_host.h"
+#include "d3d8/game_state.h"
+#include "d3d8/physics.h"
+#include "d3d8/picking.h"
+#include "d3d8/scene_hooks.h"
+#include "d3d8/scene_services.h"
+#include "d3d8/table_scene.h"
+#include "engine/stop_watch.h"
+#include "platform/d3d8/bridge.h"
+#include "platform/settings/paths.h"
+#include "tests/support_gl/gl_window.h"
+
+namespace korvane::d3d8 {
+namespace {
+
+constexpr int kWidth = 400, kHeight = 300;
+constexpr int64_t Millisecond = 1000000;
+int64_t gClock = 0;
+int64_t Clock() { return gClock; }
+// Every frame takes 20 ms of the test's clock, then the game's tick runs.
+void SteppedTick(TEngine* e) {
+  gClock += 20 * Millisecond;
+  GameTick(e);
+}
+
+class GamePlayOnScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* file : {"Data/tisch.x", "Data/abrett3.x", "height.bmp"})
+      if (settings::FindFileNoCase(settings::ProgramDir(), file).empty())
+        GTEST_SKIP() << file << " is missing: assetgen has not run";
+    gClock = 1000 * Millisecond;
+    engine::SetClockSource(&Clock);
+    TEngine::SetLogFileName("");
+    chess::ClearHooks();
+    InstallSceneHooks();
+    FillDesignTables();
+    host_.combos[std::size_t(TCombo::cbDarstellungTisch)] = 1;
+    host_.combos[std::size_t(TCombo::cbDarstellungBrett)] = 0;
+    host_.combos[std::size_t(TCombo::cbDarstellungFiguren)] = 0;
+    SetGameHost(&host_);
+    UseODEStatic = UseODEAnim = 0;
+    Mode3D = 1;
+    engine_ = new TEngine;
+    TheEngine = engine_;
+    ASSERT_TRUE(engine_->Init(window_.Open()));
+    ASSERT_TRUE(CreateGameObjects());
+    engine_->OnFrame = &SteppedTick;
+    // Straight down onto the board, so a move shows plainly.
+    engine_->SetCameraEyeRotation({-0.68f, 16.5f, 2.3f}, {1.5707f, 0, 0});
+    // The pointer in the middle: at an edge the tick would scroll the camera.
+    engine::MouseState = engine::TMouseState{};
+    engine::MouseState.X = kWidth / 2;
+    engine::MouseState.Y = kHeight / 2;
+    chess::Players[0] = chess::TPlayer{"Anna", false, 1};
+    chess::Players[1] = chess::TPlayer{"Computer", true, -1};
+    chess::Level = 2;
+    chess::TurnDone = chess::GameStarted = chess::GameEnded = false;
+  }
+  void TearDown() override {
+    DestroyPhysics();
+    Figures.clear();
+    Decorations.clear();
+    AmbientSounds.clear();
+    SceneReady = 0;
+    if (engine_) engine_->Cleanup();
+    delete engine_;
+    TheEngine = nullptr;
+    chess::ClearHooks();
+    SetGameHost(nullptr);
+    engine::SetClockSource(nullptr);
+  }
+
+  // A frame drawn without the tick, so it hands nothing over.
+  std::vector<d3d9::DWORD> Picture(const char* name) {
+    const TEngineEvent tick = engine_->OnFrame;
+    engine_->OnFrame = nullptr;
+    engine_->Render();
+    engine_->OnFrame = tick;
+    auto pixels = window_.ReadBackBuffer(Inner(engine_->Device));
+    window_.Save(pixels, name, 2);
+    return pixels;
+  }
+  static void Click(int32_t square) {
+    TCollisionInfo h;
+    h.Kind = 7;
+    h.Cell = SquareToCell(square);
+    TArrCollisionInfo hits{h};
+    PickFigure(hits);
+  }
+  static int32_t Differing(const std::vector<d3d9::DWORD>& a, const std::vector<d3d9::DWORD>& b) {
+    int32_t n = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
+    return n;
+  }
+
+  GlWindow window_{kWidth, kHeight};
+  TEngine* engine_ = nullptr;
+  TDefaultHost host_;
+};
+
+TEST_F(GamePlayOnScreen, TheComputersReplyMovesAStaticPiece) {
+  Click(35);
+  Click(55);  // e2e4
+  ASSERT_TRUE(chess::TurnDone);
+  const chess::TSchachbrett before = chess::Board;
+  const auto start = Picture("d3d8_game_reply_before.png");
+  GameTick(engine_);
+  ASSERT_NE(chess::Board, before) << "the computer replied";
+  // The figure of every occupied square stands there.
+  for (int32_t square = 21; square <= 98; ++square) {
+    if (square % 10 == 0 || square % 10 == 9) continue;
+    const TFigureAt f = FindFigureAt(SquareToCell(square));
+    EXPECT_EQ(PieceCode(f.Kind, f.Colour), chess::Board[std::size_t(square)]) << square;
+  }
+  const auto after = Picture("d3d8_game_reply_after.png");
+  EXPECT_GT(Differing(start, after), 50) << "the moved piece shows";
+}
+
+TEST_F(GamePlayOnScreen, AHintIsTakenBackAfterTwoSeconds) {
+  const chess::TSchachbrett before = chess::Board;
+  // Between the frames the board is watched: when the hint's move stands, and when it is gone.
+  int64_t shownAt = -1, lastShown = -1;
+  bool pictured = false;
+  std::function<void()> watch = [&] {
+    if (chess::Board != before) {
+      if (shownAt < 0) shownAt = gClock;
+      lastShown = gClock;
+      if (!pictured && gClock - shownAt >= 1000 * Millisecond) {
+        pictured = true;
+        window_.Save(window_.ReadBackBuffer(Inner(engine_->Device)), "d3d8_game_hint_shown.png", 2);
+      }
+    }
+    if (ComputerThinking)
+      QMetaObject::invokeMethod(QCoreApplication::instance(), watch, Qt::QueuedConnection);
+  };
+  QMetaObject::invokeMethod(QCoreApplication::instance(), watch, Qt::QueuedConnection);
+  EXPECT_TRUE(ComputerMove(true, false));
+  ASSERT_GE(shownAt, 0) << "the hint was shown";
+  EXPECT_GE(lastShown - shownAt, 2000 * Millisecond - 40 * Millisecond);
+  EXPECT_TRUE(pictured);
+  EXPECT_EQ(chess::Board, before) << "taken back";
+  Picture("d3d8_game_hint_back.png");
+}
+
+}  // namespace
+}  // namespace korvane::d3d8
