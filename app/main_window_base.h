@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,10 @@ inline constexpr const char* ProgramCaption = "Korvane 3.02";
 inline constexpr const char* VersionText = "Version 3.02";
 inline constexpr const char* No3DCaption = "3D mode not available";
 inline constexpr int ControlPanelWidth = 166;
+// Texts that differ between the builds, set by a build before its windows are made: the splash's
+// version line, and the line a new game started by the network peer shows.
+extern std::string SplashVersion;
+extern std::string PeerNewGameText;
 
 // The run is to end: set by the create handler (a close before the loop is granted), cleared when
 // the main loop starts, set again by the exit button or a close request.
@@ -145,6 +150,8 @@ class TMainWindow : public vcl::TForm {
   virtual void PlayClickSound() {}
   // A connection change from the network inbox (NetConnected, NetEnded, NetConnectFailed).
   virtual void NetConnectionChanged(const TNetInbox& item);
+  // The test probe's lines of the build's 3D view (its mode, engine objects, cells, figures).
+  virtual void WriteProbe3D(std::ostream& out) { (void)out; }
   // The engine's mouse record (its buttons and wheel) as each build keeps it.
   virtual void SetMouseButton(vcl::TMouseButton, bool) {}
   virtual void SetMouseWheel(int) {}

@@ -1,5 +1,6 @@
-// The program `chess` run as a player runs it, on an X server of its own: started with a private
-// KORVANE_HOME, no sound device and the test probe armed; found by its window "Korvane 3.02";
+// A program (`chess` unless told another, such as `chess-d3d8`) run as a player runs it, on an X
+// server of its own: started with a private KORVANE_HOME, no sound device and the test probe
+// armed; found by its window's title ("Korvane 3.02" unless told another);
 // driven only through the X server's test extension (pointer, buttons, keys) and the window
 // manager's close request; read through the probe file (SIGUSR1) and pictures of the screen;
 // ended by its own PID. For test programs only (includes GoogleTest).
@@ -67,7 +68,9 @@ struct Probe {
 
 class Program {
  public:
-  explicit Program(const std::string& name) : name_(name) {
+  // program: the file beside the test program; title: its main window's title.
+  explicit Program(const std::string& name, std::string program = "chess", std::string title = "Korvane 3.02")
+      : name_(name), program_(std::move(program)), title_(std::move(title)) {
     home_ = fs::path(::testing::TempDir()) / ("korvane_program_" + std::to_string(::getpid()) + "_" + name);
     fs::remove_all(home_);
     fs::create_directories(home_);
@@ -97,7 +100,7 @@ class Program {
       ADD_FAILURE() << "no X display";
       return false;
     }
-    const fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "chess";
+    const fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / program_;
     output_ = home_ / "output.txt";
     pid_ = ::fork();
     if (pid_ == 0) {
@@ -120,7 +123,7 @@ class Program {
   // Settings the program starts from, written before Start.
   void WriteSettings(const std::string& text) { std::ofstream(home_ / "korvane.ini") << text; }
 
-  // The program's shown top-level window named "Korvane 3.02", or 0.
+  // The program's shown top-level window named by its title, or 0.
   Window MainWindow() {
     Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
     unsigned count = 0;
@@ -142,7 +145,7 @@ class Program {
       if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable) continue;
       char* title = nullptr;
       if (XFetchName(display_, children[i], &title) && title) {
-        if (std::string(title) == "Korvane 3.02") found = children[i];
+        if (std::string(title) == title_) found = children[i];
         XFree(title);
       }
     }
@@ -404,6 +407,8 @@ class Program {
   }
 
   std::string name_;
+  std::string program_;
+  std::string title_;
   fs::path home_, output_;
   std::string displayName_;
   pid_t server_ = -1;
