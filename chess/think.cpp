@@ -95,7 +95,10 @@ void ReplaceThread() {
   ThinkThread->SetPriority(vcl::tpHigher);
 }
 
-// Fills MoveStack entry 0 with a book move that passed the move test.
+}  // namespace
+
+bool GuiThreadSearch = false;
+
 void SetBookMove(int32_t from, int32_t to) {
   TMoveStackEntry& e = MoveStack[0];
   const int32_t piece = Board[from];
@@ -115,8 +118,6 @@ void SetBookMove(int32_t from, int32_t to) {
   e.Score = 0;
   e.CapturedFigure = -1;
 }
-
-}  // namespace
 
 // ---- TThinkThread
 
@@ -193,7 +194,7 @@ void TThinkThread::Execute() {
 // ---- The computer's move
 
 bool IsThinking() {
-  if (ReportBusy) return true;
+  if (ReportBusy || GuiThreadSearch) return true;
   TThinkThread* t = ThinkThread;
   return t != nullptr && (!t->Finished() || (t->Reporting() && !t->Reported));
 }

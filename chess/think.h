@@ -63,6 +63,12 @@ constexpr int32_t ThinkingCursor = 3;
 // A search runs, or its result waits to be played or is being played: commands that touch
 // the game are refused.
 bool IsThinking();
+// Set while a search runs in the GUI thread (the build without a search thread): IsThinking
+// then answers true as well, so the same commands refuse.
+extern bool GuiThreadSearch;
+// Fills MoveStack entry 0 with a book move that passed the move test: castling by the king's
+// squares, the square passed over by a double step, no promotion, no score, no figure taken.
+void SetBookMove(int32_t from, int32_t to);
 // The game's position: while a search runs on its thread the global board is the search's
 // working position, and this is the board as it stood when the search began.
 const TSchachbrett& GamePosition();

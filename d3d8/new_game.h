@@ -4,20 +4,22 @@
 #pragma once
 
 #include "d3d8/engine.h"
+#include "d3d8/game_callbacks.h"
+#include "d3d8/picking.h"
 
 namespace korvane::d3d8 {
 
 // The game's routines for the engine's callback slots; a routine that does not exist yet stays
 // null, and its slot empty.
 struct TGameCallbacks {
-  TEngineEvent Frame = nullptr;                // GameTick
-  TPickListEvent PickList = nullptr;           // PickFigure
-  TEngineEvent CameraMoved = nullptr;          // redo the drag after a camera move
-  TCameraTurnedEvent CameraTurned = nullptr;   // the same after a turn
-  TCameraCommandEvent CameraCommand = nullptr; // CameraCommand
-  TEngineEvent Cleanup = nullptr;              // ClearFigures
-  TPassEvent MirrorPass = nullptr;             // MirrorPassCallback
-  TLowFPSEvent LowFrameRate = nullptr;         // LowFrameRate
+  TEngineEvent Frame = &GameTick;
+  TPickListEvent PickList = &PickFigure;
+  TEngineEvent CameraMoved = CameraMovedCallback;           // redo the drag after a camera move
+  TCameraTurnedEvent CameraTurned = CameraTurnedCallback;   // the same after a turn
+  TCameraCommandEvent CameraCommand = d3d8::CameraCommand;
+  TEngineEvent Cleanup = ClearFigures;
+  TPassEvent MirrorPass = MirrorPassCallback;
+  TLowFPSEvent LowFrameRate = d3d8::LowFrameRate;
 };
 extern TGameCallbacks GameCallbacks;
 

@@ -6,6 +6,7 @@
 
 #include "d3d8/engine.h"
 #include "d3d8/figure.h"
+#include "d3d8/game_callbacks.h"
 #include "d3d8/game_host.h"
 #include "d3d8/game_state.h"
 #include "d3d8/md2_object.h"
@@ -58,9 +59,8 @@ int32_t AddFigure(uint8_t Kind, int32_t Colour, engine::TPos Cell) {
   CreateFigures(index, Kind, Colour);
   TFigur& figure = *Figures.back();
   figure.Reset();
-  // The game's arrival and nearness routines are bound here once the game has them.
-  figure.OnArrive = nullptr;
-  figure.OnNearTarget = nullptr;
+  figure.OnArrive = ObjectArrived;
+  figure.OnNearTarget = FigureNearTarget;
   figure.Index = index;
   return index;
 }

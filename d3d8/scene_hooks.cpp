@@ -2,11 +2,13 @@
 
 #include "chess/hooks.h"
 #include "d3d8/figure.h"
+#include "d3d8/game_callbacks.h"
 #include "d3d8/game_host.h"
 #include "d3d8/game_state.h"
 #include "d3d8/game_text.h"
 #include "d3d8/move_animation.h"
 #include "d3d8/physics.h"
+#include "d3d8/picking.h"
 #include "d3d8/scene_services.h"
 
 namespace korvane::d3d8 {
@@ -34,6 +36,8 @@ int32_t KindToShared(uint8_t Kind) { return Kind >= 1 && Kind <= 6 ? int32_t(Kin
 
 void InstallSceneHooks() {
   chess::SceneHooks& s = chess::Scene;
+  s.SetPickState = SetPickState;
+  DragFigureRoutine = DragFigure;
   s.FindFigureAt = [](engine::TPos cell) {
     const TFigureAt f = FindFigureAt(CellFromShared(cell));
     return chess::TFigureAt{KindToShared(f.Kind), f.Index, f.Colour};

@@ -5,6 +5,7 @@
 #include "chess/board.h"
 #include "chess/game.h"
 #include "chess/movegen.h"
+#include "d3d8/board_design.h"
 #include "d3d8/engine.h"
 #include "d3d8/figure.h"
 #include "d3d8/game_host.h"
@@ -243,9 +244,12 @@ int32_t MoveSoundOf(int32_t TableDesign) {
                                                  : "move3.wav");
 }
 
+// By the table design the board-design step applied.
 void PlayMoveSound() {
-  if (StaticPieceSet()) PlaySoundFx(MoveSoundOf(Host().ComboIndex(TCombo::cbDarstellungTisch)), true, false);
+  if (StaticPieceSet()) PlaySoundFx(MoveSoundOf(AppliedTableSkin), true, false);
 }
+
+void PlayDropSound() { PlayMoveSound(); }
 
 void ApplySoundVolume() {
   if (!TheEngine) return;

@@ -79,6 +79,8 @@ void ToggleControlPanel();
 // static sets; every sound's volume from VSound.
 void PlaySoundFx(int32_t Index, bool Restart, bool Loop);
 void PlayMoveSound();
+// The sound of a figure set down: the move sound of the chosen table design, static sets only.
+void PlayDropSound();
 void ApplySoundVolume();
 // The engine sound of "move1.wav", "move2.wav" or "move3.wav" by the table design (1, 5,
 // others); -1 when it is not loaded.

@@ -54,6 +54,7 @@ TEST_F(OlderBoardDesignTest, TheTableStaysHiddenUntilADesignIsChosen) {
 
   Object(TableObject).SetEnvTexture(e.LoadTexture("floorn.jpg", 0, 0));
   Apply(0, 0, 0, 0);  // "Classic"
+  EXPECT_TRUE(Object(TableObject).GetVisible());
   EXPECT_EQ(SlotNames(), (std::vector<std::string>{"platte0.jpg", "border0.jpg", "fuss0.jpg", "rahmen1a.jpg", "rauch.jpg"}));
   EXPECT_EQ(Object(TableObject).BumpTexture, -1) << "Classic has no bump texture";
   for (int32_t slot : {TableTopTextureSlot, TableBorderTextureSlot, TableFootTextureSlot})

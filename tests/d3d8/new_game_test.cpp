@@ -81,7 +81,7 @@ TEST_F(NewGameTest, CallbacksOnlyOnceTheEngineIsReady) {
   EXPECT_EQ(e.OnFrame, &FrameRoutine);
   EXPECT_EQ(e.OnCameraCommand, &CameraRoutine);
   EXPECT_EQ(e.OnLowFPS, &LowRateRoutine);
-  EXPECT_EQ(e.OnPickList, nullptr) << "a routine that does not exist leaves its slot empty";
+  EXPECT_EQ(e.OnPickList, &PickFigure) << "the game's own pick routine";
   EXPECT_EQ(e.PickMask, 161u);
 }
 

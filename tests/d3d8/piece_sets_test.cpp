@@ -50,12 +50,12 @@ TEST_F(OlderPieceSetTest, FiguresTurnToTheirSidesAndGetRenderObjectsOnlyOnceASet
 
   Apply(0, 2);  // "Klassisch III": static again, White turned to face Black
   EXPECT_EQ(Count(e.MD2Objects), 0);
-  EXPECT_EQ(Count(e.Objects), 3 + 32);
+  EXPECT_EQ(Count(e.Objects), 3 + 32 + 1) << "and the table-and-board mirror's model";
   for (const auto& f : Figures) EXPECT_FLOAT_EQ(f->Rotation.y, f->GetColor() == 1 ? Pi : 0.0f);
   std::map<uint8_t, int> groups;
   for (const TD3DObject* o : e.Objects)
     if (o) ++groups[o->Group];
-  EXPECT_EQ(groups, (std::map<uint8_t, int>{{0, 16}, {1, 16}, {2, 3}})) << "White 0, Black 1, the scene 2";
+  EXPECT_EQ(groups, (std::map<uint8_t, int>{{0, 16}, {1, 16}, {2, 4}})) << "White 0, Black 1, the scene 2";
 }
 
 // What each deletion of a switch saw: the kind deleted, whether the physics world was down and
@@ -69,7 +69,11 @@ std::vector<TDeletion>* gDeletions = nullptr;
 
 TEST_F(OlderPieceSetTest, ASwitchFreesTheOldCreaturesThenMakesTheNewOnesInsideAPhysicsRebuild) {
   TEngine& e = BuildScene();
+  // A table is chosen (item 3), so the set brings its podiums, fires and fire sound; the board
+  // mirror has no model of its own to delete.
+  DefaultHost().buttons[std::size_t(TButton::btMirrorTisch)] = false;
   Apply(0, 5);  // "Fantasy (animiert)"
+  ASSERT_EQ(Decorations.size(), 9u);
   ASSERT_NE(World, nullptr);
   const uint32_t generation = PhysicsGeneration();
   std::vector<TDeletion> deletions;
@@ -89,7 +93,15 @@ TEST_F(OlderPieceSetTest, ASwitchFreesTheOldCreaturesThenMakesTheNewOnesInsideAP
   }
   EXPECT_EQ(models, 6) << "each shared model freed once, with the first figure holding it";
   EXPECT_EQ(instances, 32);
-  EXPECT_EQ(int32_t(deletions.size()), 38);
+  // Then the decorations: the four podiums after their shared model, the fires, the sound.
+  ASSERT_EQ(int32_t(deletions.size()), 38 + 10);
+  std::vector<uint8_t> decorations;
+  for (std::size_t i = 38; i < deletions.size(); ++i) decorations.push_back(deletions[i].kind);
+  EXPECT_EQ(decorations, (std::vector<uint8_t>{KindXFile, KindObject, KindObject, KindObject, KindObject,
+                                               KindParticleSystem, KindParticleSystem, KindParticleSystem,
+                                               KindParticleSystem, KindSound}));
+  EXPECT_EQ(Decorations.size(), 10u) << "the flags of the new set";
+  Decorations.clear();
   EXPECT_EQ(e.FindMD2File("goblin.md2"), -1);
   EXPECT_EQ(Count(e.MD2Objects), 32);
   EXPECT_EQ(Count(e.MD2Files), 6);

@@ -16,6 +16,7 @@
 #include "d3d8/piece_sets.h"
 #include "d3d8/table_scene.h"
 #include "d3d8/terrain.h"
+#include "d3d8/textures.h"
 #include "d3d8/xobject.h"
 #include "platform/settings/paths.h"
 #include "platform/vcl/graphics.h"

@@ -37,6 +37,8 @@
 // Scene "sets": the board with the 32 figures in the start position, dressed by the board design
 // (sets_scene.cpp); 1 to 9 choose the piece set, M steps the piece material, R switches the
 // pieces' reflections.
+// Scene "table": the game's table scene as the game builds it (table_scene.cpp), with the
+// options on keys.
 #include <malloc.h>
 
 #include <cstdio>
@@ -69,6 +71,7 @@
 #include "tools/d3d8-viewer/moves_scene.h"
 #include "tools/d3d8-viewer/figures_scene.h"
 #include "tools/d3d8-viewer/sets_scene.h"
+#include "tools/d3d8-viewer/table_scene.h"
 
 using namespace korvane;
 using d3d8::TEngine;
@@ -418,6 +421,7 @@ const SceneEntry kScenes[] = {
     {"figures", &viewer::BuildFigures, &viewer::KeyFigures, &viewer::DrawFigures},
     {"moves", &viewer::BuildMoves, &viewer::KeyMoves, nullptr},
     {"sets", &viewer::BuildSets, &viewer::KeySets, nullptr, false, &viewer::FinishSets},
+    {"table", &viewer::BuildTable, &viewer::KeyTable, nullptr, false, &viewer::FinishTable},
 };
 
 const SceneEntry* FindScene(const std::string& name) {
@@ -504,9 +508,10 @@ void DrawScene(uint8_t mirrorPass) {
     gScene->draw(*TheEngine);
 }
 
-// One frame of the engine, with the frame rate in the title.
+// One frame of the engine, with the frame rate in the title. A scene without drawing of its own
+// leaves the engine's pass callback to the game.
 void RenderFrame(TEngine& engine, vcl::TForm& form) {
-  engine.BeforeRender = &DrawScene;
+  if (gScene->draw) engine.BeforeRender = &DrawScene;
   engine.Render();
   static float shown = -1;
   if (engine.FPS != shown) {
@@ -521,7 +526,7 @@ const char kUsage[] =
     "usage: d3d8-viewer [--scene NAME] [--shot FILE.png [--frames N]] [--keys LETTERS]\n"
     "Shows a scene through the older build's engine in a window (an X display is needed).\n"
     "  --scene NAME       empty (the default), lit, model, overlays, md2, board, graveyard, shadows,\n"
-    "                     particles, effects, figures, moves, sets\n"
+    "                     particles, effects, figures, moves, sets, table\n"
     "  --shot FILE.png    renders N frames at 800 x 600, saves the last one and exits\n"
     "  --frames N         the frames rendered for a shot (1 to 100000, default 60)\n"
     "  --keys LETTERS     presses these keys once before the first frame\n"
@@ -536,7 +541,9 @@ const char kUsage[] =
     "the close view, X clears (particles); effect numbers in the field and Return make those\n"
     "effects, C switches the close view, X clears (effects); K knocks the rook off the board\n"
     "(figures); M plays e2e4 d7d5 e4xd5 (moves); 1 to 9 choose the piece set, M steps the\n"
-    "material, R switches the reflections (sets).\n"
+    "material, R switches the reflections (sets); 1 to 9 the piece set, T the table design, B the\n"
+    "board design, M the material, F the board mirror, G the table mirror, L the top or side\n"
+    "lamp, S the shadows, R the reflections, C puts figures of both colours aside (table).\n"
     "Exit status: 0 done, 1 no display, no 3D or a picture that cannot be saved, 2 bad\n"
     "arguments.\n";
 

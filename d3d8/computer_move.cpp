@@ -1,0 +1,245 @@
+// The computer's move in the GUI thread: the book, iterative deepening with an aspiration window
+// and this build's own root loop (a frame, a physics step and the messages after every root
+// move), then the result played, shown as a hint or answered as the mate test.
+#include "d3d8/computer_move.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "chess/board.h"
+#include "chess/book.h"
+#include "chess/evaluate.h"
+#include "chess/game.h"
+#include "chess/hooks.h"
+#include "chess/move_entry.h"
+#include "chess/movegen.h"
+#include "chess/search.h"
+#include "chess/think.h"
+#include "d3d8/engine.h"
+#include "d3d8/game_host.h"
+#include "d3d8/game_state.h"
+#include "d3d8/game_text.h"
+#include "d3d8/move_animation.h"
+#include "d3d8/physics.h"
+#include "d3d8/picking.h"
+#include "d3d8/scene_services.h"
+#include "d3d8/sprite.h"
+#include "platform/vcl/forms.h"
+
+namespace korvane::d3d8 {
+
+bool StopRequested = false;
+bool ComputerThinking = false;
+
+namespace {
+
+using chess::MoveStack;
+using chess::WindowBound;
+
+constexpr vcl::TColor EndTextColour = 0x80FFFF, EndShadowColour = 0;
+constexpr int32_t EndTextSize = 24, EndTextY = 30;
+
+// The window's messages; a close asked for meanwhile stops the search.
+void ProcessMessages() {
+  if (vcl::Application) vcl::Application->ProcessMessages();
+  if (chess::IsQuitting()) RequestStop();
+}
+
+void ShowCursorSprite(bool Visible) {
+  if (!EngineReady() || CursorSprite < 0 ||
+      CursorSprite >= int32_t(TheEngine->Sprites.size()) || !TheEngine->Sprites[CursorSprite])
+    return;
+  TheEngine->Sprites[std::size_t(CursorSprite)]->Visible = Visible;
+}
+
+// The name of the player to move followed by the suffix; a name of at most 40 characters.
+std::string PlayerText(const char* Suffix) {
+  const auto& players = chess::Players;
+  const int32_t p = chess::PlayerToMove == 1 ? 1 : 0;
+  return players[std::size_t(p)].Name.substr(0, 40) + Suffix;
+}
+
+void ShowEndText(const std::string& Text) {
+  ShowGameText(Text, EndTextSize, EndTextY, EndTextColour, EndShadowColour);
+  chess::GameEnded = true;
+}
+
+int32_t SearchRootMove(int32_t j, int32_t alpha, int32_t beta, int32_t depth) {
+  chess::MakeMove(j, false);
+  const int32_t v = -chess::Search(-beta, -alpha, depth);
+  chess::UnmakeMove(j);
+  return v;
+}
+
+// What runs between the root moves: a frame, a physics step, the messages.
+void KeepWindowAlive() {
+  if (EngineReady()) {
+    TheEngine->Render();
+    if (PhysicsOn) UpdateODEWorld();
+  }
+  ProcessMessages();
+}
+
+// Iterative deepening on the root moves in generated order; a new best move goes to the front.
+// The best score; MoveStack entry 0 holds its move.
+int32_t DeepenAtRoot() {
+  chess::ResetMoveStackOverflow();
+  chess::GenerateMoves(1);
+  const int32_t rootMoves = chess::PlyMoveStart[1];
+  int32_t best = 0;
+  for (int32_t n = 1;; ++n) {
+    int32_t alpha = n == 1 ? -WindowBound : best - chess::AspirationWidth;
+    int32_t beta = n == 1 ? WindowBound : best + chess::AspirationWidth;
+    chess::ExtensionLimit = n + chess::ExtensionAllowance;
+    for (int32_t j = 0; j < rootMoves; ++j) {
+      chess::PrincipalVariation[0][0].From = 0;
+      int32_t score = SearchRootMove(j, alpha, beta, n - 1);
+      if (j == 0) {
+        if (score < alpha)
+          score = SearchRootMove(0, -WindowBound, score, n - 1);
+        else if (score >= beta)
+          score = SearchRootMove(0, score, WindowBound, n - 1);
+        alpha = score;
+        beta = score + 1;
+        chess::UpdatePV(0);
+        chess::NewBestMoveHook();
+      } else if (score > alpha) {
+        const int32_t old = alpha;
+        alpha = score;
+        beta = WindowBound;
+        score = SearchRootMove(j, score, WindowBound, n - 1);
+        if (score > old) {
+          alpha = score;
+          beta = score + 1;
+          chess::UpdatePV(j);
+          chess::NewBestMoveHook();
+          std::rotate(MoveStack.begin(), MoveStack.begin() + j, MoveStack.begin() + j + 1);
+        }
+      }
+      KeepWindowAlive();
+    }
+    ProcessMessages();
+    best = alpha;
+    if (n >= chess::Level || std::abs(best) >= chess::MateStopScore || StopRequested) break;
+  }
+  return best;
+}
+
+// Leaves the thinking state: cursor, sprite, hint button, move list.
+void EndThinking(bool NotationEnabled) {
+  chess::GuiThreadSearch = false;
+  chess::SetScreenCursor(0);
+  ShowCursorSprite(true);
+  chess::ReleaseSuggestButton();
+  ComputerThinking = false;
+  chess::ShowStopButton(false);
+  chess::SetNotationEnabled(NotationEnabled);
+}
+
+// Plays MoveStack entry 0 on the board and the figures, with its animation; a hint is shown
+// for 2 s and taken back.
+void PlayBestMove(bool HintMode) {
+  const chess::TMoveStackEntry e = MoveStack[0];
+  const int32_t promotion = e.Promotion * chess::EngineSide;
+  const int32_t magnitude = std::abs(promotion);
+  chess::TAnimMove move{e.From, e.To, int16_t(magnitude >= 2 && magnitude <= 5 ? promotion : 0),
+                        4};
+  if (e.Castling == 1)
+    d3d8::AnimateMove(chess::TAnimMove{int16_t(e.To + 1), int16_t(e.To - 1), 0, 4}, false, false);
+  else if (e.Castling == 2)
+    d3d8::AnimateMove(chess::TAnimMove{int16_t(e.To - 2), int16_t(e.To + 1), 0, 4}, false, false);
+
+  chess::ShowStopButton(false);
+  const int16_t mover = chess::EngineSide;
+  chess::MakeMove(0, true);
+  if (!HintMode) chess::AddMoveToNotation();
+  move.Style = e.Castling != 0 && chess::LiftCastlingMoves(mover) ? 3 : 4;
+  d3d8::AnimateMove(move, !Mode3D, true);
+
+  if (HintMode) {
+    WaitRendering(2000);
+    AnimateMoveBack(0, !Mode3D);
+    chess::UnmakeMove(0);
+    return;
+  }
+  const int16_t toMove = chess::EngineSide;
+  const int32_t king = chess::KingSquare[std::size_t(chess::KingIndex(toMove))];
+  if (king >= 21 && king <= 98 && chess::IsSquareAttacked(king, -toMove)) {
+    const bool white = toMove == chess::White;
+    ShowGameText("Check", 28, 30, white ? vcl::TColor(0) : vcl::TColor(0xFFFFFF),
+                 white ? vcl::TColor(0xFFFFFF) : vcl::TColor(0x303030));
+    chess::PlaySoundFx(chess::CheckSound(), true, false);
+  } else {
+    chess::PlayMoveSound();
+  }
+}
+
+}  // namespace
+
+void RequestStop() {
+  StopRequested = true;
+  chess::SearchTerminated = true;
+}
+
+bool ComputerMove(bool HintMode, bool MateTest) {
+  chess::SetBoard2DInput(false);
+  int32_t best = 0;
+  bool result = true;
+  if (!MateTest) chess::ShowStopButton(true);
+  chess::SetScreenCursor(chess::ThinkingCursor);
+  ShowCursorSprite(false);
+  StopRequested = false;
+  chess::SearchTerminated = false;
+  ComputerThinking = true;
+  const bool notation = chess::IsNotationEnabled();
+  chess::SetNotationEnabled(false);
+  SetPickState(0);
+  chess::ResetPly();
+
+  if (chess::Evaluate(-WindowBound, WindowBound, chess::EngineSide) == WindowBound) {
+    ShowEndText(PlayerText(" is checkmate!"));
+    chess::SetNotationEnabled(notation);
+    chess::ReleaseSuggestButton();
+    ComputerThinking = false;
+    chess::SetScreenCursor(0);
+    chess::ShowStopButton(false);
+    return false;
+  }
+  const bool inCheck = chess::InCheck;
+
+  bool bookMove = false;
+  if (chess::UseOpenLib()) {
+    chess::TMoveStackEntry proposal{};
+    chess::OpenBookPickMove(!HintMode, proposal);
+    if (proposal.From != 0) {
+      chess::FromBookSquares(proposal);
+      if (chess::TryMove(proposal.From, proposal.To, true, -1)) {
+        chess::SetBookMove(proposal.From, proposal.To);
+        MoveStack[0].Promotion = proposal.Promotion;
+        bookMove = true;
+      } else {
+        chess::OpenBookClose();
+      }
+    }
+  }
+  // From here on the position belongs to the search: the shared guards refuse.
+  chess::GuiThreadSearch = true;
+  if (!bookMove) best = DeepenAtRoot();
+
+  if (MateTest) {
+    EndThinking(notation);
+    return best >= chess::MateTestThreshold + 1;
+  }
+  if (best <= chess::MateTestThreshold) {
+    ShowEndText(inCheck ? PlayerText(" is checkmate!") : std::string("The game is a draw!"));
+    result = false;
+  } else {
+    PlayBestMove(HintMode);
+  }
+  if (!HintMode) chess::GameStarted = true;
+  EndThinking(notation);
+  return result;
+}
+
+}  // namespace korvane::d3d8
