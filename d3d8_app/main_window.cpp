@@ -1,7 +1,5 @@
 #include "d3d8_app/main_window.h"
 
-#include <ode/ode.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -381,8 +379,9 @@ void TFMain::FormClose(TObject* Sender, vcl::TCloseAction& Action) {
   TMainWindow::FormClose(Sender, Action);
   if (closing_) return;
   closing_ = true;
+  // The physics library stays open: the game's physics unit opens it once for the process and
+  // would not open it again after a close.
   Backgrounds.clear();
-  dCloseODE();
 }
 
 void TFMain::CheckStartup() { d3d8::CheckStartup(); }
@@ -586,7 +585,7 @@ void TFMain::HandleKeyDown(vcl::Word key) {
   using namespace vcl;
   if (chess::Players[0].IsComputer && chess::Players[1].IsComputer) {
     // The first key of autoplay hands the side not to move to the player, and does nothing else.
-    chess::Players[chess::SideToMove == chess::Black ? 1 : 0].IsComputer = false;
+    chess::Players[chess::SideToMove == chess::White ? 1 : 0].IsComputer = false;
     return;
   }
   // While an edit box, a question or the help window has the keyboard, its keys run no command.

@@ -32,6 +32,7 @@ class TFMain : public app::TMainWindow {
   void FormShow(TObject* Sender) override;
   // A size change moves nothing and resets nothing.
   void FormResize(TObject* Sender) override;
+  // The shared teardown, then the background list.
   void FormClose(TObject* Sender, vcl::TCloseAction& Action) override;
   bool Start3D() override;
   void Shutdown3D() override;
