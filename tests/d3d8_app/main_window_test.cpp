@@ -14,6 +14,7 @@
 #include "chess/board.h"
 #include "chess/brett.h"
 #include "chess/game.h"
+#include "chess/notation.h"
 #include "d3d8/computer_move.h"
 #include "d3d8/design_tables.h"
 #include "d3d8/engine.h"
@@ -183,6 +184,33 @@ TEST_F(OlderWindowTest, TheKeyTable) {
   EXPECT_EQ(KeyStates[0], 0);
   EXPECT_TRUE(chess::Players[0].IsComputer);
   EXPECT_FALSE(chess::Players[1].IsComputer);
+}
+
+TEST_F(OlderWindowTest, TabStepsTheMoveListOnlyWhileNoGameAndNoSearchRuns) {
+  using namespace vcl;
+  Settings("");
+  Open();
+  chess::TZug e4{}, e5{};
+  e4.From = 35, e4.To = 55, e5.From = 85, e5.To = 65;
+  ASSERT_TRUE(w_->Notation->AddMove(e4));
+  ASSERT_TRUE(w_->Notation->AddMove(e5));
+  chess::GameStarted = false;
+  const auto current = [&] {
+    chess::TZug z{};
+    return w_->Notation->GetCurrentMove(z) ? int(z.From) : 0;
+  };
+  ASSERT_EQ(current(), 85);
+  // The computer's first search runs before the game counts as started: Tab does nothing then.
+  ComputerThinking = true;
+  Down(VK_SHIFT);
+  Down(VK_TAB);
+  EXPECT_EQ(current(), 85);
+  ComputerThinking = false;
+  Down(VK_TAB);  // Shift+Tab: back
+  EXPECT_EQ(current(), 35);
+  Up(VK_SHIFT);
+  Down(VK_TAB);
+  EXPECT_EQ(current(), 85);
 }
 
 }  // namespace
