@@ -143,6 +143,30 @@ TEST_F(OlderWindowTest, WithoutADeviceTheProgramRunsOnTheTwoDBoard) {
   EXPECT_FALSE(chess::EngineReady());
 }
 
+TEST_F(OlderWindowTest, TheViewSwitchResetsAnOwedDeviceResetAndBlackTurnsTheBoard) {
+  Settings("");
+  Open();
+  ASSERT_TRUE(w_->Start3D());
+  ASSERT_EQ(Mode3D, 1);
+  ASSERT_TRUE(TheEngine && TheEngine->Initialized);
+  w_->btGraphicMode->SetPressed(false);
+  w_->bGrafikModeClick(nullptr);
+  EXPECT_EQ(Mode3D, 0);
+  EXPECT_TRUE(w_->Brett2D->Visible());
+  EXPECT_FALSE(w_->pOut->Visible());
+  ResizePending = 1;
+  w_->btGraphicMode->SetPressed(true);
+  w_->bGrafikModeClick(nullptr);
+  EXPECT_EQ(Mode3D, 1);
+  EXPECT_EQ(ResizePending, 0);
+  EXPECT_TRUE(w_->pOut->Visible());
+  // The human playing Black: the 2D board turns (and takes the second pair of strips).
+  const bool flipped = w_->Brett2D->Flipped();
+  w_->OrientBoard2D(false);
+  EXPECT_NE(w_->Brett2D->Flipped(), flipped);
+  EXPECT_FALSE(chess::EngineReady());  // the other build's engine never exists here
+}
+
 TEST_F(OlderWindowTest, TheKeyTable) {
   using namespace vcl;
   Settings("");
