@@ -1,6 +1,7 @@
 // The game's calls into the main window (chess/hooks.h) bound to the window's controls: the
 // move list, the clock labels, the stop and hint buttons, the set-up panel, the 2D board's input,
 // turn and redraw, message boxes and the screen cursor. Both builds share them.
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -80,6 +81,37 @@ void TMainWindow::InstallControlHooks() {
   h.OrientBoard2D = [] {
     if (FMain) FMain->OrientBoard2D(!(chess::IsHumanSide(chess::Black) && !chess::IsHumanSide(chess::White)));
   };
+  h.IsShadowButtonDown = [] { return FMain && FMain->btSchatten->Pressed(); };
+  h.IsAnimatedModelsOn = [] { return FMain && FMain->btAnimMD2->Pressed(); };
+  h.ReleaseSuggestButton = [] {
+    if (FMain) FMain->btSuggest->SetPressed(false);
+  };
+  h.ReleaseSetPosButton = [] {
+    if (FMain) FMain->bSetPos->SetPressed(false);
+  };
+  // Every way out of set-up (a new game too) clears the set-up state and SetupMode.
+  h.ResetSetupMode = [] {
+    chess::SetupPieceChosen = false;
+    chess::SetupPiece = 0;
+    chess::SetupMode = false;
+    if (FMain) {
+      FMain->Brett2D->PieceInHand = 0;
+      FMain->Brett2D->SetAufbau(false);
+    }
+  };
+  h.IsQuitting = [] { return QuitRequested; };
+  // The panel's controls repaint themselves when they change (the clocks' labels among them): the
+  // game's repaint in every tick only keeps the panel fresh, and once a second does that. A
+  // repaint in every pass kept most of a core busy while the game waited for the player.
+  h.RepaintControlPanel = [] {
+    static std::chrono::steady_clock::time_point last;
+    const auto now = std::chrono::steady_clock::now();
+    if (!FMain || now - last < std::chrono::seconds(1)) return;
+    last = now;
+    FMain->pControl->Repaint();
+  };
+  h.MainWindowWidth = [] { return FMain ? FMain->Width() : 0; };
+  h.OutputPanelHeight = [] { return FMain ? FMain->pOut->Height() : 0; };
 }
 
 }  // namespace korvane::app

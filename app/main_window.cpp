@@ -145,38 +145,6 @@ void TFMain::InstallHooks() {
   s.UseAutoSave = [] { return game3d::UseAutoSave != 0; };
   s.SetUseAutoSave = [](bool on) { game3d::UseAutoSave = on ? 1 : 0; };
 
-  chess::ShellHooks& h = chess::Shell;
-  h.IsShadowButtonDown = [] { return Window && Window->btSchatten->Pressed(); };
-  h.IsAnimatedModelsOn = [] { return Window && Window->btAnimMD2->Pressed(); };
-  h.ReleaseSuggestButton = [] {
-    if (Window) Window->btSuggest->SetPressed(false);
-  };
-  h.ReleaseSetPosButton = [] {
-    if (Window) Window->bSetPos->SetPressed(false);
-  };
-  // Every way out of set-up (a new game too) clears the set-up state and SetupMode.
-  h.ResetSetupMode = [] {
-    chess::SetupPieceChosen = false;
-    chess::SetupPiece = 0;
-    chess::SetupMode = false;
-    if (Window) {
-      Window->Brett2D->PieceInHand = 0;
-      Window->Brett2D->SetAufbau(false);
-    }
-  };
-  h.IsQuitting = [] { return QuitRequested; };
-  // The panel's controls repaint themselves when they change (the clocks' labels among them): the
-  // game's repaint in every tick only keeps the panel fresh, and once a second does that. A
-  // repaint in every pass kept most of a core busy while the game waited for the player.
-  h.RepaintControlPanel = [] {
-    static std::chrono::steady_clock::time_point last;
-    const auto now = std::chrono::steady_clock::now();
-    if (!Window || now - last < std::chrono::seconds(1)) return;
-    last = now;
-    Window->pControl->Repaint();
-  };
-  h.MainWindowWidth = [] { return Window ? Window->Width() : 0; };
-  h.OutputPanelHeight = [] { return Window ? Window->pOut->Height() : 0; };
   InstallSaveGame();
   InstallNetworkHooks();
   // SendMove comes with its own work; until then it does nothing. WandleUm is the promotion

@@ -37,6 +37,8 @@ bool StartFailed = false;
 vcl::HWND MainWindowHandle = nullptr;
 std::atomic<bool> CloseSignalled{false};
 TMainWindow* FMain = nullptr;
+std::string SplashVersion = VersionText;
+std::string PeerNewGameText = "New game was started!";
 
 namespace {
 

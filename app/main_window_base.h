@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,10 @@ inline constexpr int ControlPanelWidth = 166;
 inline constexpr vcl::TColor SquareHighlightColor = 0x0008DCF0;
 // The labels' colour on the panels' dark background.
 inline constexpr vcl::TColor PanelCaptionColour = 0x00E0E0E0;
+// Texts that differ between the builds, set by a build before its windows are made: the splash's
+// version line, and the line a new game started by the network peer shows.
+extern std::string SplashVersion;
+extern std::string PeerNewGameText;
 
 // The run is to end: set by the create handler (a close before the loop is granted), cleared when
 // the main loop starts, set again by the exit button or a close request.
@@ -149,6 +154,8 @@ class TMainWindow : public vcl::TForm {
   virtual void PlayClickSound() {}
   // A connection change from the network inbox (NetConnected, NetEnded, NetConnectFailed).
   virtual void NetConnectionChanged(const TNetInbox& item);
+  // The test probe's lines of the build's 3D view (its mode, engine objects, cells, figures).
+  virtual void WriteProbe3D(std::ostream& out) { (void)out; }
   // The engine's mouse record (its buttons and wheel) as each build keeps it.
   virtual void SetMouseButton(vcl::TMouseButton, bool) {}
   virtual void SetMouseWheel(int) {}

@@ -55,7 +55,7 @@ void TMainWindow::HandleNetInbox() {
     case NetMove: PlayPeerMove(item); break;
     case NetNewGame:
       if (!NetworkGame) break;
-      ShowPeerText("New game was started!", 24, 30, White);
+      ShowPeerText(PeerNewGameText, 24, 30, White);
       NewGame();
       RefreshBoard2D();
       chess::ResetDragAndWait();

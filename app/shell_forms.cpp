@@ -74,7 +74,7 @@ TFSplash::TFSplash(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
 
 void TFSplash::FormCreate(vcl::TObject*) {
   LoadResourcePicture(imgSplash->Picture()->Bitmap(), "splash.bmp");
-  lbVersion->SetCaption(VersionText);
+  lbVersion->SetCaption(SplashVersion);
 }
 
 void TFSplash::WndProc(vcl::TMessage& Message) {

@@ -249,7 +249,6 @@ void PlayMoveSound() {
   if (StaticPieceSet()) PlaySoundFx(MoveSoundOf(AppliedTableSkin), true, false);
 }
 
-void PlayDropSound() { PlayMoveSound(); }
 
 void ApplySoundVolume() {
   if (!TheEngine) return;

@@ -1,5 +1,6 @@
-// The program `chess` run as a player runs it, on an X server of its own: started with a private
-// KORVANE_HOME, no sound device and the test probe armed; found by its window "Korvane 3.02";
+// A program (`chess` unless told another, such as `chess-d3d8`) run as a player runs it, on an X
+// server of its own: started with a private KORVANE_HOME, no sound device and the test probe
+// armed; found by its window's title ("Korvane 3.02" unless told another);
 // driven only through the X server's test extension (pointer, buttons, keys) and the window
 // manager's close request; read through the probe file (SIGUSR1) and pictures of the screen;
 // ended by its own PID. For test programs only (includes GoogleTest).
@@ -70,7 +71,9 @@ struct Probe {
 
 class Program {
  public:
-  explicit Program(const std::string& name) : name_(name) {
+  // program: the file beside the test program; title: its main window's title.
+  explicit Program(const std::string& name, std::string program = "chess", std::string title = "Korvane 3.02")
+      : name_(name), program_(std::move(program)), title_(std::move(title)) {
     home_ = fs::path(::testing::TempDir()) / ("korvane_program_" + std::to_string(::getpid()) + "_" + name);
     fs::remove_all(home_);
     fs::create_directories(home_);
@@ -100,7 +103,7 @@ class Program {
       ADD_FAILURE() << "no X display";
       return false;
     }
-    const fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "chess";
+    const fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / program_;
     output_ = home_ / "output.txt";
     ended_ = false;  // a second run of the same program
     pid_ = ::fork();
@@ -137,13 +140,13 @@ class Program {
     });
     return shown;
   }
-  // The program's shown top-level window named "Korvane 3.02", or 0.
+  // The program's shown top-level window named by its title, or 0.
   Window MainWindow() {
     Window found = 0;
     ForEachShownWindow([&](Window w) {
       char* title = nullptr;
       if (!found && XFetchName(display_, w, &title) && title) {
-        if (std::string(title) == "Korvane 3.02") found = w;
+        if (std::string(title) == title_) found = w;
         XFree(title);
       }
     });
@@ -476,6 +479,8 @@ class Program {
   }
 
   std::string name_;
+  std::string program_;
+  std::string title_;
   fs::path home_, output_;
   std::string displayName_;
   pid_t server_ = -1;

@@ -1,0 +1,63 @@
+// This build's lines of the test probe: the view's mode and, with the engine running, its live
+// objects by kind and, in 3D, each cell's centre on the screen and the figures on the board.
+#include <ostream>
+
+#include "app/main_window.h"
+#include "chess/board.h"
+#include "engine/engine.h"
+#include "game3d/figure.h"
+#include "game3d/figure_list.h"
+#include "game3d/scene_state.h"
+#include "game3d/start_view.h"
+#include "platform/d3dx9/d3dx9math.h"
+#include "platform/vcl/stdctrls.h"
+#include "scene/terrain.h"
+
+namespace korvane::app {
+
+void TFMain::WriteProbe3D(std::ostream& out) {
+  TFMain& w = *this;
+  out << "Mode3D=" << int(game3d::Mode3D) << "\n";
+  engine::TEngine* e = engine::TheEngine;
+  // The live objects of each kind in the engine's lists ("0=N 1=N ..."), for leak checks.
+  if (e && e->Initialized) {
+    out << "Objects=";
+    for (int kind = 0; kind < engine::KindCount; ++kind)
+      out << (kind ? " " : "") << kind << "=" << e->CountObjects(uint8_t(kind));
+    out << "\n";
+  }
+  // In 3D, where each square's cell centre is on the screen.
+  if (game3d::Mode3D && e && e->Initialized && game3d::BoardTerrain >= 0 &&
+      std::size_t(game3d::BoardTerrain) < e->Terrains.size() && e->Terrains[std::size_t(game3d::BoardTerrain)]) {
+    const engine::TD3DTerrain& terrain = *e->Terrains[std::size_t(game3d::BoardTerrain)];
+    d3d9::D3DVIEWPORT9 viewport{};
+    e->GetViewport(viewport);
+    const d3d9::D3DMATRIX projection = e->GetProjectionMatrix(), view = e->GetViewMatrix();
+    for (int rank = 1; rank <= 8; ++rank)
+      for (int file = 0; file < 8; ++file) {
+        const d3dx9::D3DXVECTOR3 centre = terrain.GetCellPoint(chess::SquareToCell(rank * 10 + 11 + file), 1);
+        d3dx9::D3DXVECTOR3 screen;
+        d3dx9::D3DXVec3Project(&screen, &centre, &viewport, &projection, &view, nullptr);
+        const vcl::TPoint at = w.pOut->ClientToScreen(vcl::TPoint{int(screen.x), int(screen.y)});
+        out << "cell " << char('a' + file) << rank << " " << at.X << "," << at.Y << "\n";
+      }
+    // The figures on the board: square, piece code and how upright each stands (the y part of
+    // its model's up axis: 1 upright, 0 lying).
+    for (const auto& f : game3d::Figures) {
+      if (!f || !f->IsOnBoard() || f->GetSquare().X < 0) continue;
+      const engine::TPos cell = f->GetSquare();
+      out << "figure " << char('a' + cell.X) << 8 - cell.Y << " " << int(game3d::KindToPiece(f->GetKind(), f->GetColor()))
+          << " up=" << f->RotationMatrix._22;
+      // Where a player clicks to take it: its top.
+      d3dx9::D3DXVECTOR3 top;
+      int32_t x = 0, y = 0;
+      if (game3d::FigureTop(f->Index, top) && game3d::ScreenPoint(top, x, y)) {
+        const vcl::TPoint at = w.pOut->ClientToScreen(vcl::TPoint{x, y});
+        out << " top=" << at.X << "," << at.Y;
+      }
+      out << "\n";
+    }
+  }
+}
+
+}  // namespace korvane::app

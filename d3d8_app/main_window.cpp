@@ -1,0 +1,714 @@
+#include "d3d8_app/main_window.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <ostream>
+
+#include "app/input_rules.h"
+#include "app/net_inbox.h"
+#include "app/network_game.h"
+#include "app/shell_forms.h"
+#include "app/test_probe.h"
+#include "chess/board.h"
+#include "chess/brett.h"
+#include "chess/game.h"
+#include "chess/hooks.h"
+#include "chess/notation.h"
+#include "d3d8/board_design.h"
+#include "d3d8/computer_move.h"
+#include "d3d8/design_tables.h"
+#include "d3d8/engine.h"
+#include "d3d8/figure.h"
+#include "d3d8/game_callbacks.h"
+#include "d3d8/game_host.h"
+#include "d3d8/game_state.h"
+#include "d3d8/game_text.h"
+#include "d3d8/globals.h"
+#include "d3d8/new_game.h"
+#include "d3d8/physics.h"
+#include "d3d8/picking.h"
+#include "d3d8/scene_hooks.h"
+#include "d3d8/scene_services.h"
+#include "d3d8/table_scene.h"
+#include "d3d8/textures.h"
+#include "engine/input_state.h"
+#include "platform/settings/paths.h"
+#include "platform/vcl/header_control.h"
+#include "widgets/combo_boxes.h"
+#include "widgets/effect_button.h"
+#include "widgets/graphic_button.h"
+#include "widgets/labels.h"
+#include "widgets/message_box.h"
+#include "widgets/meters.h"
+#include "widgets/panels.h"
+#include "widgets/radio_button.h"
+#include "widgets/speed_button.h"
+
+namespace korvane::d3d8 {
+
+using app::FHelp;
+using app::FSplash;
+
+// The game's view of the main window: its sliders, toggles, lists and panels.
+class TWindowHost : public IGameHost {
+ public:
+  explicit TWindowHost(TFMain& w) : w_(w) {}
+  int32_t SliderValue(TSlider s) override { return Slider(s)->UserValue(); }
+  int32_t SliderMax(TSlider s) override { return Slider(s)->MaxValue(); }
+  void SetSliderValue(TSlider s, int32_t v) override { Slider(s)->SetUserValue(v); }
+  bool IsButtonDown(TButton b) override { return Button(b)->Pressed(); }
+  void SetButtonPressed(TButton b, bool down) override { Button(b)->SetPressed(down); }
+  int32_t ComboIndex(TCombo c) override { return Combo(c)->ItemIndex(); }
+  void SetComboIndex(TCombo c, int32_t index) override { Combo(c)->SetItemIndex(index); }
+  void SetSetupButtonPressed(int32_t code, bool down) override {
+    for (auto* b : w_.SetupButtons)
+      if (b && b->Tag() == code) b->SetPressed(down);
+  }
+  void ReleaseSetupButtons() override {
+    for (auto* b : w_.SetupButtons)
+      if (b) b->SetPressed(false);
+  }
+  void SetOutputCursor(int32_t cursor) override { w_.pOut->SetCursor(vcl::TCursor(cursor)); }
+  int32_t ControlPanelWidth() override { return w_.pControl->Width(); }
+  void SetControlPanelWidth(int32_t width) override { w_.pControl->SetWidth(width); }
+  chess::TBrett* Board2D() override { return w_.Brett2D; }
+  bool NoPanelOpen() override { return w_.NoPanelOpen(); }
+  int32_t MessageBox(const std::string& text, vcl::TMsgDlgType type, vcl::TMsgDlgButtons buttons) override {
+    return w_.MsgBoxDlg->MessageDlg(text, type, buttons, 0);
+  }
+  void btMirrorBrettClick() override { w_.btMirrorBrettClick(nullptr); }
+  void ApplyBackground() override { w_.ApplyBackground(); }
+
+ private:
+  widgets::TSknProgress* Slider(TSlider s) {
+    switch (s) {
+      case TSlider::pgAnimSpeed: return w_.pgAnimSpeed;
+      case TSlider::pgZughoehe: return w_.pgZughoehe;
+      case TSlider::pgFigureSize: return w_.pgFigureSize;
+      default: return w_.pgBrightness;
+    }
+  }
+  widgets::TSknBaseGraphicButton* Button(TButton b) {
+    switch (b) {
+      case TButton::btAnimMD2: return w_.btAnimMD2;
+      case TButton::btSchatten: return w_.btSchatten;
+      case TButton::btMirrorBrett: return w_.btMirrorBrett;
+      case TButton::btMirrorTisch: return w_.btMirrorTisch;
+      case TButton::btLampeTop: return w_.btLampeTop;
+      case TButton::btLampeSide: return w_.btLampeSide;
+      case TButton::btReflexion: return w_.btReflexion;
+      case TButton::btSchrift: return w_.btSchrift;
+      case TButton::btSoundOn: return w_.btSoundOn;
+      case TButton::btUseODE: return w_.btUseODE;
+      case TButton::bSetPos: return w_.bSetPos;
+      case TButton::btGraphicMode: return w_.btGraphicMode;
+      default: return w_.btSuggest;
+    }
+  }
+  vcl::TCustomComboBox* Combo(TCombo c) {
+    switch (c) {
+      case TCombo::cbDarstellungTisch: return w_.cbDarstellungTisch;
+      case TCombo::cbDarstellungBrett: return w_.cbDarstellungBrett;
+      case TCombo::cbDarstellungFiguren: return w_.cbDarstellungFiguren;
+      case TCombo::cbDarstellungFigurenTex: return w_.cbDarstellungFigurenTex;
+      default: return w_.cbBack;
+    }
+  }
+  TFMain& w_;
+};
+
+namespace {
+
+widgets::TSknSpeedButton* Toggle(TFMain* owner, vcl::TWinControl* parent, int group, int left, int top,
+                                 const std::string& caption) {
+  auto* b = new widgets::TSknSpeedButton(owner);
+  b->SetParent(parent);
+  b->SetBounds(left, top, 70, 22);
+  b->SetGroupIndex(group);
+  b->SetAllowAllUp(true);
+  b->SetCaption(caption);
+  return b;
+}
+
+vcl::TComboBox* List(TFMain* owner, vcl::TWinControl* parent, int left, int top, int width) {
+  auto* c = new vcl::TComboBox(owner);
+  c->SetParent(parent);
+  c->SetBounds(left, top, width, 22);
+  c->SetStyle(vcl::csDropDownList);
+  return c;
+}
+
+widgets::TSknLabel* Label(TFMain* owner, vcl::TWinControl* parent, int left, int top, const std::string& caption) {
+  auto* l = new widgets::TSknLabel(owner);
+  l->SetParent(parent);
+  l->SetBounds(left, top, 150, 18);
+  l->SetCaption(caption);
+  return l;
+}
+
+widgets::TSknRadioButton* Radio(TFMain* owner, vcl::TWinControl* parent, int left, int top, const std::string& caption) {
+  auto* r = new widgets::TSknRadioButton(owner);
+  r->SetParent(parent);
+  r->SetBounds(left, top, 70, 18);
+  r->SetCaption(caption);
+  return r;
+}
+
+void FillList(vcl::TCustomComboBox* box, const std::vector<std::string>& items) {
+  box->Items()->Clear();
+  for (const std::string& item : items) box->Items()->Add(item);
+}
+
+template <std::size_t N>
+std::vector<std::string> Items(const std::array<const char*, N>& items) {
+  return std::vector<std::string>(items.begin(), items.end());
+}
+
+}  // namespace
+
+TFMain::TFMain(vcl::TComponent* AOwner) : TMainWindow(AOwner) {
+  app::FMain = this;
+  app::SplashVersion = "Version 2.9";
+  app::PeerNewGameText = "New game started!";
+  BuildOwnControls();
+  host_ = std::make_unique<TWindowHost>(*this);
+  SetGameHost(host_.get());
+  InstallControlHooks();
+  InstallSceneHooks();
+  // The game's routines the engine calls; the scene hands them to the engine when it is built.
+  GameCallbacks = TGameCallbacks{&d3d8::GameTick, &PickFigure, &CameraMovedCallback, &CameraTurnedCallback,
+                                 &CameraCommand, &ClearFigures, &MirrorPassCallback, &LowFrameRate};
+  Stop1->OnClick = [this](TObject* s) { Stop1Click(s); };
+  bExit->OnClick = [this](TObject* s) {
+    bExitClick(s);
+    if (app::QuitRequested) StopRequested = true;
+  };
+  DoCreate();
+  app::InstallTestProbe(this);
+}
+
+TFMain::~TFMain() {
+  chess::ClearHooks();
+  SetGameHost(nullptr);
+}
+
+void TFMain::BuildOwnControls() {
+  // The other build's controls that this one has not.
+  for (vcl::TControl* c : std::initializer_list<vcl::TControl*>{btWeiss, btSchwarz, btWindowed, cbFigurenSatzW,
+                                                                cbFigurenSatzS, cbSchatten, lbVersion})
+    c->SetVisible(false);
+  btMultiSampling = btMultisampling;
+  btMultiSampling->SetName("btMultiSampling");
+  btGraphicMode = Toggle(this, pOptionen, 80, 310, 170, "3D");
+  btGraphicMode->SetName("btGraphicMode");
+  btGraphicMode->OnClick = [this](TObject* s) { bGrafikModeClick(s); };
+  btMirrorTisch = Toggle(this, pOptionen, 81, 310, 200, "Table");
+  btMirrorTisch->SetName("btMirrorTisch");
+  // The light from above or the side spot: one group, one of them always down.
+  btLampeTop = Toggle(this, pOptionen, 82, 160, 290, "Top");
+  btLampeTop->SetName("btLampeTop");
+  btLampeTop->SetAllowAllUp(false);
+  btLampeSide = Toggle(this, pOptionen, 82, 235, 290, "Side");
+  btLampeSide->SetName("btLampeSide");
+  btLampeSide->SetAllowAllUp(false);
+  cbDarstellungTisch = List(this, pOptionen, 290, 40, 120);
+  cbDarstellungTisch->SetName("cbDarstellungTisch");
+  cbDarstellungFiguren = List(this, pOptionen, 10, 70, 190);
+  cbDarstellungFiguren->SetName("cbDarstellungFiguren");
+  lbTable = Label(this, pOptionen, 290, 22, "Table");
+  lbTable->SetName("lbTable");
+  lbLight = Label(this, pOptionen, 10, 292, "Lighsource (3D) ......");
+  lbLight->SetName("lbLight");
+  lbShadows = Label(this, pOptionen, 10, 322, "Shadows (3D) ..................... ");
+  lbShadows->SetName("lbShadows");
+  // The side to move of a set-up position, where the other build has its two buttons.
+  rbWeiss = Radio(this, pSetFigures, btWeiss->Left(), btWeiss->Top(), "White");
+  rbWeiss->SetName("rbWeiss");
+  rbWeiss->SetChecked(true);
+  rbWeiss->OnClick = [this](TObject* s) { rbWeissClick(s); };
+  rbSchwarz = Radio(this, pSetFigures, btSchwarz->Left(), btSchwarz->Top(), "Black");
+  rbSchwarz->SetName("rbSchwarz");
+  rbSchwarz->OnClick = [this](TObject* s) { rbSchwarzClick(s); };
+  pControl->OnMouseEnter = [this](TObject* s) { pControlMouseEnter(s); };
+}
+
+// ---- Create, show, resize, close
+
+void TFMain::FormCreate(TObject* Sender) {
+  TMainWindow::FormCreate(Sender);
+  if (!ok) return;
+  // The shared part filled its lists before it read the settings: the record read then is
+  // applied to this build's lists now.
+  FillList(cbOptGegner, {"<none>", "Rookie", "Amateur", "Profi", "Master"});
+  FillList(cbDarstellungBrett, Items(BoardSkinItems));
+  std::vector<std::string> tables{"<none>"};
+  for (const char* item : TableSkinItems) tables.emplace_back(item);
+  FillList(cbDarstellungTisch, tables);
+  FillList(cbDarstellungFiguren, Items(PieceSetItems));
+  FillList(cbDarstellungFigurenTex, Items(PieceMaterialItems));
+  cbBack->Items()->Clear();
+  for (const TBackgroundEntry& entry : Backgrounds) cbBack->Items()->Add(entry.FileName);
+  ApplyStoredSettings();
+  // Game mode "Black": the human plays White against the computer.
+  cbGameMode->SetItemIndex(1);
+  chess::Players[0].IsComputer = false;
+  chess::Players[1].IsComputer = true;
+
+  // The set-up buttons in the order of this form, each placing the piece of its tag.
+  static constexpr int order[12] = {4, 5, 1, 3, 2, 0, 10, 11, 7, 9, 8, 6};
+  std::array<widgets::TSknSpeedButton*, 12> shared = SetupButtons;
+  for (int i = 0; i < 12; ++i) SetupButtons[std::size_t(i)] = shared[std::size_t(order[i])];
+
+  // The 2D board: the square shrinks in steps of 5 until eight fit beside the control panel,
+  // the border strips sized from it; all placed once, centred in the window.
+  const int room = vcl::Screen->Width() - app::ControlPanelWidth - 50;
+  int size = Brett2D->Groesse() > 0 ? Brett2D->Groesse() : 80;
+  while (8 * size > room && size >= 50) size -= 5;
+  Brett2D->SetGroesse(size);
+  const int leftH = 8 * size + 60, rightH = 8 * size + 30, topW = 8 * size + 30, bottomW = 8 * size;
+  const int leftW = leftH * 40 / 600, rightW = rightH * 40 / 560, topH = topW * 40 / 560, bottomH = bottomW * 40 / 520;
+  const int areaW = Width() - app::ControlPanelWidth, areaH = Height();
+  const int bx = (areaW - 8 * size) / 2, by = (areaH - 8 * size) / 2;
+  Brett2D->SetBounds(bx, by, 8 * size, 8 * size);
+  ImgBorderl->SetBounds(bx - leftW, by - topH, leftW, leftH);
+  ImgBorderR->SetBounds(bx + 8 * size, by - topH, rightW, rightH);
+  ImgBorderO->SetBounds(bx - leftW + 1, by - topH, topW, topH);
+  ImgBorderu->SetBounds(bx, by + 8 * size, bottomW, bottomH);
+  bExit->SetTop(pControl->Height() - bExit->Height() - 8);
+
+  // The game list's fifth column.
+  if (HeaderControl && HeaderControl->Sections()->Count() > 4) HeaderControl->Sections()->Items(4)->SetText("Event");
+}
+
+void TFMain::ReadSettings() {
+  // Into the record only: the lists are filled with this build's texts afterwards.
+  Stored = ReadOlderSettings(int(Backgrounds.size()));
+}
+
+void TFMain::ApplyStoredSettings() {
+  const TOlderSettings& v = Stored;
+  Mode3D = v.GrafikMode ? 1 : 0;
+  btGraphicMode->SetPressed(v.GrafikMode);
+  cbOptGegner->SetItemIndex(v.OpponentItem);
+  chess::SetOpponentStrength(uint8_t(v.OpponentItem - 1));
+  chess::Level = v.Level;
+  cbSchwierigkeit->SetItemIndex(std::min(v.Level, 9) - 1);
+  PieceSize = float(v.Scale) / 100.0f;
+  pgZughoehe->SetUserValue(v.Zughoehe);
+  VSound = v.VSound;
+  pgVolumeSnd->SetUserValue(v.VSound);
+  pgVolumeMusic->SetUserValue(v.VMusic);
+  SoundOn = v.SoundOn ? 1 : 0;
+  btSoundOn->SetPressed(v.SoundOn);
+  Animated = v.Animated ? 1 : 0;
+  btAnimMD2->SetPressed(v.Animated);
+  pgAnimSpeed->SetUserValue(v.AnimSpeed);
+  Brett2D->SetAnimation(v.AnimSpeed);
+  ShowCoordinates = v.ShowKO ? 1 : 0;
+  btSchrift->SetPressed(v.ShowKO);
+  for (vcl::TControl* strip : std::initializer_list<vcl::TControl*>{ImgBorderl, ImgBorderR, ImgBorderO, ImgBorderu})
+    strip->SetVisible(v.ShowKO);
+  btOpenLib->SetPressed(v.UseOpenLib);
+  UseMultiSampling = v.UseMultiSampling ? 1 : 0;
+  btMultiSampling->SetPressed(v.UseMultiSampling);
+  UseODEStatic = v.UseODEStatic ? 1 : 0;
+  UseODEAnim = v.UseODEAnim ? 1 : 0;
+  TeachingMode = v.Lernmodus ? 1 : 0;
+  btLern->SetPressed(v.Lernmodus);
+  (v.LichtSpot ? btLampeSide : btLampeTop)->SetPressed(true);
+  pgBrightness->SetUserValue(v.Helligkeit);
+  btMirrorTisch->SetPressed(v.MirrorTisch);
+  btMirrorBrett->SetPressed(v.MirrorBrett);
+  btReflexion->SetPressed(v.Reflections);
+  btSchatten->SetPressed(v.Schatten);
+  AskLowFrameRate = v.AskLowFrameRate ? 1 : 0;
+  cbDarstellungTisch->SetItemIndex(v.TexTisch);
+  cbDarstellungBrett->SetItemIndex(v.TexBrett);
+  cbDarstellungFiguren->SetItemIndex(v.SetFig);
+  cbDarstellungFigurenTex->SetItemIndex(v.TexFig);
+  cbBack->SetItemIndex(v.Background);
+}
+
+void TFMain::WriteSettings() {
+  TOlderSettings& v = Stored;
+  v.GrafikMode = Mode3D != 0;
+  v.OpponentItem = cbOptGegner->ItemIndex();
+  v.Level = chess::Level;
+  v.Scale = int(PieceSize * 100.0f + 0.5f);
+  v.Zughoehe = pgZughoehe->UserValue();
+  v.VSound = VSound;
+  v.VMusic = int8_t(pgVolumeMusic->UserValue());
+  v.MusicOn = btMusikOn->Pressed();
+  v.Animated = Animated != 0;
+  v.AnimSpeed = pgAnimSpeed->UserValue();
+  v.ShowKO = ShowCoordinates != 0;
+  v.UseOpenLib = btOpenLib->Pressed();
+  v.UseMultiSampling = UseMultiSampling != 0;
+  v.UseODEStatic = UseODEStatic != 0;
+  v.UseODEAnim = UseODEAnim != 0;
+  v.Lernmodus = TeachingMode != 0;
+  v.LichtSpot = btLampeSide->Pressed();
+  v.Helligkeit = pgBrightness->UserValue();
+  v.MirrorTisch = btMirrorTisch->Pressed();
+  v.MirrorBrett = btMirrorBrett->Pressed();
+  v.Reflections = btReflexion->Pressed();
+  v.Schatten = btSchatten->Pressed();
+  v.AskLowFrameRate = AskLowFrameRate != 0;
+  v.TexTisch = cbDarstellungTisch->ItemIndex();
+  v.TexBrett = cbDarstellungBrett->ItemIndex();
+  v.SetFig = cbDarstellungFiguren->ItemIndex();
+  v.TexFig = cbDarstellungFigurenTex->ItemIndex();
+  v.Background = cbBack->ItemIndex();
+  WriteOlderSettings(v);
+}
+
+void TFMain::FormShow(TObject*) {
+  if (FSplash) {
+    FSplash->Show();
+    FSplash->Repaint();
+    vcl::PostMessage(FSplash->Handle(), vcl::WM_USER + 1, 0, 0);
+  }
+  app::MainWindowHandle = Handle();
+}
+
+void TFMain::FormResize(TObject*) {}
+
+void TFMain::FormClose(TObject* Sender, vcl::TCloseAction& Action) {
+  TMainWindow::FormClose(Sender, Action);
+  if (closing_) return;
+  closing_ = true;
+  // The physics library stays open: the game's physics unit opens it once for the process and
+  // would not open it again after a close.
+  Backgrounds.clear();
+}
+
+void TFMain::CheckStartup() { d3d8::CheckStartup(); }
+
+std::vector<std::string> TFMain::FindMusicFiles() {
+  std::vector<std::string> names;
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::path(settings::ProgramDir()) / "Midi";
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    if (entry.path().extension() == ".mid") names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void TFMain::CreateBitmaps() {
+  if (!PieceBitmap2D) PieceBitmap2D = new vcl::TBitmap;
+}
+
+void TFMain::FreeBitmaps() {
+  delete PieceBitmap2D;
+  PieceBitmap2D = nullptr;
+}
+
+void TFMain::LoadBorderPictures(int set) {
+  const std::string n = std::to_string(set);
+  for (auto [image, name] : {std::pair{ImgBorderl, "Borderl"}, std::pair{ImgBorderu, "Borderu"}}) {
+    vcl::TBitmap* bitmap = image->Picture()->Bitmap();
+    if (!LoadPicture(bitmap, name + n + ".jpg"))
+      std::fprintf(stderr, "korvane: picture %s%s.jpg missing\n", name, n.c_str());
+    image->Invalidate();
+  }
+}
+
+void TFMain::PlayClickSound() { PlaySoundFx(SndButton, true, false); }
+
+void TFMain::DestroyPhysics() { d3d8::DestroyPhysics(); }
+
+void TFMain::FreeEngine() {
+  if (!TheEngine) return;
+  if (TheEngine->Initialized) Shutdown3D();
+  TheEngine->StopLog();
+  delete TheEngine;
+  TheEngine = nullptr;
+}
+
+void TFMain::Shutdown3D() {
+  SceneReady = 0;
+  SetCursor(vcl::crDefault);
+  if (TheEngine && TheEngine->Initialized) TheEngine->Cleanup();
+}
+
+// ---- 3D start and the loop's steps
+
+bool TFMain::Start3D() {
+  TheEngine = new TEngine;
+  TheEngine->AdapterIndex = 0;
+  chess::PlayerToMove = 0;
+  engine::MouseState.X = vcl::Screen->Width() / 2;
+  engine::MouseState.Y = vcl::Screen->Height() / 2;
+  chess::Players[0] = chess::TPlayer{"White", false, chess::White};
+  chess::Players[1] = chess::TPlayer{"Black", true, chess::Black};
+  TheEngine->Init(pOut);
+  const bool device = TheEngine->Initialized != 0;
+  ReflectionsOn = btReflexion->Pressed() && device && (TheEngine->Caps.TextureCaps & 0x800) != 0;
+  btReflexion->SetPressed(ReflectionsOn != 0);
+  TheEngine->ShadowsOn = btSchatten->Pressed();
+  ApplyBackground();
+  LoadBorderPictures(1);
+  if (!device) {
+    Mode3D = 0;
+    btGraphicMode->SetPressed(false);
+    pOut->SetCaption(app::No3DCaption);
+  }
+  pOut->SetVisible(Mode3D != 0);
+  p2D->SetVisible(Mode3D == 0);
+  Brett2D->SetVisible(Mode3D == 0);
+  if (!CreateGameObjects()) {
+    Close();
+    return false;
+  }
+  ApplyLighting();
+  NewGame();
+  // The shared new game puts every figure aside; the start position stands on the board again.
+  RebuildFigures();
+  RefreshBoard2D();
+  if (device) TheEngine->StartLog();
+  app::ResetNetInbox();
+  if (app::NetworkGame) SetNetworkMode(true);
+  return true;
+}
+
+bool TFMain::RenderStep() {
+  if (Mode3D && TheEngine && TheEngine->Initialized) {
+    TheEngine->Render();
+    return true;
+  }
+  GameTick();
+  if (!Board2DHoldsPiece()) Brett2D->DrawBoard(false);
+  return false;
+}
+
+void TFMain::PhysicsStep() {
+  if (PhysicsOn) UpdateODEWorld();
+}
+
+void TFMain::GameTick() { d3d8::GameTick(TheEngine); }
+
+int32_t TFMain::ShowGameText(const std::string& Text, int32_t Size, int32_t Top, vcl::TColor Colour) {
+  LastNotice = Text;
+  return d3d8::ShowGameText(Text, Size, Top, Colour, 0);
+}
+
+void TFMain::NewGame() { chess::NewGame(); }
+
+bool TFMain::AnimationAwaited() { return AwaitingAnimation != 0; }
+
+void TFMain::Stop1Click(TObject*) { RequestStop(); }
+
+void TFMain::ShowHelp(int page) {
+  TMainWindow::ShowHelp(page);
+  LowFrameRateCount = 0;
+}
+
+void TFMain::ShowAutoplayHint() {
+  if (chess::Players[0].IsComputer && chess::Players[1].IsComputer)
+    d3d8::ShowGameText("<Press a key to stop Autoplay Mode>", 14, pOut->Height() / 2, 0x0080FFFF, 0);
+}
+
+void TFMain::ApplyBackground() {
+  const int item = cbBack->ItemIndex();
+  const bool known = item > 0 && std::size_t(item) < Backgrounds.size();
+  if (TheEngine && TheEngine->Initialized)
+    TheEngine->SetBackgroundPicture(known ? Backgrounds[std::size_t(item)].FileName : "",
+                                    known && Backgrounds[std::size_t(item)].Tile ? 1 : 0);
+  p2D->Refresh();
+}
+
+// ---- Mouse
+
+void TFMain::SetMouseButton(vcl::TMouseButton Button, bool Down) {
+  if (Button == vcl::mbLeft) engine::MouseState.Left = Down;
+  else if (Button == vcl::mbRight) engine::MouseState.Right = Down;
+}
+
+void TFMain::SetMouseWheel(int Delta) { engine::MouseState.Wheel = Delta; }
+
+void TFMain::FormMouseDown(TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y) {
+  TMainWindow::FormMouseDown(Sender, Button, Shift, X, Y);
+  d3d8::FormMouseDown(Button == vcl::mbLeft ? 1 : Button == vcl::mbRight ? 2 : 3, X, Y);
+}
+
+void TFMain::FormMouseMove(TObject* Sender, vcl::TShiftState, int X, int Y) {
+  auto* source = dynamic_cast<vcl::TControl*>(Sender);
+  const vcl::TPoint p = source && source != this && source != pOut
+                            ? pOut->ScreenToClient(source->ClientToScreen(vcl::TPoint{X, Y}))
+                            : vcl::TPoint{X, Y};
+  d3d8::FormMouseMove(p.X, p.Y, engine::MouseState.Right);
+}
+
+void TFMain::pControlMouseEnter(TObject*) { HideCursorSprite(); }
+
+void TFMain::pControlMouseMove(TObject* Sender, vcl::TShiftState Shift, int X, int Y) {
+  HideCursorSprite();
+  FormMouseMove(Sender, Shift, X, Y);
+}
+
+// ---- The view switch
+
+void TFMain::bGrafikModeClick(TObject*) {
+  PlayClickSound();
+  if (Mode3D) {
+    Brett2D->SetVisible(true);
+    p2D->SetVisible(true);
+    pOut->SetVisible(false);
+    Mode3D = 0;
+    RebuildPieces(true, false);
+  } else {
+    Brett2D->SetVisible(false);
+    pOut->SetVisible(true);
+    p2D->SetVisible(false);
+    Mode3D = 1;
+    if (bSetPos->Pressed()) Brett2D->GetStellung(chess::Board);
+    RebuildPieces(false, true);
+    if (ResizePending && TheEngine && TheEngine->Initialized) {
+      TheEngine->Resize();
+      ResizePending = 0;
+    }
+  }
+  SyncOptions();
+  MarkThreatenedFigures(int8_t(chess::SideToMove));
+}
+
+// ---- Keys
+
+void TFMain::AppMessage(vcl::TMsg& Msg, bool&) {
+  if (Msg.message == vcl::WM_KEYDOWN)
+    HandleKeyDown(vcl::Word(Msg.wParam));
+  else if (Msg.message == vcl::WM_KEYUP)
+    HandleKeyUp(vcl::Word(Msg.wParam));
+}
+
+void TFMain::HandleKeyDown(vcl::Word key) {
+  using namespace vcl;
+  if (chess::Players[0].IsComputer && chess::Players[1].IsComputer) {
+    // The first key of autoplay hands the side not to move to the player, and does nothing else.
+    chess::Players[chess::SideToMove == chess::White ? 1 : 0].IsComputer = false;
+    return;
+  }
+  // While an edit box, a question or the help window has the keyboard, its keys run no command.
+  if (!app::KeyActs(app::KeyScopeNow(FHelp), key)) return;
+  const bool menuOpen = pNachricht->Visible() || pOptionen->Visible();
+  // A camera key sets its own entry only: the opposite one stays as its key left it.
+  auto camera = [&](int entry) {
+    if (!menuOpen) KeyStates[entry] = 1;
+  };
+  switch (key) {
+    case VK_TAB:
+      // The computer's first search runs before the game counts as started: the move list stays.
+      if (!chess::GameStarted && !ComputerThinking) {
+        if (KeyStates[8])
+          Notation->MoveBack();
+        else
+          Notation->MoveForward();
+      }
+      break;
+    case VK_SHIFT: KeyStates[8] = 1; break;
+    case VK_ESCAPE: EscapeKey(); break;
+    case VK_RETURN:
+    case VK_SPACE: ToggleControlPanel(); break;
+    case VK_UP: camera(0); break;
+    case VK_DOWN: camera(1); break;
+    case VK_LEFT: camera(2); break;
+    case VK_RIGHT: camera(3); break;
+    case VK_PRIOR:
+    case 'A': camera(4); break;
+    case VK_NEXT:
+    case 'Y': camera(5); break;
+    case VK_HOME:
+      for (int entry : {0, 1, 2, 3, 4, 5, 8}) KeyStates[entry] = 0;
+      if (TheEngine)
+        TheEngine->SetCameraEyeRotation(D3DXVECTOR3(StartEye[0], StartEye[1], StartEye[2]),
+                                        D3DXVECTOR3(StartRotation[0], StartRotation[1], StartRotation[2]));
+      if (PhysicsOn) RealignFigures(true);
+      break;
+    case 'R':
+      if (PhysicsOn) RealignFigures(true);
+      break;
+    case 'N':
+    case VK_F6: ShowChatPanel(); break;
+    case VK_F1:
+      if (pControl->Enabled() && btNeu->Enabled()) btNeuClick(this);
+      break;
+    case VK_F2:
+      if (pControl->Enabled() && bSetPos->Enabled() && !bSetPos->Pressed()) {
+        bSetPos->SetPressed(true);
+        bSetPosClick(this);
+      }
+      break;
+    case VK_F3:
+      if (pControl->Enabled() && bOptionen->Enabled()) bOptionenClick(this);
+      break;
+    case VK_F4:
+      if (pControl->Enabled() && btFile->Enabled()) {
+        btFile->SetPressed(true);
+        btFileClick(this);
+      }
+      break;
+    case VK_F5:
+      if (pControl->Enabled() && btSuggest->Enabled() && !chess::SetupMode) {
+        btSuggest->SetPressed(true);
+        btSuggestClick(this);
+      }
+      break;
+    default: break;
+  }
+}
+
+void TFMain::EscapeKey() {
+  if (FHelp && FHelp->Visible())
+    FHelp->bCloseClick(this);
+  else if (btFile->Pressed())
+    CloseFilePanel();
+  else if (pNachricht->Visible())
+    pNachricht->SetVisible(false);
+  else if (pOptionen->Visible())
+    btOptionsCloseClick(this);
+  else
+    ToggleControlPanel();
+}
+
+void TFMain::HandleKeyUp(vcl::Word key) {
+  using namespace vcl;
+  switch (key) {
+    case VK_SHIFT: KeyStates[8] = 0; break;
+    case VK_UP: KeyStates[0] = 0; break;
+    case VK_DOWN: KeyStates[1] = 0; break;
+    case VK_LEFT: KeyStates[2] = 0; break;
+    case VK_RIGHT: KeyStates[3] = 0; break;
+    case VK_PRIOR:
+    case 'A': KeyStates[4] = 0; break;
+    case VK_NEXT:
+    case 'Y': KeyStates[5] = 0; break;
+    default: break;
+  }
+}
+
+// ---- The test probe's 3D lines
+
+void TFMain::WriteProbe3D(std::ostream& out) {
+  out << "Mode3D=" << int(Mode3D) << "\n";
+  TEngine* e = TheEngine;
+  if (!e || !e->Initialized) return;
+  out << "Objects=";
+  for (int kind = 0; kind < KindCount; ++kind) {
+    int live = 0;
+    for (int32_t i = 0; i < e->SlotCount(uint8_t(kind)); ++i) live += e->SlotUsed(uint8_t(kind), i) ? 1 : 0;
+    out << (kind ? " " : "") << kind << "=" << live;
+  }
+  out << "\n";
+  for (const auto& f : Figures) {
+    if (!f || !f->IsOnBoard()) continue;
+    const engine::TPos cell = f->GetSquare();
+    if (cell.X < 0 || cell.Y < 1) continue;
+    // This build's cells count rows from 1 at rank 8; the code is its kind (1 ... 6) signed by
+    // the colour; up: the model's up axis's y part.
+    out << "figure " << char('a' + cell.X) << 9 - cell.Y << " " << int(f->GetKind()) * f->GetColor()
+        << " up=" << f->RotationMatrix._22 << "\n";
+  }
+}
+
+}  // namespace korvane::d3d8

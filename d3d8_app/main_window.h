@@ -1,0 +1,112 @@
+// The older program's main window: the shared main window with this build's engine and game
+// behind its seam (the 3D start with its 2D fallback, a frame per pass, physics, the keys of
+// its camera, the settings of section "Default") and the controls only this build has. It is the
+// game's host, which reads the window's controls.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/main_window_base.h"
+#include "d3d8_app/older_settings.h"
+
+namespace korvane::widgets {
+class TSknRadioButton;
+}
+
+namespace korvane::d3d8 {
+
+using vcl::TObject;
+
+// The camera's start view: eye and rotation (the table scene sets the same).
+inline constexpr float StartEye[3] = {-0.22f, 11.65f, -14.298f};
+inline constexpr float StartRotation[3] = {0.62f, -0.03f, 0.0f};
+
+class TFMain : public app::TMainWindow {
+ public:
+  explicit TFMain(vcl::TComponent* AOwner);
+  ~TFMain() override;
+
+  void FormCreate(TObject* Sender) override;
+  // The splash shown and told to start 3D; the main window's handle kept. Nothing is laid out.
+  void FormShow(TObject* Sender) override;
+  // A size change moves nothing and resets nothing.
+  void FormResize(TObject* Sender) override;
+  // The shared teardown, then the background list.
+  void FormClose(TObject* Sender, vcl::TCloseAction& Action) override;
+  bool Start3D() override;
+  void Shutdown3D() override;
+  bool RenderStep() override;
+  void PhysicsStep() override;
+  void GameTick() override;
+  // The game's screen text with a black shadow.
+  int32_t ShowGameText(const std::string& Text, int32_t Size, int32_t Top, vcl::TColor Colour) override;
+  // The keyboard hook: the camera's keys into KeyStates (held until their key-up), Shift for
+  // mouse-look, the function keys' commands, Esc, Enter, Space, Tab, Home, R and N. It never
+  // marks a message handled.
+  void AppMessage(vcl::TMsg& Msg, bool& Handled) override;
+  // The 2D board stays where the create handler placed it.
+  void LayoutBoard2D() override {}
+  void CheckStartup() override;
+  void ReadSettings() override;
+  void WriteSettings() override;
+  void SelectStoredDesigns() override {}
+  void CreateThinkThread() override {}
+  void FreeThinkThread() override {}
+  void DestroyPhysics() override;
+  void FreeEngine() override;
+  std::vector<std::string> FindMusicFiles() override;
+  void CreateBitmaps() override;
+  void FreeBitmaps() override;
+  void LoadBorderPictures(int set) override;
+  void PlayClickSound() override;
+  void SetMouseButton(vcl::TMouseButton Button, bool Down) override;
+  void SetMouseWheel(int Delta) override;
+  void FormMouseDown(TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y) override;
+  void FormMouseMove(TObject* Sender, vcl::TShiftState Shift, int X, int Y) override;
+  // As the shared one; afterwards the low-frame-rate counter starts again.
+  void ShowHelp(int page) override;
+  void NewGame() override;
+  bool AnimationAwaited() override;
+  void WriteProbe3D(std::ostream& out) override;
+
+  // The view switch of btGraphicMode (the click has toggled the button already).
+  void bGrafikModeClick(TObject* Sender);
+  void pControlMouseEnter(TObject* Sender);
+  void pControlMouseMove(TObject* Sender, vcl::TShiftState Shift, int X, int Y);
+  // When the computer plays both sides: the line that tells how autoplay ends.
+  void ShowAutoplayHint();
+  // The running search ends early.
+  void Stop1Click(TObject* Sender);
+  // The current background on the engine and the 2D panel.
+  void ApplyBackground();
+
+  // ---- Controls only this build has
+  widgets::TSknSpeedButton* btGraphicMode = nullptr;
+  widgets::TSknSpeedButton* btMirrorTisch = nullptr;
+  widgets::TSknSpeedButton* btLampeTop = nullptr;
+  widgets::TSknSpeedButton* btLampeSide = nullptr;
+  // The shared form's btMultisampling under this build's name.
+  widgets::TSknSpeedButton* btMultiSampling = nullptr;
+  vcl::TComboBox* cbDarstellungTisch = nullptr;
+  vcl::TComboBox* cbDarstellungFiguren = nullptr;
+  widgets::TSknRadioButton* rbWeiss = nullptr;
+  widgets::TSknRadioButton* rbSchwarz = nullptr;
+  widgets::TSknLabel* lbTable = nullptr;
+  widgets::TSknLabel* lbLight = nullptr;
+  widgets::TSknLabel* lbShadows = nullptr;
+
+  // The settings as read, applied once the lists are filled.
+  TOlderSettings Stored;
+
+ private:
+  void BuildOwnControls();
+  void ApplyStoredSettings();
+  void HandleKeyDown(vcl::Word key);
+  void HandleKeyUp(vcl::Word key);
+  void EscapeKey();
+  std::unique_ptr<class TWindowHost> host_;
+  bool closing_ = false;
+};
+
+}  // namespace korvane::d3d8
