@@ -249,6 +249,7 @@ void PlayMoveSound() {
   if (StaticPieceSet()) PlaySoundFx(MoveSoundOf(AppliedTableSkin), true, false);
 }
 
+void PlayDropSound() { PlayMoveSound(); }
 
 void ApplySoundVolume() {
   if (!TheEngine) return;
