@@ -29,7 +29,6 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +36,7 @@
 #include <memory>
 
 #include "bench/bench_window.h"
+#include "bench/d3d8_frames.h"
 #include "d3d8/engine.h"
 #include "chess/brett.h"
 #include "d3d8/env_mirror.h"
@@ -62,35 +62,12 @@ using namespace korvane;
 
 namespace {
 
-double Now() {
-  return std::chrono::duration<double, std::milli>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-// Renders the warm-up, then times 300 frames. Messages are handled before every frame, outside
-// the time, as the viewer does: until the window has seen its first exposure Present shows
-// nothing, and a frame that never reaches the window would cost almost nothing. The time ends
-// only when the device has finished what the frames queued (the last frame is not presented).
+// Renders the warm-up, then times 300 frames (bench/d3d8_frames.h) and prints the case.
 double RunCase(const char* name, d3d8::TEngine& engine,
                void (*afterFrame)(d3d8::TEngine&) = nullptr) {
-  for (int i = 0; i < 30; ++i) {
-    vcl::Application->ProcessMessages();
-    engine.Render();
-    if (afterFrame) afterFrame(engine);
-  }
-  constexpr int kFrames = 300;
-  double ms = 0;
-  for (int i = 0; i < kFrames; ++i) {
-    vcl::Application->ProcessMessages();
-    const double start = Now();
-    engine.Render();
-    if (afterFrame) afterFrame(engine);
-    if (i == kFrames - 1) d3d9::FinishDevice(d3d8::Inner(engine.Device));
-    ms += Now() - start;
-  }
-  std::printf("d3d8-bench case=%s ms_per_frame=%.3f", name, ms / kFrames);
-  return ms / kFrames;
+  const double ms = bench::TimeFrames(engine, afterFrame);
+  std::printf("d3d8-bench case=%s ms_per_frame=%.3f", name, ms);
+  return ms;
 }
 
 // 32 goblins in a grid before the camera, every one an instance of one model: the first 16
@@ -121,13 +98,13 @@ bool BuildGoblins(d3d8::TEngine& engine) {
 double TimeRefills(d3d8::TEngine& engine) {
   d3d8::TQuakeModel& model = engine.MD2Files[0]->Model;
   engine.FrameTime = 1.0 / 60;
-  const double start = Now();
+  const double start = bench::NowMs();
   for (d3d8::TD3DMD2File* o : engine.MD2Objects) {
     model.BuildFrameMesh(o->CurrentFrame);
     o->Update();
   }
   d3d9::FinishDevice(d3d8::Inner(engine.Device));
-  return Now() - start;
+  return bench::NowMs() - start;
 }
 
 void AskFrameMeshes(d3d8::TEngine& engine) {
@@ -296,14 +273,14 @@ void RunShadowCases(d3d8::TEngine& engine) {
   RunCase("shadows-on", engine);
   std::printf("\n");
   // One forced rebuild of every volume, averaged over 100.
-  const double start = Now();
+  const double start = bench::NowMs();
   for (int k = 0; k < 100; ++k)
     for (d3d8::TD3DObject* o : engine.Objects) {
       if (!o) continue;
       o->ShadowDirty = true;
       o->BuildShadowVolumes();
     }
-  std::printf("d3d8-bench case=shadows-rebuild ms=%.3f\n", (Now() - start) / 100);
+  std::printf("d3d8-bench case=shadows-rebuild ms=%.3f\n", (bench::NowMs() - start) / 100);
   for (int32_t i = 0; i < int32_t(engine.Objects.size()); ++i) engine.DeleteObject(d3d8::KindObject, i);
   engine.ShadowsOn = 0;
 }
@@ -389,9 +366,9 @@ void RunPhysicsCase(d3d8::TEngine& engine, const char* name, bool setup, bool aw
   constexpr int kSteps = 600;
   double sum = 0, worst = 0;
   for (int i = 0; i < kSteps; ++i) {
-    const double start = Now();
+    const double start = bench::NowMs();
     d3d8::UpdateODEWorld();
-    const double ms = Now() - start;
+    const double ms = bench::NowMs() - start;
     sum += ms;
     worst = std::max(worst, ms);
   }
