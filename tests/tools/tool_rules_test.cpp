@@ -34,6 +34,7 @@ struct Program {
 
 const Program kPrograms[] = {
     {"chess", {}, 0, "", true},
+    {"chess-d3d8", {}, 0, "", true},
     {"perft", {"{dir}/missing.epd"}, 2, "No such file", false},
     {"search-bench", {"{dir}/missing.epd"}, 2, "No such file", false},
     {"pgn-check", {"{dir}/missing.pgn"}, 2, "No such file", false},
@@ -50,6 +51,7 @@ const Program kPrograms[] = {
     {"device-bench", {}, 0, "", true},
     {"frame-bench", {}, 0, "", true},
     {"d3d8-bench", {}, 0, "", true},
+    {"table-bench", {}, 0, "", true},
     {"shadow-bench", {}, 0, "", false},
     {"load-bench", {}, 0, "", false},
     {"sound-bench", {}, 0, "", false},
