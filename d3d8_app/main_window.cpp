@@ -172,6 +172,7 @@ TFMain::TFMain(vcl::TComponent* AOwner) : TMainWindow(AOwner) {
   app::SplashVersion = "Version 2.9";
   app::PeerNewGameText = "New game started!";
   BuildOwnControls();
+  InstallOptionHandlers();
   host_ = std::make_unique<TWindowHost>(*this);
   SetGameHost(host_.get());
   InstallControlHooks();

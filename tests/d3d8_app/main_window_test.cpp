@@ -1,6 +1,9 @@
 // The older program's main window in process on the null device: the 3D start, the settings it
-// reads and writes, the keyboard hook's table and the view switch.
+// reads and writes, the keyboard hook's table, the view switch, the options panel, the commands
+// and the background pictures.
 #include <gtest/gtest.h>
+
+#include <QImage>
 
 #include <cctype>
 #include <cstdlib>
@@ -15,6 +18,7 @@
 #include "chess/brett.h"
 #include "chess/game.h"
 #include "d3d8/computer_move.h"
+#include "d3d8/figure.h"
 #include "d3d8/design_tables.h"
 #include "d3d8/engine.h"
 #include "d3d8/game_state.h"
@@ -22,9 +26,11 @@
 #include "d3d8_app/main_window.h"
 #include "engine/input_state.h"
 #include "platform/d3d9/null_backend.h"
+#include "platform/settings/paths.h"
 #include "platform/sound/output.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/graphics.h"
 #include "widgets/combo_boxes.h"
 #include "widgets/effect_button.h"
 #include "widgets/meters.h"
@@ -183,6 +189,151 @@ TEST_F(OlderWindowTest, TheKeyTable) {
   EXPECT_EQ(KeyStates[0], 0);
   EXPECT_TRUE(chess::Players[0].IsComputer);
   EXPECT_FALSE(chess::Players[1].IsComputer);
+}
+
+TEST_F(OlderWindowTest, TheOptionsPanelOpensAndClosesWithThisBuildsRules) {
+  Settings("Opponent=2\n");
+  Open();
+  ASSERT_TRUE(w_->ok);
+  chess::Players[0].IsComputer = chess::Players[1].IsComputer = false;
+  // Not while the computer thinks; an awaited animation does not keep it closed.
+  ComputerThinking = true;
+  w_->bOptionenClick(nullptr);
+  EXPECT_FALSE(w_->pOptionen->Visible());
+  ComputerThinking = false;
+  AwaitingAnimation = 1;
+  w_->bOptionenClick(nullptr);
+  AwaitingAnimation = 0;
+  ASSERT_TRUE(w_->pOptionen->Visible());
+  EXPECT_FALSE(w_->pControl->Enabled());
+  // Both human shows "White"; closing unchanged then makes White the computer, which moves
+  // before the handler returns.
+  EXPECT_EQ(w_->cbGameMode->ItemIndex(), 0);
+  w_->cbSchwierigkeit->SetItemIndex(0);
+  engine::MouseState.Left = true;
+  const auto start = chess::Board;
+  w_->btOptionsCloseClick(nullptr);
+  EXPECT_FALSE(w_->pOptionen->Visible());
+  EXPECT_TRUE(w_->pControl->Enabled());
+  EXPECT_TRUE(chess::Players[0].IsComputer);
+  EXPECT_FALSE(chess::Players[1].IsComputer);
+  EXPECT_NE(chess::Board, start);
+  EXPECT_FALSE(ComputerThinking);
+  EXPECT_FALSE(engine::MouseState.Left);
+  EXPECT_EQ(chess::Level, 1);
+}
+
+TEST_F(OlderWindowTest, AnimatedSetsWalkAtAThirdAndKeepTheirPhysicsChoice) {
+  Settings("SetFig=8\nUseODEStatic=1\nUseODEAnim=0\nOpponent=1\n");
+  Open();
+  ASSERT_TRUE(w_->Start3D());
+  ASSERT_EQ(Mode3D, 1);
+  ASSERT_FALSE(Figures.empty());
+  w_->OpenOptions();
+  // The 3D-only controls follow the graphic-mode button; the material only with a static set.
+  EXPECT_TRUE(w_->btMirrorTisch->Enabled());
+  EXPECT_FALSE(w_->cbDarstellungFigurenTex->Enabled());
+  // Animations off with an animated set: the static sets' physics choice shows.
+  w_->btAnimMD2->SetPressed(false);
+  w_->btAnimMD2Click(nullptr);
+  EXPECT_TRUE(w_->btUseODE->Pressed());
+  w_->btAnimMD2->SetPressed(true);
+  w_->btAnimMD2Click(nullptr);
+  EXPECT_FALSE(w_->btUseODE->Pressed());
+  w_->pgAnimSpeed->SetUserValue(9);
+  w_->btOptionsCloseClick(nullptr);
+  for (const auto& figure : Figures)
+    if (figure) {
+      EXPECT_FLOAT_EQ(figure->GetMoveSpeed(), 3.0f);
+    }
+  w_->btGraphicMode->SetPressed(false);
+  w_->SyncOptions();
+  for (vcl::TControl* c : std::initializer_list<vcl::TControl*>{w_->btMirrorTisch, w_->btLampeSide, w_->btUseODE,
+                                                               w_->pgBrightness})
+    EXPECT_FALSE(c->Enabled()) << c->Name();
+}
+
+// A small JPEG written to path; its frame header can then be given any size.
+std::vector<std::uint8_t> WriteJPEG(const fs::path& path, int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(qRgb(40, 90, 160));
+  std::vector<std::uint8_t> bytes = vcl::EncodeJPEG(image, 80);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return bytes;
+}
+
+TEST_F(OlderWindowTest, AnAddedBackgroundIsTheUsersCopyAndBadPicturesLeaveNoTrace) {
+  Settings("");
+  Open();
+  ASSERT_TRUE(w_->ok);
+  const fs::path program = fs::path(settings::ProgramDir()) / "Textures" / "white1.jpg";
+  ASSERT_TRUE(fs::exists(program));
+  const auto programSize = fs::file_size(program);
+  const std::size_t items = std::size_t(w_->cbBack->Items()->Count());
+  ASSERT_EQ(items, Backgrounds.size());
+
+  // Named like a board texture: the copy takes a free name in the user's folder.
+  const fs::path mine = home_ / "white1.jpg";
+  WriteJPEG(mine, 64, 48);
+  w_->DlgOpenPic->FileName = mine.string();
+  ASSERT_TRUE(w_->AddBackgroundPicture(mine.string(), true, true));
+  EXPECT_EQ(fs::file_size(program), programSize);
+  ASSERT_EQ(Backgrounds.size(), items + 1);
+  const std::string copy = Backgrounds.back().FileName;
+  EXPECT_NE(copy, "white1.jpg");
+  EXPECT_TRUE(fs::exists(home_ / "Textures" / copy));
+  EXPECT_EQ(w_->cbBack->Items()->Strings(int(items)), copy);
+  // A second copy of the same picture does not take the first one's name.
+  ASSERT_TRUE(w_->AddBackgroundPicture(mine.string(), true, true));
+  EXPECT_NE(Backgrounds.back().FileName, copy);
+  EXPECT_TRUE(fs::exists(home_ / "Textures" / copy));
+
+  // Bad files: each gives a message and adds nothing.
+  const std::vector<std::uint8_t> good = WriteJPEG(home_ / "good.jpg", 64, 48);
+  std::vector<std::uint8_t> truncated(good.begin(), good.begin() + std::ptrdiff_t(good.size() / 2));
+  std::vector<std::uint8_t> huge = good;
+  for (std::size_t i = 0; i + 8 < huge.size(); ++i)
+    if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {
+      for (std::size_t k : {i + 5, i + 7}) {
+        huge[k] = std::uint8_t(20000 >> 8);
+        huge[k + 1] = std::uint8_t(20000 & 0xFF);
+      }
+      break;
+    }
+  const std::string text = "not a picture at all\n";
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  } bad[] = {{"truncated.jpg", truncated},
+             {"text.jpg", std::vector<std::uint8_t>(text.begin(), text.end())},
+             {"huge.jpg", huge},
+             {"empty.jpg", {}}};
+  const auto before = std::distance(fs::directory_iterator(home_ / "Textures"), fs::directory_iterator());
+  const std::size_t count = Backgrounds.size();
+  for (const auto& b : bad) {
+    const fs::path path = home_ / b.name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.bytes.data()),
+                                               std::streamsize(b.bytes.size()));
+    boxes_.clear();
+    EXPECT_FALSE(w_->AddBackgroundPicture(path.string(), true, true)) << b.name;
+    EXPECT_EQ(boxes_.size(), 1u) << b.name;
+    EXPECT_EQ(Backgrounds.size(), count) << b.name;
+    EXPECT_EQ(std::size_t(w_->cbBack->Items()->Count()), count) << b.name;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(home_ / "Textures"), fs::directory_iterator()), before);
+}
+
+TEST_F(OlderWindowTest, TheHorrorSetBringsItsScene) {
+  Settings("MirrorTisch=1\nMirrorBrett=1\n");
+  Open();
+  ASSERT_TRUE(w_->ok);
+  w_->cbDarstellungFiguren->SetItemIndex(8);
+  w_->cbDarstellungFigurenChange(w_->cbDarstellungFiguren);
+  EXPECT_FALSE(w_->btMirrorBrett->Pressed());
+  EXPECT_FALSE(w_->btMirrorTisch->Pressed());
+  EXPECT_EQ(w_->cbBack->ItemIndex(), 20);
+  EXPECT_EQ(w_->cbDarstellungTisch->ItemIndex(), 10);
+  EXPECT_EQ(w_->cbDarstellungBrett->ItemIndex(), 9);
 }
 
 }  // namespace
