@@ -8,7 +8,7 @@
 namespace korvane::d3d8 {
 
 // Pictures larger than this on a side are refused: no texture of the device holds them.
-inline constexpr int MaxBackgroundSide = 8192;
+inline constexpr int MaxBackgroundSide = 4096;
 
 // Reads the file into data and checks it as a background picture: a JPEG that decodes whole and
 // is at most MaxBackgroundSide on a side. Empty when it is fine, else the message to show.

@@ -13,12 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "app/game_files.h"
+#include "app/position_picture.h"
+#include "app/save_folder.h"
 #include "app/shell_forms.h"
 #include "chess/board.h"
 #include "chess/brett.h"
 #include "chess/game.h"
 #include "d3d8/computer_move.h"
 #include "d3d8/figure.h"
+#include "d3d8/game_callbacks.h"
+#include "d3d8/xobject.h"
 #include "d3d8/design_tables.h"
 #include "d3d8/engine.h"
 #include "d3d8/game_state.h"
@@ -36,6 +41,7 @@
 #include "widgets/meters.h"
 #include "widgets/library.h"
 #include "widgets/panels.h"
+#include "widgets/radio_button.h"
 #include "widgets/speed_button.h"
 
 namespace korvane::d3d8 {
@@ -334,6 +340,84 @@ TEST_F(OlderWindowTest, TheHorrorSetBringsItsScene) {
   EXPECT_EQ(w_->cbBack->ItemIndex(), 20);
   EXPECT_EQ(w_->cbDarstellungTisch->ItemIndex(), 10);
   EXPECT_EQ(w_->cbDarstellungBrett->ItemIndex(), 9);
+}
+
+TEST_F(OlderWindowTest, SetUpWithBlackToMoveAndTheTableFollowsItsDesign) {
+  Settings("TexTisch=3\nOpponent=2\nLevel=1\n");
+  Open();
+  ASSERT_TRUE(w_->Start3D());
+  ASSERT_EQ(Mode3D, 1);
+  ASSERT_GE(TableObject, 0);
+  auto tableShown = [] { return TheEngine->Objects[std::size_t(TableObject)]->GetVisible(); };
+  // Every rebuild ends with the table shown exactly when a table design is chosen.
+  SetTableVisible(false);
+  w_->RebuildPieces(false, false);
+  EXPECT_TRUE(tableShown());
+  w_->cbDarstellungTisch->SetItemIndex(0);
+  w_->RebuildPieces(true, false);
+  EXPECT_FALSE(tableShown());
+  w_->cbDarstellungTisch->SetItemIndex(3);
+
+  // Set-up: two kings and a rook, Black to move; Black is the computer and answers at once.
+  chess::Players[0].IsComputer = false;
+  chess::Players[1].IsComputer = true;
+  chess::GameStarted = false;
+  w_->bSetPos->SetPressed(true);
+  w_->bSetPosClick(nullptr);
+  ASSERT_TRUE(chess::SetupMode);
+  chess::Board[25] = chess::King;
+  chess::Board[21] = chess::Rook;
+  chess::Board[95] = -chess::King;
+  w_->rbSchwarz->SetChecked(true);
+  w_->bSetPosOkClick(nullptr);
+  EXPECT_FALSE(chess::SetupMode);
+  EXPECT_TRUE(tableShown());
+  EXPECT_TRUE(chess::TurnDone);
+  EXPECT_NE(chess::Board[95], -chess::King) << "the black king has moved";
+  EXPECT_EQ(chess::Board[25], chess::King);
+}
+
+TEST_F(OlderWindowTest, AHintAskedWhileTheComputerThinksKeepsTheButtonDown) {
+  Settings("");
+  Open();
+  ComputerThinking = true;
+  for (const bool clickPressed : {true, false}) {
+    w_->btSuggest->SetPressed(clickPressed);
+    w_->btSuggestClick(nullptr);
+    EXPECT_TRUE(w_->btSuggest->Pressed());
+    EXPECT_TRUE(w_->btSuggest->Enabled());
+  }
+  // The file panel stays closed while the computer thinks, and opens during an awaited animation.
+  w_->btFile->SetPressed(true);
+  w_->btFileClick(nullptr);
+  EXPECT_FALSE(w_->btFile->Pressed());
+  EXPECT_FALSE(w_->pFile->Visible());
+  ComputerThinking = false;
+  AwaitingAnimation = 1;
+  w_->btFile->SetPressed(true);
+  w_->btFileClick(nullptr);
+  AwaitingAnimation = 0;
+  EXPECT_TRUE(w_->pFile->Visible());
+  // Pictures of the position go to the user's "Bilder".
+  EXPECT_EQ(fs::path(app::PicturesFolder()), home_ / "Bilder");
+}
+
+TEST_F(OlderWindowTest, ALoadedGameKeepsItsNamesAndADamagedOneChangesNothing) {
+  Settings("");
+  Open();
+  chess::Players[0].Name = "Anna";
+  chess::Players[1].Name = "Boris";
+  ASSERT_TRUE(app::SaveGame("names", "kept"));
+  chess::Players[0].Name = "Other";
+  ASSERT_TRUE(w_->LoadSavedGame("names.sav"));
+  EXPECT_EQ(chess::Players[0].Name, "Anna");
+  EXPECT_EQ(chess::Players[1].Name, "Boris");
+  const fs::path damaged = fs::path(app::SaveFolder()) / "damaged.sav";
+  std::ofstream(damaged) << "not a saved game";
+  boxes_.clear();
+  EXPECT_FALSE(w_->LoadSavedGame("damaged.sav"));
+  EXPECT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(chess::Players[0].Name, "Anna");
 }
 
 }  // namespace
