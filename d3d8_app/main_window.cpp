@@ -226,11 +226,12 @@ void TFMain::BuildOwnControls() {
   lbLight->SetName("lbLight");
   lbShadows = Label(this, pOptionen, 10, 322, "Shadows (3D) ..................... ");
   lbShadows->SetName("lbShadows");
-  rbWeiss = Radio(this, pSetFigures, 10, pSetFigures->Height() - 110, "White");
+  // The side to move of a set-up position, where the other build has its two buttons.
+  rbWeiss = Radio(this, pSetFigures, btWeiss->Left(), btWeiss->Top(), "White");
   rbWeiss->SetName("rbWeiss");
   rbWeiss->SetChecked(true);
   rbWeiss->OnClick = [this](TObject* s) { rbWeissClick(s); };
-  rbSchwarz = Radio(this, pSetFigures, 85, pSetFigures->Height() - 110, "Black");
+  rbSchwarz = Radio(this, pSetFigures, btSchwarz->Left(), btSchwarz->Top(), "Black");
   rbSchwarz->SetName("rbSchwarz");
   rbSchwarz->OnClick = [this](TObject* s) { rbSchwarzClick(s); };
   pControl->OnMouseEnter = [this](TObject* s) { pControlMouseEnter(s); };
@@ -252,8 +253,6 @@ void TFMain::FormCreate(TObject* Sender) {
   FillList(cbDarstellungFigurenTex, Items(PieceMaterialItems));
   cbBack->Items()->Clear();
   for (const TBackgroundEntry& entry : Backgrounds) cbBack->Items()->Add(entry.FileName);
-  // The settings are read again now that the background list has its count.
-  Stored = ReadOlderSettings(cbBack->Items()->Count());
   ApplyStoredSettings();
   // Game mode "Black": the human plays White against the computer.
   cbGameMode->SetItemIndex(1);
@@ -261,7 +260,7 @@ void TFMain::FormCreate(TObject* Sender) {
   chess::Players[1].IsComputer = true;
 
   // The set-up buttons in the order of this form, each placing the piece of its tag.
-  static constexpr int order[12] = {5, 4, 1, 3, 2, 0, 11, 10, 7, 9, 8, 6};
+  static constexpr int order[12] = {4, 5, 1, 3, 2, 0, 10, 11, 7, 9, 8, 6};
   std::array<widgets::TSknSpeedButton*, 12> shared = SetupButtons;
   for (int i = 0; i < 12; ++i) SetupButtons[std::size_t(i)] = shared[std::size_t(order[i])];
 
@@ -287,8 +286,8 @@ void TFMain::FormCreate(TObject* Sender) {
 }
 
 void TFMain::ReadSettings() {
-  // The background list is filled later; the record is read again then.
-  Stored = ReadOlderSettings(BackgroundCount);
+  // Into the record only: the lists are filled with this build's texts afterwards.
+  Stored = ReadOlderSettings(int(Backgrounds.size()));
 }
 
 void TFMain::ApplyStoredSettings() {

@@ -1,0 +1,76 @@
+// The older program run as a player runs it: it starts into the table scene, and every way of
+// closing it ends it once with status 0 and its section "Default" written; without OpenGL it
+// plays on the 2D board.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/app/program_fixture.h"
+
+namespace korvane::test {
+namespace {
+
+// The values the program wrote to its own section.
+int DefaultValues(const fs::path& home) {
+  std::ifstream ini(home / "korvane.ini");
+  std::string line, section;
+  int values = 0;
+  while (std::getline(ini, line)) {
+    if (!line.empty() && line[0] == '[') section = line;
+    values += section == "[Software\\Korvane\\Default]" && line.find('=') != std::string::npos;
+  }
+  return values;
+}
+
+const char kQuiet[] = "[Software\\Korvane\\Default]\nAskLowFrameRate=0\n";
+
+TEST(OlderProgram, StartsIntoTheTableSceneAndClosesCleanly) {
+  Program older("d3d8_start", "chess-d3d8");
+  older.WriteSettings(kQuiet);
+  ASSERT_TRUE(older.Start()) << older.Output();
+  Probe probe = older.WaitPlaying();
+  EXPECT_EQ(probe["QuitRequested"], "0");
+  EXPECT_EQ(probe["Mode3D"], "1");
+  EXPECT_FALSE(probe["Objects"].empty());
+  EXPECT_TRUE(probe.controls["btGraphicMode"].down);
+  older.Picture("table");
+  older.CloseWindow();
+  EXPECT_EQ(older.WaitForEnd(), 0) << older.Output();
+  EXPECT_EQ(DefaultValues(older.Home()), 29);  // the 28 read and MusicOn
+  EXPECT_EQ(fs::file_size(older.Home() / "d3d8" / "log.log"), 0u);
+}
+
+TEST(OlderProgram, WithoutOpenGLItPlaysOnTheTwoDBoard) {
+  Program older("d3d8_2d", "chess-d3d8");
+  older.WriteSettings(kQuiet);
+  ASSERT_TRUE(older.Start({{"QT_XCB_GL_INTEGRATION", "none"}}, false));
+  // The engine's notice that no device could be made is answered with Return.
+  ASSERT_TRUE(Program::WaitFor(
+      [&] {
+        if (older.MainWindow()) return true;
+        older.Key(XK_Return);
+        std::this_thread::sleep_for(500ms);
+        return false;
+      },
+      60s))
+      << "waited 60 s for the main window after the notice\n"
+      << older.Output();
+  Probe probe = older.WaitPlaying();
+  // A Return that reached the main window hid the control panel: Space brings it back.
+  for (int i = 0; i < 5 && (probe = older.ReadProbe()).controls["pControl"].width == 0; ++i) {
+    older.Key(XK_space);
+    std::this_thread::sleep_for(500ms);
+  }
+  EXPECT_EQ(probe["Mode3D"], "0");
+  EXPECT_FALSE(probe.controls["btGraphicMode"].down);
+  EXPECT_EQ(probe.controls["pOut"].text, "3D mode not available");
+  EXPECT_TRUE(probe.controls["Brett2D"].visible);
+  older.Picture("board2d");
+  older.CloseWindow();
+  EXPECT_EQ(older.WaitForEnd(), 0) << older.Output();
+  EXPECT_EQ(DefaultValues(older.Home()), 29);
+}
+
+}  // namespace
+}  // namespace korvane::test
