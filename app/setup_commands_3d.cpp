@@ -31,10 +31,6 @@ namespace {
 
 bool EngineReady() { return TheEngine && TheEngine->Initialized; }
 
-constexpr const char* ImpossiblePosition =
-    "Situation not possible! Please check if there are two kings on the board and the king of the side "
-    "which does not move next is not checked!";
-
 }  // namespace
 
 void TFMain::bSetPosClick(TObject*) {
@@ -114,31 +110,7 @@ void TFMain::bSetPosOkClick(TObject*) {
     bSetPos->SetPressed(true);
     return;
   }
-  if (!game3d::Mode3D) {
-    Brett2D->GetStellung(chess::Board);
-    RebuildPieces(false, true);
-  } else {
-    RebuildPieces(true, false);
-  }
-  const int8_t side = btWeiss->Pressed() ? chess::White : chess::Black;
-  // One king a side, no pawn on the first or last rank, the side not to move not in check: a
-  // refused position keeps every placed piece and set-up goes on.
-  if (!chess::IsPlayable(chess::Board, side)) {
-    vcl::ShowMessage(ImpossiblePosition);
-    bSetPos->SetPressed(true);
-    return;
-  }
-  // Castling only for the kings and rooks that stand on their home squares.
-  chess::TZug start{};
-  start.CastlingRights = chess::HomeCastlingRights(chess::Board);
-  start.SideToMove = side;
-  // King squares, the root ply's sums (from the side to move's view), no en passant, the side
-  // and player to move.
-  chess::SetPositionFromZug(chess::Board, start);
-  Notation->SetStartPosition(chess::Board, start, 1);
-  Brett2D->SetStellung(chess::Board);
-  Brett2D->SetZug(start);
-  LeaveSetupMode();
+  if (!AcceptSetupPosition(game3d::Mode3D != 0, btWeiss->Pressed() ? chess::White : chess::Black)) return;
   if (!game3d::Mode3D) RefreshBoard2D();
   game3d::MarkThreatenedFigures(int8_t(chess::SideToMove));
   if (chess::Players[std::size_t(chess::PlayerToMove)].IsComputer) {

@@ -29,10 +29,6 @@ namespace korvane::d3d8 {
 
 namespace {
 
-constexpr const char* ImpossiblePosition =
-    "Situation not possible! Please check if there are two kings on the board and the king of the side "
-    "which does not move next is not checked!";
-
 // "Yes" only: a box closed by Esc keeps the game, as "No" does.
 bool Confirm(widgets::TSknMessageBoxDlg* box, const char* text) {
   box->SetCaptionTitle("Start new game");
@@ -173,28 +169,8 @@ void TFMain::bSetPosOkClick(TObject*) {
     bSetPos->SetPressed(true);
     return;
   }
-  if (!Mode3D) {
-    Brett2D->GetStellung(chess::Board);
-    RebuildPieces(false, true);
-  } else {
-    RebuildPieces(true, false);
-  }
-  const int8_t side = rbWeiss->Checked() ? chess::White : chess::Black;
-  // A refused position keeps every placed piece and set-up goes on.
-  if (!chess::IsPlayable(chess::Board, side)) {
-    vcl::ShowMessage(ImpossiblePosition);
-    bSetPos->SetPressed(true);
-    return;
-  }
-  // Castling only for the kings and rooks that stand on their home squares.
-  chess::TZug start{};
-  start.CastlingRights = chess::HomeCastlingRights(chess::Board);
-  start.SideToMove = side;
-  chess::SetPositionFromZug(chess::Board, start);
-  Notation->SetStartPosition(chess::Board, start, 1);
-  Brett2D->SetStellung(chess::Board);
-  Brett2D->SetZug(start);
-  LeaveSetupMode();
+  // The side to move from the radio buttons.
+  if (!AcceptSetupPosition(Mode3D != 0, rbWeiss->Checked() ? chess::White : chess::Black)) return;
   if (!Mode3D) RefreshBoard2D();
   MarkThreatenedFigures(int8_t(chess::SideToMove));
   SetTableVisible(cbDarstellungTisch->ItemIndex() > 0);

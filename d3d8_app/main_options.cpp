@@ -91,7 +91,7 @@ void TFMain::OpenOptions() {
   cbGameMode->SetItemIndex(white && black ? 2 : black ? 1 : 0);
 }
 
-void TFMain::btOptionsCloseClick(TObject* Sender) {
+void TFMain::btOptionsCloseClick(TObject*) {
   PlayClickSound();
   vcl::Screen->SetCursor(chess::ThinkingCursor);
   chess::Level = cbSchwierigkeit->ItemIndex() + 1;
@@ -103,25 +103,9 @@ void TFMain::btOptionsCloseClick(TObject* Sender) {
   else
     UseODEAnim = PhysicsOn;
   ApplySoundVolume();
-  TMainWindow::btOptionsCloseClick(Sender);
+  pOptionen->SetVisible(false);
 
-  const int opponent = cbOptGegner->ItemIndex();
-  const int mode = cbGameMode->ItemIndex();
-  if (opponent <= 0) {
-    chess::Players[0].IsComputer = false;
-    chess::Players[1].IsComputer = false;
-  } else {
-    chess::SetOpponentStrength(uint8_t(opponent - 1));
-    chess::Players[0].IsComputer = mode == 0 || mode == 2;
-    chess::Players[1].IsComputer = mode == 1 || mode == 2;
-  }
-  OrientBoard2D(mode != 0);
-  const bool network = chess::IsNetworkGame();
-  if (network) {
-    chess::Players[0].IsComputer = false;
-    chess::Players[1].IsComputer = false;
-    cbOptGegner->SetItemIndex(0);
-  }
+  const bool network = ApplyOpponentChoice();
 
   TeachingMode = btLern->Pressed();
   MarkThreatenedFigures(int8_t(chess::SideToMove));
