@@ -420,5 +420,24 @@ TEST_F(OlderWindowTest, ALoadedGameKeepsItsNamesAndADamagedOneChangesNothing) {
   EXPECT_EQ(chess::Players[0].Name, "Anna");
 }
 
+TEST_F(OlderWindowTest, ATableMirrorTheDeviceRefusesIsToldOnlyWithThePanelOpen) {
+  Settings("MirrorTisch=0\nMirrorBrett=0\n");
+  Open();
+  ASSERT_TRUE(w_->Start3D());
+  ASSERT_EQ(Mode3D, 1);
+  // The mirror's render target lives in the default pool.
+  d3d9::NullConfig().failingPools = d3d9::PoolBit(d3d9::D3DPOOL_DEFAULT);
+  for (const bool panel : {false, true}) {
+    w_->pOptionen->SetVisible(panel);
+    boxes_.clear();
+    w_->btMirrorTisch->SetPressed(true);
+    w_->bTischClick(nullptr);
+    EXPECT_FALSE(w_->btMirrorTisch->Pressed()) << panel;
+    EXPECT_EQ(boxes_.size(), panel ? 1u : 0u) << panel;
+  }
+  EXPECT_EQ(boxes_.front(), "This effect is not supported by your graphics card");
+  d3d9::NullConfig().failingPools = 0;
+}
+
 }  // namespace
 }  // namespace korvane::d3d8
