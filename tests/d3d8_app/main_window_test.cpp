@@ -23,6 +23,8 @@
 #include "d3d8/computer_move.h"
 #include "d3d8/figure.h"
 #include "d3d8/game_callbacks.h"
+#include "d3d8/sound.h"
+#include "d3d8/table_scene.h"
 #include "d3d8/xobject.h"
 #include "d3d8/design_tables.h"
 #include "d3d8/engine.h"
@@ -437,6 +439,25 @@ TEST_F(OlderWindowTest, ATableMirrorTheDeviceRefusesIsToldOnlyWithThePanelOpen) 
   }
   EXPECT_EQ(boxes_.front(), "This effect is not supported by your graphics card");
   d3d9::NullConfig().failingPools = 0;
+}
+
+TEST_F(OlderWindowTest, TheSoundButtonLoopsAndStopsTheDecorationSounds) {
+  // The fantasy set's fires crackle in a loop.
+  Settings("SetFig=5\nVSound=40\n");
+  // Sounds need an output: one rendered on request, never heard.
+  sound::SetOutputKind(sound::OutputKind::Loopback);
+  Open();
+  ASSERT_TRUE(w_->Start3D());
+  std::vector<TD3DSound*> sounds;
+  for (const TDecoration& d : Decorations)
+    if (d.Kind == KindSound && d.Index >= 0) sounds.push_back(TheEngine->Sounds[std::size_t(d.Index)]);
+  ASSERT_FALSE(sounds.empty());
+  // They play from the start: off stops them, on loops them again.
+  for (const bool on : {false, true}) {
+    w_->btSoundOn->SetPressed(on);
+    w_->btSoundOnClick(nullptr);
+    for (TD3DSound* sound : sounds) EXPECT_EQ((sound->IsPlaying() & 4u) != 0, on) << on;
+  }
 }
 
 }  // namespace
