@@ -204,6 +204,9 @@ class TMainWindow : public vcl::TForm {
   void bSetPosCancelClick(TObject* Sender);
   // Enters set-up (each build its own way) and accepts the set-up position.
   virtual void bSetPosOkClick(TObject*) {}
+  // Set-up begins on an empty board: Board, its move counts and king squares, the ply and the
+  // 2D board cleared, the piece buttons up and the set-up panel shown.
+  void ClearBoardForSetup();
   // The set-up position taken over with side to move (both builds' accept): the board from the
   // view not shown, the position checked, the start of the move list and set-up left. False
   // (the message shown, set-up going on) for a position that cannot be played.

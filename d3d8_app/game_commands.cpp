@@ -133,18 +133,7 @@ void TFMain::bSetPosClick(TObject*) {
     if (f->IsOnBoard()) PutFigureAside(int16_t(f->Index));
     f->SetVisible(true);
   }
-  for (int32_t s = 21; s <= 98; ++s)
-    if (chess::Board[std::size_t(s)] != chess::Border) chess::Board[std::size_t(s)] = 0;
-  for (int32_t s : {21, 25, 28, 91, 95, 98}) chess::SquareMoves[std::size_t(s)] = 0;
-  chess::KingSquare = {-1, -1};
-  chess::Ply = 0;
-  chess::MoveStackTop = 0;
-  chess::PlyMoveStart[0] = 0;
-  Brett2D->ClearBoard();
-  Brett2D->PieceInHand = 0;
-  Brett2D->SetAufbau(true);
-  for (widgets::TSknSpeedButton* b : SetupButtons) b->SetPressed(false);
-  pSetFigures->SetVisible(true);
+  ClearBoardForSetup();
   if (!Mode3D) RefreshBoard2D();
 }
 
