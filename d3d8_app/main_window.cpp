@@ -467,6 +467,8 @@ bool TFMain::Start3D() {
   }
   ApplyLighting();
   NewGame();
+  // The shared new game puts every figure aside; the start position stands on the board again.
+  RebuildFigures();
   RefreshBoard2D();
   if (device) TheEngine->StartLog();
   app::ResetNetInbox();
@@ -717,8 +719,11 @@ void TFMain::WriteProbe3D(std::ostream& out) {
   for (const auto& f : Figures) {
     if (!f || !f->IsOnBoard()) continue;
     const engine::TPos cell = f->GetSquare();
-    if (cell.X < 0) continue;
-    out << "figure " << char('a' + cell.X) << 8 - cell.Y << " " << int(f->GetKind()) << "\n";
+    if (cell.X < 0 || cell.Y < 1) continue;
+    // This build's cells count rows from 1 at rank 8; the code is its kind (1 ... 6) signed by
+    // the colour; up: the model's up axis's y part.
+    out << "figure " << char('a' + cell.X) << 9 - cell.Y << " " << int(f->GetKind()) * f->GetColor()
+        << " up=" << f->RotationMatrix._22 << "\n";
   }
 }
 

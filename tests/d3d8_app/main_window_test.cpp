@@ -20,6 +20,7 @@
 #include "chess/board.h"
 #include "chess/brett.h"
 #include "chess/game.h"
+#include "chess/notation.h"
 #include "d3d8/computer_move.h"
 #include "d3d8/figure.h"
 #include "d3d8/game_callbacks.h"
@@ -156,6 +157,30 @@ TEST_F(OlderWindowTest, WithoutADeviceTheProgramRunsOnTheTwoDBoard) {
   EXPECT_FALSE(chess::EngineReady());
 }
 
+TEST_F(OlderWindowTest, TheViewSwitchResetsAnOwedDeviceResetAndBlackTurnsTheBoard) {
+  Settings("");
+  Open();
+  ASSERT_TRUE(w_->Start3D());
+  ASSERT_EQ(Mode3D, 1);
+  ASSERT_TRUE(TheEngine && TheEngine->Initialized);
+  w_->btGraphicMode->SetPressed(false);
+  w_->bGrafikModeClick(nullptr);
+  EXPECT_EQ(Mode3D, 0);
+  EXPECT_TRUE(w_->Brett2D->Visible());
+  EXPECT_FALSE(w_->pOut->Visible());
+  ResizePending = 1;
+  w_->btGraphicMode->SetPressed(true);
+  w_->bGrafikModeClick(nullptr);
+  EXPECT_EQ(Mode3D, 1);
+  EXPECT_EQ(ResizePending, 0);
+  EXPECT_TRUE(w_->pOut->Visible());
+  // The human playing Black: the 2D board turns (and takes the second pair of strips).
+  const bool flipped = w_->Brett2D->Flipped();
+  w_->OrientBoard2D(false);
+  EXPECT_NE(w_->Brett2D->Flipped(), flipped);
+  EXPECT_FALSE(chess::EngineReady());  // the other build's engine never exists here
+}
+
 TEST_F(OlderWindowTest, TheKeyTable) {
   using namespace vcl;
   Settings("");
@@ -197,6 +222,33 @@ TEST_F(OlderWindowTest, TheKeyTable) {
   EXPECT_EQ(KeyStates[0], 0);
   EXPECT_TRUE(chess::Players[0].IsComputer);
   EXPECT_FALSE(chess::Players[1].IsComputer);
+}
+
+TEST_F(OlderWindowTest, TabStepsTheMoveListOnlyWhileNoGameAndNoSearchRuns) {
+  using namespace vcl;
+  Settings("");
+  Open();
+  chess::TZug e4{}, e5{};
+  e4.From = 35, e4.To = 55, e5.From = 85, e5.To = 65;
+  ASSERT_TRUE(w_->Notation->AddMove(e4));
+  ASSERT_TRUE(w_->Notation->AddMove(e5));
+  chess::GameStarted = false;
+  const auto current = [&] {
+    chess::TZug z{};
+    return w_->Notation->GetCurrentMove(z) ? int(z.From) : 0;
+  };
+  ASSERT_EQ(current(), 85);
+  // The computer's first search runs before the game counts as started: Tab does nothing then.
+  ComputerThinking = true;
+  Down(VK_SHIFT);
+  Down(VK_TAB);
+  EXPECT_EQ(current(), 85);
+  ComputerThinking = false;
+  Down(VK_TAB);  // Shift+Tab: back
+  EXPECT_EQ(current(), 35);
+  Up(VK_SHIFT);
+  Down(VK_TAB);
+  EXPECT_EQ(current(), 85);
 }
 
 TEST_F(OlderWindowTest, TheOptionsPanelOpensAndClosesWithThisBuildsRules) {

@@ -34,6 +34,10 @@ TEST(OlderProgram, StartsIntoTheTableSceneAndClosesCleanly) {
   EXPECT_EQ(probe["Mode3D"], "1");
   EXPECT_FALSE(probe["Objects"].empty());
   EXPECT_TRUE(probe.controls["btGraphicMode"].down);
+  // The start position on the board: 32 figures, upright.
+  EXPECT_EQ(probe.figures.size(), 32u);
+  EXPECT_GT(probe.figures["e1"].up, 0.9f);
+  EXPECT_LT(probe.figures["e8"].code, 0);
   older.Picture("table");
   older.CloseWindow();
   EXPECT_EQ(older.WaitForEnd(), 0) << older.Output();
