@@ -323,23 +323,7 @@ void TFMain::btOptionsCloseClick(TObject*) {
   game3d::ApplySoundVolume();
   pOptionen->SetVisible(false);
 
-  const int opponent = cbOptGegner->ItemIndex();
-  const int mode = cbGameMode->ItemIndex();
-  if (opponent <= 0) {
-    chess::Players[0].IsComputer = false;
-    chess::Players[1].IsComputer = false;
-  } else {
-    chess::SetOpponentStrength(uint8_t(opponent - 1));
-    chess::Players[0].IsComputer = mode == 0 || mode == 2;
-    chess::Players[1].IsComputer = mode == 1 || mode == 2;
-  }
-  OrientBoard2D(mode != 0);
-  const bool network = chess::IsNetworkGame();
-  if (network) {
-    chess::Players[0].IsComputer = false;
-    chess::Players[1].IsComputer = false;
-    cbOptGegner->SetItemIndex(0);
-  }
+  const bool network = ApplyOpponentChoice();
 
   game3d::TeachingMode = btLern->Pressed();
   game3d::MarkThreatenedFigures(int8_t(chess::SideToMove));

@@ -172,6 +172,9 @@ class TMainWindow : public vcl::TForm {
   virtual void btSuggestClick(TObject*) {}
   // The options panel's close button: hides the panel and gives the control panel back.
   virtual void btOptionsCloseClick(TObject* Sender);
+  // The players from the opponent and game-mode lists (both human in a network game, the
+  // opponent list then "<none>"), the 2D board turned to the human; true in a network game.
+  bool ApplyOpponentChoice();
   // Hides the file panel, raises its button, gives the control panel back, releases the mouse.
   virtual void CloseFilePanel();
 
@@ -210,6 +213,13 @@ class TMainWindow : public vcl::TForm {
   void bSetPosCancelClick(TObject* Sender);
   // Enters set-up (each build its own way) and accepts the set-up position.
   virtual void bSetPosOkClick(TObject*) {}
+  // Set-up begins on an empty board: Board, its move counts and king squares, the ply and the
+  // 2D board cleared, the piece buttons up and the set-up panel shown.
+  void ClearBoardForSetup();
+  // The set-up position taken over with side to move (both builds' accept): the board from the
+  // view not shown, the position checked, the start of the move list and set-up left. False
+  // (the message shown, set-up going on) for a position that cannot be played.
+  bool AcceptSetupPosition(bool in3D, int8_t side);
   // Set-up places 3D figures (the 3D view is shown) rather than the 2D board's pieces.
   virtual bool SetupIn3D() { return false; }
   // The 3D branch of a piece button: a figure of code carried from a1; false when none is left.

@@ -1,6 +1,10 @@
 #include "app/options_panel.h"
 
 #include "app/main_window_base.h"
+#include "chess/board.h"
+#include "chess/game.h"
+#include "chess/hooks.h"
+#include "platform/vcl/stdctrls.h"
 #include "widgets/effect_button.h"
 #include "widgets/labels.h"
 #include "widgets/meters.h"
@@ -74,6 +78,27 @@ void TMainWindow::OptionSliderMouseMove(TObject* Sender, vcl::TShiftState, int X
   if (!slider || !LeftButtonHeld() || X < 0) return;
   slider->SetUserValue(SliderValueAt(X, slider->Width(), slider->MinValue(), slider->MaxValue()));
   OptionSliderChanged(slider);
+}
+
+bool TMainWindow::ApplyOpponentChoice() {
+  const int opponent = cbOptGegner->ItemIndex();
+  const int mode = cbGameMode->ItemIndex();
+  if (opponent <= 0) {
+    chess::Players[0].IsComputer = false;
+    chess::Players[1].IsComputer = false;
+  } else {
+    chess::SetOpponentStrength(uint8_t(opponent - 1));
+    chess::Players[0].IsComputer = mode == 0 || mode == 2;
+    chess::Players[1].IsComputer = mode == 1 || mode == 2;
+  }
+  OrientBoard2D(mode != 0);
+  const bool network = chess::IsNetworkGame();
+  if (network) {
+    chess::Players[0].IsComputer = false;
+    chess::Players[1].IsComputer = false;
+    cbOptGegner->SetItemIndex(0);
+  }
+  return network;
 }
 
 }  // namespace korvane::app

@@ -18,6 +18,8 @@
 
 namespace korvane::app {
 
+std::string PicturesFolderName = "Pictures";
+
 std::string PicturesFolder(const std::string& name) {
   const std::string folder = settings::UserDataDir() + "/" + name;
   // Made when first needed; one that cannot be made leaves the dialog in a folder of its choice.

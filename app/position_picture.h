@@ -14,8 +14,9 @@ namespace korvane::app {
 inline constexpr const char* SavePictureTitle = "Aktuelle Stellung speichern";
 inline constexpr const char* SavePictureFilter = "Bitmaps (*.bmp)|*.bmp";
 inline constexpr const char* SavePictureHint = "Aktuelle Stellung als Bild speichern";
-// This build's folder of pictures in the user's folder (the older build's is "Bilder").
-inline constexpr const char* PicturesFolderName = "Pictures";
+// The folder of pictures in the user's folder: "Pictures", which a build may replace (the older
+// build's is "Bilder").
+extern std::string PicturesFolderName;
 
 // <user's folder>/<name>, created when it does not exist yet (the path is given either way).
 std::string PicturesFolder(const std::string& name = PicturesFolderName);

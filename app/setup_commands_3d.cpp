@@ -31,12 +31,6 @@ namespace {
 
 bool EngineReady() { return TheEngine && TheEngine->Initialized; }
 
-constexpr const char* ImpossiblePosition =
-    "Situation not possible! Please check if there are two kings on the board and the king of the side "
-    "which does not move next is not checked!";
-constexpr const char* PawnOnBackRankText =
-    "Situation not possible! A pawn cannot stand on the first or the last rank.";
-
 }  // namespace
 
 void TFMain::bSetPosClick(TObject*) {
@@ -79,18 +73,7 @@ void TFMain::bSetPosClick(TObject*) {
     f->SetVisible(true);
     if (stepPhysics) game3d::UpdateODEWorld();
   }
-  for (int32_t s = 21; s <= 98; ++s)
-    if (chess::Board[std::size_t(s)] != chess::Border) chess::Board[std::size_t(s)] = 0;
-  for (int32_t s : {21, 25, 28, 91, 95, 98}) chess::SquareMoves[std::size_t(s)] = 0;
-  chess::KingSquare = {-1, -1};
-  chess::Ply = 0;
-  chess::MoveStackTop = 0;
-  chess::PlyMoveStart[0] = 0;
-  Brett2D->ClearBoard();
-  Brett2D->PieceInHand = 0;
-  Brett2D->SetAufbau(true);
-  for (widgets::TSknSpeedButton* b : SetupButtons) b->SetPressed(false);
-  pSetFigures->SetVisible(true);
+  ClearBoardForSetup();
   if (!game3d::Mode3D) RefreshBoard2D();
 }
 
@@ -116,33 +99,7 @@ void TFMain::bSetPosOkClick(TObject*) {
     bSetPos->SetPressed(true);
     return;
   }
-  if (!game3d::Mode3D) {
-    Brett2D->GetStellung(chess::Board);
-    RebuildPieces(false, true);
-  } else {
-    RebuildPieces(true, false);
-  }
-  const int8_t side = btWeiss->Pressed() ? chess::White : chess::Black;
-  // One king a side, no pawn on the first or last rank, the side not to move not in check: a
-  // refused position keeps every placed piece and set-up goes on.
-  if (!chess::IsPlayable(chess::Board, side)) {
-    vcl::ShowMessage(chess::PawnOnBackRank(chess::Board) ? PawnOnBackRankText : ImpossiblePosition);
-    bSetPos->SetPressed(true);
-    return;
-  }
-  // Castling only for the kings and rooks that stand on their home squares.
-  chess::TZug start{};
-  start.CastlingRights = chess::HomeCastlingRights(chess::Board);
-  start.SideToMove = side;
-  // A new game: no result and fresh clocks, whatever the game before left. Then the king
-  // squares, the root ply's sums (from the side to move's view), no en passant, the side and
-  // player to move.
-  chess::StartFreshGame();
-  chess::SetPositionFromZug(chess::Board, start);
-  Notation->SetStartPosition(chess::Board, start, 1);
-  Brett2D->SetStellung(chess::Board);
-  Brett2D->SetZug(start);
-  LeaveSetupMode();
+  if (!AcceptSetupPosition(game3d::Mode3D != 0, btWeiss->Pressed() ? chess::White : chess::Black)) return;
   if (!game3d::Mode3D) RefreshBoard2D();
   game3d::MarkThreatenedFigures(int8_t(chess::SideToMove));
   if (chess::Players[std::size_t(chess::PlayerToMove)].IsComputer) {

@@ -4,7 +4,11 @@
 
 #include "app/main_window_base.h"
 #include "app/piece_glyphs.h"
+#include "chess/board.h"
 #include "chess/brett.h"
+#include "chess/fen.h"
+#include "chess/notation.h"
+#include "platform/vcl/dialogs.h"
 #include "widgets/effect_button.h"
 #include "widgets/labels.h"
 #include "widgets/panels.h"
@@ -113,6 +117,54 @@ void TMainWindow::bSetPosCancelClick(TObject*) {
   LeaveSetupMode();
   // Set-up ended the game, so no question is asked.
   btNeuClick(this);
+}
+
+void TMainWindow::ClearBoardForSetup() {
+  for (int32_t s = 21; s <= 98; ++s)
+    if (chess::Board[std::size_t(s)] != chess::Border) chess::Board[std::size_t(s)] = 0;
+  for (int32_t s : {21, 25, 28, 91, 95, 98}) chess::SquareMoves[std::size_t(s)] = 0;
+  chess::KingSquare = {-1, -1};
+  chess::Ply = 0;
+  chess::MoveStackTop = 0;
+  chess::PlyMoveStart[0] = 0;
+  Brett2D->ClearBoard();
+  Brett2D->PieceInHand = 0;
+  Brett2D->SetAufbau(true);
+  for (widgets::TSknSpeedButton* b : SetupButtons) b->SetPressed(false);
+  pSetFigures->SetVisible(true);
+}
+
+bool TMainWindow::AcceptSetupPosition(bool in3D, int8_t side) {
+  if (!in3D) {
+    Brett2D->GetStellung(chess::Board);
+    RebuildPieces(false, true);
+  } else {
+    RebuildPieces(true, false);
+  }
+  // One king a side, no pawn on the first or last rank, the side not to move not in check: a
+  // refused position keeps every placed piece and set-up goes on.
+  if (!chess::IsPlayable(chess::Board, side)) {
+    vcl::ShowMessage(chess::PawnOnBackRank(chess::Board)
+                         ? "Situation not possible! A pawn cannot stand on the first or the last rank."
+                         : "Situation not possible! Please check if there are two kings on the board and the king "
+                           "of the side which does not move next is not checked!");
+    bSetPos->SetPressed(true);
+    return false;
+  }
+  // Castling only for the kings and rooks that stand on their home squares.
+  chess::TZug start{};
+  start.CastlingRights = chess::HomeCastlingRights(chess::Board);
+  start.SideToMove = side;
+  // A new game: no result and fresh clocks, whatever the game before left. Then the king
+  // squares, the root ply's sums (from the side to move's view), no en passant, the side and
+  // player to move.
+  chess::StartFreshGame();
+  chess::SetPositionFromZug(chess::Board, start);
+  Notation->SetStartPosition(chess::Board, start, 1);
+  Brett2D->SetStellung(chess::Board);
+  Brett2D->SetZug(start);
+  LeaveSetupMode();
+  return true;
 }
 
 }  // namespace korvane::app

@@ -88,6 +88,7 @@ class TFigur {
   TPos GetSquare() const { return Square; }
   D3DXVECTOR3 GetPosition() const { return Position; }
   void SetMoveSpeed(float speed) { MoveSpeed = speed; }
+  float GetMoveSpeed() const { return MoveSpeed; }
   void SetAnimSpeed(float speed) { AnimSpeed = speed; }
   D3DXVECTOR3 GetExtents() const;  // the model's size, zeros without one
   void SetVisible(bool on);

@@ -8,6 +8,7 @@
 #include "app/input_rules.h"
 #include "app/net_inbox.h"
 #include "app/network_game.h"
+#include "app/position_picture.h"
 #include "app/shell_forms.h"
 #include "app/test_probe.h"
 #include "chess/board.h"
@@ -37,6 +38,7 @@
 #include "platform/vcl/header_control.h"
 #include "widgets/combo_boxes.h"
 #include "widgets/effect_button.h"
+#include "widgets/fill_object.h"
 #include "widgets/graphic_button.h"
 #include "widgets/labels.h"
 #include "widgets/message_box.h"
@@ -170,8 +172,10 @@ std::vector<std::string> Items(const std::array<const char*, N>& items) {
 TFMain::TFMain(vcl::TComponent* AOwner) : TMainWindow(AOwner) {
   app::FMain = this;
   app::SplashVersion = "Version 2.9";
+  app::PicturesFolderName = "Bilder";
   app::PeerNewGameText = "New game started!";
   BuildOwnControls();
+  InstallOptionHandlers();
   host_ = std::make_unique<TWindowHost>(*this);
   SetGameHost(host_.get());
   InstallControlHooks();
@@ -515,6 +519,18 @@ void TFMain::ApplyBackground() {
   if (TheEngine && TheEngine->Initialized)
     TheEngine->SetBackgroundPicture(known ? Backgrounds[std::size_t(item)].FileName : "",
                                     known && Backgrounds[std::size_t(item)].Tile ? 1 : 0);
+  // The 2D panel: the picture tiled or stretched, a plain brush for none or one that cannot be
+  // read.
+  widgets::TSknFillObject* fill = p2D->FillObject();
+  vcl::TBitmap* picture = nullptr;
+  if (known && LoadPicture(picture, Backgrounds[std::size_t(item)].FileName) && picture) {
+    fill->SetBitmap(picture);
+    fill->SetTileMode(Backgrounds[std::size_t(item)].Tile ? widgets::tmTile : widgets::tmStretch);
+    fill->SetStyle(widgets::sfBitmap);
+  } else {
+    fill->SetStyle(widgets::sfBrush);
+  }
+  delete picture;
   p2D->Refresh();
 }
 

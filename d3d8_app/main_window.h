@@ -81,6 +81,53 @@ class TFMain : public app::TMainWindow {
   // The current background on the engine and the 2D panel.
   void ApplyBackground();
 
+  // ---- The options panel (main_options.cpp)
+  void bOptionenClick(TObject* Sender) override;
+  // The panel filled from the game, centred beside the control panel, the controls synchronised.
+  void OpenOptions();
+  // The panel's choices applied; a computer to move plays before the handler returns.
+  void btOptionsCloseClick(TObject* Sender) override;
+  // The material list by the piece set; the 3D-only controls by btGraphicMode.
+  void SyncOptions() override;
+  bool LeftButtonHeld() override;
+  void OptionSliderChanged(widgets::TSknProgress* slider) override;
+  void ApplyPieceSize();
+  void btAnimMD2Click(TObject* Sender);
+  void btSchattenClick(TObject* Sender);
+  void btMusikOnClick(TObject* Sender);
+  void btReflexionClick(TObject* Sender);
+  void btLampeClick(TObject* Sender);
+  void btMirrorBrettClick(TObject* Sender) override;
+
+  // ---- Game commands and set-up (game_commands.cpp)
+  void btNeuClick(TObject* Sender) override;
+  // The hint: the button stays down while a move or a hint is on its way.
+  void btSuggestClick(TObject* Sender) override;
+  void btFileClick(TObject* Sender) override;
+  void bSetPosClick(TObject* Sender) override;
+  void bSetPosOkClick(TObject* Sender) override;
+  bool SetupIn3D() override;
+  bool PlaceSetupFigure(int8_t code) override;
+  void DropSetupFigure() override;
+  void LeaveSetupMode() override;
+  // The figures and the 2D board from Board; the table shown exactly with a table design.
+  void RebuildPieces(bool sync2D, bool rebuild3D) override;
+  bool LoadSavedGame(const std::string& fileName) override;
+
+  // ---- Backgrounds and designs (backgrounds.cpp)
+  // Adds a picture to the background list, copied (with copy) into the user's Textures folder
+  // under a free name. A refused picture shows why and adds nothing; false then.
+  bool AddBackgroundPicture(const std::string& file, bool tile, bool copy);
+  void bAddBackClick(TObject* Sender);
+  void cbBackClick(TObject* Sender);
+  void bTischClick(TObject* Sender);
+  void cbDarstellungBrettChange(TObject* Sender);
+  void cbDarstellungFigurenChange(TObject* Sender);
+  // The decoration sounds looped or stopped with the button.
+  void btSoundOnClick(TObject* Sender);
+  // Adds a picture of the user's to the background list (bAddBackClick).
+  widgets::TSknSpeedButton* bAddBack = nullptr;
+
   // ---- Controls only this build has
   widgets::TSknSpeedButton* btGraphicMode = nullptr;
   widgets::TSknSpeedButton* btMirrorTisch = nullptr;
@@ -101,6 +148,7 @@ class TFMain : public app::TMainWindow {
 
  private:
   void BuildOwnControls();
+  void InstallOptionHandlers();
   void ApplyStoredSettings();
   void HandleKeyDown(vcl::Word key);
   void HandleKeyUp(vcl::Word key);

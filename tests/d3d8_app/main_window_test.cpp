@@ -1,6 +1,9 @@
 // The older program's main window in process on the null device: the 3D start, the settings it
-// reads and writes, the keyboard hook's table and the view switch.
+// reads and writes, the keyboard hook's table, the view switch, the options panel, the commands
+// and the background pictures.
 #include <gtest/gtest.h>
+
+#include <QImage>
 
 #include <cctype>
 #include <cstdlib>
@@ -10,12 +13,20 @@
 #include <string>
 #include <vector>
 
+#include "app/game_files.h"
+#include "app/position_picture.h"
+#include "app/save_folder.h"
 #include "app/shell_forms.h"
 #include "chess/board.h"
 #include "chess/brett.h"
 #include "chess/game.h"
 #include "chess/notation.h"
 #include "d3d8/computer_move.h"
+#include "d3d8/figure.h"
+#include "d3d8/game_callbacks.h"
+#include "d3d8/sound.h"
+#include "d3d8/table_scene.h"
+#include "d3d8/xobject.h"
 #include "d3d8/design_tables.h"
 #include "d3d8/engine.h"
 #include "d3d8/game_state.h"
@@ -23,14 +34,17 @@
 #include "d3d8_app/main_window.h"
 #include "engine/input_state.h"
 #include "platform/d3d9/null_backend.h"
+#include "platform/settings/paths.h"
 #include "platform/sound/output.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/graphics.h"
 #include "widgets/combo_boxes.h"
 #include "widgets/effect_button.h"
 #include "widgets/meters.h"
 #include "widgets/library.h"
 #include "widgets/panels.h"
+#include "widgets/radio_button.h"
 #include "widgets/speed_button.h"
 
 namespace korvane::d3d8 {
@@ -235,6 +249,267 @@ TEST_F(OlderWindowTest, TabStepsTheMoveListOnlyWhileNoGameAndNoSearchRuns) {
   Up(VK_SHIFT);
   Down(VK_TAB);
   EXPECT_EQ(current(), 85);
+}
+
+TEST_F(OlderWindowTest, TheOptionsPanelOpensAndClosesWithThisBuildsRules) {
+  Settings("Opponent=2\n");
+  Open();
+  ASSERT_TRUE(w_->ok);
+  chess::Players[0].IsComputer = chess::Players[1].IsComputer = false;
+  // Not while the computer thinks; an awaited animation does not keep it closed.
+  ComputerThinking = true;
+  w_->bOptionenClick(nullptr);
+  EXPECT_FALSE(w_->pOptionen->Visible());
+  ComputerThinking = false;
+  AwaitingAnimation = 1;
+  w_->bOptionenClick(nullptr);
+  AwaitingAnimation = 0;
+  ASSERT_TRUE(w_->pOptionen->Visible());
+  EXPECT_FALSE(w_->pControl->Enabled());
+  // Both human shows "White"; closing unchanged then makes White the computer, which moves
+  // before the handler returns.
+  EXPECT_EQ(w_->cbGameMode->ItemIndex(), 0);
+  w_->cbSchwierigkeit->SetItemIndex(0);
+  engine::MouseState.Left = true;
+  const auto start = chess::Board;
+  w_->btOptionsCloseClick(nullptr);
+  EXPECT_FALSE(w_->pOptionen->Visible());
+  EXPECT_TRUE(w_->pControl->Enabled());
+  EXPECT_TRUE(chess::Players[0].IsComputer);
+  EXPECT_FALSE(chess::Players[1].IsComputer);
+  EXPECT_NE(chess::Board, start);
+  EXPECT_FALSE(ComputerThinking);
+  EXPECT_FALSE(engine::MouseState.Left);
+  EXPECT_EQ(chess::Level, 1);
+}
+
+TEST_F(OlderWindowTest, AnimatedSetsWalkAtAThirdAndKeepTheirPhysicsChoice) {
+  Settings("SetFig=8\nUseODEStatic=1\nUseODEAnim=0\nOpponent=1\n");
+  Open();
+  ASSERT_TRUE(w_->Start3D());
+  ASSERT_EQ(Mode3D, 1);
+  ASSERT_FALSE(Figures.empty());
+  w_->OpenOptions();
+  // The 3D-only controls follow the graphic-mode button; the material only with a static set.
+  EXPECT_TRUE(w_->btMirrorTisch->Enabled());
+  EXPECT_FALSE(w_->cbDarstellungFigurenTex->Enabled());
+  // Animations off with an animated set: the static sets' physics choice shows.
+  w_->btAnimMD2->SetPressed(false);
+  w_->btAnimMD2Click(nullptr);
+  EXPECT_TRUE(w_->btUseODE->Pressed());
+  w_->btAnimMD2->SetPressed(true);
+  w_->btAnimMD2Click(nullptr);
+  EXPECT_FALSE(w_->btUseODE->Pressed());
+  w_->pgAnimSpeed->SetUserValue(9);
+  w_->btOptionsCloseClick(nullptr);
+  for (const auto& figure : Figures)
+    if (figure) {
+      EXPECT_FLOAT_EQ(figure->GetMoveSpeed(), 3.0f);
+    }
+  w_->btGraphicMode->SetPressed(false);
+  w_->SyncOptions();
+  for (vcl::TControl* c : std::initializer_list<vcl::TControl*>{w_->btMirrorTisch, w_->btLampeSide, w_->btUseODE,
+                                                               w_->pgBrightness})
+    EXPECT_FALSE(c->Enabled()) << c->Name();
+}
+
+// A small JPEG written to path; its frame header can then be given any size.
+std::vector<std::uint8_t> WriteJPEG(const fs::path& path, int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(qRgb(40, 90, 160));
+  std::vector<std::uint8_t> bytes = vcl::EncodeJPEG(image, 80);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return bytes;
+}
+
+TEST_F(OlderWindowTest, AnAddedBackgroundIsTheUsersCopyAndBadPicturesLeaveNoTrace) {
+  Settings("");
+  Open();
+  ASSERT_TRUE(w_->ok);
+  const fs::path program = fs::path(settings::ProgramDir()) / "Textures" / "white1.jpg";
+  ASSERT_TRUE(fs::exists(program));
+  const auto programSize = fs::file_size(program);
+  const std::size_t items = std::size_t(w_->cbBack->Items()->Count());
+  ASSERT_EQ(items, Backgrounds.size());
+
+  // Named like a board texture: the copy takes a free name in the user's folder.
+  const fs::path mine = home_ / "white1.jpg";
+  WriteJPEG(mine, 64, 48);
+  w_->DlgOpenPic->FileName = mine.string();
+  ASSERT_TRUE(w_->AddBackgroundPicture(mine.string(), true, true));
+  EXPECT_EQ(fs::file_size(program), programSize);
+  ASSERT_EQ(Backgrounds.size(), items + 1);
+  const std::string copy = Backgrounds.back().FileName;
+  EXPECT_NE(copy, "white1.jpg");
+  EXPECT_TRUE(fs::exists(home_ / "Textures" / copy));
+  EXPECT_EQ(w_->cbBack->Items()->Strings(int(items)), copy);
+  // A second copy of the same picture does not take the first one's name.
+  ASSERT_TRUE(w_->AddBackgroundPicture(mine.string(), true, true));
+  EXPECT_NE(Backgrounds.back().FileName, copy);
+  EXPECT_TRUE(fs::exists(home_ / "Textures" / copy));
+
+  // Bad files: each gives a message and adds nothing.
+  const std::vector<std::uint8_t> good = WriteJPEG(home_ / "good.jpg", 64, 48);
+  std::vector<std::uint8_t> truncated(good.begin(), good.begin() + std::ptrdiff_t(good.size() / 2));
+  std::vector<std::uint8_t> huge = good;
+  for (std::size_t i = 0; i + 8 < huge.size(); ++i)
+    if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {
+      for (std::size_t k : {i + 5, i + 7}) {
+        huge[k] = std::uint8_t(20000 >> 8);
+        huge[k + 1] = std::uint8_t(20000 & 0xFF);
+      }
+      break;
+    }
+  const std::string text = "not a picture at all\n";
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  } bad[] = {{"truncated.jpg", truncated},
+             {"text.jpg", std::vector<std::uint8_t>(text.begin(), text.end())},
+             {"huge.jpg", huge},
+             {"empty.jpg", {}}};
+  const auto before = std::distance(fs::directory_iterator(home_ / "Textures"), fs::directory_iterator());
+  const std::size_t count = Backgrounds.size();
+  for (const auto& b : bad) {
+    const fs::path path = home_ / b.name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.bytes.data()),
+                                               std::streamsize(b.bytes.size()));
+    boxes_.clear();
+    EXPECT_FALSE(w_->AddBackgroundPicture(path.string(), true, true)) << b.name;
+    EXPECT_EQ(boxes_.size(), 1u) << b.name;
+    EXPECT_EQ(Backgrounds.size(), count) << b.name;
+    EXPECT_EQ(std::size_t(w_->cbBack->Items()->Count()), count) << b.name;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(home_ / "Textures"), fs::directory_iterator()), before);
+}
+
+TEST_F(OlderWindowTest, TheHorrorSetBringsItsScene) {
+  Settings("MirrorTisch=1\nMirrorBrett=1\n");
+  Open();
+  ASSERT_TRUE(w_->ok);
+  w_->cbDarstellungFiguren->SetItemIndex(8);
+  w_->cbDarstellungFigurenChange(w_->cbDarstellungFiguren);
+  EXPECT_FALSE(w_->btMirrorBrett->Pressed());
+  EXPECT_FALSE(w_->btMirrorTisch->Pressed());
+  EXPECT_EQ(w_->cbBack->ItemIndex(), 20);
+  EXPECT_EQ(w_->cbDarstellungTisch->ItemIndex(), 10);
+  EXPECT_EQ(w_->cbDarstellungBrett->ItemIndex(), 9);
+}
+
+TEST_F(OlderWindowTest, SetUpWithBlackToMoveAndTheTableFollowsItsDesign) {
+  Settings("TexTisch=3\nOpponent=2\nLevel=1\n");
+  Open();
+  ASSERT_TRUE(w_->Start3D());
+  ASSERT_EQ(Mode3D, 1);
+  ASSERT_GE(TableObject, 0);
+  auto tableShown = [] { return TheEngine->Objects[std::size_t(TableObject)]->GetVisible(); };
+  // Every rebuild ends with the table shown exactly when a table design is chosen.
+  SetTableVisible(false);
+  w_->RebuildPieces(false, false);
+  EXPECT_TRUE(tableShown());
+  w_->cbDarstellungTisch->SetItemIndex(0);
+  w_->RebuildPieces(true, false);
+  EXPECT_FALSE(tableShown());
+  w_->cbDarstellungTisch->SetItemIndex(3);
+
+  // Set-up: two kings and a rook, Black to move; Black is the computer and answers at once.
+  chess::Players[0].IsComputer = false;
+  chess::Players[1].IsComputer = true;
+  chess::GameStarted = false;
+  w_->bSetPos->SetPressed(true);
+  w_->bSetPosClick(nullptr);
+  ASSERT_TRUE(chess::SetupMode);
+  chess::Board[25] = chess::King;
+  chess::Board[21] = chess::Rook;
+  chess::Board[95] = -chess::King;
+  w_->rbSchwarz->SetChecked(true);
+  w_->bSetPosOkClick(nullptr);
+  EXPECT_FALSE(chess::SetupMode);
+  EXPECT_TRUE(tableShown());
+  EXPECT_TRUE(chess::TurnDone);
+  EXPECT_NE(chess::Board[95], -chess::King) << "the black king has moved";
+  EXPECT_EQ(chess::Board[25], chess::King);
+}
+
+TEST_F(OlderWindowTest, AHintAskedWhileTheComputerThinksKeepsTheButtonDown) {
+  Settings("");
+  Open();
+  ComputerThinking = true;
+  for (const bool clickPressed : {true, false}) {
+    w_->btSuggest->SetPressed(clickPressed);
+    w_->btSuggestClick(nullptr);
+    EXPECT_TRUE(w_->btSuggest->Pressed());
+    EXPECT_TRUE(w_->btSuggest->Enabled());
+  }
+  // The file panel stays closed while the computer thinks, and opens during an awaited animation.
+  w_->btFile->SetPressed(true);
+  w_->btFileClick(nullptr);
+  EXPECT_FALSE(w_->btFile->Pressed());
+  EXPECT_FALSE(w_->pFile->Visible());
+  ComputerThinking = false;
+  AwaitingAnimation = 1;
+  w_->btFile->SetPressed(true);
+  w_->btFileClick(nullptr);
+  AwaitingAnimation = 0;
+  EXPECT_TRUE(w_->pFile->Visible());
+  // Pictures of the position go to the user's "Bilder".
+  EXPECT_EQ(fs::path(app::PicturesFolder()), home_ / "Bilder");
+}
+
+TEST_F(OlderWindowTest, ALoadedGameKeepsItsNamesAndADamagedOneChangesNothing) {
+  Settings("");
+  Open();
+  chess::Players[0].Name = "Anna";
+  chess::Players[1].Name = "Boris";
+  ASSERT_TRUE(app::SaveGame("names", "kept"));
+  chess::Players[0].Name = "Other";
+  ASSERT_TRUE(w_->LoadSavedGame("names.sav"));
+  EXPECT_EQ(chess::Players[0].Name, "Anna");
+  EXPECT_EQ(chess::Players[1].Name, "Boris");
+  const fs::path damaged = fs::path(app::SaveFolder()) / "damaged.sav";
+  std::ofstream(damaged) << "not a saved game";
+  boxes_.clear();
+  EXPECT_FALSE(w_->LoadSavedGame("damaged.sav"));
+  EXPECT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(chess::Players[0].Name, "Anna");
+}
+
+TEST_F(OlderWindowTest, ATableMirrorTheDeviceRefusesIsToldOnlyWithThePanelOpen) {
+  Settings("MirrorTisch=0\nMirrorBrett=0\n");
+  Open();
+  ASSERT_TRUE(w_->Start3D());
+  ASSERT_EQ(Mode3D, 1);
+  // The mirror's render target lives in the default pool.
+  d3d9::NullConfig().failingPools = d3d9::PoolBit(d3d9::D3DPOOL_DEFAULT);
+  for (const bool panel : {false, true}) {
+    w_->pOptionen->SetVisible(panel);
+    boxes_.clear();
+    w_->btMirrorTisch->SetPressed(true);
+    w_->bTischClick(nullptr);
+    EXPECT_FALSE(w_->btMirrorTisch->Pressed()) << panel;
+    EXPECT_EQ(boxes_.size(), panel ? 1u : 0u) << panel;
+  }
+  EXPECT_EQ(boxes_.front(), "This effect is not supported by your graphics card");
+  d3d9::NullConfig().failingPools = 0;
+}
+
+TEST_F(OlderWindowTest, TheSoundButtonLoopsAndStopsTheDecorationSounds) {
+  // The fantasy set's fires crackle in a loop.
+  Settings("SetFig=5\nVSound=40\n");
+  // Sounds need an output: one rendered on request, never heard.
+  sound::SetOutputKind(sound::OutputKind::Loopback);
+  Open();
+  ASSERT_TRUE(w_->Start3D());
+  std::vector<TD3DSound*> sounds;
+  for (const TDecoration& d : Decorations)
+    if (d.Kind == KindSound && d.Index >= 0) sounds.push_back(TheEngine->Sounds[std::size_t(d.Index)]);
+  ASSERT_FALSE(sounds.empty());
+  // They play from the start: off stops them, on loops them again.
+  for (const bool on : {false, true}) {
+    w_->btSoundOn->SetPressed(on);
+    w_->btSoundOnClick(nullptr);
+    for (TD3DSound* sound : sounds) EXPECT_EQ((sound->IsPlaying() & 4u) != 0, on) << on;
+  }
 }
 
 }  // namespace

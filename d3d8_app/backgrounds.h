@@ -1,0 +1,22 @@
+// Checks of a picture the user adds as a background, and the name its copy takes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korvane::d3d8 {
+
+// Pictures larger than this on a side are refused: no texture of the device holds them.
+inline constexpr int MaxBackgroundSide = 4096;
+
+// Reads the file into data and checks it as a background picture: a JPEG that decodes whole and
+// is at most MaxBackgroundSide on a side. Empty when it is fine, else the message to show.
+std::string CheckBackgroundPicture(const std::string& path, std::vector<std::uint8_t>& data);
+
+// fileName itself, or with "_1", "_2" ... before its extension: the first name that no picture
+// of the program (its Textures folders, its data pack) and no earlier copy in the user's
+// Textures folders has.
+std::string FreeTextureName(const std::string& fileName);
+
+}  // namespace korvane::d3d8
