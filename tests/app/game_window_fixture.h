@@ -121,7 +121,7 @@ class GameWindowTest : public ::testing::Test {
   // false, reported, past the tests' common bound (milliseconds, when longer, raises it).
   template <class Pred>
   bool RunUntil(Pred done, int milliseconds = 30000,
-                const std::source_location where = std::source_location::current()) {
+                const korvane::test::SourcePlace where = korvane::test::SourcePlace::current()) {
     const auto start = std::chrono::steady_clock::now();
     const auto end = start + korvane::test::WaitBound(std::chrono::milliseconds(milliseconds));
     while (!done()) {

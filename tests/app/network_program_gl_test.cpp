@@ -23,7 +23,7 @@ void Type(Program& p, const std::string& text) {
 }
 
 bool WaitProbe(Program& p, const std::function<bool(Probe&)>& test, std::chrono::seconds deadline = 30s,
-               const std::source_location where = std::source_location::current()) {
+               const korvane::test::SourcePlace where = korvane::test::SourcePlace::current()) {
   return Program::WaitFor([&] {
     Probe probe = p.ReadProbe();
     return test(probe);

@@ -412,7 +412,7 @@ class Program {
   // tests' common bound (tests/support/wait.h). A wait that gives up says where and how long.
   template <typename Test>
   static bool WaitFor(Test test, std::chrono::milliseconds deadline = HangBound,
-                      const std::source_location where = std::source_location::current()) {
+                      const korvane::test::SourcePlace where = korvane::test::SourcePlace::current()) {
     return WaitUntil(test, deadline, 50ms, where);
   }
   // Input that a busy program may miss (a click while a panel is still being shown, keys before
@@ -420,7 +420,7 @@ class Program {
   // reported, past the tests' common bound. `act` must do the same when repeated.
   template <typename Act, typename Done>
   static bool RetryUntil(Act act, Done done, std::chrono::milliseconds retry,
-                         const std::source_location where = std::source_location::current()) {
+                         const korvane::test::SourcePlace where = korvane::test::SourcePlace::current()) {
     const auto start = Clock::now(), end = start + WaitBound();
     while (Clock::now() < end) {
       act();
@@ -437,7 +437,7 @@ class Program {
   // picture in `shot`.
   template <typename Awaited>
   bool WaitForPicture(const std::string& step, Awaited awaited, QImage& shot,
-                      const std::source_location where = std::source_location::current()) {
+                      const korvane::test::SourcePlace where = korvane::test::SourcePlace::current()) {
     return WaitFor([&] { return awaited(shot = Picture(step)); }, HangBound, where);
   }
 

@@ -132,7 +132,8 @@ TEST(ProgramInput, TheCameraFollowsKeysAndTheRightButtonWrapsAtTheEdge) {
   // The program takes the move at its next pass (after a frame), then moves the pointer.
   EXPECT_TRUE(Program::WaitFor([&] { return chess.Pointer().first > view.left + view.width - 20; }))
       << "the pointer did not wrap to the right edge: " << chess.Pointer().first;
-  const auto [px, py] = chess.Pointer();
+  const auto pointer = chess.Pointer();
+  const int px = pointer.first, py = pointer.second;  // plain names: lambdas below use px
   EXPECT_EQ(py, y);
   const auto e2 = chess.ReadProbe().cells["e2"];
   const QImage wrapped = chess.Picture("camera_wrapped");

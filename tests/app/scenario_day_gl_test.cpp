@@ -87,7 +87,7 @@ class ScenarioDay : public ::testing::Test {
     }
   }
   bool Waits(const std::function<bool()>& test, std::chrono::seconds deadline = 30s,
-             const std::source_location where = std::source_location::current()) {
+             const korvane::test::SourcePlace where = korvane::test::SourcePlace::current()) {
     return Program::WaitFor([&] { return test(); }, deadline, where);
   }
   // The message box that is open answered with its default button; false when none came. A box

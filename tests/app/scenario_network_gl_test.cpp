@@ -24,7 +24,7 @@ namespace {
 constexpr const char* StartPlacement = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR";
 
 bool WaitProbe(Program& p, const std::function<bool(Probe&)>& test, std::chrono::seconds deadline = 60s,
-               const std::source_location where = std::source_location::current()) {
+               const korvane::test::SourcePlace where = korvane::test::SourcePlace::current()) {
   return Program::WaitFor(
       [&] {
         Probe probe = p.ReadProbe();

@@ -202,7 +202,7 @@ inline void Pump() {
 // tests' common bound (milliseconds, when longer, raises it).
 template <class Pred>
 bool RunUntil(Pred done, int milliseconds = 20000,
-              const std::source_location where = std::source_location::current()) {
+              const korvane::test::SourcePlace where = korvane::test::SourcePlace::current()) {
   const auto start = std::chrono::steady_clock::now();
   const auto end = start + korvane::test::WaitBound(std::chrono::milliseconds(milliseconds));
   while (!done()) {

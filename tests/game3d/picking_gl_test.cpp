@@ -136,7 +136,7 @@ class PickingOnScreen : public ::testing::Test {
   // Frames until done holds; false, reported, past the tests' common bound (seconds, when
   // longer, raise it).
   template <class F>
-  bool RenderUntil(F done, double seconds, const std::source_location where = std::source_location::current()) {
+  bool RenderUntil(F done, double seconds, const korvane::test::SourcePlace where = korvane::test::SourcePlace::current()) {
     const auto start = std::chrono::steady_clock::now();
     const auto end = start + korvane::test::WaitBound(std::chrono::milliseconds(int64_t(seconds * 1000)));
     while (!done()) {

@@ -13,10 +13,25 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <source_location>
 #include <thread>
 
 namespace korvane::test {
+
+// Where a wait was called from, for its report. The compiler's own builtins fill it in as default
+// arguments at the caller's line (the standard library's source_location needs a newer clang).
+class SourcePlace {
+ public:
+  static constexpr SourcePlace current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+    return SourcePlace(file, line);
+  }
+  constexpr const char* file_name() const { return file_; }
+  constexpr unsigned line() const { return line_; }
+
+ private:
+  constexpr SourcePlace(const char* file, unsigned line) : file_(file), line_(line) {}
+  const char* file_;
+  unsigned line_;
+};
 
 // The bound of a wait unless the wait asks for a longer one.
 inline constexpr std::chrono::seconds HangBound{60};
@@ -43,7 +58,7 @@ inline int WaitBoundMs(std::chrono::milliseconds least = HangBound) { return int
 
 // Says on stderr where a wait gave up and after how long, so that a failure tells a fault (the
 // condition never came) from a slow machine (raise KORVANE_TEST_WAIT_SCALE).
-inline void ReportGaveUp(const std::source_location& where, std::chrono::steady_clock::duration waited) {
+inline void ReportGaveUp(const SourcePlace& where, std::chrono::steady_clock::duration waited) {
   std::fprintf(stderr, "%s:%u: gave up waiting after %.1f s (bound %lld s; KORVANE_TEST_WAIT_SCALE=%g)\n",
                where.file_name(), unsigned(where.line()), std::chrono::duration<double>(waited).count(),
                static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(WaitBound(HangBound)).count()),
@@ -56,7 +71,7 @@ inline void ReportGaveUp(const std::source_location& where, std::chrono::steady_
 template <class Done>
 bool WaitUntil(Done done, std::chrono::milliseconds least = HangBound,
                std::chrono::milliseconds poll = std::chrono::milliseconds(20),
-               const std::source_location where = std::source_location::current()) {
+               const SourcePlace where = SourcePlace::current()) {
   const auto start = std::chrono::steady_clock::now();
   const auto end = start + WaitBound(least);
   while (std::chrono::steady_clock::now() < end) {
@@ -71,7 +86,7 @@ bool WaitUntil(Done done, std::chrono::milliseconds least = HangBound,
 // The same for work done by this thread's event loop: events are processed between the checks.
 template <class Done>
 bool ProcessEventsUntil(Done done, std::chrono::milliseconds least = HangBound,
-                        const std::source_location where = std::source_location::current()) {
+                        const SourcePlace where = SourcePlace::current()) {
   const auto start = std::chrono::steady_clock::now();
   const auto end = start + WaitBound(least);
   while (std::chrono::steady_clock::now() < end) {
