@@ -220,7 +220,11 @@ TEST(ProgramWindow, MaterialsTellTheSidesApart) {
       by = board.top + square / 2;
     }
     QImage shot;
-    ASSERT_TRUE(Program::WaitFor([&] { return !(shot = chess.Picture("kings")).isNull(); }, 30s));
+    // Until both kings are drawn (the window can show black before its first frame).
+    chess.WaitForPicture("kings", [&](const QImage& now) {
+      return !now.isNull() && PieceLuma(now, wx, wy) > 0 && PieceLuma(now, bx, by) > 0;
+    }, shot);
+    ASSERT_FALSE(shot.isNull());
     const double white = PieceLuma(shot, wx, wy), black = PieceLuma(shot, bx, by);
     EXPECT_GT(white - black, 40) << "white king " << white << " at " << wx << "," << wy << ", black king " << black
                                  << " at " << bx << "," << by;
