@@ -24,7 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(written.size() == size, "an accepted file writes back with another length");
   TSavedGame again;
   Check(DecodeSavedGame(written, again, problem), "a written file does not read: " + problem);
-  Check(again.Comment == game.Comment && again.PGNText == game.PGNText, "the texts change on a round trip");
+  // A damaged comment reads with replacement marks; the code page has none, so they are written
+  // (and read back) as question marks.
+  std::string stored = game.Comment;
+  for (std::size_t at; (at = stored.find("\xEF\xBF\xBD")) != std::string::npos;) stored.replace(at, 3, "?");
+  Check(again.Comment == stored && again.PGNText == game.PGNText, "the texts change on a round trip");
   for (int i = 0; i < 2; ++i)
     Check(again.Players[i].Name == game.Players[i].Name && again.Players[i].IsComputer == game.Players[i].IsComputer &&
               again.Players[i].Colour == game.Players[i].Colour,
