@@ -48,7 +48,8 @@ void Component(std::ostringstream& out, vcl::TComponent* component) {
   }
   if (auto* button = dynamic_cast<widgets::TSknBaseGraphicButton*>(component))
     out << " down=" << (button->Pressed() ? 1 : 0);
-  if (auto* combo = dynamic_cast<vcl::TCustomComboBox*>(component)) out << " index=" << combo->ItemIndex();
+  if (auto* combo = dynamic_cast<vcl::TCustomComboBox*>(component))
+    out << " index=" << combo->ItemIndex() << " dropped=" << (combo->DroppedDown() ? 1 : 0);
   // A list box: its selection, the height of a row and its lines, " | " between them.
   if (auto* list = dynamic_cast<vcl::TCustomListBox*>(component)) {
     out << " index=" << list->ItemIndex() << " row=" << (list->Count() > 0 ? list->ItemRect(0).Height() : 0)

@@ -48,6 +48,7 @@ struct ProbedControl {
   bool found = false;
   int left = 0, top = 0, width = 0, height = 0;
   bool visible = false, enabled = false, down = false;
+  bool dropped = false;  // a combo box's list is open
   int index = -1;
   int row = 0;  // a list box's row height
   std::string text;
@@ -309,6 +310,7 @@ class Program {
           if (key == "showing") c.visible = value == "1";
           if (key == "enabled") c.enabled = value == "1";
           if (key == "down") c.down = value == "1";
+          if (key == "dropped") c.dropped = value == "1";
           if (key == "index") c.index = std::atoi(value.c_str());
           if (key == "row") c.row = std::atoi(value.c_str());
           if (key == "text") {

@@ -42,7 +42,7 @@ TEST(ProgramOptions, ChangesAreTakenOverKeptAndShownAgain) {
   // the list shows the item expected (the keys reach the program in their own time).
   auto choose = [&](const char* list, std::vector<KeySym> keys, int expected) {
     chess.Click(probe.controls[list].centreX(), probe.controls[list].centreY());
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(Program::WaitFor([&] { return chess.ReadProbe().controls[list].dropped; })) << list << " did not open";
     for (KeySym k : keys) chess.Key(k);
     chess.Key(XK_Return);
     Program::WaitFor([&] { return (probe = chess.ReadProbe()).controls[list].index == expected; });

@@ -44,11 +44,11 @@ TEST(ProgramWindow, OneEscPressDoesOneThing) {
   ASSERT_TRUE(waitFor(panelShown("pOptionen"), "the options panel"));
   const ProbedControl level = probe.controls["cbSchwierigkeit"];
   chess.Click(level.centreX(), level.centreY());
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(waitFor([](Probe& p) { return p.controls["cbSchwierigkeit"].dropped; }, "the level list to open"));
   chess.Key(XK_Home);
   chess.Key(XK_Down);
   chess.Key(XK_Return);
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(waitFor([](Probe& p) { return !p.controls["cbSchwierigkeit"].dropped; }, "the level list to close"));
   chess.Key(XK_Escape);
   ASSERT_TRUE(waitFor(panelHidden("pOptionen"), "the options panel to close"));
   EXPECT_TRUE(ColumnShown(probe)) << "Esc after a list also hid the command column";

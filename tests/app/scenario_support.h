@@ -104,8 +104,10 @@ class OptionsPanel {
   Probe Choose(Probe probe, const std::string& list, int index) {
     const ProbedControl c = probe.controls[list];
     EXPECT_TRUE(c.found && c.enabled) << list;
+    // The keys go to the list only once it is open.
     chess_.Click(c.centreX(), c.centreY());
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(Program::WaitFor([&] { return chess_.ReadProbe().controls[list].dropped; }))
+        << list << " did not open its list";
     chess_.Key(XK_Home);
     for (int i = 0; i < index; ++i) chess_.Key(XK_Down);
     chess_.Key(XK_Return);
