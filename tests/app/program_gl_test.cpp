@@ -179,8 +179,9 @@ TEST(Program, AGameIsSavedListedLoadedAndDeletedThroughTheFilePanel) {
     for (char c : text) chess.Key(c == ' ' ? XK_space : KeySym(XK_a + (c - 'a')));
   };
   auto open = [&] {
-    chess.Key(XK_F4);
-    EXPECT_TRUE(Program::WaitFor([&] { return (probe = chess.ReadProbe()).controls["pFile"].visible; }, 10s))
+    // F4 is refused while the reply's move is still being shown; pressed again, it only opens.
+    EXPECT_TRUE(Program::RetryUntil([&] { chess.Key(XK_F4); },
+                                    [&] { return (probe = chess.ReadProbe()).controls["pFile"].visible; }, 5s))
         << "F4 did not open the file panel";
   };
   // The centre of a line of the list.
