@@ -41,6 +41,7 @@
 #include "widgets/fill_object.h"
 #include "widgets/graphic_button.h"
 #include "widgets/labels.h"
+#include "widgets/lists.h"
 #include "widgets/message_box.h"
 #include "widgets/meters.h"
 #include "widgets/panels.h"
@@ -235,6 +236,8 @@ void TFMain::BuildOwnControls() {
   rbSchwarz->SetName("rbSchwarz");
   rbSchwarz->OnClick = [this](TObject* s) { rbSchwarzClick(s); };
   pControl->OnMouseEnter = [this](TObject* s) { pControlMouseEnter(s); };
+  BmpBack = new widgets::TSknBitmapList(this);
+  BmpBack->SetName("BmpBack");
 }
 
 // ---- Create, show, resize, close
@@ -251,8 +254,9 @@ void TFMain::FormCreate(TObject* Sender) {
   FillList(cbDarstellungTisch, tables);
   FillList(cbDarstellungFiguren, Items(PieceSetItems));
   FillList(cbDarstellungFigurenTex, Items(PieceMaterialItems));
+  // The program's pictures show themselves; entry 0 is none.
   cbBack->Items()->Clear();
-  for (const TBackgroundEntry& entry : Backgrounds) cbBack->Items()->Add(entry.FileName);
+  for (std::size_t i = 0; i < Backgrounds.size(); ++i) cbBack->Items()->Add(i == 0 ? "<none>" : " ");
   ApplyStoredSettings();
   // Game mode "Black": the human plays White against the computer.
   cbGameMode->SetItemIndex(1);
