@@ -181,7 +181,10 @@ void TFMain::LayoutOptionsPanel() {
   pOptionen->SetBounds(pOptionen->Left(), pOptionen->Top(), PanelWidth, end + 32 + Margin);
   pOptionen->SetColor(vcl::RGB(40, 44, 52));
   app::UseToggleGlyph({btMirrorBrett, btMirrorTisch, btReflexion, btSchatten, btGraphicMode, btMultiSampling, btAnimMD2,
-                       btSoundOn, btMusikOn, btSchrift, btLern, btOpenLib, btUseODE});
+                       btSoundOn, btMusikOn, btSchrift, btLern, btOpenLib, btUseODE, btLampeTop, btLampeSide});
+  // The two lights keep their names beside the box: which one is on shows at a glance.
+  btLampeTop->SetCaption("Top");
+  btLampeSide->SetCaption("Side");
   // A release anywhere on the panel ends a slider's drag, also over what this build added.
   for (int i = 0; i < pOptionen->ControlCount(); ++i) {
     vcl::TControl* c = pOptionen->Controls(i);
