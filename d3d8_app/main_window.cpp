@@ -486,6 +486,10 @@ bool TFMain::RenderStep() {
     return true;
   }
   GameTick();
+  if (Background2DUnpainted && p2D->Showing()) {
+    Background2DUnpainted = false;
+    p2D->Refresh();
+  }
   if (!Board2DHoldsPiece()) Brett2D->DrawBoard(false);
   return false;
 }
@@ -535,7 +539,11 @@ void TFMain::ApplyBackground() {
     fill->SetStyle(widgets::sfBrush);
   }
   delete picture;
-  p2D->Refresh();
+  // A panel not on the screen yet paints nothing: it is painted once the 2D loop shows it.
+  if (p2D->Showing())
+    p2D->Refresh();
+  else
+    Background2DUnpainted = true;
 }
 
 // ---- Mouse
@@ -576,6 +584,7 @@ void TFMain::bGrafikModeClick(TObject*) {
     p2D->SetVisible(true);
     pOut->SetVisible(false);
     Mode3D = 0;
+    Background2DUnpainted = true;
     RebuildPieces(true, false);
   } else {
     Brett2D->SetVisible(false);

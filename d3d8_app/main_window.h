@@ -151,6 +151,9 @@ class TFMain : public app::TMainWindow {
   // The material's caption, enabled with the material list.
   widgets::TSknLabel* lbMaterial = nullptr;
 
+  // The 2D panel's background waits to be painted until the panel is on the screen.
+  bool Background2DUnpainted = false;
+
   // The settings as read, applied once the lists are filled.
   TOlderSettings Stored;
 

@@ -438,6 +438,20 @@ TEST_F(OlderWindowTest, AnAddedBackgroundIsTheUsersCopyAndBadPicturesLeaveNoTrac
   EXPECT_EQ(std::distance(fs::directory_iterator(home_ / "Textures"), fs::directory_iterator()), before);
 }
 
+TEST_F(OlderWindowTest, ABackgroundAppliedBeforeTheWindowShowsIsPaintedOnTheTwoDPanel) {
+  Settings("GrafikMode=0\nBackground=5\n");
+  Open();
+  ASSERT_TRUE(w_->Start3D());
+  ASSERT_EQ(Mode3D, 0);
+  w_->Show();
+  vcl::Application->ProcessMessages();
+  w_->RenderStep();
+  vcl::Application->ProcessMessages();
+  ASSERT_TRUE(w_->p2D->Picture());
+  // A corner far from the board: the sky picture, not the panel's black.
+  EXPECT_NE(w_->p2D->Picture()->pixel(4, 4) & 0xFFFFFF, 0u);
+}
+
 TEST_F(OlderWindowTest, TheHorrorSetBringsItsScene) {
   Settings("MirrorTisch=1\nMirrorBrett=1\n");
   Open();
