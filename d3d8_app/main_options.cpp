@@ -86,14 +86,14 @@ void TFMain::LayoutOptionsPanel() {
     c->SetBounds(Margin + column * (ColumnWidth + Margin) + left, top, width, height);
   };
   // The row's caption: a label of the form's, or a new one with the text.
-  auto caption = [&](int column, widgets::TSknLabel* label, const char* text = nullptr) {
+  auto caption = [&](int column, widgets::TSknLabel* label, const char* text = nullptr, int width = CaptionWidth) {
     if (!label) {
       label = new widgets::TSknLabel(this);
       label->SetParent(pOptionen);
       label->SetCaption(text);
     }
     label->Font()->SetColor(app::PanelCaptionColour);
-    put(label, column, 0, CaptionWidth, 18);
+    put(label, column, 0, width, 18);
     return label;
   };
   auto row = [&](int column, const char* text, vcl::TControl* control, int width = ControlWidth) {
@@ -148,7 +148,8 @@ void TFMain::LayoutOptionsPanel() {
   put(btSoundOn, 1, ControlLeft, ToggleWidth);
   volume(pgVolumeSnd);
   bottom[1] += RowHeight;
-  caption(1, nullptr, "Music ....");
+  // The music list reaches into the caption's room: its file names are long.
+  caption(1, nullptr, "Music ....", ControlLeft - 86);
   put(cbMusik, 1, ControlLeft - 80, 80 + ControlWidth - ToggleWidth - 8);
   put(btMusikOn, 1, ColumnWidth - ToggleWidth, ToggleWidth);
   bottom[1] += RowHeight;
@@ -168,8 +169,7 @@ void TFMain::LayoutOptionsPanel() {
   put(btNTStart, 1, ControlLeft, 70);
   put(btNTConnect, 1, ControlLeft + 80, 70);
   bottom[1] += RowHeight;
-  caption(1, lbIP);
-  lbIP->SetWidth(30);
+  caption(1, lbIP, nullptr, 30);
   put(edIPAdresse, 1, 40, CaptionWidth - 40);
   lbNetworkgame->Font()->SetColor(app::PanelCaptionColour);
   put(lbNetworkgame, 1, ControlLeft, ControlWidth, 18);
