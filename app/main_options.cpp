@@ -5,6 +5,7 @@
 
 #include "app/main_window.h"
 #include "app/net_link.h"
+#include "app/options_panel.h"
 #include "app/shell_forms.h"
 #include "chess/board.h"
 #include "chess/book.h"
@@ -56,34 +57,8 @@ constexpr int ColumnWidth = 400;
 constexpr int CaptionWidth = 196;
 constexpr int ControlLeft = CaptionWidth + 6;
 constexpr int ToggleWidth = 26;
-constexpr int GlyphSize = 14;
 constexpr int PanelWidth = 2 * ColumnWidth + 3 * Margin;
 constexpr int EnvironmentRowHeight = 74;
-
-// The toggles' face: four pictures side by side, a box for up, disabled and hot, a ticked box
-// for down, so that a toggle shows its state at a glance.
-void PaintToggleGlyph(vcl::TBitmap& strip) {
-  strip.SetWidth(4 * GlyphSize);
-  strip.SetHeight(GlyphSize);
-  vcl::TCanvas* c = strip.Canvas();
-  // The corner pixel gives the transparent colour: a margin of its own keeps the boxes' frames.
-  c->Brush()->SetColor(vcl::clFuchsia);
-  c->FillRect(vcl::TRect(0, 0, 4 * GlyphSize, GlyphSize));
-  const vcl::TColor back[4] = {vcl::clWhite, vcl::RGB(200, 200, 200), vcl::RGB(225, 235, 255), vcl::clWhite};
-  for (int i = 0; i < 4; ++i) {
-    const int x = i * GlyphSize;
-    c->Brush()->SetColor(back[i]);
-    c->Pen()->SetColor(i == 1 ? vcl::RGB(140, 140, 140) : vcl::RGB(30, 30, 30));
-    c->Pen()->SetWidth(1);
-    c->Rectangle(x + 1, 0, x + GlyphSize, GlyphSize - 1);
-  }
-  c->Pen()->SetColor(vcl::RGB(0, 120, 0));
-  c->Pen()->SetWidth(2);
-  const int x = 3 * GlyphSize;
-  c->MoveTo(x + 3, 7);
-  c->LineTo(x + 6, 10);
-  c->LineTo(x + 11, 3);
-}
 
 }  // namespace
 
@@ -228,14 +203,8 @@ void TFMain::LayoutOptionsPanel() {
   pOptionen->SetColor(vcl::RGB(40, 44, 52));
 
   // Toggles show their state by their glyph; a caption would only repeat the row's.
-  vcl::TBitmap glyph;
-  PaintToggleGlyph(glyph);
-  for (widgets::TSknSpeedButton* t : {btMirrorBrett, btReflexion, btSchatten, btAnimMD2, btSchrift, btOpenLib, btUseODE,
-                                      btLern, btWindowed, btMultisampling, btSoundOn, btMusikOn}) {
-    t->SetCaption("");
-    t->SetGlyph(&glyph);
-    t->SetNumGlyphs(4);
-  }
+  UseToggleGlyph({btMirrorBrett, btReflexion, btSchatten, btAnimMD2, btSchrift, btOpenLib, btUseODE, btLern, btWindowed,
+                  btMultisampling, btSoundOn, btMusikOn});
 
   cbOptGegner->OnChange = [this](TObject* s) { cbOptGegnerChange(s); };
   cbDarstellungBrett->OnChange = [this](TObject* s) { cbDarstellungBrettChange(s); };

@@ -4,6 +4,7 @@
 #include "chess/board.h"
 #include "chess/game.h"
 #include "chess/hooks.h"
+#include "platform/vcl/graphics.h"
 #include "platform/vcl/stdctrls.h"
 #include "widgets/effect_button.h"
 #include "widgets/labels.h"
@@ -13,6 +14,47 @@
 namespace korvane::app {
 
 using namespace korvane::widgets;
+
+namespace {
+
+constexpr int GlyphSize = 14;
+
+// The toggles' face: four pictures side by side, a box for up, disabled and hot, a ticked box
+// for down, so that a toggle shows its state at a glance.
+void PaintToggleGlyph(vcl::TBitmap& strip) {
+  strip.SetWidth(4 * GlyphSize);
+  strip.SetHeight(GlyphSize);
+  vcl::TCanvas* c = strip.Canvas();
+  // The corner pixel gives the transparent colour: a margin of its own keeps the boxes' frames.
+  c->Brush()->SetColor(vcl::clFuchsia);
+  c->FillRect(vcl::TRect(0, 0, 4 * GlyphSize, GlyphSize));
+  const vcl::TColor back[4] = {vcl::clWhite, vcl::RGB(200, 200, 200), vcl::RGB(225, 235, 255), vcl::clWhite};
+  for (int i = 0; i < 4; ++i) {
+    const int x = i * GlyphSize;
+    c->Brush()->SetColor(back[i]);
+    c->Pen()->SetColor(i == 1 ? vcl::RGB(140, 140, 140) : vcl::RGB(30, 30, 30));
+    c->Pen()->SetWidth(1);
+    c->Rectangle(x + 1, 0, x + GlyphSize, GlyphSize - 1);
+  }
+  c->Pen()->SetColor(vcl::RGB(0, 120, 0));
+  c->Pen()->SetWidth(2);
+  const int x = 3 * GlyphSize;
+  c->MoveTo(x + 3, 7);
+  c->LineTo(x + 6, 10);
+  c->LineTo(x + 11, 3);
+}
+
+}  // namespace
+
+void UseToggleGlyph(std::initializer_list<TSknSpeedButton*> toggles) {
+  vcl::TBitmap glyph;
+  PaintToggleGlyph(glyph);
+  for (TSknSpeedButton* t : toggles) {
+    t->SetCaption("");
+    t->SetGlyph(&glyph);
+    t->SetNumGlyphs(4);
+  }
+}
 
 int SliderValueAt(int X, int Width, int Min, int Max) {
   if (Width <= 0) return Min;

@@ -16,6 +16,7 @@
 #include "d3d8/piece_sets.h"
 #include "d3d8/scene_services.h"
 #include "d3d8/table_scene.h"
+#include "d3d8/textures.h"
 #include "d3d8_app/main_window.h"
 #include "engine/data_pack.h"
 #include "platform/settings/paths.h"
@@ -23,6 +24,7 @@
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/sysutils.h"
 #include "widgets/combo_boxes.h"
+#include "widgets/lists.h"
 #include "widgets/panels.h"
 #include "widgets/speed_button.h"
 
@@ -117,7 +119,25 @@ bool TFMain::AddBackgroundPicture(const std::string& file, bool tile, bool copy)
   }
   cbBack->Items()->Add(name);
   Backgrounds.push_back(TBackgroundEntry{name, tile});
+  FillBackgroundImages();
   return true;
+}
+
+void TFMain::FillBackgroundImages() {
+  while (std::size_t(BmpBack->Count()) < Backgrounds.size()) {
+    const TBackgroundEntry& entry = Backgrounds[std::size_t(BmpBack->Count())];
+    vcl::TBitmap thumb;
+    vcl::TBitmap* picture = nullptr;
+    if (LoadPicture(picture, entry.FileName) && picture && !picture->Empty()) {
+      thumb.SetWidth(BackgroundThumbWidth);
+      thumb.SetHeight(BackgroundThumbHeight);
+      thumb.Canvas()->StretchDraw(vcl::TRect(0, 0, BackgroundThumbWidth, BackgroundThumbHeight), picture);
+    }
+    delete picture;
+    auto* item = new widgets::TSknBitmapListItem(nullptr);
+    item->SetBitmap(&thumb);
+    BmpBack->AddItem(item);
+  }
 }
 
 void TFMain::bAddBackClick(TObject*) {

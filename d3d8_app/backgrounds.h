@@ -7,6 +7,10 @@
 
 namespace korvane::d3d8 {
 
+// The size of the small copies the background list shows.
+inline constexpr int BackgroundThumbWidth = 64;
+inline constexpr int BackgroundThumbHeight = 40;
+
 // Pictures larger than this on a side are refused: no texture of the device holds them.
 inline constexpr int MaxBackgroundSide = 4096;
 

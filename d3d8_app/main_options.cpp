@@ -1,8 +1,10 @@
 // This build's options panel: opening and closing it, SyncOptions and the controls that act at
 // once. One piece set for both colours; the physics world keeps running while the panel is open.
+#include <algorithm>
 #include <cmath>
 
 #include "app/net_link.h"
+#include "app/options_panel.h"
 #include "chess/board.h"
 #include "chess/brett.h"
 #include "chess/game.h"
@@ -18,6 +20,7 @@
 #include "d3d8/scene_services.h"
 #include "d3d8/table_scene.h"
 #include "d3d8/terrain.h"
+#include "d3d8_app/backgrounds.h"
 #include "d3d8_app/main_window.h"
 #include "engine/input_state.h"
 #include "platform/settings/paths.h"
@@ -25,6 +28,7 @@
 #include "widgets/combo_boxes.h"
 #include "widgets/effect_button.h"
 #include "widgets/labels.h"
+#include "widgets/lists.h"
 #include "widgets/meters.h"
 #include "widgets/panels.h"
 #include "widgets/speed_button.h"
@@ -32,7 +36,21 @@
 namespace korvane::d3d8 {
 
 namespace {
+
 constexpr const char* NotSupported = "This effect is not supported by your graphics card";
+
+// The panel's geometry: two columns of rows, each row a caption and its controls beside it.
+constexpr int RowHeight = 26;
+constexpr int Margin = 14;
+constexpr int ColumnWidth = 400;
+constexpr int CaptionWidth = 196;
+constexpr int ControlLeft = CaptionWidth + 6;
+constexpr int ControlWidth = ColumnWidth - ControlLeft;
+constexpr int ToggleWidth = 26;
+constexpr int PanelWidth = 2 * ColumnWidth + 3 * Margin;
+// The background row: the list shows a small copy of each picture.
+constexpr int BackgroundRowHeight = 54;
+
 }  // namespace
 
 void TFMain::InstallOptionHandlers() {
@@ -56,8 +74,125 @@ void TFMain::InstallOptionHandlers() {
   bAddBack->SetParent(pOptionen);
   bAddBack->SetName("bAddBack");
   bAddBack->SetCaption("Add...");
-  bAddBack->SetBounds(cbBack->Left() + cbBack->Width() + 6, cbBack->Top(), 60, 22);
   bAddBack->OnClick = [this](TObject* s) { bAddBackClick(s); };
+  LayoutOptionsPanel();
+}
+
+void TFMain::LayoutOptionsPanel() {
+  int bottom[2] = {Margin, Margin};
+  // A control in the current row of a column, left pixels into it; a low one centred in the row.
+  auto put = [&](vcl::TControl* c, int column, int left, int width, int height = 22) {
+    const int top = height < RowHeight ? bottom[column] + (RowHeight - height) / 2 - 2 : bottom[column];
+    c->SetBounds(Margin + column * (ColumnWidth + Margin) + left, top, width, height);
+  };
+  // The row's caption: a label of the form's, or a new one with the text.
+  auto caption = [&](int column, widgets::TSknLabel* label, const char* text = nullptr, int width = CaptionWidth) {
+    if (!label) {
+      label = new widgets::TSknLabel(this);
+      label->SetParent(pOptionen);
+      label->SetCaption(text);
+    }
+    label->Font()->SetColor(app::PanelCaptionColour);
+    put(label, column, 0, width, 18);
+    return label;
+  };
+  auto row = [&](int column, const char* text, vcl::TControl* control, int width = ControlWidth) {
+    caption(column, nullptr, text);
+    put(control, column, ControlLeft, width, dynamic_cast<widgets::TSknProgress*>(control) ? 14 : 22);
+    bottom[column] += RowHeight;
+  };
+
+  // Left: the game, the designs, the background and the look of the pieces.
+  row(0, "Computer opponent", cbOptGegner);
+  row(0, "Level", cbSchwierigkeit, 60);
+  row(0, "Opponent plays", cbGameMode);
+  row(0, "Board", cbDarstellungBrett);
+  caption(0, lbTable);
+  put(cbDarstellungTisch, 0, ControlLeft, ControlWidth);
+  bottom[0] += RowHeight;
+  row(0, "Set of pieces", cbDarstellungFiguren);
+  lbMaterial = caption(0, nullptr, "Material");
+  put(cbDarstellungFigurenTex, 0, ControlLeft, ControlWidth);
+  bottom[0] += RowHeight;
+  // The background: its picture list, and under the caption the button that adds one.
+  caption(0, nullptr, "Background");
+  cbBack->SetImageList(BmpBack);
+  cbBack->SetItemHeight(BackgroundThumbHeight + 2);
+  cbBack->SetDropDownCount(6);
+  put(cbBack, 0, ControlLeft, ControlWidth, BackgroundThumbHeight + 8);
+  bottom[0] += RowHeight;
+  put(bAddBack, 0, 0, 80);
+  bottom[0] += BackgroundRowHeight - RowHeight;
+  row(0, "Uplift (3D)", pgZughoehe);
+  row(0, "Size (3D)", pgFigureSize);
+  row(0, "Board reflection (3D) ..........", btMirrorBrett, ToggleWidth);
+  row(0, "Table reflection (3D) ..........", btMirrorTisch, ToggleWidth);
+  row(0, "Piece reflection (3D) ..........", btReflexion, ToggleWidth);
+  caption(0, lbShadows);
+  put(btSchatten, 0, ControlLeft, ToggleWidth);
+  bottom[0] += RowHeight;
+
+  // Right: the view, effects, sound and music, light, play aids, physics, speed, network.
+  row(1, "3D mode .............................", btGraphicMode, ToggleWidth);
+  row(1, "Multisampling (3D)..............", btMultiSampling, ToggleWidth);
+  row(1, "Animations (3D) .................. ", btAnimMD2, ToggleWidth);
+  auto volume = [&](widgets::TSknProgress* slider) {
+    auto* l = new widgets::TSknLabel(this);
+    l->SetParent(pOptionen);
+    l->SetCaption("Volume");
+    l->Font()->SetColor(app::PanelCaptionColour);
+    put(l, 1, ControlLeft + ToggleWidth + 8, 50, 18);
+    put(slider, 1, ControlLeft + ToggleWidth + 60, ControlWidth - ToggleWidth - 60, 14);
+  };
+  caption(1, nullptr, "Sound effects ......................");
+  put(btSoundOn, 1, ControlLeft, ToggleWidth);
+  volume(pgVolumeSnd);
+  bottom[1] += RowHeight;
+  // The music list reaches into the caption's room: its file names are long.
+  caption(1, nullptr, "Music ....", ControlLeft - 86);
+  put(cbMusik, 1, ControlLeft - 80, 80 + ControlWidth - ToggleWidth - 8);
+  put(btMusikOn, 1, ColumnWidth - ToggleWidth, ToggleWidth);
+  bottom[1] += RowHeight;
+  volume(pgVolumeMusic);
+  bottom[1] += RowHeight;
+  caption(1, lbLight);
+  put(btLampeTop, 1, ControlLeft, 70);
+  put(btLampeSide, 1, ControlLeft + 80, 70);
+  bottom[1] += RowHeight;
+  row(1, "Brightness", pgBrightness);
+  row(1, "Board coordinates .....", btSchrift, ToggleWidth);
+  row(1, "Teaching mode ..........", btLern, ToggleWidth);
+  row(1, "Openings library .........", btOpenLib, ToggleWidth);
+  row(1, "Physics engine ...........", btUseODE, ToggleWidth);
+  row(1, "Speed of move", pgAnimSpeed);
+  caption(1, lbNetwork);
+  put(btNTStart, 1, ControlLeft, 70);
+  put(btNTConnect, 1, ControlLeft + 80, 70);
+  bottom[1] += RowHeight;
+  caption(1, lbIP, nullptr, 30);
+  put(edIPAdresse, 1, 40, CaptionWidth - 40);
+  lbNetworkgame->Font()->SetColor(app::PanelCaptionColour);
+  put(lbNetworkgame, 1, ControlLeft, ControlWidth, 18);
+  bottom[1] += RowHeight;
+
+  // The close button under both columns, on the right.
+  const int end = std::max(bottom[0], bottom[1]) + 8;
+  btOptionsClose->SetBounds(PanelWidth - Margin - 120, end, 120, 32);
+  pOptionen->SetBounds(pOptionen->Left(), pOptionen->Top(), PanelWidth, end + 32 + Margin);
+  pOptionen->SetColor(vcl::RGB(40, 44, 52));
+  app::UseToggleGlyph({btMirrorBrett, btMirrorTisch, btReflexion, btSchatten, btGraphicMode, btMultiSampling, btAnimMD2,
+                       btSoundOn, btMusikOn, btSchrift, btLern, btOpenLib, btUseODE, btLampeTop, btLampeSide});
+  // The two lights keep their names beside the box: which one is on shows at a glance.
+  btLampeTop->SetCaption("Top");
+  btLampeSide->SetCaption("Side");
+  // A release anywhere on the panel ends a slider's drag, also over what this build added.
+  for (int i = 0; i < pOptionen->ControlCount(); ++i) {
+    vcl::TControl* c = pOptionen->Controls(i);
+    if (!c->OnMouseUp)
+      c->OnMouseUp = [this](TObject* s, vcl::TMouseButton b, vcl::TShiftState sh, int x, int y) {
+        FormMouseUp(s, b, sh, x, y);
+      };
+  }
 }
 
 // ---- Opening and closing
@@ -72,6 +207,7 @@ void TFMain::bOptionenClick(TObject*) {
 void TFMain::OpenOptions() {
   for (widgets::TSknProgress* slider : {pgFigureSize, pgAnimSpeed, pgBrightness, pgVolumeSnd}) slider->Repaint();
   cbSchwierigkeit->SetItemIndex(chess::Level - 1);
+  FillBackgroundImages();
   cbBack->SetItemIndex(Stored.Background);
   pgFigureSize->SetUserValue(int(std::lround(PieceSize * 10)));
   pgVolumeSnd->SetUserValue(VSound);
@@ -150,6 +286,7 @@ void TFMain::btOptionsCloseClick(TObject*) {
 void TFMain::SyncOptions() {
   const bool staticSet = IsStaticPieceSet();
   cbDarstellungFigurenTex->SetEnabled(staticSet);
+  lbMaterial->SetEnabled(staticSet);
   const bool view3D = btGraphicMode->Pressed();
   for (vcl::TControl* c : std::initializer_list<vcl::TControl*>{btMirrorBrett, btMirrorTisch, btSchatten, btReflexion,
                                                                btAnimMD2, pgAnimSpeed, btLampeTop, btLampeSide,

@@ -41,6 +41,7 @@
 #include "widgets/fill_object.h"
 #include "widgets/graphic_button.h"
 #include "widgets/labels.h"
+#include "widgets/lists.h"
 #include "widgets/message_box.h"
 #include "widgets/meters.h"
 #include "widgets/panels.h"
@@ -235,6 +236,8 @@ void TFMain::BuildOwnControls() {
   rbSchwarz->SetName("rbSchwarz");
   rbSchwarz->OnClick = [this](TObject* s) { rbSchwarzClick(s); };
   pControl->OnMouseEnter = [this](TObject* s) { pControlMouseEnter(s); };
+  BmpBack = new widgets::TSknBitmapList(this);
+  BmpBack->SetName("BmpBack");
 }
 
 // ---- Create, show, resize, close
@@ -251,8 +254,9 @@ void TFMain::FormCreate(TObject* Sender) {
   FillList(cbDarstellungTisch, tables);
   FillList(cbDarstellungFiguren, Items(PieceSetItems));
   FillList(cbDarstellungFigurenTex, Items(PieceMaterialItems));
+  // The program's pictures show themselves; entry 0 is none.
   cbBack->Items()->Clear();
-  for (const TBackgroundEntry& entry : Backgrounds) cbBack->Items()->Add(entry.FileName);
+  for (std::size_t i = 0; i < Backgrounds.size(); ++i) cbBack->Items()->Add(i == 0 ? "<none>" : " ");
   ApplyStoredSettings();
   // Game mode "Black": the human plays White against the computer.
   cbGameMode->SetItemIndex(1);
@@ -482,6 +486,10 @@ bool TFMain::RenderStep() {
     return true;
   }
   GameTick();
+  if (Background2DUnpainted && p2D->Showing()) {
+    Background2DUnpainted = false;
+    p2D->Refresh();
+  }
   if (!Board2DHoldsPiece()) Brett2D->DrawBoard(false);
   return false;
 }
@@ -531,7 +539,11 @@ void TFMain::ApplyBackground() {
     fill->SetStyle(widgets::sfBrush);
   }
   delete picture;
-  p2D->Refresh();
+  // A panel not on the screen yet paints nothing: it is painted once the 2D loop shows it.
+  if (p2D->Showing())
+    p2D->Refresh();
+  else
+    Background2DUnpainted = true;
 }
 
 // ---- Mouse
@@ -572,6 +584,7 @@ void TFMain::bGrafikModeClick(TObject*) {
     p2D->SetVisible(true);
     pOut->SetVisible(false);
     Mode3D = 0;
+    Background2DUnpainted = true;
     RebuildPieces(true, false);
   } else {
     Brett2D->SetVisible(false);

@@ -11,6 +11,7 @@
 #include "d3d8_app/older_settings.h"
 
 namespace korvane::widgets {
+class TSknBitmapList;
 class TSknRadioButton;
 }
 
@@ -125,8 +126,13 @@ class TFMain : public app::TMainWindow {
   void cbDarstellungFigurenChange(TObject* Sender);
   // The decoration sounds looped or stopped with the button.
   void btSoundOnClick(TObject* Sender);
+  // Keeps BmpBack at one picture per background entry: a small copy of each, empty for entry 0
+  // and for a picture that cannot be read (its item shows its caption alone).
+  void FillBackgroundImages();
   // Adds a picture of the user's to the background list (bAddBackClick).
   widgets::TSknSpeedButton* bAddBack = nullptr;
+  // The pictures cbBack shows, item for item.
+  widgets::TSknBitmapList* BmpBack = nullptr;
 
   // ---- Controls only this build has
   widgets::TSknSpeedButton* btGraphicMode = nullptr;
@@ -142,6 +148,11 @@ class TFMain : public app::TMainWindow {
   widgets::TSknLabel* lbTable = nullptr;
   widgets::TSknLabel* lbLight = nullptr;
   widgets::TSknLabel* lbShadows = nullptr;
+  // The material's caption, enabled with the material list.
+  widgets::TSknLabel* lbMaterial = nullptr;
+
+  // The 2D panel's background waits to be painted until the panel is on the screen.
+  bool Background2DUnpainted = false;
 
   // The settings as read, applied once the lists are filled.
   TOlderSettings Stored;
@@ -149,6 +160,8 @@ class TFMain : public app::TMainWindow {
  private:
   void BuildOwnControls();
   void InstallOptionHandlers();
+  // The options panel's rows: two columns, each control beside its caption.
+  void LayoutOptionsPanel();
   void ApplyStoredSettings();
   void HandleKeyDown(vcl::Word key);
   void HandleKeyUp(vcl::Word key);

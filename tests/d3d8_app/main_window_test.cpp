@@ -5,6 +5,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +32,7 @@
 #include "d3d8/engine.h"
 #include "d3d8/game_state.h"
 #include "d3d8/globals.h"
+#include "d3d8_app/backgrounds.h"
 #include "d3d8_app/main_window.h"
 #include "engine/input_state.h"
 #include "platform/d3d9/null_backend.h"
@@ -43,6 +45,7 @@
 #include "widgets/effect_button.h"
 #include "widgets/meters.h"
 #include "widgets/library.h"
+#include "widgets/lists.h"
 #include "widgets/panels.h"
 #include "widgets/radio_button.h"
 #include "widgets/speed_button.h"
@@ -283,6 +286,55 @@ TEST_F(OlderWindowTest, TheOptionsPanelOpensAndClosesWithThisBuildsRules) {
   EXPECT_EQ(chess::Level, 1);
 }
 
+TEST_F(OlderWindowTest, TheOptionsPanelShowsItsControlsSideBySideCentredBesideTheControlPanel) {
+  Settings("");
+  Open();
+  ASSERT_TRUE(w_->ok);
+  w_->OpenOptions();
+  ASSERT_TRUE(w_->pOptionen->Visible());
+  vcl::TWinControl* panel = w_->pOptionen;
+  // Centred in the room beside the control panel, not clamped (a small screen may cut it left).
+  const int room = w_->Width() - w_->pControl->Width();
+  EXPECT_NEAR(panel->Left(), room - panel->Left() - panel->Width(), 1);
+  EXPECT_NEAR(panel->Top(), w_->Height() - panel->Top() - panel->Height(), 1);
+  // The close button stays on the window even then (the panel lies over the control panel).
+  EXPECT_LE(panel->Left() + w_->btOptionsClose->Left() + w_->btOptionsClose->Width(), w_->Width());
+  std::vector<vcl::TControl*> shown;
+  for (int i = 0; i < panel->ControlCount(); ++i)
+    if (panel->Controls(i)->Visible()) shown.push_back(panel->Controls(i));
+  for (const char* name : {"btGraphicMode", "btMirrorTisch", "btLampeTop", "btLampeSide", "cbDarstellungTisch",
+                           "cbDarstellungFiguren", "cbBack", "bAddBack", "btUseODE", "btOptionsClose", "lbTable",
+                           "lbLight", "lbShadows"})
+    EXPECT_NE(std::find_if(shown.begin(), shown.end(), [&](vcl::TControl* c) { return c->Name() == name; }),
+              shown.end())
+        << name;
+  auto where = [](vcl::TControl* c) {
+    return c->Name() + " at " + std::to_string(c->Left()) + "," + std::to_string(c->Top()) + " " +
+           std::to_string(c->Width()) + "x" + std::to_string(c->Height());
+  };
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const vcl::TControl* a = shown[i];
+    EXPECT_TRUE(a->Left() >= 0 && a->Top() >= 0 && a->Left() + a->Width() <= panel->Width() &&
+                a->Top() + a->Height() <= panel->Height())
+        << where(shown[i]) << " outside the panel";
+    for (std::size_t k = i + 1; k < shown.size(); ++k) {
+      const vcl::TControl* b = shown[k];
+      const bool apart = a->Left() + a->Width() <= b->Left() || b->Left() + b->Width() <= a->Left() ||
+                         a->Top() + a->Height() <= b->Top() || b->Top() + b->Height() <= a->Top();
+      EXPECT_TRUE(apart) << where(shown[i]) << " overlaps " << where(shown[k]);
+    }
+  }
+  // The background list shows a small copy of each picture, none for entry 0.
+  ASSERT_EQ(w_->BmpBack->Count(), int(Backgrounds.size()));
+  EXPECT_EQ(w_->cbBack->ImageList(), w_->BmpBack);
+  EXPECT_FALSE(w_->BmpBack->IsValidImage(0, 0));
+  for (int i = 1; i < w_->BmpBack->Count(); ++i) {
+    EXPECT_TRUE(w_->BmpBack->IsValidImage(i, 0)) << Backgrounds[std::size_t(i)].FileName;
+    EXPECT_EQ(w_->cbBack->PictureOf(i), i);
+  }
+  EXPECT_EQ(w_->BmpBack->GetDimension(1, 0), BackgroundThumbWidth);
+}
+
 TEST_F(OlderWindowTest, AnimatedSetsWalkAtAThirdAndKeepTheirPhysicsChoice) {
   Settings("SetFig=8\nUseODEStatic=1\nUseODEAnim=0\nOpponent=1\n");
   Open();
@@ -343,6 +395,8 @@ TEST_F(OlderWindowTest, AnAddedBackgroundIsTheUsersCopyAndBadPicturesLeaveNoTrac
   EXPECT_NE(copy, "white1.jpg");
   EXPECT_TRUE(fs::exists(home_ / "Textures" / copy));
   EXPECT_EQ(w_->cbBack->Items()->Strings(int(items)), copy);
+  ASSERT_EQ(w_->BmpBack->Count(), int(items) + 1);
+  EXPECT_TRUE(w_->BmpBack->IsValidImage(int(items), 0));
   // A second copy of the same picture does not take the first one's name.
   ASSERT_TRUE(w_->AddBackgroundPicture(mine.string(), true, true));
   EXPECT_NE(Backgrounds.back().FileName, copy);
@@ -379,8 +433,23 @@ TEST_F(OlderWindowTest, AnAddedBackgroundIsTheUsersCopyAndBadPicturesLeaveNoTrac
     EXPECT_EQ(boxes_.size(), 1u) << b.name;
     EXPECT_EQ(Backgrounds.size(), count) << b.name;
     EXPECT_EQ(std::size_t(w_->cbBack->Items()->Count()), count) << b.name;
+    EXPECT_EQ(std::size_t(w_->BmpBack->Count()), count) << b.name;
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(home_ / "Textures"), fs::directory_iterator()), before);
+}
+
+TEST_F(OlderWindowTest, ABackgroundAppliedBeforeTheWindowShowsIsPaintedOnTheTwoDPanel) {
+  Settings("GrafikMode=0\nBackground=5\n");
+  Open();
+  ASSERT_TRUE(w_->Start3D());
+  ASSERT_EQ(Mode3D, 0);
+  w_->Show();
+  vcl::Application->ProcessMessages();
+  w_->RenderStep();
+  vcl::Application->ProcessMessages();
+  ASSERT_TRUE(w_->p2D->Picture());
+  // A corner far from the board: the sky picture, not the panel's black.
+  EXPECT_NE(w_->p2D->Picture()->pixel(4, 4) & 0xFFFFFF, 0u);
 }
 
 TEST_F(OlderWindowTest, TheHorrorSetBringsItsScene) {
