@@ -3,11 +3,13 @@
 // and a light beam. Each shows where it should over the dark background, and its picture is
 // saved among the test artifacts.
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <utility>
 #include <vector>
 
 #include "effects/particles.h"
+#include "engine/stop_watch.h"
 #include "engine/particle_params.h"
 #include "scene/light.h"
 #include "scene/simple_obj.h"
@@ -18,10 +20,19 @@ namespace {
 
 constexpr D3DCOLOR kBackground = 0xFF101010;
 
+// The engine's clock, stepped a sixtieth of a second a frame by `Run`: particles age by frames,
+// not by how fast a busy machine draws them.
+int64_t ParticleClockNow = 0;
+int64_t ParticleClock() { return ParticleClockNow; }
+
 class ParticlesOnScreen : public ::testing::Test, public GlScene {
  protected:
   ParticlesOnScreen() : GlScene(320, 240) {}
   void SetUp() override {
+    // The same particles in every run, whichever tests ran before in the process.
+    std::srand(1);
+    ParticleClockNow = ClockTicks();
+    SetClockSource(&ParticleClock);
     Start();
     ASSERT_TRUE(Engine().Initialized);
     Engine().BackgroundColor = kBackground;
@@ -34,8 +45,14 @@ class ParticlesOnScreen : public ::testing::Test, public GlScene {
     Engine().CameraOrbitCommand(0);
   }
   // Frames rendered, the last one read back.
+  void TearDown() override { SetClockSource(nullptr); }
+
   std::vector<DWORD> Run(int frames) {
-    for (int i = 1; i < frames; ++i) Engine().Render();
+    for (int i = 1; i < frames; ++i) {
+      ParticleClockNow += ClockTicksPerSecond / 60;
+      Engine().Render();
+    }
+    ParticleClockNow += ClockTicksPerSecond / 60;
     return Frame();
   }
   // The brightest pixel within Radius pixels of world point P.
