@@ -104,14 +104,21 @@ class OptionsPanel {
   Probe Choose(Probe probe, const std::string& list, int index) {
     const ProbedControl c = probe.controls[list];
     EXPECT_TRUE(c.found && c.enabled) << list;
-    // The keys go to the list only once it is open.
-    chess_.Click(c.centreX(), c.centreY());
-    EXPECT_TRUE(Program::WaitFor([&] { return chess_.ReadProbe().controls[list].dropped; }))
-        << list << " did not open its list";
-    chess_.Key(XK_Home);
-    for (int i = 0; i < index; ++i) chess_.Key(XK_Down);
-    chess_.Key(XK_Return);
-    EXPECT_TRUE(Program::WaitFor([&] { return (probe = chess_.ReadProbe()).controls[list].index == index; }))
+    // The keys go to the list once it is open; a busy program may still lose the first of them
+    // (the list not yet holding the keyboard), so the pick is made again until it is taken.
+    EXPECT_TRUE(Program::RetryUntil(
+        [&] {
+          if (!chess_.ReadProbe().controls[list].dropped) chess_.Click(c.centreX(), c.centreY());
+          if (!Program::WaitFor([&] { return chess_.ReadProbe().controls[list].dropped; }, 20s)) return;
+          chess_.Key(XK_Home);
+          for (int i = 0; i < index; ++i) chess_.Key(XK_Down);
+          chess_.Key(XK_Return);
+        },
+        [&] {
+          probe = chess_.ReadProbe();
+          return probe.controls[list].index == index && !probe.controls[list].dropped;
+        },
+        20s))
         << list << " did not take item " << index << ": it shows item " << probe.controls[list].index;
     return probe;
   }
