@@ -1,6 +1,10 @@
 // Korvane, the older program: a chess game on the Direct3D 8 engine.
+#include <cstdio>
+#include <cstdlib>
+
 #include "app/main_program.h"
 #include "d3d8/design_tables.h"
+#include "d3d8/engine.h"
 #include "d3d8_app/main_window.h"
 #include "platform/vcl/forms.h"
 
@@ -24,7 +28,16 @@ int main(int argc, char** argv) {
   app::TProgramSteps steps;
   steps.name = "chess-d3d8";
   steps.usage = kUsage;
-  steps.beforeWindows = [] { d3d8::FillDesignTables(); };
+  steps.beforeWindows = [] {
+    d3d8::FillDesignTables();
+    // The start-up benchmark's mark (table-bench --startup): this build keeps no start log.
+    const char* mark = std::getenv("KORVANE_FIRST_FRAME_MARK");
+    if (mark && *mark)
+      d3d8::OnFirstFramePresented = [] {
+        std::fputs("chess-d3d8: first frame presented\n", stderr);
+        std::fflush(stderr);
+      };
+  };
   steps.createMainWindow = [] { return vcl::Application->CreateForm<d3d8::TFMain>(); };
   app::RunProgram(argc, argv, steps);
 }
