@@ -4,7 +4,6 @@
 // teardown, nothing leaked), its section "Default" written in full and the engine's log empty.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 #include "tests/app/program_fixture.h"
@@ -12,23 +11,11 @@
 namespace korvane::test {
 namespace {
 
-// The values the program wrote to its own section.
-int DefaultSectionValues(const fs::path& home) {
-  std::ifstream ini(home / "korvane.ini");
-  std::string line, section;
-  int values = 0;
-  while (std::getline(ini, line)) {
-    if (!line.empty() && line[0] == '[') section = line;
-    values += section == "[Software\\Korvane\\Default]" && line.find('=') != std::string::npos;
-  }
-  return values;
-}
-
 // The end every path must reach: status 0, the 28 values read and MusicOn written, and the
 // engine's log (made with the device) without a line.
 void ExpectCleanEnd(Program& older) {
   EXPECT_EQ(older.WaitForEnd(), 0) << older.Output();
-  EXPECT_EQ(DefaultSectionValues(older.Home()), 29);
+  EXPECT_EQ(older.SettingsValues("Default"), 29);
   const fs::path log = older.Home() / "d3d8" / "log.log";
   ASSERT_TRUE(fs::exists(log)) << "the 3D start makes the engine's log";
   EXPECT_EQ(fs::file_size(log), 0u) << older.Output();

@@ -3,25 +3,11 @@
 // plays on the 2D board.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "tests/app/program_fixture.h"
 
 namespace korvane::test {
 namespace {
-
-// The values the program wrote to its own section.
-int DefaultValues(const fs::path& home) {
-  std::ifstream ini(home / "korvane.ini");
-  std::string line, section;
-  int values = 0;
-  while (std::getline(ini, line)) {
-    if (!line.empty() && line[0] == '[') section = line;
-    values += section == "[Software\\Korvane\\Default]" && line.find('=') != std::string::npos;
-  }
-  return values;
-}
 
 const char kQuiet[] = "[Software\\Korvane\\Default]\nAskLowFrameRate=0\n";
 
@@ -41,7 +27,7 @@ TEST(OlderProgram, StartsIntoTheTableSceneAndClosesCleanly) {
   older.Picture("table");
   older.CloseWindow();
   EXPECT_EQ(older.WaitForEnd(), 0) << older.Output();
-  EXPECT_EQ(DefaultValues(older.Home()), 29);  // the 28 read and MusicOn
+  EXPECT_EQ(older.SettingsValues("Default"), 29);  // the 28 read and MusicOn
   EXPECT_EQ(fs::file_size(older.Home() / "d3d8" / "log.log"), 0u);
 }
 
@@ -73,7 +59,7 @@ TEST(OlderProgram, WithoutOpenGLItPlaysOnTheTwoDBoard) {
   older.Picture("board2d");
   older.CloseWindow();
   EXPECT_EQ(older.WaitForEnd(), 0) << older.Output();
-  EXPECT_EQ(DefaultValues(older.Home()), 29);
+  EXPECT_EQ(older.SettingsValues("Default"), 29);
 }
 
 }  // namespace

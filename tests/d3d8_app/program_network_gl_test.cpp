@@ -10,23 +10,6 @@
 namespace korvane::test {
 namespace {
 
-void Type(Program& p, const std::string& text) {
-  for (char c : text) {
-    const bool upper = c >= 'A' && c <= 'Z';
-    if (upper) p.Hold(XK_Shift_L, true);
-    p.Key(c == ' ' ? XK_space : c == '.' ? XK_period : KeySym(upper ? c - 'A' + 'a' : c));
-    if (upper) p.Hold(XK_Shift_L, false);
-  }
-}
-
-bool WaitProbe(Program& p, const std::function<bool(Probe&)>& test,
-               const korvane::test::SourcePlace where = korvane::test::SourcePlace::current()) {
-  return Program::WaitFor([&] {
-    Probe probe = p.ReadProbe();
-    return test(probe);
-  }, HangBound, where);
-}
-
 void ClickControl(Program& p, const std::string& name) {
   const ProbedControl c = p.ReadProbe().controls[name];
   ASSERT_TRUE(c.visible) << name << " is not shown";
@@ -49,10 +32,10 @@ void DragSquares(Program& p, const char* from, const char* to, bool flipped) {
 // One line written in the chat box (N) and sent with Enter; the other side shows it.
 void Chat(Program& from, Program& to, const std::string& line) {
   from.Key(XK_n);
-  ASSERT_TRUE(WaitProbe(from, [](Probe& p) { return p.controls["pNachricht"].visible; }));
-  Type(from, line);
+  ASSERT_TRUE(from.WaitProbe([](Probe& p) { return p.controls["pNachricht"].visible; }));
+  from.Type(line);
   from.Key(XK_Return);
-  ASSERT_TRUE(WaitProbe(to, [&](Probe& p) { return p["LastNotice"] == line; })) << to.Output();
+  ASSERT_TRUE(to.WaitProbe([&](Probe& p) { return p["LastNotice"] == line; })) << to.Output();
   EXPECT_FALSE(from.ReadProbe().controls["pNachricht"].visible);
 }
 
@@ -73,20 +56,20 @@ TEST(OlderProgramNetwork, PlaysChatsAndHearsOfANewGameWithTheOtherBuild) {
 
   // The older program waits; `chess` joins by address.
   older.Key(XK_F3);
-  ASSERT_TRUE(WaitProbe(older, [](Probe& p) { return p.controls["btNTStart"].visible; }));
+  ASSERT_TRUE(older.WaitProbe([](Probe& p) { return p.controls["btNTStart"].visible; }));
   ClickControl(older, "btNTStart");
-  ASSERT_TRUE(WaitProbe(older, [](Probe& p) { return p["NetworkStatusText"].rfind("Waiting for connection...", 0) == 0; }))
+  ASSERT_TRUE(older.WaitProbe([](Probe& p) { return p["NetworkStatusText"].rfind("Waiting for connection...", 0) == 0; }))
       << older.Output();
   chess.Key(XK_F3);
-  ASSERT_TRUE(WaitProbe(chess, [](Probe& p) { return p.controls["edIPAdresse"].visible; }));
+  ASSERT_TRUE(chess.WaitProbe([](Probe& p) { return p.controls["edIPAdresse"].visible; }));
   ClickControl(chess, "edIPAdresse");
-  Type(chess, "127.0.0.1");
+  chess.Type("127.0.0.1");
   ClickControl(chess, "btNTConnect");
-  ASSERT_TRUE(WaitProbe(chess, [](Probe& p) { return p["NetworkStatusText"] == "Connected"; })) << chess.Output();
-  ASSERT_TRUE(WaitProbe(older, [](Probe& p) { return p["NetworkStatusText"] == "Connected"; })) << older.Output();
+  ASSERT_TRUE(chess.WaitProbe([](Probe& p) { return p["NetworkStatusText"] == "Connected"; })) << chess.Output();
+  ASSERT_TRUE(older.WaitProbe([](Probe& p) { return p["NetworkStatusText"] == "Connected"; })) << older.Output();
   // The host plays White ("Black" is its choice for the opponent): `chess` is told it plays Black
   // and may not choose.
-  ASSERT_TRUE(WaitProbe(chess, [](Probe& p) { return p.controls["cbGameMode"].index == 0; }));
+  ASSERT_TRUE(chess.WaitProbe([](Probe& p) { return p.controls["cbGameMode"].index == 0; }));
   Probe probe = chess.ReadProbe();
   EXPECT_EQ(probe["NetworkGame"], "1");
   EXPECT_FALSE(probe.controls["cbGameMode"].enabled) << "only the host chooses the colours";
@@ -99,14 +82,14 @@ TEST(OlderProgramNetwork, PlaysChatsAndHearsOfANewGameWithTheOtherBuild) {
   older.Key(XK_Escape);
   ClickControl(chess, "btOptionsClose");
   for (Program* p : {&older, &chess})
-    ASSERT_TRUE(WaitProbe(*p, [](Probe& q) { return !q.controls["pOptionen"].visible; }));
+    ASSERT_TRUE(p->WaitProbe([](Probe& q) { return !q.controls["pOptionen"].visible; }));
 
   // A move each way: `chess` shows Black below.
   DragSquares(older, "e2", "e4", false);
-  ASSERT_TRUE(WaitProbe(chess, [](Probe& p) { return p["Board"].rfind(AfterE4, 0) == 0 && p["SideToMove"] == "-1"; }))
+  ASSERT_TRUE(chess.WaitProbe([](Probe& p) { return p["Board"].rfind(AfterE4, 0) == 0 && p["SideToMove"] == "-1"; }))
       << chess.ReadProbe()["Board"] << " / " << older.ReadProbe()["Board"];
   DragSquares(chess, "e7", "e5", true);
-  ASSERT_TRUE(WaitProbe(older, [](Probe& p) { return p["Board"].rfind(AfterE5, 0) == 0 && p["SideToMove"] == "1"; }))
+  ASSERT_TRUE(older.WaitProbe([](Probe& p) { return p["Board"].rfind(AfterE5, 0) == 0 && p["SideToMove"] == "1"; }))
       << older.ReadProbe()["Board"] << older.Output();
   EXPECT_EQ(older.ReadProbe()["Moves"], "35-55 85-65");
   older.Picture("e5_arrived");
@@ -117,9 +100,9 @@ TEST(OlderProgramNetwork, PlaysChatsAndHearsOfANewGameWithTheOtherBuild) {
   // `chess` starts a new game (asked first, the game has started): the older program says so in
   // its own words and stands at the start again.
   chess.Key(XK_F1);
-  ASSERT_TRUE(WaitProbe(chess, [](Probe& p) { return !p.modal.empty(); })) << "no question";
+  ASSERT_TRUE(chess.WaitProbe([](Probe& p) { return !p.modal.empty(); })) << "no question";
   chess.Key(XK_Return);  // "Yes" is the default button
-  ASSERT_TRUE(WaitProbe(older, [&](Probe& p) {
+  ASSERT_TRUE(older.WaitProbe([&](Probe& p) {
     return (probe = p)["LastNotice"] == "New game started!" && p["Moves"].empty();
   })) << probe["LastNotice"] << " / " << probe["Moves"] << "\n" << older.Output();
   EXPECT_EQ(probe["Board"].rfind("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", 0), 0u);
