@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tests/app/program_fixture.h"
+#include "tests/d3d8_app/older_program.h"
 
 namespace korvane::test {
 namespace {
@@ -21,19 +21,9 @@ void ExpectCleanEnd(Program& older) {
   EXPECT_EQ(fs::file_size(log), 0u) << older.Output();
 }
 
-// Started in 3D with the settings' extra lines; the probe once the loop runs.
-Probe StartIn3D(Program& older, const std::string& settings) {
-  older.WriteSettings("[Software\\Korvane\\Default]\nAskLowFrameRate=0\n" + settings);
-  EXPECT_TRUE(older.Start()) << older.Output();
-  Probe probe = older.WaitPlaying();
-  EXPECT_EQ(probe["QuitRequested"], "0") << older.Output();
-  EXPECT_EQ(probe["Mode3D"], "1");
-  return probe;
-}
-
 TEST(OlderProgramClose, TheExitButtonsYesEndsTheRun) {
   Program older("d3d8_exit", "chess-d3d8");
-  Probe probe = StartIn3D(older, "");
+  Probe probe = StartIntoTheTable(older, "table");
   const ProbedControl exit = probe.controls["bExit"];
   ASSERT_TRUE(exit.visible);
   // The question (a box of the skinned kind, without a title) comes up over the table.
@@ -60,7 +50,7 @@ TEST(OlderProgramClose, TheWindowManagersCloseEndsTheRunWhateverTheGameDoes) {
     SCOPED_TRACE(moment.name);
     Program older(std::string("d3d8_close_") + moment.name, "chess-d3d8");
     // The slowest animation: the hint's move is on its way for a while.
-    StartIn3D(older, std::string("Level=") + moment.level + "\nAnimSpeed=1\nUseOpenLib=0\n");
+    StartIntoTheTable(older, "table", std::string("Level=") + moment.level + "\nAnimSpeed=1\nUseOpenLib=0\n");
     if (std::string(moment.name) != "loop") {
       // A key the program may miss while it settles is struck again until the hint runs.
       const bool inMoment = Program::RetryUntil(
