@@ -88,11 +88,10 @@ const char kUsage[] =
     "Exit status: 0 done, 1 no display, no 3D, no scene or no frame, 2 bad arguments.\n";
 
 // The milliseconds from the program's start to its line saying the first frame was presented;
-// none when it ended or stayed silent until the deadline.
-std::optional<long> FirstFramePresented(bench::StartedProgram& run, std::chrono::seconds deadline) {
+// none when it ended or stayed silent until the deadline. `text`: what it wrote meanwhile.
+std::optional<long> FirstFramePresented(bench::StartedProgram& run, std::chrono::seconds deadline, std::string& text) {
   using Clock = bench::StartedProgram::Clock;
   const auto end = Clock::now() + deadline;
-  std::string text;
   while (Clock::now() < end) {
     pollfd wait{run.ErrorPipe(), POLLIN, 0};
     if (::poll(&wait, 1, 20) > 0) {
@@ -119,10 +118,12 @@ int MeasureStartup(long runs) {
   std::vector<long> times;
   for (long i = 0; i < runs; ++i) {
     bench::StartedProgram run(program, "", {{"KORVANE_FIRST_FRAME_MARK", "1"}}, true);
-    if (const auto ms = FirstFramePresented(run, std::chrono::seconds(120)))
+    std::string said;
+    if (const auto ms = FirstFramePresented(run, std::chrono::seconds(120), said))
       times.push_back(*ms);
     else
-      std::fprintf(stderr, "table-bench: run %ld presented no frame\n", i + 1);
+      std::fprintf(stderr, "table-bench: run %ld presented no frame; it wrote:\n%s\n", i + 1,
+                   said.substr(said.size() > 2000 ? said.size() - 2000 : 0).c_str());
   }
   std::printf("table-bench load_average_after=%s\n", bench::LoadAverage().c_str());
   if (times.empty()) return cli::kExitFaults;
