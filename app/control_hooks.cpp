@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/main_window_base.h"
+#include "app/network_game.h"
 #include "chess/brett.h"
 #include "chess/game.h"
 #include "chess/hooks.h"
@@ -112,6 +113,8 @@ void TMainWindow::InstallControlHooks() {
   };
   h.MainWindowWidth = [] { return FMain ? FMain->Width() : 0; };
   h.OutputPanelHeight = [] { return FMain ? FMain->pOut->Height() : 0; };
+  // The network game's hooks name no engine: both builds play over the same link.
+  InstallNetworkHooks();
 }
 
 }  // namespace korvane::app

@@ -146,7 +146,6 @@ void TFMain::InstallHooks() {
   s.SetUseAutoSave = [](bool on) { game3d::UseAutoSave = on ? 1 : 0; };
 
   InstallSaveGame();
-  InstallNetworkHooks();
   // SendMove comes with its own work; until then it does nothing. WandleUm is the promotion
   // dialog's (the shared part binds it with the board's events).
 }
@@ -211,14 +210,16 @@ void TFMain::HandleKeyDown(vcl::Word key) {
   // run no command here (typing a blank must not hide the control panel, Enter answering a
   // question must not toggle it, F1 must not start a game in the middle of a promotion).
   if (!KeyActs(KeyScopeNow(FHelp), key)) return;
-  const bool menuOpen = pNachricht->Visible() || pOptionen->Visible();
-  // A camera key: its entry set, the opposite one cleared, the right-button turn ended.
-  auto camera = [&](int on, int off, bool releaseRight) {
-    if (menuOpen) return;
-    keys[on] = 1;
-    keys[off] = 0;
-    if (releaseRight) engine::MouseState.Right = false;
-  };
+  if (CommandKey(key)) return;
+  // A camera key: its entry set, the opposite one cleared, the right-button turn ended (not by
+  // Page Down and Y).
+  if (const int entry = CameraKeyEntry(key); entry >= 0) {
+    if (pNachricht->Visible() || pOptionen->Visible()) return;
+    keys[entry] = 1;
+    keys[entry ^ 1] = 0;
+    if (entry != 5) engine::MouseState.Right = false;
+    return;
+  }
   switch (key) {
     case VK_TAB:
       if (!chess::GameStarted) {
@@ -229,17 +230,6 @@ void TFMain::HandleKeyDown(vcl::Word key) {
       }
       break;
     case VK_SHIFT: keys[12] = 1; break;
-    case VK_ESCAPE: EscapeKey(); break;
-    case VK_RETURN:
-    case VK_SPACE: game3d::ToggleControlPanel(); break;
-    case VK_UP: camera(0, 1, true); break;
-    case VK_DOWN: camera(1, 0, true); break;
-    case VK_LEFT: camera(2, 3, true); break;
-    case VK_RIGHT: camera(3, 2, true); break;
-    case VK_PRIOR:
-    case 'A': camera(4, 5, true); break;
-    case VK_NEXT:
-    case 'Y': camera(5, 4, false); break;
     case VK_HOME:
       for (int i = 0; i < engine::KeyCount; ++i) keys[i] = 0;
       engine::MouseState.Right = false;
@@ -249,64 +239,15 @@ void TFMain::HandleKeyDown(vcl::Word key) {
     case 'R':
       if (game3d::PhysicsOn) game3d::RealignFigures(true);
       break;
-    case 'N':
-    case VK_F6: ShowChatPanel(); break;
-    case VK_F1:
-      if (pControl->Enabled() && btNeu->Enabled()) btNeuClick(this);
-      break;
-    case VK_F2:
-      if (pControl->Enabled() && bSetPos->Enabled() && !bSetPos->Pressed()) {
-        bSetPos->SetPressed(true);
-        bSetPosClick(this);
-      }
-      break;
-    case VK_F3:
-      if (pControl->Enabled() && bOptionen->Enabled()) bOptionenClick(this);
-      break;
-    case VK_F4:
-      if (pControl->Enabled() && btFile->Enabled()) {
-        btFile->SetPressed(true);
-        btFileClick(this);
-      }
-      break;
-    case VK_F5:
-      if (pControl->Enabled() && btSuggest->Enabled() && !chess::SetupMode) {
-        btSuggest->SetPressed(true);
-        btSuggestClick(this);
-      }
-      break;
     default: break;
   }
 }
 
-void TFMain::EscapeKey() {
-  if (FHelp && FHelp->Visible())
-    FHelp->bCloseClick(this);
-  else if (btFile->Pressed())
-    CloseFilePanel();
-  else if (pNachricht->Visible())
-    pNachricht->SetVisible(false);
-  else if (pOptionen->Visible())
-    btOptionsCloseClick(this);
-  else
-    game3d::ToggleControlPanel();
-}
+void TFMain::ToggleControlPanelView() { game3d::ToggleControlPanel(); }
 
 void TFMain::HandleKeyUp(vcl::Word key) {
-  using namespace vcl;
-  uint8_t* keys = engine::KeyStates;
-  switch (key) {
-    case VK_SHIFT: keys[12] = 0; break;
-    case VK_UP: keys[0] = 0; break;
-    case VK_DOWN: keys[1] = 0; break;
-    case VK_LEFT: keys[2] = 0; break;
-    case VK_RIGHT: keys[3] = 0; break;
-    case VK_PRIOR:
-    case 'A': keys[4] = 0; break;
-    case VK_NEXT:
-    case 'Y': keys[5] = 0; break;
-    default: break;
-  }
+  if (key == vcl::VK_SHIFT) engine::KeyStates[12] = 0;
+  if (const int entry = CameraKeyEntry(key); entry >= 0) engine::KeyStates[entry] = 0;
 }
 
 void TFMain::SetMouseButton(vcl::TMouseButton Button, bool Down) {

@@ -120,9 +120,7 @@ class TFMain : public TMainWindow {
   void InstallHooks();
   void HandleKeyDown(vcl::Word key);
   void HandleKeyUp(vcl::Word key);
-  // Esc: the first of help, file panel, chat panel, options panel that is open closes; with
-  // none, the control panel is shown or hidden.
-  void EscapeKey();
+  void ToggleControlPanelView() override;
   std::unique_ptr<game3d::IGameHost> host_;
 };
 

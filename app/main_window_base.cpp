@@ -724,6 +724,72 @@ int32_t TMainWindow::ShowGameText(const std::string& Text, int32_t Size, int32_t
 
 void TMainWindow::AppMessage(vcl::TMsg&, bool&) {}
 
+// ---- Keys both builds read alike
+
+int TMainWindow::CameraKeyEntry(vcl::Word key) {
+  using namespace vcl;
+  switch (key) {
+    case VK_UP: return 0;
+    case VK_DOWN: return 1;
+    case VK_LEFT: return 2;
+    case VK_RIGHT: return 3;
+    case VK_PRIOR:
+    case 'A': return 4;
+    case VK_NEXT:
+    case 'Y': return 5;
+    default: return -1;
+  }
+}
+
+bool TMainWindow::CommandKey(vcl::Word key) {
+  using namespace vcl;
+  switch (key) {
+    case VK_ESCAPE: EscapeKey(); return true;
+    case VK_RETURN:
+    case VK_SPACE: ToggleControlPanelView(); return true;
+    case 'N':
+    case VK_F6: ShowChatPanel(); return true;
+    case VK_F1:
+      if (pControl->Enabled() && btNeu->Enabled()) btNeuClick(this);
+      return true;
+    case VK_F2:
+      if (pControl->Enabled() && bSetPos->Enabled() && !bSetPos->Pressed()) {
+        bSetPos->SetPressed(true);
+        bSetPosClick(this);
+      }
+      return true;
+    case VK_F3:
+      if (pControl->Enabled() && bOptionen->Enabled()) bOptionenClick(this);
+      return true;
+    case VK_F4:
+      if (pControl->Enabled() && btFile->Enabled()) {
+        btFile->SetPressed(true);
+        btFileClick(this);
+      }
+      return true;
+    case VK_F5:
+      if (pControl->Enabled() && btSuggest->Enabled() && !chess::SetupMode) {
+        btSuggest->SetPressed(true);
+        btSuggestClick(this);
+      }
+      return true;
+    default: return false;
+  }
+}
+
+void TMainWindow::EscapeKey() {
+  if (FHelp && FHelp->Visible())
+    FHelp->bCloseClick(this);
+  else if (btFile->Pressed())
+    CloseFilePanel();
+  else if (pNachricht->Visible())
+    pNachricht->SetVisible(false);
+  else if (pOptionen->Visible())
+    btOptionsCloseClick(this);
+  else
+    ToggleControlPanelView();
+}
+
 void TMainWindow::NewGame() { chess::NewGame(); }
 
 void TMainWindow::OrientBoard2D(bool humanWhite) {

@@ -109,6 +109,18 @@ class TMainWindow : public vcl::TForm {
   void ClearMouseButtons(bool wheelToo);
   // What the keyboard hook does with N and F6: the chat panel centred on the screen and shown.
   void ShowChatPanel();
+  // ---- Keys both builds read alike
+  // A camera key's entry: 0 to 5 for Up, Down, Left, Right, Page Up or A, Page Down or Y; -1
+  // for any other key.
+  static int CameraKeyEntry(vcl::Word key);
+  // The command keys: Escape, Return and Space (the control panel), N and F6 (the chat), F1 a
+  // new game, F2 set-up, F3 options, F4 files, F5 the hint; true when the key was one of them.
+  bool CommandKey(vcl::Word key);
+  // Escape closes the first of the help window, the file panel, the chat panel and the options
+  // panel that is open; with none open it shows or hides the control panel.
+  void EscapeKey();
+  // Shows or hides the control panel, as each build's scene does it.
+  virtual void ToggleControlPanelView() {}
 
   // ---- The seam: each build's own form of these
   virtual void FormCreate(TObject* Sender);

@@ -492,5 +492,8 @@ class TEngine {
 };
 
 extern TEngine* TheEngine;
+// Called once per process when the first drawn frame is presented (the start-up benchmark's
+// mark); none unless the program sets it.
+extern void (*OnFirstFramePresented)();
 
 }  // namespace korvane::d3d8

@@ -41,7 +41,12 @@ const TFrameTable& DefaultFrameOps() {
   return table;
 }
 
+void (*OnFirstFramePresented)() = nullptr;
+
 namespace {
+
+// Whether a frame has been drawn and whether its presentation has been reported.
+bool FrameDrawn = false, FirstFrameReported = false;
 
 const D3DMATRIX& Identity() {
   static const D3DMATRIX m = [] {
@@ -104,6 +109,10 @@ HRESULT TEngine::Render() {
     DeviceLost = 1;
     return presented;
   }
+  if (presented == D3D_OK && FrameDrawn && !FirstFrameReported && OnFirstFramePresented) {
+    FirstFrameReported = true;
+    OnFirstFramePresented();
+  }
   SetupView();
 
   if (OnCustomRender) {
@@ -151,6 +160,7 @@ HRESULT TEngine::Render() {
     }
     RenderOverlays();
     Device->EndScene();
+    FrameDrawn = true;
   }
   UpdateFrame();
   return presented;

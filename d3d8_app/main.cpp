@@ -1,27 +1,12 @@
 // Korvane, the older program: a chess game on the Direct3D 8 engine.
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KORVANE_LEAK_CHECK_AT_EXIT 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KORVANE_LEAK_CHECK_AT_EXIT 1
-#endif
-#endif
-#ifdef KORVANE_LEAK_CHECK_AT_EXIT
-#include <sanitizer/lsan_interface.h>
-#endif
-
-#include <malloc.h>
-
-#include "app/shell_forms.h"
+#include "app/main_program.h"
 #include "d3d8/design_tables.h"
+#include "d3d8/engine.h"
 #include "d3d8_app/main_window.h"
 #include "platform/vcl/forms.h"
-#include "tools/cli/command_line.h"
-#include "widgets/library.h"
 
 namespace {
 
@@ -40,43 +25,19 @@ const char kUsage[] =
 
 int main(int argc, char** argv) {
   using namespace korvane;
-  cli::CommandLine line("chess-d3d8", kUsage);
-  if (const int status = line.Parse(argc, argv, 0, 0); status != cli::kRun) return status;
-  if (const int status = cli::NeedDisplay("chess-d3d8"); status != cli::kRun) return status;
-
-  // llvmpipe maps and unmaps large vertex buffers on every draw unless glibc keeps them.
-  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-  mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
-  // Numbers are written and read with "." whatever the user's locale.
-  std::setlocale(LC_NUMERIC, "C");
-  int qtArgc = 1;  // the program takes no arguments, Qt's included
-  vcl::Application->Initialize(qtArgc, argv);
-  std::setlocale(LC_NUMERIC, "C");
-  vcl::Application->OnIdle = nullptr;  // the main loop does all the work
-  vcl::Application->SetTitle("Korvane");
-  widgets::SknLibraryStartup();
-  d3d8::FillDesignTables();
-  app::InstallCloseSignals();
-
-  auto* main = vcl::Application->CreateForm<d3d8::TFMain>();
-  app::FSplash = vcl::Application->CreateForm<app::TFSplash>();
-  app::DModul = new app::TDModul(vcl::Application);
-  app::FWandleUm = vcl::Application->CreateForm<app::TFWandleUm>();
-  app::FHelp = vcl::Application->CreateForm<app::TFHelp>();
-  if (main->ok) vcl::Application->Run();
-  const int status = main->ok && !app::StartFailed ? 0 : 1;
-
-  delete app::FHelp;
-  delete app::FWandleUm;
-  delete app::DModul;
-  delete app::FSplash;
-  delete main;
-  widgets::SknLibraryShutdown();
-  std::fflush(nullptr);
-  // Qt's application object cannot be torn down after an OpenGL window lived; the close handler
-  // has written everything that outlives the run.
-#ifdef KORVANE_LEAK_CHECK_AT_EXIT
-  if (status == 0) __lsan_do_leak_check();
-#endif
-  std::_Exit(status);
+  app::TProgramSteps steps;
+  steps.name = "chess-d3d8";
+  steps.usage = kUsage;
+  steps.beforeWindows = [] {
+    d3d8::FillDesignTables();
+    // The start-up benchmark's mark (table-bench --startup): this build keeps no start log.
+    const char* mark = std::getenv("KORVANE_FIRST_FRAME_MARK");
+    if (mark && *mark)
+      d3d8::OnFirstFramePresented = [] {
+        std::fputs("chess-d3d8: first frame presented\n", stderr);
+        std::fflush(stderr);
+      };
+  };
+  steps.createMainWindow = [] { return vcl::Application->CreateForm<d3d8::TFMain>(); };
+  app::RunProgram(argc, argv, steps);
 }

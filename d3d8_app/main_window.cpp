@@ -620,11 +620,12 @@ void TFMain::HandleKeyDown(vcl::Word key) {
   }
   // While an edit box, a question or the help window has the keyboard, its keys run no command.
   if (!app::KeyActs(app::KeyScopeNow(FHelp), key)) return;
-  const bool menuOpen = pNachricht->Visible() || pOptionen->Visible();
+  if (CommandKey(key)) return;
   // A camera key sets its own entry only: the opposite one stays as its key left it.
-  auto camera = [&](int entry) {
-    if (!menuOpen) KeyStates[entry] = 1;
-  };
+  if (const int entry = CameraKeyEntry(key); entry >= 0) {
+    if (!pNachricht->Visible() && !pOptionen->Visible()) KeyStates[entry] = 1;
+    return;
+  }
   switch (key) {
     case VK_TAB:
       // The computer's first search runs before the game counts as started: the move list stays.
@@ -636,17 +637,6 @@ void TFMain::HandleKeyDown(vcl::Word key) {
       }
       break;
     case VK_SHIFT: KeyStates[8] = 1; break;
-    case VK_ESCAPE: EscapeKey(); break;
-    case VK_RETURN:
-    case VK_SPACE: ToggleControlPanel(); break;
-    case VK_UP: camera(0); break;
-    case VK_DOWN: camera(1); break;
-    case VK_LEFT: camera(2); break;
-    case VK_RIGHT: camera(3); break;
-    case VK_PRIOR:
-    case 'A': camera(4); break;
-    case VK_NEXT:
-    case 'Y': camera(5); break;
     case VK_HOME:
       for (int entry : {0, 1, 2, 3, 4, 5, 8}) KeyStates[entry] = 0;
       if (TheEngine)
@@ -657,63 +647,15 @@ void TFMain::HandleKeyDown(vcl::Word key) {
     case 'R':
       if (PhysicsOn) RealignFigures(true);
       break;
-    case 'N':
-    case VK_F6: ShowChatPanel(); break;
-    case VK_F1:
-      if (pControl->Enabled() && btNeu->Enabled()) btNeuClick(this);
-      break;
-    case VK_F2:
-      if (pControl->Enabled() && bSetPos->Enabled() && !bSetPos->Pressed()) {
-        bSetPos->SetPressed(true);
-        bSetPosClick(this);
-      }
-      break;
-    case VK_F3:
-      if (pControl->Enabled() && bOptionen->Enabled()) bOptionenClick(this);
-      break;
-    case VK_F4:
-      if (pControl->Enabled() && btFile->Enabled()) {
-        btFile->SetPressed(true);
-        btFileClick(this);
-      }
-      break;
-    case VK_F5:
-      if (pControl->Enabled() && btSuggest->Enabled() && !chess::SetupMode) {
-        btSuggest->SetPressed(true);
-        btSuggestClick(this);
-      }
-      break;
     default: break;
   }
 }
 
-void TFMain::EscapeKey() {
-  if (FHelp && FHelp->Visible())
-    FHelp->bCloseClick(this);
-  else if (btFile->Pressed())
-    CloseFilePanel();
-  else if (pNachricht->Visible())
-    pNachricht->SetVisible(false);
-  else if (pOptionen->Visible())
-    btOptionsCloseClick(this);
-  else
-    ToggleControlPanel();
-}
+void TFMain::ToggleControlPanelView() { d3d8::ToggleControlPanel(); }
 
 void TFMain::HandleKeyUp(vcl::Word key) {
-  using namespace vcl;
-  switch (key) {
-    case VK_SHIFT: KeyStates[8] = 0; break;
-    case VK_UP: KeyStates[0] = 0; break;
-    case VK_DOWN: KeyStates[1] = 0; break;
-    case VK_LEFT: KeyStates[2] = 0; break;
-    case VK_RIGHT: KeyStates[3] = 0; break;
-    case VK_PRIOR:
-    case 'A': KeyStates[4] = 0; break;
-    case VK_NEXT:
-    case 'Y': KeyStates[5] = 0; break;
-    default: break;
-  }
+  if (key == vcl::VK_SHIFT) KeyStates[8] = 0;
+  if (const int entry = CameraKeyEntry(key); entry >= 0) KeyStates[entry] = 0;
 }
 
 // ---- The test probe's 3D lines

@@ -165,7 +165,7 @@ class TFMain : public app::TMainWindow {
   void ApplyStoredSettings();
   void HandleKeyDown(vcl::Word key);
   void HandleKeyUp(vcl::Word key);
-  void EscapeKey();
+  void ToggleControlPanelView() override;
   std::unique_ptr<class TWindowHost> host_;
   bool closing_ = false;
 };

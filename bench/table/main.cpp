@@ -7,13 +7,24 @@
 // shadows and reflections forced on. Every case runs without and with multisampling (the
 // samples the device offers, 0 none). First "table-bench create_ms=T": the time of
 // CreateGameObjects. Printed, never asserted.
+// With --startup it times the older program instead: `chess-d3d8` (beside this program) started
+// N times, each with a fresh KORVANE_HOME as a new user starts it (in 3D), from the fork to its
+// first presented frame with the table scene drawn (the program's KORVANE_FIRST_FRAME_MARK line);
+// the median and the worst, and the load average before and after.
 #include <malloc.h>
+#include <poll.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "bench/bench_window.h"
 #include "bench/d3d8_frames.h"
+#include "bench/program_start.h"
 #include "d3d8/board_design.h"
 #include "d3d8/design_tables.h"
 #include "d3d8/engine.h"
@@ -67,11 +78,59 @@ void Apply(d3d8::TEngine& engine, const TCase& c) {
 }
 
 const char kUsage[] =
-    "usage: table-bench\n"
+    "usage: table-bench [--startup [--runs N]]\n"
     "Prints the older game's table scene's ms per frame at 800 x 600 (an X display is needed):\n"
     "table-bench create_ms=T, then one line per case and sample count: table-bench case=NAME\n"
     "samples=S ms_per_frame=M. Cases: a, a-nomirror, b, c, d, e.\n"
-    "Exit status: 0 done, 1 no display, no 3D or no scene, 2 bad arguments.\n";
+    "--startup: starts chess-d3d8 (beside this program) N times (default 5), each with a fresh\n"
+    "KORVANE_HOME, and prints the time from its start to its first presented 3D frame:\n"
+    "table-bench startup runs=R median_ms=M worst_ms=W (goal 1.5 s on 8 cores).\n"
+    "Exit status: 0 done, 1 no display, no 3D, no scene or no frame, 2 bad arguments.\n";
+
+// The milliseconds from the program's start to its line saying the first frame was presented;
+// none when it ended or stayed silent until the deadline. `text`: what it wrote meanwhile.
+std::optional<long> FirstFramePresented(bench::StartedProgram& run, std::chrono::seconds deadline, std::string& text) {
+  using Clock = bench::StartedProgram::Clock;
+  const auto end = Clock::now() + deadline;
+  while (Clock::now() < end) {
+    pollfd wait{run.ErrorPipe(), POLLIN, 0};
+    if (::poll(&wait, 1, 20) > 0) {
+      char buffer[512];
+      const ssize_t got = ::read(run.ErrorPipe(), buffer, sizeof buffer);
+      if (got <= 0) return std::nullopt;  // its standard error closed: it ended
+      text.append(buffer, std::size_t(got));
+      if (text.find("first frame presented") != std::string::npos)
+        return long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - run.Started()).count());
+    } else if (run.Ended()) {
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+int MeasureStartup(long runs) {
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "chess-d3d8";
+  if (!std::filesystem::exists(program)) {
+    std::fprintf(stderr, "table-bench: %s not found\n", program.c_str());
+    return cli::kExitUsage;
+  }
+  std::printf("table-bench load_average_before=%s\n", bench::LoadAverage().c_str());
+  std::vector<long> times;
+  for (long i = 0; i < runs; ++i) {
+    bench::StartedProgram run(program, "", {{"KORVANE_FIRST_FRAME_MARK", "1"}}, true);
+    std::string said;
+    if (const auto ms = FirstFramePresented(run, std::chrono::seconds(120), said))
+      times.push_back(*ms);
+    else
+      std::fprintf(stderr, "table-bench: run %ld presented no frame; it wrote:\n%s\n", i + 1,
+                   said.substr(said.size() > 2000 ? said.size() - 2000 : 0).c_str());
+  }
+  std::printf("table-bench load_average_after=%s\n", bench::LoadAverage().c_str());
+  if (times.empty()) return cli::kExitFaults;
+  const auto [median, worst] = bench::MedianAndWorst(times);
+  std::printf("table-bench startup runs=%zu median_ms=%ld worst_ms=%ld\n", times.size(), median, worst);
+  return cli::kExitOk;
+}
 
 }  // namespace
 
@@ -79,9 +138,13 @@ int main(int argc, char** argv) {
   // llvmpipe maps and unmaps large buffers on every draw unless glibc keeps them.
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+  bool startup = false;
+  long runs = 5;
   cli::CommandLine line("table-bench", kUsage);
+  line.Flag("--startup", startup).Number("--runs", 1, 100, runs);
   if (const int status = line.Parse(argc, argv, 0, 0); status != cli::kRun) return status;
   if (const int status = cli::NeedDisplay("table-bench"); status != cli::kRun) return status;
+  if (startup) return MeasureStartup(runs);
   d3d8::TEngine::SetLogFileName("");
   int qtArgc = 1;
   vcl::Application->Initialize(qtArgc, argv);

@@ -13,23 +13,6 @@
 namespace korvane::test {
 namespace {
 
-void Type(Program& p, const std::string& text) {
-  for (char c : text) {
-    const bool upper = c >= 'A' && c <= 'Z';
-    if (upper) p.Hold(XK_Shift_L, true);
-    p.Key(c == ' ' ? XK_space : c == '.' ? XK_period : KeySym(upper ? c - 'A' + 'a' : c));
-    if (upper) p.Hold(XK_Shift_L, false);
-  }
-}
-
-bool WaitProbe(Program& p, const std::function<bool(Probe&)>& test, std::chrono::seconds deadline = 30s,
-               const korvane::test::SourcePlace where = korvane::test::SourcePlace::current()) {
-  return Program::WaitFor([&] {
-    Probe probe = p.ReadProbe();
-    return test(probe);
-  }, deadline, where);
-}
-
 class NetworkProgram : public ::testing::Test {
  protected:
   // Both programs started (2D or 3D), A hosting and B joined; B's options panel still open.
@@ -50,21 +33,21 @@ class NetworkProgram : public ::testing::Test {
 
     a_.Key(XK_F3);
     Probe probe;
-    ASSERT_TRUE(WaitProbe(a_, [&](Probe& p) { return (probe = p).controls["btNTStart"].visible; }));
+    ASSERT_TRUE(a_.WaitProbe([&](Probe& p) { return (probe = p).controls["btNTStart"].visible; }));
     a_.Click(probe.controls["btNTStart"].centreX(), probe.controls["btNTStart"].centreY());
-    ASSERT_TRUE(WaitProbe(a_, [](Probe& p) { return p["NetworkStatusText"].rfind("Waiting for connection...", 0) == 0; }));
+    ASSERT_TRUE(a_.WaitProbe([](Probe& p) { return p["NetworkStatusText"].rfind("Waiting for connection...", 0) == 0; }));
     EXPECT_EQ(a_.ReadProbe().controls["lbNetworkgame"].text.rfind("Waiting for connection...", 0), 0u);
     a_.Picture("hosting");
 
     b_.Key(XK_F3);
-    ASSERT_TRUE(WaitProbe(b_, [&](Probe& p) { return (probe = p).controls["edIPAdresse"].visible; }));
+    ASSERT_TRUE(b_.WaitProbe([&](Probe& p) { return (probe = p).controls["edIPAdresse"].visible; }));
     b_.Click(probe.controls["edIPAdresse"].centreX(), probe.controls["edIPAdresse"].centreY());
-    Type(b_, "127.0.0.1");
+    b_.Type("127.0.0.1");
     b_.Click(probe.controls["btNTConnect"].centreX(), probe.controls["btNTConnect"].centreY());
-    ASSERT_TRUE(WaitProbe(b_, [](Probe& p) { return p["NetworkStatusText"] == "Connected"; })) << b_.Output();
-    ASSERT_TRUE(WaitProbe(a_, [](Probe& p) { return p["NetworkStatusText"] == "Connected"; })) << a_.Output();
+    ASSERT_TRUE(b_.WaitProbe([](Probe& p) { return p["NetworkStatusText"] == "Connected"; })) << b_.Output();
+    ASSERT_TRUE(a_.WaitProbe([](Probe& p) { return p["NetworkStatusText"] == "Connected"; })) << a_.Output();
     // The host plays White (its choice is "Black" for the opponent): B is told it plays Black.
-    ASSERT_TRUE(WaitProbe(b_, [](Probe& p) { return p.controls["cbGameMode"].index == 0; }));
+    ASSERT_TRUE(b_.WaitProbe([](Probe& p) { return p.controls["cbGameMode"].index == 0; }));
     probe = b_.ReadProbe();
     EXPECT_EQ(probe["NetworkGame"], "1");
     EXPECT_FALSE(probe.controls["cbGameMode"].enabled) << "only the host chooses the colours";
@@ -72,18 +55,18 @@ class NetworkProgram : public ::testing::Test {
   void CloseOptions(Program& p) {
     Probe probe = p.ReadProbe();
     p.Click(probe.controls["btOptionsClose"].centreX(), probe.controls["btOptionsClose"].centreY());
-    ASSERT_TRUE(WaitProbe(p, [](Probe& q) { return !q.controls["pOptionen"].visible; }));
+    ASSERT_TRUE(p.WaitProbe([](Probe& q) { return !q.controls["pOptionen"].visible; }));
   }
   void Finish() {
     // A ends the game: the question, "Yes"; B is told.
     a_.Key(XK_F3);
     Probe probe;
-    ASSERT_TRUE(WaitProbe(a_, [&](Probe& p) { return (probe = p).controls["btNTStart"].visible; }));
+    ASSERT_TRUE(a_.WaitProbe([&](Probe& p) { return (probe = p).controls["btNTStart"].visible; }));
     a_.Click(probe.controls["btNTStart"].centreX(), probe.controls["btNTStart"].centreY());
-    ASSERT_TRUE(WaitProbe(a_, [](Probe& p) { return !p.modal.empty(); })) << "no question";
+    ASSERT_TRUE(a_.WaitProbe([](Probe& p) { return !p.modal.empty(); })) << "no question";
     a_.Key(XK_Return);  // "Yes" is the default button
-    ASSERT_TRUE(WaitProbe(a_, [](Probe& p) { return p.modal.empty() && p["NetworkStatusText"] == "Not started"; }));
-    ASSERT_TRUE(WaitProbe(b_, [](Probe& p) {
+    ASSERT_TRUE(a_.WaitProbe([](Probe& p) { return p.modal.empty() && p["NetworkStatusText"] == "Not started"; }));
+    ASSERT_TRUE(b_.WaitProbe([](Probe& p) {
       return p["NetworkStatusText"] == "Not started" && p["LastNotice"] == "Connection terminated" &&
              p["NetworkGame"] == "0" && !p.controls["btNTConnect"].down;
     })) << b_.Output();
@@ -98,10 +81,10 @@ class NetworkProgram : public ::testing::Test {
     // B writes; the blank must reach the edit box and toggle nothing.
     b_.Key(XK_n);
     Probe probe;
-    ASSERT_TRUE(WaitProbe(b_, [&](Probe& p) { return (probe = p).controls["pNachricht"].visible; }));
-    Type(b_, "Hello there");
+    ASSERT_TRUE(b_.WaitProbe([&](Probe& p) { return (probe = p).controls["pNachricht"].visible; }));
+    b_.Type("Hello there");
     b_.Click(probe.controls["bMsgSend"].centreX(), probe.controls["bMsgSend"].centreY());
-    ASSERT_TRUE(WaitProbe(a_, [](Probe& p) { return p["LastNotice"] == "Hello there"; })) << a_.Output();
+    ASSERT_TRUE(a_.WaitProbe([](Probe& p) { return p["LastNotice"] == "Hello there"; })) << a_.Output();
     probe = b_.ReadProbe();
     EXPECT_FALSE(probe.controls["pNachricht"].visible);
     EXPECT_TRUE(probe.controls["pControl"].visible) << "the blank toggled the control panel";
@@ -141,7 +124,7 @@ TEST_F(NetworkProgram, TwoProgramsPlayChatAndPartIn2D) {
   int sq = board.width / 8;
   a_.Drag(board.left + 4 * sq + sq / 2, board.top + 6 * sq + sq / 2, board.left + 4 * sq + sq / 2,
           board.top + 4 * sq + sq / 2);
-  ASSERT_TRUE(WaitProbe(b_, [](Probe& p) { return p["Board"].rfind(AfterE4, 0) == 0 && p["SideToMove"] == "-1"; }))
+  ASSERT_TRUE(b_.WaitProbe([](Probe& p) { return p["Board"].rfind(AfterE4, 0) == 0 && p["SideToMove"] == "-1"; }))
       << b_.ReadProbe()["Board"];
   std::this_thread::sleep_for(500ms);
   b_.Picture("e4_arrived");
@@ -150,7 +133,7 @@ TEST_F(NetworkProgram, TwoProgramsPlayChatAndPartIn2D) {
   // Flipped: file e is the fourth column from the right, rank 7 the second row from the bottom.
   b_.Drag(board.left + 3 * sq + sq / 2, board.top + 6 * sq + sq / 2, board.left + 3 * sq + sq / 2,
           board.top + 4 * sq + sq / 2);
-  ASSERT_TRUE(WaitProbe(a_, [](Probe& p) { return p["Board"].rfind(AfterE5, 0) == 0 && p["SideToMove"] == "1"; }))
+  ASSERT_TRUE(a_.WaitProbe([](Probe& p) { return p["Board"].rfind(AfterE5, 0) == 0 && p["SideToMove"] == "1"; }))
       << a_.ReadProbe()["Board"];
 
   Chat();
@@ -173,13 +156,13 @@ TEST_F(NetworkProgram, OneMoveEachWayAndTheChatIn3D) {
   };
   // Pieces of the front rows, which nothing stands before in the view: the knight, then a black pawn.
   move(a_, "g1", "f3");
-  ASSERT_TRUE(WaitProbe(b_, [](Probe& p) { return p["Board"].rfind(AfterNf3, 0) == 0 && p["SideToMove"] == "-1"; }, 60s))
+  ASSERT_TRUE(b_.WaitProbe([](Probe& p) { return p["Board"].rfind(AfterNf3, 0) == 0 && p["SideToMove"] == "-1"; }, 60s))
       << b_.ReadProbe()["Board"] << " / " << a_.ReadProbe()["Board"];
-  ASSERT_TRUE(WaitProbe(b_, [](Probe& p) { return p["IsThinking"] == "0"; }));
+  ASSERT_TRUE(b_.WaitProbe([](Probe& p) { return p["IsThinking"] == "0"; }));
   std::this_thread::sleep_for(2s);  // the peer's move animated
   b_.Picture("3d_join_nf3");
   move(b_, "e7", "e5");
-  ASSERT_TRUE(WaitProbe(a_, [](Probe& p) { return p["Board"].rfind(AfterNf3E5, 0) == 0 && p["SideToMove"] == "1"; }, 60s))
+  ASSERT_TRUE(a_.WaitProbe([](Probe& p) { return p["Board"].rfind(AfterNf3E5, 0) == 0 && p["SideToMove"] == "1"; }, 60s))
       << a_.ReadProbe()["Board"];
   std::this_thread::sleep_for(2s);
   Chat();
@@ -205,25 +188,25 @@ TEST_F(NetworkProgram, TheJoinersEarlyMoveWaitsForTheHostsColours) {
 
   a_.Key(XK_F3);
   Probe probe;
-  ASSERT_TRUE(WaitProbe(a_, [&](Probe& p) { return (probe = p).controls["btNTStart"].visible; }));
+  ASSERT_TRUE(a_.WaitProbe([&](Probe& p) { return (probe = p).controls["btNTStart"].visible; }));
   a_.Click(probe.controls["btNTStart"].centreX(), probe.controls["btNTStart"].centreY());
-  ASSERT_TRUE(WaitProbe(a_, [](Probe& p) { return p["NetworkStatusText"].rfind("Waiting for connection...", 0) == 0; }));
+  ASSERT_TRUE(a_.WaitProbe([](Probe& p) { return p["NetworkStatusText"].rfind("Waiting for connection...", 0) == 0; }));
   a_.Click(probe.controls["btNTConnect"].centreX(), probe.controls["btNTConnect"].centreY());
-  ASSERT_TRUE(WaitProbe(a_, [](Probe& p) { return !p.modal.empty(); })) << "no box at the host";
+  ASSERT_TRUE(a_.WaitProbe([](Probe& p) { return !p.modal.empty(); })) << "no box at the host";
 
   b_.Key(XK_F3);
-  ASSERT_TRUE(WaitProbe(b_, [&](Probe& p) { return (probe = p).controls["edIPAdresse"].visible; }));
+  ASSERT_TRUE(b_.WaitProbe([&](Probe& p) { return (probe = p).controls["edIPAdresse"].visible; }));
   b_.Click(probe.controls["edIPAdresse"].centreX(), probe.controls["edIPAdresse"].centreY());
-  Type(b_, "127.0.0.1");
+  b_.Type("127.0.0.1");
   b_.Click(probe.controls["btNTConnect"].centreX(), probe.controls["btNTConnect"].centreY());
-  ASSERT_TRUE(WaitProbe(b_, [](Probe& p) { return p["NetworkStatusText"] == "Waiting for the host's colours"; }))
+  ASSERT_TRUE(b_.WaitProbe([](Probe& p) { return p["NetworkStatusText"] == "Waiting for the host's colours"; }))
       << b_.ReadProbe()["NetworkStatusText"] << b_.Output();
   CloseOptions(b_);
   // By its own settings B would play White: it tries 1. e4. Opening its options panel afterwards
   // shows when the drag has been handled.
   DragSquares(b_, "e2", "e4", false);
   b_.Key(XK_F3);
-  ASSERT_TRUE(WaitProbe(b_, [](Probe& p) { return p.controls["pOptionen"].visible; }));
+  ASSERT_TRUE(b_.WaitProbe([](Probe& p) { return p.controls["pOptionen"].visible; }));
   probe = b_.ReadProbe();
   EXPECT_EQ(probe["Moves"], "") << "a move before the host's colours";
   EXPECT_EQ(probe.controls["lbNetworkgame"].text, "Waiting for the host's colours");
@@ -232,9 +215,9 @@ TEST_F(NetworkProgram, TheJoinersEarlyMoveWaitsForTheHostsColours) {
 
   // The host's box closed: its loop runs and its colours go out (it plays White).
   a_.Key(XK_Return);
-  ASSERT_TRUE(WaitProbe(a_, [](Probe& p) { return p.modal.empty() && p["NetworkStatusText"] == "Connected"; }))
+  ASSERT_TRUE(a_.WaitProbe([](Probe& p) { return p.modal.empty() && p["NetworkStatusText"] == "Connected"; }))
       << a_.Output();
-  ASSERT_TRUE(WaitProbe(b_, [](Probe& p) {
+  ASSERT_TRUE(b_.WaitProbe([](Probe& p) {
     return p["NetworkStatusText"] == "Connected" && p.controls["cbGameMode"].index == 0;
   })) << b_.Output();
   EXPECT_EQ(b_.ReadProbe()["Moves"], "");
@@ -256,7 +239,7 @@ TEST_F(NetworkProgram, TheJoinersEarlyMoveWaitsForTheHostsColours) {
     SCOPED_TRACE(step.moves);
     Program& other = step.side == &a_ ? b_ : a_;
     DragSquares(*step.side, step.from, step.to, step.flipped);
-    ASSERT_TRUE(WaitProbe(other, [&](Probe& p) { return p["Moves"] == step.moves; }))
+    ASSERT_TRUE(other.WaitProbe([&](Probe& p) { return p["Moves"] == step.moves; }))
         << other.ReadProbe()["Moves"] << " / " << step.side->ReadProbe()["Moves"];
     EXPECT_EQ(step.side->ReadProbe()["Moves"], step.moves);
   }
@@ -266,10 +249,10 @@ TEST_F(NetworkProgram, TheJoinersEarlyMoveWaitsForTheHostsColours) {
 
   // Enter sends the chat line.
   b_.Key(XK_n);
-  ASSERT_TRUE(WaitProbe(b_, [](Probe& p) { return p.controls["pNachricht"].visible; }));
-  Type(b_, "Good game");
+  ASSERT_TRUE(b_.WaitProbe([](Probe& p) { return p.controls["pNachricht"].visible; }));
+  b_.Type("Good game");
   b_.Key(XK_Return);
-  ASSERT_TRUE(WaitProbe(a_, [](Probe& p) { return p["LastNotice"] == "Good game"; })) << a_.Output();
+  ASSERT_TRUE(a_.WaitProbe([](Probe& p) { return p["LastNotice"] == "Good game"; })) << a_.Output();
   EXPECT_FALSE(b_.ReadProbe().controls["pNachricht"].visible);
   a_.Picture("chat_by_enter");
   Finish();

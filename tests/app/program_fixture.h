@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -399,16 +400,34 @@ class Program {
     text << in.rdbuf();
     return text.str();
   }
-  // The values the program wrote to the settings file.
-  int SettingsValues() const {
+  // The values the program wrote to its section of the settings file ("30" this build's,
+  // "Default" the older program's).
+  int SettingsValues(const std::string& name = "30") const {
     std::ifstream ini(home_ / "korvane.ini");
     std::string line, section;
     int values = 0;
     while (std::getline(ini, line)) {
       if (!line.empty() && line[0] == '[') section = line;
-      values += section == "[Software\\Korvane\\30]" && line.find('=') != std::string::npos;
+      values += section == "[Software\\Korvane\\" + name + "]" && line.find('=') != std::string::npos;
     }
     return values;
+  }
+  // Text typed through the keyboard (letters, digits, blanks and points).
+  void Type(const std::string& text) {
+    for (char c : text) {
+      const bool upper = c >= 'A' && c <= 'Z';
+      if (upper) Hold(XK_Shift_L, true);
+      Key(c == ' ' ? XK_space : c == '.' ? XK_period : KeySym(upper ? c - 'A' + 'a' : c));
+      if (upper) Hold(XK_Shift_L, false);
+    }
+  }
+  // Reads the probe until `test` holds (the deadline as WaitFor's).
+  bool WaitProbe(const std::function<bool(Probe&)>& test, std::chrono::milliseconds deadline = HangBound,
+                 const korvane::test::SourcePlace where = korvane::test::SourcePlace::current()) {
+    return WaitFor([&] {
+      Probe probe = ReadProbe();
+      return test(probe);
+    }, deadline, where);
   }
   // Polls test until it holds; the deadline is only a guard against a hang, raised to the
   // tests' common bound (tests/support/wait.h). A wait that gives up says where and how long.

@@ -3,51 +3,29 @@
 // plays on the 2D board.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
-#include "tests/app/program_fixture.h"
+#include "tests/d3d8_app/older_program.h"
 
 namespace korvane::test {
 namespace {
 
-// The values the program wrote to its own section.
-int DefaultValues(const fs::path& home) {
-  std::ifstream ini(home / "korvane.ini");
-  std::string line, section;
-  int values = 0;
-  while (std::getline(ini, line)) {
-    if (!line.empty() && line[0] == '[') section = line;
-    values += section == "[Software\\Korvane\\Default]" && line.find('=') != std::string::npos;
-  }
-  return values;
-}
-
-const char kQuiet[] = "[Software\\Korvane\\Default]\nAskLowFrameRate=0\n";
-
 TEST(OlderProgram, StartsIntoTheTableSceneAndClosesCleanly) {
   Program older("d3d8_start", "chess-d3d8");
-  older.WriteSettings(kQuiet);
-  ASSERT_TRUE(older.Start()) << older.Output();
-  Probe probe = older.WaitPlaying();
-  EXPECT_EQ(probe["QuitRequested"], "0");
-  EXPECT_EQ(probe["Mode3D"], "1");
+  Probe probe = StartIntoTheTable(older, "table");
   EXPECT_FALSE(probe["Objects"].empty());
   EXPECT_TRUE(probe.controls["btGraphicMode"].down);
   // The start position on the board: 32 figures, upright.
   EXPECT_EQ(probe.figures.size(), 32u);
   EXPECT_GT(probe.figures["e1"].up, 0.9f);
   EXPECT_LT(probe.figures["e8"].code, 0);
-  older.Picture("table");
   older.CloseWindow();
   EXPECT_EQ(older.WaitForEnd(), 0) << older.Output();
-  EXPECT_EQ(DefaultValues(older.Home()), 29);  // the 28 read and MusicOn
+  EXPECT_EQ(older.SettingsValues("Default"), 29);  // the 28 read and MusicOn
   EXPECT_EQ(fs::file_size(older.Home() / "d3d8" / "log.log"), 0u);
 }
 
 TEST(OlderProgram, WithoutOpenGLItPlaysOnTheTwoDBoard) {
   Program older("d3d8_2d", "chess-d3d8");
-  older.WriteSettings(kQuiet);
+  older.WriteSettings(kOlderQuiet);
   ASSERT_TRUE(older.Start({{"QT_XCB_GL_INTEGRATION", "none"}}, false));
   // The engine's notice that no device could be made is answered with Return.
   ASSERT_TRUE(Program::WaitFor(
@@ -73,7 +51,7 @@ TEST(OlderProgram, WithoutOpenGLItPlaysOnTheTwoDBoard) {
   older.Picture("board2d");
   older.CloseWindow();
   EXPECT_EQ(older.WaitForEnd(), 0) << older.Output();
-  EXPECT_EQ(DefaultValues(older.Home()), 29);
+  EXPECT_EQ(older.SettingsValues("Default"), 29);
 }
 
 }  // namespace

@@ -1,0 +1,119 @@
+// The two builds play one network game over the loopback, each on its own X display and home
+// folder: `chess-d3d8` hosts, `chess` joins and is told its colour, a move goes each way, a chat
+// line each way, and the new game `chess` starts reaches the older program in its own words.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/app/program_fixture.h"
+
+namespace korvane::test {
+namespace {
+
+void ClickControl(Program& p, const std::string& name) {
+  const ProbedControl c = p.ReadProbe().controls[name];
+  ASSERT_TRUE(c.visible) << name << " is not shown";
+  p.Click(c.centreX(), c.centreY());
+}
+
+// A drag between two squares of the 2D board, Black below when flipped.
+void DragSquares(Program& p, const char* from, const char* to, bool flipped) {
+  const ProbedControl board = p.ReadProbe().controls["Brett2D"];
+  const int sq = board.width / 8;
+  auto centre = [&](const char* square) {
+    const int file = square[0] - 'a', rank = square[1] - '1';
+    const int column = flipped ? 7 - file : file, row = flipped ? rank : 7 - rank;
+    return std::pair<int, int>{board.left + column * sq + sq / 2, board.top + row * sq + sq / 2};
+  };
+  const auto a = centre(from), z = centre(to);
+  p.Drag(a.first, a.second, z.first, z.second);
+}
+
+// One line written in the chat box (N) and sent with Enter; the other side shows it.
+void Chat(Program& from, Program& to, const std::string& line) {
+  from.Key(XK_n);
+  ASSERT_TRUE(from.WaitProbe([](Probe& p) { return p.controls["pNachricht"].visible; }));
+  from.Type(line);
+  from.Key(XK_Return);
+  ASSERT_TRUE(to.WaitProbe([&](Probe& p) { return p["LastNotice"] == line; })) << to.Output();
+  EXPECT_FALSE(from.ReadProbe().controls["pNachricht"].visible);
+}
+
+constexpr const char* AfterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR";
+constexpr const char* AfterE5 = "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR";
+
+TEST(OlderProgramNetwork, PlaysChatsAndHearsOfANewGameWithTheOtherBuild) {
+  Program older("net_d3d8_host", "chess-d3d8");
+  Program chess("net_chess_join");
+  // Both builds take the port from the shared section; each keeps to 2D, where a move is a drag.
+  const std::string port = "[Software\\Korvane\\30]\nNetPort=" + std::to_string(FreePort()) + "\nAskLowFrameRate=0\n";
+  older.WriteSettings(port + "[Software\\Korvane\\Default]\nAskLowFrameRate=0\nGrafikMode=0\n");
+  chess.WriteSettings(port + "Environment=0\nGrafikMode=0\n");
+  ASSERT_TRUE(older.Start()) << older.Output();
+  ASSERT_TRUE(chess.Start()) << chess.Output();
+  ASSERT_EQ(older.WaitPlaying()["Mode3D"], "0");
+  ASSERT_EQ(chess.WaitPlaying()["Mode3D"], "0");
+
+  // The older program waits; `chess` joins by address.
+  older.Key(XK_F3);
+  ASSERT_TRUE(older.WaitProbe([](Probe& p) { return p.controls["btNTStart"].visible; }));
+  ClickControl(older, "btNTStart");
+  ASSERT_TRUE(older.WaitProbe([](Probe& p) { return p["NetworkStatusText"].rfind("Waiting for connection...", 0) == 0; }))
+      << older.Output();
+  chess.Key(XK_F3);
+  ASSERT_TRUE(chess.WaitProbe([](Probe& p) { return p.controls["edIPAdresse"].visible; }));
+  ClickControl(chess, "edIPAdresse");
+  chess.Type("127.0.0.1");
+  ClickControl(chess, "btNTConnect");
+  ASSERT_TRUE(chess.WaitProbe([](Probe& p) { return p["NetworkStatusText"] == "Connected"; })) << chess.Output();
+  ASSERT_TRUE(older.WaitProbe([](Probe& p) { return p["NetworkStatusText"] == "Connected"; })) << older.Output();
+  // The host plays White ("Black" is its choice for the opponent): `chess` is told it plays Black
+  // and may not choose.
+  ASSERT_TRUE(chess.WaitProbe([](Probe& p) { return p.controls["cbGameMode"].index == 0; }));
+  Probe probe = chess.ReadProbe();
+  EXPECT_EQ(probe["NetworkGame"], "1");
+  EXPECT_FALSE(probe.controls["cbGameMode"].enabled) << "only the host chooses the colours";
+  probe = older.ReadProbe();
+  EXPECT_EQ(probe["NetworkGame"], "1");
+  EXPECT_EQ(probe["WhiteComputer"] + probe["BlackComputer"], "00") << "both sides are players";
+  older.Picture("hosting");
+  // Escape closes the older program's options panel (its close button's place is not this
+  // test's matter); `chess` has the address box focused, so its close button is clicked.
+  older.Key(XK_Escape);
+  ClickControl(chess, "btOptionsClose");
+  for (Program* p : {&older, &chess})
+    ASSERT_TRUE(p->WaitProbe([](Probe& q) { return !q.controls["pOptionen"].visible; }));
+
+  // A move each way: `chess` shows Black below.
+  DragSquares(older, "e2", "e4", false);
+  ASSERT_TRUE(chess.WaitProbe([](Probe& p) { return p["Board"].rfind(AfterE4, 0) == 0 && p["SideToMove"] == "-1"; }))
+      << chess.ReadProbe()["Board"] << " / " << older.ReadProbe()["Board"];
+  DragSquares(chess, "e7", "e5", true);
+  ASSERT_TRUE(older.WaitProbe([](Probe& p) { return p["Board"].rfind(AfterE5, 0) == 0 && p["SideToMove"] == "1"; }))
+      << older.ReadProbe()["Board"] << older.Output();
+  EXPECT_EQ(older.ReadProbe()["Moves"], "35-55 85-65");
+  older.Picture("e5_arrived");
+
+  Chat(older, chess, "Hello from the table");
+  Chat(chess, older, "Good move");
+
+  // `chess` starts a new game (asked first, the game has started): the older program says so in
+  // its own words and stands at the start again.
+  chess.Key(XK_F1);
+  ASSERT_TRUE(chess.WaitProbe([](Probe& p) { return !p.modal.empty(); })) << "no question";
+  chess.Key(XK_Return);  // "Yes" is the default button
+  ASSERT_TRUE(older.WaitProbe([&](Probe& p) {
+    return (probe = p)["LastNotice"] == "New game started!" && p["Moves"].empty();
+  })) << probe["LastNotice"] << " / " << probe["Moves"] << "\n" << older.Output();
+  EXPECT_EQ(probe["Board"].rfind("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", 0), 0u);
+  EXPECT_EQ(probe["NetworkStatusText"], "Connected");
+  older.Picture("new_game");
+
+  older.CloseWindow();
+  chess.CloseWindow();
+  EXPECT_EQ(older.WaitForEnd(), 0) << older.Output();
+  EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
+}
+
+}  // namespace
+}  // namespace korvane::test
