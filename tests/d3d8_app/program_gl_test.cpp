@@ -27,23 +27,24 @@ TEST(OlderProgram, WithoutOpenGLItPlaysOnTheTwoDBoard) {
   Program older("d3d8_2d", "chess-d3d8");
   older.WriteSettings(kOlderQuiet);
   ASSERT_TRUE(older.Start({{"QT_XCB_GL_INTEGRATION", "none"}}, false));
-  // The engine's notice that no device could be made is answered with Return.
-  ASSERT_TRUE(Program::WaitFor(
+  // The engine's notices that no device could be made (over the splash, before the main window
+  // shows and the loop runs) are answered with Return until the loop runs. The probe answers
+  // only once the main window is there.
+  Probe probe;
+  ASSERT_TRUE(Program::RetryUntil(
       [&] {
-        if (older.MainWindow()) return true;
-        older.Key(XK_Return);
-        std::this_thread::sleep_for(500ms);
-        return false;
+        if (!older.MainWindow() || older.ReadProbe()["QuitRequested"] != "0") older.Key(XK_Return);
       },
-      60s))
-      << "waited 60 s for the main window after the notice\n"
+      [&] { return older.MainWindow() && (probe = older.ReadProbe())["QuitRequested"] == "0"; }, 1s))
+      << "waited for the loop after the notice\n"
       << older.Output();
-  Probe probe = older.WaitPlaying();
   // A Return that reached the main window hid the control panel: Space brings it back.
-  for (int i = 0; i < 5 && (probe = older.ReadProbe()).controls["pControl"].width == 0; ++i) {
-    older.Key(XK_space);
-    std::this_thread::sleep_for(500ms);
-  }
+  EXPECT_TRUE(Program::RetryUntil(
+      [&] {
+        if (older.ReadProbe().controls["pControl"].width == 0) older.Key(XK_space);
+      },
+      [&] { return (probe = older.ReadProbe()).controls["pControl"].width != 0; }, 3s))
+      << "the control panel stayed hidden";
   EXPECT_EQ(probe["Mode3D"], "0");
   EXPECT_FALSE(probe.controls["btGraphicMode"].down);
   EXPECT_EQ(probe.controls["pOut"].text, "3D mode not available");
