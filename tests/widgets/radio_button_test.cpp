@@ -327,4 +327,28 @@ TEST_F(RadioButton, SideToMovePicture) {
   EXPECT_TRUE(sheet.scaled(sheet.size() * 3).save(dir + "/widgets-radio.png"));
 }
 
+// A button repainted while its panel is hidden (its drawing is skipped then) is drawn once the
+// panel shows again: the hidden paint keeps its area pending.
+TEST(RadioButtonHidden, RepaintedWhileHiddenIsDrawnOnceShown) {
+  vcl::TForm form{nullptr};
+  form.SetBounds(0, 0, 200, 100);
+  auto* panel = new w::TSknPanelFill(&form);
+  panel->SetParent(&form);
+  panel->SetBounds(0, 0, 150, 80);
+  auto* button = new w::TSknRadioButton(&form);
+  button->SetParent(panel);
+  button->SetBounds(8, 8, 120, 20);
+  button->SetCaption("White");
+  form.Show();
+  vcl::Application->ProcessMessages();
+  panel->SetVisible(false);
+  button->SetChecked(true);
+  button->Repaint();
+  panel->SetVisible(true);
+  button->Update();
+  const TRect g = button->GlyphRect();
+  ASSERT_FALSE(g.IsEmpty());
+  EXPECT_LT(qGray(button->Picture()->pixel(g.Left + 6, g.Top + 6)), 64) << "the checked dot";
+}
+
 }  // namespace
