@@ -581,5 +581,36 @@ TEST_F(OlderWindowTest, TheSoundButtonLoopsAndStopsTheDecorationSounds) {
   }
 }
 
+// The 2D board's four border strips close round it at every square size the window may choose:
+// every pixel of the ring round the board lies on a strip, none on the board, and each strip is
+// as thick as its picture scaled to its length (40 at the square size 65).
+TEST(OlderBoardFrame, TheStripsCloseTheFrameAtEverySquareSize) {
+  auto inside = [](const app::TBounds& b, int x, int y) {
+    return x >= b.Left && x < b.Left + b.Width && y >= b.Top && y < b.Top + b.Height;
+  };
+  for (int square = 45; square <= 80; square += 5) {
+    const app::TBoardLayout l = PlanBoardFrame(square, 1114, 1024);
+    const app::TBounds strips[4] = {l.Left, l.Top, l.Right, l.Bottom};
+    EXPECT_EQ(l.Board.Width, 8 * square);
+    EXPECT_EQ(l.Board.Left, (1114 - 8 * square) / 2) << square;
+    const int outerLeft = l.Left.Left, outerTop = l.Top.Top;
+    const int outerRight = l.Right.Left + l.Right.Width, outerBottom = l.Bottom.Top + l.Bottom.Height;
+    int gaps = 0, onBoard = 0;
+    for (int y = outerTop; y < outerBottom; ++y)
+      for (int x = outerLeft; x < outerRight; ++x) {
+        int covering = 0;
+        for (const app::TBounds& s : strips) covering += inside(s, x, y) ? 1 : 0;
+        if (inside(l.Board, x, y)) onBoard += covering;
+        else if (covering == 0) ++gaps;
+      }
+    EXPECT_EQ(gaps, 0) << "square " << square;
+    EXPECT_EQ(onBoard, 0) << "square " << square;
+    for (const app::TBounds& s : strips) EXPECT_GT(std::min(s.Width, s.Height), 0) << square;
+    if (square == 65) {
+      for (const app::TBounds& s : strips) EXPECT_EQ(std::min(s.Width, s.Height), 40);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace korvane::d3d8
