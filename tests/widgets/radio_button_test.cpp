@@ -329,26 +329,15 @@ TEST_F(RadioButton, SideToMovePicture) {
 
 // A button repainted while its panel is hidden (its drawing is skipped then) is drawn once the
 // panel shows again: the hidden paint keeps its area pending.
-TEST(RadioButtonHidden, RepaintedWhileHiddenIsDrawnOnceShown) {
-  vcl::TForm form{nullptr};
-  form.SetBounds(0, 0, 200, 100);
-  auto* panel = new w::TSknPanelFill(&form);
-  panel->SetParent(&form);
-  panel->SetBounds(0, 0, 150, 80);
-  auto* button = new w::TSknRadioButton(&form);
-  button->SetParent(panel);
-  button->SetBounds(8, 8, 120, 20);
-  button->SetCaption("White");
-  form.Show();
-  vcl::Application->ProcessMessages();
+TEST_F(RadioButton, RepaintedWhileHiddenIsDrawnOnceShown) {
   panel->SetVisible(false);
-  button->SetChecked(true);
-  button->Repaint();
+  white->SetChecked(true);
+  white->Repaint();
   panel->SetVisible(true);
-  button->Update();
-  const TRect g = button->GlyphRect();
+  white->Update();
+  const TRect g = white->GlyphRect();
   ASSERT_FALSE(g.IsEmpty());
-  EXPECT_LT(qGray(button->Picture()->pixel(g.Left + 6, g.Top + 6)), 64) << "the checked dot";
+  EXPECT_LT(qGray(white->Picture()->pixel(g.Left + 6, g.Top + 6)), 64) << "the checked dot";
 }
 
 }  // namespace
