@@ -170,6 +170,25 @@ std::vector<std::string> Items(const std::array<const char*, N>& items) {
 
 }  // namespace
 
+app::TBoardLayout PlanBoardFrame(int Square, int AreaWidth, int AreaHeight) {
+  app::TBoardLayout l;
+  const int board = 8 * Square;
+  l.Square = Square;
+  // Each strip's length closes its corner; its thickness keeps its picture's proportions.
+  const int bottom = board * 40 / 520;
+  const int right = (board + bottom) * 40 / 560;
+  const int top = (board + right) * 40 / 560;
+  const int left = (top + board + bottom) * 40 / 600;
+  l.Frame = bottom;
+  l.Board = {(AreaWidth - board) / 2, (AreaHeight - board) / 2, board, board};
+  const int x = l.Board.Left, y = l.Board.Top;
+  l.Left = {x - left, y - top, left, top + board + bottom};
+  l.Top = {x, y - top, board + right, top};
+  l.Right = {x + board, y, right, board + bottom};
+  l.Bottom = {x, y + board, board, bottom};
+  return l;
+}
+
 TFMain::TFMain(vcl::TComponent* AOwner) : TMainWindow(AOwner) {
   app::FMain = this;
   app::SplashVersion = "Version 2.9";
@@ -274,15 +293,13 @@ void TFMain::FormCreate(TObject* Sender) {
   int size = Brett2D->Groesse() > 0 ? Brett2D->Groesse() : 80;
   while (8 * size > room && size >= 50) size -= 5;
   Brett2D->SetGroesse(size);
-  const int leftH = 8 * size + 60, rightH = 8 * size + 30, topW = 8 * size + 30, bottomW = 8 * size;
-  const int leftW = leftH * 40 / 600, rightW = rightH * 40 / 560, topH = topW * 40 / 560, bottomH = bottomW * 40 / 520;
-  const int areaW = Width() - app::ControlPanelWidth, areaH = Height();
-  const int bx = (areaW - 8 * size) / 2, by = (areaH - 8 * size) / 2;
-  Brett2D->SetBounds(bx, by, 8 * size, 8 * size);
-  ImgBorderl->SetBounds(bx - leftW, by - topH, leftW, leftH);
-  ImgBorderR->SetBounds(bx + 8 * size, by - topH, rightW, rightH);
-  ImgBorderO->SetBounds(bx - leftW + 1, by - topH, topW, topH);
-  ImgBorderu->SetBounds(bx, by + 8 * size, bottomW, bottomH);
+  const app::TBoardLayout frame = PlanBoardFrame(size, Width() - app::ControlPanelWidth, Height());
+  const auto place = [](vcl::TControl* c, const app::TBounds& b) { c->SetBounds(b.Left, b.Top, b.Width, b.Height); };
+  place(Brett2D, frame.Board);
+  place(ImgBorderl, frame.Left);
+  place(ImgBorderO, frame.Top);
+  place(ImgBorderR, frame.Right);
+  place(ImgBorderu, frame.Bottom);
   bExit->SetTop(pControl->Height() - bExit->Height() - 8);
 
   // The game list's fifth column.

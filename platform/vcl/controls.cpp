@@ -947,6 +947,9 @@ void TWinControl::PaintWidget(QWidget* target, const QRegion& region) {
     }
     canvas_.SetPaintClip(TRect());
     d_->painting = false;
+    // A control that is not on the screen may skip its drawing (the skinned ones do): the area
+    // stays invalid, so the paint that follows its showing draws it.
+    if (!Showing()) UnionRect(d_->invalid, d_->invalid, inv);
   }
   ReleaseImagePainter(pic);
   if (target) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +33,7 @@
 #include "d3d8/engine.h"
 #include "d3d8/game_state.h"
 #include "d3d8/globals.h"
+#include "d3d8/picking.h"
 #include "d3d8_app/backgrounds.h"
 #include "d3d8_app/main_window.h"
 #include "engine/input_state.h"
@@ -579,6 +581,72 @@ TEST_F(OlderWindowTest, TheSoundButtonLoopsAndStopsTheDecorationSounds) {
     w_->btSoundOnClick(nullptr);
     for (TD3DSound* sound : sounds) EXPECT_EQ((sound->IsPlaying() & 4u) != 0, on) << on;
   }
+}
+
+// The 2D board's four border strips close round it at every square size the window may choose:
+// every pixel of the ring round the board lies on a strip, none on the board, and each strip is
+// as thick as its picture scaled to its length (40 at the square size 65).
+TEST(OlderBoardFrame, TheStripsCloseTheFrameAtEverySquareSize) {
+  auto inside = [](const app::TBounds& b, int x, int y) {
+    return x >= b.Left && x < b.Left + b.Width && y >= b.Top && y < b.Top + b.Height;
+  };
+  for (int square = 45; square <= 80; square += 5) {
+    const app::TBoardLayout l = PlanBoardFrame(square, 1114, 1024);
+    const app::TBounds strips[4] = {l.Left, l.Top, l.Right, l.Bottom};
+    EXPECT_EQ(l.Board.Width, 8 * square);
+    EXPECT_EQ(l.Board.Left, (1114 - 8 * square) / 2) << square;
+    const int outerLeft = l.Left.Left, outerTop = l.Top.Top;
+    const int outerRight = l.Right.Left + l.Right.Width, outerBottom = l.Bottom.Top + l.Bottom.Height;
+    int gaps = 0, onBoard = 0;
+    for (int y = outerTop; y < outerBottom; ++y)
+      for (int x = outerLeft; x < outerRight; ++x) {
+        int covering = 0;
+        for (const app::TBounds& s : strips) covering += inside(s, x, y) ? 1 : 0;
+        if (inside(l.Board, x, y)) onBoard += covering;
+        else if (covering == 0) ++gaps;
+      }
+    EXPECT_EQ(gaps, 0) << "square " << square;
+    EXPECT_EQ(onBoard, 0) << "square " << square;
+    for (const app::TBounds& s : strips) EXPECT_GT(std::min(s.Width, s.Height), 0) << square;
+    if (square == 65) {
+      for (const app::TBounds& s : strips) EXPECT_EQ(std::min(s.Width, s.Height), 40);
+    }
+  }
+}
+
+// At the start position in the start view a press on the upper part of a front figure (White's
+// first rank, where nothing stands before it) takes that figure: the press on the 3D view
+// reaches the pick ray at the pixel where the figure is drawn.
+TEST_F(OlderWindowTest, APressOnAFrontFiguresTopTakesThatFigure) {
+  Open();
+  ASSERT_TRUE(w_->Start3D());
+  ASSERT_TRUE(Mode3D);
+  D3DVIEWPORT8 viewport{};
+  TheEngine->GetViewport(viewport);
+  D3DXMATRIX view(TheEngine->View), projection(TheEngine->Projection), both;
+  d3dx8::D3DXMatrixMultiply(&both, &view, &projection);
+  int pressed = 0;
+  for (const auto& f : Figures) {
+    if (!f || f->GetColor() != chess::White || f->GetSquare().Y != 8) continue;
+    uint8_t kind = 0;
+    const int32_t object = f->GetModel(kind);
+    ASSERT_TRUE(kind == FigureModelX && object >= 0) << "the start set's figures are .x objects";
+    const TD3DObject* model = TheEngine->Objects[std::size_t(object)];
+    const std::string square{char('a' + f->GetSquare().X), '1'};
+    // High on the figure, across its middle.
+    const D3DXVECTOR3 low = model->WorldMin, high = model->WorldMax;
+    const D3DXVECTOR3 top((low.x + high.x) / 2, low.y + 0.85f * (high.y - low.y), (low.z + high.z) / 2);
+    D3DXVECTOR3 clip;
+    d3dx8::D3DXVec3TransformCoord(&clip, &top, &both);
+    const int x = int(std::lround((clip.x + 1) / 2 * float(viewport.Width)));
+    const int y = int(std::lround((1 - clip.y) / 2 * float(viewport.Height)));
+    w_->FormMouseDown(w_->pOut, vcl::mbLeft, {}, x, y);
+    w_->FormMouseUp(w_->pOut, vcl::mbLeft, {}, x, y);
+    EXPECT_EQ(PickedFigure, f->Index) << square << " pressed at " << x << "," << y;
+    DropHeldFigure(1);
+    ++pressed;
+  }
+  EXPECT_EQ(pressed, 8);
 }
 
 }  // namespace

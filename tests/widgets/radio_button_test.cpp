@@ -327,4 +327,17 @@ TEST_F(RadioButton, SideToMovePicture) {
   EXPECT_TRUE(sheet.scaled(sheet.size() * 3).save(dir + "/widgets-radio.png"));
 }
 
+// A button repainted while its panel is hidden (its drawing is skipped then) is drawn once the
+// panel shows again: the hidden paint keeps its area pending.
+TEST_F(RadioButton, RepaintedWhileHiddenIsDrawnOnceShown) {
+  panel->SetVisible(false);
+  white->SetChecked(true);
+  white->Repaint();
+  panel->SetVisible(true);
+  white->Update();
+  const TRect g = white->GlyphRect();
+  ASSERT_FALSE(g.IsEmpty());
+  EXPECT_LT(qGray(white->Picture()->pixel(g.Left + 6, g.Top + 6)), 64) << "the checked dot";
+}
+
 }  // namespace
