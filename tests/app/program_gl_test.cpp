@@ -1,6 +1,8 @@
 // The program from start to end, as a player meets it: the splash, the 2D board where 3D is not
 // available, the 3D view, a dragged move answered by the computer, and the three endings (the
 // exit button, the window manager's close, SIGTERM), each writing the settings.
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "tests/app/program_fixture.h"
@@ -160,8 +162,15 @@ TEST(Program, AGameIsSavedListedLoadedAndDeletedThroughTheFilePanel) {
   const ProbedControl board = probe.controls["Brett2D"];
   const int square = board.width / 8;
   // White's move and the computer's reply, with the automatic save after it.
+  auto plies = [](Probe& p) {
+    std::istringstream words(p["Moves"]);
+    int n = 0;
+    for (std::string word; words >> word;) ++n;
+    return n;
+  };
   auto move = [&](int file0, int rank0, int file1, int rank1) {
-    const std::string before = chess.ReadProbe()["Board"];
+    Probe start = chess.ReadProbe();
+    const int before = plies(start);
     chess.Drag(board.left + file0 * square + square / 2, board.top + (8 - rank0) * square + square / 2,
                board.left + file1 * square + square / 2, board.top + (8 - rank1) * square + square / 2);
     std::string now;
@@ -169,7 +178,10 @@ TEST(Program, AGameIsSavedListedLoadedAndDeletedThroughTheFilePanel) {
         [&] {
           Probe p = chess.ReadProbe();
           now = p["Board"];
-          return now != before && p["SideToMove"] == "1" && p["PlayerToMove"] == "0" && p["IsThinking"] == "0";
+          // The move and the reply both in the list (the board alone may show the move before
+          // the side to move has changed).
+          return plies(p) == before + 2 && p["SideToMove"] == "1" && p["PlayerToMove"] == "0" &&
+                 p["IsThinking"] == "0";
         },
         60s);
     EXPECT_TRUE(answered) << "the position: " << now;
