@@ -1,9 +1,11 @@
 #include "d3d8_app/main_window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
+#include <vector>
 
 #include "app/input_rules.h"
 #include "app/net_inbox.h"
@@ -26,13 +28,16 @@
 #include "d3d8/game_state.h"
 #include "d3d8/game_text.h"
 #include "d3d8/globals.h"
+#include "d3d8/md2_object.h"
 #include "d3d8/new_game.h"
 #include "d3d8/physics.h"
 #include "d3d8/picking.h"
 #include "d3d8/scene_hooks.h"
 #include "d3d8/scene_services.h"
 #include "d3d8/table_scene.h"
+#include "d3d8/terrain.h"
 #include "d3d8/textures.h"
+#include "d3d8/xobject.h"
 #include "engine/input_state.h"
 #include "platform/settings/paths.h"
 #include "platform/vcl/header_control.h"
@@ -705,6 +710,49 @@ void TFMain::HandleKeyUp(vcl::Word key) {
 
 // ---- The test probe's 3D lines
 
+namespace {
+
+// A world point on the screen as the engine's picking sees it (the inverse of its mouse ray
+// through view and projection); false behind the eye.
+bool ProbeScreenPoint(const TEngine& e, const vcl::TControl& panel, const D3DXVECTOR3& world, vcl::TPoint& at) {
+  D3DVIEWPORT8 viewport{};
+  e.GetViewport(viewport);
+  D3DXMATRIX view(e.View), projection(e.Projection), both;
+  d3dx8::D3DXMatrixMultiply(&both, &view, &projection);
+  const float w = world.x * both._14 + world.y * both._24 + world.z * both._34 + both._44;
+  if (w <= 0) return false;
+  D3DXVECTOR3 clip;
+  d3dx8::D3DXVec3TransformCoord(&clip, &world, &both);
+  const float x = (clip.x + 1.0f) / 2.0f * float(viewport.Width);
+  const float y = (1.0f - clip.y) / 2.0f * float(viewport.Height);
+  at = panel.ClientToScreen(vcl::TPoint{int(std::lround(x)), int(std::lround(y))});
+  return true;
+}
+
+template <typename T>
+const T* ProbeSlot(const std::vector<T*>& list, int32_t index) {
+  return index >= 0 && std::size_t(index) < list.size() ? list[std::size_t(index)] : nullptr;
+}
+
+// A point three quarters up a figure's model, in the middle of its box: a click there takes it.
+bool FigureTop(const TEngine& e, const TFigur& f, D3DXVECTOR3& top) {
+  D3DXVECTOR3 low, high;
+  if (const TD3DMD2File* md2 = ProbeSlot(e.MD2Objects, f.MD2Index)) {
+    low = md2->WorldMin;
+    high = md2->WorldMax;
+  } else if (const TD3DObject* obj = ProbeSlot(e.Objects, f.ObjectIndex)) {
+    low = obj->WorldMin;
+    high = obj->WorldMax;
+  } else {
+    return false;
+  }
+  if (!(high.y > low.y)) return false;
+  top = D3DXVECTOR3((low.x + high.x) / 2, low.y + 0.75f * (high.y - low.y), (low.z + high.z) / 2);
+  return true;
+}
+
+}  // namespace
+
 void TFMain::WriteProbe3D(std::ostream& out) {
   out << "Mode3D=" << int(Mode3D) << "\n";
   TEngine* e = TheEngine;
@@ -716,14 +764,27 @@ void TFMain::WriteProbe3D(std::ostream& out) {
     out << (kind ? " " : "") << kind << "=" << live;
   }
   out << "\n";
+  if (!Mode3D) return;
+  // Where each square's cell centre is on the screen, from the board terrain.
+  if (const TD3DTerrain* terrain = BoardTerrain())
+    for (int rank = 1; rank <= 8; ++rank)
+      for (int file = 0; file < 8; ++file) {
+        vcl::TPoint at;
+        if (ProbeScreenPoint(*e, *pOut, terrain->GetCellPoint(SquareToCell(rank * 10 + 11 + file), 1), at))
+          out << "cell " << char('a' + file) << rank << " " << at.X << "," << at.Y << "\n";
+      }
   for (const auto& f : Figures) {
     if (!f || !f->IsOnBoard()) continue;
     const engine::TPos cell = f->GetSquare();
     if (cell.X < 0 || cell.Y < 1) continue;
     // This build's cells count rows from 1 at rank 8; the code is its kind (1 ... 6) signed by
-    // the colour; up: the model's up axis's y part.
+    // the colour; up: the model's up axis's y part; top: where a click takes it.
     out << "figure " << char('a' + cell.X) << 9 - cell.Y << " " << int(f->GetKind()) * f->GetColor()
-        << " up=" << f->RotationMatrix._22 << "\n";
+        << " up=" << f->RotationMatrix._22;
+    D3DXVECTOR3 top;
+    vcl::TPoint at;
+    if (FigureTop(*e, *f, top) && ProbeScreenPoint(*e, *pOut, top, at)) out << " top=" << at.X << "," << at.Y;
+    out << "\n";
   }
 }
 
