@@ -7,6 +7,7 @@
 #include <ostream>
 #include <vector>
 
+#include "app/game_files.h"
 #include "app/input_rules.h"
 #include "app/net_inbox.h"
 #include "app/network_game.h"
@@ -172,6 +173,9 @@ std::vector<std::string> Items(const std::array<const char*, N>& items) {
   return std::vector<std::string>(items.begin(), items.end());
 }
 
+// The automatic save is on (the stored option; off for the session once a save failed).
+bool AutoSaveOn = true;
+
 }  // namespace
 
 TFMain::TFMain(vcl::TComponent* AOwner) : TMainWindow(AOwner) {
@@ -185,6 +189,11 @@ TFMain::TFMain(vcl::TComponent* AOwner) : TMainWindow(AOwner) {
   SetGameHost(host_.get());
   InstallControlHooks();
   InstallSceneHooks();
+  // The automatic save after each move and the opening book, as the options say.
+  chess::Scene.UseAutoSave = [] { return AutoSaveOn; };
+  chess::Scene.SetUseAutoSave = [](bool on) { AutoSaveOn = on; };
+  chess::Scene.UseOpenLib = [] { return app::FMain && app::FMain->btOpenLib && app::FMain->btOpenLib->Pressed(); };
+  app::InstallSaveGame();
   // The game's routines the engine calls; the scene hands them to the engine when it is built.
   GameCallbacks = TGameCallbacks{&d3d8::GameTick, &PickFigure, &CameraMovedCallback, &CameraTurnedCallback,
                                  &CameraCommand, &ClearFigures, &MirrorPassCallback, &LowFrameRate};
@@ -293,6 +302,7 @@ void TFMain::FormCreate(TObject* Sender) {
 void TFMain::ReadSettings() {
   // Into the record only: the lists are filled with this build's texts afterwards.
   Stored = ReadOlderSettings(int(Backgrounds.size()));
+  AutoSaveOn = Stored.UseAutoSave;
 }
 
 void TFMain::ApplyStoredSettings() {
@@ -353,6 +363,7 @@ void TFMain::WriteSettings() {
   v.AnimSpeed = pgAnimSpeed->UserValue();
   v.ShowKO = ShowCoordinates != 0;
   v.UseOpenLib = btOpenLib->Pressed();
+  v.UseAutoSave = AutoSaveOn;
   v.UseMultiSampling = UseMultiSampling != 0;
   v.UseODEStatic = UseODEStatic != 0;
   v.UseODEAnim = UseODEAnim != 0;
