@@ -723,9 +723,9 @@ void TFMain::HandleKeyUp(vcl::Word key) {
 
 namespace {
 
-// A world point on the screen as the engine's picking sees it (the inverse of its mouse ray
+// A world point in the panel as the engine's picking sees it (the inverse of its mouse ray
 // through view and projection); false behind the eye.
-bool ProbeScreenPoint(const TEngine& e, const vcl::TControl& panel, const D3DXVECTOR3& world, vcl::TPoint& at) {
+bool ProbePanelPoint(const TEngine& e, const D3DXVECTOR3& world, vcl::TPoint& at) {
   D3DVIEWPORT8 viewport{};
   e.GetViewport(viewport);
   D3DXMATRIX view(e.View), projection(e.Projection), both;
@@ -734,9 +734,8 @@ bool ProbeScreenPoint(const TEngine& e, const vcl::TControl& panel, const D3DXVE
   if (w <= 0) return false;
   D3DXVECTOR3 clip;
   d3dx8::D3DXVec3TransformCoord(&clip, &world, &both);
-  const float x = (clip.x + 1.0f) / 2.0f * float(viewport.Width);
-  const float y = (1.0f - clip.y) / 2.0f * float(viewport.Height);
-  at = panel.ClientToScreen(vcl::TPoint{int(std::lround(x)), int(std::lround(y))});
+  at = vcl::TPoint{int(std::lround((clip.x + 1.0f) / 2.0f * float(viewport.Width))),
+                   int(std::lround((1.0f - clip.y) / 2.0f * float(viewport.Height)))};
   return true;
 }
 
@@ -745,8 +744,10 @@ const T* ProbeSlot(const std::vector<T*>& list, int32_t index) {
   return index >= 0 && std::size_t(index) < list.size() ? list[std::size_t(index)] : nullptr;
 }
 
-// A point three quarters up a figure's model, in the middle of its box: a click there takes it.
-bool FigureTop(const TEngine& e, const TFigur& f, D3DXVECTOR3& top) {
+// Where a click takes the figure, in the panel: a point up the middle of its model's box (three
+// quarters up where nothing stands before it) whose pick ray meets the figure before anything
+// else, as the game's picking takes it; false when no such point is found.
+bool FigureClickPoint(TEngine& e, const TFigur& f, vcl::TPoint& at) {
   D3DXVECTOR3 low, high;
   if (const TD3DMD2File* md2 = ProbeSlot(e.MD2Objects, f.MD2Index)) {
     low = md2->WorldMin;
@@ -758,8 +759,26 @@ bool FigureTop(const TEngine& e, const TFigur& f, D3DXVECTOR3& top) {
     return false;
   }
   if (!(high.y > low.y)) return false;
-  top = D3DXVECTOR3((low.x + high.x) / 2, low.y + 0.75f * (high.y - low.y), (low.z + high.z) / 2);
-  return true;
+  constexpr uint32_t PickKinds = (1u << KindObject) | (1u << KindMD2Object) | (1u << KindTerrain);
+  for (const float up : {0.75f, 0.6f, 0.9f, 0.45f, 0.3f, 0.15f}) {
+    const D3DXVECTOR3 point((low.x + high.x) / 2, low.y + up * (high.y - low.y), (low.z + high.z) / 2);
+    if (!ProbePanelPoint(e, point, at)) continue;
+    engine::TMouseState mouse;
+    mouse.X = at.X;
+    mouse.Y = at.Y;
+    D3DXVECTOR3 start, end, hitPoint, hitData;
+    if (e.PickRayMode == 1)
+      e.MouseToRayInverse(mouse, start, end);
+    else
+      e.MouseToRay(mouse, start, end);
+    TArrCollisionInfo hits;
+    e.RayCast(PickKinds, start, end, hits, hitPoint, hitData, 10000.0f, 1, -1, uint8_t(KindCount + 1));
+    if (hits.empty()) continue;
+    const TCollisionInfo& h = hits.front();
+    if ((h.Kind == KindObject && h.Index == f.ObjectIndex) || (h.Kind == KindMD2Object && h.Index == f.MD2Index))
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -781,8 +800,9 @@ void TFMain::WriteProbe3D(std::ostream& out) {
     for (int rank = 1; rank <= 8; ++rank)
       for (int file = 0; file < 8; ++file) {
         vcl::TPoint at;
-        if (ProbeScreenPoint(*e, *pOut, terrain->GetCellPoint(SquareToCell(rank * 10 + 11 + file), 1), at))
-          out << "cell " << char('a' + file) << rank << " " << at.X << "," << at.Y << "\n";
+        if (!ProbePanelPoint(*e, terrain->GetCellPoint(SquareToCell(rank * 10 + 11 + file), 1), at)) continue;
+        at = pOut->ClientToScreen(at);
+        out << "cell " << char('a' + file) << rank << " " << at.X << "," << at.Y << "\n";
       }
   for (const auto& f : Figures) {
     if (!f || !f->IsOnBoard()) continue;
@@ -792,9 +812,11 @@ void TFMain::WriteProbe3D(std::ostream& out) {
     // the colour; up: the model's up axis's y part; top: where a click takes it.
     out << "figure " << char('a' + cell.X) << 9 - cell.Y << " " << int(f->GetKind()) * f->GetColor()
         << " up=" << f->RotationMatrix._22;
-    D3DXVECTOR3 top;
     vcl::TPoint at;
-    if (FigureTop(*e, *f, top) && ProbeScreenPoint(*e, *pOut, top, at)) out << " top=" << at.X << "," << at.Y;
+    if (FigureClickPoint(*e, *f, at)) {
+      at = pOut->ClientToScreen(at);
+      out << " top=" << at.X << "," << at.Y;
+    }
     out << "\n";
   }
 }
