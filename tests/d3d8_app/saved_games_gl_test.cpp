@@ -83,16 +83,7 @@ class Player {
   // Chooses a listed file by the start of its line and loads it; the box it brings is left open.
   void Load(const std::string& start) {
     ASSERT_NO_FATAL_FAILURE(OpenFiles());
-    const ProbedControl files = probe.controls["lbFiles"];
-    int row = 0;
-    for (std::size_t at = 0; at != std::string::npos && files.text.compare(at, start.size(), start) != 0; ++row) {
-      at = files.text.find(" | ", at);
-      if (at != std::string::npos) at += 3;
-      ASSERT_NE(at, std::string::npos) << start << " is not listed: " << files.text;
-    }
-    ASSERT_TRUE(Program::RetryUntil([&] { p_.Click(files.left + 60, files.top + row * files.row + files.row / 2); },
-                                    [&] { return (probe = p_.ReadProbe()).controls["lbFiles"].index == row; }, 2s))
-        << start << " was not chosen: " << files.text;
+    ASSERT_NO_FATAL_FAILURE(ChooseListedFile(p_, probe, start));
     ASSERT_NO_FATAL_FAILURE(ClickControl("btLoad"));
   }
   // A move dragged on the 2D board (White below); true once the computer has answered.

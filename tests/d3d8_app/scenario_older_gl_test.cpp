@@ -31,6 +31,15 @@ class ScenarioOlder : public ::testing::Test {
     probe_ = older_->WaitPlaying();
     ASSERT_EQ(probe_["QuitRequested"], "0") << older_->Output();
   }
+  // The same in 3D, once the camera has come to rest over the board.
+  void StartIn3D(const std::string& name, const std::string& settings) {
+    ASSERT_NO_FATAL_FAILURE(StartOlder(name, settings));
+    ASSERT_EQ(probe_["Mode3D"], "1") << "3D is not available here";
+    older().WaitCameraSettled();
+    probe_ = older().ReadProbe();
+    ASSERT_EQ(probe_.cells.size(), 64u);
+    older().Picture("start");
+  }
   Program& older() { return *older_; }
 
   // Where White's move is clicked: the figure's top (or its cell) and the target cell, in 3D
@@ -70,8 +79,8 @@ class ScenarioOlder : public ::testing::Test {
     for (const LegalMove& m : legal)
       if (m.capture) order.push_back(m);
     for (std::size_t i = 0; i < legal.size(); ++i) order.push_back(legal[(std::size_t(turn) * 7 + i) % legal.size()]);
-    for (std::size_t attempt = 0; attempt < order.size() && attempt < 6; ++attempt) {
-      const LegalMove m = order[attempt];
+    for (std::size_t attempt = 0; attempt < 8; ++attempt) {
+      const LegalMove m = order[attempt % order.size()];
       const auto a = FromPoint(SquareName(m.from)), b = ToPoint(SquareName(m.to));
       if (board2D_.found) {
         // The 2D board takes its moves dragged.
@@ -87,14 +96,9 @@ class ScenarioOlder : public ::testing::Test {
       bool taken = false;
       for (const auto until = Clock::now() + 10s; !taken && Clock::now() < until; std::this_thread::sleep_for(100ms))
         taken = ParseMoves((probe_ = older().ReadProbe())["Moves"]).size() > before;
-      if (!taken && !board2D_.found) {
-        // A figure still held is set down again on its own cell.
-        older().Click(a.first, a.second);
-        std::this_thread::sleep_for(300ms);
-        probe_ = older().ReadProbe();
-        // The next try takes the figure by its cell when its top did not do.
-        useCells_ = !useCells_;
-      }
+      // A figure taken by mistake is set down by the next try's first click, which then takes
+      // the figure meant; the next try also goes by the cells where the figures' points failed.
+      if (!taken && !board2D_.found) useCells_ = !useCells_;
       if (!taken) continue;
       const bool answered = Program::WaitFor(
           [&] {
@@ -112,7 +116,7 @@ class ScenarioOlder : public ::testing::Test {
       return answered;
     }
     older().Picture("stuck");
-    ADD_FAILURE() << "no move of White was taken after six tries" << State();
+    ADD_FAILURE() << "no move of White was taken after eight tries" << State();
     return false;
   }
 
@@ -177,22 +181,12 @@ class ScenarioOlder : public ::testing::Test {
 };
 
 TEST_F(ScenarioOlder, AGameInThreeDWithAStaticSet) {
-  ASSERT_NO_FATAL_FAILURE(StartOlder("older_static", "SetFig=1\nUseODEStatic=1\n"));
-  ASSERT_EQ(probe_["Mode3D"], "1") << "3D is not available here";
-  older().WaitCameraSettled();
-  probe_ = older().ReadProbe();
-  ASSERT_EQ(probe_.cells.size(), 64u);
-  older().Picture("start");
+  ASSERT_NO_FATAL_FAILURE(StartIn3D("older_static", "SetFig=1\nUseODEStatic=1\n"));
   PlayTheGame();
 }
 
 TEST_F(ScenarioOlder, AGameInThreeDWithTheHorrorSetAndPhysics) {
-  ASSERT_NO_FATAL_FAILURE(StartOlder("older_horror", "SetFig=8\nUseODEAnim=1\nAnimated=1\n"));
-  ASSERT_EQ(probe_["Mode3D"], "1") << "3D is not available here";
-  older().WaitCameraSettled();
-  probe_ = older().ReadProbe();
-  ASSERT_EQ(probe_.cells.size(), 64u);
-  older().Picture("start");
+  ASSERT_NO_FATAL_FAILURE(StartIn3D("older_horror", "SetFig=8\nUseODEAnim=1\nAnimated=1\n"));
   PlayTheGame();
 }
 
