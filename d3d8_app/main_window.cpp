@@ -1,10 +1,13 @@
 #include "d3d8_app/main_window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
+#include <vector>
 
+#include "app/game_files.h"
 #include "app/input_rules.h"
 #include "app/net_inbox.h"
 #include "app/network_game.h"
@@ -26,13 +29,16 @@
 #include "d3d8/game_state.h"
 #include "d3d8/game_text.h"
 #include "d3d8/globals.h"
+#include "d3d8/md2_object.h"
 #include "d3d8/new_game.h"
 #include "d3d8/physics.h"
 #include "d3d8/picking.h"
 #include "d3d8/scene_hooks.h"
 #include "d3d8/scene_services.h"
 #include "d3d8/table_scene.h"
+#include "d3d8/terrain.h"
 #include "d3d8/textures.h"
+#include "d3d8/xobject.h"
 #include "engine/input_state.h"
 #include "platform/settings/paths.h"
 #include "platform/vcl/header_control.h"
@@ -168,6 +174,9 @@ std::vector<std::string> Items(const std::array<const char*, N>& items) {
   return std::vector<std::string>(items.begin(), items.end());
 }
 
+// The automatic save is on (the stored option; off for the session once a save failed).
+bool AutoSaveOn = true;
+
 }  // namespace
 
 app::TBoardLayout PlanBoardFrame(int Square, int AreaWidth, int AreaHeight) {
@@ -200,6 +209,11 @@ TFMain::TFMain(vcl::TComponent* AOwner) : TMainWindow(AOwner) {
   SetGameHost(host_.get());
   InstallControlHooks();
   InstallSceneHooks();
+  // The automatic save after each move and the opening book, as the options say.
+  chess::Scene.UseAutoSave = [] { return AutoSaveOn; };
+  chess::Scene.SetUseAutoSave = [](bool on) { AutoSaveOn = on; };
+  chess::Scene.UseOpenLib = [] { return app::FMain && app::FMain->btOpenLib && app::FMain->btOpenLib->Pressed(); };
+  app::InstallSaveGame();
   // The game's routines the engine calls; the scene hands them to the engine when it is built.
   GameCallbacks = TGameCallbacks{&d3d8::GameTick, &PickFigure, &CameraMovedCallback, &CameraTurnedCallback,
                                  &CameraCommand, &ClearFigures, &MirrorPassCallback, &LowFrameRate};
@@ -309,6 +323,7 @@ void TFMain::FormCreate(TObject* Sender) {
 void TFMain::ReadSettings() {
   // Into the record only: the lists are filled with this build's texts afterwards.
   Stored = ReadOlderSettings(int(Backgrounds.size()));
+  AutoSaveOn = Stored.UseAutoSave;
 }
 
 void TFMain::ApplyStoredSettings() {
@@ -369,6 +384,7 @@ void TFMain::WriteSettings() {
   v.AnimSpeed = pgAnimSpeed->UserValue();
   v.ShowKO = ShowCoordinates != 0;
   v.UseOpenLib = btOpenLib->Pressed();
+  v.UseAutoSave = AutoSaveOn;
   v.UseMultiSampling = UseMultiSampling != 0;
   v.UseODEStatic = UseODEStatic != 0;
   v.UseODEAnim = UseODEAnim != 0;
@@ -677,6 +693,68 @@ void TFMain::HandleKeyUp(vcl::Word key) {
 
 // ---- The test probe's 3D lines
 
+namespace {
+
+// A world point in the panel as the engine's picking sees it (the inverse of its mouse ray
+// through view and projection); false behind the eye.
+bool ProbePanelPoint(const TEngine& e, const D3DXVECTOR3& world, vcl::TPoint& at) {
+  D3DVIEWPORT8 viewport{};
+  e.GetViewport(viewport);
+  D3DXMATRIX view(e.View), projection(e.Projection), both;
+  d3dx8::D3DXMatrixMultiply(&both, &view, &projection);
+  const float w = world.x * both._14 + world.y * both._24 + world.z * both._34 + both._44;
+  if (w <= 0) return false;
+  D3DXVECTOR3 clip;
+  d3dx8::D3DXVec3TransformCoord(&clip, &world, &both);
+  at = vcl::TPoint{int(std::lround((clip.x + 1.0f) / 2.0f * float(viewport.Width))),
+                   int(std::lround((1.0f - clip.y) / 2.0f * float(viewport.Height)))};
+  return true;
+}
+
+template <typename T>
+const T* ProbeSlot(const std::vector<T*>& list, int32_t index) {
+  return index >= 0 && std::size_t(index) < list.size() ? list[std::size_t(index)] : nullptr;
+}
+
+// Where a click takes the figure, in the panel: a point up the middle of its model's box (three
+// quarters up where nothing stands before it) whose pick ray meets the figure before anything
+// else, as the game's picking takes it; false when no such point is found.
+bool FigureClickPoint(TEngine& e, const TFigur& f, vcl::TPoint& at) {
+  D3DXVECTOR3 low, high;
+  if (const TD3DMD2File* md2 = ProbeSlot(e.MD2Objects, f.MD2Index)) {
+    low = md2->WorldMin;
+    high = md2->WorldMax;
+  } else if (const TD3DObject* obj = ProbeSlot(e.Objects, f.ObjectIndex)) {
+    low = obj->WorldMin;
+    high = obj->WorldMax;
+  } else {
+    return false;
+  }
+  if (!(high.y > low.y)) return false;
+  constexpr uint32_t PickKinds = (1u << KindObject) | (1u << KindMD2Object) | (1u << KindTerrain);
+  for (const float up : {0.75f, 0.6f, 0.9f, 0.45f, 0.3f, 0.15f}) {
+    const D3DXVECTOR3 point((low.x + high.x) / 2, low.y + up * (high.y - low.y), (low.z + high.z) / 2);
+    if (!ProbePanelPoint(e, point, at)) continue;
+    engine::TMouseState mouse;
+    mouse.X = at.X;
+    mouse.Y = at.Y;
+    D3DXVECTOR3 start, end, hitPoint, hitData;
+    if (e.PickRayMode == 1)
+      e.MouseToRayInverse(mouse, start, end);
+    else
+      e.MouseToRay(mouse, start, end);
+    TArrCollisionInfo hits;
+    e.RayCast(PickKinds, start, end, hits, hitPoint, hitData, 10000.0f, 1, -1, uint8_t(KindCount + 1));
+    if (hits.empty()) continue;
+    const TCollisionInfo& h = hits.front();
+    if ((h.Kind == KindObject && h.Index == f.ObjectIndex) || (h.Kind == KindMD2Object && h.Index == f.MD2Index))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void TFMain::WriteProbe3D(std::ostream& out) {
   out << "Mode3D=" << int(Mode3D) << "\n";
   TEngine* e = TheEngine;
@@ -688,14 +766,30 @@ void TFMain::WriteProbe3D(std::ostream& out) {
     out << (kind ? " " : "") << kind << "=" << live;
   }
   out << "\n";
+  if (!Mode3D) return;
+  // Where each square's cell centre is on the screen, from the board terrain.
+  if (const TD3DTerrain* terrain = BoardTerrain())
+    for (int rank = 1; rank <= 8; ++rank)
+      for (int file = 0; file < 8; ++file) {
+        vcl::TPoint at;
+        if (!ProbePanelPoint(*e, terrain->GetCellPoint(SquareToCell(rank * 10 + 11 + file), 1), at)) continue;
+        at = pOut->ClientToScreen(at);
+        out << "cell " << char('a' + file) << rank << " " << at.X << "," << at.Y << "\n";
+      }
   for (const auto& f : Figures) {
     if (!f || !f->IsOnBoard()) continue;
     const engine::TPos cell = f->GetSquare();
     if (cell.X < 0 || cell.Y < 1) continue;
     // This build's cells count rows from 1 at rank 8; the code is its kind (1 ... 6) signed by
-    // the colour; up: the model's up axis's y part.
+    // the colour; up: the model's up axis's y part; top: where a click takes it.
     out << "figure " << char('a' + cell.X) << 9 - cell.Y << " " << int(f->GetKind()) * f->GetColor()
-        << " up=" << f->RotationMatrix._22 << "\n";
+        << " up=" << f->RotationMatrix._22;
+    vcl::TPoint at;
+    if (FigureClickPoint(*e, *f, at)) {
+      at = pOut->ClientToScreen(at);
+      out << " top=" << at.X << "," << at.Y;
+    }
+    out << "\n";
   }
 }
 

@@ -119,21 +119,7 @@ class ScenarioDay : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(ClickControl("btPGN"));
     ASSERT_TRUE(Waits([&] { return (probe = chess.ReadProbe()).controls["lbFiles"].text.find(".pgn") != std::string::npos; }));
   }
-  // A line of the file list chosen by a click; the line's index by the start of its text.
-  void ChooseFile(const std::string& start) {
-    const ProbedControl files = probe.controls["lbFiles"];
-    int row = 0;
-    for (std::size_t at = 0; at != std::string::npos && files.text.compare(at, start.size(), start) != 0; ++row) {
-      at = files.text.find(" | ", at);
-      if (at != std::string::npos) at += 3;
-      ASSERT_NE(at, std::string::npos) << start << " is not listed: " << files.text;
-    }
-    // A click that comes while the panel is still being shown may miss: clicked again, but
-    // never within a double click's time, which would open the file.
-    ASSERT_TRUE(Program::RetryUntil([&] { chess.Click(files.left + 60, files.top + row * files.row + files.row / 2); },
-                                    [&] { return (probe = chess.ReadProbe()).controls["lbFiles"].index == row; }, 2s))
-        << start << " was not chosen: " << files.text;
-  }
+  void ChooseFile(const std::string& start) { ChooseListedFile(chess, probe, start); }
   // A game of the imported PGN file opened by a double click on its row.
   void OpenPGNGame(int row) {
     ASSERT_NO_FATAL_FAILURE(ClickControl("btLoad"));

@@ -134,6 +134,22 @@ class OptionsPanel {
   Program& chess_;
 };
 
+// The file panel's line that starts with `start` chosen by a click on it; `probe` ends as the
+// probe that shows it chosen. A click that comes while the panel is still being shown may miss:
+// it is clicked again, but never within a double click's time, which would open the file.
+inline void ChooseListedFile(Program& program, Probe& probe, const std::string& start) {
+  const ProbedControl files = probe.controls["lbFiles"];
+  int row = 0;
+  for (std::size_t at = 0; at != std::string::npos && files.text.compare(at, start.size(), start) != 0; ++row) {
+    at = files.text.find(" | ", at);
+    if (at != std::string::npos) at += 3;
+    ASSERT_NE(at, std::string::npos) << start << " is not listed: " << files.text;
+  }
+  ASSERT_TRUE(Program::RetryUntil([&] { program.Click(files.left + 60, files.top + row * files.row + files.row / 2); },
+                                  [&] { return (probe = program.ReadProbe()).controls["lbFiles"].index == row; }, 2s))
+      << start << " was not chosen: " << files.text;
+}
+
 // The lines the program wrote to its standard output and error since `seen` characters, and
 // `seen` moved past them.
 inline std::string NewOutput(const Program& program, std::size_t& seen) {

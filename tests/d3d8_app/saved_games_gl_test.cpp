@@ -1,0 +1,191 @@
+// Saved games between the two programs, through their file panels: a game saved by `chess` loads
+// in the older program with its players' names kept, one saved there loads in `chess` under
+// "White" and "Black"; a damaged file is refused with the codec's message and the game stays;
+// a picture of the position goes to the user's "Bilder".
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <QImage>
+
+#include <cctype>
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "app/saved_game.h"
+#include "tests/app/program_fixture.h"
+#include "tests/app/scenario_support.h"
+
+namespace korvane::test {
+namespace {
+
+std::string FileText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The record of a saved game file, decoded by the shared codec.
+app::TSavedGame Decoded(const fs::path& file) {
+  app::TSavedGame game;
+  std::string problem;
+  EXPECT_TRUE(app::DecodeSavedGame(FileText(file), game, problem)) << file << ": " << problem;
+  return game;
+}
+
+// One program on the 2D board, worked through its controls.
+class Player {
+ public:
+  explicit Player(Program& program) : p_(program) {}
+
+  Probe Start(const std::string& settings) {
+    EXPECT_TRUE(p_.Start()) << p_.Output();
+    probe = p_.WaitPlaying();
+    EXPECT_EQ(probe["Mode3D"], "0") << settings;
+    return probe;
+  }
+  void ClickControl(const std::string& name) {
+    const ProbedControl c = (probe = p_.ReadProbe()).controls[name];
+    ASSERT_TRUE(c.found && c.visible) << name;
+    p_.Click(c.centreX(), c.centreY());
+  }
+  void Type(const std::string& text) {
+    for (char c : text) p_.Key(std::isdigit(static_cast<unsigned char>(c)) ? XK_0 + (c - '0') : XK_a + (c - 'a'));
+  }
+  // The message box that is open (its text holds `expected`) answered with Return. The older
+  // program tells a saved game in the game's own box, known only by its caption "Korvane".
+  void AnswerBox(const std::string& expected, bool ownBox = false) {
+    ASSERT_TRUE(Program::WaitFor([&] { return !(probe = p_.ReadProbe()).modal.empty(); })) << "no box: " << expected;
+    if (probe.modal.front().find(expected) == std::string::npos && !(ownBox && probe.modal.front() == "TForm Korvane")) {
+      p_.Picture("unexpected_box");
+      ADD_FAILURE() << "expected a box saying " << expected << ", found " << probe.modal.front();
+    }
+    p_.Key(XK_Return);
+    ASSERT_TRUE(Program::WaitFor([&] { return (probe = p_.ReadProbe()).modal.empty(); }));
+  }
+  void OpenFiles() {
+    ASSERT_NO_FATAL_FAILURE(ClickControl("btFile"));
+    ASSERT_TRUE(Program::WaitFor([&] { return (probe = p_.ReadProbe()).controls["pFile"].visible; }))
+        << "the file panel did not open";
+  }
+  // Saves the game under a name (a-z, 0-9) through the file panel.
+  void Save(const std::string& name, bool ownBox = false) {
+    ASSERT_NO_FATAL_FAILURE(OpenFiles());
+    ASSERT_NO_FATAL_FAILURE(ClickControl("Edit1"));
+    p_.Key(XK_End);
+    for (int i = 0; i < 16; ++i) p_.Key(XK_BackSpace);
+    Type(name);
+    ASSERT_NO_FATAL_FAILURE(ClickControl("btSave"));
+    ASSERT_NO_FATAL_FAILURE(AnswerBox("Game saved!", ownBox));
+    ASSERT_TRUE(Program::WaitFor([&] { return !(probe = p_.ReadProbe()).controls["pFile"].visible; }));
+  }
+  // Chooses a listed file by the start of its line and loads it; the box it brings is left open.
+  void Load(const std::string& start) {
+    ASSERT_NO_FATAL_FAILURE(OpenFiles());
+    ASSERT_NO_FATAL_FAILURE(ChooseListedFile(p_, probe, start));
+    ASSERT_NO_FATAL_FAILURE(ClickControl("btLoad"));
+  }
+  // A move dragged on the 2D board (White below); true once the computer has answered.
+  bool Drag(const std::string& from, const std::string& to) {
+    const ProbedControl board = (probe = p_.ReadProbe()).controls["Brett2D"];
+    const std::size_t before = ParseMoves(probe["Moves"]).size();
+    const auto at = [&](const std::string& s) {
+      const int size = board.width / 8;
+      return std::pair<int, int>{board.left + (s[0] - 'a') * size + size / 2, board.top + ('8' - s[1]) * size + size / 2};
+    };
+    p_.Drag(at(from).first, at(from).second, at(to).first, at(to).second);
+    return Program::WaitFor([&] {
+      probe = p_.ReadProbe();
+      return ParseMoves(probe["Moves"]).size() >= before + 2 && probe["IsThinking"] == "0" &&
+             probe["SideToMove"] == "1";
+    });
+  }
+
+  Probe probe;
+
+ private:
+  Program& p_;
+};
+
+TEST(SavedGamesAcrossTheBuilds, NamesKeptHereRenamedThereAndDamagedFilesRefused) {
+  // ---- A game saved by `chess`, its players named in the file as a user's editor might.
+  Program chess("cross_chess");
+  chess.WriteSettings("[Software\\Korvane\\30]\nEnvironment=0\nAskLowFrameRate=0\nLevel=1\n");
+  Player atChess(chess);
+  atChess.Start("chess on the 2D board");
+  ASSERT_TRUE(atChess.Drag("e2", "e4")) << chess.Output();
+  const std::string chessMoves = atChess.probe["Moves"], chessBoard = atChess.probe["Board"];
+  ASSERT_NO_FATAL_FAILURE(atChess.Save("fromchess"));
+  chess.CloseWindow();
+  ASSERT_EQ(chess.WaitForEnd(), 0) << chess.Output();
+  app::TSavedGame record = Decoded(chess.Home() / "fromchess.sav");
+  record.Players[0].Name = "Anna";
+  record.Players[1].Name = "Boris";
+
+  // ---- Loaded in the older program: the moves and the names are the file's.
+  Program older("cross_older", "chess-d3d8");
+  older.WriteSettings("[Software\\Korvane\\Default]\nAskLowFrameRate=0\nGrafikMode=0\nLevel=1\n");
+  std::ofstream(older.Home() / "fromchess.sav", std::ios::binary) << app::EncodeSavedGame(record);
+  // Damaged: cut short after its comment.
+  const std::string whole = app::EncodeSavedGame(record);
+  std::ofstream(older.Home() / "damaged.sav", std::ios::binary) << whole.substr(0, 300);
+  Player atOlder(older);
+  atOlder.Start("the older program on the 2D board");
+  ASSERT_NO_FATAL_FAILURE(atOlder.Load("fromchess.sav"));
+  ASSERT_TRUE(Program::WaitFor([&] { return !(atOlder.probe = older.ReadProbe()).controls["pFile"].visible; }));
+  EXPECT_TRUE(atOlder.probe.modal.empty()) << atOlder.probe.modal.front();
+  EXPECT_EQ(atOlder.probe["Moves"], chessMoves);
+  EXPECT_EQ(atOlder.probe["Board"], chessBoard);
+  older.Picture("loaded");
+
+  // The damaged file: the codec's message, and the loaded game stays.
+  ASSERT_NO_FATAL_FAILURE(atOlder.Load("damaged.sav"));
+  ASSERT_NO_FATAL_FAILURE(atOlder.AnswerBox("Saved game \"damaged.sav\" cannot be loaded: the file is cut short"));
+  atOlder.probe = older.ReadProbe();
+  EXPECT_EQ(atOlder.probe["Moves"], chessMoves);
+  EXPECT_EQ(atOlder.probe["Board"], chessBoard);
+  EXPECT_EQ(FileText(older.Home() / "damaged.sav"), whole.substr(0, 300)) << "the damaged file was changed";
+  if (atOlder.probe.controls["pFile"].visible) atOlder.ClickControl("btFileClose");
+  ASSERT_TRUE(Program::WaitFor([&] { return !(atOlder.probe = older.ReadProbe()).controls["pFile"].visible; }));
+
+  // One move more, saved here: the names stay the loaded file's.
+  ASSERT_TRUE(atOlder.Drag("d2", "d4")) << older.Output();
+  const std::string olderMoves = atOlder.probe["Moves"];
+  ASSERT_NO_FATAL_FAILURE(atOlder.Save("fromolder", true));
+  const app::TSavedGame saved = Decoded(older.Home() / "fromolder.sav");
+  EXPECT_EQ(saved.Players[0].Name, "Anna");
+  EXPECT_EQ(saved.Players[1].Name, "Boris");
+
+  // The position's picture lands in the user's "Bilder".
+  ASSERT_NO_FATAL_FAILURE(atOlder.ClickControl("btSavePic"));
+  ASSERT_TRUE(Program::WaitFor([&] { return older.ShownWindows() > 1; })) << "the save dialog did not open";
+  std::this_thread::sleep_for(500ms);
+  atOlder.Type("position");
+  older.Key(XK_Return);
+  const fs::path picture = older.Home() / "Bilder" / "position.bmp";
+  QImage file;
+  ASSERT_TRUE(Program::WaitFor([&] { return file.load(QString::fromStdString(picture.string()), "BMP"); })) << "no " << picture;
+  EXPECT_EQ(file.width(), atOlder.probe.controls["Brett2D"].width);
+  EXPECT_FALSE(fs::exists(older.Home() / "Pictures"));
+  older.CloseWindow();
+  ASSERT_EQ(older.WaitForEnd(), 0) << older.Output();
+
+  // ---- The older program's file loaded in `chess`: its moves, under "White" and "Black" (saved
+  // again there to read the names it holds).
+  fs::copy_file(older.Home() / "fromolder.sav", chess.Home() / "fromolder.sav", fs::copy_options::overwrite_existing);
+  atChess.Start("chess again");
+  ASSERT_NO_FATAL_FAILURE(atChess.Load("fromolder.sav"));
+  ASSERT_TRUE(Program::WaitFor([&] { return !(atChess.probe = chess.ReadProbe()).controls["pFile"].visible; }));
+  EXPECT_TRUE(atChess.probe.modal.empty()) << atChess.probe.modal.front();
+  EXPECT_EQ(atChess.probe["Moves"], olderMoves);
+  ASSERT_NO_FATAL_FAILURE(atChess.Save("againchess"));
+  const app::TSavedGame again = Decoded(chess.Home() / "againchess.sav");
+  EXPECT_EQ(again.Players[0].Name, "White");
+  EXPECT_EQ(again.Players[1].Name, "Black");
+  chess.CloseWindow();
+  EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
+}
+
+}  // namespace
+}  // namespace korvane::test

@@ -1,0 +1,203 @@
+// The older program's whole games as a player plays them, against the computer at level 1: in 3D
+// with a static set, in 3D with the horror set and physics, and on the 2D board. The human's
+// moves are clicks on the probe's figure and cell points; every move the program records must be
+// legal, the clocks run, and the automatic save is written after the moves.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <csignal>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/app/program_fixture.h"
+#include "tests/app/scenario_support.h"
+
+namespace korvane::test {
+namespace {
+
+// The game is played to its end or until the move list holds this many moves (both sides).
+constexpr std::size_t kMovesPlayed = 60;
+
+class ScenarioOlder : public ::testing::Test {
+ protected:
+  // Starts the older program with the settings lines below its quiet default (no low frame rate
+  // question, the computer at level 1) and waits for its main loop.
+  void StartOlder(const std::string& name, const std::string& settings) {
+    older_ = std::make_unique<Program>(name, "chess-d3d8");
+    older_->WriteSettings("[Software\\Korvane\\Default]\nAskLowFrameRate=0\nLevel=1\n" + settings);
+    ASSERT_TRUE(older_->Start()) << older_->Output();
+    probe_ = older_->WaitPlaying();
+    ASSERT_EQ(probe_["QuitRequested"], "0") << older_->Output();
+  }
+  // The same in 3D, once the camera has come to rest over the board.
+  void StartIn3D(const std::string& name, const std::string& settings) {
+    ASSERT_NO_FATAL_FAILURE(StartOlder(name, settings));
+    ASSERT_EQ(probe_["Mode3D"], "1") << "3D is not available here";
+    older().WaitCameraSettled();
+    probe_ = older().ReadProbe();
+    ASSERT_EQ(probe_.cells.size(), 64u);
+    older().Picture("start");
+  }
+  Program& older() { return *older_; }
+
+  // Where White's move is clicked: the figure's top (or its cell) and the target cell, in 3D
+  // from the probe, in 2D on the board's squares with White below.
+  std::pair<int, int> FromPoint(const std::string& square) {
+    if (!board2D_.found && !useCells_) {
+      const Probe::Figure f = probe_.figures[square];
+      if (f.topX >= 0) return {f.topX, f.topY};
+    }
+    return ToPoint(square);
+  }
+  std::pair<int, int> ToPoint(const std::string& square) {
+    if (board2D_.found) {
+      const int size = board2D_.width / 8, file = square[0] - 'a', rank = square[1] - '0';
+      return {board2D_.left + file * size + size / 2, board2D_.top + (8 - rank) * size + size / 2};
+    }
+    return probe_.cells[square];
+  }
+
+  // The moves so far, checked legal from the start; the legal moves of the position after them.
+  std::vector<LegalMove> CheckedLegalMoves(std::size_t& played) {
+    const std::vector<PlayedMove> moves = ParseMoves(probe_["Moves"]);
+    played = moves.size();
+    std::string why;
+    EXPECT_TRUE(ReplayMoves(moves, why)) << why << "\n" << probe_["Moves"];
+    return LegalMoves();
+  }
+
+  // White's turn: a capture when there is one, else a move by the turn's number, clicked until
+  // the program takes a move (the nearest thing under the pointer may be another figure, so the
+  // move it takes may differ: any legal one will do) and the computer has answered.
+  bool PlayWhite(int turn) {
+    std::size_t before = 0;
+    const std::vector<LegalMove> legal = CheckedLegalMoves(before);
+    if (legal.empty()) return false;
+    std::vector<LegalMove> order;
+    for (const LegalMove& m : legal)
+      if (m.capture) order.push_back(m);
+    for (std::size_t i = 0; i < legal.size(); ++i) order.push_back(legal[(std::size_t(turn) * 7 + i) % legal.size()]);
+    for (std::size_t attempt = 0; attempt < 8; ++attempt) {
+      const LegalMove m = order[attempt % order.size()];
+      const auto a = FromPoint(SquareName(m.from)), b = ToPoint(SquareName(m.to));
+      if (board2D_.found) {
+        // The 2D board takes its moves dragged.
+        older().Drag(a.first, a.second, b.first, b.second);
+      } else {
+        older().Click(a.first, a.second);
+        std::this_thread::sleep_for(400ms);
+        older().Move((a.first + b.first) / 2, (a.second + b.second) / 2);
+        older().Click(b.first, b.second);
+      }
+      // A move the program took shows in its list at once. A click that took nothing is
+      // repeated with the next move (polled for a while, as input a busy program may miss).
+      bool taken = false;
+      for (const auto until = Clock::now() + 10s; !taken && Clock::now() < until; std::this_thread::sleep_for(100ms))
+        taken = ParseMoves((probe_ = older().ReadProbe())["Moves"]).size() > before;
+      // A figure taken by mistake is set down by the next try's first click, which then takes
+      // the figure meant; the next try also goes by the cells where the figures' points failed.
+      if (!taken && !board2D_.found) useCells_ = !useCells_;
+      if (!taken) continue;
+      const bool answered = Program::WaitFor(
+          [&] {
+            probe_ = older().ReadProbe();
+            AnswerBoxes();
+            return probe_["GameEnded"] == "1" ||
+                   (ParseMoves(probe_["Moves"]).size() >= before + 2 && probe_["SideToMove"] == "1" &&
+                    probe_["IsThinking"] == "0");
+          },
+          120s);
+      if (!answered) {
+        older().Picture("unanswered");
+        ADD_FAILURE() << "the computer did not answer" << State();
+      }
+      return answered;
+    }
+    older().Picture("stuck");
+    ADD_FAILURE() << "no move of White was taken after eight tries" << State();
+    return false;
+  }
+
+  // On the 2D board a check (and the game's end) is told in a message box: answered with Return,
+  // once the picture of the final one is taken.
+  void AnswerBoxes() {
+    if (probe_.modal.empty() || probe_["GameEnded"] == "1") return;
+    older().Key(XK_Return);
+    probe_ = older().ReadProbe();
+  }
+
+  // What the probe says of the game, for a failure's message.
+  std::string State() {
+    std::string modal;
+    for (const std::string& line : probe_.modal) modal += "\n  modal " + line;
+    return "\n  moves " + probe_["Moves"] + "\n  side " + probe_["SideToMove"] + ", player " +
+           probe_["PlayerToMove"] + ", thinking " + probe_["IsThinking"] + ", ended " + probe_["GameEnded"] +
+           ", notice " + probe_["LastNotice"] + modal;
+  }
+
+  // The game to its end or kMovesPlayed moves, with a picture in the middle; the clocks checked
+  // to run; then the final picture, the automatic save and a clean end.
+  void PlayTheGame() {
+    const std::string whiteClock = probe_.controls["lbTWeiss"].text;
+    bool pictured = false;
+    for (int turn = 0; turn < 200; ++turn) {
+      if (probe_["GameEnded"] == "1" || ParseMoves(probe_["Moves"]).size() >= kMovesPlayed) break;
+      if (!board2D_.found) {
+        older().WaitCameraSettled();
+        probe_ = older().ReadProbe();
+      }
+      ASSERT_TRUE(PlayWhite(turn)) << "turn " << turn << ": " << probe_["Moves"] << "\n" << older().Output();
+      if (!pictured && ParseMoves(probe_["Moves"]).size() >= kMovesPlayed / 2) {
+        older().Picture("middle");
+        pictured = true;
+        // White's clock has run while White thought and moved.
+        EXPECT_NE(probe_.controls["lbTWeiss"].text, whiteClock) << "White's clock stands";
+        EXPECT_FALSE(probe_.controls["lbTSchwarz"].text.empty());
+      }
+    }
+    std::size_t played = 0;
+    CheckedLegalMoves(played);
+    EXPECT_TRUE(probe_["GameEnded"] == "1" || played >= kMovesPlayed) << probe_["Moves"];
+    std::this_thread::sleep_for(1500ms);
+    older().Picture("final");
+    for (int box = 0; box < 5 && !(probe_ = older().ReadProbe()).modal.empty(); ++box) {
+      older().Key(XK_Return);
+      std::this_thread::sleep_for(500ms);
+    }
+    // The automatic save follows every move of the game.
+    EXPECT_TRUE(fs::exists(older().Home() / "autosave.sav")) << "no automatic save in " << older().Home();
+    const std::string output = older().Output();
+    EXPECT_FALSE(ReportsFault(output)) << output;
+    older().Signal(SIGTERM);
+    EXPECT_EQ(older().WaitForEnd(), 0) << older().Output();
+  }
+
+  std::unique_ptr<Program> older_;
+  Probe probe_;
+  bool useCells_ = false;  // in 3D: figures taken by their cells, not their tops
+  ProbedControl board2D_;  // found only when the game is played on the 2D board
+};
+
+TEST_F(ScenarioOlder, AGameInThreeDWithAStaticSet) {
+  ASSERT_NO_FATAL_FAILURE(StartIn3D("older_static", "SetFig=1\nUseODEStatic=1\n"));
+  PlayTheGame();
+}
+
+TEST_F(ScenarioOlder, AGameInThreeDWithTheHorrorSetAndPhysics) {
+  ASSERT_NO_FATAL_FAILURE(StartIn3D("older_horror", "SetFig=8\nUseODEAnim=1\nAnimated=1\n"));
+  PlayTheGame();
+}
+
+TEST_F(ScenarioOlder, AGameOnTheTwoDBoard) {
+  ASSERT_NO_FATAL_FAILURE(StartOlder("older_2d", "GrafikMode=0\n"));
+  ASSERT_EQ(probe_["Mode3D"], "0");
+  board2D_ = probe_.controls["Brett2D"];
+  ASSERT_TRUE(board2D_.found && board2D_.visible && board2D_.width >= 64) << "no 2D board";
+  older().Picture("start");
+  PlayTheGame();
+}
+
+}  // namespace
+}  // namespace korvane::test
