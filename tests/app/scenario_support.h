@@ -161,10 +161,15 @@ inline std::string NewOutput(const Program& program, std::size_t& seen) {
 
 // Whether a line of output reports a fault ("error", "failed", "cannot", "missing", any case).
 inline bool ReportsFault(const std::string& text) {
-  std::string lower = text;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  for (const char* word : {"error", "failed", "cannot", "missing", "not found"})
-    if (lower.find(word) != std::string::npos) return true;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    // Qt's own note when a window's state is set while the X server (no window manager) maps it:
+    // the window shows as asked.
+    if (line.find("setNetWmStateOnUnmappedWindow") != std::string::npos) continue;
+    std::transform(line.begin(), line.end(), line.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    for (const char* word : {"error", "failed", "cannot", "missing", "not found"})
+      if (line.find(word) != std::string::npos) return true;
+  }
   return false;
 }
 
