@@ -649,5 +649,46 @@ TEST_F(OlderWindowTest, APressOnAFrontFiguresTopTakesThatFigure) {
   EXPECT_EQ(pressed, 8);
 }
 
+// The 2D board without a device, at the start: a black piece shows a dark body on a light and on
+// a dark square, darker than the dark squares round it, and a white piece a light body on both;
+// a body as light as the board's dark metal would show a black piece as its light lines only.
+TEST_F(OlderWindowTest, BothSidesPiecesShowSolidOnBothSquareColours) {
+  Settings("");
+  d3d9::NullConfig().failingVertexProcessing = d3d9::D3DCREATE_SOFTWARE_VERTEXPROCESSING |
+                                               d3d9::D3DCREATE_HARDWARE_VERTEXPROCESSING |
+                                               d3d9::D3DCREATE_MIXED_VERTEXPROCESSING;
+  Open();
+  ASSERT_TRUE(w_->Start3D());
+  ASSERT_EQ(Mode3D, 0);
+  chess::TBrett& board = *w_->Brett2D;
+  board.Redraw();
+  ASSERT_FALSE(board.Flipped());
+  const QImage image = board.Picture()->Bitmap()->ToImage();
+  const int g = board.Groesse();
+  ASSERT_GE(image.width(), 8 * g);
+  // The mean luma of a small box at (fx, fy) of the square (file, rank), in parts of the square.
+  auto luma = [&](int file, int rank, double fx, double fy) {
+    const int x0 = file * g + int(fx * g), y0 = (7 - rank) * g + int(fy * g);
+    double sum = 0;
+    for (int y = y0 - 2; y <= y0 + 2; ++y)
+      for (int x = x0 - 2; x <= x0 + 2; ++x) {
+        const QRgb c = image.pixel(x, y);
+        sum += 0.299 * qRed(c) + 0.587 * qGreen(c) + 0.114 * qBlue(c);
+      }
+    return sum / 25;
+  };
+  // Pawns: a7 and b2 stand on dark squares, b7 and a2 on light ones; a5 is an empty dark square.
+  const double darkSquare = luma(0, 4, 0.5, 0.5), lightSquare = luma(1, 4, 0.5, 0.5);
+  ASSERT_GT(lightSquare - darkSquare, 60);
+  const double pawnFoot = 50.0 / 64;
+  for (int file : {0, 1}) {
+    SCOPED_TRACE(file == 0 ? "a-file" : "b-file");
+    const double black = luma(file, 6, 0.5, pawnFoot), white = luma(file, 1, 0.5, pawnFoot);
+    EXPECT_LT(black, darkSquare - 15) << "dark square " << darkSquare;
+    EXPECT_GT(white, darkSquare + 60) << "dark square " << darkSquare;
+    EXPECT_GT(white - black, 100);
+  }
+}
+
 }  // namespace
 }  // namespace korvane::d3d8
