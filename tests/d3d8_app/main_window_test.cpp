@@ -93,6 +93,14 @@ class OlderWindowTest : public ::testing::Test {
     std::ofstream(home_ / "korvane.ini") << "[Software\\Korvane\\Default]\nAskLowFrameRate=0\n" << lines;
   }
   void Open() { w_ = std::make_unique<TFMain>(nullptr); }
+  // The window with plain settings on a null device that refuses every vertex processing.
+  void OpenWithoutDevice() {
+    Settings("");
+    d3d9::NullConfig().failingVertexProcessing = d3d9::D3DCREATE_SOFTWARE_VERTEXPROCESSING |
+                                                 d3d9::D3DCREATE_HARDWARE_VERTEXPROCESSING |
+                                                 d3d9::D3DCREATE_MIXED_VERTEXPROCESSING;
+    Open();
+  }
   void Down(vcl::Word key) { Send(vcl::WM_KEYDOWN, key); }
   void Up(vcl::Word key) { Send(vcl::WM_KEYUP, key); }
   void Send(vcl::UINT message, vcl::Word key) {
@@ -140,11 +148,7 @@ TEST_F(OlderWindowTest, TheStoredSettingsReachTheControlsAndAreWrittenBackAtTheC
 }
 
 TEST_F(OlderWindowTest, WithoutADeviceTheProgramRunsOnTheTwoDBoard) {
-  Settings("");
-  d3d9::NullConfig().failingVertexProcessing = d3d9::D3DCREATE_SOFTWARE_VERTEXPROCESSING |
-                                               d3d9::D3DCREATE_HARDWARE_VERTEXPROCESSING |
-                                               d3d9::D3DCREATE_MIXED_VERTEXPROCESSING;
-  Open();
+  OpenWithoutDevice();
   ASSERT_TRUE(w_->Start3D());
   EXPECT_EQ(Mode3D, 0);
   EXPECT_FALSE(w_->btGraphicMode->Pressed());
@@ -653,11 +657,7 @@ TEST_F(OlderWindowTest, APressOnAFrontFiguresTopTakesThatFigure) {
 // a dark square, darker than the dark squares round it, and a white piece a light body on both;
 // a body as light as the board's dark metal would show a black piece as its light lines only.
 TEST_F(OlderWindowTest, BothSidesPiecesShowSolidOnBothSquareColours) {
-  Settings("");
-  d3d9::NullConfig().failingVertexProcessing = d3d9::D3DCREATE_SOFTWARE_VERTEXPROCESSING |
-                                               d3d9::D3DCREATE_HARDWARE_VERTEXPROCESSING |
-                                               d3d9::D3DCREATE_MIXED_VERTEXPROCESSING;
-  Open();
+  OpenWithoutDevice();
   ASSERT_TRUE(w_->Start3D());
   ASSERT_EQ(Mode3D, 0);
   chess::TBrett& board = *w_->Brett2D;
