@@ -23,6 +23,7 @@
 #include "chess/brett.h"
 #include "chess/game.h"
 #include "chess/notation.h"
+#include "d3d8/board_design.h"
 #include "d3d8/computer_move.h"
 #include "d3d8/figure.h"
 #include "d3d8/game_callbacks.h"
@@ -657,6 +658,8 @@ TEST_F(OlderWindowTest, APressOnAFrontFiguresTopTakesThatFigure) {
 // a dark square, darker than the dark squares round it, and a white piece a light body on both;
 // a body as light as the board's dark metal would show a black piece as its light lines only.
 TEST_F(OlderWindowTest, BothSidesPiecesShowSolidOnBothSquareColours) {
+  // The applied choices outlive an earlier test's window; this one's board gets its strip anew.
+  AppliedPieceSetItem = AppliedMaterial = -1;
   OpenWithoutDevice();
   ASSERT_TRUE(w_->Start3D());
   ASSERT_EQ(Mode3D, 0);
