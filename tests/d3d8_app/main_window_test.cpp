@@ -23,6 +23,7 @@
 #include "chess/brett.h"
 #include "chess/game.h"
 #include "chess/notation.h"
+#include "d3d8/board_design.h"
 #include "d3d8/computer_move.h"
 #include "d3d8/figure.h"
 #include "d3d8/game_callbacks.h"
@@ -93,6 +94,14 @@ class OlderWindowTest : public ::testing::Test {
     std::ofstream(home_ / "korvane.ini") << "[Software\\Korvane\\Default]\nAskLowFrameRate=0\n" << lines;
   }
   void Open() { w_ = std::make_unique<TFMain>(nullptr); }
+  // The window with plain settings on a null device that refuses every vertex processing.
+  void OpenWithoutDevice() {
+    Settings("");
+    d3d9::NullConfig().failingVertexProcessing = d3d9::D3DCREATE_SOFTWARE_VERTEXPROCESSING |
+                                                 d3d9::D3DCREATE_HARDWARE_VERTEXPROCESSING |
+                                                 d3d9::D3DCREATE_MIXED_VERTEXPROCESSING;
+    Open();
+  }
   void Down(vcl::Word key) { Send(vcl::WM_KEYDOWN, key); }
   void Up(vcl::Word key) { Send(vcl::WM_KEYUP, key); }
   void Send(vcl::UINT message, vcl::Word key) {
@@ -140,11 +149,7 @@ TEST_F(OlderWindowTest, TheStoredSettingsReachTheControlsAndAreWrittenBackAtTheC
 }
 
 TEST_F(OlderWindowTest, WithoutADeviceTheProgramRunsOnTheTwoDBoard) {
-  Settings("");
-  d3d9::NullConfig().failingVertexProcessing = d3d9::D3DCREATE_SOFTWARE_VERTEXPROCESSING |
-                                               d3d9::D3DCREATE_HARDWARE_VERTEXPROCESSING |
-                                               d3d9::D3DCREATE_MIXED_VERTEXPROCESSING;
-  Open();
+  OpenWithoutDevice();
   ASSERT_TRUE(w_->Start3D());
   EXPECT_EQ(Mode3D, 0);
   EXPECT_FALSE(w_->btGraphicMode->Pressed());
@@ -647,6 +652,45 @@ TEST_F(OlderWindowTest, APressOnAFrontFiguresTopTakesThatFigure) {
     ++pressed;
   }
   EXPECT_EQ(pressed, 8);
+}
+
+// The 2D board without a device, at the start: a black piece shows a dark body on a light and on
+// a dark square, darker than the dark squares round it, and a white piece a light body on both;
+// a body as light as the board's dark metal would show a black piece as its light lines only.
+TEST_F(OlderWindowTest, BothSidesPiecesShowSolidOnBothSquareColours) {
+  // The applied choices outlive an earlier test's window; this one's board gets its strip anew.
+  AppliedPieceSetItem = AppliedMaterial = -1;
+  OpenWithoutDevice();
+  ASSERT_TRUE(w_->Start3D());
+  ASSERT_EQ(Mode3D, 0);
+  chess::TBrett& board = *w_->Brett2D;
+  board.Redraw();
+  ASSERT_FALSE(board.Flipped());
+  const QImage image = board.Picture()->Bitmap()->ToImage();
+  const int g = board.Groesse();
+  ASSERT_GE(image.width(), 8 * g);
+  // The mean luma of a small box at (fx, fy) of the square (file, rank), in parts of the square.
+  auto luma = [&](int file, int rank, double fx, double fy) {
+    const int x0 = file * g + int(fx * g), y0 = (7 - rank) * g + int(fy * g);
+    double sum = 0;
+    for (int y = y0 - 2; y <= y0 + 2; ++y)
+      for (int x = x0 - 2; x <= x0 + 2; ++x) {
+        const QRgb c = image.pixel(x, y);
+        sum += 0.299 * qRed(c) + 0.587 * qGreen(c) + 0.114 * qBlue(c);
+      }
+    return sum / 25;
+  };
+  // Pawns: a7 and b2 stand on dark squares, b7 and a2 on light ones; a5 is an empty dark square.
+  const double darkSquare = luma(0, 4, 0.5, 0.5), lightSquare = luma(1, 4, 0.5, 0.5);
+  ASSERT_GT(lightSquare - darkSquare, 60);
+  const double pawnFoot = 50.0 / 64;
+  for (int file : {0, 1}) {
+    SCOPED_TRACE(file == 0 ? "a-file" : "b-file");
+    const double black = luma(file, 6, 0.5, pawnFoot), white = luma(file, 1, 0.5, pawnFoot);
+    EXPECT_LT(black, darkSquare - 15) << "dark square " << darkSquare;
+    EXPECT_GT(white, darkSquare + 60) << "dark square " << darkSquare;
+    EXPECT_GT(white - black, 100);
+  }
 }
 
 }  // namespace

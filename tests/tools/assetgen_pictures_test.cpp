@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/d3d9/null_gtest.h"
@@ -448,6 +449,26 @@ TEST(AssetPictures, StaticStripsTellWhiteFromBlack) {
       return v[v.size() / 2];
     };
     EXPECT_GE(median(side[0]) - median(side[1]), 80.0);
+  }
+}
+
+// Black's bodies stay darker than every board's dark squares (whose pictures average down to a
+// luma of about 30) in every strip either 2D board takes, so a black piece on a dark square shows
+// as a solid dark piece and not only as its light lines.
+TEST(AssetPictures, BlackBodiesAreDarkerThanAnyDarkSquare) {
+  std::vector<std::pair<std::string, int>> strips;  // file, first black cell
+  for (int i = 0; i < 13; ++i) strips.emplace_back("Textures/fig2d" + std::to_string(i) + ".bmp", 6);
+  for (int i = 9; i < 13; ++i) strips.emplace_back("Textures/fig2d" + std::to_string(i) + "s.bmp", 0);
+  for (const auto& [file, first] : strips) {
+    SCOPED_TRACE(file);
+    const DecodedPicture p = Decode(file);
+    const auto& level = p.levels[0];
+    // The pawn's foot, well inside its body.
+    double sum = 0;
+    for (int y = 48; y < 53; ++y)
+      for (int x = 29; x < 36; ++x)
+        sum += Luma(level.pixels[std::size_t(y) * std::size_t(level.width) + std::size_t(first * 64 + x)]);
+    EXPECT_LT(sum / 35, 24.0);
   }
 }
 

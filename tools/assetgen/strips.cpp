@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -91,12 +92,31 @@ std::vector<bool> Inside(const PiecePaths& paths) {
   return inside;
 }
 
+double Luma(const QColor& c) { return 0.299 * c.redF() + 0.587 * c.greenF() + 0.114 * c.blueF(); }
+
+// The boards' dark squares go down to a mean luma of about 30 of 255 (dark metal, dark wood,
+// black stone). Black's body stays below that at its lightest, both gradient ends darkened alike
+// so the look keeps its tint and shading: a body as light as the square would vanish into it and
+// leave only the light lines, read as an outlined white piece.
+constexpr double BlackBodyLuma = 20 / 255.0;
+
+QColor Darkened(const QColor& c, double factor) {
+  return QColor::fromRgbF(float(c.redF() * factor), float(c.greenF() * factor), float(c.blueF() * factor));
+}
+
 // One piece in cell C of Image: the body in the colour's gradient, the symbol's lines over it,
 // the army's mark in the corner.
 void DrawPiece(QImage& image, int c, int kind, bool white, const StripStyle& style) {
   const PiecePaths paths = Paths(kind);
   const std::vector<bool> inside = Inside(paths);
-  const QColor top = white ? style.whiteTop : style.blackTop, bottom = white ? style.whiteBottom : style.blackBottom;
+  QColor top = white ? style.whiteTop : style.blackTop, bottom = white ? style.whiteBottom : style.blackBottom;
+  if (!white) {
+    const double lightest = std::max(Luma(top), Luma(bottom));
+    if (lightest > BlackBodyLuma) {
+      top = Darkened(top, BlackBodyLuma / lightest);
+      bottom = Darkened(bottom, BlackBodyLuma / lightest);
+    }
+  }
   for (int y = 0; y < Cell; ++y) {
     const double t = double(y) / (Cell - 1);
     const QColor row = QColor::fromRgbF(float(top.redF() + (bottom.redF() - top.redF()) * t),
@@ -139,7 +159,7 @@ void WriteStrips(const std::filesystem::path& root) {
   EnsureGuiApplication();
   // The static sets' strips by the materials' looks: classic, wood, iron, silver, gold, marble,
   // stone, clear glass, yellow glass. Black's pieces are dark in every one (a darker metal of the
-  // same kind), so that the sides stand apart on either square.
+  // same kind, darkened further by DrawPiece), so that the sides stand apart on either square.
   const StripStyle materials[9] = {
       {QColor(250, 248, 240), QColor(215, 208, 190), QColor(40, 36, 30), QColor(70, 64, 58), QColor(25, 22, 20), QColor(205, 200, 190)},
       {QColor(238, 205, 150), QColor(196, 150, 92), QColor(70, 40, 15), QColor(120, 72, 38), QColor(62, 34, 16), QColor(230, 190, 130)},
