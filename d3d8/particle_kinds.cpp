@@ -287,11 +287,16 @@ void TParticleFog::Render() {
   UpdateFlight();
   if (BeginDraw()) {
     BindTexture();
-    for (const TParticle& p : Particles) DrawParticle(p, p.Color, kBlack);
+    for (const TParticle& p : Particles) DrawParticle(p, Glow(p.Color), kBlack);
     FlushDraws();
   }
   UpdateParticles();
   if (Engine_.Device) EndDraw();
+}
+
+D3DCOLOR TParticleFog::Glow(D3DCOLOR Grey) {
+  const auto part = [Grey](int Shift) { return int32_t((Grey >> Shift) & 0xFF) / kFogGlowDivisor; };
+  return engine::ColorRGBA(part(16), part(8), part(0), 255);
 }
 
 // ---- Magic

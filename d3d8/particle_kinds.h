@@ -77,6 +77,11 @@ class TParticleFog : public TParticlesystem {
   // The grey of a puff at height Y: g = Round((1.3 - (Y - Ey) / BankHeight) × 255), not below
   // 0, packed through the shared ColorRGBA, which limits it to 255 (white low in the bank).
   D3DCOLOR GreyAt(float Y) const;
+  // What a puff of that grey adds to the picture: a quarter of it. The puffs are large (4 units
+  // across, most of the board), drawn additively and overlap several deep over the table; at
+  // their full grey they add up to a white glare that hides the board and its figures.
+  static constexpr int32_t kFogGlowDivisor = 4;
+  static D3DCOLOR Glow(D3DCOLOR Grey);
   float Extent = 0, BankHeight = 0, MaxAge = 0;
   D3DCOLOR FogColor = 0;  // kept; the puffs are drawn in their own grey
 };

@@ -1,11 +1,16 @@
 // The older game played in its table scene on the OpenGL device (needs the test display): the
 // computer's reply moves a static piece on the screen, and a hint stands for two seconds of the
-// game's clock before it is taken back. The clock is the test's, stepped by every frame.
+// game's clock before it is taken back; and the graveyard the horror set brings, whose fog bank
+// leaves the board's cells readable instead of washing them out to white. The clock is the
+// test's, stepped by every frame.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <vector>
 
 #include "chess/board.h"
 #include "chess/fen.h"
@@ -21,6 +26,7 @@
 #include "d3d8/scene_hooks.h"
 #include "d3d8/scene_services.h"
 #include "d3d8/table_scene.h"
+#include "d3d8/terrain.h"
 #include "engine/stop_watch.h"
 #include "platform/d3d8/bridge.h"
 #include "platform/settings/paths.h"
@@ -157,6 +163,71 @@ TEST_F(GamePlayOnScreen, AHintIsTakenBackAfterTwoSeconds) {
   EXPECT_TRUE(pictured);
   EXPECT_EQ(chess::Board, before) << "taken back";
   Picture("d3d8_game_hint_back.png");
+}
+
+// The lowest channel of a pixel: near 255 only where it is near white.
+int Lowest(d3d9::DWORD p) {
+  return std::min({int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)});
+}
+
+TEST_F(GamePlayOnScreen, TheGraveyardsFogLeavesTheBoardsCellsVisible) {
+  if (settings::FindFileNoCase(settings::ProgramDir(), "Textures/particlesmog.jpg").empty())
+    GTEST_SKIP() << "particlesmog.jpg is missing: assetgen has not run";
+  // The game's own view at half brightness under the top lamp; frames of 50 ms without the tick.
+  host_.sliderMax[std::size_t(TSlider::pgBrightness)] = 100;
+  host_.sliders[std::size_t(TSlider::pgBrightness)] = 50;
+  host_.buttons[std::size_t(TButton::btLampeTop)] = true;
+  ApplyLighting();
+  engine_->SetCameraEyeRotation({-0.22f, 11.65f, -14.298f}, {0.62f, -0.03f, 0});
+  engine_->OnFrame = nullptr;
+  const auto frames = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      gClock += 50 * Millisecond;
+      engine_->Render();
+    }
+    engine_->Render();  // presents the last frame drawn; its pixels are read before the next
+    return window_.ReadBackBuffer(Inner(engine_->Device));
+  };
+  // The lowest channel at the centre of each of the 64 cells (rows 1 to 8), as drawn.
+  const auto cells = [&](const std::vector<d3d9::DWORD>& p) {
+    D3DXMATRIX view(engine_->View), projection(engine_->Projection), both;
+    d3dx8::D3DXMatrixMultiply(&both, &view, &projection);
+    std::vector<int> lowest;
+    for (int32_t x = 0; x < 8; ++x)
+      for (int32_t y = 1; y <= 8; ++y) {
+        const D3DXVECTOR3 at = engine_->Terrains[0]->GetCellPoint({x, y}, 1);
+        D3DXVECTOR3 ndc;
+        d3dx8::D3DXVec3TransformCoord(&ndc, &at, &both);
+        const int sx = std::clamp(int((ndc.x + 1) / 2 * kWidth), 0, kWidth - 1);
+        const int sy = std::clamp(int((1 - ndc.y) / 2 * kHeight), 0, kHeight - 1);
+        lowest.push_back(Lowest(p[std::size_t(sy * kWidth + sx)]));
+      }
+    return lowest;
+  };
+  ASSERT_FALSE(engine_->Terrains.empty());
+  const std::vector<int> plain = cells(frames(2));
+  window_.Save(frames(0), "d3d8_graveyard_before.png", 2);
+  std::srand(99);
+  CurrentPieceSet = 9;
+  CreateDecorations();
+  ASSERT_FALSE(Decorations.empty()) << "the graveyard is built";
+  // Several moments of the rising fog: at none of them is the board washed out.
+  for (int moment = 0; moment < 4; ++moment) {
+    const std::vector<d3d9::DWORD> p = frames(20);
+    if (moment == 0) window_.Save(p, "d3d8_graveyard_fog.png", 2);
+    const std::vector<int> foggy = cells(p);
+    // Each cell keeps to its own side: a dark one stays darker than the light ones were, and
+    // none turns white; yet the fog shows as a glow over part of the board.
+    int washed = 0, whitened = 0, hazy = 0;
+    for (std::size_t c = 0; c < foggy.size(); ++c) {
+      washed += plain[c] < 100 && foggy[c] >= 170;
+      whitened += plain[c] < 235 && foggy[c] >= 245;
+      hazy += foggy[c] >= plain[c] + 8;
+    }
+    EXPECT_LE(washed, 2) << "dark cells washed out by the fog, moment " << moment;
+    EXPECT_LE(whitened, 4) << "cells turned white by the fog, moment " << moment;
+    EXPECT_GE(hazy, 8) << "cells the fog lies over, moment " << moment;
+  }
 }
 
 }  // namespace
