@@ -17,8 +17,21 @@
 namespace korvane::test {
 namespace {
 
-// The game is played to its end or until the move list holds this many moves (both sides).
+// The game is played to its end or until the move list holds this many moves (both sides). Under
+// the sanitizers a move costs three to five times as long: there a shorter game keeps each case
+// within its time limit on a machine of two cores.
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVANE_OLDER_SHORT_GAMES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVANE_OLDER_SHORT_GAMES 1
+#endif
+#endif
+#ifdef KORVANE_OLDER_SHORT_GAMES
+constexpr std::size_t kMovesPlayed = 16;
+#else
 constexpr std::size_t kMovesPlayed = 60;
+#endif
 
 class ScenarioOlder : public ::testing::Test {
  protected:
