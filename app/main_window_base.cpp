@@ -44,17 +44,6 @@ namespace {
 
 extern "C" void OnCloseSignal(int) { CloseSignalled.store(true); }
 
-// A toggle: a speed button latched alone in its own group.
-TSknSpeedButton* Toggle(vcl::TComponent* owner, vcl::TWinControl* parent, int group, int left, int top,
-                        const std::string& caption) {
-  auto* b = new TSknSpeedButton(owner);
-  b->SetParent(parent);
-  b->SetBounds(left, top, 70, 22);
-  b->SetGroupIndex(group);
-  b->SetAllowAllUp(true);
-  b->SetCaption(caption);
-  return b;
-}
 
 TSkn3DEffectButton* Command(vcl::TComponent* owner, vcl::TWinControl* parent, int left, int top,
                             const std::string& caption) {
@@ -98,6 +87,18 @@ TSknPanelFill* Panel(vcl::TComponent* owner, vcl::TWinControl* parent) {
 }
 
 }  // namespace
+
+// A toggle: a speed button latched alone in its own group.
+TSknSpeedButton* Toggle(vcl::TComponent* owner, vcl::TWinControl* parent, int group, int left, int top,
+                        const std::string& caption) {
+  auto* b = new TSknSpeedButton(owner);
+  b->SetParent(parent);
+  b->SetBounds(left, top, 70, 22);
+  b->SetGroupIndex(group);
+  b->SetAllowAllUp(true);
+  b->SetCaption(caption);
+  return b;
+}
 
 void InstallCloseSignals() {
   struct sigaction action {};

@@ -57,6 +57,9 @@ inline constexpr vcl::TColor PanelCaptionColour = 0x00E0E0E0;
 // version line, and the line a new game started by the network peer shows.
 extern std::string SplashVersion;
 extern std::string PeerNewGameText;
+// A toggle of the options panel: a speed button latched alone in its own group.
+widgets::TSknSpeedButton* Toggle(vcl::TComponent* owner, vcl::TWinControl* parent, int group, int left, int top,
+                                 const std::string& caption);
 
 // The run is to end: set by the create handler (a close before the loop is granted), cleared when
 // the main loop starts, set again by the exit button or a close request.

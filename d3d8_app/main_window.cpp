@@ -129,17 +129,6 @@ class TWindowHost : public IGameHost {
 
 namespace {
 
-widgets::TSknSpeedButton* Toggle(TFMain* owner, vcl::TWinControl* parent, int group, int left, int top,
-                                 const std::string& caption) {
-  auto* b = new widgets::TSknSpeedButton(owner);
-  b->SetParent(parent);
-  b->SetBounds(left, top, 70, 22);
-  b->SetGroupIndex(group);
-  b->SetAllowAllUp(true);
-  b->SetCaption(caption);
-  return b;
-}
-
 vcl::TComboBox* List(TFMain* owner, vcl::TWinControl* parent, int left, int top, int width) {
   auto* c = new vcl::TComboBox(owner);
   c->SetParent(parent);
@@ -238,16 +227,16 @@ void TFMain::BuildOwnControls() {
     c->SetVisible(false);
   btMultiSampling = btMultisampling;
   btMultiSampling->SetName("btMultiSampling");
-  btGraphicMode = Toggle(this, pOptionen, 80, 310, 170, "3D");
+  btGraphicMode = app::Toggle(this, pOptionen, 80, 310, 170, "3D");
   btGraphicMode->SetName("btGraphicMode");
   btGraphicMode->OnClick = [this](TObject* s) { bGrafikModeClick(s); };
-  btMirrorTisch = Toggle(this, pOptionen, 81, 310, 200, "Table");
+  btMirrorTisch = app::Toggle(this, pOptionen, 81, 310, 200, "Table");
   btMirrorTisch->SetName("btMirrorTisch");
   // The light from above or the side spot: one group, one of them always down.
-  btLampeTop = Toggle(this, pOptionen, 82, 160, 290, "Top");
+  btLampeTop = app::Toggle(this, pOptionen, 82, 160, 290, "Top");
   btLampeTop->SetName("btLampeTop");
   btLampeTop->SetAllowAllUp(false);
-  btLampeSide = Toggle(this, pOptionen, 82, 235, 290, "Side");
+  btLampeSide = app::Toggle(this, pOptionen, 82, 235, 290, "Side");
   btLampeSide->SetName("btLampeSide");
   btLampeSide->SetAllowAllUp(false);
   cbDarstellungTisch = List(this, pOptionen, 290, 40, 120);
