@@ -17,9 +17,10 @@
 namespace korvane::test {
 namespace {
 
-// The game is played to its end or until the move list holds this many moves (both sides). Under
-// the sanitizers a move costs three to five times as long: there a shorter game keeps each case
-// within its time limit on a machine of two cores.
+// The game is played to its end or until the move list holds this many moves (both sides): long
+// enough for captures, fights and the clocks, short enough that the three games (a 3D move costs
+// six seconds and more of a core) keep CI's test stage on two cores within its time. Under the
+// sanitizers a move costs three times as long: there the games are shorter still.
 #if defined(__SANITIZE_ADDRESS__)
 #define KORVANE_OLDER_SHORT_GAMES 1
 #elif defined(__has_feature)
@@ -28,9 +29,9 @@ namespace {
 #endif
 #endif
 #ifdef KORVANE_OLDER_SHORT_GAMES
-constexpr std::size_t kMovesPlayed = 16;
+constexpr std::size_t kMovesPlayed = 8;
 #else
-constexpr std::size_t kMovesPlayed = 60;
+constexpr std::size_t kMovesPlayed = 24;
 #endif
 
 class ScenarioOlder : public ::testing::Test {
