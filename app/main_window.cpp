@@ -146,7 +146,7 @@ void TFMain::InstallHooks() {
   s.SetUseAutoSave = [](bool on) { game3d::UseAutoSave = on ? 1 : 0; };
 
   InstallSaveGame();
-  // SendMove comes with its own work; until then it does nothing. WandleUm is the promotion
+  // SendMove is the network link's (set with the link); WandleUm is the promotion
   // dialog's (the shared part binds it with the board's events).
 }
 
