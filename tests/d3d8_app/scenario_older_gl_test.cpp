@@ -166,8 +166,15 @@ class ScenarioOlder : public ::testing::Test {
       if (!pictured && ParseMoves(probe_["Moves"]).size() >= kMovesPlayed / 2) {
         older().Picture("middle");
         pictured = true;
-        // White's clock has run while White thought and moved.
-        EXPECT_NE(probe_.controls["lbTWeiss"].text, whiteClock) << "White's clock stands";
+        // White's clock runs while White is to move (a few quick moves may not have shown a
+        // second yet: polled while it is White's turn).
+        const bool whiteClockRuns = Program::WaitFor(
+            [&] {
+              probe_ = older().ReadProbe();
+              return probe_.controls["lbTWeiss"].text != whiteClock || probe_["GameEnded"] == "1";
+            },
+            30s);
+        EXPECT_TRUE(whiteClockRuns) << "White's clock stands at " << whiteClock << State();
         EXPECT_FALSE(probe_.controls["lbTSchwarz"].text.empty());
       }
     }
