@@ -124,6 +124,17 @@ class Device : public ::testing::Test {
     EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(RhwVertex)), D3D_OK);
   }
 
+  // A triangle list of lit vertices drawn over the clear colour; the pixels read back.
+  std::vector<DWORD> DrawLitTriangles(const std::vector<LitVertex>& triangles, D3DCOLOR clear) {
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, clear, 1.0f, 0);
+    dev->BeginScene();
+    dev->SetFVF(kLitFVF);
+    EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(triangles.size() / 3), triangles.data(),
+                                   sizeof(LitVertex)), D3D_OK);
+    dev->EndScene();
+    return Read();
+  }
+
   D3DMULTISAMPLE_TYPE BackBufferSamples() {
     IDirect3DSurface9* back = nullptr;
     EXPECT_EQ(dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
@@ -642,12 +653,7 @@ TEST_F(Device, SpotLightLightsInsideItsConeOnly) {
       };
       for (LitVertex c : {v(x, y), v(x + 1, y), v(x, y + 1), v(x, y + 1), v(x + 1, y), v(x + 1, y + 1)}) wall.push_back(c);
     }
-  dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000040, 1.0f, 0);
-  dev->BeginScene();
-  dev->SetFVF(kLitFVF);
-  dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(wall.size() / 3), wall.data(), sizeof(LitVertex));
-  dev->EndScene();
-  auto p = Read();
+  auto p = DrawLitTriangles(wall, 0xFF000040);
   EXPECT_GT(Red(At(p, 32, 32)), 150) << "the cone's axis";
   EXPECT_EQ(At(p, 56, 32) & 0xFFFFFF, 0u) << "outside the outer cone";
   EXPECT_EQ(At(p, 32, 8) & 0xFFFFFF, 0u) << "outside the outer cone";
@@ -694,12 +700,7 @@ TEST_F(Device, SpecularOffAddsNothingToAScaledModelWithPowerZero) {
       for (LitVertex c : {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i, j + 1)})
         sphere.push_back(c);
   dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-  dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-  dev->BeginScene();
-  dev->SetFVF(kLitFVF);
-  dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(sphere.size() / 3), sphere.data(), sizeof(LitVertex));
-  dev->EndScene();
-  auto p = Read();
+  auto p = DrawLitTriangles(sphere, 0xFF000000);
   Save(p, "scaled_sphere_specular_off.png");
   // The long normals saturate the diffuse red (as Direct3D's do); nothing may add green or blue.
   int red = 0, other = 0;
