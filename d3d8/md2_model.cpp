@@ -237,6 +237,10 @@ void TQuakeModel::RecordStateBlocks() {
     d->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
     d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    // An instance's world matrix carries its small scale, which lengthens the normals as many
+    // times: unnormalised, every face toward a light would saturate and the creature show no
+    // shading.
+    d->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
     if (FAILED(d->EndStateBlock(block))) *block = 0;
   }
 }

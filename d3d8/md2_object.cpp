@@ -244,6 +244,11 @@ void TD3DMD2File::SetHighlight(bool On) {
   }
 }
 
+void TD3DMD2File::SetMaterial(const D3DMATERIAL8& M) {
+  SavedMaterial = M;
+  SetHighlight(Highlight);
+}
+
 void TD3DMD2File::SetModel(int32_t Index) {
   Model = Index;
   if (FrameMesh) FrameMesh->Release();

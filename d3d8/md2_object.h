@@ -58,6 +58,8 @@ class TD3DMD2File {
   void SetAnimation(uint8_t Mode, float Start, float End);
   // Red and glowing while on (component values far above 1, which the device saturates).
   void SetHighlight(bool On);
+  // The material drawn while not highlighted (a highlight on stays on).
+  void SetMaterial(const D3DMATERIAL8& M);
   void SetVisible(bool On) { Visible = On; }
   bool GetVisible() const { return Visible; }
   void SetModel(int32_t Index);

@@ -23,6 +23,10 @@ constexpr float Pi = std::numbers::pi_v<float>;
 // The set-9 rook's fly swarm: catalogue effect 20 riding above its head.
 constexpr uint8_t FlySwarmEffect = 20;
 const D3DXVECTOR3 FlySwarmOffset{0, 0.4f, 0};
+// The creatures' material: the instances' default ambient of 1 under the lamps (whose own
+// ambient reaches about 1 at full brightness, the device's adds 0.2) saturates every face to the
+// plain skin; half of it leaves the side away from the light darker.
+const D3DMATERIAL8 CreatureMaterial{{1, 1, 1, 1}, {0.5f, 0.5f, 0.5f, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, 0};
 
 bool EngineReady() { return TheEngine && TheEngine->Initialized; }
 
@@ -81,9 +85,11 @@ bool CreateFigures(int32_t Index, uint8_t Kind, int32_t Colour) {
       figure->SetModel(FigureModelX, TheEngine->CreateObject(model, position, rotation, {s, s, s},
                                                              white ? 0 : 1, 1));
     } else {
-      figure->SetModel(FigureModelMD2,
-                       TheEngine->CreateMD2Object(model, FigureSkinFile(CurrentPieceSet, Kind, Colour),
-                                                  position, rotation, 1.0f));
+      const int32_t instance = TheEngine->CreateMD2Object(model, FigureSkinFile(CurrentPieceSet, Kind, Colour),
+                                                          position, rotation, 1.0f);
+      if (IsValidIndex(TheEngine->MD2Objects, instance))
+        TheEngine->MD2Objects[std::size_t(instance)]->SetMaterial(CreatureMaterial);
+      figure->SetModel(FigureModelMD2, instance);
     }
   }
   figure->SetColor(int8_t(Colour));

@@ -1,26 +1,31 @@
 // The older game played in its table scene on the OpenGL device (needs the test display): the
 // computer's reply moves a static piece on the screen, and a hint stands for two seconds of the
 // game's clock before it is taken back; and the graveyard the horror set brings, whose fog bank
-// leaves the board's cells readable instead of washing them out to white. The clock is the
-// test's, stepped by every frame.
+// leaves the board's cells readable instead of washing them out to white, and its creatures,
+// which show their skins shaded by the lamp. The clock is the test's, stepped by every frame.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "chess/board.h"
 #include "chess/fen.h"
 #include "chess/game.h"
 #include "chess/hooks.h"
+#include "d3d8/board_design.h"
 #include "d3d8/computer_move.h"
 #include "d3d8/design_tables.h"
 #include "d3d8/figure.h"
 #include "d3d8/game_host.h"
 #include "d3d8/game_state.h"
+#include "d3d8/light.h"
+#include "d3d8/md2_object.h"
 #include "d3d8/physics.h"
 #include "d3d8/picking.h"
 #include "d3d8/scene_hooks.h"
@@ -228,6 +233,127 @@ TEST_F(GamePlayOnScreen, TheGraveyardsFogLeavesTheBoardsCellsVisible) {
     EXPECT_LE(whitened, 4) << "cells turned white by the fog, moment " << moment;
     EXPECT_GE(hazy, 8) << "cells the fog lies over, moment " << moment;
   }
+}
+
+// The creatures of the horror set under the top lamp at full brightness, as the game sets it:
+// each shows its own skin (neither side washed out to white, White's lighter than Black's), and
+// is shaded by the lamp: moved to the creature's right, the lamp lights its right half more than
+// it does from the left (a ratio of its halves, so the skin's own pattern cancels).
+TEST_F(GamePlayOnScreen, TheHorrorSetsCreaturesShowTheirSkinsShadedByTheLamp) {
+  host_.sliderMax[std::size_t(TSlider::pgBrightness)] = 200;
+  host_.sliders[std::size_t(TSlider::pgBrightness)] = 200;
+  host_.buttons[std::size_t(TButton::btLampeTop)] = true;
+  host_.combos[std::size_t(TCombo::cbDarstellungTisch)] = 0;
+  ApplyBoardDesign(0, 8, 0, -1);  // "Horror (animiert)", no table and so no graveyard
+  ASSERT_EQ(CurrentPieceSet, 9);
+  ApplyLighting();
+  engine_->OnFrame = nullptr;  // no tick: the frame time stays 0 and the creatures keep still
+  TD3DLight& lamp = *engine_->Lights[0];
+  const D3DXVECTOR3 lampAt = lamp.Light.Position;
+  const auto instanceOf = [&](TFigur& f) -> TD3DMD2File& {
+    uint8_t kind = FigureModelNone;
+    const int32_t i = f.GetModel(kind);
+    EXPECT_EQ(kind, FigureModelMD2);
+    return *engine_->MD2Objects[std::size_t(i)];
+  };
+  // Every creature far below the board, so that one at a time stands alone in the picture.
+  const D3DXVECTOR3 away{0, -100, 0};
+  std::vector<D3DXVECTOR3> places;
+  for (auto& f : Figures) {
+    TD3DMD2File& m = instanceOf(*f);
+    places.push_back(m.Position);
+    m.SetPosition(m.Position + away);
+  }
+  struct Seen {
+    int pixels = 0, nearWhite = 0;
+    double brightness = 0;   // the mean of the three channels over the creature's pixels
+    double rightToLeft = 0;  // the mean brightness of its right half over its left half's
+    std::vector<d3d9::DWORD> picture;
+  };
+  const auto level = [](d3d9::DWORD p) {
+    return double((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) / 3;
+  };
+  // The creature's pixels: those within its box on the screen that change when it steps away.
+  const auto look = [&](TD3DMD2File& m, const D3DXVECTOR3& at) {
+    m.SetPosition(at);
+    engine_->Render();
+    Seen seen;
+    seen.picture = window_.ReadBackBuffer(Inner(engine_->Device));
+    D3DXMATRIX view(engine_->View), projection(engine_->Projection), both;
+    d3dx8::D3DXMatrixMultiply(&both, &view, &projection);
+    int left = kWidth, right = -1, top = kHeight, bottom = -1;
+    for (int corner = 0; corner < 8; ++corner) {
+      const D3DXVECTOR3 p{corner & 1 ? m.WorldMax.x : m.WorldMin.x,
+                          corner & 2 ? m.WorldMax.y : m.WorldMin.y,
+                          corner & 4 ? m.WorldMax.z : m.WorldMin.z};
+      D3DXVECTOR3 ndc;
+      d3dx8::D3DXVec3TransformCoord(&ndc, &p, &both);
+      const int x = int((ndc.x + 1) / 2 * kWidth), y = int((1 - ndc.y) / 2 * kHeight);
+      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+    left = std::max(left, 0), right = std::min(right, kWidth - 1);
+    top = std::max(top, 0), bottom = std::min(bottom, kHeight - 1);
+    m.SetPosition(at + away);
+    engine_->Render();
+    const auto without = window_.ReadBackBuffer(Inner(engine_->Device));
+    m.SetPosition(at);
+    const int middle = (left + right) / 2;
+    double sum[2] = {0, 0};
+    int count[2] = {0, 0};
+    for (int y = top; y <= bottom; ++y)
+      for (int x = left; x <= right; ++x) {
+        const std::size_t i = std::size_t(y * kWidth + x);
+        if (seen.picture[i] == without[i]) continue;
+        ++seen.pixels;
+        seen.nearWhite += Lowest(seen.picture[i]) >= 230;
+        sum[x > middle ? 1 : 0] += level(seen.picture[i]);
+        ++count[x > middle ? 1 : 0];
+      }
+    if (!seen.pixels) return seen;
+    seen.brightness = (sum[0] + sum[1]) / seen.pixels;
+    if (count[0] && count[1] && sum[0] > 0) seen.rightToLeft = (sum[1] / count[1]) / (sum[0] / count[0]);
+    return seen;
+  };
+  double whiteBrightness = 0, blackBrightness = 0;
+  for (const int32_t colour : {1, -1})
+    for (const uint8_t kind : {FigPawn, FigQueen}) {
+      TFigur* figure = nullptr;
+      for (std::size_t i = 0; i < Figures.size(); ++i)
+        if (!figure && Figures[i]->GetKind() == kind && Figures[i]->GetColor() == colour) {
+          figure = Figures[i].get();
+          instanceOf(*figure).SetPosition(places[i]);
+        }
+      ASSERT_NE(figure, nullptr);
+      TD3DMD2File& m = instanceOf(*figure);
+      const D3DXVECTOR3 at = m.Position;
+      // In front of it (toward -z), a little above, near enough to fill most of the height.
+      const D3DXVECTOR3 centre = (m.WorldMin + m.WorldMax) * 0.5f;
+      const float height = m.WorldMax.y - m.WorldMin.y, distance = height * 7.0f;
+      engine_->SetCameraEyeRotation(centre + D3DXVECTOR3(0, height * 0.3f, -distance),
+                                    {std::atan2(height * 0.3f, distance), 0, 0});
+      const std::string name =
+          std::string(colour == 1 ? "white" : "black") + (kind == FigPawn ? "_pawn" : "_queen");
+      lamp.SetPosition(lampAt);
+      lamp.Apply();
+      const Seen table = look(m, at);
+      window_.Save(table.picture, ("d3d8_horror_" + name + ".png").c_str(), 2);
+      ASSERT_GT(table.pixels, 800) << name << ": the creature fills the picture";
+      EXPECT_LT(table.nearWhite, table.pixels / 20) << name << ": near-white pixels of " << table.pixels;
+      (colour == 1 ? whiteBrightness : blackBrightness) += table.brightness / 2;
+      // The lamp beside it, on its right and then on its left (the camera looks along +z).
+      lamp.SetPosition(centre + D3DXVECTOR3(3, 1, 0));
+      lamp.Apply();
+      const Seen fromRight = look(m, at);
+      lamp.SetPosition(centre + D3DXVECTOR3(-3, 1, 0));
+      lamp.Apply();
+      const Seen fromLeft = look(m, at);
+      EXPECT_GT(fromRight.rightToLeft, fromLeft.rightToLeft * 1.3)
+          << name << ": right half over left half with the lamp on the right " << fromRight.rightToLeft
+          << ", on the left " << fromLeft.rightToLeft;
+      m.SetPosition(at + away);
+    }
+  EXPECT_LT(blackBrightness, 110) << "Black's creatures in their dark skins";
+  EXPECT_GT(whiteBrightness, blackBrightness + 50) << "White's creatures are told apart from Black's";
 }
 
 }  // namespace

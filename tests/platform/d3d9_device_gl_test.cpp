@@ -4,6 +4,7 @@
 // Every backend call is followed by a GL error check; no test may leave one.
 #include <QTest>
 #include <QWindow>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -121,6 +122,17 @@ class Device : public ::testing::Test {
                       {x0, y1, z, 1, color, 0, 1}, {x1, y1, z, 1, color, 1, 1}};
     dev->SetFVF(kRhwFVF);
     EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(RhwVertex)), D3D_OK);
+  }
+
+  // A triangle list of lit vertices drawn over the clear colour; the pixels read back.
+  std::vector<DWORD> DrawLitTriangles(const std::vector<LitVertex>& triangles, D3DCOLOR clear) {
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, clear, 1.0f, 0);
+    dev->BeginScene();
+    dev->SetFVF(kLitFVF);
+    EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(triangles.size() / 3), triangles.data(),
+                                   sizeof(LitVertex)), D3D_OK);
+    dev->EndScene();
+    return Read();
   }
 
   D3DMULTISAMPLE_TYPE BackBufferSamples() {
@@ -641,15 +653,63 @@ TEST_F(Device, SpotLightLightsInsideItsConeOnly) {
       };
       for (LitVertex c : {v(x, y), v(x + 1, y), v(x, y + 1), v(x, y + 1), v(x + 1, y), v(x + 1, y + 1)}) wall.push_back(c);
     }
-  dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000040, 1.0f, 0);
-  dev->BeginScene();
-  dev->SetFVF(kLitFVF);
-  dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(wall.size() / 3), wall.data(), sizeof(LitVertex));
-  dev->EndScene();
-  auto p = Read();
+  auto p = DrawLitTriangles(wall, 0xFF000040);
   EXPECT_GT(Red(At(p, 32, 32)), 150) << "the cone's axis";
   EXPECT_EQ(At(p, 56, 32) & 0xFFFFFF, 0u) << "outside the outer cone";
   EXPECT_EQ(At(p, 32, 8) & 0xFFFFFF, 0u) << "outside the outer cone";
+}
+
+// Without SPECULARENABLE Direct3D adds no specular term whatever the material's power. A model
+// scaled down in its world matrix (its normals grow in eye space, as an animated figure's do) with
+// a power of 0 once turned the faces between the light and the rim white under OpenGL.
+TEST_F(Device, SpecularOffAddsNothingToAScaledModelWithPowerZero) {
+  D3DXMATRIX world, proj;
+  const float scale = 0.015f;
+  D3DXMatrixScaling(&world, scale, scale, scale);
+  world._43 = 3;
+  D3DXMatrixPerspectiveFovLH(&proj, D3DX_PI / 4, 1.0f, 0.5f, 20.0f);
+  dev->SetTransform(D3DTS_WORLD, &world);
+  dev->SetTransform(D3DTS_PROJECTION, &proj);
+  D3DMATERIAL9 mat{};
+  mat.Diffuse = {0.5f, 0, 0, 1};
+  mat.Specular = {0, 0, 0, 1};
+  mat.Emissive = {0, 0, 0, 1};
+  dev->SetMaterial(&mat);
+  dev->SetRenderState(D3DRS_COLORVERTEX, FALSE);
+  dev->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
+  dev->SetRenderState(D3DRS_AMBIENT, 0);
+  D3DLIGHT9 light{};
+  light.Type = D3DLIGHT_POINT;
+  light.Diffuse = light.Specular = light.Ambient = {1, 1, 1, 1};
+  light.Position = {-3, 3, 0};
+  light.Range = 50;
+  light.Attenuation0 = 1.1f;
+  dev->SetLight(0, &light);
+  dev->LightEnable(0, TRUE);
+  // A sphere of radius 0.6 in the world, its unit normals pointing outward.
+  std::vector<LitVertex> sphere;
+  const int steps = 24;
+  const float r = 0.6f / scale;
+  auto at = [&](int i, int j) {
+    const float th = D3DX_PI * float(i) / steps, ph = 2 * D3DX_PI * float(j) / steps;
+    const float x = std::sin(th) * std::cos(ph), y = std::cos(th), z = std::sin(th) * std::sin(ph);
+    return LitVertex{r * x, r * y, r * z, x, y, z, 0};
+  };
+  for (int i = 0; i < steps; ++i)
+    for (int j = 0; j < steps; ++j)
+      for (LitVertex c : {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i, j + 1)})
+        sphere.push_back(c);
+  dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  auto p = DrawLitTriangles(sphere, 0xFF000000);
+  Save(p, "scaled_sphere_specular_off.png");
+  // The long normals saturate the diffuse red (as Direct3D's do); nothing may add green or blue.
+  int red = 0, other = 0;
+  for (DWORD c : p) {
+    red += Red(c) > 60;
+    other += Green(c) > 2 || Blue(c) > 2;
+  }
+  EXPECT_GT(red, 200) << "the side toward the light shows the diffuse red";
+  EXPECT_EQ(other, 0) << "pixels with a specular white in them";
 }
 
 TEST_F(Device, ClipPlanesAreGivenInWorldSpace) {

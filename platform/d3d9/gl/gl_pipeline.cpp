@@ -371,7 +371,11 @@ void Pipeline::ApplyMaterial(const FixedState& s, const VertexLayout& layout) {
   glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &m.Ambient.r);
   glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specularOn ? &m.Specular.r : black);
   glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, &m.Emissive.r);
-  glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(m.Power, 0.0f, 128.0f));
+  // With specular off Direct3D computes no specular term. GL still evaluates its power, and a
+  // power of 0 on long normals (a model scaled down in its world matrix) gives a non-finite term
+  // that the black specular colour does not cancel: lit faces turned white. Any other power
+  // multiplied by black is 0.
+  glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, specularOn ? std::clamp(m.Power, 0.0f, 128.0f) : 1.0f);
   sent_.material = m;
   sentMaterialMode_ = mode;
 }
