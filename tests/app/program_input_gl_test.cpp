@@ -161,7 +161,9 @@ TEST(ProgramInput, InWindowModeTheComputersReplyArrives) {
   ASSERT_TRUE(chess.Start()) << chess.Output();
   Probe probe = chess.WaitPlaying();
   ASSERT_EQ(probe["Mode3D"], "0");
-  EXPECT_LT(probe.controls["p2D"].height, 1024) << "the caption and frames take their part";
+  // The frame is laid out once the window is mapped with it, which a busy machine may show later.
+  EXPECT_TRUE(Program::WaitFor([&] { return (probe = chess.ReadProbe()).controls["p2D"].height < 1024; }))
+      << "the caption and frames take no part: the panel is " << probe.controls["p2D"].height << " high";
   chess.Picture("window_full");
   chess.PlaceWindow(0, 0, 1024, 768);
   ASSERT_TRUE(Program::WaitFor([&] { return (probe = chess.ReadProbe()).controls["p2D"].width == 1024 - 166; }, 10s));
