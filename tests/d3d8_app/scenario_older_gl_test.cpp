@@ -18,8 +18,8 @@ namespace korvane::test {
 namespace {
 
 // The game is played to its end or until the move list holds this many moves (both sides): long
-// enough for captures, fights and the clocks, short enough that the three games (a 3D move costs
-// six seconds and more of a core) keep CI's test stage on two cores within its time. Under the
+// enough for captures, fights and the clocks, and short, as a 3D move costs six seconds and more
+// of a core and the three games are the longest part of CI's test stage on two cores. Under the
 // sanitizers a move costs three times as long: there the games are shorter still.
 #if defined(__SANITIZE_ADDRESS__)
 #define KORVANE_OLDER_SHORT_GAMES 1
