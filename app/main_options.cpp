@@ -46,18 +46,11 @@ using widgets::TSknProgress;
 namespace {
 
 constexpr const char* NotSupported = "This effect is not supported by your graphics card";
-constexpr vcl::TColor CaptionColour = 0x00E0E0E0;
 
 bool EngineReady() { return TheEngine && TheEngine->Initialized; }
 
-// The panel's geometry: two columns of rows, a caption on the left of each control.
-constexpr int RowHeight = 26;
-constexpr int Margin = 14;
-constexpr int ColumnWidth = 400;
-constexpr int CaptionWidth = 196;
-constexpr int ControlLeft = CaptionWidth + 6;
-constexpr int ToggleWidth = 26;
-constexpr int PanelWidth = 2 * ColumnWidth + 3 * Margin;
+using namespace app::option_rows;
+// The environment's row holds its pictures.
 constexpr int EnvironmentRowHeight = 74;
 
 }  // namespace
@@ -65,14 +58,13 @@ constexpr int EnvironmentRowHeight = 74;
 void TFMain::LayoutOptionsPanel() {
   int row[2] = {Margin, Margin};
   auto place = [&](vcl::TControl* c, int column, int left, int width, int height = 22) {
-    const int top = height < RowHeight ? row[column] + (RowHeight - height) / 2 - 2 : row[column];
-    c->SetBounds(Margin + column * (ColumnWidth + Margin) + left, top, width, height);
+    PlaceInRow(c, row[column], column, left, width, height);
   };
   auto caption = [&](int column, const char* text) {
     auto* l = new TSknLabel(this);
     l->SetParent(pOptionen);
     l->SetCaption(text);
-    l->Font()->SetColor(CaptionColour);
+    l->Font()->SetColor(PanelCaptionColour);
     l->OnMouseUp = [this](TObject* s, vcl::TMouseButton b, vcl::TShiftState sh, int x, int y) {
       FormMouseUp(s, b, sh, x, y);
     };
@@ -86,10 +78,10 @@ void TFMain::LayoutOptionsPanel() {
     auto* l = new TSknLabel(this);
     l->SetParent(pOptionen);
     l->SetCaption("Volume");
-    l->Font()->SetColor(CaptionColour);
+    l->Font()->SetColor(PanelCaptionColour);
     place(l, 1, left, 50, 18);
   };
-  const int wide = ColumnWidth - ControlLeft;
+  const int wide = ControlWidth;
 
   // Left column: the game, the board and the pieces, the environment and the 3D look.
   caption(0, "Computer opponent");
@@ -183,21 +175,21 @@ void TFMain::LayoutOptionsPanel() {
   next(1);
   // The network rows.
   place(lbNetwork, 1, 0, CaptionWidth, 18);
-  lbNetwork->Font()->SetColor(CaptionColour);
+  lbNetwork->Font()->SetColor(PanelCaptionColour);
   place(btNTStart, 1, ControlLeft, 70);
   place(btNTConnect, 1, ControlLeft + 80, 70);
   next(1);
   place(lbIP, 1, 0, 30, 18);
-  lbIP->Font()->SetColor(CaptionColour);
+  lbIP->Font()->SetColor(PanelCaptionColour);
   place(edIPAdresse, 1, 40, CaptionWidth - 40);
   place(lbNetworkgame, 1, ControlLeft, wide, 18);
-  lbNetworkgame->Font()->SetColor(CaptionColour);
+  lbNetworkgame->Font()->SetColor(PanelCaptionColour);
   next(1);
 
   // The version and the close button under both columns.
   const int bottom = std::max(row[0], row[1]) + 8;
   lbVersion->SetBounds(Margin, bottom + 8, 200, 18);
-  lbVersion->Font()->SetColor(CaptionColour);
+  lbVersion->Font()->SetColor(PanelCaptionColour);
   btOptionsClose->SetBounds(PanelWidth - Margin - 120, bottom, 120, 32);
   pOptionen->SetBounds(pOptionen->Left(), pOptionen->Top(), PanelWidth, bottom + 32 + Margin);
   pOptionen->SetColor(vcl::RGB(40, 44, 52));

@@ -44,7 +44,6 @@ namespace {
 
 extern "C" void OnCloseSignal(int) { CloseSignalled.store(true); }
 
-
 TSkn3DEffectButton* Command(vcl::TComponent* owner, vcl::TWinControl* parent, int left, int top,
                             const std::string& caption) {
   auto* b = new TSkn3DEffectButton(owner);

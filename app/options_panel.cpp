@@ -46,6 +46,12 @@ void PaintToggleGlyph(vcl::TBitmap& strip) {
 
 }  // namespace
 
+void PlaceInRow(vcl::TControl* c, int Top, int Column, int Left, int Width, int Height) {
+  using namespace option_rows;
+  const int top = Height < RowHeight ? Top + (RowHeight - Height) / 2 - 2 : Top;
+  c->SetBounds(Margin + Column * (ColumnWidth + Margin) + Left, top, Width, Height);
+}
+
 void UseToggleGlyph(std::initializer_list<TSknSpeedButton*> toggles) {
   vcl::TBitmap glyph;
   PaintToggleGlyph(glyph);

@@ -1,5 +1,5 @@
-// The options panel's parts that both builds share: the value a slider takes at a point and the
-// toggles' ticked-box face.
+// The options panel's parts that both builds share: the rows' geometry, the value a slider takes
+// at a point and the toggles' ticked-box face.
 #pragma once
 
 #include <initializer_list>
@@ -7,8 +7,27 @@
 namespace korvane::widgets {
 class TSknSpeedButton;
 }
+namespace korvane::vcl {
+class TControl;
+}
 
 namespace korvane::app {
+
+// Both panels' geometry: two columns of rows, a caption on the left of each control.
+namespace option_rows {
+inline constexpr int RowHeight = 26;
+inline constexpr int Margin = 14;
+inline constexpr int ColumnWidth = 400;
+inline constexpr int CaptionWidth = 196;
+inline constexpr int ControlLeft = CaptionWidth + 6;
+inline constexpr int ControlWidth = ColumnWidth - ControlLeft;
+inline constexpr int ToggleWidth = 26;
+inline constexpr int PanelWidth = 2 * ColumnWidth + 3 * Margin;
+}  // namespace option_rows
+
+// Places c in the row of a column whose top is Top, Left pixels into the column; a control lower
+// than a row is centred in it.
+void PlaceInRow(vcl::TControl* c, int Top, int Column, int Left, int Width, int Height = 22);
 
 // The value of a slider of range Min..Max, Width pixels wide, pressed X pixels from its left
 // edge: Min + X * (Max - Min) / Width, rounded to the nearest integer with halves to the even

@@ -39,15 +39,7 @@ namespace {
 
 constexpr const char* NotSupported = "This effect is not supported by your graphics card";
 
-// The panel's geometry: two columns of rows, each row a caption and its controls beside it.
-constexpr int RowHeight = 26;
-constexpr int Margin = 14;
-constexpr int ColumnWidth = 400;
-constexpr int CaptionWidth = 196;
-constexpr int ControlLeft = CaptionWidth + 6;
-constexpr int ControlWidth = ColumnWidth - ControlLeft;
-constexpr int ToggleWidth = 26;
-constexpr int PanelWidth = 2 * ColumnWidth + 3 * Margin;
+using namespace app::option_rows;
 // The background row: the list shows a small copy of each picture.
 constexpr int BackgroundRowHeight = 54;
 
@@ -82,8 +74,7 @@ void TFMain::LayoutOptionsPanel() {
   int bottom[2] = {Margin, Margin};
   // A control in the current row of a column, left pixels into it; a low one centred in the row.
   auto put = [&](vcl::TControl* c, int column, int left, int width, int height = 22) {
-    const int top = height < RowHeight ? bottom[column] + (RowHeight - height) / 2 - 2 : bottom[column];
-    c->SetBounds(Margin + column * (ColumnWidth + Margin) + left, top, width, height);
+    app::PlaceInRow(c, bottom[column], column, left, width, height);
   };
   // The row's caption: a label of the form's, or a new one with the text.
   auto caption = [&](int column, widgets::TSknLabel* label, const char* text = nullptr, int width = CaptionWidth) {

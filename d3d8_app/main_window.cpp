@@ -702,7 +702,7 @@ bool ProbePanelPoint(const TEngine& e, const D3DXVECTOR3& world, vcl::TPoint& at
 
 template <typename T>
 const T* ProbeSlot(const std::vector<T*>& list, int32_t index) {
-  return index >= 0 && std::size_t(index) < list.size() ? list[std::size_t(index)] : nullptr;
+  return IsValidIndex(list, index) ? list[std::size_t(index)] : nullptr;
 }
 
 // Where a click takes the figure, in the panel: a point up the middle of its model's box (three

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/app/program_fixture.h"
+#include "tests/app/scenario_support.h"
 
 namespace korvane::test {
 namespace {
@@ -40,22 +41,9 @@ TEST(ProgramOptions, ChangesAreTakenOverKeptAndShownAgain) {
 
   // A pick in a list: the list opened by a click, the item chosen with keys; the probe read until
   // the list shows the item expected (the keys reach the program in their own time).
-  // A busy program may lose the first key while the list takes the keyboard: the pick is made
-  // again until it is taken.
+  OptionsPanel panel(chess);
   auto choose = [&](const char* list, std::vector<KeySym> keys, int expected) {
-    const ProbedControl box = probe.controls[list];
-    Program::RetryUntil(
-        [&] {
-          if (!chess.ReadProbe().controls[list].dropped) chess.Click(box.centreX(), box.centreY());
-          if (!Program::WaitFor([&] { return chess.ReadProbe().controls[list].dropped; }, 20s)) return;
-          for (KeySym k : keys) chess.Key(k);
-          chess.Key(XK_Return);
-        },
-        [&] {
-          probe = chess.ReadProbe();
-          return probe.controls[list].index == expected && !probe.controls[list].dropped;
-        },
-        20s);
+    probe = panel.ChooseWithKeys(probe, list, keys, expected);
   };
   choose("cbOptGegner", {XK_Home}, 0);
   EXPECT_EQ(probe.controls["cbOptGegner"].index, 0);

@@ -101,25 +101,31 @@ class OptionsPanel {
         << "the options panel did not open";
     return probe;
   }
+  // Item `index` of a list, taken with Home and Down.
   Probe Choose(Probe probe, const std::string& list, int index) {
+    std::vector<KeySym> keys{XK_Home};
+    keys.insert(keys.end(), std::size_t(index), XK_Down);
+    return ChooseWithKeys(std::move(probe), list, keys, index);
+  }
+  // The list opened by a click, `keys` and Return sent once it is open, until it shows item
+  // `expected`: a busy program may still lose the first key (the list not yet holding the
+  // keyboard), so the pick is made again until it is taken.
+  Probe ChooseWithKeys(Probe probe, const std::string& list, const std::vector<KeySym>& keys, int expected) {
     const ProbedControl c = probe.controls[list];
     EXPECT_TRUE(c.found && c.enabled) << list;
-    // The keys go to the list once it is open; a busy program may still lose the first of them
-    // (the list not yet holding the keyboard), so the pick is made again until it is taken.
     EXPECT_TRUE(Program::RetryUntil(
         [&] {
           if (!chess_.ReadProbe().controls[list].dropped) chess_.Click(c.centreX(), c.centreY());
           if (!Program::WaitFor([&] { return chess_.ReadProbe().controls[list].dropped; }, 20s)) return;
-          chess_.Key(XK_Home);
-          for (int i = 0; i < index; ++i) chess_.Key(XK_Down);
+          for (KeySym k : keys) chess_.Key(k);
           chess_.Key(XK_Return);
         },
         [&] {
           probe = chess_.ReadProbe();
-          return probe.controls[list].index == index && !probe.controls[list].dropped;
+          return probe.controls[list].index == expected && !probe.controls[list].dropped;
         },
         20s))
-        << list << " did not take item " << index << ": it shows item " << probe.controls[list].index;
+        << list << " did not take item " << expected << ": it shows item " << probe.controls[list].index;
     return probe;
   }
   Probe Close(Probe probe) {
