@@ -10,19 +10,20 @@ using namespace korvane::chess;
 
 namespace {
 
-TPGN* List() {
-  static TPGN* list = [] {
-    korvane::fuzz::StartQt();
-    return new TPGN(nullptr);
-  }();
-  return list;
-}
+TPGN* theList = nullptr;
 
 }  // namespace
 
+// Qt and the list start before the first input, outside the time each input is allowed.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  korvane::fuzz::StartQt();
+  theList = new TPGN(nullptr);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 65536) return -1;
-  TPGN& list = *List();
+  TPGN& list = *theList;
   const std::string path = korvane::fuzz::WriteScratchFile("games.pgn", data, size);
   // The list keeps its index while the same name is opened again: an empty name lets go of it.
   (void)list.OpenPGNFile("");

@@ -12,22 +12,27 @@ using korvane::fuzz::Check;
 
 namespace {
 
-TNotation* List() {
-  static TNotation* list = [] {
-    korvane::fuzz::StartQt();
-    auto* made = new TNotation(nullptr);
-    made->SetEnglish(true);
-    made->OnError = [](korvane::vcl::TObject*, const std::string&) {};
-    return made;
-  }();
-  return list;
-}
+TNotation* theList = nullptr;
 
 }  // namespace
 
+// Qt and the list start before the first input, outside the time each input is allowed: on a busy
+// machine the start alone can take longer.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  korvane::fuzz::StartQt();
+  theList = new TNotation(nullptr);
+  theList->SetEnglish(true);
+  theList->OnError = [](korvane::vcl::TObject*, const std::string&) {};
+  // A first game loads what the list loads once (fonts among it).
+  (void)theList->LoadPGN("1. e4 e5 2. Nf3 {a comment} (2. f4) *");
+  std::string written;
+  theList->GetPGNText(written);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 16384) return -1;
-  TNotation& list = *List();
+  TNotation& list = *theList;
   (void)list.LoadPGN(std::string(reinterpret_cast<const char*>(data), size));
   // Stepping through the game rebuilds nothing it should not; walk it as a user does.
   list.GoToStart();
