@@ -7,6 +7,8 @@
 # crash, leak, time-out or memory blow-up to <dir>/crashes/<target>/, each run's output to
 # <dir>/logs/<target>.log. One input may take at most 5 seconds and 512 MB (no single allocation
 # above that either): a reader that a small file makes slow or huge fails like one that crashes.
+# KORVANE_FUZZ_TIMEOUT sets the seconds an input may take (CI raises it where the targets run at
+# the lowest priority beside the tests, so that a starved input is not taken for a slow one).
 # KORVANE_FUZZ_STEP=setup only installs what is missing, =build only builds, =run only runs
 # targets built before (CI installs first, then runs the targets beside the sanitizer tests).
 # Exit 1 when any target failed, 2 for a wrong argument.
@@ -17,9 +19,11 @@ seconds=${2:-60}
 dir=${KORVANE_FUZZ_DIR:-build-fuzz}
 jobs=${KORVANE_FUZZ_JOBS:-$(nproc)}
 step=${KORVANE_FUZZ_STEP:-all}
+input_seconds=${KORVANE_FUZZ_TIMEOUT:-5}
 case "$step" in all | setup | build | run) ;; *) echo "fuzz.sh: KORVANE_FUZZ_STEP must be setup, build or run" >&2; exit 2 ;; esac
 
 case "$seconds" in '' | *[!0-9]* | 0) echo "fuzz.sh: SECONDS must be a whole number above 0" >&2; exit 2 ;; esac
+case "$input_seconds" in '' | *[!0-9]* | 0) echo "fuzz.sh: KORVANE_FUZZ_TIMEOUT must be a whole number above 0" >&2; exit 2 ;; esac
 targets=()
 for source in fuzz/*.cpp; do targets+=("$(basename "$source" .cpp)"); done
 if [ "$target" != all ]; then
@@ -69,7 +73,7 @@ run() {
   local seeds=()
   [ ! -d "fuzz/corpus/$name" ] || seeds=("fuzz/corpus/$name")
   mkdir -p "$corpus" "$crashes"
-  if "$dir/bin/fuzz_$name" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=512 -malloc_limit_mb=512 \
+  if "$dir/bin/fuzz_$name" -max_total_time="$seconds" -timeout="$input_seconds" -rss_limit_mb=512 -malloc_limit_mb=512 \
       -print_final_stats=1 -artifact_prefix="$crashes" "$corpus" "${seeds[@]}" >"$log" 2>&1; then
     local runs
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
