@@ -42,17 +42,6 @@ void ClickControl(Program& p, Probe& probe, const std::string& name) {
 // The placement part of the probe's board.
 std::string Placement(Probe& probe) { return probe["Board"].substr(0, probe["Board"].find(' ')); }
 
-// The figures the probe lists as the 64 squares of a placement (rank 8 first, '.' empty), each
-// by its piece letter, or '?' where it does not stand upright.
-std::string StandingFigures(Probe& probe) {
-  std::string placed(64, '.');
-  for (auto& [square, figure] : probe.figures) {
-    const int index = (8 - (square[1] - '0')) * 8 + (square[0] - 'a');
-    placed[std::size_t(index)] = figure.up > 0.95f ? "kqnbrp.PRBNQK"[figure.code + 6] : '?';
-  }
-  return placed;
-}
-
 // How many figures the last probe of `p` listed on `square` (the probe's map keeps only one).
 int FiguresOn(const Program& p, const std::string& square) {
   std::ifstream in(p.Home() / "probe.txt");
