@@ -801,8 +801,12 @@ TEST_F(NetworkGameTest, ChatFloodsIn2DAreNoticesNotBoxes) {
   if (w_->ImgBorderO->Top() >= w_->lbNotice->Height() + 8) {
     EXPECT_LE(w_->lbNotice->Top() + w_->lbNotice->Height(), w_->ImgBorderO->Top()) << "above the board";
   }
-  // Gone after a while.
-  ASSERT_TRUE(RunUntil([this] { return !w_->lbNotice->Visible(); }, 15000));
+  // Gone after a while: the notice's timer runs for NoticeMs, and its time is stepped here.
+  ASSERT_TRUE(w_->NoticeTimer->Enabled());
+  EXPECT_EQ(w_->NoticeTimer->Interval(), unsigned(NoticeMs));
+  w_->NoticeTimer->OnTimer(w_->NoticeTimer);
+  EXPECT_FALSE(w_->lbNotice->Visible());
+  EXPECT_FALSE(w_->NoticeTimer->Enabled());
 }
 
 TEST_F(NetworkGameTest, EndingAGameAsksFirst) {

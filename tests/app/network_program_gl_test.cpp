@@ -126,7 +126,7 @@ TEST_F(NetworkProgram, TwoProgramsPlayChatAndPartIn2D) {
           board.top + 4 * sq + sq / 2);
   ASSERT_TRUE(b_.WaitProbe([](Probe& p) { return p["Board"].rfind(AfterE4, 0) == 0 && p["SideToMove"] == "-1"; }))
       << b_.ReadProbe()["Board"];
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(b_.WaitProbe([](Probe& p) { return p["Board2D"].rfind(AfterE4, 0) == 0; })) << "B's 2D board does not show e4";
   b_.Picture("e4_arrived");
   board = b_.ReadProbe().controls["Brett2D"];
   sq = board.width / 8;
@@ -149,22 +149,29 @@ TEST_F(NetworkProgram, OneMoveEachWayAndTheChatIn3D) {
     Probe probe = p.ReadProbe();
     const auto f = probe.cells[from], t = probe.cells[to];
     p.Click(f.first, f.second);
+    // The X server hands the program the click, the steps and the second click in this order.
     for (int step = 1; step <= 4; ++step)
       p.Move(f.first + (t.first - f.first) * step / 4, f.second + (t.second - f.second) * step / 4);
-    std::this_thread::sleep_for(500ms);
     p.Click(t.first, t.second);
+  };
+  // Every figure of `p` has ended its walk: each stands upright on the square its game gives it.
+  auto standing = [](Program& p) {
+    Probe last;
+    const bool ok = p.WaitProbe([&](Probe& q) { return StandingFigures(last = q) == PlacementSquares(q["Board"]); });
+    return ok ? ::testing::AssertionSuccess()
+              : ::testing::AssertionFailure() << last["Board"] << ", the figures as " << StandingFigures(last);
   };
   // Pieces of the front rows, which nothing stands before in the view: the knight, then a black pawn.
   move(a_, "g1", "f3");
   ASSERT_TRUE(b_.WaitProbe([](Probe& p) { return p["Board"].rfind(AfterNf3, 0) == 0 && p["SideToMove"] == "-1"; }, 60s))
       << b_.ReadProbe()["Board"] << " / " << a_.ReadProbe()["Board"];
   ASSERT_TRUE(b_.WaitProbe([](Probe& p) { return p["IsThinking"] == "0"; }));
-  std::this_thread::sleep_for(2s);  // the peer's move animated
+  ASSERT_TRUE(standing(b_));  // the peer's move animated
   b_.Picture("3d_join_nf3");
   move(b_, "e7", "e5");
   ASSERT_TRUE(a_.WaitProbe([](Probe& p) { return p["Board"].rfind(AfterNf3E5, 0) == 0 && p["SideToMove"] == "1"; }, 60s))
       << a_.ReadProbe()["Board"];
-  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(standing(a_));
   Chat();
   std::this_thread::sleep_for(500ms);
   a_.Picture("3d_host_chat");

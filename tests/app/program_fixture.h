@@ -543,4 +543,19 @@ inline std::string PlacementSquares(const std::string& fen) {
   return out;
 }
 
+// The 3D figures the probe lists as the 64 squares of a placement (rank 8 first, '.' empty), each
+// by its piece letter, or '?' where it does not stand upright. Equal to PlacementSquares of the
+// probe's Board once every figure has ended its walk.
+inline std::string StandingFigures(Probe& probe) {
+  std::string placed(64, '.');
+  for (auto& [square, figure] : probe.figures) {
+    const int index = (8 - (square[1] - '0')) * 8 + (square[0] - 'a');
+    if (index >= 0 && index < 64)
+      placed[std::size_t(index)] = figure.up > 0.95f && figure.code >= -6 && figure.code <= 6
+                                       ? "kqnbrp.PRBNQK"[figure.code + 6]
+                                       : '?';
+  }
+  return placed;
+}
+
 }  // namespace korvane::test

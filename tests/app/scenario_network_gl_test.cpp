@@ -80,23 +80,28 @@ class ScenarioNetwork : public ::testing::Test {
     hostOptions.Close(host_.ReadProbe());
     joinOptions.Close(join_.ReadProbe());
     // Each camera raised, as a player raises it (Page Up), to see the board more from above: held
-    // until the ranks stand far enough apart on the screen (e1 to e8 over 330 pixels, a third more
-    // than at the start), however slowly the frames come on a loaded machine.
+    // until the ranks stand a twentieth further apart on the screen than at the start (e1 to e8
+    // about 304 pixels then; the camera's range ends near 327), however slowly the frames come.
     for (Program* p : {&host_, &join_}) {
+      Probe q = p->ReadProbe();
+      const int start = q.cells["e1"].second - q.cells["e8"].second;
+      ASSERT_GT(start, 0) << "the probe gives no 3D board";
+      int span = start;
       p->Hold(XK_Prior, true);
-      Program::WaitFor(
-          [&] {
-            Probe q = p->ReadProbe();
-            return q.cells.count("e1") && q.cells["e1"].second - q.cells["e8"].second > 330;
-          },
-          30s);
+      const bool raised = WaitProbe(*p, [&](Probe& r) {
+        span = r.cells["e1"].second - r.cells["e8"].second;
+        return span * 20 >= start * 21;
+      });
       p->Hold(XK_Prior, false);
+      ASSERT_TRUE(raised) << "the camera did not rise: e1 to e8 " << span << " pixels, " << start << " at the start";
       p->WaitCameraSettled();
     }
   }
 
   // A move by the mouse on `p`'s 3D board: the figure taken up at its top, where the player sees
-  // it, carried over the board in steps and put down on the target cell.
+  // it, carried over the board in steps and put down on the target cell. The X server hands the
+  // program the click, the steps and the second click in this order, however late it reads them;
+  // whether the move was made shows in the move lists (BothHave).
   static void MoveByMouse(Program& p, const std::string& from, const std::string& to) {
     Probe probe = p.ReadProbe();
     auto a = probe.cells[from];
@@ -106,7 +111,6 @@ class ScenarioNetwork : public ::testing::Test {
     p.Click(a.first, a.second);
     for (int step = 1; step <= 4; ++step)
       p.Move(a.first + (b.first - a.first) * step / 4, a.second + (b.second - a.second) * step / 4);
-    std::this_thread::sleep_for(700ms);
     p.Click(b.first, b.second);
   }
 
@@ -122,6 +126,18 @@ class ScenarioNetwork : public ::testing::Test {
         return ::testing::AssertionFailure() << (p == &host_ ? "host" : "joining side") << " has \"" << last["Moves"]
                                              << "\" with " << last["SideToMove"] << " to move, not \"" << moves
                                              << "\"\n" << p->Output();
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  // Waits until every figure on both boards has ended its walk: each stands upright on the square
+  // its program's game gives it; on failure the board and the figures of the side that lags.
+  ::testing::AssertionResult BothStand() {
+    for (Program* p : {&host_, &join_}) {
+      Probe last;
+      if (!WaitProbe(*p, [&](Probe& q) { return StandingFigures(last = q) == PlacementSquares(q["Board"]); }))
+        return ::testing::AssertionFailure() << (p == &host_ ? "host" : "joining side") << " has " << last["Board"]
+                                             << " and its figures stand as " << StandingFigures(last);
     }
     return ::testing::AssertionSuccess();
   }
@@ -154,9 +170,9 @@ TEST_F(ScenarioNetwork, APromotionToAKnightReachesThePeerAndTheJoiningSideStarts
   for (const Ply& ply : plies) {
     MoveByMouse(ply.white ? host_ : join_, ply.from, ply.to);
     ASSERT_TRUE(BothHave(ply.moves, ply.white ? "-1" : "1")) << ply.from << "-" << ply.to;
-    std::this_thread::sleep_for(1s);  // the peer's figure has walked
+    ASSERT_TRUE(BothStand()) << ply.from << "-" << ply.to;  // the peer's figure has walked
   }
-  host_.Picture("before_promotion");
+  const QImage beforePromotion = host_.Picture("before_promotion");
   join_.Picture("before_promotion");
 
   // 5.gxh8: the dialog asks the host for the piece; the knight is chosen.
@@ -164,8 +180,17 @@ TEST_F(ScenarioNetwork, APromotionToAKnightReachesThePeerAndTheJoiningSideStarts
   Probe probe;
   ASSERT_TRUE(WaitProbe(host_, [&](Probe& p) { return !(probe = p).modal.empty(); })) << probe["Board"];
   EXPECT_EQ(probe.modal.front(), "TFWandleUm Umwandlung");
-  std::this_thread::sleep_for(300ms);
-  host_.Picture("promotion_dialog");
+  // The dialog's picture once it is drawn: its knight button covers what the board showed there.
+  ASSERT_TRUE(WaitProbe(host_, [&](Probe& p) { return (probe = p).controls["SpeedButton4"].visible; }));
+  const ProbedControl knight = probe.controls["SpeedButton4"];
+  QImage shot;
+  ASSERT_TRUE(host_.WaitForPicture("promotion_dialog", [&](const QImage& image) {
+    int changed = 0;
+    for (int y = knight.top; y < knight.top + knight.height; ++y)
+      for (int x = knight.left; x < knight.left + knight.width; ++x)
+        changed += image.valid(x, y) && image.pixel(x, y) != beforePromotion.pixel(x, y);
+    return changed * 4 >= knight.width * knight.height;
+  }, shot)) << "the promotion dialog's knight button was not drawn";
   ClickControl(host_, probe, "SpeedButton4");
   const std::string promoted = "38-58 87-67 58-67 88-78 67-78 96-87 78-87 92-73 87-98=4";
   ASSERT_TRUE(BothHave(promoted, "-1"));
@@ -182,7 +207,7 @@ TEST_F(ScenarioNetwork, APromotionToAKnightReachesThePeerAndTheJoiningSideStarts
     EXPECT_EQ(probe.figures.count("g7"), 0u) << "the pawn's figure stayed behind";
     EXPECT_EQ(probe.figures.size(), 28u);
   }
-  std::this_thread::sleep_for(1500ms);  // the knight's walk at the peer
+  ASSERT_TRUE(BothStand());  // the knight's walk at the peer
   host_.Picture("knight_on_h8");
   join_.Picture("knight_on_h8");
   EXPECT_EQ(join_.Output().find("dropped"), std::string::npos) << join_.Output();
@@ -208,17 +233,11 @@ TEST_F(ScenarioNetwork, APromotionToAKnightReachesThePeerAndTheJoiningSideStarts
     }
     // Only the host chooses the colours, also after a new game.
     EXPECT_EQ(probe.controls["cbGameMode"].enabled, host);
-    // Every figure back on its square, upright; no knight left on h8.
-    std::string placed(64, '.');
-    for (auto& [square, figure] : probe.figures) {
-      const int index = (8 - (square[1] - '0')) * 8 + (square[0] - 'a');
-      placed[std::size_t(index)] = "kqnbrp.PRBNQK"[figure.code + 6];
-      EXPECT_GT(figure.up, 0.95f) << square;
-    }
-    EXPECT_EQ(placed, PlacementSquares(StartPlacement)) << (host ? "host" : "joining side");
+    // Every figure back on its square, upright ('?' where one is not); no knight left on h8.
+    EXPECT_EQ(StandingFigures(probe), PlacementSquares(StartPlacement)) << (host ? "host" : "joining side");
   }
   EXPECT_EQ(join_.ReadProbe()["Objects"], objects) << "engine objects over a new game";
-  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(BothStand());
   host_.Picture("new_game");
   join_.Picture("new_game");
 
@@ -227,7 +246,7 @@ TEST_F(ScenarioNetwork, APromotionToAKnightReachesThePeerAndTheJoiningSideStarts
   ASSERT_TRUE(BothHave("27-46", "-1"));
   MoveByMouse(join_, "e7", "e5");
   ASSERT_TRUE(BothHave("27-46 85-65", "1"));
-  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(BothStand());
   host_.Picture("played_on");
   join_.Picture("played_on");
 
