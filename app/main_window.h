@@ -45,7 +45,7 @@ class TFMain : public TMainWindow {
   // the held piece carried along the mouse ray.
   void FormMouseMove(TObject* Sender, vcl::TShiftState Shift, int X, int Y) override;
   void WindowModeChanged() override;
-  void WriteProbe3D(std::ostream& out) override;
+  void WriteProbe3D(std::ostream& out, bool figureTops) override;
   // When the computer plays both sides: the line that tells how autoplay ends.
   void ShowAutoplayHint();
   // The file panel opens unless the computer thinks or a move animation is awaited.

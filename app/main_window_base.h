@@ -169,8 +169,9 @@ class TMainWindow : public vcl::TForm {
   virtual void PlayClickSound() {}
   // A connection change from the network inbox (NetConnected, NetEnded, NetConnectFailed).
   virtual void NetConnectionChanged(const TNetInbox& item);
-  // The test probe's lines of the build's 3D view (its mode, engine objects, cells, figures).
-  virtual void WriteProbe3D(std::ostream& out) { (void)out; }
+  // The test probe's lines of the build's 3D view (its mode, engine objects, cells, figures;
+  // the figures' click points only with `figureTops`: they cost a pick ray or more each).
+  virtual void WriteProbe3D(std::ostream& out, bool figureTops) { (void)out, (void)figureTops; }
   // The engine's mouse record (its buttons and wheel) as each build keeps it.
   virtual void SetMouseButton(vcl::TMouseButton, bool) {}
   virtual void SetMouseWheel(int) {}

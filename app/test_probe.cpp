@@ -28,8 +28,17 @@ namespace korvane::app {
 
 namespace {
 
-std::atomic<bool> Requested{false};
-extern "C" void OnProbeSignal(int) { Requested.store(true); }
+// The pending request: 0 none, 1 the whole probe (SIGUSR1), 2 without the figures' click points
+// (SIGUSR2); the whole one wins when both came.
+std::atomic<int> Requested{0};
+extern "C" void OnProbeSignal(int signal) {
+  if (signal == SIGUSR1) {
+    Requested.store(1);
+  } else {
+    int none = 0;
+    Requested.compare_exchange_strong(none, 2);
+  }
+}
 
 std::string OneLine(std::string text) {
   for (char& c : text)
@@ -69,7 +78,7 @@ void Component(std::ostringstream& out, vcl::TComponent* component) {
 
 }  // namespace
 
-std::string ProbeText(TMainWindow& w) {
+std::string ProbeText(TMainWindow& w, bool figureTops) {
   std::ostringstream out;
   std::string fen;
   chess::TZug state{};
@@ -89,6 +98,8 @@ std::string ProbeText(TMainWindow& w) {
   out << "NetworkGame=" << (NetworkGame ? 1 : 0) << "\n";
   out << "NetworkStatusText=" << w.NetworkStatusText << "\n";
   out << "IsThinking=" << (chess::IsThinking() ? 1 : 0) << "\n";
+  // A figure's walk, fight or fall that the game waits for before it goes on (3D).
+  out << "AnimationAwaited=" << (w.AnimationAwaited() ? 1 : 0) << "\n";
   out << "LastNotice=" << OneLine(w.LastNotice) << "\n";
   out << "QuitRequested=" << (QuitRequested ? 1 : 0) << "\n";
   out << "GameEnded=" << (chess::GameEnded ? 1 : 0) << "\n";
@@ -119,7 +130,7 @@ std::string ProbeText(TMainWindow& w) {
       << w.Width() << "," << w.Height() << " visible=" << (w.Visible() ? 1 : 0) << " text=" << w.Caption() << "\n";
   for (int i = 0; i < w.ComponentCount(); ++i) Component(out, w.Components(i));
   // The build's 3D lines: the view's mode, the engine's objects, the cells and figures.
-  w.WriteProbe3D(out);
+  w.WriteProbe3D(out, figureTops);
   return out.str();
 }
 
@@ -132,15 +143,17 @@ void InstallTestProbe(TMainWindow* window) {
   action.sa_handler = &OnProbeSignal;
   sigemptyset(&action.sa_mask);
   ::sigaction(SIGUSR1, &action, nullptr);
+  ::sigaction(SIGUSR2, &action, nullptr);
   // A timer of the GUI thread: it fires in the main loop and in every modal loop alike.
   auto* timer = new vcl::TTimer(window);
   timer->SetInterval(50);
   timer->OnTimer = [window, file](vcl::TObject*) {
-    if (!Requested.exchange(false)) return;
+    const int request = Requested.exchange(0);
+    if (!request) return;
     const std::filesystem::path part = file.string() + ".part";
     {
       std::ofstream out(part, std::ios::binary | std::ios::trunc);
-      out << ProbeText(*window);
+      out << ProbeText(*window, request == 1);
     }
     std::error_code ec;
     std::filesystem::rename(part, file, ec);

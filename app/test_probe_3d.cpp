@@ -1,10 +1,12 @@
 // This build's lines of the test probe: the view's mode and, with the engine running, its live
 // objects by kind and, in 3D, each cell's centre on the screen and the figures on the board.
+#include <cstdlib>
 #include <ostream>
 
 #include "app/main_window.h"
 #include "chess/board.h"
 #include "engine/engine.h"
+#include "engine/input_state.h"
 #include "game3d/figure.h"
 #include "game3d/figure_list.h"
 #include "game3d/scene_state.h"
@@ -15,7 +17,25 @@
 
 namespace korvane::app {
 
-void TFMain::WriteProbe3D(std::ostream& out) {
+namespace {
+
+// Whether the camera moves or is about to: speed left from a command (an orbiting camera glides
+// on until it has none), a camera key held, or a wheel step or mouse-look motion that the next
+// frame takes.
+bool CameraMoving(const engine::TEngine& e) {
+  using engine::KeyStates;
+  using engine::MouseState;
+  if (e.CurrentSpeed > 0 || MouseState.Wheel != 0) return true;
+  for (int key = 0; key < 8; ++key)
+    if (KeyStates[key]) return true;
+  constexpr int MouseLook = 12;
+  return (KeyStates[MouseLook] || MouseState.Right) &&
+         (std::abs(MouseState.X - MouseState.PrevX) > 1 || std::abs(MouseState.Y - MouseState.PrevY) > 1);
+}
+
+}  // namespace
+
+void TFMain::WriteProbe3D(std::ostream& out, bool figureTops) {
   TFMain& w = *this;
   out << "Mode3D=" << int(game3d::Mode3D) << "\n";
   engine::TEngine* e = engine::TheEngine;
@@ -25,6 +45,7 @@ void TFMain::WriteProbe3D(std::ostream& out) {
     for (int kind = 0; kind < engine::KindCount; ++kind)
       out << (kind ? " " : "") << kind << "=" << e->CountObjects(uint8_t(kind));
     out << "\n";
+    out << "CameraMoving=" << int(CameraMoving(*e)) << "\n";
   }
   // In 3D, where each square's cell centre is on the screen.
   if (game3d::Mode3D && e && e->Initialized && game3d::BoardTerrain >= 0 &&
@@ -33,6 +54,9 @@ void TFMain::WriteProbe3D(std::ostream& out) {
     d3d9::D3DVIEWPORT9 viewport{};
     e->GetViewport(viewport);
     const d3d9::D3DMATRIX projection = e->GetProjectionMatrix(), view = e->GetViewMatrix();
+    // Where the 3D view last saw the pointer: input sent before it has been taken.
+    const vcl::TPoint pointer = w.pOut->ClientToScreen(vcl::TPoint{engine::MouseState.X, engine::MouseState.Y});
+    out << "Pointer=" << pointer.X << "," << pointer.Y << "\n";
     for (int rank = 1; rank <= 8; ++rank)
       for (int file = 0; file < 8; ++file) {
         const d3dx9::D3DXVECTOR3 centre = terrain.GetCellPoint(chess::SquareToCell(rank * 10 + 11 + file), 1);
@@ -51,7 +75,7 @@ void TFMain::WriteProbe3D(std::ostream& out) {
       // Where a player clicks to take it: its top.
       d3dx9::D3DXVECTOR3 top;
       int32_t x = 0, y = 0;
-      if (game3d::FigureTop(f->Index, top) && game3d::ScreenPoint(top, x, y)) {
+      if (figureTops && game3d::FigureTop(f->Index, top) && game3d::ScreenPoint(top, x, y)) {
         const vcl::TPoint at = w.pOut->ClientToScreen(vcl::TPoint{x, y});
         out << " top=" << at.X << "," << at.Y;
       }

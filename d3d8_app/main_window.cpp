@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <vector>
@@ -742,9 +743,19 @@ bool FigureClickPoint(TEngine& e, const TFigur& f, vcl::TPoint& at) {
   return false;
 }
 
+// Whether the camera moves or is about to: speed left from a command (it coasts on until it
+// has none), a move key held, or a wheel step or mouse-look motion that the next frame takes.
+bool CameraMoving(const TEngine& e) {
+  if (e.MoveSpeed > 0 || e.TurnSpeed > 0 || e.MoveCommand != 0 || MouseState.Wheel != 0) return true;
+  for (int key = 0; key < 6; ++key)
+    if (KeyStates[key]) return true;
+  return (KeyStates[8] || MouseState.Right) &&
+         (std::abs(MouseState.X - MouseState.PrevX) > 1 || std::abs(MouseState.Y - MouseState.PrevY) > 1);
+}
+
 }  // namespace
 
-void TFMain::WriteProbe3D(std::ostream& out) {
+void TFMain::WriteProbe3D(std::ostream& out, bool figureTops) {
   out << "Mode3D=" << int(Mode3D) << "\n";
   TEngine* e = TheEngine;
   if (!e || !e->Initialized) return;
@@ -755,7 +766,11 @@ void TFMain::WriteProbe3D(std::ostream& out) {
     out << (kind ? " " : "") << kind << "=" << live;
   }
   out << "\n";
+  out << "CameraMoving=" << int(CameraMoving(*e)) << "\n";
   if (!Mode3D) return;
+  // Where the 3D view last saw the pointer: input sent before it has been taken.
+  const vcl::TPoint pointer = pOut->ClientToScreen(vcl::TPoint{MouseState.X, MouseState.Y});
+  out << "Pointer=" << pointer.X << "," << pointer.Y << "\n";
   // Where each square's cell centre is on the screen, from the board terrain.
   if (const TD3DTerrain* terrain = BoardTerrain())
     for (int rank = 1; rank <= 8; ++rank)
@@ -774,7 +789,7 @@ void TFMain::WriteProbe3D(std::ostream& out) {
     out << "figure " << char('a' + cell.X) << 9 - cell.Y << " " << int(f->GetKind()) * f->GetColor()
         << " up=" << f->RotationMatrix._22;
     vcl::TPoint at;
-    if (FigureClickPoint(*e, *f, at)) {
+    if (figureTops && FigureClickPoint(*e, *f, at)) {
       at = pOut->ClientToScreen(at);
       out << " top=" << at.X << "," << at.Y;
     }

@@ -77,7 +77,7 @@ class TFMain : public app::TMainWindow {
   void ShowHelp(int page) override;
   void NewGame() override;
   bool AnimationAwaited() override;
-  void WriteProbe3D(std::ostream& out) override;
+  void WriteProbe3D(std::ostream& out, bool figureTops) override;
 
   // The view switch of btGraphicMode (the click has toggled the button already).
   void bGrafikModeClick(TObject* Sender);

@@ -287,13 +287,16 @@ class Program {
   }
 
   // ---- Reading the program
-  // The probe's answer to SIGUSR1; empty when none came within the deadline.
-  Probe ReadProbe() {
+  // The probe's answer to SIGUSR1 (SIGUSR2 without the figures' click points `top`, which cost
+  // the program a pick ray or more each: for a wait that polls for something else); empty when
+  // none came within the deadline.
+  Probe ReadProbe(bool figureTops = true) {
     Probe probe;
     const fs::path file = home_ / "probe.txt";
     fs::remove(file);
-    ::kill(pid_, SIGUSR1);
-    if (!WaitFor([&] { return fs::exists(file) || !Running(); })) return probe;
+    ::kill(pid_, figureTops ? SIGUSR1 : SIGUSR2);
+    // The answer comes within a frame or so: looked for often (a file's presence costs little).
+    if (!WaitUntil([&] { return fs::exists(file) || !Running(); }, HangBound, 5ms)) return probe;
     std::ifstream in(file);
     std::string line;
     while (std::getline(in, line)) {
@@ -342,19 +345,21 @@ class Program {
     WaitFor([&] { return (probe = ReadProbe())["QuitRequested"] == "0"; }, 60s);
     return probe;
   }
-  // Waits until the 3D camera has settled after the start: the probes put e2 at the same place on
-  // the screen for 1.5 s (longer than a slow frame, between which the probes would agree anyway).
-  void WaitCameraSettled() {
+  // Waits until the 3D camera rests (the probe's CameraMoving=0: no speed left, no camera key
+  // held, no wheel step or mouse-look motion still to take) with e2 on the screen at the same
+  // place in two reads running: input still on its way to the program, or a panel changing its
+  // size, moves it between them.
+  void WaitCameraSettled(const korvane::test::SourcePlace where = korvane::test::SourcePlace::current()) {
+    XSync(display_, False);  // the input sent so far is on its way to the program
     std::pair<int, int> e2{-1, -1};
-    auto since = Clock::now();
-    WaitFor([&] {
-      const auto now = ReadProbe().cells["e2"];
-      if (now != e2) {
-        e2 = now;
-        since = Clock::now();
-      }
-      return e2 != std::pair<int, int>{-1, -1} && Clock::now() - since >= 1500ms;
-    });
+    WaitProbe(
+        [&](Probe& probe) {
+          const auto before = e2;
+          const auto cell = probe.cells.find("e2");
+          e2 = cell == probe.cells.end() ? std::pair<int, int>{-1, -1} : cell->second;
+          return probe["CameraMoving"] == "0" && e2 != std::pair<int, int>{-1, -1} && e2 == before;
+        },
+        HangBound, where, false);
   }
   // The whole screen as KORVANE_ARTIFACTS/program_<test>_<step>.png; the picture for pixel checks.
   QImage Picture(const std::string& step) {
@@ -421,11 +426,12 @@ class Program {
       if (upper) Hold(XK_Shift_L, false);
     }
   }
-  // Reads the probe until `test` holds (the deadline as WaitFor's).
+  // Reads the probe until `test` holds (the deadline as WaitFor's); figureTops as ReadProbe's.
   bool WaitProbe(const std::function<bool(Probe&)>& test, std::chrono::milliseconds deadline = HangBound,
-                 const korvane::test::SourcePlace where = korvane::test::SourcePlace::current()) {
+                 const korvane::test::SourcePlace where = korvane::test::SourcePlace::current(),
+                 bool figureTops = true) {
     return WaitFor([&] {
-      Probe probe = ReadProbe();
+      Probe probe = ReadProbe(figureTops);
       return test(probe);
     }, deadline, where);
   }

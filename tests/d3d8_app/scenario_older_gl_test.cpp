@@ -7,6 +7,7 @@
 #include <X11/keysym.h>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,13 @@ class ScenarioOlder : public ::testing::Test {
     older().Picture("start");
   }
   Program& older() { return *older_; }
+  // The probe without the figures' click points, which cost the program pick rays: for every
+  // read but the one a White move's clicks are aimed by.
+  Probe Light() { return older().ReadProbe(false); }
+  bool WaitLight(const std::function<bool(Probe&)>& test,
+                 const korvane::test::SourcePlace where = korvane::test::SourcePlace::current()) {
+    return older().WaitProbe(test, HangBound, where, false);
+  }
 
   // Where White's move is clicked: the figure's top (or its cell) and the target cell, in 3D
   // from the probe, in 2D on the board's squares with White below.
@@ -101,22 +109,36 @@ class ScenarioOlder : public ::testing::Test {
         older().Drag(a.first, a.second, b.first, b.second);
       } else {
         older().Click(a.first, a.second);
-        std::this_thread::sleep_for(400ms);
         older().Move((a.first + b.first) / 2, (a.second + b.second) / 2);
         older().Click(b.first, b.second);
       }
       // A move the program took shows in its list at once. A click that took nothing is
-      // repeated with the next move (polled for a while, as input a busy program may miss).
+      // repeated with the next move.
       bool taken = false;
-      for (const auto until = Clock::now() + 10s; !taken && Clock::now() < until; std::this_thread::sleep_for(100ms))
-        taken = ParseMoves((probe_ = older().ReadProbe())["Moves"]).size() > before;
+      if (board2D_.found) {
+        // Polled for a while, as input a busy program may miss.
+        for (const auto until = Clock::now() + 10s; !taken && Clock::now() < until; std::this_thread::sleep_for(100ms))
+          taken = ParseMoves((probe_ = Light())["Moves"]).size() > before;
+      } else {
+        // The pointer set a step aside: once the 3D view has seen it there, the program has
+        // handled both clicks before it, and its move list tells whether they made a move.
+        const std::pair<int, int> aside{b.first + 2, b.second + 2};
+        older().Move(aside.first, aside.second);
+        const std::string seen = std::to_string(aside.first) + "," + std::to_string(aside.second);
+        EXPECT_TRUE(WaitLight([&](Probe& p) { return (probe_ = p)["Pointer"] == seen; }))
+            << "the pointer was not seen at " << seen << ", last at " << probe_["Pointer"];
+        taken = ParseMoves(probe_["Moves"]).size() > before;
+      }
       // A figure taken by mistake is set down by the next try's first click, which then takes
       // the figure meant; the next try also goes by the cells where the figures' points failed.
-      if (!taken && !board2D_.found) useCells_ = !useCells_;
+      if (!taken && !board2D_.found) {
+        useCells_ = !useCells_;
+        probe_ = older().ReadProbe();  // with the figures' points to aim by
+      }
       if (!taken) continue;
       const bool answered = Program::WaitFor(
           [&] {
-            probe_ = older().ReadProbe();
+            probe_ = Light();
             AnswerBoxes();
             return probe_["GameEnded"] == "1" ||
                    (ParseMoves(probe_["Moves"]).size() >= before + 2 && probe_["SideToMove"] == "1" &&
@@ -139,7 +161,7 @@ class ScenarioOlder : public ::testing::Test {
   void AnswerBoxes() {
     if (probe_.modal.empty() || probe_["GameEnded"] == "1") return;
     older().Key(XK_Return);
-    probe_ = older().ReadProbe();
+    probe_ = Light();
   }
 
   // What the probe says of the game, for a failure's message.
@@ -159,7 +181,10 @@ class ScenarioOlder : public ::testing::Test {
     for (int turn = 0; turn < 200; ++turn) {
       if (probe_["GameEnded"] == "1" || ParseMoves(probe_["Moves"]).size() >= kMovesPlayed) break;
       if (!board2D_.found) {
+        // The camera at rest, and the computer's figure at the end of its walk: a click during
+        // the walk is not taken.
         older().WaitCameraSettled();
+        WaitLight([&](Probe& p) { return p["AnimationAwaited"] == "0"; });
         probe_ = older().ReadProbe();
       }
       ASSERT_TRUE(PlayWhite(turn)) << "turn " << turn << ": " << probe_["Moves"] << "\n" << older().Output();
@@ -170,7 +195,7 @@ class ScenarioOlder : public ::testing::Test {
         // second yet: polled while it is White's turn).
         const bool whiteClockRuns = Program::WaitFor(
             [&] {
-              probe_ = older().ReadProbe();
+              probe_ = Light();
               return probe_.controls["lbTWeiss"].text != whiteClock || probe_["GameEnded"] == "1";
             },
             30s);
@@ -181,11 +206,15 @@ class ScenarioOlder : public ::testing::Test {
     std::size_t played = 0;
     CheckedLegalMoves(played);
     EXPECT_TRUE(probe_["GameEnded"] == "1" || played >= kMovesPlayed) << probe_["Moves"];
-    std::this_thread::sleep_for(1500ms);
+    // The final picture once the last move's walk (or fight) has ended.
+    EXPECT_TRUE(WaitLight([&](Probe& p) { return (probe_ = p)["AnimationAwaited"] == "0"; }))
+        << "the last move's animation did not end" << State();
     older().Picture("final");
-    for (int box = 0; box < 5 && !(probe_ = older().ReadProbe()).modal.empty(); ++box) {
-      older().Key(XK_Return);
-      std::this_thread::sleep_for(500ms);
+    // Each box answered with Return until it has closed (or the next one stands in its place).
+    for (int box = 0; box < 5 && !(probe_ = Light()).modal.empty(); ++box) {
+      const std::vector<std::string> open = probe_.modal;
+      Program::RetryUntil([&] { older().Key(XK_Return); },
+                          [&] { return (probe_ = Light()).modal != open; }, 3s);
     }
     // The automatic save follows every move of the game.
     EXPECT_TRUE(fs::exists(older().Home() / "autosave.sav")) << "no automatic save in " << older().Home();
