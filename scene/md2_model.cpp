@@ -73,7 +73,7 @@ bool TQuakeModel::LoadFromFile(const std::string& AName) {
   if (!path.empty()) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    settings::ReadAll(in, bytes);
   } else if (!ReadPackedFile(AName, bytes)) {
     return false;
   }

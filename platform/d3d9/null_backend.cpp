@@ -61,6 +61,13 @@ class NullResource final : public BackendResource {
   }
   const ResourceInfo& Info() const { return info_; }
 
+  // The lowest and highest index of each index range drawn from this buffer since its last
+  // upload: a mesh draws the same ranges every frame, and the draw check would read every index.
+  struct IndexSpan {
+    unsigned long long start, count, size, lowest, highest;
+  };
+  std::vector<IndexSpan> spans;
+
  private:
   ResourceInfo info_;
   std::vector<LevelMemory> levels_;
@@ -98,6 +105,8 @@ HRESULT ResolveSize(D3DPRESENT_PARAMETERS& p, HWND focus) {
   return D3D_OK;
 }
 
+std::string CheckDrawRules(const DrawCall& call, const DeviceState& state, NullResource* indexBuffer);
+
 class NullDevice final : public DeviceBackend {
  public:
   explicit NullDevice(const D3DPRESENT_PARAMETERS& params) { MakeBuffers(params); }
@@ -112,7 +121,9 @@ class NullDevice final : public DeviceBackend {
   }
   void UploadLevel(BackendResource*, const ResourceInfo&, UINT, UINT, const RECT&, const void*,
                    UINT) override {}
-  void UploadBuffer(BackendResource*, UINT, UINT, const void*, DWORD) override {}
+  void UploadBuffer(BackendResource* resource, UINT, UINT, const void*, DWORD) override {
+    if (resource) static_cast<NullResource*>(resource)->spans.clear();
+  }
 
   HRESULT ReadSurface(const SurfaceRef& source, void* dest, UINT pitch) override {
     const LevelMemory* level = LevelOf(source);
@@ -209,7 +220,7 @@ class NullDevice final : public DeviceBackend {
   }
 
   HRESULT Draw(const DrawCall& call, const DeviceState& state, DWORD) override {
-    std::string violation = CheckDraw(call, state);
+    std::string violation = CheckDrawRules(call, state, static_cast<NullResource*>(state.indices.resource));
     if (violation.empty()) return D3D_OK;
     CallLog& log = NullLog();
     if (log.enabled && log.Size() && log.Last().isDraw) log.AddViolation(log.Last(), violation);
@@ -445,9 +456,21 @@ std::string Format(const char* pattern, unsigned long long a = 0, unsigned long 
   return buffer;
 }
 
-}  // namespace
+// Index I of an index buffer's memory, of Size bytes.
+unsigned long long IndexAt(const BYTE* memory, unsigned long long i, unsigned long long size) {
+  if (size == 2) {
+    std::uint16_t v;
+    std::memcpy(&v, memory + i * 2, 2);
+    return v;
+  }
+  std::uint32_t v;
+  std::memcpy(&v, memory + i * 4, 4);
+  return v;
+}
 
-std::string CheckDraw(const DrawCall& call, const DeviceState& state) {
+// The rules of CheckDraw; IndexBuffer, when given, keeps what was found of the bound index
+// buffer's ranges.
+std::string CheckDrawRules(const DrawCall& call, const DeviceState& state, NullResource* indexBuffer) {
   if (!state.inScene) return "draw outside BeginScene/EndScene";
   const DeclarationBinding& decl = state.declaration;
   if (!decl.declaration && state.fvf == 0) return "no FVF or vertex declaration set";
@@ -520,18 +543,26 @@ std::string CheckDraw(const DrawCall& call, const DeviceState& state) {
   if (base + (long long)call.minVertexIndex + (long long)call.numVertices > (long long)capacity)
     return Format("vertex range %llu + %llu past the %llu vertices of the stream",
                   U64(base + call.minVertexIndex), call.numVertices, capacity);
-  for (U64 i = 0; i < vertices; ++i) {
-    const BYTE* at = ib.memory + (call.startIndex + i) * indexSize;
-    U64 index;
-    if (indexSize == 2) {
-      std::uint16_t v;
-      std::memcpy(&v, at, 2);
-      index = v;
-    } else {
-      std::uint32_t v;
-      std::memcpy(&v, at, 4);
-      index = v;
+  // Every index of a range drawn before from the unchanged buffer lies between the two kept.
+  if (indexBuffer && vertices > 0) {
+    auto& spans = indexBuffer->spans;
+    auto span = std::find_if(spans.begin(), spans.end(), [&](const NullResource::IndexSpan& k) {
+      return k.start == call.startIndex && k.count == vertices && k.size == indexSize;
+    });
+    if (span == spans.end()) {
+      U64 lowest = ~0ull, highest = 0;
+      for (U64 i = 0; i < vertices; ++i) {
+        const U64 index = IndexAt(ib.memory, call.startIndex + i, indexSize);
+        lowest = std::min(lowest, index);
+        highest = std::max(highest, index);
+      }
+      if (spans.size() >= 256) spans.clear();
+      span = spans.insert(spans.end(), {call.startIndex, vertices, indexSize, lowest, highest});
     }
+    if (base + (long long)span->lowest >= 0 && U64(base + (long long)span->highest) < capacity) return {};
+  }
+  for (U64 i = 0; i < vertices; ++i) {
+    const U64 index = IndexAt(ib.memory, call.startIndex + i, indexSize);
     const long long vertex = base + (long long)index;
     if (vertex < 0 || U64(vertex) >= capacity)
       return Format("index %llu (vertex %llu) past the %llu vertices of the stream", index,
@@ -539,5 +570,9 @@ std::string CheckDraw(const DrawCall& call, const DeviceState& state) {
   }
   return {};
 }
+
+}  // namespace
+
+std::string CheckDraw(const DrawCall& call, const DeviceState& state) { return CheckDrawRules(call, state, nullptr); }
 
 }  // namespace korvane::d3d9

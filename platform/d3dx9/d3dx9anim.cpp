@@ -13,6 +13,7 @@
 #include "platform/d3dx9/xfile_parser.h"
 #include "platform/d3dx9/xmesh_build.h"
 #include "platform/d3dx9/xmesh_load.h"
+#include "platform/settings/paths.h"
 
 namespace korvane::d3dx9 {
 
@@ -754,7 +755,8 @@ HRESULT D3DXLoadMeshHierarchyFromX(const char* fileName, DWORD options, IDirect3
     detail::SetLastError(std::string("cannot open ") + fileName);
     return DXFILEERR_FILENOTFOUND;
   }
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<char> bytes;
+  settings::ReadAll(in, bytes);
   return D3DXLoadMeshHierarchyFromXInMemory(bytes.data(), DWORD(bytes.size()), options, device, alloc, userDataLoader,
                                             frameRoot, animController);
 }

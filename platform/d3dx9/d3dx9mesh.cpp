@@ -183,6 +183,7 @@ class Mesh final : public ID3DXMesh {
 
   HRESULT GetVertexBuffer(IDirect3DVertexBuffer9** buffer) override {
     if (!buffer) return D3DERR_INVALIDCALL;
+    bufferShared_ = true;  // written where this mesh cannot see it: no cached bounds from now on
     vb_->AddRef();
     *buffer = vb_;
     return D3D_OK;
@@ -195,9 +196,20 @@ class Mesh final : public ID3DXMesh {
   }
   HRESULT LockVertexBuffer(DWORD flags, void** data) override {
     if (!data) return D3DERR_INVALIDCALL;
-    return vb_->Lock(0, 0, data, flags);
+    const HRESULT hr = vb_->Lock(0, 0, data, flags);
+    if (SUCCEEDED(hr) && !(flags & D3DLOCK_READONLY)) {
+      ++writeLocks_;
+      boundsKnown_ = false;
+    }
+    return hr;
   }
-  HRESULT UnlockVertexBuffer() override { return vb_->Unlock(); }
+  HRESULT UnlockVertexBuffer() override {
+    const HRESULT hr = vb_->Unlock();
+    // A write ends here: the bounds are taken afresh on the next ray test.
+    if (writeLocks_ > 0) --writeLocks_;
+    boundsKnown_ = false;
+    return hr;
+  }
   HRESULT LockIndexBuffer(DWORD flags, void** data) override {
     if (!data) return D3DERR_INVALIDCALL;
     return ib_->Lock(0, 0, data, flags);
@@ -270,6 +282,7 @@ class Mesh final : public ID3DXMesh {
     if (!declaration || D3DXGetDeclVertexSize(decl.data(), 0) != stride_) return D3DERR_INVALIDCALL;
     decl_ = std::move(decl);
     fvf_ = FVFOf(decl_);
+    boundsKnown_ = false;  // the position may lie elsewhere in the vertex now
     ReleaseDeclaration();
     return D3D_OK;
   }
@@ -378,9 +391,11 @@ class Mesh final : public ID3DXMesh {
   }
 
   // The ray's hits on the buffers as they lie, without copying them (the ground and pick tests
-  // run every frame).
+  // run every frame). A ray that passes the box of the positions meets no face: the picks test
+  // every object of the scene, and most lie beside the ray.
   HRESULT RayHits(const meshops::Vec3& origin, const meshops::Vec3& direction, meshops::RayHit& nearest,
                   std::uint32_t& count, std::vector<meshops::RayHit>* all) {
+    count = 0;
     meshops::FaceView view;
     view.vertexCount = vertices_;
     view.stride = stride_;
@@ -394,12 +409,22 @@ class Mesh final : public ID3DXMesh {
     void* indexBits = nullptr;
     HRESULT hr = vb_->Lock(0, 0, &vertexBits, D3DLOCK_READONLY);
     if (FAILED(hr)) return hr;
+    view.vertices = static_cast<const std::uint8_t*>(vertexBits);
+    // The box is only trusted while every write to the positions passes through this mesh.
+    const bool boxed = !bufferShared_ && writeLocks_ == 0;
+    if (boxed && !boundsKnown_) {
+      boundsUsable_ = meshops::PositionBox(view, boundsMin_, boundsMax_);
+      boundsKnown_ = true;
+    }
+    if (boxed && boundsUsable_ && meshops::RayMissesBox(origin, direction, boundsMin_, boundsMax_)) {
+      vb_->Unlock();
+      return D3D_OK;
+    }
     hr = ib_->Lock(0, 0, &indexBits, D3DLOCK_READONLY);
     if (FAILED(hr)) {
       vb_->Unlock();
       return hr;
     }
-    view.vertices = static_cast<const std::uint8_t*>(vertexBits);
     if (options_ & D3DXMESH_32BIT) view.indices32 = static_cast<const std::uint32_t*>(indexBits);
     else view.indices16 = static_cast<const std::uint16_t*>(indexBits);
     count = meshops::RayHits(view, origin, direction, nearest, all);
@@ -418,6 +443,7 @@ class Mesh final : public ID3DXMesh {
       if (FAILED(hr)) return hr;
     }
     void* bits = nullptr;
+    boundsKnown_ = false;
     HRESULT hr = vb_->Lock(0, 0, &bits, 0);
     if (FAILED(hr)) return hr;
     std::memcpy(bits, data.vertices.data(), data.vertices.size());
@@ -491,6 +517,7 @@ class Mesh final : public ID3DXMesh {
     if (ib_) ib_->Release();
     vb_ = vb;
     ib_ = ib;
+    boundsKnown_ = false;
     faces_ = faces;
     vertices_ = vertices;
     attributes_.assign(faces, 0);
@@ -532,6 +559,11 @@ class Mesh final : public ID3DXMesh {
   d3d9::IDirect3DVertexDeclaration9* declObject_ = nullptr;
   std::vector<DWORD> attributes_;
   std::vector<D3DXATTRIBUTERANGE> table_;
+  // The box of the positions for the ray tests, taken when first needed after a write; unusable
+  // when a position is not finite (its faces are then tested one by one, as without a box).
+  bool boundsKnown_ = false, boundsUsable_ = false, bufferShared_ = false;
+  int writeLocks_ = 0;
+  meshops::Vec3 boundsMin_, boundsMax_;
 };
 
 // The functions below work on meshes made here; anything else is refused.

@@ -736,6 +736,48 @@ std::uint32_t RayHits(const FaceView& mesh, const Vec3& origin, const Vec3& dire
   return count;
 }
 
+bool PositionBox(const FaceView& mesh, Vec3& min, Vec3& max) {
+  if (mesh.vertexCount == 0 || mesh.positionOffset + sizeof(Vec3) > mesh.stride) return false;
+  const std::uint8_t* at = mesh.vertices + mesh.positionOffset;
+  float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+  for (std::uint32_t i = 0; i < mesh.vertexCount; ++i, at += mesh.stride) {
+    float p[3];
+    std::memcpy(p, at, sizeof p);
+    for (int k = 0; k < 3; ++k) {
+      if (!std::isfinite(p[k])) return false;
+      lo[k] = std::min(lo[k], p[k]);
+      hi[k] = std::max(hi[k], p[k]);
+    }
+  }
+  min = {lo[0], lo[1], lo[2]};
+  max = {hi[0], hi[1], hi[2]};
+  return true;
+}
+
+bool RayMissesBox(const Vec3& origin, const Vec3& direction, const Vec3& min, const Vec3& max) {
+  const float o[3] = {origin.x, origin.y, origin.z}, d[3] = {direction.x, direction.y, direction.z};
+  const float lo[3] = {min.x, min.y, min.z}, hi[3] = {max.x, max.y, max.z};
+  // The margin: a thousandth of the box's size and of its distance from the origin of its space.
+  float size = 0;
+  for (int k = 0; k < 3; ++k) size = std::max({size, hi[k] - lo[k], std::fabs(lo[k]), std::fabs(hi[k])});
+  const float margin = 1e-3f * size + 1e-6f;
+  float near = 0, far = INFINITY;
+  for (int k = 0; k < 3; ++k) {
+    if (!std::isfinite(o[k]) || !std::isfinite(d[k])) return false;
+    const float a = lo[k] - margin, b = hi[k] + margin;
+    if (d[k] == 0) {
+      if (o[k] < a || o[k] > b) return true;
+      continue;
+    }
+    float t1 = (a - o[k]) / d[k], t2 = (b - o[k]) / d[k];
+    if (t1 > t2) std::swap(t1, t2);
+    near = std::max(near, t1);
+    far = std::min(far, t2);
+    if (near > far) return true;
+  }
+  return false;
+}
+
 MeshData MakeBox(float width, float height, float depth) {
   MeshData box;
   box.stride = 24;

@@ -102,6 +102,12 @@ struct FaceView {
 // a vertex beyond the last makes the mesh meet nothing, as IntersectRay does.
 std::uint32_t RayHits(const FaceView& mesh, const Vec3& origin, const Vec3& direction, RayHit& nearest,
                       std::vector<RayHit>* all = nullptr);
+// The box of every vertex's position; false when there is none or a position is not finite (a
+// box would then not hold every face).
+bool PositionBox(const FaceView& mesh, Vec3& min, Vec3& max);
+// Whether the ray (origin, direction; forward only) certainly passes the box: true only when it
+// misses the box grown by a margin far above rounding, so that no face inside is met.
+bool RayMissesBox(const Vec3& origin, const Vec3& direction, const Vec3& min, const Vec3& max);
 
 // A box centred on the origin: 24 vertices (position, normal) and 12 faces, clockwise outside.
 MeshData MakeBox(float width, float height, float depth);

@@ -6,6 +6,7 @@
 
 #include "platform/d3dx9/xfile_parser.h"
 #include "platform/d3dx9/xmesh_build.h"
+#include "platform/settings/paths.h"
 
 namespace korvane::d3dx9 {
 
@@ -155,8 +156,8 @@ HRESULT D3DXLoadMeshFromX(const char* fileName, DWORD options, IDirect3DDevice9*
     detail::SetLastError(std::string("cannot open ") + fileName);
     return DXFILEERR_FILENOTFOUND;
   }
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
+  std::vector<char> bytes;
+  if (!settings::ReadAll(in, bytes)) {
     detail::SetLastError(std::string("cannot read ") + fileName);
     return DXFILEERR_BADFILE;
   }

@@ -7,7 +7,9 @@
 // written in mixed case across the program.
 #pragma once
 
+#include <istream>
 #include <string>
+#include <vector>
 
 namespace korvane::settings {
 
@@ -28,5 +30,20 @@ std::string FindFileNoCase(const std::string& dir, const std::string& relative);
 // A file beside the program, found without regard to case; when it does not exist the plain
 // joined path is returned so that callers can report or create it.
 std::string ProgramFile(const std::string& relative);
+
+// Every byte left in the stream appended to Bytes, read in large blocks (the data files are read
+// whole; a byte at a time costs many times more, most of all under the sanitizers). False when the
+// stream reports a read error.
+template <class Byte>
+bool ReadAll(std::istream& in, std::vector<Byte>& bytes) {
+  static_assert(sizeof(Byte) == 1, "a vector of bytes");
+  char block[1 << 16];
+  while (in.read(block, sizeof block) || in.gcount() > 0) {
+    const auto* first = reinterpret_cast<const Byte*>(block);
+    bytes.insert(bytes.end(), first, first + in.gcount());
+    if (!in) break;
+  }
+  return !in.bad();
+}
 
 }  // namespace korvane::settings

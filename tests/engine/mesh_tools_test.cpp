@@ -116,11 +116,14 @@ TEST_F(MeshToolsDevice, OptimizeMeshWeldsThenSimplifiesByTheClampedRatio) {
   for (const Case& c : cases) {
     ID3DXMesh* mesh = SoupSphere(20, 24);
     ASSERT_EQ(912u, mesh->GetNumFaces());
+    // Held, so that the new mesh cannot be made where the old one lay.
     ID3DXMesh* before = mesh;
+    before->AddRef();
     OptimizeMesh(mesh, c.options, c.ratio);
     EXPECT_GE(mesh->GetNumVertices(), c.least) << c.options << " " << c.ratio;
     EXPECT_LE(mesh->GetNumVertices(), c.most) << c.options << " " << c.ratio;
     EXPECT_NE(before, mesh);
+    EXPECT_EQ(0u, before->Release()) << "the old mesh is released";
     EXPECT_EQ(D3DXMESH_MANAGED, mesh->GetOptions());
     std::vector<DWORD> adjacency(mesh->GetNumFaces() * 3);
     ASSERT_EQ(D3D_OK, mesh->GenerateAdjacency(0.0f, adjacency.data()));

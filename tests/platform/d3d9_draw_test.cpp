@@ -168,6 +168,26 @@ TEST_F(DrawTest, BrokenRulesAreCaughtRecordedAndRefused) {
   }
 }
 
+// The indices of a range drawn before are checked again once the buffer was written, and a
+// range drawn with another base vertex is checked against it.
+TEST_F(DrawTest, IndicesWrittenAfterADrawAreCheckedAgain) {
+  Bind();
+  device->BeginScene();
+  DrawViolationCapture capture;
+  EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
+  EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 1, 0, 3, 0, 2), D3DERR_INVALIDCALL);
+  SetIndices({0, 1, 2, 2, 1, 4});
+  EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3DERR_INVALIDCALL);
+  SetIndices({0, 1, 2, 2, 1, 3});
+  EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
+  device->EndScene();
+  ASSERT_EQ(capture.Messages().size(), 2u);
+  EXPECT_NE(capture.Messages()[0].find("index 3 (vertex 4) past the 4 vertices"), std::string::npos)
+      << capture.Messages()[0];
+  EXPECT_NE(capture.Messages()[1].find("index 4 (vertex 4) past the 4 vertices"), std::string::npos)
+      << capture.Messages()[1];
+}
+
 TEST_F(DrawTest, MemoryDrawsCheckTheirStrideAndUnbindStreamZero) {
   Bind();
   device->BeginScene();

@@ -285,6 +285,44 @@ TEST_F(MeshTest, IntersectReportsTheNearestFace) {
   box->Release();
 }
 
+// The ray test passes meshes beside the ray by their box: the box follows every way the
+// positions are written, and a box grazed by the ray still has its faces tested.
+TEST_F(MeshTest, IntersectFollowsThePositionsAsTheyAreWritten) {
+  ID3DXMesh* box = nullptr;
+  ASSERT_EQ(D3D_OK, D3DXCreateBox(device, 1, 1, 1, &box, nullptr));
+  const D3DXVECTOR3 dir(0, 0, 1);
+  auto hits = [&](const D3DXVECTOR3& start) {
+    BOOL hit = FALSE;
+    DWORD count = 0;
+    EXPECT_EQ(D3D_OK, D3DXIntersect(box, &start, &dir, &hit, nullptr, nullptr, nullptr, nullptr, nullptr, &count));
+    return count;
+  };
+  // Along the box's edge (x = 0.5) and just inside its corner: the faces there are met.
+  EXPECT_EQ(2u, hits({0.5f, 0, -5}));
+  EXPECT_EQ(2u, hits({0.4999f, 0.4f, -5}));
+  EXPECT_EQ(0u, hits({0.52f, 0, -5}));
+  auto shift = [&](float dx) {
+    float* v = nullptr;
+    ASSERT_EQ(D3D_OK, box->LockVertexBuffer(0, reinterpret_cast<void**>(&v)));
+    for (int i = 0; i < 24; ++i) v[i * 6] += dx;
+    box->UnlockVertexBuffer();
+  };
+  shift(10);
+  EXPECT_EQ(0u, hits({0.1f, 0.2f, -5})) << "the box moved away";
+  EXPECT_EQ(2u, hits({10.1f, 0.2f, -5})) << "the box where it moved to";
+  // Written through the vertex buffer itself, out of the mesh's sight.
+  IDirect3DVertexBuffer9* vb = nullptr;
+  ASSERT_EQ(D3D_OK, box->GetVertexBuffer(&vb));
+  float* v = nullptr;
+  ASSERT_EQ(D3D_OK, vb->Lock(0, 0, reinterpret_cast<void**>(&v), 0));
+  for (int i = 0; i < 24; ++i) v[i * 6] -= 20;
+  vb->Unlock();
+  vb->Release();
+  EXPECT_EQ(2u, hits({-9.9f, 0.2f, -5}));
+  EXPECT_EQ(0u, hits({10.1f, 0.2f, -5}));
+  box->Release();
+}
+
 TEST_F(MeshTest, ComputeNormalsAndCleanRefuseWhatTheyCannotDo) {
   ID3DXMesh* box = nullptr;
   ASSERT_EQ(D3D_OK, D3DXCreateBox(device, 1, 1, 1, &box, nullptr));
