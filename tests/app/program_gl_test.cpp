@@ -219,7 +219,8 @@ TEST(Program, AGameIsSavedListedLoadedAndDeletedThroughTheFilePanel) {
   // In 2D the notice is a box; the list behind it already holds the new line.
   ASSERT_TRUE(Program::WaitFor([&] { return (probe = chess.ReadProbe())["LastNotice"] == "Game saved!"; }, 20s))
       << "no notice";
-  std::this_thread::sleep_for(500ms);  // the box drawn for the picture
+  // The box shown for the picture.
+  chess.WaitProbe([](Probe& p) { return !p.modal.empty(); }, 20s, SourcePlace::current(), false);
   EXPECT_NE(probe.controls["lbFiles"].text.find("first game.sav : "), std::string::npos) << probe.controls["lbFiles"].text;
   EXPECT_NE(probe.controls["lbFiles"].text.find("    two moves"), std::string::npos) << probe.controls["lbFiles"].text;
   chess.Picture("saved");
