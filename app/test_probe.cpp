@@ -124,6 +124,10 @@ std::string ProbeText(TMainWindow& w, bool figureTops) {
       if (!form->Components(j)->Name().empty()) Component(out, form->Components(j));
   }
   for (const std::string& text : vcl::OpenMessageBoxes()) out << "modal MessageBox " << OneLine(text) << "\n";
+  if (const vcl::TOpenFileDialog file = vcl::OpenFileDialog(); file.open) {
+    out << "modal FileDialog " << OneLine(file.title) << "\n";
+    out << "FileNameFocused=" << (file.nameFocused ? 1 : 0) << "\n";
+  }
   // The page the help window shows, while it is open.
   if (FHelp && FHelp->Visible() && FHelp->Browser)
     out << "HelpPage=" << std::filesystem::path(FHelp->Browser->LocationFile()).filename().string() << "\n";

@@ -361,6 +361,11 @@ class Program {
         },
         HangBound, where, false);
   }
+  // Waits until a file dialog is open with its name box focused (the probe's FileNameFocused):
+  // keys typed from then on go into the name.
+  bool WaitFileNameFocused(const korvane::test::SourcePlace where = korvane::test::SourcePlace::current()) {
+    return WaitProbe([](Probe& probe) { return probe["FileNameFocused"] == "1"; }, HangBound, where, false);
+  }
   // Waits until the main loop has drawn `count` frames after the first read (the probe's
   // Frames): what the program had taken by then is on the screen. Only while it draws (3D).
   void WaitFrames(unsigned long count = 2,
