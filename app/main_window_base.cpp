@@ -33,6 +33,7 @@ namespace korvane::app {
 using namespace korvane::widgets;
 
 bool QuitRequested = false;
+unsigned long FramesDrawn = 0;
 bool StartFailed = false;
 vcl::HWND MainWindowHandle = nullptr;
 std::atomic<bool> CloseSignalled{false};
@@ -705,7 +706,9 @@ bool TMainWindow::MainLoopPass() {
     FormCloseQuery(this, can);
   }
   HandleNetInbox();
-  if (!RenderStep()) {
+  if (RenderStep()) {
+    ++FramesDrawn;
+  } else {
     // Nothing was drawn: rest until a message comes, at most 10 ms.
     vcl::WaitForMessages(10);
   }

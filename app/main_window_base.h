@@ -64,6 +64,9 @@ widgets::TSknSpeedButton* Toggle(vcl::TComponent* owner, vcl::TWinControl* paren
 // The run is to end: set by the create handler (a close before the loop is granted), cleared when
 // the main loop starts, set again by the exit button or a close request.
 extern bool QuitRequested;
+// The frames the main loop has drawn (3D), read by the test probe: a frame counted after a read
+// shows what the program had taken by then.
+extern unsigned long FramesDrawn;
 // The window every thread message goes to: the main window's handle, which survives Qt
 // re-creating the window.
 extern vcl::HWND MainWindowHandle;

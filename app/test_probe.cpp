@@ -102,6 +102,7 @@ std::string ProbeText(TMainWindow& w, bool figureTops) {
   out << "AnimationAwaited=" << (w.AnimationAwaited() ? 1 : 0) << "\n";
   out << "LastNotice=" << OneLine(w.LastNotice) << "\n";
   out << "QuitRequested=" << (QuitRequested ? 1 : 0) << "\n";
+  out << "Frames=" << FramesDrawn << "\n";
   out << "GameEnded=" << (chess::GameEnded ? 1 : 0) << "\n";
   out << "WhiteComputer=" << (chess::Players[0].IsComputer ? 1 : 0) << "\n";
   out << "BlackComputer=" << (chess::Players[1].IsComputer ? 1 : 0) << "\n";
@@ -123,6 +124,10 @@ std::string ProbeText(TMainWindow& w, bool figureTops) {
       if (!form->Components(j)->Name().empty()) Component(out, form->Components(j));
   }
   for (const std::string& text : vcl::OpenMessageBoxes()) out << "modal MessageBox " << OneLine(text) << "\n";
+  if (const vcl::TOpenFileDialog file = vcl::OpenFileDialog(); file.open) {
+    out << "modal FileDialog " << OneLine(file.title) << "\n";
+    out << "FileNameFocused=" << (file.nameFocused ? 1 : 0) << "\n";
+  }
   // The page the help window shows, while it is open.
   if (FHelp && FHelp->Visible() && FHelp->Browser)
     out << "HelpPage=" << std::filesystem::path(FHelp->Browser->LocationFile()).filename().string() << "\n";

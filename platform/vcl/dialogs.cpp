@@ -51,6 +51,8 @@ int FirstResult(TMsgDlgButtons buttons) {
 }
 
 std::vector<std::string> gOpenBoxes;
+// The file dialog waiting for a choice, if any.
+const QFileDialog* gOpenFileDialog = nullptr;
 
 // Counts a box among the open ones while it waits for its answer.
 struct TOpenBox {
@@ -135,6 +137,17 @@ int Show(const TMessageRequest& req) {
 }  // namespace
 
 std::vector<std::string> OpenMessageBoxes() { return gOpenBoxes; }
+
+TOpenFileDialog OpenFileDialog() {
+  TOpenFileDialog open;
+  if (!gOpenFileDialog) return open;
+  open.open = true;
+  open.title = S(gOpenFileDialog->windowTitle());
+  const QWidget* focus = QApplication::focusWidget();
+  open.nameFocused = focus && focus->objectName() == QLatin1String("fileNameEdit") &&
+                     gOpenFileDialog->isAncestorOf(focus) && gOpenFileDialog->isActiveWindow();
+  return open;
+}
 
 bool CanShowDialogs() {
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
@@ -271,7 +284,10 @@ bool TOpenDialog::Execute() {
   if (!DefaultExt.empty()) dlg.setDefaultSuffix(Q(DefaultExt));
   if (!FileName.empty()) dlg.selectFile(Q(ExtractFileName(FileName)));
   if (save_ && !(Options & ofOverwritePrompt)) dlg.setOption(QFileDialog::DontConfirmOverwrite);
-  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+  gOpenFileDialog = &dlg;
+  const int result = dlg.exec();
+  gOpenFileDialog = nullptr;
+  if (result != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
   FileName = S(dlg.selectedFiles().first());
   FilterIndex = int(dlg.nameFilters().indexOf(dlg.selectedNameFilter())) + 1;
   return true;

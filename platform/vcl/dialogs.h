@@ -64,6 +64,14 @@ void Beep();
 // The texts of the message boxes open now (shown and waiting for an answer), first opened
 // first: they are modal windows too, though no form of the screen's list.
 std::vector<std::string> OpenMessageBoxes();
+// The file dialog open now (shown and waiting for a choice): its title, and whether its file
+// name box has the keyboard focus, so that typed keys go there.
+struct TOpenFileDialog {
+  bool open = false;
+  std::string title;
+  bool nameFocused = false;
+};
+TOpenFileDialog OpenFileDialog();
 
 // ---- File dialogs
 enum TOpenOption : unsigned { ofOverwritePrompt = 1, ofHideReadOnly = 2, ofFileMustExist = 4,

@@ -361,6 +361,34 @@ class Program {
         },
         HangBound, where, false);
   }
+  // Waits until a file dialog is open with its name box focused (the probe's FileNameFocused):
+  // keys typed from then on go into the name.
+  bool WaitFileNameFocused(const korvane::test::SourcePlace where = korvane::test::SourcePlace::current()) {
+    return WaitProbe([](Probe& probe) { return probe["FileNameFocused"] == "1"; }, HangBound, where, false);
+  }
+  // Waits until the main loop has drawn `count` frames after the first read (the probe's
+  // Frames): what the program had taken by then is on the screen. Only while it draws (3D).
+  void WaitFrames(unsigned long count = 2,
+                  const korvane::test::SourcePlace where = korvane::test::SourcePlace::current()) {
+    XSync(display_, False);  // the input sent so far is on its way to the program
+    long first = -1;
+    WaitProbe(
+        [&](Probe& probe) {
+          if (probe["Frames"].empty()) return false;
+          const long now = std::atol(probe["Frames"].c_str());
+          if (first < 0) first = now;
+          return now >= first + long(count);
+        },
+        HangBound, where, false);
+  }
+  // Waits until the 3D view has seen the pointer at (x, y) (the probe's Pointer), then for
+  // frames drawn after: the input sent up to the move there shows on the screen.
+  void WaitPointerDrawn(int x, int y, const korvane::test::SourcePlace where = korvane::test::SourcePlace::current()) {
+    XSync(display_, False);
+    const std::string seen = std::to_string(x) + "," + std::to_string(y);
+    WaitProbe([&](Probe& probe) { return probe["Pointer"] == seen; }, HangBound, where, false);
+    WaitFrames(2, where);
+  }
   // The whole screen as KORVANE_ARTIFACTS/program_<test>_<step>.png; the picture for pixel checks.
   QImage Picture(const std::string& step) {
     const Window root = DefaultRootWindow(display_);

@@ -20,13 +20,21 @@ bool Dark(const QImage& image, int x, int y) {
 TEST(Program, WithoutThreeDTheTwoDBoardPlaysAndTheExitButtonEndsIt) {
   Program chess("2d");
   ASSERT_TRUE(chess.Start({{"QT_XCB_GL_INTEGRATION", "none"}}, false));
-  // The engine's notice that no device could be made, over the splash.
-  bool noticeSeen = false;
+  // The engine's notice that no device could be made, over the splash. The probe is read once
+  // the program shows a window (before its main window is made the probe's signal would end it).
+  bool looked = false, noticeSeen = false;
   const bool shown = Program::WaitFor(
       [&] {
         if (chess.MainWindow()) return true;
-        if (!noticeSeen) {
-          std::this_thread::sleep_for(1500ms);
+        if (!looked) {
+          int windows = 0;
+          chess.ForEachShownWindow([&](Window) { ++windows; });
+          if (windows == 0) return false;
+          const Probe start = chess.ReadProbe(false);
+          if (std::none_of(start.modal.begin(), start.modal.end(),
+                           [](const std::string& m) { return m.rfind("MessageBox ", 0) == 0; }))
+            return false;
+          looked = true;
           const QImage splash = chess.Picture("splash");
           noticeSeen = !Dark(splash, 640, 300);  // the splash's sky, 632 x 453 centred
         }
@@ -219,7 +227,8 @@ TEST(Program, AGameIsSavedListedLoadedAndDeletedThroughTheFilePanel) {
   // In 2D the notice is a box; the list behind it already holds the new line.
   ASSERT_TRUE(Program::WaitFor([&] { return (probe = chess.ReadProbe())["LastNotice"] == "Game saved!"; }, 20s))
       << "no notice";
-  std::this_thread::sleep_for(500ms);  // the box drawn for the picture
+  // The box shown for the picture.
+  chess.WaitProbe([](Probe& p) { return !p.modal.empty(); }, 20s, SourcePlace::current(), false);
   EXPECT_NE(probe.controls["lbFiles"].text.find("first game.sav : "), std::string::npos) << probe.controls["lbFiles"].text;
   EXPECT_NE(probe.controls["lbFiles"].text.find("    two moves"), std::string::npos) << probe.controls["lbFiles"].text;
   chess.Picture("saved");

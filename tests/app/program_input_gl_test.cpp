@@ -91,7 +91,7 @@ TEST(ProgramInput, TheCameraFollowsKeysAndTheRightButtonWrapsAtTheEdge) {
   chess.Click(g1.first, g1.second);
   for (int step = 1; step <= 4; ++step)
     chess.Move(g1.first + (f3.first - g1.first) * step / 4, g1.second + (f3.second - g1.second) * step / 4);
-  std::this_thread::sleep_for(700ms);  // a frame or two with the knight in hand
+  chess.WaitPointerDrawn(f3.first, f3.second);  // a frame or two with the knight in hand
   chess.Picture("camera_carried");
   chess.Click(f3.first, f3.second);
   std::string now;

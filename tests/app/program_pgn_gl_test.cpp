@@ -89,7 +89,7 @@ TEST(ProgramPGN, ImportAGameAndSaveThePictureOfItsPosition) {
   const ProbedControl picture = probe.controls["btSavePic"];
   chess.Click(picture.centreX(), picture.centreY());
   ASSERT_TRUE(Program::WaitFor([&] { return chess.ShownWindows() > 1; })) << "the save dialog did not open";
-  std::this_thread::sleep_for(500ms);  // the dialog drawn for the picture, its name box focused
+  ASSERT_TRUE(chess.WaitFileNameFocused()) << "the save dialog's name box has no focus";
   chess.Picture("save_dialog");
   for (KeySym key : {XK_p, XK_o, XK_s}) chess.Key(key);
   chess.Key(XK_Return);

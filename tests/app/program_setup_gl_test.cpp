@@ -28,6 +28,13 @@ void ClickControl(Program& chess, const char* name) {
   chess.Click(c.centreX(), c.centreY());
 }
 
+// A piece button of the set-up panel clicked until it stays down (the piece is in hand).
+void TakePiece(Program& chess, const char* button) {
+  ClickControl(chess, button);
+  EXPECT_TRUE(chess.WaitProbe([&](Probe& p) { return p.controls[button].down; }, 20s, SourcePlace::current(), false))
+      << button << " not down";
+}
+
 TEST(ProgramSetup, APositionSetUpOnTheTwoDBoardIsPlayedOnToAPromotion) {
   Program chess("setup");
   chess.WriteSettings("[Software\\Korvane\\30]\nEnvironment=0\nGrafikMode=0\n");
@@ -52,11 +59,12 @@ TEST(ProgramSetup, APositionSetUpOnTheTwoDBoardIsPlayedOnToAPromotion) {
   chess.Picture("panel_empty");
 
   auto place = [&](const char* button, int file, int rank) {
-    ClickControl(chess, button);
-    std::this_thread::sleep_for(300ms);
+    TakePiece(chess, button);
+    const std::string before = chess.ReadProbe(false)["Board2D"];
     const auto [x, y] = at(file, rank);
     chess.Click(x, y);
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(chess.WaitProbe([&](Probe& p) { return p["Board2D"] != before; }, 20s, SourcePlace::current(), false))
+        << button << " not placed: " << before;
   };
   place("bSetWK", 4, 1);
   place("bSetSK", 7, 8);
@@ -118,20 +126,19 @@ TEST(ProgramSetup, FiguresChosenOnThePanelStandUprightWhereTheyAreDroppedInThree
   chess.Key(XK_F2);
   ASSERT_TRUE(Program::WaitFor([&] { return (probe = chess.ReadProbe()).controls["pSetFigures"].visible; }, 20s));
   EXPECT_TRUE(probe.figures.empty()) << "set-up puts every figure aside";
-  std::this_thread::sleep_for(700ms);  // the figures are drawn aside from the next frame on
+  chess.WaitFrames();  // the figures are drawn aside from the next frame on
   chess.Picture("panel");
 
   // Each figure taken from the panel, carried over the board in steps and dropped on its cell.
   const std::pair<const char*, const char*> drops[] = {
       {"bSetWK", "e1"}, {"bSetSK", "e8"}, {"bSetWD", "d4"}, {"bSetWL", "c1"}, {"bSetSL", "f8"}, {"bSetWB", "a7"}};
   for (const auto& [button, square] : drops) {
-    ClickControl(chess, button);
-    std::this_thread::sleep_for(300ms);
+    TakePiece(chess, button);
     const auto cell = chess.ReadProbe().cells[square];
     const auto [px, py] = chess.Pointer();
     for (int step = 1; step <= 4; ++step)
       chess.Move(px + (cell.first - px) * step / 4, py + (cell.second - py) * step / 4);
-    std::this_thread::sleep_for(300ms);  // a frame with the figure in hand
+    chess.WaitPointerDrawn(cell.first, cell.second);  // a frame with the figure in hand
     if (std::string(square) == "f8") chess.Picture("carried");
     chess.Click(cell.first, cell.second);
     const std::string at = square;  // a structured binding cannot be captured by every compiler
@@ -156,14 +163,14 @@ TEST(ProgramSetup, FiguresChosenOnThePanelStandUprightWhereTheyAreDroppedInThree
   ASSERT_TRUE(Program::WaitFor([&] { return !(probe = chess.ReadProbe()).controls["pSetFigures"].visible; }, 20s));
   EXPECT_EQ(probe["Board"], "4kb2/P7/8/8/3Q4/8/8/2B1K3 w - - 0 1");
   EXPECT_EQ(probe.figures.size(), 6u);
-  std::this_thread::sleep_for(500ms);
+  chess.WaitFrames();
   chess.Picture("accepted");
 
   // a7-a8 by mouse: the promotion dialog stands over the running 3D view; the queen is chosen
   // and the pawn's figure becomes one.
   const auto a7 = probe.cells["a7"], a8 = probe.cells["a8"];
   chess.Click(a7.first, a7.second);
-  std::this_thread::sleep_for(300ms);
+  chess.WaitPointerDrawn(a7.first, a7.second);  // the pawn taken up
   chess.Move(a8.first, a8.second);
   chess.Click(a8.first, a8.second);
   ASSERT_TRUE(Program::WaitFor([&] { return !(probe = chess.ReadProbe()).modal.empty(); }, 20s)) << probe["Board"];
@@ -184,7 +191,7 @@ TEST(ProgramSetup, FiguresChosenOnThePanelStandUprightWhereTheyAreDroppedInThree
   EXPECT_EQ(probe["Moves"].substr(0, 7), "81-91=5")
       << probe["Board"] << " moves " << probe["Moves"] << " computer W" << probe["WhiteComputer"] << " B"
       << probe["BlackComputer"];
-  std::this_thread::sleep_for(500ms);
+  chess.WaitFrames();  // the queen drawn for the picture
   chess.Picture("promoted");
   // The computer answers for Black, and White, the player's side, waits.
   EXPECT_TRUE(Program::WaitFor(
@@ -194,6 +201,7 @@ TEST(ProgramSetup, FiguresChosenOnThePanelStandUprightWhereTheyAreDroppedInThree
       },
       60s))
       << probe["Moves"];
+  // Time only can show that the computer does not move again for White: a pause.
   std::this_thread::sleep_for(2s);
   probe = chess.ReadProbe();
   EXPECT_EQ(std::count(probe["Moves"].begin(), probe["Moves"].end(), ' '), 1)

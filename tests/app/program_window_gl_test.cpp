@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <tuple>
 #include <vector>
@@ -104,9 +105,15 @@ TEST(ProgramWindow, WindowModeSwitchedOnLeavesRoomForTheTitleBar) {
   ProbedControl client;
   ASSERT_TRUE(Program::WaitFor([&] { return (client = chess.ClientArea()).top > 0; }, 30s))
       << "waited 30 s for the window to move; it stays at " << client.left << "," << client.top;
-  std::this_thread::sleep_for(500ms);
-  client = chess.ClientArea();
-  probe = chess.ReadProbe();
+  // The panel laid out anew in the window's new size: in its middle once the move is taken whole.
+  Program::WaitFor([&] {
+    client = chess.ClientArea();
+    probe = chess.ReadProbe(false);
+    const ProbedControl options = probe.controls["pOptionen"], column = probe.controls["pControl"];
+    return options.visible &&
+           std::abs(options.left - client.left - (client.width - column.width - options.width) / 2) <= 1 &&
+           std::abs(options.top - client.top - (client.height - options.height) / 2) <= 1;
+  });
   chess.Picture("windowed");
   // Room for a title bar and the frame above the client area, all of it on the screen.
   EXPECT_GE(client.top, 19 + 4);

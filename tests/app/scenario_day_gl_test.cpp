@@ -371,7 +371,7 @@ TEST_F(ScenarioDay, ADaysUseFromDamagedFilesToTheExitButton) {
   // ---- The picture of the position, named in the save dialog.
   ASSERT_NO_FATAL_FAILURE(ClickControl("btSavePic"));
   ASSERT_TRUE(Waits([&] { return chess.ShownWindows() > 1; })) << "the save dialog did not open";
-  std::this_thread::sleep_for(500ms);  // the dialog drawn for the picture, its name box focused
+  ASSERT_TRUE(chess.WaitFileNameFocused()) << "the save dialog's name box has no focus";
   chess.Picture("7_picture_dialog");
   Type("day");
   chess.Key(XK_Return);

@@ -30,7 +30,7 @@ class ScenarioMouse3D : public ::testing::Test {
     chess.Click(a.first, a.second);
     for (int step = 1; step <= 4; ++step)
       chess.Move(a.first + (b.first - a.first) * step / 4, a.second + (b.second - a.second) * step / 4);
-    std::this_thread::sleep_for(700ms);
+    chess.WaitPointerDrawn(b.first, b.second);  // the figure drawn over its target
     chess.Click(b.first, b.second);
     if (during) during();
     return Program::WaitFor(
@@ -84,7 +84,9 @@ class ScenarioMouse3D : public ::testing::Test {
           chess.Picture(name + "_during" + std::to_string(i));
         }
       }));
-      std::this_thread::sleep_for(1s);
+      // The fight's or fall's end drawn.
+      chess.WaitProbe([](Probe& p) { return p["AnimationAwaited"] == "0"; }, HangBound, SourcePlace::current(), false);
+      chess.WaitFrames();
       chess.Picture(name + "_after");
       std::string why;
       EXPECT_TRUE(ReplayMoves(ParseMoves(probe["Moves"]), why)) << why;
@@ -113,7 +115,7 @@ TEST_F(ScenarioMouse3D, MovesCaptureWithPhysicsRealignAndAnAnimatedFight) {
 
   // The knight of g1 picked, f3 clicked: it walks there, the computer answers.
   ASSERT_TRUE(Play(27, 46, [&] {
-    std::this_thread::sleep_for(300ms);
+    chess.WaitFrames();  // the click taken, the walk begun
     chess.Picture("nf3_walking");
   }));
   EXPECT_EQ(PlacementSquares(probe["Board"])[45], 'N') << probe["Board"];
@@ -123,7 +125,11 @@ TEST_F(ScenarioMouse3D, MovesCaptureWithPhysicsRealignAndAnAnimatedFight) {
   PlayToACapture("physics_capture", 2);
   // "R" stands the knocked figures up again on their places.
   chess.Key(XK_r);
-  std::this_thread::sleep_for(1500ms);
+  EXPECT_TRUE(chess.WaitProbe(
+      [&](Probe& p) { return StandingFigures(p) == PlacementSquares((probe = p)["Board"]); }, HangBound,
+      SourcePlace::current(), false))
+      << "not every figure stands on its square: " << StandingFigures(probe) << " for " << probe["Board"];
+  chess.WaitFrames();
   chess.Picture("realigned");
 
   // An animated set for both colours; the next capture is fought out.

@@ -160,7 +160,7 @@ TEST(SavedGamesAcrossTheBuilds, NamesKeptHereRenamedThereAndDamagedFilesRefused)
   // The position's picture lands in the user's "Bilder".
   ASSERT_NO_FATAL_FAILURE(atOlder.ClickControl("btSavePic"));
   ASSERT_TRUE(Program::WaitFor([&] { return older.ShownWindows() > 1; })) << "the save dialog did not open";
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(older.WaitFileNameFocused()) << "the save dialog's name box has no focus";
   atOlder.Type("position");
   older.Key(XK_Return);
   const fs::path picture = older.Home() / "Bilder" / "position.bmp";
