@@ -28,7 +28,7 @@ void ClickControl(Program& chess, const char* name) {
   chess.Click(c.centreX(), c.centreY());
 }
 
-// A piece button of the set-up panel clicked until it stays down (the piece is in hand).
+// A piece button of the set-up panel clicked, then waited for until it shows down (the piece in hand).
 void TakePiece(Program& chess, const char* button) {
   ClickControl(chess, button);
   EXPECT_TRUE(chess.WaitProbe([&](Probe& p) { return p.controls[button].down; }, 20s, SourcePlace::current(), false))
