@@ -20,21 +20,15 @@ bool Dark(const QImage& image, int x, int y) {
 TEST(Program, WithoutThreeDTheTwoDBoardPlaysAndTheExitButtonEndsIt) {
   Program chess("2d");
   ASSERT_TRUE(chess.Start({{"QT_XCB_GL_INTEGRATION", "none"}}, false));
-  // The engine's notice that no device could be made, over the splash. The probe is read once
-  // the program shows a window (before its main window is made the probe's signal would end it).
-  bool looked = false, noticeSeen = false;
+  // The engine's notice that no device could be made, over the splash: pictured 1.5 s after the
+  // start (the probe cannot be asked before the main window is made, its signal would end the
+  // program, and the main window may come while the notice is open).
+  bool noticeSeen = false;
   const bool shown = Program::WaitFor(
       [&] {
         if (chess.MainWindow()) return true;
-        if (!looked) {
-          int windows = 0;
-          chess.ForEachShownWindow([&](Window) { ++windows; });
-          if (windows == 0) return false;
-          const Probe start = chess.ReadProbe(false);
-          if (std::none_of(start.modal.begin(), start.modal.end(),
-                           [](const std::string& m) { return m.rfind("MessageBox ", 0) == 0; }))
-            return false;
-          looked = true;
+        if (!noticeSeen) {
+          std::this_thread::sleep_for(1500ms);
           const QImage splash = chess.Picture("splash");
           noticeSeen = !Dark(splash, 640, 300);  // the splash's sky, 632 x 453 centred
         }
