@@ -72,10 +72,11 @@ int32_t SearchRootMove(int32_t j, int32_t alpha, int32_t beta, int32_t depth) {
   return v;
 }
 
-// What runs between the root moves: a frame, a physics step, the messages.
+// What runs between the root moves: a frame (in 3D: on the 2D board the 3D panel is hidden and
+// the main loop draws none either), a physics step, the messages.
 void KeepWindowAlive() {
   if (EngineReady()) {
-    TheEngine->Render();
+    if (Mode3D) TheEngine->Render();
     if (PhysicsOn) UpdateODEWorld();
   }
   ProcessMessages();

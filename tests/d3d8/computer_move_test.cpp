@@ -42,6 +42,21 @@ TEST_F(ComputerMoveTest, AReplyIsPlayedOnTheBoardAndTheFigures) {
   ExpectFiguresAgree("after the reply");
 }
 
+// After each root move the search draws a frame in 3D (its 20 root moves here); on the 2D board,
+// where the 3D panel is hidden, it draws none.
+TEST_F(ComputerMoveTest, TheSearchDrawsFramesBetweenRootMovesOnlyInThreeD) {
+  for (const uint8_t mode : {1, 0}) {
+    Mode3D = mode;
+    Position("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
+    gFrames = 0;
+    EXPECT_TRUE(ComputerMove(false, false));
+    if (mode)
+      EXPECT_GE(gFrames, 20);
+    else
+      EXPECT_EQ(gFrames, 0);
+  }
+}
+
 TEST_F(ComputerMoveTest, StopAfterTheFirstRootMoveStillPlaysALegalMove) {
   chess::Level = 9;
   chess::PlayerToMove = 1;
