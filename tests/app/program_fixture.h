@@ -73,6 +73,10 @@ struct Probe {
 
 class Program {
  public:
+  // The screen of the program's own X server: a common player's screen. Every 3D frame is drawn by
+  // the CPU (llvmpipe), so a larger one costs the whole games a fifth more time and no more checks.
+  static constexpr int kScreenWidth = 1024, kScreenHeight = 768;
+
   // program: the file beside the test program; title: its main window's title.
   explicit Program(const std::string& name, std::string program = "chess", std::string title = "Korvane 3.02")
       : name_(name), program_(std::move(program)), title_(std::move(title)) {
@@ -497,7 +501,7 @@ class Program {
   }
 
  private:
-  // Starts an X server of its own (Xvfb, 1280 x 1024, no window manager) and gives its display
+  // Starts an X server of its own (Xvfb, the screen above, no window manager) and gives its display
   // name, or "" to use the test display when no server could be started.
   std::string StartPrivateDisplay() {
     int fds[2];
@@ -508,7 +512,8 @@ class Program {
       const std::string fd = std::to_string(fds[1]);
       const int null = ::open("/dev/null", O_WRONLY);
       if (null >= 0) ::dup2(null, 1), ::dup2(null, 2);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+      const std::string screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                "-noreset", static_cast<char*>(nullptr));
       ::_exit(127);
     }

@@ -29,8 +29,9 @@ double Difference(const QImage& a, const QImage& b, const ProbedControl& r) {
   return n ? sum / (3.0 * n) : 0;
 }
 
-// 2D at 1280 x 1024: the board of 65-pixel squares in its 40-pixel frame, centred left of the
-// control panel; Space hides the panel and the board re-centres; Space brings it back.
+// 2D on the test screen (1024 x 768): the board of 65-pixel squares in its 40-pixel frame,
+// centred left of the control panel; Space hides the panel and the board re-centres; Space
+// brings it back.
 TEST(ProgramInput, TheTwoDBoardFitsAndSpaceTogglesTheControlPanel) {
   Program chess("layout2d");
   chess.WriteSettings("[Software\\Korvane\\30]\nEnvironment=0\n");
@@ -43,8 +44,8 @@ TEST(ProgramInput, TheTwoDBoardFitsAndSpaceTogglesTheControlPanel) {
   EXPECT_EQ(left.width, 40);
   EXPECT_EQ(bottom.height, 40);
   EXPECT_EQ(panel.width, 166);
-  EXPECT_EQ(board.left, (1280 - 166 - 520) / 2);
-  EXPECT_EQ(board.top, (1024 - 520) / 2);
+  EXPECT_EQ(board.left, (Program::kScreenWidth - 166 - 520) / 2);
+  EXPECT_EQ(board.top, (Program::kScreenHeight - 520) / 2);
   EXPECT_EQ(left.left, board.left - 40);
   EXPECT_EQ(bottom.top, board.top + board.height);
   // The strips are drawn (the first paint may come a little after the loop starts).
@@ -60,7 +61,7 @@ TEST(ProgramInput, TheTwoDBoardFitsAndSpaceTogglesTheControlPanel) {
   chess.Key(XK_space);
   ASSERT_TRUE(Program::WaitFor([&] { return (probe = chess.ReadProbe()).controls["pControl"].width == 0; }, 10s))
       << "Space did not hide the control panel";
-  EXPECT_EQ(probe.controls["Brett2D"].left, (1280 - 520) / 2) << "the board re-centres";
+  EXPECT_EQ(probe.controls["Brett2D"].left, (Program::kScreenWidth - 520) / 2) << "the board re-centres";
   chess.Picture("without_panel");
 
   chess.Key(XK_space);

@@ -118,8 +118,8 @@ TEST(ProgramWindow, WindowModeSwitchedOnLeavesRoomForTheTitleBar) {
   // Room for a title bar and the frame above the client area, all of it on the screen.
   EXPECT_GE(client.top, 19 + 4);
   EXPECT_GE(client.left, 0);
-  EXPECT_LE(client.top + client.height, 1024);
-  EXPECT_LE(client.left + client.width, 1280);
+  EXPECT_LE(client.top + client.height, Program::kScreenHeight);
+  EXPECT_LE(client.left + client.width, Program::kScreenWidth);
   const ProbedControl options = probe.controls["pOptionen"], column = probe.controls["pControl"];
   ASSERT_TRUE(options.visible);
   EXPECT_NEAR(options.left - client.left, (client.width - column.width - options.width) / 2, 1);

@@ -33,8 +33,8 @@ std::string BoardNotSeen(Probe& probe, const QImage& picture) {
     sum += grey;
     sumSquares += grey * grey;
   }
-  // Some environments' first view is closer than a nearly square view is wide (1280 x 1024 with
-  // the control panel): the outer files may be cut, most of the board must be seen.
+  // Some environments' first view is closer than the view is wide (the test screen with the
+  // control panel): the outer files may be cut, most of the board must be seen.
   if (inside < 32) return "the board is hardly in the view (" + std::to_string(inside) + " cells)";
   const double mean = sum / inside, spread = std::sqrt(std::max(0.0, sumSquares / inside - mean * mean));
   if (spread <= 8.0) return "the board's cells show one flat colour (spread " + std::to_string(spread) + ")";
