@@ -17,17 +17,35 @@
 namespace korvane::test {
 namespace {
 
+// The mean grey of the 5 x 5 pixels around a point: one texel of a fine texture weighs little.
+double PatchGrey(const QImage& picture, int x, int y) {
+  double sum = 0;
+  int n = 0;
+  for (int dy = -2; dy <= 2; ++dy)
+    for (int dx = -2; dx <= 2; ++dx)
+      if (picture.valid(x + dx, y + dy)) {
+        sum += qGray(picture.pixel(x + dx, y + dy));
+        ++n;
+      }
+  return n ? sum / n : 0;
+}
+
 // Why the board is not on the screen, or "" when it is: the 3D view's cell centres stand inside
-// the view and their colours are not one flat colour (light and dark squares, pieces).
+// the view, their colours are not one flat colour (light and dark squares, pieces), and the
+// empty middle of the board shows its squares: of two neighbouring squares of ranks 3 to 6 the
+// dark one is the darker, nearly everywhere. Wood or a wall drawn over the board varies in colour
+// but keeps no such order.
 std::string BoardNotSeen(Probe& probe, const QImage& picture) {
   const ProbedControl view = probe.controls["pOut"];
   if (probe.cells.size() != 64u) return "no board cells (" + std::to_string(probe.cells.size()) + " of 64)";
+  auto seen = [&](const std::pair<int, int>& at) {
+    return at.first >= view.left && at.first < view.left + view.width && at.second >= view.top &&
+           at.second < view.top + view.height && picture.valid(at.first, at.second);
+  };
   double sum = 0, sumSquares = 0;
   int inside = 0;
   for (const auto& [name, at] : probe.cells) {
-    if (at.first < view.left || at.first >= view.left + view.width || at.second < view.top ||
-        at.second >= view.top + view.height || at.first >= picture.width() || at.second >= picture.height())
-      continue;
+    if (!seen(at)) continue;
     ++inside;
     const double grey = qGray(picture.pixel(at.first, at.second));
     sum += grey;
@@ -38,6 +56,20 @@ std::string BoardNotSeen(Probe& probe, const QImage& picture) {
   if (inside < 32) return "the board is hardly in the view (" + std::to_string(inside) + " cells)";
   const double mean = sum / inside, spread = std::sqrt(std::max(0.0, sumSquares / inside - mean * mean));
   if (spread <= 8.0) return "the board's cells show one flat colour (spread " + std::to_string(spread) + ")";
+  int pairs = 0, ordered = 0;
+  for (char rank = '3'; rank <= '6'; ++rank)
+    for (char file = 'a'; file < 'h'; ++file) {
+      const auto left = probe.cells[std::string{file, rank}], right = probe.cells[std::string{char(file + 1), rank}];
+      if (!seen(left) || !seen(right)) continue;
+      // a1 is dark: a square is dark when its file (from 0) and rank (from 1) add up to an odd number.
+      const bool leftDark = (file - 'a' + rank - '0') % 2 == 1;
+      const double l = PatchGrey(picture, left.first, left.second), r = PatchGrey(picture, right.first, right.second);
+      ++pairs;
+      ordered += leftDark ? l < r : r < l;
+    }
+  if (pairs < 12 || ordered * 4 < pairs * 3)
+    return "the middle of the board shows no light and dark squares (the dark one darker in " +
+           std::to_string(ordered) + " of " + std::to_string(pairs) + " neighbouring pairs)";
   return "";
 }
 

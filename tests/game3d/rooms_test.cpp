@@ -13,6 +13,7 @@
 #include "game3d/rooms.h"
 #include "platform/d3d9/null_backend.h"
 #include "scene/sky.h"
+#include "scene/terrain.h"
 #include "scene/xobject.h"
 #include "tests/game3d/scene_fixture.h"
 
@@ -312,6 +313,32 @@ TEST_F(RoomsTest, TheRoomsFurnitureAndTablesStandOnTheFloor) {
   EXPECT_GE(candle.MaxY, 5.35f);
   EXPECT_NEAR((candle.MinX + candle.MaxX) / 2, 5.51f, 0.05f);
   EXPECT_NEAR((candle.MinZ + candle.MaxZ) / 2, 2.0f, 0.05f);
+}
+
+// The start view rises from the reset's eye (above the board's centre, at the near end of the
+// world bounds) until a click finds every piece; the kitchen's beams and shelves take no click,
+// so wherever the eye stops on that rise up to the camera's reach none of them may stand between
+// it and a square of the board.
+TEST_F(RoomsTest, NoBeamOfTheKitchenHidesTheBoardFromTheRiseOfTheStartView) {
+  BuildScene(3, false);
+  TD3DObject& beams = *ContentObjects()[2];
+  ASSERT_EQ(beams.ModelName, "room31.x");
+  const TD3DTerrain& board = *engine_->Terrains[std::size_t(BoardTerrain)];
+  const TBoundingBox& box = board.WorldBox;
+  const float x = (box.MinX + box.MaxX) / 2, z = (box.MinZ + box.MaxZ) / 2 + engine::WorldBounds.MinZ;
+  int hidden = 0;
+  float firstHeight = 0;
+  for (float y = 10; y <= engine::WorldBounds.MaxY; y += 0.5f)
+    for (int column = 0; column < 8; ++column)
+      for (int row = 0; row < 8; ++row) {
+        const D3DXVECTOR3 eye(x, y, z), square = board.GetCellPoint(TPos{column, row}, 1);
+        float u = 0, v = 0, distance = 0;
+        D3DXVECTOR3 hit;
+        if (beams.Intersect(eye, square, u, v, distance, hit, true, true) &&
+            distance < VecLength(VecSub(square, eye)) && hidden++ == 0)
+          firstHeight = y;
+      }
+  EXPECT_EQ(hidden, 0) << "squares hidden, the first with the eye at height " << firstHeight;
 }
 
 TEST_F(RoomsTest, TheGardensPlantsTreesAndTableStandOnTheValleyFloor) {

@@ -11,9 +11,11 @@ namespace korvane::assetgen {
 namespace {
 
 constexpr float Pi = 3.14159265358979f;
-// The inside of the cellar: its corners meet the cobwebs' edges; the vault springs high above
-// the table and the camera's reach.
-constexpr float Left = -19.8f, Right = 18.1f, Front = -26.1f, Back = 24.8f, Spring = 18, Crown = 30.5f;
+// The inside of the cellar: its corners meet the cobwebs' edges. The vault and the beams at its
+// foot lie above the camera's reach (the world bounds' top, 30): the start view rises until a
+// click finds every piece, which the beams do not stop, and a beam between the eye and the board
+// would hide all of it.
+constexpr float Left = -19.8f, Right = 18.1f, Front = -26.1f, Back = 24.8f, Spring = 31.5f, Crown = 44;
 constexpr float Floor = RoomFloorY;
 constexpr BoardRect Board = BoardOf(-1.5f, -1.8f, 0.2f);
 // The stove fills the back right corner; its front and fire opening face the room.
@@ -152,7 +154,7 @@ Mesh Stove() {
   m.attribute = 2;  // the iron plate
   TiledBox(m, {x0 - 0.2f, top, z0 - 0.2f}, {x1, top + 0.4f, z1}, 4);
   m.attribute = 0;  // hood and flue
-  const float hoodTop = Spring - 4;
+  const float hoodTop = 14;
   const float fx0 = 14.2f, fz0 = 20.5f;
   const std::uint32_t first = std::uint32_t(m.vertices.size());
   Slab(m, {{(x1 - x0) / 2, (z1 - z0) / 2, 0}, {(x1 - fx0) / 2, (z1 - fz0) / 2, hoodTop - (top + 3)}}, 4);
