@@ -43,8 +43,10 @@ TEST_F(ComputerMoveTest, AReplyIsPlayedOnTheBoardAndTheFigures) {
 }
 
 // After each root move the search draws a frame in 3D (its 20 root moves here); on the 2D board,
-// where the 3D panel is hidden, it draws none.
+// where the 3D panel is hidden, it draws none. The reply is placed at once (the speed slider at
+// its end), so the frames counted are the search's alone.
 TEST_F(ComputerMoveTest, TheSearchDrawsFramesBetweenRootMovesOnlyInThreeD) {
+  host_.SetSliderValue(TSlider::pgAnimSpeed, host_.SliderMax(TSlider::pgAnimSpeed));
   for (const uint8_t mode : {1, 0}) {
     Mode3D = mode;
     Position("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
