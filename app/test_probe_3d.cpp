@@ -6,9 +6,11 @@
 #include "app/main_window.h"
 #include "chess/board.h"
 #include "engine/engine.h"
+#include "engine/collision.h"
 #include "engine/input_state.h"
 #include "game3d/figure.h"
 #include "game3d/figure_list.h"
+#include "game3d/picking.h"
 #include "game3d/scene_state.h"
 #include "game3d/start_view.h"
 #include "platform/d3dx9/d3dx9math.h"
@@ -31,6 +33,40 @@ bool CameraMoving(const engine::TEngine& e) {
   constexpr int MouseLook = 12;
   return (KeyStates[MouseLook] || MouseState.Right) &&
          (std::abs(MouseState.X - MouseState.PrevX) > 1 || std::abs(MouseState.Y - MouseState.PrevY) > 1);
+}
+
+// Whether a click at (X, Y) of the view takes up `f`: what the pick ray there meets first is its
+// model or its cell, which is what the game's pick takes a piece by.
+bool ClickTakes(engine::TEngine& e, const game3d::TFigur& f, int32_t X, int32_t Y) {
+  engine::TMouseState mouse = engine::MouseState;
+  mouse.X = X;
+  mouse.Y = Y;
+  d3dx9::D3DXVECTOR3 start, end, hit, data;
+  e.MouseToRay(mouse, start, end);
+  bool takes = false;
+  if (e.RayCast(uint8_t(e.PickMask), start, end, hit, data, 10000.0f, true, 0, engine::KindNone)) {
+    const engine::TCollisionInfo& first = e.PickList.front();
+    uint8_t kind = 0;
+    const int32_t model = f.GetModel(kind);
+    takes = (model >= 0 && first.Kind == kind && first.Index == model) ||
+            (first.Kind == engine::KindTerrain && first.Index == game3d::BoardTerrain && first.Cell == f.GetSquare());
+  }
+  e.PickList.clear();
+  return takes;
+}
+
+// Where a player clicks to take `f` up: the highest of a few points down its axis, from just
+// under its top, where the click takes it (a taller piece in front may hide its lower part, and
+// the top's pixel may lie on its outline); false when none does.
+bool ClickPoint(engine::TEngine& e, const game3d::TFigur& f, int32_t& X, int32_t& Y) {
+  d3dx9::D3DXVECTOR3 top;
+  if (!game3d::FigureTop(f.Index, top)) return false;
+  const d3dx9::D3DXVECTOR3 foot = f.GetPosition();
+  for (const float share : {1.0f, 0.85f, 0.7f, 0.55f, 0.4f}) {
+    const d3dx9::D3DXVECTOR3 at(top.x, foot.y + share * (top.y - foot.y), top.z);
+    if (game3d::ScreenPoint(at, X, Y) && ClickTakes(e, f, X, Y)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -57,6 +93,12 @@ void TFMain::WriteProbe3D(std::ostream& out, bool figureTops) {
     // Where the 3D view last saw the pointer: input sent before it has been taken.
     const vcl::TPoint pointer = w.pOut->ClientToScreen(vcl::TPoint{engine::MouseState.X, engine::MouseState.Y});
     out << "Pointer=" << pointer.X << "," << pointer.Y << "\n";
+    // The piece in the player's hand: its square, or "-".
+    const game3d::TFigur* held = game3d::PickState == 1 ? game3d::FigureAt(game3d::PickedFigure) : nullptr;
+    out << "Held=";
+    if (held) out << char('a' + held->GetSquare().X) << 8 - held->GetSquare().Y;
+    else out << "-";
+    out << "\n";
     for (int rank = 1; rank <= 8; ++rank)
       for (int file = 0; file < 8; ++file) {
         const d3dx9::D3DXVECTOR3 centre = terrain.GetCellPoint(chess::SquareToCell(rank * 10 + 11 + file), 1);
@@ -72,10 +114,9 @@ void TFMain::WriteProbe3D(std::ostream& out, bool figureTops) {
       const engine::TPos cell = f->GetSquare();
       out << "figure " << char('a' + cell.X) << 8 - cell.Y << " " << int(game3d::KindToPiece(f->GetKind(), f->GetColor()))
           << " up=" << f->RotationMatrix._22;
-      // Where a player clicks to take it: its top.
-      d3dx9::D3DXVECTOR3 top;
+      // Where a player clicks to take it.
       int32_t x = 0, y = 0;
-      if (figureTops && game3d::FigureTop(f->Index, top) && game3d::ScreenPoint(top, x, y)) {
+      if (figureTops && !e->PickingBusy && ClickPoint(*e, *f, x, y)) {
         const vcl::TPoint at = w.pOut->ClientToScreen(vcl::TPoint{x, y});
         out << " top=" << at.X << "," << at.Y;
       }

@@ -65,7 +65,7 @@ struct Probe {
   struct Figure {
     int code = 0;
     float up = 0;  // 1 upright, 0 lying
-    int topX = -1, topY = -1;  // where a click at its top goes on the screen, -1 unknown
+    int topX = -1, topY = -1;  // where a click takes it up (near its top), -1 none
   };
   std::map<std::string, Figure> figures;  // in 3D: "e4" -> the figure standing there
   const std::string& operator[](const std::string& key) { return values[key]; }

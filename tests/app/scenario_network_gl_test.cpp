@@ -98,20 +98,37 @@ class ScenarioNetwork : public ::testing::Test {
     }
   }
 
-  // A move by the mouse on `p`'s 3D board: the figure taken up at its top, where the player sees
-  // it, carried over the board in steps and put down on the target cell. The X server hands the
-  // program the click, the steps and the second click in this order, however late it reads them;
-  // whether the move was made shows in the move lists (BothHave).
-  static void MoveByMouse(Program& p, const std::string& from, const std::string& to) {
+  // A move by the mouse on `p`'s 3D board: the figure taken up where a click takes it (the
+  // probe's point near its top, where the player sees it), carried over the board in steps and
+  // put down on the target cell. The take-up is checked as a player sees a piece lift: once the
+  // 3D view has seen the pointer a step aside (the click before it is read), the figure is in
+  // hand, or the click was lost and is made again; whether the move was made shows in the move
+  // lists (BothHave).
+  static ::testing::AssertionResult MoveByMouse(Program& p, const std::string& from, const std::string& to) {
     Probe probe = p.ReadProbe();
     auto a = probe.cells[from];
     const auto b = probe.cells[to];
     if (const auto f = probe.figures.find(from); f != probe.figures.end() && f->second.topX >= 0)
       a = {f->second.topX, f->second.topY};
-    p.Click(a.first, a.second);
+    std::string held = "-";
+    for (int click = 0; click < 3 && held == "-"; ++click) {
+      const int step = click % 2 ? -2 : 2;  // another place each time, so the pointer's news is new
+      const std::string aside = std::to_string(a.first + step) + "," + std::to_string(a.second + step);
+      p.Click(a.first, a.second);
+      p.Move(a.first + step, a.second + step);
+      if (!p.WaitProbe([&](Probe& q) { return q["Pointer"] == aside && !(held = q["Held"]).empty(); }, HangBound,
+                       korvane::test::SourcePlace::current(), false))
+        return ::testing::AssertionFailure() << "the 3D view did not see the pointer at " << aside << "\n" << p.Output();
+    }
+    if (held != from) {
+      p.Picture("taken_" + from);
+      return ::testing::AssertionFailure() << "a click at " << a.first << "," << a.second << " on " << from
+                                           << " left in hand: " << held;
+    }
     for (int step = 1; step <= 4; ++step)
       p.Move(a.first + (b.first - a.first) * step / 4, a.second + (b.second - a.second) * step / 4);
     p.Click(b.first, b.second);
+    return ::testing::AssertionSuccess();
   }
 
   // Waits until both sides list `moves` with `sideToMove` to move and nothing thinking; on failure
@@ -168,7 +185,7 @@ TEST_F(ScenarioNetwork, APromotionToAKnightReachesThePeerAndTheJoiningSideStarts
       {false, "b8", "c6", "38-58 87-67 58-67 88-78 67-78 96-87 78-87 92-73"},
   };
   for (const Ply& ply : plies) {
-    MoveByMouse(ply.white ? host_ : join_, ply.from, ply.to);
+    ASSERT_TRUE(MoveByMouse(ply.white ? host_ : join_, ply.from, ply.to)) << ply.from << "-" << ply.to;
     ASSERT_TRUE(BothHave(ply.moves, ply.white ? "-1" : "1")) << ply.from << "-" << ply.to;
     ASSERT_TRUE(BothStand()) << ply.from << "-" << ply.to;  // the peer's figure has walked
   }
@@ -176,7 +193,7 @@ TEST_F(ScenarioNetwork, APromotionToAKnightReachesThePeerAndTheJoiningSideStarts
   join_.Picture("before_promotion");
 
   // 5.gxh8: the dialog asks the host for the piece; the knight is chosen.
-  MoveByMouse(host_, "g7", "h8");
+  ASSERT_TRUE(MoveByMouse(host_, "g7", "h8"));
   Probe probe;
   ASSERT_TRUE(WaitProbe(host_, [&](Probe& p) { return !(probe = p).modal.empty(); })) << probe["Board"];
   EXPECT_EQ(probe.modal.front(), "TFWandleUm Umwandlung");
@@ -242,9 +259,9 @@ TEST_F(ScenarioNetwork, APromotionToAKnightReachesThePeerAndTheJoiningSideStarts
   join_.Picture("new_game");
 
   // The connection holds and the colours stay: White (A) and Black (B) play on.
-  MoveByMouse(host_, "g1", "f3");
+  ASSERT_TRUE(MoveByMouse(host_, "g1", "f3"));
   ASSERT_TRUE(BothHave("27-46", "-1"));
-  MoveByMouse(join_, "e7", "e5");
+  ASSERT_TRUE(MoveByMouse(join_, "e7", "e5"));
   ASSERT_TRUE(BothHave("27-46 85-65", "1"));
   ASSERT_TRUE(BothStand());
   host_.Picture("played_on");
