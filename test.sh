@@ -53,8 +53,8 @@ export KORVANE_TEST_DISPLAY=$display
 export QT_QPA_PLATFORM=offscreen
 export ALSOFT_DRIVERS=null
 # Mesa's llvmpipe draws the GL tests on the CPU. Without drawing threads of its own (0; unless
-# set) it costs a third less CPU time than with one a core: the tests run side by side and keep
-# every core busy anyway.
+# set) the program tests cost a third less CPU time than with four threads a test, a tenth less
+# than with two on two cores: the tests run side by side and keep every core busy anyway.
 export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
 export LC_ALL=C.UTF-8
 mkdir -p "$dir/artifacts"

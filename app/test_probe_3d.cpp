@@ -6,7 +6,6 @@
 #include "app/main_window.h"
 #include "chess/board.h"
 #include "engine/engine.h"
-#include "engine/collision.h"
 #include "engine/input_state.h"
 #include "game3d/figure.h"
 #include "game3d/figure_list.h"
@@ -35,22 +34,13 @@ bool CameraMoving(const engine::TEngine& e) {
          (std::abs(MouseState.X - MouseState.PrevX) > 1 || std::abs(MouseState.Y - MouseState.PrevY) > 1);
 }
 
-// Whether a click at (X, Y) of the view takes up `f`: what the pick ray there meets first is its
-// model or its cell, which is what the game's pick takes a piece by.
+// Whether a click at (X, Y) of the view takes up `f`: the game's pick ray meets it (or its cell)
+// first.
 bool ClickTakes(engine::TEngine& e, const game3d::TFigur& f, int32_t X, int32_t Y) {
   engine::TMouseState mouse = engine::MouseState;
   mouse.X = X;
   mouse.Y = Y;
-  d3dx9::D3DXVECTOR3 start, end, hit, data;
-  e.MouseToRay(mouse, start, end);
-  bool takes = false;
-  if (e.RayCast(uint8_t(e.PickMask), start, end, hit, data, 10000.0f, true, 0, engine::KindNone)) {
-    const engine::TCollisionInfo& first = e.PickList.front();
-    uint8_t kind = 0;
-    const int32_t model = f.GetModel(kind);
-    takes = (model >= 0 && first.Kind == kind && first.Index == model) ||
-            (first.Kind == engine::KindTerrain && first.Index == game3d::BoardTerrain && first.Cell == f.GetSquare());
-  }
+  const bool takes = e.CastPickRay(mouse) && game3d::HitTakesFigure(e.PickList.front(), f);
   e.PickList.clear();
   return takes;
 }

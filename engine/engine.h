@@ -262,7 +262,9 @@ class TEngine {
                uint8_t ExcludeKind);
   // Inserts Hit after every entry of equal or smaller distance; its position.
   int32_t InsertCollision(TArrCollisionInfo& List, const TCollisionInfo& Hit);
-  // Casts the mouse ray with PickMask and hands the hits to OnPick and OnPickList; not
+  // Casts the ray of a click at Mouse's point with PickMask, exactly, into PickList.
+  bool CastPickRay(const TMouseState& Mouse);
+  // Casts the mouse ray (CastPickRay) and hands the hits to OnPick and OnPickList; not
   // re-entered from those callbacks (PickingBusy).
   bool PickAtMouse();
 

@@ -102,13 +102,16 @@ int32_t TEngine::InsertCollision(TArrCollisionInfo& List, const TCollisionInfo& 
   return int32_t(at);
 }
 
+bool TEngine::CastPickRay(const TMouseState& Mouse) {
+  D3DXVECTOR3 start, end, hitPoint, hitData;
+  MouseToRay(Mouse, start, end);
+  return RayCast(uint8_t(PickMask), start, end, hitPoint, hitData, 10000.0f, true, 0, KindNone);
+}
+
 bool TEngine::PickAtMouse() {
   if (!Direct3D || PickingBusy) return false;
   PickingBusy = true;
-  D3DXVECTOR3 start, end, hitPoint, hitData;
-  MouseToRay(MouseState, start, end);
-  RayCast(uint8_t(PickMask), start, end, hitPoint, hitData, 10000.0f, true, 0, KindNone);
-  const bool found = !PickList.empty();
+  const bool found = CastPickRay(MouseState);
   // The callbacks get a copy of their own, so a cast inside them cannot pull the list away.
   if (found && OnPick) {
     TCollisionInfo nearest = PickList.front();

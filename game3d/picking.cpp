@@ -252,6 +252,14 @@ void SetPickState(uint8_t state) {
   PickState = state;
 }
 
+bool HitTakesFigure(const TCollisionInfo& Hit, const TFigur& F) {
+  if (IsBoardHit(Hit)) return F.GetSquare() == Hit.Cell;
+  if (!IsModelHit(Hit)) return false;
+  uint8_t kind = 0;
+  const int32_t model = F.GetModel(kind);
+  return model >= 0 && kind == Hit.Kind && model == Hit.Index;
+}
+
 bool PickFigure(engine::TArrCollisionInfo& Hits) {
   if (!SceneActive || engine::MouseState.Right || !EngineInitialised() || Host().IsButtonDown(TButton::Suggest))
     return true;
@@ -288,14 +296,9 @@ bool PickFigure(engine::TArrCollisionInfo& Hits) {
     }
     ReleaseLiftedFigures();
     SetPickState(0);
-  } else if (hit && (IsModelHit(*hit) || IsBoardHit(*hit))) {
+  } else if (hit) {
     for (auto& f : Figures) {
-      if (!f) continue;
-      uint8_t kind = 0;
-      const int32_t model = f->GetModel(kind);
-      const bool candidate = IsModelHit(*hit) ? model >= 0 && kind == hit->Kind && model == hit->Index
-                                              : f->GetSquare() == hit->Cell;
-      if (candidate && (setup || (f->IsOnBoard() && chess::IsHumanSide(f->GetColor())))) {
+      if (f && HitTakesFigure(*hit, *f) && (setup || (f->IsOnBoard() && chess::IsHumanSide(f->GetColor())))) {
         TakeUp(*f, setup);
         break;
       }

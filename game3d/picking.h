@@ -16,6 +16,8 @@ class TEngine;
 
 namespace korvane::game3d {
 
+class TFigur;
+
 // 0 nothing held, 1 a piece is held (PickedFigure, scene_state.h, names it).
 extern uint8_t PickState;
 
@@ -25,6 +27,10 @@ constexpr int32_t PickCursorNormal = 1, PickCursorHolding = 2;
 // 0 releases the held piece (cursor 1, the piece back to its idle row, PickedFigure -1),
 // 1 marks a piece as held (cursor 2). Only while the engine is initialised.
 void SetPickState(uint8_t state);
+
+// Whether a click whose nearest hit is `Hit` names figure `F`: its model, or the board's cell it
+// stands on.
+bool HitTakesFigure(const engine::TCollisionInfo& Hit, const TFigur& F);
 
 // The engine's pick-list callback: Hits of one mouse click, nearest first. Takes up a piece,
 // tries the held piece's move, or drops a piece in set-up mode. Always true.

@@ -23,11 +23,13 @@ namespace {
 
 constexpr const char* StartPlacement = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR";
 
+// Reads `p`'s probe until `test` holds; without the figures' click points, which cost the program
+// pick rays and only aim a move (MoveByMouse reads them).
 bool WaitProbe(Program& p, const std::function<bool(Probe&)>& test, std::chrono::seconds deadline = 60s,
                const korvane::test::SourcePlace where = korvane::test::SourcePlace::current()) {
   return Program::WaitFor(
       [&] {
-        Probe probe = p.ReadProbe();
+        Probe probe = p.ReadProbe(false);
         return test(probe);
       },
       deadline, where);
