@@ -9,6 +9,7 @@ PACKAGES=(
   libfluidsynth-dev fluidsynth timgm6mb-soundfont
   libgtest-dev libgmock-dev
   xvfb xauth fonts-dejavu-core
+  openbox      # the program tests that run under a window manager, as a player's desktop does
   libxcb1-dev  # tests that close windows through the X server
   libxtst-dev  # the program fixture's input (the X test extension)
   locales      # a decimal-comma locale for the tests that numbers ignore the user's locale

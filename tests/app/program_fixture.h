@@ -94,6 +94,10 @@ class Program {
       ::waitpid(pid_, nullptr, 0);
     }
     if (display_) XCloseDisplay(display_);
+    if (manager_ > 0) {
+      ::kill(manager_, SIGTERM);
+      ::waitpid(manager_, nullptr, 0);
+    }
     if (server_ > 0) {
       ::kill(server_, SIGTERM);
       ::waitpid(server_, nullptr, 0);
@@ -101,6 +105,40 @@ class Program {
     fs::remove_all(home_);
   }
   const fs::path& Home() const { return home_; }
+
+  // Runs a window manager (openbox) on the program's display, as a player's desktop has one: it
+  // frames, places and focuses the windows. Call before Start; true once the manager has taken
+  // the screen.
+  bool StartWindowManager() {
+    if (!display_ || displayName_.empty()) {
+      ADD_FAILURE() << "no private X display for a window manager";
+      return false;
+    }
+    manager_ = ::fork();
+    if (manager_ == 0) {
+      const int null = ::open("/dev/null", O_WRONLY);
+      if (null >= 0) ::dup2(null, 1), ::dup2(null, 2);
+      ::setenv("DISPLAY", displayName_.c_str(), 1);
+      ::setenv("HOME", home_.c_str(), 1);  // its own settings and session files stay in the test's folder
+      ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // A manager that complies with the desktop rules names its check window on the root.
+    const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+    const bool up = WaitFor([&] {
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0, after = 0;
+      unsigned char* data = nullptr;
+      const bool set = XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &items, &after, &data) == Success &&
+                       data && items == 1;
+      if (data) XFree(data);
+      return set;
+    }, 20s);
+    EXPECT_TRUE(up) << "openbox did not start";
+    return up;
+  }
 
   // Starts the program with extra environment; true once its main window is shown (with
   // wait false at once).
@@ -158,11 +196,13 @@ class Program {
     });
     return found;
   }
+  // The program's shown top-level windows: children of the root, or under a window manager the
+  // client windows inside its frames (a level or two down).
   template <typename Visit>
-  void ForEachShownWindow(Visit visit) {
-    Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
+  void ForEachShownWindow(Visit visit, Window under = 0, int depth = 0) {
+    Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return;
+    if (!XQueryTree(display_, under ? under : DefaultRootWindow(display_), &root, &parent, &children, &count)) return;
     const Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", False);
     for (unsigned i = 0; i < count; ++i) {
       Atom type = 0;
@@ -170,8 +210,10 @@ class Program {
       unsigned long items = 0, after = 0;
       unsigned char* data = nullptr;
       if (XGetWindowProperty(display_, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                             &data) != Success || !data)
+                             &data) != Success || !data) {
+        if (manager_ > 0 && depth < 2) ForEachShownWindow(visit, children[i], depth + 1);
         continue;
+      }
       const bool ours = items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid_;
       XFree(data);
       if (!ours) continue;
@@ -544,6 +586,7 @@ class Program {
   fs::path home_, output_;
   std::string displayName_;
   pid_t server_ = -1;
+  pid_t manager_ = -1;
   Display* display_ = nullptr;
   pid_t pid_ = -1;
   bool ended_ = false;
