@@ -375,15 +375,6 @@ void TFMain::ApplyPieceSize() {
 
 // ---- Immediate controls
 
-void TFMain::cbOptGegnerChange(TObject*) {
-  // A choice made here (never during a network game, which disables the list) is the one kept.
-  KeptOpponent = -1;
-  const int opponent = cbOptGegner->ItemIndex();
-  cbSchwierigkeit->SetEnabled(opponent > 0);
-  cbGameMode->SetEnabled(opponent > 0);
-  if (opponent > 0) cbSchwierigkeit->SetItemIndex(opponent);
-}
-
 void TFMain::cbDarstellungBrettChange(TObject*) {
   const int design = cbDarstellungBrett->ItemIndex();
   game3d::ApplyBoardDesign(int16_t(design), int16_t(cbDarstellungFigurenTex->ItemIndex()), game3d::WhitePieceSet,

@@ -77,7 +77,6 @@ class TFMain : public TMainWindow {
   void OptionSliderChanged(widgets::TSknProgress* slider) override;
   // PieceSize from the size slider, applied to every piece at the environment's scale.
   void ApplyPieceSize();
-  void cbOptGegnerChange(TObject* Sender);
   void cbDarstellungBrettChange(TObject* Sender);
   // Both set lists and the material list.
   void cbFigurenSatzChange(TObject* Sender);

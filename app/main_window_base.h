@@ -194,6 +194,10 @@ class TMainWindow : public vcl::TForm {
   // The players from the opponent and game-mode lists (both human in a network game, the
   // opponent list then "<none>"), the 2D board turned to the human; true in a network game.
   bool ApplyOpponentChoice();
+  // The opponent list changed by the user: its level proposed (the opponent's index), the level
+  // and game-mode lists enabled for a computer and disabled for "<none>"; the choice is the one
+  // the settings keep.
+  void cbOptGegnerChange(TObject* Sender);
   // Hides the file panel, raises its button, gives the control panel back, releases the mouse.
   virtual void CloseFilePanel();
 

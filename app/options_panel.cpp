@@ -128,6 +128,15 @@ void TMainWindow::OptionSliderMouseMove(TObject* Sender, vcl::TShiftState, int X
   OptionSliderChanged(slider);
 }
 
+void TMainWindow::cbOptGegnerChange(TObject*) {
+  // A choice made here (never during a network game, which disables the list) is the one kept.
+  KeptOpponent = -1;
+  const int opponent = cbOptGegner->ItemIndex();
+  cbSchwierigkeit->SetEnabled(opponent > 0);
+  cbGameMode->SetEnabled(opponent > 0);
+  if (opponent > 0) cbSchwierigkeit->SetItemIndex(opponent);
+}
+
 bool TMainWindow::ApplyOpponentChoice() {
   const int opponent = cbOptGegner->ItemIndex();
   const int mode = cbGameMode->ItemIndex();

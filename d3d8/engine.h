@@ -147,6 +147,9 @@ class TEngine {
   void Cleanup();
   HRESULT CreateDevice();
   void SetDefaultStates();
+  // Multisample antialiasing on or off; the choice outlasts a device reset. A back buffer
+  // without samples draws the same either way.
+  void SetMultisampling(bool On);
   HRESULT ResetDevice();
   // With NewParams: its back-buffer size and format, device window and windowed flag are taken.
   HRESULT Resize(const D3DPRESENT_PARAMETERS* NewParams = nullptr);
@@ -468,6 +471,7 @@ class TEngine {
   D3DCOLOR BackgroundColor = 0xFF000000;
   uint32_t PickMask = 161;  // kinds 0, 5 and 7
   uint8_t ShadowsOn = 0;
+  uint8_t MultisamplingOn = 1;  // SetMultisampling
   uint8_t CullingOn = 0;
   uint8_t Initialized = 0;
 

@@ -93,7 +93,7 @@ void TEngine::SetDefaultStates() {
   Device->SetRenderState(D3DRS_AMBIENT, 0x00323232);
   Device->SetRenderState(D3DRS_LIGHTING, TRUE);
   if (PresentParams.MultiSampleType != D3DMULTISAMPLE_NONE)
-    Device->SetRenderState(D3DRS_MULTISAMPLEANTIALIAS, TRUE);
+    Device->SetRenderState(D3DRS_MULTISAMPLEANTIALIAS, MultisamplingOn ? TRUE : FALSE);
   Device->SetRenderState(D3DRS_STENCILENABLE, FALSE);
   Device->SetRenderState(D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP);
   Device->SetRenderState(D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP);
@@ -102,6 +102,11 @@ void TEngine::SetDefaultStates() {
   Device->SetRenderState(D3DRS_STENCILWRITEMASK, 0xFFFFFFFF);
   Device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
   Device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_DECR);
+}
+
+void TEngine::SetMultisampling(bool On) {
+  MultisamplingOn = On ? 1 : 0;
+  if (Device) Device->SetRenderState(D3DRS_MULTISAMPLEANTIALIAS, On ? TRUE : FALSE);
 }
 
 // ---- Lost device and resize. Unlike the current build's engine there is no device-reset

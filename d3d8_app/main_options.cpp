@@ -6,6 +6,7 @@
 #include "app/net_link.h"
 #include "app/options_panel.h"
 #include "chess/board.h"
+#include "chess/book.h"
 #include "chess/brett.h"
 #include "chess/game.h"
 #include "chess/hooks.h"
@@ -20,6 +21,7 @@
 #include "d3d8/scene_services.h"
 #include "d3d8/table_scene.h"
 #include "d3d8/terrain.h"
+#include "d3d8/text3d.h"
 #include "d3d8_app/backgrounds.h"
 #include "d3d8_app/main_window.h"
 #include "engine/input_state.h"
@@ -56,6 +58,14 @@ void TFMain::InstallOptionHandlers() {
   btMirrorBrett->OnClick = [this](TObject* s) { btMirrorBrettClick(s); };
   btMirrorTisch->OnClick = [this](TObject* s) { bTischClick(s); };
   btSoundOn->OnClick = [this](TObject* s) { btSoundOnClick(s); };
+  btSchrift->OnClick = [this](TObject* s) { btSchriftClick(s); };
+  btMultiSampling->OnClick = [this](TObject* s) { btMultiSamplingClick(s); };
+  btOpenLib->OnClick = [this](TObject* s) { btOpenLibClick(s); };
+  // Teaching mode and physics are taken over when the panel closes; their click only sounds.
+  btLern->OnClick = [this](TObject*) { PlayClickSound(); };
+  btUseODE->OnClick = [this](TObject*) { PlayClickSound(); };
+  cbOptGegner->OnChange = [this](TObject* s) { cbOptGegnerChange(s); };
+  cbMusik->OnChange = [this](TObject* s) { cbMusikChange(s); };
   cbDarstellungBrett->OnChange = [this](TObject* s) { cbDarstellungBrettChange(s); };
   cbDarstellungTisch->OnChange = [this](TObject* s) { cbDarstellungBrettChange(s); };
   cbDarstellungFiguren->OnChange = [this](TObject* s) { cbDarstellungFigurenChange(s); };
@@ -324,15 +334,49 @@ void TFMain::btSchattenClick(TObject*) {
   ApplyLighting();
 }
 
+bool TFMain::PlaySelectedMusic() {
+  const int item = cbMusik->ItemIndex();
+  const std::string name = item >= 0 ? cbMusik->Items()->Strings(item) : "";
+  if (!TheEngine || name.empty()) return false;
+  return TheEngine->PlayMusic(settings::ProgramDir() + "/Midi/" + name, Stored.VMusic * 100 - 5000);
+}
+
 void TFMain::btMusikOnClick(TObject*) {
   PlayClickSound();
   Stored.MusicOn = btMusikOn->Pressed();
-  const int item = cbMusik->ItemIndex();
-  if (Stored.MusicOn && item >= 0 && TheEngine)
-    TheEngine->PlayMusic(settings::ProgramDir() + "/Midi/" + cbMusik->Items()->Strings(item),
-                         Stored.VMusic * 100 - 5000);
+  if (Stored.MusicOn && cbMusik->ItemIndex() >= 0)
+    PlaySelectedMusic();
   else if (TheEngine)
     TheEngine->StopMusic();
+}
+
+void TFMain::cbMusikChange(TObject*) {
+  if (!Stored.MusicOn) return;
+  if (TheEngine) TheEngine->StopMusic();
+  PlaySelectedMusic();
+}
+
+void TFMain::btSchriftClick(TObject*) {
+  PlayClickSound();
+  const bool on = btSchrift->Pressed();
+  ShowCoordinates = on ? 1 : 0;
+  if (EngineReady())
+    for (TD2DText* text : TheEngine->Texts3D)
+      if (text) text->Visible = ShowCoordinates;
+  for (vcl::TControl* strip : std::initializer_list<vcl::TControl*>{ImgBorderl, ImgBorderO, ImgBorderR, ImgBorderu})
+    strip->SetVisible(on);
+}
+
+void TFMain::btMultiSamplingClick(TObject*) {
+  PlayClickSound();
+  UseMultiSampling = btMultiSampling->Pressed() ? 1 : 0;
+  if (TheEngine) TheEngine->SetMultisampling(UseMultiSampling != 0);
+}
+
+void TFMain::btOpenLibClick(TObject*) {
+  PlayClickSound();
+  // The game asks the button itself whether the library is on.
+  if (btOpenLib->Pressed()) chess::OpenBookReopen();
 }
 
 void TFMain::btReflexionClick(TObject*) {

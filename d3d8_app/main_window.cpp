@@ -473,6 +473,8 @@ bool TFMain::Start3D() {
   engine::MouseState.Y = vcl::Screen->Height() / 2;
   chess::Players[0] = chess::TPlayer{"White", false, chess::White};
   chess::Players[1] = chess::TPlayer{"Black", true, chess::Black};
+  // The stored choice holds from the device's first states on.
+  TheEngine->MultisamplingOn = UseMultiSampling;
   TheEngine->Init(pOut);
   const bool device = TheEngine->Initialized != 0;
   ReflectionsOn = btReflexion->Pressed() && device && (TheEngine->Caps.TextureCaps & 0x800) != 0;

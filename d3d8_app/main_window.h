@@ -104,6 +104,14 @@ class TFMain : public app::TMainWindow {
   void btAnimMD2Click(TObject* Sender);
   void btSchattenClick(TObject* Sender);
   void btMusikOnClick(TObject* Sender);
+  // While the music is on, the chosen file plays in place of the last one.
+  void cbMusikChange(TObject* Sender);
+  // The board's labels in 3D and the 2D board's border strips shown or hidden.
+  void btSchriftClick(TObject* Sender);
+  // The engine's multisample antialiasing on or off.
+  void btMultiSamplingClick(TObject* Sender);
+  // Switched on, the opening library is opened again.
+  void btOpenLibClick(TObject* Sender);
   void btReflexionClick(TObject* Sender);
   void btLampeClick(TObject* Sender);
   void btMirrorBrettClick(TObject* Sender) override;
@@ -171,6 +179,8 @@ class TFMain : public app::TMainWindow {
   // The options panel's rows: two columns, each control beside its caption.
   void LayoutOptionsPanel();
   void ApplyStoredSettings();
+  // The selected music file played repeating at the music volume; false when none plays.
+  bool PlaySelectedMusic();
   void HandleKeyDown(vcl::Word key);
   void HandleKeyUp(vcl::Word key);
   void ToggleControlPanelView() override;

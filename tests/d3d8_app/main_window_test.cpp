@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,8 +21,10 @@
 #include "app/save_folder.h"
 #include "app/shell_forms.h"
 #include "chess/board.h"
+#include "chess/book.h"
 #include "chess/brett.h"
 #include "chess/game.h"
+#include "chess/hooks.h"
 #include "chess/notation.h"
 #include "d3d8/board_design.h"
 #include "d3d8/computer_move.h"
@@ -29,6 +32,7 @@
 #include "d3d8/game_callbacks.h"
 #include "d3d8/sound.h"
 #include "d3d8/table_scene.h"
+#include "d3d8/text3d.h"
 #include "d3d8/xobject.h"
 #include "d3d8/design_tables.h"
 #include "d3d8/engine.h"
@@ -40,6 +44,7 @@
 #include "engine/input_state.h"
 #include "platform/d3d9/null_backend.h"
 #include "platform/settings/paths.h"
+#include "platform/sound/dmusic.h"
 #include "platform/sound/output.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
@@ -370,6 +375,197 @@ TEST_F(OlderWindowTest, AnimatedSetsWalkAtAThirdAndKeepTheirPhysicsChoice) {
   for (vcl::TControl* c : std::initializer_list<vcl::TControl*>{w_->btMirrorTisch, w_->btLampeSide, w_->btUseODE,
                                                                w_->pgBrightness})
     EXPECT_FALSE(c->Enabled()) << c->Name();
+}
+
+// A control changed as the player changes it: a toggle's state flipped, then whatever handler the
+// control has (none: nothing happens, as on the screen); a list's item chosen; a slider's value.
+void Toggle(widgets::TSknSpeedButton* b) {
+  b->SetPressed(!b->Pressed());
+  if (b->OnClick) b->OnClick(b);
+}
+void Choose(vcl::TCustomComboBox* c, int item) {
+  c->SetItemIndex(item);
+  if (c->OnChange) c->OnChange(c);
+}
+
+// The settings file as one lower-case text (the store compares names without case).
+std::string LowerCaseFile(const fs::path& path) {
+  std::ifstream in(path);
+  std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (char& c : file) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return file;
+}
+
+// Every control of the options panel, changed as the player changes it, acts at once or when the
+// panel closes, and its new value is what the close of the program writes.
+TEST_F(OlderWindowTest, EveryOptionActsAndIsWrittenAtTheClose) {
+  Settings("Opponent=3\nLevel=4\nShowKO=1\nUseMultiSampling=1\nUseOpenLib=1\nLernmodus=1\nUseODEStatic=1\n"
+           "MirrorBrett=1\nMirrorTisch=1\nReflections=1\nSchatten=0\nAnimated=1\nLichtSpot=0\nSetFig=2\n");
+  // The click sound and the music need an output: one rendered on request, never heard.
+  sound::SetOutputKind(sound::OutputKind::Loopback);
+  Open();
+  ASSERT_TRUE(w_->Start3D());
+  ASSERT_EQ(Mode3D, 1);
+  ASSERT_GE(SndButton, 0);
+  ASSERT_GE(w_->cbMusik->Items()->Count(), 2) << "two music files in Midi/";
+  w_->OpenOptions();
+  ASSERT_TRUE(w_->pOptionen->Visible());
+  TD3DSound* click = TheEngine->Sounds[std::size_t(SndButton)];
+  // Whether act made the click sound.
+  auto clicks = [&](const std::function<void()>& act) {
+    TheEngine->StopSound(SndButton);
+    act();
+    return (click->IsPlaying() & 1u) != 0;
+  };
+  auto multisampling = [] {
+    DWORD state = 7;
+    TheEngine->Device->GetRenderState(D3DRS_MULTISAMPLEANTIALIAS, &state);
+    return state;
+  };
+  ASSERT_EQ(multisampling(), 1u);
+  sound::IDirectMusicSegment8* track = nullptr;
+
+  struct Row {
+    const char* control;
+    std::function<void()> act;      // the player's change, with what it does at once
+    std::function<void()> closed;   // what the close of the panel takes over, or nothing
+    const char* written;            // the value the program writes at its close
+  };
+  const Row rows[] = {
+      {"cbOptGegner",
+       [&] {
+         Choose(w_->cbOptGegner, 0);
+         EXPECT_FALSE(w_->cbSchwierigkeit->Enabled());
+         EXPECT_FALSE(w_->cbGameMode->Enabled());
+         Choose(w_->cbOptGegner, 4);  // "Master" proposes level 5
+         EXPECT_TRUE(w_->cbSchwierigkeit->Enabled());
+         EXPECT_TRUE(w_->cbGameMode->Enabled());
+         EXPECT_EQ(w_->cbSchwierigkeit->ItemIndex(), 4);
+       },
+       [] { EXPECT_TRUE(chess::Players[1].IsComputer); }, "opponent=4"},
+      {"cbSchwierigkeit", [&] { Choose(w_->cbSchwierigkeit, 1); }, [] { EXPECT_EQ(chess::Level, 2); }, "level=2"},
+      {"cbDarstellungBrett", [&] { Choose(w_->cbDarstellungBrett, 5); }, nullptr, "texbrett=5"},
+      {"cbDarstellungTisch", [&] { Choose(w_->cbDarstellungTisch, 4); }, nullptr, "textisch=4"},
+      {"cbDarstellungFiguren", [&] { Choose(w_->cbDarstellungFiguren, 3); }, nullptr, "setfig=3"},
+      {"cbDarstellungFigurenTex", [&] { Choose(w_->cbDarstellungFigurenTex, 7); }, nullptr, "texfig=7"},
+      {"cbBack", [&] { Choose(w_->cbBack, 5); }, nullptr, "background=5"},
+      {"pgZughoehe", [&] { w_->pgZughoehe->SetUserValue(6); }, nullptr, "zughoehe=6"},
+      {"pgFigureSize",
+       [&] {
+         w_->pgFigureSize->SetUserValue(9);
+         w_->OptionSliderChanged(w_->pgFigureSize);
+         EXPECT_FLOAT_EQ(PieceSize, 0.9f);
+       },
+       nullptr, "scale=90"},
+      {"btMirrorBrett", [&] { Toggle(w_->btMirrorBrett); }, nullptr, "mirrorbrett=0"},
+      {"btMirrorTisch", [&] { Toggle(w_->btMirrorTisch); }, nullptr, "mirrortisch=0"},
+      {"btReflexion", [&] { Toggle(w_->btReflexion); }, [] { EXPECT_EQ(ReflectionsOn, 0); }, "reflections=0"},
+      {"btSchatten",
+       [&] {
+         Toggle(w_->btSchatten);
+         EXPECT_TRUE(TheEngine->ShadowsOn);
+       },
+       nullptr, "schatten=1"},
+      {"btMultiSampling",
+       [&] {
+         EXPECT_TRUE(clicks([&] { Toggle(w_->btMultiSampling); }));
+         EXPECT_EQ(multisampling(), 0u);
+       },
+       nullptr, "usemultisampling=0"},
+      {"btAnimMD2",
+       [&] {
+         Toggle(w_->btAnimMD2);
+         EXPECT_EQ(Animated, 0);
+       },
+       nullptr, "animated=0"},
+      {"pgVolumeSnd",
+       [&] {
+         w_->pgVolumeSnd->SetUserValue(30);
+         w_->OptionSliderChanged(w_->pgVolumeSnd);
+         EXPECT_EQ(VSound, 30);
+       },
+       nullptr, "vsound=30"},
+      {"btMusikOn",
+       [&] {
+         Toggle(w_->btMusikOn);
+         track = TheEngine->MusicSegment;
+         ASSERT_TRUE(track);
+       },
+       nullptr, "musicon=1"},
+      {"cbMusik",
+       [&] {
+         // Another file plays in place of the first.
+         Choose(w_->cbMusik, 1);
+         EXPECT_NE(TheEngine->MusicSegment, track);
+         EXPECT_EQ(TheEngine->MusicPerformance->IsPlaying(TheEngine->MusicSegment, nullptr), S_OK);
+       },
+       nullptr, nullptr},
+      {"pgVolumeMusic",
+       [&] {
+         w_->pgVolumeMusic->SetUserValue(20);
+         w_->OptionSliderChanged(w_->pgVolumeMusic);
+       },
+       nullptr, "vmusic=20"},
+      {"btLampeSide", [&] { Toggle(w_->btLampeSide); }, nullptr, "lichtspot=1"},
+      {"pgBrightness", [&] { w_->pgBrightness->SetUserValue(120); }, nullptr, "helligkeit=120"},
+      {"btSchrift",
+       [&] {
+         EXPECT_TRUE(clicks([&] { Toggle(w_->btSchrift); }));
+         EXPECT_EQ(ShowCoordinates, 0);
+         ASSERT_FALSE(TheEngine->Texts3D.empty());
+         for (TD2DText* text : TheEngine->Texts3D) {
+           if (text) {
+             EXPECT_FALSE(text->Visible);
+           }
+         }
+         for (vcl::TControl* strip : {w_->ImgBorderl, w_->ImgBorderO, w_->ImgBorderR, w_->ImgBorderu})
+           EXPECT_FALSE(strip->Visible()) << strip->Name();
+       },
+       nullptr, "showko=0"},
+      {"btLern", [&] { EXPECT_TRUE(clicks([&] { Toggle(w_->btLern); })); }, [] { EXPECT_EQ(TeachingMode, 0); },
+       "lernmodus=0"},
+      {"btOpenLib",
+       [&] {
+         Toggle(w_->btOpenLib);
+         EXPECT_FALSE(chess::UseOpenLib());
+         // Switched on again, the library left before is opened again.
+         chess::OpenBookClose();
+         chess::CurrentRecord = 0;
+         EXPECT_TRUE(clicks([&] { Toggle(w_->btOpenLib); }));
+         EXPECT_TRUE(chess::BookOpen);
+         EXPECT_TRUE(chess::UseOpenLib());
+       },
+       nullptr, "useopenlib=1"},
+      {"btUseODE", [&] { EXPECT_TRUE(clicks([&] { Toggle(w_->btUseODE); })); }, [] { EXPECT_EQ(PhysicsOn, 0); },
+       "useodestatic=0"},
+      {"pgAnimSpeed", [&] { w_->pgAnimSpeed->SetUserValue(7); }, nullptr, "animspeed=7"},
+      // Last: the 2D board disables the 3D rows.
+      {"btGraphicMode",
+       [&] {
+         Toggle(w_->btGraphicMode);
+         EXPECT_EQ(Mode3D, 0);
+       },
+       nullptr, "grafikmode=0"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.control);
+    row.act();
+  }
+  w_->btOptionsCloseClick(nullptr);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.control);
+    if (row.closed) row.closed();
+  }
+  app::QuitRequested = true;
+  w_->Close();
+  w_.reset();
+  const std::string file = LowerCaseFile(home_ / "korvane.ini");
+  for (const Row& row : rows)
+    if (row.written) {
+      EXPECT_NE(file.find(std::string("\n") + row.written + "\n"), std::string::npos)
+          << row.control << ": " << row.written << " in\n"
+          << file;
+    }
 }
 
 // A small JPEG written to path; its frame header can then be given any size.
