@@ -363,7 +363,8 @@ void TFMain::ApplyStoredSettings() {
 void TFMain::WriteSettings() {
   TOlderSettings& v = Stored;
   v.GrafikMode = Mode3D != 0;
-  v.OpponentItem = cbOptGegner->ItemIndex();
+  // During or after a network game the list shows "<none>": the choice kept from before it.
+  v.OpponentItem = StoredOpponent();
   v.Level = chess::Level;
   v.Scale = int(PieceSize * 100.0f + 0.5f);
   v.Zughoehe = pgZughoehe->UserValue();

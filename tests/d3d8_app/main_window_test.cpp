@@ -99,6 +99,14 @@ class OlderWindowTest : public ::testing::Test {
     std::ofstream(home_ / "korvane.ini") << "[Software\\Korvane\\Default]\nAskLowFrameRate=0\n" << lines;
   }
   void Open() { w_ = std::make_unique<TFMain>(nullptr); }
+  // The program closed (its settings written) and started again on the same home.
+  void Restart() {
+    app::QuitRequested = true;
+    w_->Close();
+    w_.reset();
+    FillDesignTables();
+    Open();
+  }
   // The window with plain settings on a null device that refuses every vertex processing.
   void OpenWithoutDevice() {
     Settings("");
@@ -566,6 +574,28 @@ TEST_F(OlderWindowTest, EveryOptionActsAndIsWrittenAtTheClose) {
           << row.control << ": " << row.written << " in\n"
           << file;
     }
+}
+
+// A network game shows "<none>" in the opponent list; the opponent chosen before it is the one
+// the settings keep, unless the player chose another since.
+TEST_F(OlderWindowTest, TheChosenOpponentOutlastsANetworkGame) {
+  Settings("Opponent=4\n");
+  Open();
+  ASSERT_EQ(w_->cbOptGegner->ItemIndex(), 4);
+  w_->SetNetworkMode(true);
+  ASSERT_EQ(w_->cbOptGegner->ItemIndex(), 0);
+  w_->SetNetworkMode(false);
+  Restart();
+  EXPECT_EQ(w_->cbOptGegner->ItemIndex(), 4) << "Master again, not Rookie";
+  // Closed during a network game, and a choice made after one.
+  w_->SetNetworkMode(true);
+  Restart();
+  EXPECT_EQ(w_->cbOptGegner->ItemIndex(), 4);
+  w_->SetNetworkMode(true);
+  w_->SetNetworkMode(false);
+  Choose(w_->cbOptGegner, 2);
+  Restart();
+  EXPECT_EQ(w_->cbOptGegner->ItemIndex(), 2);
 }
 
 // A small JPEG written to path; its frame header can then be given any size.
