@@ -3,6 +3,9 @@
 // decoration sounds' button.
 #include "d3d8_app/backgrounds.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -37,11 +40,22 @@ namespace {
 // A picture file larger than this is not read at all.
 constexpr std::uintmax_t MaxPictureBytes = 64u << 20;
 
-bool TextureNameTaken(const std::string& name) {
-  for (const std::string& dir : {settings::UserDataDir(), settings::ProgramDir()})
-    for (const char* folder : {"Textures/d3d8/", "Textures/"})
-      if (!settings::FindFileNoCase(dir, folder + name).empty()) return true;
+bool ProgramTextureName(const std::string& name) {
+  for (const char* folder : {"Textures/d3d8/", "Textures/"})
+    if (!settings::FindFileNoCase(settings::ProgramDir(), folder + name).empty()) return true;
   return TheEngine && engine::FindPakEntry(TheEngine->PakIndex, name) >= 0;
+}
+
+bool TextureNameTaken(const std::string& name) {
+  for (const char* folder : {"Textures/d3d8/", "Textures/"})
+    if (!settings::FindFileNoCase(settings::UserDataDir(), folder + name).empty()) return true;
+  return ProgramTextureName(name);
+}
+
+bool JPEGName(const fs::path& p) {
+  std::string ext = p.extension().string();
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".jpg" || ext == ".jpeg";
 }
 
 }  // namespace
@@ -51,9 +65,7 @@ std::string CheckBackgroundPicture(const std::string& path, std::vector<std::uin
   if (!fs::is_regular_file(path, ec)) return "The picture \"" + path + "\" does not exist.";
   const std::uintmax_t size = fs::file_size(path, ec);
   if (ec || size > MaxPictureBytes) return "The picture \"" + path + "\" is too large.";
-  std::string ext = fs::path(path).extension().string();
-  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-  if (ext != ".jpg" && ext != ".jpeg") return "The picture \"" + path + "\" is not a JPEG picture.";
+  if (!JPEGName(path)) return "The picture \"" + path + "\" is not a JPEG picture.";
   std::ifstream in(path, std::ios::binary);
   data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (!in && !in.eof()) return "The picture \"" + path + "\" cannot be read.";
@@ -81,6 +93,35 @@ std::string FreeTextureName(const std::string& fileName) {
   std::string name = stem + ext;
   for (int n = 1; TextureNameTaken(name); ++n) name = stem + "_" + std::to_string(n) + ext;
   return name;
+}
+
+std::vector<std::string> UserBackgroundPictures() {
+  struct TFound {
+    fs::file_time_type Time;
+    std::string Name;
+  };
+  std::vector<TFound> found;
+  std::error_code walk, ec;
+  const fs::path folder = fs::path(settings::UserDataDir()) / "Textures";
+  for (fs::directory_iterator it(folder, walk), end; !walk && it != end; it.increment(walk)) {
+    const fs::path& path = it->path();
+    if (!it->is_regular_file(ec) || !JPEGName(path)) continue;
+    const std::string name = path.filename().string();
+    if (ProgramTextureName(name)) continue;
+    std::vector<std::uint8_t> data;
+    const std::string problem = CheckBackgroundPicture(path.string(), data);
+    if (!problem.empty()) {
+      std::fprintf(stderr, "korvane: background left out: %s\n", problem.c_str());
+      continue;
+    }
+    const fs::file_time_type time = fs::last_write_time(path, ec);
+    found.push_back({ec ? fs::file_time_type::min() : time, name});
+  }
+  std::sort(found.begin(), found.end(),
+            [](const TFound& a, const TFound& b) { return a.Time != b.Time ? a.Time < b.Time : a.Name < b.Name; });
+  std::vector<std::string> names;
+  for (const TFound& f : found) names.push_back(f.Name);
+  return names;
 }
 
 bool TFMain::AddBackgroundPicture(const std::string& file, bool tile, bool copy) {

@@ -23,4 +23,10 @@ std::string CheckBackgroundPicture(const std::string& path, std::vector<std::uin
 // Textures folders has.
 std::string FreeTextureName(const std::string& fileName);
 
+// The pictures the user added in earlier runs, as the background list lists them again at start:
+// the JPEG files of the user's Textures folder that bear no name of a program picture (those
+// replace the program's own), in the order they were added (their copies' times, then names).
+// A picture that cannot be used is left out with a line on stderr; its file stays.
+std::vector<std::string> UserBackgroundPictures();
+
 }  // namespace korvane::d3d8

@@ -40,6 +40,7 @@
 #include "d3d8/terrain.h"
 #include "d3d8/textures.h"
 #include "d3d8/xobject.h"
+#include "d3d8_app/backgrounds.h"
 #include "engine/input_state.h"
 #include "platform/settings/paths.h"
 #include "platform/vcl/header_control.h"
@@ -277,9 +278,10 @@ void TFMain::FormCreate(TObject* Sender) {
   FillList(cbDarstellungTisch, tables);
   FillList(cbDarstellungFiguren, Items(PieceSetItems));
   FillList(cbDarstellungFigurenTex, Items(PieceMaterialItems));
-  // The program's pictures show themselves; entry 0 is none.
+  // The program's pictures show themselves; entry 0 is none; the user's carry their names.
   cbBack->Items()->Clear();
-  for (std::size_t i = 0; i < Backgrounds.size(); ++i) cbBack->Items()->Add(i == 0 ? "<none>" : " ");
+  for (std::size_t i = 0; i < Backgrounds.size(); ++i)
+    cbBack->Items()->Add(i == 0 ? "<none>" : i < std::size_t(BackgroundCount) ? " " : Backgrounds[i].FileName);
   ApplyStoredSettings();
   // Game mode "Black": the human plays White against the computer.
   cbGameMode->SetItemIndex(1);
@@ -311,8 +313,22 @@ void TFMain::FormCreate(TObject* Sender) {
 }
 
 void TFMain::ReadSettings() {
+  // The pictures the user added before follow the program's, so that the stored choice finds
+  // its picture again.
+  for (const std::string& name : UserBackgroundPictures()) {
+    const auto listed = [&](const TBackgroundEntry& e) { return e.FileName == name; };
+    if (std::none_of(Backgrounds.begin(), Backgrounds.end(), listed))
+      Backgrounds.push_back(TBackgroundEntry{name, true});
+  }
   // Into the record only: the lists are filled with this build's texts afterwards.
   Stored = ReadOlderSettings(int(Backgrounds.size()));
+  // A picture of the user's is found by its name; one that is gone gives the plain fill.
+  if (!Stored.BackgroundFile.empty()) {
+    const auto chosen = [&](const TBackgroundEntry& e) { return e.FileName == Stored.BackgroundFile; };
+    const std::size_t first = std::min(std::size_t(BackgroundCount), Backgrounds.size());
+    const auto at = std::find_if(Backgrounds.begin() + std::ptrdiff_t(first), Backgrounds.end(), chosen);
+    Stored.Background = at == Backgrounds.end() ? 0 : int(at - Backgrounds.begin());
+  }
   AutoSaveOn = Stored.UseAutoSave;
 }
 
@@ -392,6 +408,8 @@ void TFMain::WriteSettings() {
   v.SetFig = cbDarstellungFiguren->ItemIndex();
   v.TexFig = cbDarstellungFigurenTex->ItemIndex();
   v.Background = cbBack->ItemIndex();
+  const bool users = v.Background >= BackgroundCount && std::size_t(v.Background) < Backgrounds.size();
+  v.BackgroundFile = users ? Backgrounds[std::size_t(v.Background)].FileName : "";
   WriteOlderSettings(v);
 }
 

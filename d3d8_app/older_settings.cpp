@@ -1,5 +1,6 @@
 #include "d3d8_app/older_settings.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "app/registry_settings.h"
@@ -68,6 +69,7 @@ TOlderSettings ReadOlderSettings(int backgroundCount) {
   // The background: outside the list the first item (the plain fill).
   const int background = app::ReadStoredInteger(ini, s, {"Background", 10, INT_MIN, INT_MAX, R::None});
   v.Background = background < 0 || background >= backgroundCount ? 0 : background;
+  v.BackgroundFile = ini.ReadString(s, "BackGroundFile", "");
   return v;
 }
 
@@ -105,6 +107,9 @@ void WriteOlderSettings(const TOlderSettings& v) {
   number("SetFig", v.SetFig);
   number("TexFig", v.TexFig);
   number("BackGround", v.Background);
+  const bool plain = std::none_of(v.BackgroundFile.begin(), v.BackgroundFile.end(),
+                                  [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+  ini.WriteString(s, "BackGroundFile", plain ? v.BackgroundFile : "");
 }
 
 }  // namespace korvane::d3d8

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace korvane::d3d8 {
 
@@ -42,6 +43,9 @@ struct TOlderSettings {
   int SetFig = 2;
   int TexFig = 4;
   int Background = 10;
+  // A picture the user added, when it is the background: its file name, which finds it again
+  // however the list of added pictures is ordered at the next start. Empty for the program's.
+  std::string BackgroundFile;
 };
 
 // The 28 values with their defaults and bounds: a missing or unreadable file, a missing section,
@@ -49,7 +53,8 @@ struct TOlderSettings {
 // to their sliders' ranges; a design index below 0 reads as 0 and one at or beyond its list as
 // the default; a background index outside the list (backgroundCount items) as 0.
 TOlderSettings ReadOlderSettings(int backgroundCount);
-// The 28 values and MusicOn; the background under the name "BackGround".
+// The 28 values and MusicOn; the background under the name "BackGround", the user's picture's
+// name under "BackGroundFile" (empty for a name with control characters, which no line holds).
 void WriteOlderSettings(const TOlderSettings& values);
 
 }  // namespace korvane::d3d8

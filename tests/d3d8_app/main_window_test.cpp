@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -669,6 +670,78 @@ TEST_F(OlderWindowTest, AnAddedBackgroundIsTheUsersCopyAndBadPicturesLeaveNoTrac
     EXPECT_EQ(std::size_t(w_->BmpBack->Count()), count) << b.name;
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(home_ / "Textures"), fs::directory_iterator()), before);
+}
+
+// Pictures added with "Add..." are listed again at the next start after the program's, and the
+// one chosen is the background again. The user's own version of a program picture and a damaged
+// file in the same folder are not listed, and nothing there is removed.
+TEST_F(OlderWindowTest, AddedBackgroundsAreListedAgainAtTheNextStart) {
+  Settings("");
+  Open();
+  ASSERT_TRUE(w_->ok);
+  const int programs = w_->cbBack->Items()->Count();
+  ASSERT_EQ(programs, BackgroundCount);
+  std::string offered;
+  vcl::SetFileDialogHook([&](const vcl::TFileDialogRequest&, std::string& name) {
+    name = offered;
+    return true;
+  });
+  for (const char* name : {"zebra.jpg", "apple.jpg"}) {
+    offered = (home_ / name).string();
+    WriteJPEG(home_ / name, 64, 48);
+    w_->bAddBackClick(nullptr);
+  }
+  vcl::SetFileDialogHook(nullptr);
+  ASSERT_EQ(int(Backgrounds.size()), programs + 2);
+  EXPECT_EQ(w_->cbBack->ItemIndex(), programs + 1) << "the picture added last is the background";
+  const std::string first = Backgrounds[std::size_t(programs)].FileName;
+  const std::string second = Backgrounds[std::size_t(programs) + 1].FileName;
+  Choose(w_->cbBack, programs);
+  const fs::path textures = home_ / "Textures";
+  fs::copy_file(fs::path(settings::ProgramDir()) / "Textures" / "white1.jpg", textures / "white1.jpg");
+  std::ofstream(textures / "damaged.jpg") << "not a picture";
+  auto items = [&] {
+    std::vector<std::string> names;
+    for (int i = programs; i < w_->cbBack->Items()->Count(); ++i) names.push_back(w_->cbBack->Items()->Strings(i));
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    Restart();
+    EXPECT_EQ(items(), (std::vector<std::string>{second, first}));
+    ASSERT_GE(w_->cbBack->ItemIndex(), programs);
+    EXPECT_EQ(w_->cbBack->Items()->Strings(w_->cbBack->ItemIndex()), first);
+    EXPECT_EQ(Backgrounds[std::size_t(w_->cbBack->ItemIndex())].FileName, first);
+  }
+  w_->OpenOptions();
+  EXPECT_TRUE(w_->BmpBack->IsValidImage(w_->cbBack->ItemIndex(), 0));
+  for (const std::string& name : {first, second, std::string("white1.jpg"), std::string("damaged.jpg")})
+    EXPECT_TRUE(fs::exists(textures / name)) << name;
+  // The chosen picture gone: the plain fill.
+  fs::remove(textures / first);
+  Restart();
+  EXPECT_EQ(w_->cbBack->ItemIndex(), 0);
+  EXPECT_EQ(items(), std::vector<std::string>{second});
+}
+
+// The user's pictures come in the order they were copied, at the same time by name; what is no
+// usable JPEG of the user's own (a program picture's name, a partial copy, other files) stays out.
+TEST_F(OlderWindowTest, TheUsersPicturesAreListedInTheOrderTheyWereAdded) {
+  const fs::path textures = home_ / "Textures";
+  fs::create_directories(textures);
+  const auto now = fs::file_time_type::clock::now();
+  const struct {
+    const char* name;
+    int age;  // seconds before now
+  } files[] = {{"b.jpg", 30}, {"a.jpeg", 20}, {"c.JPG", 20}, {"white1.jpg", 40}, {"d.jpg.part", 40}};
+  for (const auto& f : files) {
+    WriteJPEG(textures / f.name, 16, 16);
+    fs::last_write_time(textures / f.name, now - std::chrono::seconds(f.age));
+  }
+  std::ofstream(textures / "notes.txt") << "text";
+  std::ofstream(textures / "broken.jpg") << "not a picture";
+  EXPECT_EQ(UserBackgroundPictures(), (std::vector<std::string>{"b.jpg", "a.jpeg", "c.JPG"}));
 }
 
 TEST_F(OlderWindowTest, ABackgroundAppliedBeforeTheWindowShowsIsPaintedOnTheTwoDPanel) {

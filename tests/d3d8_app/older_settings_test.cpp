@@ -121,6 +121,22 @@ TEST_F(OlderSettingsTest, BackGroundReplacesBackgroundAndBothBuildsSectionsSurvi
   EXPECT_EQ(app::ReadRegistrySettings().Level, 7);
 }
 
+// The name of a picture the user added goes with its index; a name no line can hold is not written.
+TEST_F(OlderSettingsTest, TheUsersPictureIsStoredByItsName) {
+  const struct {
+    std::string name, read;
+  } cases[] = {{"mine_1.jpg", "mine_1.jpg"}, {"", ""}, {"two\nlines.jpg", ""}, {"tab\tname.jpg", ""}};
+  for (const auto& c : cases) {
+    TOlderSettings v;
+    v.Background = 22;
+    v.BackgroundFile = c.name;
+    WriteOlderSettings(v);
+    const TOlderSettings read = ReadOlderSettings(BackgroundCount + 1);
+    EXPECT_EQ(read.BackgroundFile, c.read) << c.name;
+    EXPECT_EQ(read.Background, 22) << c.name;
+  }
+}
+
 TEST_F(OlderSettingsTest, AnUnreadableOrForeignFileGivesTheDefaults) {
   WriteFile("\x01\x02garbage\n[Software\\Korvane\\30]\nLevel=x\n");
   const TOlderSettings v = ReadOlderSettings(BackgroundCount);
