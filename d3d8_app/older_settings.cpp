@@ -109,7 +109,11 @@ void WriteOlderSettings(const TOlderSettings& v) {
   number("BackGround", v.Background);
   const bool plain = std::none_of(v.BackgroundFile.begin(), v.BackgroundFile.end(),
                                   [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-  ini.WriteString(s, "BackGroundFile", plain ? v.BackgroundFile : "");
+  // Only while a picture of the user's is chosen: otherwise the section holds the usual values.
+  if (plain && !v.BackgroundFile.empty())
+    ini.WriteString(s, "BackGroundFile", v.BackgroundFile);
+  else
+    ini.DeleteKey(s, "BackGroundFile");
 }
 
 }  // namespace korvane::d3d8

@@ -53,8 +53,9 @@ struct TOlderSettings {
 // to their sliders' ranges; a design index below 0 reads as 0 and one at or beyond its list as
 // the default; a background index outside the list (backgroundCount items) as 0.
 TOlderSettings ReadOlderSettings(int backgroundCount);
-// The 28 values and MusicOn; the background under the name "BackGround", the user's picture's
-// name under "BackGroundFile" (empty for a name with control characters, which no line holds).
+// The 28 values and MusicOn; the background under the name "BackGround". While a picture of the
+// user's is the background its name is "BackGroundFile" too (not for a name with control
+// characters, which no line holds); otherwise that value is removed.
 void WriteOlderSettings(const TOlderSettings& values);
 
 }  // namespace korvane::d3d8

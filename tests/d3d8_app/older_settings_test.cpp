@@ -121,7 +121,8 @@ TEST_F(OlderSettingsTest, BackGroundReplacesBackgroundAndBothBuildsSectionsSurvi
   EXPECT_EQ(app::ReadRegistrySettings().Level, 7);
 }
 
-// The name of a picture the user added goes with its index; a name no line can hold is not written.
+// The name of a picture the user added goes with its index; without one (or with a name no line
+// can hold) the value is not in the file.
 TEST_F(OlderSettingsTest, TheUsersPictureIsStoredByItsName) {
   const struct {
     std::string name, read;
@@ -134,6 +135,7 @@ TEST_F(OlderSettingsTest, TheUsersPictureIsStoredByItsName) {
     const TOlderSettings read = ReadOlderSettings(BackgroundCount + 1);
     EXPECT_EQ(read.BackgroundFile, c.read) << c.name;
     EXPECT_EQ(read.Background, 22) << c.name;
+    EXPECT_EQ(ReadFile().find("BackGroundFile") != std::string::npos, !c.read.empty()) << c.name;
   }
 }
 
