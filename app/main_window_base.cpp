@@ -725,6 +725,8 @@ int32_t TMainWindow::ShowGameText(const std::string& Text, int32_t Size, int32_t
   return chess::ShowGameText(Text, Size, Top, Colour, vcl::clBlack, 0, nullptr);
 }
 
+std::string TMainWindow::GameTextFontName() const { return chess::GameTextFont; }
+
 void TMainWindow::AppMessage(vcl::TMsg&, bool&) {}
 
 // ---- Keys both builds read alike

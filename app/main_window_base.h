@@ -142,6 +142,8 @@ class TMainWindow : public vcl::TForm {
   virtual void PhysicsStep() = 0;
   virtual void GameTick();
   virtual int32_t ShowGameText(const std::string& Text, int32_t Size, int32_t Top, vcl::TColor Colour);
+  // The face ShowGameText draws in 3D (bold).
+  virtual std::string GameTextFontName() const;
   virtual void AppMessage(vcl::TMsg& Msg, bool& Handled);
   virtual void LayoutBoard2D();
   // The DirectX check, the program folder and the random seed.
@@ -323,7 +325,8 @@ class TMainWindow : public vcl::TForm {
   void bMsgCloseClick(TObject* Sender);
   // NetworkStatusText, copied to lbNetworkgame.
   void SetNetworkStatus(const std::string& text);
-  // "Waiting for connection..." with the local addresses, one a line.
+  // "Waiting for connection..." with the addresses the server listens on, one a line: the bound
+  // one, or all of this computer's when it listens on every address.
   std::string ListeningStatus();
   // The host's colour line: "1" when cbGameMode shows White, else "0" (Autoplay becomes Black).
   void SendColourLine();

@@ -190,7 +190,7 @@ int32_t ShowGameText(const std::string& Text, int32_t Size, int32_t Top, vcl::TC
     d3d9::D3DVIEWPORT9 viewport{};
     e.GetViewport(viewport);
     const float x = float(viewport.Width) / 2.0f;
-    const int32_t index = e.CreateScreenText("Times New Roman", Text, Size, FontColour, x,
+    const int32_t index = e.CreateScreenText(GameTextFont, Text, Size, FontColour, x,
                                              float(Top), 2, Duration, 1, 255, -50, Picture,
                                              ShadowColour, true);
     SetCurrentScreenText(index);

@@ -41,6 +41,8 @@ bool IsAutomaticDraw();
 // Colour of the game's announcements (mate, draw, a king left in check).
 constexpr vcl::TColor LightYellow = vcl::RGB(255, 255, 128);
 
+// The face of the game's screen texts (bold).
+inline constexpr const char* GameTextFont = "Times New Roman";
 // Shows Text as 3D screen text (returns its index) or, without 3D, in a message box (-1). In
 // 3D the current screen text, when it stands at the same height, is replaced. Picture (null
 // none) stands beside the text. A build with its own form of the texts takes them all

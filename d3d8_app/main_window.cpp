@@ -528,6 +528,8 @@ int32_t TFMain::ShowGameText(const std::string& Text, int32_t Size, int32_t Top,
   return d3d8::ShowGameText(Text, Size, Top, Colour, 0);
 }
 
+std::string TFMain::GameTextFontName() const { return d3d8::GameTextFont; }
+
 void TFMain::NewGame() { chess::NewGame(); }
 
 bool TFMain::AnimationAwaited() { return AwaitingAnimation != 0; }

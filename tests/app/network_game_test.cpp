@@ -24,6 +24,8 @@
 #include "app/network_game.h"
 #include "app/registry_settings.h"
 #include "chess/brett.h"
+#include "chess/game.h"
+#include "platform/net/local_ips.h"
 #include "platform/vcl/graphics.h"
 #include "effects/sprite.h"
 #include "game3d/move_animation.h"
@@ -505,6 +507,49 @@ TEST_F(NetworkGameTest, ALongChatIn2DWrapsWithinTheBoard) {
   EXPECT_TRUE(boxes_.empty());
 }
 
+// The same long chat in 3D: the screen text's rows (one picture, its lines split at CR) each fit
+// the 3D view in the screen text's font, and together they give the whole text.
+TEST_F(NetworkGameTest, ALongChatIn3DWrapsWithinTheView) {
+  ASSERT_TRUE(chess::Is3DMode() && chess::EngineReady());
+  Peer peer;
+  ASSERT_EQ(Host(peer), "$100");
+  std::string words;
+  while (words.size() < ChatShownLimit - 8) words += "word & ";
+  const std::string unbroken(ChatShownLimit, 'm');
+  vcl::TBitmap probe(1, 1);
+  vcl::TFont& font = *probe.Canvas()->Font();
+  font.SetName(chess::GameTextFont);
+  font.SetSize(20);
+  font.SetStyle(vcl::TFontStyles{vcl::fsBold});
+  for (const std::string& text : {words, unbroken}) {
+    SCOPED_TRACE(text);
+    w_->texts.clear();
+    Arrive(peer, {"$12" + text});
+    Drain();
+    ASSERT_EQ(w_->texts.size(), 1u);
+    EXPECT_EQ(w_->LastNotice, ShownChatText(text)) << "the probe reads the text as sent";
+    const std::string shown = w_->texts[0];
+    std::vector<std::string> rows;
+    for (std::size_t start = 0;;) {
+      const std::size_t cr = shown.find('\r', start);
+      rows.push_back(shown.substr(start, cr == std::string::npos ? cr : cr - start));
+      if (cr == std::string::npos) break;
+      start = cr + 1;
+    }
+    EXPECT_GE(rows.size(), 2u) << shown;
+    std::string joined;
+    for (const std::string& row : rows) {
+      EXPECT_LE(probe.Canvas()->TextWidth(row), w_->pOut->Width()) << row;
+      joined += row;
+    }
+    std::string expected = ShownChatText(text);
+    std::erase(expected, ' ');
+    std::erase(joined, ' ');
+    EXPECT_EQ(joined, expected);
+  }
+  EXPECT_TRUE(boxes_.empty());
+}
+
 // Peer text as shown, in 3D screen text and in 2D alike: controls as blanks, no direction controls.
 TEST_F(NetworkGameTest, PeerTextReadsAsItWasSent) {
   const std::string sent = "Hello \xe2\x80\xaegninrow\xe2\x80\xac ok\x1b[31m";
@@ -859,6 +904,37 @@ TEST_F(NetworkGameTest, ChatWithoutAGameShowsHereAtHalfTheViewsHeight) {
   float x = 0, y = 0;
   engine::TheEngine->Sprites[std::size_t(shown)]->GetPosition(x, y);
   EXPECT_EQ(int(y), w_->pOut->Height() / 2);
+}
+
+// The host's status names where a peer reaches it: the bound address when "NetBind" names one
+// (also after a game ends and it listens again), every address of this computer otherwise.
+TEST_F(NetworkGameTest, TheHostsStatusShowsTheAddressItListensOn) {
+  std::string all = "Waiting for connection...\r";
+  for (const std::string& a : net::LocalIPv4Addresses()) all += a + "\n";
+  if (all.back() == '\n') all.pop_back();
+  struct Row {
+    const char* bind;
+    std::string status;
+  };
+  for (const Row& row : {Row{"127.0.0.1", "Waiting for connection...\r127.0.0.1"}, Row{"", all}}) {
+    SCOPED_TRACE(row.bind);
+    NetBind = row.bind;
+    NetPort = 0;
+    w_->btNTStart->SetPressed(true);
+    w_->btNTStartClick(nullptr);
+    ASSERT_TRUE(NetLink->Server.Active());
+    EXPECT_EQ(w_->NetworkStatusText, row.status);
+    Peer peer;
+    ASSERT_TRUE(peer.Connect(NetLink->Server.BoundPort()));
+    ASSERT_TRUE(RunUntil([] { return NetworkGame; }));
+    peer.Close();
+    ASSERT_TRUE(RunUntil([] { return !NetworkGame; }));
+    EXPECT_EQ(w_->NetworkStatusText, row.status);
+    EXPECT_EQ(w_->lbNetworkgame->Caption(), row.status);
+    w_->btNTStart->SetPressed(false);
+    w_->btNTStartClick(nullptr);
+  }
+  NetBind.clear();
 }
 
 TEST_F(NetworkGameTest, FailedConnectsEndOnceAndTheLoopKeepsRunning) {
