@@ -804,6 +804,18 @@ void TMainWindow::OrientBoard2D(bool humanWhite) {
   }
 }
 
+void TMainWindow::PlaceStartView() { chess::ResetCamera(); }
+
+bool TMainWindow::Scene3DShown() const { return chess::Is3DMode() && chess::EngineReady(); }
+
+void TMainWindow::FaceOwnSide(bool Always) {
+  const int8_t side = chess::OwnSide();
+  if (!Always && side == FacedSide) return;
+  FacedSide = side;
+  OrientBoard2D(side == chess::White);
+  if (Scene3DShown()) PlaceStartView();
+}
+
 void TMainWindow::RefreshBoard2D() { Brett2D->Redraw(); }
 
 bool TMainWindow::Board2DHoldsPiece() { return Brett2D->PieceInHand != 0 || Brett2D->DragPiece != 0; }

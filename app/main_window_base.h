@@ -161,6 +161,10 @@ class TMainWindow : public vcl::TForm {
   virtual void FreeEngine() = 0;
   virtual void NewGame();
   virtual void OrientBoard2D(bool humanWhite);
+  // The 3D camera put at its start view behind the player's own side (chess::OwnSide).
+  virtual void PlaceStartView();
+  // The 3D view is shown and its engine ready (each build asks its own engine).
+  virtual bool Scene3DShown() const;
   virtual void RefreshBoard2D();
   // Whether the 2D board holds a piece the user drags or places.
   virtual bool Board2DHoldsPiece();
@@ -357,6 +361,11 @@ class TMainWindow : public vcl::TForm {
   // "<none>" in its place, or has left it there; -1 while the list shows the choice itself. The
   // settings keep the choice (StoredOpponent).
   int KeptOpponent = -1;
+  // A network game's view: the 2D board and the 3D start view turned to this side's colour. Once
+  // the colours are known at the start of the game (Always), later only when the colour changes,
+  // so a colour line that changes nothing leaves the player's camera where it is.
+  void FaceOwnSide(bool Always);
+  int8_t FacedSide = 0;
   // The opponent the settings store: the kept choice, else the list's.
   int StoredOpponent() const;
 

@@ -406,7 +406,7 @@ void TMainWindow::bMsgCloseClick(TObject*) {
 }
 
 void TMainWindow::ShowPeerText(const std::string& Text, int32_t Size, int32_t Top, vcl::TColor Colour) {
-  if (chess::Is3DMode() && chess::EngineReady()) {
+  if (Scene3DShown()) {
     // The screen text is one picture of its lines (split at CR), centred on the 3D view: a long
     // text goes into rows no wider than the view, measured in the screen text's own font.
     vcl::TBitmap probe(1, 1);

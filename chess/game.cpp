@@ -1,6 +1,8 @@
 // Game control.
 #include "chess/game.h"
 
+#include <cmath>
+
 #include "chess/board.h"
 #include "chess/book.h"
 #include "chess/hooks.h"
@@ -203,10 +205,17 @@ int32_t ShowGameText(const std::string& Text, int32_t Size, int32_t Top, vcl::TC
 void ResetCamera() {
   engine::TEngine* e = engine::TheEngine;
   if (!e) return;
-  const d3dx9::D3DXVECTOR3 eye(e->CameraTarget.x, 10.0f, e->CameraTarget.z + engine::WorldBounds.MinZ);
-  e->SetCameraEyeRotation(eye, d3dx9::D3DXVECTOR3(0.4f, 0, 0));
+  // Black's view is White's turned half round the target.
+  const bool black = OwnSide() == Black;
+  const float back = black ? -engine::WorldBounds.MinZ : engine::WorldBounds.MinZ;
+  const d3dx9::D3DXVECTOR3 eye(e->CameraTarget.x, 10.0f, e->CameraTarget.z + back);
+  e->SetCameraEyeRotation(eye, d3dx9::D3DXVECTOR3(0.4f, black ? float(M_PI) : 0.0f, 0));
   e->CameraOrbitCommand(0);
   if (Scene.FitStartView) Scene.FitStartView();
+}
+
+int8_t OwnSide() {
+  return IsNetworkGame() && IsHumanSide(Black) && !IsHumanSide(White) ? int8_t(Black) : int8_t(White);
 }
 
 bool IsHumanSide(int8_t side) {

@@ -50,8 +50,11 @@ inline constexpr const char* GameTextFont = "Times New Roman";
 int32_t ShowGameText(const std::string& Text, int32_t Size, int32_t Top, vcl::TColor FontColour,
                      vcl::TColor ShadowColour, int32_t Duration,
                      const engine::TTextPicture* Picture);
-// Puts the camera back to its start view.
+// Puts the camera back to its start view, behind the player's own side (OwnSide).
 void ResetCamera();
+// The side the player at this computer looks from: Black in a network game where only Black is
+// played here, White otherwise.
+int8_t OwnSide();
 // True when side (1 White, -1 Black) is played by a human at this computer.
 bool IsHumanSide(int8_t side);
 

@@ -530,6 +530,20 @@ int32_t TFMain::ShowGameText(const std::string& Text, int32_t Size, int32_t Top,
 
 std::string TFMain::GameTextFontName() const { return d3d8::GameTextFont; }
 
+bool TFMain::Scene3DShown() const { return Mode3D && EngineReady(); }
+
+void TFMain::PlaceStartView() {
+  if (!TheEngine) return;
+  D3DXVECTOR3 eye(StartEye[0], StartEye[1], StartEye[2]);
+  D3DXVECTOR3 rotation(StartRotation[0], StartRotation[1], StartRotation[2]);
+  if (chess::OwnSide() == chess::Black) {
+    eye.x = 2 * OrbitCentreX - eye.x;
+    eye.z = 2 * OrbitCentreZ - eye.z;
+    rotation.y += float(M_PI);
+  }
+  TheEngine->SetCameraEyeRotation(eye, rotation);
+}
+
 void TFMain::NewGame() { chess::NewGame(); }
 
 bool TFMain::AnimationAwaited() { return AwaitingAnimation != 0; }
@@ -664,9 +678,7 @@ void TFMain::HandleKeyDown(vcl::Word key) {
     case VK_SHIFT: KeyStates[8] = 1; break;
     case VK_HOME:
       for (int entry : {0, 1, 2, 3, 4, 5, 8}) KeyStates[entry] = 0;
-      if (TheEngine)
-        TheEngine->SetCameraEyeRotation(D3DXVECTOR3(StartEye[0], StartEye[1], StartEye[2]),
-                                        D3DXVECTOR3(StartRotation[0], StartRotation[1], StartRotation[2]));
+      PlaceStartView();
       if (PhysicsOn) RealignFigures(true);
       break;
     case 'R':

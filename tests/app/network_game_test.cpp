@@ -286,6 +286,73 @@ TEST_F(NetworkGameTest, TheJoiningSideTakesTheHostsColours) {
   EXPECT_TRUE(boxes_.empty());
 }
 
+// Each side looks from its own colour once the colours are known: the 2D board's own colour at the
+// bottom, the 3D camera behind it, and Home goes back there. A colour line that changes nothing
+// leaves the camera where the player put it.
+TEST_F(NetworkGameTest, EachSideLooksFromItsOwnColour) {
+  engine::TEngine& e = *engine::TheEngine;
+  const auto viewSide = [&e] { return e.Eye.z > e.CameraTarget.z ? Black : White; };
+  struct Row {
+    bool host;
+    int hostMode;          // cbGameMode at the host: 0 the peer plays White
+    const char* colourLine;  // what the joining side receives
+    int8_t own;
+  };
+  for (const Row& row : {Row{true, 0, "", Black}, Row{true, 1, "", White}, Row{false, 0, "$100", Black},
+                         Row{false, 0, "$101", White}}) {
+    SCOPED_TRACE(std::string(row.host ? "host " : "join ") + (row.own == Black ? "Black" : "White"));
+    chess::ResetCamera();
+    ASSERT_EQ(viewSide(), White) << "outside a network game the view is White's";
+    Peer peer;
+    Listener listener;
+    std::unique_ptr<Peer> joined;
+    Peer* other = &peer;
+    if (row.host) {
+      Host(peer, row.hostMode);
+    } else {
+      Join(listener, joined);
+      other = joined.get();
+      Arrive(*other, {row.colourLine});
+      Drain();
+    }
+    EXPECT_EQ(viewSide(), row.own);
+    EXPECT_EQ(w_->Brett2D->Flipped(), row.own == Black);
+    // The player turns the camera; Home brings it back behind the own side.
+    e.SetCameraEye(d3dx9::D3DXVECTOR3(e.CameraTarget.x + 9, 6, e.CameraTarget.z));
+    if (!row.host) {
+      const d3dx9::D3DXVECTOR3 moved = e.Eye;
+      Arrive(*other, {row.colourLine});
+      Drain();
+      EXPECT_TRUE(e.Eye == moved) << "the same colour again moves nothing";
+    }
+    chess::ResetCamera();
+    EXPECT_EQ(viewSide(), row.own);
+    if (row.host) {
+      peer.Close();
+      ASSERT_TRUE(RunUntil([] { return !NetworkGame; }));
+      w_->btNTStart->SetPressed(false);
+      w_->btNTStartClick(nullptr);
+    } else {
+      Arrive(*other, {"$13"});
+      ASSERT_TRUE(RunUntil([] { return !NetworkGame; }));
+    }
+  }
+}
+
+// The host who takes the other colour in the options panel during the game looks from it.
+TEST_F(NetworkGameTest, TheHostsNewColourTurnsItsView) {
+  engine::TEngine& e = *engine::TheEngine;
+  Peer peer;
+  ASSERT_EQ(Host(peer, 1), "$100");
+  ASSERT_LT(e.Eye.z, e.CameraTarget.z);
+  w_->bOptionenClick(nullptr);
+  w_->cbGameMode->SetItemIndex(0);
+  w_->btOptionsCloseClick(nullptr);
+  EXPECT_EQ(peer.Line(), "$101");
+  EXPECT_GT(e.Eye.z, e.CameraTarget.z);
+  EXPECT_TRUE(w_->Brett2D->Flipped());
+}
+
 // Until the host's colour line has come the joining side plays no side: a drag on its board and a
 // move from the host are both refused, its clocks stay off. Then both sides play one game.
 TEST_F(NetworkGameTest, TheJoiningSideMovesOnlyOnceTheHostsColoursHaveCome) {
