@@ -1,6 +1,7 @@
 // Game control.
 #include "chess/game.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "chess/board.h"
@@ -205,10 +206,12 @@ int32_t ShowGameText(const std::string& Text, int32_t Size, int32_t Top, vcl::TC
 void ResetCamera() {
   engine::TEngine* e = engine::TheEngine;
   if (!e) return;
-  // Black's view is White's turned half round the target.
+  // Black's view is White's turned half round the target, kept within the world box (where the
+  // camera keys move the eye).
   const bool black = OwnSide() == Black;
-  const float back = black ? -engine::WorldBounds.MinZ : engine::WorldBounds.MinZ;
-  const d3dx9::D3DXVECTOR3 eye(e->CameraTarget.x, 10.0f, e->CameraTarget.z + back);
+  const float z = black ? std::min(e->CameraTarget.z - engine::WorldBounds.MinZ, engine::WorldBounds.MaxZ)
+                        : e->CameraTarget.z + engine::WorldBounds.MinZ;
+  const d3dx9::D3DXVECTOR3 eye(e->CameraTarget.x, 10.0f, z);
   e->SetCameraEyeRotation(eye, d3dx9::D3DXVECTOR3(0.4f, black ? float(M_PI) : 0.0f, 0));
   e->CameraOrbitCommand(0);
   if (Scene.FitStartView) Scene.FitStartView();
