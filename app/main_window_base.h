@@ -144,6 +144,9 @@ class TMainWindow : public vcl::TForm {
   virtual int32_t ShowGameText(const std::string& Text, int32_t Size, int32_t Top, vcl::TColor Colour);
   // The face ShowGameText draws in 3D (bold).
   virtual std::string GameTextFontName() const;
+  // Moves the screen text Index (centred on its point) so that its picture's top edge stands at
+  // Top: a text of several rows then reads from its first row down.
+  virtual void PlaceGameTextTop(int32_t Index, int32_t Top) { (void)Index, (void)Top; }
   virtual void AppMessage(vcl::TMsg& Msg, bool& Handled);
   virtual void LayoutBoard2D();
   // The DirectX check, the program folder and the random seed.

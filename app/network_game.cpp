@@ -415,13 +415,18 @@ void TMainWindow::ShowPeerText(const std::string& Text, int32_t Size, int32_t To
     font.SetSize(Size);
     font.SetStyle(vcl::TFontStyles{vcl::fsBold});
     const int width = std::max(1, pOut->Width() - 2 * PeerTextMargin);
-    std::string rows;
-    for (const std::string& row :
-         WrapRows(Text, width, [&probe](const std::string& r) { return probe.Canvas()->TextWidth(r); })) {
-      if (!rows.empty()) rows += '\r';
-      rows += row;
+    const std::vector<std::string> rows =
+        WrapRows(Text, width, [&probe](const std::string& r) { return probe.Canvas()->TextWidth(r); });
+    std::string joined;
+    for (const std::string& row : rows) {
+      if (!joined.empty()) joined += '\r';
+      joined += row;
     }
-    ShowGameText(rows, Size, Top, Colour);
+    const int32_t index = ShowGameText(joined, Size, Top, Colour);
+    // The picture is centred on Top: rows above the first would leave the view. Its first row
+    // stands where a one-row text stands, the others under it.
+    if (rows.size() > 1 && index >= 0)
+      PlaceGameTextTop(index, std::max(0, Top - probe.Canvas()->TextHeight("Ag") / 2));
     LastNotice = Text;
     return;
   }

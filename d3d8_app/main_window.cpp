@@ -36,6 +36,7 @@
 #include "d3d8/picking.h"
 #include "d3d8/scene_hooks.h"
 #include "d3d8/scene_services.h"
+#include "d3d8/sprite.h"
 #include "d3d8/table_scene.h"
 #include "d3d8/terrain.h"
 #include "d3d8/textures.h"
@@ -531,6 +532,12 @@ int32_t TFMain::ShowGameText(const std::string& Text, int32_t Size, int32_t Top,
 std::string TFMain::GameTextFontName() const { return d3d8::GameTextFont; }
 
 bool TFMain::Scene3DShown() const { return Mode3D && EngineReady(); }
+
+void TFMain::PlaceGameTextTop(int32_t Index, int32_t Top) {
+  if (!TheEngine || Index < 0 || std::size_t(Index) >= TheEngine->Sprites.size()) return;
+  auto* text = dynamic_cast<TScreenText*>(TheEngine->Sprites[std::size_t(Index)]);
+  if (text) text->SetPosition(text->Position.x, float(Top) + float(text->BitmapHeight) / 2);
+}
 
 void TFMain::PlaceStartView() {
   if (!TheEngine) return;

@@ -596,6 +596,16 @@ TEST_F(NetworkGameTest, ALongChatIn3DWrapsWithinTheView) {
     ASSERT_EQ(w_->texts.size(), 1u);
     EXPECT_EQ(w_->LastNotice, ShownChatText(text)) << "the probe reads the text as sent";
     const std::string shown = w_->texts[0];
+    // The whole picture of the rows stands within the view, its first row where a one-row text stands.
+    const int32_t index = chess::CurrentScreenText();
+    ASSERT_GE(index, 0);
+    auto* sprite = dynamic_cast<engine::TScreenText*>(engine::TheEngine->Sprites[std::size_t(index)]);
+    ASSERT_NE(sprite, nullptr);
+    float x = 0, y = 0;
+    sprite->GetPosition(x, y);
+    EXPECT_GE(y + sprite->AnchorOffset.y, 0) << "rows above the view";
+    EXPECT_LE(y + sprite->AnchorOffset.y, 30) << "the first row below where one row stands";
+    EXPECT_LE(y + sprite->AnchorOffset.y + sprite->BitmapHeight, w_->pOut->Height());
     std::vector<std::string> rows;
     for (std::size_t start = 0;;) {
       const std::size_t cr = shown.find('\r', start);
