@@ -150,8 +150,7 @@ bool LoadGame(const std::string& fileName, const TLoadRules& rules) {
   chess::Board = chess::InitialBoard;
   // Moves that cannot all be read: those before the fault stay, and the player learns which
   // file stopped where (the move list's own error handler, when set, has said it already).
-  if (notation && notation->LoadPGN(g.PGNText) != 0 && !notation->OnError)
-    chess::ShowMessageBox(MovesStoppedMessage(fileName, *notation), chess::TMessageKind::Error);
+  const bool movesStopped = notation && notation->LoadPGN(g.PGNText) != 0 && !notation->OnError;
   if (FMain) FMain->RebuildPieces(true, true);
   if (rules.RealignFigures) chess::RealignFigures(true);
   chess::MarkThreatenedFigures(int8_t(chess::SideToMove));
@@ -159,6 +158,9 @@ bool LoadGame(const std::string& fileName, const TLoadRules& rules) {
   chess::ShowClock(chess::White, chess::WhiteTime);
   chess::ShowClock(chess::Black, chess::BlackTime);
   chess::GameStarted = false;
+  // Said once the loaded game stands whole: the main loop draws the board and runs the clocks
+  // under the box.
+  if (movesStopped) chess::ShowMessageBox(MovesStoppedMessage(fileName, *notation), chess::TMessageKind::Error);
   return true;
 }
 

@@ -113,6 +113,8 @@ class TFMain : public TMainWindow {
   void DropSetupFigure() override;
   // The network game (network_game_3d.cpp): the scene's move animation awaited.
   bool AnimationAwaited() override;
+  // The screen text moved so that its picture's top edge stands at Top.
+  void PlaceGameTextTop(int32_t Index, int32_t Top) override;
 
  private:
   // Binds the game's calls into the shell to this window's controls.

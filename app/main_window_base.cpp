@@ -725,6 +725,8 @@ int32_t TMainWindow::ShowGameText(const std::string& Text, int32_t Size, int32_t
   return chess::ShowGameText(Text, Size, Top, Colour, vcl::clBlack, 0, nullptr);
 }
 
+std::string TMainWindow::GameTextFontName() const { return chess::GameTextFont; }
+
 void TMainWindow::AppMessage(vcl::TMsg&, bool&) {}
 
 // ---- Keys both builds read alike
@@ -800,6 +802,18 @@ void TMainWindow::OrientBoard2D(bool humanWhite) {
     Brett2D->Flip();
     LoadBorderPictures(humanWhite ? 1 : 2);
   }
+}
+
+void TMainWindow::PlaceStartView() { chess::ResetCamera(); }
+
+bool TMainWindow::Scene3DShown() const { return chess::Is3DMode() && chess::EngineReady(); }
+
+void TMainWindow::FaceOwnSide(bool Always) {
+  const int8_t side = chess::OwnSide();
+  if (!Always && side == FacedSide) return;
+  FacedSide = side;
+  OrientBoard2D(side == chess::White);
+  if (Scene3DShown()) PlaceStartView();
 }
 
 void TMainWindow::RefreshBoard2D() { Brett2D->Redraw(); }

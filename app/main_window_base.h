@@ -142,6 +142,11 @@ class TMainWindow : public vcl::TForm {
   virtual void PhysicsStep() = 0;
   virtual void GameTick();
   virtual int32_t ShowGameText(const std::string& Text, int32_t Size, int32_t Top, vcl::TColor Colour);
+  // The face ShowGameText draws in 3D (bold).
+  virtual std::string GameTextFontName() const;
+  // Moves the screen text Index (centred on its point) so that its picture's top edge stands at
+  // Top: a text of several rows then reads from its first row down.
+  virtual void PlaceGameTextTop(int32_t Index, int32_t Top) { (void)Index, (void)Top; }
   virtual void AppMessage(vcl::TMsg& Msg, bool& Handled);
   virtual void LayoutBoard2D();
   // The DirectX check, the program folder and the random seed.
@@ -159,6 +164,10 @@ class TMainWindow : public vcl::TForm {
   virtual void FreeEngine() = 0;
   virtual void NewGame();
   virtual void OrientBoard2D(bool humanWhite);
+  // The 3D camera put at its start view behind the player's own side (chess::OwnSide).
+  virtual void PlaceStartView();
+  // The 3D view is shown and its engine ready (each build asks its own engine).
+  virtual bool Scene3DShown() const;
   virtual void RefreshBoard2D();
   // Whether the 2D board holds a piece the user drags or places.
   virtual bool Board2DHoldsPiece();
@@ -327,7 +336,8 @@ class TMainWindow : public vcl::TForm {
   void bMsgCloseClick(TObject* Sender);
   // NetworkStatusText, copied to lbNetworkgame.
   void SetNetworkStatus(const std::string& text);
-  // "Waiting for connection..." with the local addresses, one a line.
+  // "Waiting for connection..." with the addresses the server listens on, one a line: the bound
+  // one, or all of this computer's when it listens on every address.
   std::string ListeningStatus();
   // The host's colour line: "1" when cbGameMode shows White, else "0" (Autoplay becomes Black).
   void SendColourLine();
@@ -358,6 +368,11 @@ class TMainWindow : public vcl::TForm {
   // "<none>" in its place, or has left it there; -1 while the list shows the choice itself. The
   // settings keep the choice (StoredOpponent).
   int KeptOpponent = -1;
+  // A network game's view: the 2D board and the 3D start view turned to this side's colour. Once
+  // the colours are known at the start of the game (Always), later only when the colour changes,
+  // so a colour line that changes nothing leaves the player's camera where it is.
+  void FaceOwnSide(bool Always);
+  int8_t FacedSide = 0;
   // The opponent the settings store: the kept choice, else the list's.
   int StoredOpponent() const;
 

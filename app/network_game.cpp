@@ -34,6 +34,9 @@ namespace {
 constexpr vcl::TColor WhiteColour = 0x00FFFFFF;
 constexpr vcl::TColor SilverColour = 0x00C0C0C0;
 
+// Room kept free at either side of the 3D view beside a peer's text (its shadow included).
+constexpr int PeerTextMargin = 8;
+
 void BusyCursor() { vcl::Screen->SetCursor(chess::ThinkingCursor); }
 void DefaultCursor() { vcl::Screen->SetCursor(vcl::crDefault); }
 
@@ -238,7 +241,12 @@ void TMainWindow::SetNetworkStatus(const std::string& text) {
 
 std::string TMainWindow::ListeningStatus() {
   std::string text = "Waiting for connection...\r";
-  for (const std::string& address : net::LocalIPv4Addresses()) text += address + "\n";
+  // A server bound to one address ("NetBind") is reached there only; this computer's addresses are
+  // listed when it listens on all of them.
+  const std::string bound = NetLink && NetLink->Server.Active() ? NetLink->Server.BoundAddress() : "";
+  const std::vector<std::string> addresses =
+      bound.empty() || bound == "0.0.0.0" ? net::LocalIPv4Addresses() : std::vector<std::string>{bound};
+  for (const std::string& address : addresses) text += address + "\n";
   if (!text.empty() && text.back() == '\n') text.pop_back();
   return text;
 }
@@ -398,8 +406,28 @@ void TMainWindow::bMsgCloseClick(TObject*) {
 }
 
 void TMainWindow::ShowPeerText(const std::string& Text, int32_t Size, int32_t Top, vcl::TColor Colour) {
-  if (chess::Is3DMode() && chess::EngineReady()) {
-    ShowGameText(Text, Size, Top, Colour);
+  if (Scene3DShown()) {
+    // The screen text is one picture of its lines (split at CR), centred on the 3D view: a long
+    // text goes into rows no wider than the view, measured in the screen text's own font.
+    vcl::TBitmap probe(1, 1);
+    vcl::TFont& font = *probe.Canvas()->Font();
+    font.SetName(GameTextFontName());
+    font.SetSize(Size);
+    font.SetStyle(vcl::TFontStyles{vcl::fsBold});
+    const int width = std::max(1, pOut->Width() - 2 * PeerTextMargin);
+    const std::vector<std::string> rows =
+        WrapRows(Text, width, [&probe](const std::string& r) { return probe.Canvas()->TextWidth(r); });
+    std::string joined;
+    for (const std::string& row : rows) {
+      if (!joined.empty()) joined += '\r';
+      joined += row;
+    }
+    const int32_t index = ShowGameText(joined, Size, Top, Colour);
+    // The picture is centred on Top: rows above the first would leave the view. Its first row
+    // stands where a one-row text stands, the others under it.
+    if (rows.size() > 1 && index >= 0)
+      PlaceGameTextTop(index, std::max(0, Top - probe.Canvas()->TextHeight("Ag") / 2));
+    LastNotice = Text;
     return;
   }
   ShowNotice(Text, Size, Colour);

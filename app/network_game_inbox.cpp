@@ -60,9 +60,10 @@ void TMainWindow::HandleNetInbox() {
       RefreshBoard2D();
       chess::ResetDragAndWait();
       break;
-    case NetColour:
+    case NetColour: {
       if (!NetworkGame) break;
       // The joining side's first colour line: from now on it has a side.
+      const bool first = AwaitingHostColours;
       if (AwaitingHostColours) {
         AwaitingHostColours = false;
         SetNetworkStatus("Connected");
@@ -70,14 +71,14 @@ void TMainWindow::HandleNetInbox() {
       if (item.PeerColour == 1) {
         if (cbGameMode->ItemIndex() != 1) ShowPeerText("Opponent chooses Black", 24, 30, White);
         cbGameMode->SetItemIndex(1);
-        OrientBoard2D(true);
       } else {
         if (cbGameMode->ItemIndex() != 0) ShowPeerText("Opponent chooses White", 24, 30, White);
         cbGameMode->SetItemIndex(0);
-        OrientBoard2D(false);
       }
+      FaceOwnSide(first);
       chess::SetBoard2DInput(chess::IsHumanSide(int8_t(chess::SideToMove)));
       break;
+    }
     case NetChat:
       if (NetworkGame) ShowPeerText(ShownChatText(item.ChatText), 20, 30, Green);
       break;
@@ -132,6 +133,7 @@ void TMainWindow::NetConnectionChanged(const TNetInbox& item) {
       if (hosting) {
         SetNetworkStatus("Connected");
         SendColourLine();
+        FaceOwnSide(true);
       } else {
         // Until the host's colours arrive this side plays no side: a move made now would be
         // judged by colours the host may not share.

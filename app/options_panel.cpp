@@ -154,6 +154,8 @@ bool TMainWindow::ApplyOpponentChoice() {
     chess::Players[0].IsComputer = false;
     chess::Players[1].IsComputer = false;
     cbOptGegner->SetItemIndex(0);
+    // The host who changed colour looks from the new one.
+    FaceOwnSide(false);
   }
   return network;
 }

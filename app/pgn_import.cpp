@@ -140,9 +140,15 @@ void TMainWindow::PGNPGNDblClick(TObject*, const std::string& PGNGame, int32_t) 
   // the game shown, set-up and the panel as they were. A game broken later keeps its moves up to
   // the fault. Either error is the move list's own message.
   const int32_t read = Notation->LoadPGN(PGNGame);
-  if (read != 0 && !Notation->OnError)
-    chess::ShowMessageBox(chess::PGNMessage(4, Notation->English()), chess::TMessageKind::Error);
-  if (read == -2) return;
+  // Said once the game shown stands whole (the main loop runs under the box).
+  const auto tellError = [this, read] {
+    if (read != 0 && !Notation->OnError)
+      chess::ShowMessageBox(chess::PGNMessage(4, Notation->English()), chess::TMessageKind::Error);
+  };
+  if (read == -2) {
+    tellError();
+    return;
+  }
   chess::ReleaseSetPosButton();
   chess::ShowSetupPanel(false);
   chess::ResetSetupMode();
@@ -152,6 +158,7 @@ void TMainWindow::PGNPGNDblClick(TObject*, const std::string& PGNGame, int32_t) 
   chess::TurnDone = false;
   chess::GameStarted = false;
   CloseFilePanel();
+  tellError();
 }
 
 }  // namespace korvane::app

@@ -1,6 +1,9 @@
 // Game control.
 #include "chess/game.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "chess/board.h"
 #include "chess/book.h"
 #include "chess/hooks.h"
@@ -190,7 +193,7 @@ int32_t ShowGameText(const std::string& Text, int32_t Size, int32_t Top, vcl::TC
     d3d9::D3DVIEWPORT9 viewport{};
     e.GetViewport(viewport);
     const float x = float(viewport.Width) / 2.0f;
-    const int32_t index = e.CreateScreenText("Times New Roman", Text, Size, FontColour, x,
+    const int32_t index = e.CreateScreenText(GameTextFont, Text, Size, FontColour, x,
                                              float(Top), 2, Duration, 1, 255, -50, Picture,
                                              ShadowColour, true);
     SetCurrentScreenText(index);
@@ -203,10 +206,19 @@ int32_t ShowGameText(const std::string& Text, int32_t Size, int32_t Top, vcl::TC
 void ResetCamera() {
   engine::TEngine* e = engine::TheEngine;
   if (!e) return;
-  const d3dx9::D3DXVECTOR3 eye(e->CameraTarget.x, 10.0f, e->CameraTarget.z + engine::WorldBounds.MinZ);
-  e->SetCameraEyeRotation(eye, d3dx9::D3DXVECTOR3(0.4f, 0, 0));
+  // Black's view is White's turned half round the target, kept within the world box (where the
+  // camera keys move the eye).
+  const bool black = OwnSide() == Black;
+  const float z = black ? std::min(e->CameraTarget.z - engine::WorldBounds.MinZ, engine::WorldBounds.MaxZ)
+                        : e->CameraTarget.z + engine::WorldBounds.MinZ;
+  const d3dx9::D3DXVECTOR3 eye(e->CameraTarget.x, 10.0f, z);
+  e->SetCameraEyeRotation(eye, d3dx9::D3DXVECTOR3(0.4f, black ? float(M_PI) : 0.0f, 0));
   e->CameraOrbitCommand(0);
   if (Scene.FitStartView) Scene.FitStartView();
+}
+
+int8_t OwnSide() {
+  return IsNetworkGame() && IsHumanSide(Black) && !IsHumanSide(White) ? int8_t(Black) : int8_t(White);
 }
 
 bool IsHumanSide(int8_t side) {

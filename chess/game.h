@@ -41,6 +41,8 @@ bool IsAutomaticDraw();
 // Colour of the game's announcements (mate, draw, a king left in check).
 constexpr vcl::TColor LightYellow = vcl::RGB(255, 255, 128);
 
+// The face of the game's screen texts (bold).
+inline constexpr const char* GameTextFont = "Times New Roman";
 // Shows Text as 3D screen text (returns its index) or, without 3D, in a message box (-1). In
 // 3D the current screen text, when it stands at the same height, is replaced. Picture (null
 // none) stands beside the text. A build with its own form of the texts takes them all
@@ -48,8 +50,11 @@ constexpr vcl::TColor LightYellow = vcl::RGB(255, 255, 128);
 int32_t ShowGameText(const std::string& Text, int32_t Size, int32_t Top, vcl::TColor FontColour,
                      vcl::TColor ShadowColour, int32_t Duration,
                      const engine::TTextPicture* Picture);
-// Puts the camera back to its start view.
+// Puts the camera back to its start view, behind the player's own side (OwnSide).
 void ResetCamera();
+// The side the player at this computer looks from: Black in a network game where only Black is
+// played here, White otherwise.
+int8_t OwnSide();
 // True when side (1 White, -1 Black) is played by a human at this computer.
 bool IsHumanSide(int8_t side);
 

@@ -42,7 +42,7 @@ int32_t ShowGameText(const std::string& Text, int32_t Size, int32_t Y, vcl::TCol
     D3DVIEWPORT8 viewport{};
     e.GetViewport(viewport);
     const int32_t index =
-        e.CreateScreenText("Comic Sans MS", Text, Size, TextColour, float(viewport.Width) / 2,
+        e.CreateScreenText(GameTextFont, Text, Size, TextColour, float(viewport.Width) / 2,
                            float(Y), 1, Duration, CentreAnchor, Opaque, FadeStep, nullptr,
                            ShadowColour, 1);
     LastGameText = index;

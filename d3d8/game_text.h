@@ -9,6 +9,9 @@
 
 namespace korvane::d3d8 {
 
+// The face of the older game's screen texts (bold).
+inline constexpr const char* GameTextFont = "Comic Sans MS";
+
 // In 3D with the engine ready: the previous game text at the same Y fades out, and the text
 // stands centred at half the view's width and Y, bold "Comic Sans MS", its shadow 2 pixels
 // right and 1 down; its sprite index. Otherwise an information box and -1. Duration: seconds

@@ -36,6 +36,7 @@
 #include "d3d8/picking.h"
 #include "d3d8/scene_hooks.h"
 #include "d3d8/scene_services.h"
+#include "d3d8/sprite.h"
 #include "d3d8/table_scene.h"
 #include "d3d8/terrain.h"
 #include "d3d8/textures.h"
@@ -549,6 +550,28 @@ int32_t TFMain::ShowGameText(const std::string& Text, int32_t Size, int32_t Top,
   return d3d8::ShowGameText(Text, Size, Top, Colour, 0);
 }
 
+std::string TFMain::GameTextFontName() const { return d3d8::GameTextFont; }
+
+bool TFMain::Scene3DShown() const { return Mode3D && EngineReady(); }
+
+void TFMain::PlaceGameTextTop(int32_t Index, int32_t Top) {
+  if (!TheEngine || Index < 0 || std::size_t(Index) >= TheEngine->Sprites.size()) return;
+  auto* text = dynamic_cast<TScreenText*>(TheEngine->Sprites[std::size_t(Index)]);
+  if (text) text->SetPosition(text->Position.x, float(Top) + float(text->BitmapHeight) / 2);
+}
+
+void TFMain::PlaceStartView() {
+  if (!TheEngine) return;
+  D3DXVECTOR3 eye(StartEye[0], StartEye[1], StartEye[2]);
+  D3DXVECTOR3 rotation(StartRotation[0], StartRotation[1], StartRotation[2]);
+  if (chess::OwnSide() == chess::Black) {
+    eye.x = 2 * OrbitCentreX - eye.x;
+    eye.z = 2 * OrbitCentreZ - eye.z;
+    rotation.y += float(M_PI);
+  }
+  TheEngine->SetCameraEyeRotation(eye, rotation);
+}
+
 void TFMain::NewGame() { chess::NewGame(); }
 
 bool TFMain::AnimationAwaited() { return AwaitingAnimation != 0; }
@@ -683,9 +706,7 @@ void TFMain::HandleKeyDown(vcl::Word key) {
     case VK_SHIFT: KeyStates[8] = 1; break;
     case VK_HOME:
       for (int entry : {0, 1, 2, 3, 4, 5, 8}) KeyStates[entry] = 0;
-      if (TheEngine)
-        TheEngine->SetCameraEyeRotation(D3DXVECTOR3(StartEye[0], StartEye[1], StartEye[2]),
-                                        D3DXVECTOR3(StartRotation[0], StartRotation[1], StartRotation[2]));
+      PlaceStartView();
       if (PhysicsOn) RealignFigures(true);
       break;
     case 'R':

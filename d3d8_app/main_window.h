@@ -50,6 +50,11 @@ class TFMain : public app::TMainWindow {
   void GameTick() override;
   // The game's screen text with a black shadow.
   int32_t ShowGameText(const std::string& Text, int32_t Size, int32_t Top, vcl::TColor Colour) override;
+  std::string GameTextFontName() const override;
+  // The table scene's start view, or the same turned half round the orbit's centre for Black.
+  void PlaceStartView() override;
+  bool Scene3DShown() const override;
+  void PlaceGameTextTop(int32_t Index, int32_t Top) override;
   // The keyboard hook: the camera's keys into KeyStates (held until their key-up), Shift for
   // mouse-look, the function keys' commands, Esc, Enter, Space, Tab, Home, R and N. It never
   // marks a message handled.

@@ -55,6 +55,8 @@ bool TTcpServer::Activate() {
   socklen_t length = sizeof address;
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
   boundPort_ = ntohs(address.sin_port);
+  char dotted[INET_ADDRSTRLEN] = {};
+  boundAddress_ = inet_ntop(AF_INET, &address.sin_addr, dotted, sizeof dotted) ? dotted : "";
   wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wakeFd_ < 0) {
     lastError_ = std::string("Event error: ") + std::strerror(errno);
@@ -96,6 +98,7 @@ void TTcpServer::Deactivate() {
   ::close(wakeFd_);
   wakeFd_ = -1;
   boundPort_ = 0;
+  boundAddress_.clear();
 }
 
 void TTcpServer::Wake() {

@@ -67,6 +67,9 @@ class TTcpServer {
   bool SetActive(bool on);
   const std::string& LastError() const { return lastError_; }
   int BoundPort() const { return boundPort_; }
+  // The dotted address the listening socket is bound to while active: "0.0.0.0" when it listens
+  // on every local address.
+  const std::string& BoundAddress() const { return boundAddress_; }
 
   // The live connections, oldest first, held until UnlockList.
   std::vector<TTcpConnection*>& LockList();
@@ -90,6 +93,7 @@ class TTcpServer {
   int listenFd_ = -1;
   int wakeFd_ = -1;  // an eventfd: stop request or a finished connection
   int boundPort_ = 0;
+  std::string boundAddress_;
   bool stopping_ = false;  // guarded by listMutex_
   std::thread acceptThread_;
   std::mutex listMutex_;

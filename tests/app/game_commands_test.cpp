@@ -252,6 +252,47 @@ TEST_F(GameCommands, LoadedGameWithTheComputerToMoveGoesOn) {
   EXPECT_EQ(chess::Board, end);
 }
 
+// A save whose moves stop early: while the error box is up (the main loop draws under it) the 3D
+// figures stand on the loaded moves' position and the clocks show the stored times, as after OK.
+TEST_F(GameCommands, AHalfReadSaveShowsItsPositionWhileTheErrorIsUp) {
+  SetPlayers(false, false);
+  Play({"e2e4", "e7e5"});  // a game under way, its clocks running
+  ASSERT_TRUE(chess::GameStarted);
+  TSavedGame g;
+  g.PGNText = "1. d4 d5 2. Nf3 Zz9 *";
+  g.Players = {chess::TPlayer{"White", false, White}, chess::TPlayer{"Black", false, Black}};
+  g.PlayerToMove = 1;
+  g.SideToMove = Black;
+  g.WhiteTime = 0.01;  // 00:14:24
+  g.BlackTime = 0.02;  // 00:28:48
+  std::string error;
+  ASSERT_TRUE(WriteFileAtomic(SaveFolder() + "/halfread.sav", EncodeSavedGame(g), error)) << error;
+  const std::string loaded = "rnbqkbnr/ppp1pppp/8/3p4/3P4/5N2/PPP1PPPP/RNBQKB1R";
+  const auto expectLoaded = [&](const char* when) {
+    SCOPED_TRACE(when);
+    std::string fen;
+    chess::PositionToFEN(chess::Board, chess::TZug{}, 1, fen, false);
+    EXPECT_EQ(fen.substr(0, fen.find(' ')), loaded);
+    ExpectFiguresMatchBoard();
+    EXPECT_EQ(w_->lbTWeiss->Caption(), "00:14:24");
+    EXPECT_EQ(w_->lbTSchwarz->Caption(), "00:28:48");
+  };
+  bool shown = false;
+  vcl::SetMessageHook([&](const vcl::TMessageRequest& r) {
+    boxes_.push_back(r.Text);
+    if (r.Text.find("Error reading moves") != std::string::npos) {
+      shown = true;
+      for (int i = 0; i < 3; ++i) w_->MainLoopPass();
+      expectLoaded("while the box is up");
+    }
+    return int(vcl::mrOk);
+  });
+  ASSERT_TRUE(LoadGame("halfread.sav"));
+  ASSERT_TRUE(shown) << ::testing::PrintToString(boxes_);
+  for (int i = 0; i < 3; ++i) w_->MainLoopPass();
+  expectLoaded("after OK");
+}
+
 TEST_F(GameCommands, SteppingBackToASetUpStartGivesBlackTheMove) {
   SetPlayers(false, false);
   chess::TZug zug;

@@ -24,6 +24,8 @@
 #include "app/network_game.h"
 #include "app/registry_settings.h"
 #include "chess/brett.h"
+#include "chess/game.h"
+#include "platform/net/local_ips.h"
 #include "platform/vcl/graphics.h"
 #include "effects/sprite.h"
 #include "game3d/move_animation.h"
@@ -284,6 +286,73 @@ TEST_F(NetworkGameTest, TheJoiningSideTakesTheHostsColours) {
   EXPECT_TRUE(boxes_.empty());
 }
 
+// Each side looks from its own colour once the colours are known: the 2D board's own colour at the
+// bottom, the 3D camera behind it, and Home goes back there. A colour line that changes nothing
+// leaves the camera where the player put it.
+TEST_F(NetworkGameTest, EachSideLooksFromItsOwnColour) {
+  engine::TEngine& e = *engine::TheEngine;
+  const auto viewSide = [&e] { return e.Eye.z > e.CameraTarget.z ? Black : White; };
+  struct Row {
+    bool host;
+    int hostMode;          // cbGameMode at the host: 0 the peer plays White
+    const char* colourLine;  // what the joining side receives
+    int8_t own;
+  };
+  for (const Row& row : {Row{true, 0, "", Black}, Row{true, 1, "", White}, Row{false, 0, "$100", Black},
+                         Row{false, 0, "$101", White}}) {
+    SCOPED_TRACE(std::string(row.host ? "host " : "join ") + (row.own == Black ? "Black" : "White"));
+    chess::ResetCamera();
+    ASSERT_EQ(viewSide(), White) << "outside a network game the view is White's";
+    Peer peer;
+    Listener listener;
+    std::unique_ptr<Peer> joined;
+    Peer* other = &peer;
+    if (row.host) {
+      Host(peer, row.hostMode);
+    } else {
+      Join(listener, joined);
+      other = joined.get();
+      Arrive(*other, {row.colourLine});
+      Drain();
+    }
+    EXPECT_EQ(viewSide(), row.own);
+    EXPECT_EQ(w_->Brett2D->Flipped(), row.own == Black);
+    // The player turns the camera; Home brings it back behind the own side.
+    e.SetCameraEye(d3dx9::D3DXVECTOR3(e.CameraTarget.x + 9, 6, e.CameraTarget.z));
+    if (!row.host) {
+      const d3dx9::D3DXVECTOR3 moved = e.Eye;
+      Arrive(*other, {row.colourLine});
+      Drain();
+      EXPECT_TRUE(e.Eye == moved) << "the same colour again moves nothing";
+    }
+    chess::ResetCamera();
+    EXPECT_EQ(viewSide(), row.own);
+    if (row.host) {
+      peer.Close();
+      ASSERT_TRUE(RunUntil([] { return !NetworkGame; }));
+      w_->btNTStart->SetPressed(false);
+      w_->btNTStartClick(nullptr);
+    } else {
+      Arrive(*other, {"$13"});
+      ASSERT_TRUE(RunUntil([] { return !NetworkGame; }));
+    }
+  }
+}
+
+// The host who takes the other colour in the options panel during the game looks from it.
+TEST_F(NetworkGameTest, TheHostsNewColourTurnsItsView) {
+  engine::TEngine& e = *engine::TheEngine;
+  Peer peer;
+  ASSERT_EQ(Host(peer, 1), "$100");
+  ASSERT_LT(e.Eye.z, e.CameraTarget.z);
+  w_->bOptionenClick(nullptr);
+  w_->cbGameMode->SetItemIndex(0);
+  w_->btOptionsCloseClick(nullptr);
+  EXPECT_EQ(peer.Line(), "$101");
+  EXPECT_GT(e.Eye.z, e.CameraTarget.z);
+  EXPECT_TRUE(w_->Brett2D->Flipped());
+}
+
 // Until the host's colour line has come the joining side plays no side: a drag on its board and a
 // move from the host are both refused, its clocks stay off. Then both sides play one game.
 TEST_F(NetworkGameTest, TheJoiningSideMovesOnlyOnceTheHostsColoursHaveCome) {
@@ -501,6 +570,59 @@ TEST_F(NetworkGameTest, ALongChatIn2DWrapsWithinTheBoard) {
       EXPECT_LE(probe.Canvas()->TextWidth(row), w_->Brett2D->Width()) << row;
       start = end + 1;
     }
+  }
+  EXPECT_TRUE(boxes_.empty());
+}
+
+// The same long chat in 3D: the screen text's rows (one picture, its lines split at CR) each fit
+// the 3D view in the screen text's font, and together they give the whole text.
+TEST_F(NetworkGameTest, ALongChatIn3DWrapsWithinTheView) {
+  ASSERT_TRUE(chess::Is3DMode() && chess::EngineReady());
+  Peer peer;
+  ASSERT_EQ(Host(peer), "$100");
+  std::string words;
+  while (words.size() < ChatShownLimit - 8) words += "word & ";
+  const std::string unbroken(ChatShownLimit, 'm');
+  vcl::TBitmap probe(1, 1);
+  vcl::TFont& font = *probe.Canvas()->Font();
+  font.SetName(chess::GameTextFont);
+  font.SetSize(20);
+  font.SetStyle(vcl::TFontStyles{vcl::fsBold});
+  for (const std::string& text : {words, unbroken}) {
+    SCOPED_TRACE(text);
+    w_->texts.clear();
+    Arrive(peer, {"$12" + text});
+    Drain();
+    ASSERT_EQ(w_->texts.size(), 1u);
+    EXPECT_EQ(w_->LastNotice, ShownChatText(text)) << "the probe reads the text as sent";
+    const std::string shown = w_->texts[0];
+    // The whole picture of the rows stands within the view, its first row where a one-row text stands.
+    const int32_t index = chess::CurrentScreenText();
+    ASSERT_GE(index, 0);
+    auto* sprite = dynamic_cast<engine::TScreenText*>(engine::TheEngine->Sprites[std::size_t(index)]);
+    ASSERT_NE(sprite, nullptr);
+    float x = 0, y = 0;
+    sprite->GetPosition(x, y);
+    EXPECT_GE(y + sprite->AnchorOffset.y, 0) << "rows above the view";
+    EXPECT_LE(y + sprite->AnchorOffset.y, 30) << "the first row below where one row stands";
+    EXPECT_LE(y + sprite->AnchorOffset.y + sprite->BitmapHeight, w_->pOut->Height());
+    std::vector<std::string> rows;
+    for (std::size_t start = 0;;) {
+      const std::size_t cr = shown.find('\r', start);
+      rows.push_back(shown.substr(start, cr == std::string::npos ? cr : cr - start));
+      if (cr == std::string::npos) break;
+      start = cr + 1;
+    }
+    EXPECT_GE(rows.size(), 2u) << shown;
+    std::string joined;
+    for (const std::string& row : rows) {
+      EXPECT_LE(probe.Canvas()->TextWidth(row), w_->pOut->Width()) << row;
+      joined += row;
+    }
+    std::string expected = ShownChatText(text);
+    std::erase(expected, ' ');
+    std::erase(joined, ' ');
+    EXPECT_EQ(joined, expected);
   }
   EXPECT_TRUE(boxes_.empty());
 }
@@ -859,6 +981,37 @@ TEST_F(NetworkGameTest, ChatWithoutAGameShowsHereAtHalfTheViewsHeight) {
   float x = 0, y = 0;
   engine::TheEngine->Sprites[std::size_t(shown)]->GetPosition(x, y);
   EXPECT_EQ(int(y), w_->pOut->Height() / 2);
+}
+
+// The host's status names where a peer reaches it: the bound address when "NetBind" names one
+// (also after a game ends and it listens again), every address of this computer otherwise.
+TEST_F(NetworkGameTest, TheHostsStatusShowsTheAddressItListensOn) {
+  std::string all = "Waiting for connection...\r";
+  for (const std::string& a : net::LocalIPv4Addresses()) all += a + "\n";
+  if (all.back() == '\n') all.pop_back();
+  struct Row {
+    const char* bind;
+    std::string status;
+  };
+  for (const Row& row : {Row{"127.0.0.1", "Waiting for connection...\r127.0.0.1"}, Row{"", all}}) {
+    SCOPED_TRACE(row.bind);
+    NetBind = row.bind;
+    NetPort = 0;
+    w_->btNTStart->SetPressed(true);
+    w_->btNTStartClick(nullptr);
+    ASSERT_TRUE(NetLink->Server.Active());
+    EXPECT_EQ(w_->NetworkStatusText, row.status);
+    Peer peer;
+    ASSERT_TRUE(peer.Connect(NetLink->Server.BoundPort()));
+    ASSERT_TRUE(RunUntil([] { return NetworkGame; }));
+    peer.Close();
+    ASSERT_TRUE(RunUntil([] { return !NetworkGame; }));
+    EXPECT_EQ(w_->NetworkStatusText, row.status);
+    EXPECT_EQ(w_->lbNetworkgame->Caption(), row.status);
+    w_->btNTStart->SetPressed(false);
+    w_->btNTStartClick(nullptr);
+  }
+  NetBind.clear();
 }
 
 TEST_F(NetworkGameTest, FailedConnectsEndOnceAndTheLoopKeepsRunning) {

@@ -110,7 +110,7 @@ void DragSquares(Program& p, const char* from, const char* to, bool flipped) {
 constexpr const char* AfterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR";
 constexpr const char* AfterE5 = "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR";
 constexpr const char* AfterNf3 = "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R";
-constexpr const char* AfterNf3E5 = "rnbqkbnr/pppp1ppp/8/4p3/8/5N2/PPPPPPPP/RNBQKB1R";
+constexpr const char* AfterNf3Nf6 = "rnbqkb1r/pppppppp/5n2/8/8/5N2/PPPPPPPP/RNBQKB1R";
 
 TEST_F(NetworkProgram, TwoProgramsPlayChatAndPartIn2D) {
   Connect(false);
@@ -145,6 +145,14 @@ TEST_F(NetworkProgram, OneMoveEachWayAndTheChatIn3D) {
   Connect(true);
   CloseOptions(a_);
   CloseOptions(b_);
+  // Each looks from its own side: White's second rank nearer the bottom of the host's screen,
+  // Black's seventh nearer the bottom of the joining side's.
+  {
+    Probe host = a_.ReadProbe(), join = b_.ReadProbe();
+    EXPECT_GT(host.cells["e2"].second, host.cells["e7"].second);
+    EXPECT_GT(join.cells["e7"].second, join.cells["e2"].second);
+    b_.Picture("3d_join_black_side");
+  }
   auto move = [](Program& p, const char* from, const char* to) {
     Probe probe = p.ReadProbe();
     const auto f = probe.cells[from], t = probe.cells[to];
@@ -161,21 +169,38 @@ TEST_F(NetworkProgram, OneMoveEachWayAndTheChatIn3D) {
     return ok ? ::testing::AssertionSuccess()
               : ::testing::AssertionFailure() << last["Board"] << ", the figures as " << StandingFigures(last);
   };
-  // Pieces of the front rows, which nothing stands before in the view: the knight, then a black pawn.
+  // Pieces of the front rows, which nothing stands before in the view: a knight each, the joining
+  // side looking from Black's.
   move(a_, "g1", "f3");
   ASSERT_TRUE(b_.WaitProbe([](Probe& p) { return p["Board"].rfind(AfterNf3, 0) == 0 && p["SideToMove"] == "-1"; }, 60s))
       << b_.ReadProbe()["Board"] << " / " << a_.ReadProbe()["Board"];
   ASSERT_TRUE(b_.WaitProbe([](Probe& p) { return p["IsThinking"] == "0"; }));
   ASSERT_TRUE(standing(b_));  // the peer's move animated
   b_.Picture("3d_join_nf3");
-  move(b_, "e7", "e5");
-  ASSERT_TRUE(a_.WaitProbe([](Probe& p) { return p["Board"].rfind(AfterNf3E5, 0) == 0 && p["SideToMove"] == "1"; }, 60s))
+  move(b_, "g8", "f6");
+  ASSERT_TRUE(a_.WaitProbe([](Probe& p) { return p["Board"].rfind(AfterNf3Nf6, 0) == 0 && p["SideToMove"] == "1"; }, 60s))
       << a_.ReadProbe()["Board"];
   ASSERT_TRUE(standing(a_));
   Chat();
   std::this_thread::sleep_for(500ms);
   a_.Picture("3d_host_chat");
   b_.Picture("3d_join");
+  // A chat as long as the box holds arrives whole, in rows within the host's 3D view.
+  std::string longText;
+  // (The chat box keeps what was sent before; the box holds 200 characters in all.)
+  while (longText.size() + 6 <= 200 - std::string("Hello there").size()) longText += "chess ";
+  longText.pop_back();
+  b_.Key(XK_n);
+  Probe probe;
+  ASSERT_TRUE(b_.WaitProbe([&](Probe& p) { return (probe = p).controls["pNachricht"].visible; }));
+  b_.Type(longText);
+  b_.Click(probe.controls["bMsgSend"].centreX(), probe.controls["bMsgSend"].centreY());
+  ASSERT_TRUE(a_.WaitProbe([&](Probe& p) {
+    const std::string& notice = p["LastNotice"];
+    return notice.size() >= longText.size() && notice.compare(notice.size() - longText.size(), longText.size(), longText) == 0;
+  })) << a_.ReadProbe()["LastNotice"];
+  std::this_thread::sleep_for(500ms);
+  a_.Picture("3d_host_long_chat");
   Finish();
 }
 

@@ -84,10 +84,17 @@ class ScenarioNetwork : public ::testing::Test {
     // Each camera raised, as a player raises it (Page Up), to see the board more from above: held
     // until the ranks stand a twentieth further apart on the screen than at the start (e1 to e8
     // about 304 pixels then; the camera's range ends near 327), however slowly the frames come.
-    for (Program* p : {&host_, &join_}) {
+    // Each looks from its own side: the host (White) has e1 below, the joining side (Black) e8.
+    // Black's start view already stands higher (its figures are all found from there only), where
+    // rising takes the eye away faster than it opens the ranks: only the host's camera is raised.
+    {
+      Probe q = join_.ReadProbe();
+      ASSERT_GT(q.cells["e8"].second - q.cells["e1"].second, 0) << "the joining side does not look from Black";
+    }
+    for (Program* p : {&host_}) {
       Probe q = p->ReadProbe();
       const int start = q.cells["e1"].second - q.cells["e8"].second;
-      ASSERT_GT(start, 0) << "the probe gives no 3D board";
+      ASSERT_GT(start, 0) << "the probe gives no 3D board seen from White";
       int span = start;
       p->Hold(XK_Prior, true);
       const bool raised = WaitProbe(*p, [&](Probe& r) {

@@ -3,7 +3,9 @@
 // line each way, and the new game `chess` starts reaches the older program in its own words.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "tests/app/program_fixture.h"
 
@@ -108,6 +110,58 @@ TEST(OlderProgramNetwork, PlaysChatsAndHearsOfANewGameWithTheOtherBuild) {
   EXPECT_EQ(probe["Board"].rfind("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", 0), 0u);
   EXPECT_EQ(probe["NetworkStatusText"], "Connected");
   older.Picture("new_game");
+
+  older.CloseWindow();
+  chess.CloseWindow();
+  EXPECT_EQ(older.WaitForEnd(), 0) << older.Output();
+  EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
+}
+
+// The older program joins in 3D and is told it plays Black: it looks from Black's side, Home
+// keeps it there, and a long chat from `chess` stands in rows within its 3D view.
+TEST(OlderProgramNetwork, TheOlderProgramPlayingBlackLooksFromBlacksSideIn3D) {
+  Program chess("net_chess_host3d");
+  Program older("net_d3d8_join3d", "chess-d3d8");
+  const std::string port = "[Software\\Korvane\\30]\nNetPort=" + std::to_string(FreePort()) + "\nAskLowFrameRate=0\n";
+  chess.WriteSettings(port + "Environment=0\nGrafikMode=0\n");
+  older.WriteSettings(port + "[Software\\Korvane\\Default]\nAskLowFrameRate=0\n");
+  ASSERT_TRUE(chess.Start()) << chess.Output();
+  ASSERT_TRUE(older.Start()) << older.Output();
+  ASSERT_EQ(chess.WaitPlaying()["Mode3D"], "0");
+  ASSERT_EQ(older.WaitPlaying()["Mode3D"], "1") << "3D is not available here: " << older.Output();
+  older.WaitCameraSettled();
+  Probe probe = older.ReadProbe();
+  ASSERT_GT(probe.cells["e1"].second, probe.cells["e8"].second) << "before the game: White's side";
+
+  chess.Key(XK_F3);
+  ASSERT_TRUE(chess.WaitProbe([](Probe& p) { return p.controls["btNTStart"].visible; }));
+  ClickControl(chess, "btNTStart");
+  ASSERT_TRUE(chess.WaitProbe([](Probe& p) { return p["NetworkStatusText"].rfind("Waiting for connection...", 0) == 0; }));
+  older.Key(XK_F3);
+  ASSERT_TRUE(older.WaitProbe([](Probe& p) { return p.controls["edIPAdresse"].visible; }));
+  ClickControl(older, "edIPAdresse");
+  older.Type("127.0.0.1");
+  ClickControl(older, "btNTConnect");
+  ASSERT_TRUE(older.WaitProbe([](Probe& p) { return p["NetworkStatusText"] == "Connected"; })) << older.Output();
+  ASSERT_TRUE(older.WaitProbe([](Probe& p) { return p.controls["cbGameMode"].index == 0; })) << "told it plays Black";
+  ClickControl(chess, "btOptionsClose");
+  older.Key(XK_Escape);
+  for (Program* p : {&older, &chess})
+    ASSERT_TRUE(p->WaitProbe([](Probe& q) { return !q.controls["pOptionen"].visible; }));
+
+  older.WaitCameraSettled();
+  probe = older.ReadProbe();
+  EXPECT_GT(probe.cells["e8"].second, probe.cells["e1"].second) << "Black's side is not below";
+  older.Picture("black_side");
+  older.Key(XK_Home);
+  ASSERT_TRUE(older.WaitProbe([](Probe& p) { return p.cells["e8"].second > p.cells["e1"].second; })) << "Home";
+
+  std::string longText;
+  while (longText.size() + 6 <= 200) longText += "chess ";
+  longText.pop_back();
+  Chat(chess, older, longText);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  older.Picture("long_chat");
 
   older.CloseWindow();
   chess.CloseWindow();
