@@ -14,7 +14,7 @@
 // then they are written in double quotes with backslash escapes.
 //
 // Several programs may use the file at once (both builds share it, each with its own section).
-// Every save takes turns with theirs through a lock on korvane.ini.lock beside the file, reads
+// Every save takes turns with theirs through a lock file beside it (korvane.ini.lock), reads
 // the file again when another program saved it since, makes this process's unsaved changes
 // over its content (values this process did not change stay as the other left them) and
 // renames a temporary file of this process (korvane.ini.<pid>.tmp) over it, so that a program

@@ -176,8 +176,8 @@ TEST_F(SharedSettingsTest, BothBuildsClosingAtOnceLoseNothing) {
 }
 
 TEST_F(SharedSettingsTest, AKilledCloseLeavesTheSectionOfAWholeClose) {
-  for (int kill = 0; kill < 20; ++kill) {
-    SCOPED_TRACE("kill " + std::to_string(kill));
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
     fs::remove(File());
     // A program closing again and again, each close with the next round's values, killed once
     // its first close is in the file: at an arbitrary moment of a later one.
