@@ -96,6 +96,8 @@ TLiveSettings ReadRegistrySettings() {
 }
 
 void WriteRegistrySettings(TLiveSettings& live) {
+  // One save of the file for all of them: a program killed meanwhile leaves none half written.
+  const settings::TSettingsBatch batch;
   settings::TRegIniFile ini(SettingsKey);
   const std::string s = SettingsSection;
   WriteStoredBool(ini, s, "GrafikMode", live.Mode3D);

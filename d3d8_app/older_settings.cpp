@@ -74,6 +74,7 @@ TOlderSettings ReadOlderSettings(int backgroundCount) {
 }
 
 void WriteOlderSettings(const TOlderSettings& v) {
+  const settings::TSettingsBatch batch;  // the values reach the file in one save
   settings::TRegIniFile ini(app::SettingsKey);
   const std::string s = OlderSettingsSection;
   auto flag = [&](const char* name, bool value) { app::WriteStoredBool(ini, s, name, value); };

@@ -1,8 +1,14 @@
 #include "platform/settings/registry.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -14,6 +20,7 @@
 #include <mutex>
 #include <sstream>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -72,6 +79,21 @@ struct Section {
   }
 };
 
+// A change this process made to the store, kept until a save has put it into the file. When
+// another program rewrote the file meanwhile, the changes are made again over what it wrote, so
+// that neither program's values are lost.
+struct Change {
+  enum Kind { Set, Erase, EraseKey } kind;
+  std::string section;  // EraseKey: the key, erased with every key below it
+  std::string name, value;
+};
+
+// The file's identity and state as read: another program's save replaces it by a new file.
+struct FileSignature {
+  std::int64_t mtime = -1, size = -1, inode = -1;
+  bool operator==(const FileSignature&) const = default;
+};
+
 // The parsed file, shared by every TRegistry of the process. Sections are found by their
 // lower-case key path through `index`.
 struct Store {
@@ -79,7 +101,8 @@ struct Store {
   std::unordered_map<std::string, std::size_t> index;
   std::string path;
   bool loaded = false;
-  std::int64_t mtime = -1, size = -1;
+  FileSignature signature;
+  std::vector<Change> pending;  // in the order they were made
   bool damaged = false;     // lines were skipped while reading
   bool unreadable = false;  // the file is there but could not be read: never overwritten
   bool backedUp = false;    // the damaged original was kept
@@ -112,6 +135,7 @@ struct Store {
 std::mutex gMutex;
 Store gStore;
 std::string gFileOverride;
+int gBatchDepth = 0;  // open TSettingsBatch objects: saves wait for the last one's end
 
 // A quoted text: backslash, quote, line breaks and NUL as backslash escapes.
 std::string Quote(const std::string& v) {
@@ -189,11 +213,12 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
-bool Signature(const std::string& path, std::int64_t& mtime, std::int64_t& size) {
+bool Signature(const std::string& path, FileSignature& sig) {
   struct stat st{};
-  if (::stat(path.c_str(), &st) != 0) { mtime = -1; size = -1; return false; }
-  mtime = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  size = std::int64_t(st.st_size);
+  if (::stat(path.c_str(), &st) != 0) { sig = FileSignature(); return false; }
+  sig.mtime = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  sig.size = std::int64_t(st.st_size);
+  sig.inode = std::int64_t(st.st_ino);
   return true;
 }
 
@@ -206,12 +231,12 @@ void Load(Store& s) {
   s.backedUp = false;
   s.unreadable = false;
   s.loaded = true;
-  if (!Signature(s.path, s.mtime, s.size)) return;  // no file yet: defaults
+  if (!Signature(s.path, s.signature)) return;  // no file yet: defaults
   // Only a plain file is opened: a pipe or device there would block or never end.
   struct stat st{};
   const char* problem = nullptr;
   if (::stat(s.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) problem = "is not a plain file";
-  else if (s.size > kMaxSettingsFile) problem = "is too large";
+  else if (s.signature.size > kMaxSettingsFile) problem = "is too large";
   std::ifstream in;
   if (!problem) {
     in.open(s.path, std::ios::binary);
@@ -260,17 +285,62 @@ void Load(Store& s) {
   }
 }
 
+bool AtOrBelow(const std::string& lowerSection, const std::string& lowerKey) {
+  return lowerSection == lowerKey ||
+         (lowerSection.size() > lowerKey.size() && lowerSection.compare(0, lowerKey.size(), lowerKey) == 0 &&
+          lowerSection[lowerKey.size()] == '\\');
+}
+
+void Apply(Store& s, const Change& c) {
+  switch (c.kind) {
+    case Change::Set:
+      s.Get(c.section).Get(c.name).value = c.value;
+      break;
+    case Change::Erase:
+      if (Section* sec = s.Find(c.section)) sec->Erase(c.name);
+      break;
+    case Change::EraseKey: {
+      const std::string key = Lower(c.section);
+      s.EraseIf([&](const Section& sec) { return AtOrBelow(Lower(sec.name), key); });
+      break;
+    }
+  }
+}
+
+// Keeps a change made to the store for the next save; a later change of the same value (or of
+// a key above it) replaces the earlier ones.
+void Record(Store& s, Change c) {
+  const std::string section = Lower(c.section), name = Lower(c.name);
+  std::erase_if(s.pending, [&](const Change& old) {
+    if (c.kind == Change::EraseKey) return AtOrBelow(Lower(old.section), section);
+    return old.kind != Change::EraseKey && Lower(old.section) == section && Lower(old.name) == name;
+  });
+  s.pending.push_back(std::move(c));
+}
+
+// Reads the file again, with this process's unsaved changes made over it.
+void Reload(Store& s) {
+  Load(s);
+  for (const Change& c : s.pending) Apply(s, c);
+}
+
+// Whether the file at `path`, found as `now`, differs from what the store holds. A file gone
+// after this run could not save it does not take the values kept in memory with it.
+bool Stale(const Store& s, const std::string& path, const FileSignature& now) {
+  if (!s.loaded || s.path != path) return true;
+  if (now == s.signature) return false;
+  return !(now.mtime == -1 && s.reportedWrite);
+}
+
 // The store, read again when another program (or another run) changed the file.
 Store& Current() {
   std::string path = gFileOverride.empty() ? UserConfigDir() + "/korvane.ini" : gFileOverride;
-  std::int64_t mtime, size;
-  Signature(path, mtime, size);
-  if (!gStore.loaded || gStore.path != path || mtime != gStore.mtime || size != gStore.size) {
-    bool keepMemory = gStore.loaded && gStore.path == path && mtime == -1 && gStore.reportedWrite;
-    if (!keepMemory) {
-      gStore.path = path;
-      Load(gStore);
-    }
+  FileSignature sig;
+  Signature(path, sig);
+  if (Stale(gStore, path, sig)) {
+    if (gStore.path != path) gStore.pending.clear();  // they were changes of another file
+    gStore.path = path;
+    Reload(gStore);
   }
   return gStore;
 }
@@ -283,7 +353,80 @@ void KeepInMemory(Store& s, const char* why) {
   s.reportedWrite = true;
 }
 
+// Saves of all programs on one settings file take turns through a lock on a file beside it, held
+// from reading the file again to renaming the new one over it. A holder that does not let go
+// within a few seconds (a stopped program) is not waited for further: the save goes ahead.
+class SaveLock {
+ public:
+  explicit SaveLock(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd_ < 0) return;  // a folder that takes no lock file takes no settings file either
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > giveUp) {
+        std::fprintf(stderr, "korvane: settings file lock %s is not free; saving without it\n", path.c_str());
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  ~SaveLock() {
+    if (fd_ >= 0) ::close(fd_);  // lets go of the lock
+  }
+  SaveLock(const SaveLock&) = delete;
+  SaveLock& operator=(const SaveLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// The whole text into a new file, flushed to the disk before it is renamed over the old one.
+bool WriteNewFile(const std::string& name, const std::string& text) {
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = true;
+  for (std::size_t done = 0; ok && done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n > 0) done += std::size_t(n);
+    else ok = n < 0 && errno == EINTR;
+  }
+  ok = ok && ::fsync(fd) == 0;
+  return ::close(fd) == 0 && ok;
+}
+
+// Temporary files of saves whose program died before the rename. Each carries its writer's
+// process id; one whose process is gone is removed (a live writer's is left alone).
+void RemoveStaleTemporaries(const std::string& path) {
+  const std::filesystem::path file(path);
+  const std::string prefix = file.filename().string() + ".";
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - 4, 4, ".tmp") != 0)
+      continue;
+    const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+    if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    const pid_t writer = pid_t(std::stol(digits));
+    if (writer <= 0 || writer == ::getpid() || ::kill(writer, 0) == 0 || errno != ESRCH) continue;
+    std::error_code ignored;
+    std::filesystem::remove(it->path(), ignored);
+  }
+}
+
+// Puts this process's pending changes into the file: under the lock the file is read again when
+// another program saved it since, the changes are made over its content (so the other's sections
+// and values this process did not change stay as that program left them), and the whole text
+// goes to a temporary file of this process, renamed over the settings file. A program killed at
+// any moment leaves the old file or the new one. Within a batch nothing is saved until its end.
 void Save(Store& s) {
+  if (gBatchDepth > 0 || s.pending.empty()) return;
+  SaveLock lock(s.path + ".lock");
+  FileSignature now;
+  Signature(s.path, now);
+  if (Stale(s, s.path, now)) Reload(s);
   if (s.unreadable) {
     KeepInMemory(s, "could not be read and is left as it is");
     return;
@@ -305,16 +448,8 @@ void Save(Store& s) {
     }
     s.backedUp = true;
   }
-  std::string tmp = s.path + ".tmp";
-  bool ok = false;
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    if (f) {
-      f << out.str();
-      f.flush();
-      ok = bool(f);
-    }
-  }
+  const std::string tmp = s.path + "." + std::to_string(::getpid()) + ".tmp";
+  bool ok = WriteNewFile(tmp, out.str());
   if (ok) {
     std::filesystem::rename(tmp, s.path, ec);
     ok = !ec;
@@ -325,7 +460,9 @@ void Save(Store& s) {
     return;
   }
   s.damaged = false;
-  Signature(s.path, s.mtime, s.size);
+  s.pending.clear();
+  Signature(s.path, s.signature);
+  RemoveStaleTemporaries(s.path);
 }
 
 bool ParseInt(const std::string& text, int& value) {
@@ -375,24 +512,28 @@ const Entry* FindValue(Store& s, const std::string& section, const std::string& 
 }
 
 void SetValue(Store& s, const std::string& section, const std::string& name, const std::string& value) {
-  Section& sec = s.Get(section);
-  if (Entry* e = sec.Find(name)) {
-    if (e->value == value) return;
-    e->value = value;
-  } else {
-    sec.Get(name).value = value;
-  }
+  if (const Entry* e = FindValue(s, section, name); e && e->value == value) return;
+  Change change{Change::Set, section, name, value};
+  Apply(s, change);
+  Record(s, std::move(change));
   Save(s);
+}
+
+// Erases one value; false when there was none.
+bool EraseValue(Store& s, const std::string& section, const std::string& name) {
+  if (!FindValue(s, section, name)) return false;
+  Change change{Change::Erase, section, name, {}};
+  Apply(s, change);
+  Record(s, std::move(change));
+  Save(s);
+  return true;
 }
 
 bool HasKeyOrBelow(Store& s, const std::string& key) {
   if (s.Find(key)) return true;
   std::string l = Lower(key);
-  for (const Section& sec : s.sections) {
-    std::string n = Lower(sec.name);
-    if (n == l || (n.size() > l.size() && n.compare(0, l.size(), l) == 0 && n[l.size()] == '\\'))
-      return true;
-  }
+  for (const Section& sec : s.sections)
+    if (AtOrBelow(Lower(sec.name), l)) return true;
   return false;
 }
 
@@ -412,6 +553,16 @@ void SetSettingsFileName(const std::string& fileName) {
 void ResetSettingsCache() {
   std::lock_guard<std::mutex> lock(gMutex);
   gStore = Store();
+}
+
+TSettingsBatch::TSettingsBatch() {
+  std::lock_guard<std::mutex> lock(gMutex);
+  ++gBatchDepth;
+}
+
+TSettingsBatch::~TSettingsBatch() {
+  std::lock_guard<std::mutex> lock(gMutex);
+  if (--gBatchDepth == 0 && gStore.loaded && !gStore.pending.empty()) Save(gStore);
 }
 
 // ---- TRegistry
@@ -455,14 +606,13 @@ bool TRegistry::KeyExists(const std::string& key) const {
 
 bool TRegistry::DeleteKey(const std::string& key) {
   if (root_ != HKEY_CURRENT_USER) return false;
-  std::string l = Lower(Resolve(key));
+  const std::string p = Resolve(key);
   std::lock_guard<std::mutex> lock(gMutex);
   Store& s = Current();
-  bool erased = s.EraseIf([&](const Section& sec) {
-    std::string n = Lower(sec.name);
-    return n == l || (n.size() > l.size() && n.compare(0, l.size(), l) == 0 && n[l.size()] == '\\');
-  });
-  if (!erased) return false;
+  if (!HasKeyOrBelow(s, p)) return false;
+  Change change{Change::EraseKey, p, {}, {}};
+  Apply(s, change);
+  Record(s, std::move(change));
   Save(s);
   return true;
 }
@@ -476,11 +626,7 @@ bool TRegistry::ValueExists(const std::string& name) const {
 bool TRegistry::DeleteValue(const std::string& name) {
   if (!open_ || root_ != HKEY_CURRENT_USER || readOnly_) return false;
   std::lock_guard<std::mutex> lock(gMutex);
-  Store& s = Current();
-  Section* sec = s.Find(path_);
-  if (!sec || !sec->Erase(name)) return false;
-  Save(s);
-  return true;
+  return EraseValue(Current(), path_, name);
 }
 
 std::vector<std::string> TRegistry::GetValueNames() const {
@@ -637,10 +783,7 @@ std::vector<std::string> TRegIniFile::ReadSection(const std::string& Section) co
 void TRegIniFile::DeleteKey(const std::string& Section, const std::string& Ident) {
   if (!open_ || root_ != HKEY_CURRENT_USER) return;
   std::lock_guard<std::mutex> lock(gMutex);
-  Store& s = Current();
-  auto* sec = s.Find(SectionPath(Section));
-  if (!sec || !sec->Erase(Ident)) return;
-  Save(s);
+  EraseValue(Current(), SectionPath(Section), Ident);
 }
 
 void TRegIniFile::EraseSection(const std::string& Section) { TRegistry::DeleteKey(SectionPath(Section).empty() ? "" : "\\" + SectionPath(Section)); }

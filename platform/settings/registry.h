@@ -12,6 +12,14 @@
 // are written as they stand unless the line would not give them back (line breaks, NUL, blanks at
 // the ends, a leading quote; for names also '=', a leading '[', ';' or '#', the empty name):
 // then they are written in double quotes with backslash escapes.
+//
+// Several programs may use the file at once (both builds share it, each with its own section).
+// Every save takes turns with theirs through a lock file beside it (korvane.ini.lock), reads
+// the file again when another program saved it since, makes this process's unsaved changes
+// over its content (values this process did not change stay as the other left them) and
+// renames a temporary file of this process (korvane.ini.<pid>.tmp) over it, so that a program
+// killed at any moment leaves the old file or the new one. A change saves at once, unless a
+// TSettingsBatch is open: then the changes of the batch are saved together at its end.
 
 #pragma once
 
@@ -32,6 +40,17 @@ std::string SettingsFileName();
 void SetSettingsFileName(const std::string& fileName);
 // Forgets what was read, so that the next access reads the file again.
 void ResetSettingsCache();
+
+// While one lives, the store saves nothing; the end of the outermost one saves every change
+// made meanwhile in one write of the file (a program's settings at its close). Reads see the
+// changes at once. It holds back the saves of every thread of the process.
+class TSettingsBatch {
+ public:
+  TSettingsBatch();
+  ~TSettingsBatch();
+  TSettingsBatch(const TSettingsBatch&) = delete;
+  TSettingsBatch& operator=(const TSettingsBatch&) = delete;
+};
 
 class ERegistryException : public std::runtime_error {
   using std::runtime_error::runtime_error;

@@ -1,5 +1,6 @@
 // The settings store: an INI file with registry-like keys.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -268,6 +269,90 @@ TEST_F(Settings, ValueNamesOfAnyTextSurviveASave) {
     reg.DeleteValue("Saved again");
   }
   EXPECT_FALSE(fs::exists(file + ".bak"));
+}
+
+}  // namespace
+
+namespace {
+
+// The file as another program saves it: a new file renamed over the old one.
+void SaveAsAnotherProgram(const std::string& file, const std::string& text) {
+  std::ofstream(file + ".other", std::ios::binary) << text;
+  fs::rename(file + ".other", file);
+}
+
+TEST_F(Settings, ABatchSavesItsWritesTogetherAtTheEndOfTheOutermost) {
+  std::ofstream(file) << "[K]\nA=1\n";
+  const std::string before = Content();
+  {
+    TSettingsBatch batch;
+    TRegIniFile ini("K");
+    ini.WriteInteger("", "A", 2);
+    {
+      TSettingsBatch inner;
+      ini.WriteInteger("", "B", 3);
+    }
+    ini.DeleteKey("", "B");
+    ini.WriteInteger("", "C", 4);
+    EXPECT_EQ(ini.ReadInteger("", "A", 0), 2);  // reads see the changes at once
+    EXPECT_FALSE(ini.ValueExists("", "B"));
+    EXPECT_EQ(Content(), before);
+  }
+  EXPECT_NE(Content().find("[K]\nA=2\nC=4\n"), std::string::npos) << Content();
+  // Outside a batch every change is saved at once.
+  TRegIniFile("K").WriteInteger("", "A", 5);
+  EXPECT_NE(Content().find("A=5\n"), std::string::npos) << Content();
+}
+
+// A program reads the file, another saves it, the first one saves its own changes: the other's
+// sections and the values the first did not change stay as the other left them.
+TEST_F(Settings, ASaveKeepsWhatAnotherProgramSavedSinceThisOneRead) {
+  std::ofstream(file) << "[Software\\Korvane\\30]\nLevel=1\nScale=100\nGone=1\n"
+                         "[Software\\Korvane\\Default]\nLevel=1\n[Old\\Sub]\nX=1\n";
+  TRegIniFile ini("Software\\Korvane");
+  EXPECT_EQ(ini.ReadInteger("30", "Level", 0), 1);
+  {
+    TSettingsBatch batch;
+    ini.WriteInteger("30", "Level", 5);
+    ini.DeleteKey("30", "Gone");
+    TRegistry().DeleteKey("\\Old");
+    SaveAsAnotherProgram(file, "[Software\\Korvane\\30]\nLevel=1\nScale=120\nGone=1\n"
+                               "[Software\\Korvane\\Default]\nLevel=9\n[Old\\Sub]\nX=1\n[New]\nY=2\n");
+    ini.WriteInteger("30", "Sound", 1);
+  }
+  ResetSettingsCache();
+  TRegIniFile again("Software\\Korvane");
+  EXPECT_EQ(again.ReadInteger("30", "Level", 0), 5);
+  EXPECT_EQ(again.ReadInteger("30", "Sound", 0), 1);
+  EXPECT_EQ(again.ReadInteger("30", "Scale", 0), 120);
+  EXPECT_FALSE(again.ValueExists("30", "Gone"));
+  EXPECT_EQ(again.ReadInteger("Default", "Level", 0), 9);
+  EXPECT_FALSE(TRegistry().KeyExists("\\Old"));
+  EXPECT_EQ(TRegIniFile("New").ReadInteger("", "Y", 0), 2);
+  // Saved, the changes are no longer made over the next program's save.
+  SaveAsAnotherProgram(file, "[Software\\Korvane\\30]\nLevel=2\nGone=3\n");
+  again.WriteInteger("Default", "Level", 8);
+  ResetSettingsCache();
+  EXPECT_EQ(TRegIniFile("Software\\Korvane").ReadInteger("30", "Level", 0), 2);
+  EXPECT_EQ(TRegIniFile("Software\\Korvane").ReadInteger("30", "Gone", 0), 3);
+}
+
+// A save goes through a temporary file of its own process; one left by a writer that died
+// before its rename is removed by the next save, a live writer's is not touched.
+TEST_F(Settings, TemporariesOfDeadWritersAreRemovedByTheNextSave) {
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ASSERT_GT(dead, 0);
+  ::waitpid(dead, nullptr, 0);
+  const std::string deadTemp = file + "." + std::to_string(dead) + ".tmp";
+  const std::string liveTemp = file + "." + std::to_string(::getppid()) + ".tmp";
+  std::ofstream(deadTemp) << "[K]\nA=";
+  std::ofstream(liveTemp) << "[K]\nA=";
+  TRegIniFile("K").WriteInteger("", "A", 1);
+  EXPECT_FALSE(fs::exists(deadTemp));
+  EXPECT_TRUE(fs::exists(liveTemp));
+  EXPECT_FALSE(fs::exists(file + "." + std::to_string(::getpid()) + ".tmp"));
+  EXPECT_EQ(Content(), "; Korvane settings\n\n[K]\nA=1\n");
 }
 
 }  // namespace

@@ -1,0 +1,215 @@
+// Both builds keep their options in one settings file, each in its own section. Their closes at
+// the same moment lose nothing of either section, and a close killed at any moment leaves the
+// section as one whole close wrote it. The closes run in child processes, as two programs would.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "app/registry_settings.h"
+#include "d3d8/design_tables.h"
+#include "d3d8_app/older_settings.h"
+#include "platform/settings/registry.h"
+#include "tests/support/wait.h"
+
+namespace korvane::d3d8 {
+namespace {
+
+namespace fs = std::filesystem;
+using Section = std::map<std::string, std::string>;
+
+const std::string kCurrentSection = "Software\\Korvane\\30";
+const std::string kOlderSection = "Software\\Korvane\\Default";
+
+// Options of round `r`: every value differs from the round before.
+app::TLiveSettings CurrentBuildRound(int r) {
+  app::TLiveSettings v;
+  const bool odd = r % 2 != 0;
+  v.Mode3D = v.MusicOn = v.Animated = v.ShowCoordinates = v.UseOpenLib = odd;
+  v.UseMultiSampling = v.UseODEStatic = v.UseODEAnim = v.UseAutoSave = v.TeachingMode = odd;
+  v.MirrorBoard = v.ReflectionsOn = v.Shadows = v.AskLowFrameRate = v.Windowed = odd;
+  v.Level = v.VMusic = v.VSound = v.OpponentItem = v.LiftSlider = v.AnimSpeed = v.Brightness = r;
+  v.ShadowQuality = v.DesignIndex = v.WhitePieceSet = v.BlackPieceSet = v.MaterialIndex = v.Environment = r;
+  v.PieceSize = float(r) / 100.0f;
+  return v;
+}
+
+TOlderSettings OlderBuildRound(int r) {
+  TOlderSettings v;
+  const bool odd = r % 2 != 0;
+  v.GrafikMode = v.MusicOn = v.Animated = v.ShowKO = v.UseOpenLib = v.UseMultiSampling = odd;
+  v.UseODEStatic = v.UseODEAnim = v.UseAutoSave = v.Lernmodus = v.LichtSpot = odd;
+  v.MirrorTisch = v.MirrorBrett = v.Reflections = v.Schatten = v.AskLowFrameRate = odd;
+  v.OpponentItem = v.Level = v.Scale = v.Zughoehe = v.VMusic = v.VSound = v.AnimSpeed = r;
+  v.Helligkeit = v.TexTisch = v.TexBrett = v.SetFig = v.TexFig = v.Background = r;
+  return v;
+}
+
+// Each build's close: its own settings read at start, written at the close.
+void CloseCurrentBuild(int r) {
+  app::TLiveSettings live = CurrentBuildRound(r);
+  app::WriteRegistrySettings(live);
+}
+void CloseOlderBuild(int r) { WriteOlderSettings(OlderBuildRound(r)); }
+
+// The file's sections; a line that is neither a section, a value nor a comment is damage.
+struct FileContent {
+  std::map<std::string, Section> sections;
+  int damagedLines = 0;
+};
+
+FileContent ReadContent(const fs::path& file) {
+  FileContent content;
+  std::ifstream in(file, std::ios::binary);
+  std::string line, section;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == ';') continue;
+    if (line.front() == '[' && line.back() == ']') {
+      section = line.substr(1, line.size() - 2);
+      content.sections[section];
+    } else if (const auto eq = line.find('='); eq != std::string::npos && eq > 0 && !section.empty()) {
+      content.sections[section][line.substr(0, eq)] = line.substr(eq + 1);
+    } else {
+      ++content.damagedLines;
+    }
+  }
+  return content;
+}
+
+// Runs `work` in a child process once `start` is closed by the parent; the child ends with
+// _exit, so that nothing of the test program's teardown runs in it.
+pid_t Spawn(int (&start)[2], const std::function<void()>& prepare, const std::function<void()>& work) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(start[1]);
+    prepare();
+    char c;
+    while (::read(start[0], &c, 1) < 0) {
+    }
+    work();
+    ::_exit(0);
+  }
+  return pid;
+}
+
+int ExitStatus(pid_t pid) {
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class SharedSettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::path(::testing::TempDir()) / ("d3d8_app_shared_settings_" + std::to_string(::getpid()));
+    fs::remove_all(home_);
+    fs::create_directories(home_);
+    UseHome(home_);
+    // What one uninterrupted close of each build writes, per round, on a file of its own.
+    const fs::path alone = home_ / "alone";
+    fs::create_directories(alone);
+    UseHome(alone);
+    for (int r = kFirstRound; r < kFirstRound + kRounds; ++r) {
+      fs::remove(alone / "korvane.ini");
+      settings::ResetSettingsCache();
+      CloseCurrentBuild(r);
+      CloseOlderBuild(r);
+      const FileContent content = ReadContent(alone / "korvane.ini");
+      current_[r] = content.sections.at(kCurrentSection);
+      older_[r] = content.sections.at(kOlderSection);
+    }
+    fs::remove_all(alone);
+    UseHome(home_);
+  }
+  void TearDown() override {
+    settings::ResetSettingsCache();
+    fs::remove_all(home_);
+  }
+  static void UseHome(const fs::path& home) {
+    ::setenv("KORVANE_HOME", home.c_str(), 1);
+    settings::ResetSettingsCache();
+  }
+  fs::path File() const { return home_ / "korvane.ini"; }
+  // Files beside the settings file other than itself and its lock: temporaries, a copy of a
+  // damaged file.
+  std::vector<std::string> StrayFiles() const {
+    std::vector<std::string> stray;
+    for (const auto& entry : fs::directory_iterator(home_)) {
+      const std::string name = entry.path().filename().string();
+      if (name != "korvane.ini" && name != "korvane.ini.lock") stray.push_back(name);
+    }
+    return stray;
+  }
+
+  static constexpr int kFirstRound = 2, kRounds = 50;
+  fs::path home_;
+  std::map<int, Section> current_, older_;
+};
+
+TEST_F(SharedSettingsTest, BothBuildsClosingAtOnceLoseNothing) {
+  for (int r = kFirstRound; r < kFirstRound + kRounds; ++r) {
+    SCOPED_TRACE("round " + std::to_string(r));
+    // Both programs read the file as the round before left it, and close at the same moment.
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    const pid_t current = Spawn(start, [] { app::ReadRegistrySettings(); }, [r] { CloseCurrentBuild(r); });
+    const pid_t older = Spawn(start, [] { ReadOlderSettings(BackgroundCount); }, [r] { CloseOlderBuild(r); });
+    ::close(start[0]);
+    ::close(start[1]);
+    EXPECT_EQ(ExitStatus(current), 0);
+    EXPECT_EQ(ExitStatus(older), 0);
+    FileContent content = ReadContent(File());
+    EXPECT_EQ(content.damagedLines, 0);
+    EXPECT_EQ(content.sections[kCurrentSection], current_[r]);
+    EXPECT_EQ(content.sections[kOlderSection], older_[r]);
+    EXPECT_EQ(StrayFiles(), std::vector<std::string>{});
+    if (HasFailure()) break;
+  }
+}
+
+TEST_F(SharedSettingsTest, AKilledCloseLeavesTheSectionOfAWholeClose) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    fs::remove(File());
+    // A program closing again and again, each close with the next round's values, killed once
+    // its first close is in the file: at an arbitrary moment of a later one.
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    const pid_t pid = Spawn(start, [] {}, [] {
+      for (int r = kFirstRound;; r = r + 1 < kFirstRound + kRounds ? r + 1 : kFirstRound) CloseCurrentBuild(r);
+    });
+    ::close(start[0]);
+    ::close(start[1]);
+    const bool closed = test::WaitUntil([&] {
+      return ReadContent(File()).sections[kCurrentSection].size() == current_[kFirstRound].size();
+    });
+    ::kill(pid, SIGKILL);
+    EXPECT_EQ(ExitStatus(pid), 128 + SIGKILL);
+    ASSERT_TRUE(closed) << "the first close never reached the file";
+    FileContent content = ReadContent(File());
+    EXPECT_EQ(content.damagedLines, 0);
+    const int round = std::atoi(content.sections[kCurrentSection]["Level"].c_str());
+    ASSERT_TRUE(current_.count(round)) << "Level=" << content.sections[kCurrentSection]["Level"];
+    EXPECT_EQ(content.sections[kCurrentSection], current_[round]);
+    // The next save (here the other build's close) clears what the killed one left behind and
+    // keeps the section.
+    settings::ResetSettingsCache();
+    CloseOlderBuild(kFirstRound);
+    content = ReadContent(File());
+    EXPECT_EQ(content.sections[kCurrentSection], current_[round]);
+    EXPECT_EQ(content.sections[kOlderSection], older_[kFirstRound]);
+    EXPECT_EQ(StrayFiles(), std::vector<std::string>{});
+    if (HasFailure()) break;
+  }
+}
+
+}  // namespace
+}  // namespace korvane::d3d8
