@@ -172,9 +172,10 @@ TEST_P(StartViewSizesTest, EveryRankTwoPawnHasAClickPointAtEverySizeAndSet) {
       for (const auto& f : Figures) f->SetSize(PieceSize * EnvironmentScale);
       ForgetStartView();
       chess::ResetCamera();
-      for (const auto& f : Figures)
-        if (f->GetColor() == 1 && f->GetSquare().Y == 6)
-          EXPECT_TRUE(HasClickPointOfItsOwn(*f)) << Name(*f) << " is hidden behind the piece in front of it";
+      for (const auto& f : Figures) {
+        if (f->GetColor() != 1 || f->GetSquare().Y != 6) continue;
+        EXPECT_TRUE(HasClickPointOfItsOwn(*f)) << Name(*f) << " is hidden behind the piece in front of it";
+      }
     }
   }
 }
@@ -194,8 +195,10 @@ TEST_F(StartViewTest, ANewPieceSizeIsFittedWhereTheCameraRestsInTheStartView) {
   };
   resize(1.4f);
   EXPECT_GT(engine_->Eye.y, small.y) << "larger pieces hide more of the pawns behind them";
-  for (const auto& f : Figures)
-    if (f->GetColor() == 1 && f->GetSquare().Y == 6) EXPECT_TRUE(HasClickPointOfItsOwn(*f)) << Name(*f);
+  for (const auto& f : Figures) {
+    if (f->GetColor() != 1 || f->GetSquare().Y != 6) continue;
+    EXPECT_TRUE(HasClickPointOfItsOwn(*f)) << Name(*f);
+  }
   // The player raises the camera.
   engine_->SetCameraEye(engine_->Eye + D3DXVECTOR3(0, 2, 0));
   engine_->CameraOrbitCommand(0);
