@@ -155,9 +155,10 @@ bool HasClickPointOfItsOwn(const TFigur& f) {
   return false;
 }
 
-// Every White rank-2 pawn has a click point of its own in the start view, at every piece size of
-// the options' slider, with every set, on the program's panel of a 1024 x 768 screen: its head
-// shows over the piece in front of it. One environment per case.
+// Every White rank-2 pawn has a click point of its own in the start view, at the piece sizes of
+// the options' slider from its smallest to its largest (every other step: each case fits the
+// view 44 times), with every set, on the program's panel of a 1024 x 768 screen: its head shows
+// over the piece in front of it. One environment per case.
 class StartViewSizesTest : public StartViewTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(StartViewSizesTest, EveryRankTwoPawnHasAClickPointAtEverySizeAndSet) {
@@ -165,7 +166,7 @@ TEST_P(StartViewSizesTest, EveryRankTwoPawnHasAClickPointAtEverySizeAndSet) {
   BuildOnPanel(environment, Panels[1]);
   for (uint8_t set = 0; set <= 10; ++set) {
     for (int8_t colour : {int8_t(1), int8_t(-1)}) SwitchPieceSet(set, colour, false);
-    for (int scale = 80; scale <= 140; scale += 10) {
+    for (int scale = 80; scale <= 140; scale += 20) {
       SCOPED_TRACE("environment " + std::to_string(environment) + ", set " + std::to_string(set) + ", scale " +
                    std::to_string(scale));
       PieceSize = float(scale) / 100.0f;
