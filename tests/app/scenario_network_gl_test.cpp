@@ -82,8 +82,9 @@ class ScenarioNetwork : public ::testing::Test {
     hostOptions.Close(host_.ReadProbe());
     joinOptions.Close(join_.ReadProbe());
     // Each camera raised, as a player raises it (Page Up), to see the board more from above: held
-    // until the ranks stand a twentieth further apart on the screen than at the start (e1 to e8
-    // about 304 pixels then; the camera's range ends near 327), however slowly the frames come.
+    // until the ranks stand a hundredth further apart on the screen than at the start (e1 to e8
+    // about 251 pixels then, the start view being high already; the camera's range ends near
+    // 258), however slowly the frames come.
     for (Program* p : {&host_, &join_}) {
       Probe q = p->ReadProbe();
       const int start = q.cells["e1"].second - q.cells["e8"].second;
@@ -92,7 +93,7 @@ class ScenarioNetwork : public ::testing::Test {
       p->Hold(XK_Prior, true);
       const bool raised = WaitProbe(*p, [&](Probe& r) {
         span = r.cells["e1"].second - r.cells["e8"].second;
-        return span * 20 >= start * 21;
+        return span * 100 >= start * 101;
       });
       p->Hold(XK_Prior, false);
       ASSERT_TRUE(raised) << "the camera did not rise: e1 to e8 " << span << " pixels, " << start << " at the start";
