@@ -26,6 +26,7 @@
 #include "game3d/move_animation.h"
 #include "game3d/physics.h"
 #include "game3d/scene_state.h"
+#include "game3d/start_view.h"
 #include "platform/settings/paths.h"
 #include "platform/vcl/dialogs.h"
 #include "scene/terrain.h"
@@ -368,9 +369,12 @@ void TFMain::OptionSliderChanged(TSknProgress* slider) {
 }
 
 void TFMain::ApplyPieceSize() {
+  const float before = game3d::PieceSize;
   game3d::PieceSize = float(pgFigureSize->UserValue()) / 10.0f;
   for (const auto& figure : game3d::Figures)
     if (figure) figure->SetSize(game3d::PieceSize * game3d::EnvironmentScale);
+  // Larger pieces hide more of those behind them: the start view is fitted to the new size.
+  if (game3d::PieceSize != before) game3d::RefitStartView();
 }
 
 // ---- Immediate controls
@@ -395,8 +399,11 @@ void TFMain::cbFigurenSatzChange(TObject* Sender) {
            (chess::IsStaticPieceSet(uint8_t(black)) || chess::IsStaticPieceSet(uint8_t(white))))
     cbFigurenSatzW->SetItemIndex(black);
   if (cbFigurenSatzW->ItemIndex() < 0 || cbFigurenSatzS->ItemIndex() < 0) return;
+  const uint8_t whiteBefore = game3d::WhitePieceSet, blackBefore = game3d::BlackPieceSet;
   game3d::ApplyBoardDesign(int16_t(cbDarstellungBrett->ItemIndex()), int16_t(cbDarstellungFigurenTex->ItemIndex()),
                            uint8_t(cbFigurenSatzW->ItemIndex()), uint8_t(cbFigurenSatzS->ItemIndex()), false);
+  // Other pieces hide others: the start view is fitted to the new sets.
+  if (game3d::WhitePieceSet != whiteBefore || game3d::BlackPieceSet != blackBefore) game3d::RefitStartView();
   SyncOptions();
   ShowPhysicsChoice();
 }

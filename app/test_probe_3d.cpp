@@ -45,6 +45,16 @@ bool ClickTakes(engine::TEngine& e, const game3d::TFigur& f, int32_t X, int32_t 
   return takes;
 }
 
+// Whether a player's click at (X, Y) takes `f` up though it misses by a pixel or two: the clicks
+// there and up to two pixels to the left, to the right and below all take it. A sliver of a
+// piece peeping past the one in front is no place to aim at.
+bool ClickTakesAround(engine::TEngine& e, const game3d::TFigur& f, int32_t X, int32_t Y) {
+  if (!ClickTakes(e, f, X, Y)) return false;
+  for (int32_t d = 1; d <= 2; ++d)
+    if (!ClickTakes(e, f, X - d, Y) || !ClickTakes(e, f, X + d, Y) || !ClickTakes(e, f, X, Y + d)) return false;
+  return true;
+}
+
 // Where a player clicks to take `f` up: the highest of a few points down its axis, from just
 // under its top, where the click takes it (a taller piece in front may hide its lower part, and
 // the top's pixel may lie on its outline); false when none does.
@@ -54,7 +64,7 @@ bool ClickPoint(engine::TEngine& e, const game3d::TFigur& f, int32_t& X, int32_t
   const d3dx9::D3DXVECTOR3 foot = f.GetPosition();
   for (const float share : {1.0f, 0.85f, 0.7f, 0.55f, 0.4f}) {
     const d3dx9::D3DXVECTOR3 at(top.x, foot.y + share * (top.y - foot.y), top.z);
-    if (game3d::ScreenPoint(at, X, Y) && ClickTakes(e, f, X, Y)) return true;
+    if (game3d::ScreenPoint(at, X, Y) && ClickTakesAround(e, f, X, Y)) return true;
   }
   return false;
 }

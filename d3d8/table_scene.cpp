@@ -240,7 +240,8 @@ bool CreateGameObjects() {
       ApplyLighting();
       CreateStartFigures();
       Host().btMirrorBrettClick();
-      e.SetCameraEyeRotation({-0.22f, 11.65f, -14.298f}, {0.62f, -0.03f, 0});
+      e.SetCameraEyeRotation({StartEye[0], StartEye[1], StartEye[2]},
+                             {StartRotation[0], StartRotation[1], StartRotation[2]});
     }
     if (TheEngine && TheEngine->DirectSound) CreateGameSounds();
     IGameHost& host = Host();

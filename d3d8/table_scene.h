@@ -34,6 +34,12 @@ extern std::vector<TDecoration> Decorations;
 // Engine sounds the game tick plays now and then.
 extern std::vector<int32_t> AmbientSounds;
 
+// The camera's start view: eye and rotation (pitch, yaw, roll), looking at the camera's orbit
+// centre from above White's side (so the camera command keeps it), high enough that every
+// rank-2 pawn shows its head over the piece in front of it.
+inline constexpr float StartEye[3] = {-0.256f, 14.55f, -11.825f};
+inline constexpr float StartRotation[3] = {0.80f, -0.03f, 0.0f};
+
 // Builds the scene; false (after the message "Error creating figure!") when a step failed.
 bool CreateGameObjects();
 // Light 0 and the background's brightness, then the mirror and the camera.

@@ -20,10 +20,6 @@ namespace korvane::d3d8 {
 
 using vcl::TObject;
 
-// The camera's start view: eye and rotation (the table scene sets the same).
-inline constexpr float StartEye[3] = {-0.22f, 11.65f, -14.298f};
-inline constexpr float StartRotation[3] = {0.62f, -0.03f, 0.0f};
-
 // The 2D board of square size Square centred in an area and its four border strips round it in
 // a pinwheel (left over both left corners, top over the top-right one, right over the
 // bottom-right one), so the frame closes at every size. Each strip is as thick as its picture

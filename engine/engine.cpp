@@ -327,6 +327,9 @@ void TEngine::SetDefaultStates() {
   Device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
   Device->SetRenderState(D3DRS_AMBIENT, 0xFF505050);
   Device->SetRenderState(D3DRS_LIGHTING, TRUE);
+  // The pieces' size lies in their world matrices, which scale the normals with it: normalised,
+  // a piece is lit alike at every size.
+  Device->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
   if (PresentParams.MultiSampleType != D3DMULTISAMPLE_NONE)
     Device->SetRenderState(D3DRS_MULTISAMPLEANTIALIAS, TRUE);
 

@@ -43,12 +43,13 @@ const char* const ModelNames[6][11] = {
      "sman.md2", "ontra.md2", "belzebub.md2", "drfreak.md2"},
 };
 
-// The word in an animated piece's skin name, sets 5..10; "" none.
+// The word in an animated piece's skin name, sets 5..10. The knight of set 8 wears the skins of
+// the set's pawn: without a skin of its own it was drawn white for both sides.
 const char* const SkinWords[6][6] = {
     {"goblin", "hogm", "avatar", "slings", "pig", "hhound"},
     {"ogro", "berz", "turm", "devest", "zombie", "corpse"},
     {"moench", "mino", "zauberer", "fstorm", "skeleton", "mummy"},
-    {"centaur", "dogo", "khorse", "", "suku", "mutant"},
+    {"centaur", "dogo", "khorse", "slings", "suku", "mutant"},
     {"hydra", "sorc", "angle", "spider", "witch", "spectre"},
     {"wraith", "viking", "sman", "ontra", "belzebub", "drfreak"},
 };

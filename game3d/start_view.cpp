@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "chess/game.h"
 #include "engine/engine.h"
 #include "engine/input_state.h"
 #include "engine/slots.h"
@@ -61,12 +62,35 @@ std::vector<D3DXVECTOR3> FramePoints(const engine::TD3DTerrain& board) {
   return points;
 }
 
-// Whether a click at the top of the piece finds it.
+// How far a player's click may miss the point aimed at, in pixels, and still take the piece: a
+// sliver of a piece peeping over the one in front is no place to aim at.
+constexpr int32_t AimSlack = 3;
+
+// Whether a click anywhere within the slack to the left, to the right and below panel point
+// (X, Y) takes the piece: every pixel counts, as a thin part of the piece in front (a king's
+// cross) may stand between two that take it.
+bool TakenAround(const TFigur& f, int32_t X, int32_t Y) {
+  if (FigureAtScreenPoint(X, Y) != f.Index) return false;
+  for (int32_t d = 1; d <= AimSlack; ++d)
+    if (FigureAtScreenPoint(X - d, Y) != f.Index || FigureAtScreenPoint(X + d, Y) != f.Index ||
+        FigureAtScreenPoint(X, Y + d) != f.Index)
+      return false;
+  return true;
+}
+
+// Whether a player finds the piece: down its axis from just under its top (a thin top, such as
+// a bishop's tip, is narrower than the slack), a point where every click within the slack takes
+// it.
 bool FoundAtTop(const TFigur& f) {
   D3DXVECTOR3 top;
-  int32_t x = 0, y = 0;
   if (!FigureTop(f.Index, top)) return true;  // nothing to aim at
-  return ScreenPoint(top, x, y) && FigureAtScreenPoint(x, y) == f.Index;
+  const D3DXVECTOR3 foot = f.GetPosition();
+  for (const float share : {1.0f, 0.85f, 0.7f, 0.55f, 0.4f}) {
+    int32_t x = 0, y = 0;
+    if (ScreenPoint(D3DXVECTOR3(top.x, foot.y + share * (top.y - foot.y), top.z), x, y) && TakenAround(f, x, y))
+      return true;
+  }
+  return false;
 }
 
 // Whether a click at the top of each piece on the board finds that piece. The piece that
@@ -119,17 +143,28 @@ bool FigureTop(int32_t Index, D3DXVECTOR3& Point) {
   uint8_t kind = 0;
   const int32_t model = f->GetModel(kind);
   const D3DXVECTOR3 foot = f->GetPosition();
-  const D3DXVECTOR3 above(foot.x, 1000, foot.z), below(foot.x, -1000, foot.z);
-  float u = 0, v = 0, distance = 0;
-  D3DXVECTOR3 hit;
+  // The highest hit of a vertical ray down the axis and four a hair beside it: a ray exactly
+  // through the pole of a turned piece may slip between the triangles that meet there and find
+  // only the piece's base.
+  constexpr float Beside = 0.004f;
+  const float offsets[5][2] = {{0, 0}, {Beside, 0}, {-Beside, 0}, {0, Beside}, {0, -Beside}};
   bool found = false;
-  if (kind == engine::KindObject && engine::IsValidIndex(e.Objects, model))
-    found = e.Objects[std::size_t(model)]->Intersect(above, below, u, v, distance, hit, true, true);
-  else if (kind == engine::KindMD2Object && engine::IsValidIndex(e.MD2Objects, model))
-    found = e.MD2Objects[std::size_t(model)]->Intersect(above, below, true, hit, distance, u, v);
+  float highest = 0;
+  for (const auto& o : offsets) {
+    const D3DXVECTOR3 above(foot.x + o[0], 1000, foot.z + o[1]), below(foot.x + o[0], -1000, foot.z + o[1]);
+    float u = 0, v = 0, distance = 0;
+    D3DXVECTOR3 hit;
+    bool met = false;
+    if (kind == engine::KindObject && engine::IsValidIndex(e.Objects, model))
+      met = e.Objects[std::size_t(model)]->Intersect(above, below, u, v, distance, hit, true, true);
+    else if (kind == engine::KindMD2Object && engine::IsValidIndex(e.MD2Objects, model))
+      met = e.MD2Objects[std::size_t(model)]->Intersect(above, below, true, hit, distance, u, v);
+    if (met && (!found || hit.y > highest)) highest = hit.y;
+    found = found || met;
+  }
   if (!found) return false;
   // A little below the surface, so that a ray through the point meets the piece.
-  Point = D3DXVECTOR3(foot.x, hit.y - std::max(0.005f, 0.04f * (hit.y - foot.y)), foot.z);
+  Point = D3DXVECTOR3(foot.x, highest - std::max(0.005f, 0.04f * (highest - foot.y)), foot.z);
   return true;
 }
 
@@ -162,20 +197,38 @@ void FitStartView() {
   StartTarget = e.CameraTarget;
   ResetEye = e.Eye;
   D3DXVECTOR3 eye = e.Eye;
-  // The eye may rise as far as the camera may go.
+  // The eye may rise as far as the camera may go; where the top of the world stops it (a hall
+  // with a low ceiling), it comes nearer the board at that height, at most to half its distance.
   const float highest = std::max(eye.y, engine::WorldBounds.MaxY);
+  const auto distance = [&](const D3DXVECTOR3& p) { return std::hypot(p.x - StartTarget.x, p.z - StartTarget.z); };
+  const float nearest = distance(eye) / 2;
   int32_t failed = -1;
-  for (float y = eye.y;; y += RaiseStep) {
-    eye.y = std::min(y, highest);
+  for (;;) {
     PlaceEye(eye);
     StartEye = eye;
     HaveStartView = true;
     FitFieldOfView();
-    if (eye.y >= highest || EveryFigureFound(failed)) break;
+    if (EveryFigureFound(failed)) break;
+    if (eye.y < highest) {
+      eye.y = std::min(eye.y + RaiseStep, highest);
+      continue;
+    }
+    const float away = distance(eye);
+    if (away - RaiseStep < nearest) break;
+    const float keep = (away - RaiseStep) / away;
+    eye.x = StartTarget.x + (eye.x - StartTarget.x) * keep;
+    eye.z = StartTarget.z + (eye.z - StartTarget.z) * keep;
   }
 }
 
 void ForgetStartView() { HaveStartView = false; }
+
+void RefitStartView() {
+  const bool resting = HaveStartView && EngineInitialised() && TheEngine->Eye == StartEye &&
+                       TheEngine->CameraTarget == StartTarget;
+  ForgetStartView();
+  if (resting) chess::ResetCamera();
+}
 
 void FitFieldOfView() {
   engine::TD3DTerrain* board = BoardOf();

@@ -82,11 +82,11 @@ class ScenarioNetwork : public ::testing::Test {
     hostOptions.Close(host_.ReadProbe());
     joinOptions.Close(join_.ReadProbe());
     // Each camera raised, as a player raises it (Page Up), to see the board more from above: held
-    // until the ranks stand a twentieth further apart on the screen than at the start (e1 to e8
-    // about 304 pixels then; the camera's range ends near 327), however slowly the frames come.
-    // Each looks from its own side: the host (White) has e1 below, the joining side (Black) e8.
-    // Black's start view already stands higher (its figures are all found from there only), where
-    // rising takes the eye away faster than it opens the ranks: only the host's camera is raised.
+    // until the ranks stand a hundredth further apart on the screen than at the start (the start
+    // view being high already, the camera's range ends a few hundredths above it), however slowly
+    // the frames come. Each looks from its own side: the host (White) has e1 below, the joining
+    // side (Black) e8. Black's start view stands higher still, where rising takes the eye away
+    // faster than it opens the ranks: only the host's camera is raised.
     {
       Probe q = join_.ReadProbe();
       ASSERT_GT(q.cells["e8"].second - q.cells["e1"].second, 0) << "the joining side does not look from Black";
@@ -99,7 +99,7 @@ class ScenarioNetwork : public ::testing::Test {
       p->Hold(XK_Prior, true);
       const bool raised = WaitProbe(*p, [&](Probe& r) {
         span = r.cells["e1"].second - r.cells["e8"].second;
-        return span * 20 >= start * 21;
+        return span * 100 >= start * 101;
       });
       p->Hold(XK_Prior, false);
       ASSERT_TRUE(raised) << "the camera did not rise: e1 to e8 " << span << " pixels, " << start << " at the start";

@@ -81,9 +81,9 @@ TEST_F(TableSceneTest, TheSceneHasItsLabelsFiguresSoundsAndStartView) {
     EXPECT_NE(e.Mirror, nullptr);
     EXPECT_EQ(host().backgroundsApplied, 1);
     // The start view, kept by the camera command that ends the lighting.
-    EXPECT_NEAR(e.Eye.z, -14.298f, 1e-4);
-    EXPECT_NEAR(e.Rotation.x, 0.62f, 0.01f);
-    EXPECT_NEAR(e.Rotation.y, -0.03f, 0.01f);
+    EXPECT_NEAR(e.Eye.z, StartEye[2], 1e-4);
+    EXPECT_NEAR(e.Rotation.x, StartRotation[0], 0.01f);
+    EXPECT_NEAR(e.Rotation.y, StartRotation[1], 0.01f);
     EXPECT_EQ(WorldBounds.MinY, 0.2f);
   }
 }

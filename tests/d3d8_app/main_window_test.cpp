@@ -953,6 +953,59 @@ TEST_F(OlderWindowTest, APressOnAFrontFiguresTopTakesThatFigure) {
   EXPECT_EQ(pressed, 8);
 }
 
+// The figure whose model the pick ray under panel point (x, y) meets first; -1 for anything else.
+int32_t FigureUnder(int x, int y) {
+  TEngine& e = *TheEngine;
+  engine::TMouseState mouse;
+  mouse.X = x;
+  mouse.Y = y;
+  D3DXVECTOR3 start, end, hitPoint, hitData;
+  e.MouseToRay(mouse, start, end);
+  constexpr uint32_t PickKinds = (1u << KindObject) | (1u << KindMD2Object) | (1u << KindTerrain);
+  TArrCollisionInfo hits;
+  e.RayCast(PickKinds, start, end, hits, hitPoint, hitData, 10000.0f, 1, -1, uint8_t(KindCount + 1));
+  if (hits.empty() || (hits.front().Kind != KindObject && hits.front().Kind != KindMD2Object)) return -1;
+  for (const auto& f : Figures)
+    if (f && ((hits.front().Kind == KindObject && hits.front().Index == f->ObjectIndex) ||
+              (hits.front().Kind == KindMD2Object && hits.front().Index == f->MD2Index)))
+      return f->Index;
+  return -1;
+}
+
+// In the start view of the default settings every White rank-2 pawn shows its head over the
+// piece in front of it: down the middle of its model from its top, several rows of pixels take
+// it before any other figure.
+TEST_F(OlderWindowTest, EveryRankTwoPawnShowsItsHeadInTheStartView) {
+  Open();
+  ASSERT_TRUE(w_->Start3D());
+  ASSERT_TRUE(Mode3D);
+  D3DVIEWPORT8 viewport{};
+  TheEngine->GetViewport(viewport);
+  D3DXMATRIX view(TheEngine->View), projection(TheEngine->Projection), both;
+  d3dx8::D3DXMatrixMultiply(&both, &view, &projection);
+  int pawns = 0;
+  for (const auto& f : Figures) {
+    if (!f || f->GetColor() != chess::White || f->GetSquare().Y != 7) continue;
+    const TD3DObject* model = TheEngine->Objects[std::size_t(f->ObjectIndex)];
+    const std::string square{char('a' + f->GetSquare().X), '2'};
+    const D3DXVECTOR3 low = model->WorldMin, high = model->WorldMax;
+    const D3DXVECTOR3 top((low.x + high.x) / 2, low.y + 0.97f * (high.y - low.y), (low.z + high.z) / 2);
+    D3DXVECTOR3 clip;
+    d3dx8::D3DXVec3TransformCoord(&clip, &top, &both);
+    const int x = int(std::lround((clip.x + 1) / 2 * float(viewport.Width)));
+    const int y = int(std::lround((1 - clip.y) / 2 * float(viewport.Height)));
+    int rows = 0;
+    for (int row = 0; row < 8; ++row) {
+      const int32_t taken = FigureUnder(x, y + row);
+      if (taken == f->Index) ++rows;
+      else if (taken >= 0) break;
+    }
+    EXPECT_GE(rows, 4) << square << " shows too little of its head at " << x << "," << y;
+    ++pawns;
+  }
+  EXPECT_EQ(pawns, 8);
+}
+
 // The 2D board without a device, at the start: a black piece shows a dark body on a light and on
 // a dark square, darker than the dark squares round it, and a white piece a light body on both;
 // a body as light as the board's dark metal would show a black piece as its light lines only.

@@ -287,8 +287,8 @@ TEST_F(FigureListTest, StaticSetsTheirScalesRotationsAndSetEleven) {
   }
   TFigur* white = Made(KindPawn, 1, {4, 4}, 1);
   EXPECT_FLOAT_EQ(white->Rotation.y, 3.14159265f);
-  // The knight of set 8 has no skin of its own; set 11 makes no render object.
-  EXPECT_EQ(SkinFileName(8, KindKnight, 1), "");
+  // The knight of set 8 wears its side's skin of the set's pawn; set 11 makes no render object.
+  EXPECT_EQ(SkinFileName(8, KindKnight, -1), "md2slingsb.jpg");
   EXPECT_EQ(SkinFileName(6, KindBishop, -1), "md2minow.jpg");
   EXPECT_EQ(SkinFileName(7, KindQueen, -1), "md2angleb.jpg");
   EXPECT_EQ(ModelFileName(11, KindPawn), "");

@@ -1,7 +1,7 @@
 // The start view of every environment on the 3D panel of the main window at 1280 x 1024 and
 // 1024 x 768 (the control column of 166 pixels beside it): every piece is taken by a click at
-// its top, and the board's corner squares and the ends of the captured rows lie inside the
-// panel.
+// its top, every rank-2 pawn has a click point at every piece size and set, and the board's
+// corner squares and the ends of the captured rows lie inside the panel.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -10,6 +10,7 @@
 #include "chess/game.h"
 #include "engine/input_state.h"
 #include "game3d/picking.h"
+#include "game3d/piece_sets.h"
 #include "game3d/start_view.h"
 #include "platform/vcl/controls.h"
 #include "platform/vcl/forms.h"
@@ -34,6 +35,7 @@ class StartViewTest : public SceneTest {
     engine::MouseState = engine::TMouseState{};
     PickState = 0;
     PickedFigure = -1;
+    PieceSize = 1.4f;  // the program's default, which the tests here change
   }
   // The scene of environment Index on a panel of the given size, both sides played here.
   void BuildOnPanel(uint8_t index, PanelSize size) {
@@ -123,6 +125,89 @@ TEST_F(StartViewTest, EveryPieceIsTakenByAClickAtItsTop) {
     TearDown();
     SetUp();
   }
+}
+
+// Whether the game's pick ray under panel point (x, y) takes up the piece f.
+bool PickTakes(const TFigur& f, int32_t x, int32_t y) {
+  engine::TMouseState mouse;
+  mouse.X = x;
+  mouse.Y = y;
+  const bool takes = TheEngine->CastPickRay(mouse) && HitTakesFigure(TheEngine->PickList.front(), f);
+  TheEngine->PickList.clear();
+  return takes;
+}
+
+// Whether the piece has a click point of its own, as a player aims: a point down its axis from
+// just under its top where the game's pick takes it, also when the click misses by up to two
+// pixels to the left, to the right or below.
+bool HasClickPointOfItsOwn(const TFigur& f) {
+  D3DXVECTOR3 top;
+  if (!FigureTop(f.Index, top)) return false;
+  const float foot = f.GetPosition().y;
+  for (const float share : {1.0f, 0.85f, 0.7f, 0.55f, 0.4f}) {
+    int32_t x = 0, y = 0;
+    if (!StartViewTest::Project(D3DXVECTOR3(top.x, foot + share * (top.y - foot), top.z), x, y)) continue;
+    bool taken = PickTakes(f, x, y);
+    for (int32_t d = 1; d <= 2 && taken; ++d)
+      taken = PickTakes(f, x - d, y) && PickTakes(f, x + d, y) && PickTakes(f, x, y + d);
+    if (taken) return true;
+  }
+  return false;
+}
+
+// Every White rank-2 pawn has a click point of its own in the start view, at the piece sizes of
+// the options' slider from its smallest to its largest (every other step: each case fits the
+// view 44 times), with every set, on the program's panel of a 1024 x 768 screen: its head shows
+// over the piece in front of it. One environment per case.
+class StartViewSizesTest : public StartViewTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StartViewSizesTest, EveryRankTwoPawnHasAClickPointAtEverySizeAndSet) {
+  const uint8_t environment = uint8_t(GetParam());
+  BuildOnPanel(environment, Panels[1]);
+  for (uint8_t set = 0; set <= 10; ++set) {
+    for (int8_t colour : {int8_t(1), int8_t(-1)}) SwitchPieceSet(set, colour, false);
+    for (int scale = 80; scale <= 140; scale += 20) {
+      SCOPED_TRACE("environment " + std::to_string(environment) + ", set " + std::to_string(set) + ", scale " +
+                   std::to_string(scale));
+      PieceSize = float(scale) / 100.0f;
+      for (const auto& f : Figures) f->SetSize(PieceSize * EnvironmentScale);
+      ForgetStartView();
+      chess::ResetCamera();
+      for (const auto& f : Figures) {
+        if (f->GetColor() != 1 || f->GetSquare().Y != 6) continue;
+        EXPECT_TRUE(HasClickPointOfItsOwn(*f)) << Name(*f) << " is hidden behind the piece in front of it";
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Environments, StartViewSizesTest, ::testing::Range(1, 10));
+
+// Larger pieces from the options' slider: a camera resting in the start view is fitted to them
+// at once, one the player has moved stays where it is, and the next reset fits anew.
+TEST_F(StartViewTest, ANewPieceSizeIsFittedWhereTheCameraRestsInTheStartView) {
+  PieceSize = 0.8f;
+  BuildOnPanel(1, Panels[1]);
+  const D3DXVECTOR3 small = engine_->Eye;
+  const auto resize = [](float size) {
+    PieceSize = size;
+    for (const auto& f : Figures) f->SetSize(PieceSize * EnvironmentScale);
+    RefitStartView();
+  };
+  resize(1.4f);
+  EXPECT_GT(engine_->Eye.y, small.y) << "larger pieces hide more of the pawns behind them";
+  for (const auto& f : Figures) {
+    if (f->GetColor() != 1 || f->GetSquare().Y != 6) continue;
+    EXPECT_TRUE(HasClickPointOfItsOwn(*f)) << Name(*f);
+  }
+  // The player raises the camera.
+  engine_->SetCameraEye(engine_->Eye + D3DXVECTOR3(0, 2, 0));
+  engine_->CameraOrbitCommand(0);
+  const D3DXVECTOR3 moved = engine_->Eye;
+  resize(0.8f);
+  EXPECT_EQ(engine_->Eye, moved) << "the player's own view is kept";
+  chess::ResetCamera();
+  EXPECT_EQ(engine_->Eye, small);
 }
 
 // The board's corner squares and the ends of the captured rows, each inside the panel.

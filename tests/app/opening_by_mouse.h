@@ -1,0 +1,106 @@
+// The first moves of a game played by mouse from the 3D start view, as a player makes them after
+// the program's first start: each White piece clicked where it is seen (the probe's point near
+// its top), the target cell clicked, the computer's answer awaited. For the program tests of
+// both programs.
+#pragma once
+
+#include <X11/keysym.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/app/program_fixture.h"
+#include "tests/app/scenario_support.h"
+
+namespace korvane::test {
+
+// Answers a message box over the game (a slow machine's frame-rate question) with its Escape
+// choice, "No", which leaves the view as it is.
+inline void DismissMessageBoxes(Program& p) {
+  for (int tries = 0; tries < 5; ++tries) {
+    const Probe probe = p.ReadProbe(false);
+    if (probe.modal.empty()) return;
+    p.Key(XK_Escape);
+    Program::WaitFor([&] { return p.ReadProbe(false).modal.empty(); });
+  }
+}
+
+// White's move from `from` to `to` (squares of the 10 x 12 board) by two clicks: on the piece at
+// the probe's click point, on the target's cell. `heldLine`: the program tells the piece in
+// hand (`Held`), which is then checked after the first click. Fails when the piece has no click
+// point, the click takes another piece, or the program makes another move.
+inline ::testing::AssertionResult ClickMove(Program& p, int from, int to, bool heldLine) {
+  const std::string fromName = SquareName(from), toName = SquareName(to);
+  Probe probe = p.ReadProbe();
+  const std::size_t before = ParseMoves(probe["Moves"]).size();
+  const auto figure = probe.figures.find(fromName);
+  if (figure == probe.figures.end()) return ::testing::AssertionFailure() << "no figure on " << fromName;
+  if (figure->second.topX < 0) {
+    p.Picture("hidden_" + fromName);
+    return ::testing::AssertionFailure() << "the piece on " << fromName << " has no click point: it is hidden";
+  }
+  const std::pair<int, int> a{figure->second.topX, figure->second.topY}, b = probe.cells[toName];
+  p.Click(a.first, a.second);
+  // Once the 3D view has seen the pointer a step aside, it has taken the click before it.
+  const std::string aside = std::to_string(a.first + 2) + "," + std::to_string(a.second + 2);
+  p.Move(a.first + 2, a.second + 2);
+  std::string held;
+  if (!p.WaitProbe(
+          [&](Probe& q) {
+            held = q["Held"];
+            return q["Pointer"] == aside;
+          },
+          HangBound, SourcePlace::current(), false))
+    return ::testing::AssertionFailure() << "the 3D view did not see the pointer at " << aside;
+  if (heldLine && held != fromName) {
+    p.Picture("taken_" + fromName);
+    return ::testing::AssertionFailure() << "a click at " << a.first << "," << a.second << " on " << fromName
+                                         << " took up " << held;
+  }
+  for (int step = 1; step <= 4; ++step)
+    p.Move(a.first + (b.first - a.first) * step / 4, a.second + (b.second - a.second) * step / 4);
+  p.Click(b.first, b.second);
+  std::vector<PlayedMove> moves;
+  if (!p.WaitProbe([&](Probe& q) { return (moves = ParseMoves(q["Moves"])).size() > before; }, HangBound,
+                   SourcePlace::current(), false))
+    return ::testing::AssertionFailure() << "no move was made from " << fromName << " to " << toName;
+  if (moves[before].from != from || moves[before].to != to)
+    return ::testing::AssertionFailure() << "the clicks on " << fromName << " and " << toName << " played "
+                                         << SquareName(moves[before].from) << SquareName(moves[before].to);
+  return ::testing::AssertionSuccess();
+}
+
+// e2-e4, d2-d4 and Ng1-f3 (or, where the computer's answer has made that illegal, c2-c3 or
+// Nb1-c3), each answered by the computer before the next is clicked; the pieces stand still and
+// the camera rests before every click.
+inline void PlayOpeningByMouse(Program& p, bool heldLine) {
+  const std::vector<std::vector<std::pair<int, int>>> plans = {{{35, 55}}, {{34, 54}}, {{27, 46}, {33, 43}, {22, 43}}};
+  for (std::size_t turn = 0; turn < plans.size(); ++turn) {
+    Probe probe;
+    ASSERT_TRUE(p.WaitProbe(
+        [&](Probe& q) {
+          probe = q;
+          return q["SideToMove"] == "1" && q["IsThinking"] == "0" && q["AnimationAwaited"] == "0" &&
+                 ParseMoves(q["Moves"]).size() == 2 * turn && StandingFigures(q) == PlacementSquares(q["Board"]);
+        },
+        HangBound, SourcePlace::current(), false))
+        << "White's turn " << turn + 1 << " never came: moves \"" << probe["Moves"] << "\"\n" << p.Output();
+    DismissMessageBoxes(p);
+    p.WaitCameraSettled();
+    std::string why;
+    ASSERT_TRUE(ReplayMoves(ParseMoves(probe["Moves"]), why)) << why;
+    const std::vector<LegalMove> legal = LegalMoves();
+    std::pair<int, int> move{0, 0};
+    for (const auto& plan : plans[turn])
+      for (const LegalMove& m : legal)
+        if (move.first == 0 && m.from == plan.first && m.to == plan.second) move = plan;
+    ASSERT_NE(move.first, 0) << "no planned move is legal after \"" << probe["Moves"] << "\"";
+    p.Picture("turn" + std::to_string(turn + 1));
+    ASSERT_TRUE(ClickMove(p, move.first, move.second, heldLine));
+  }
+}
+
+}  // namespace korvane::test

@@ -1,0 +1,22 @@
+// The program's first start with no settings (its defaults) on a desktop with a window manager:
+// the first moves are made by mouse from the 3D start view, each piece clicked where it is seen.
+#include <gtest/gtest.h>
+
+#include "tests/app/opening_by_mouse.h"
+#include "tests/app/program_fixture.h"
+
+namespace korvane::test {
+namespace {
+
+TEST(ProgramStartView, TheFirstMovesAreClickedWhereThePiecesAreSeen) {
+  Program chess("start_view");
+  ASSERT_TRUE(chess.StartWindowManager());
+  ASSERT_TRUE(chess.Start()) << chess.Output();
+  const Probe probe = chess.WaitPlaying();
+  ASSERT_EQ(probe.values.at("Mode3D"), "1") << "3D is not available here";
+  PlayOpeningByMouse(chess, true);
+  chess.Picture("played");
+}
+
+}  // namespace
+}  // namespace korvane::test
