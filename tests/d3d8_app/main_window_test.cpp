@@ -534,6 +534,42 @@ TEST_F(OlderWindowTest, AHintAskedWhileTheComputerThinksKeepsTheButtonDown) {
   EXPECT_EQ(fs::path(app::PicturesFolder()), home_ / "Bilder");
 }
 
+// Mouse-look with the right button held: the pointer near an edge of the 3D view (or beyond it,
+// over the control panel) comes back 3 pixels inside the opposite edge, and the jump counts as
+// no movement; without the button it stays where it is.
+TEST_F(OlderWindowTest, MouseLookWrapsThePointerAtTheViewsEdges) {
+  Settings("");
+  Open();
+  ASSERT_TRUE(w_->Start3D());
+  ASSERT_EQ(Mode3D, 1);
+  const int w = w_->pOut->Width(), h = w_->pOut->Height();
+  ASSERT_GT(w, 100);
+  struct Case {
+    vcl::TControl* over;
+    int x, y;
+    bool right;
+    int wantX, wantY;
+  };
+  const Case cases[] = {
+      {w_->pOut, 1, 200, true, w - 4, 200},      {w_->pOut, w - 2, 200, true, 3, 200},
+      {w_->pOut, 300, 0, true, 300, h - 4},      {w_->pOut, 300, h - 1, true, 300, 3},
+      {w_->pControl, 20, 200, true, 3, 200},     {w_->pOut, 300, 200, true, 300, 200},
+      {w_->pOut, 1, 200, false, 1, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.over->Name() + " " + std::to_string(c.x) + "," + std::to_string(c.y) + (c.right ? " right" : ""));
+    engine::MouseState.Right = c.right;
+    engine::MouseState.X = engine::MouseState.PrevX = 150;
+    engine::MouseState.Y = engine::MouseState.PrevY = 150;
+    w_->FormMouseMove(c.over, {}, c.x, c.y);
+    EXPECT_EQ(engine::MouseState.X, c.wantX);
+    EXPECT_EQ(engine::MouseState.Y, c.wantY);
+    if (c.wantX != c.x && c.over == w_->pOut) {
+      EXPECT_EQ(engine::MouseState.PrevX, c.wantX) << "the jump turned the camera";
+    }
+  }
+}
+
 // What the window does during a deep search, run at the first root move of its fourth
 // iteration (the frame drawn after it); the engine's own frame routine runs on as before.
 std::function<void()> gAtFourthIteration;
