@@ -12,13 +12,10 @@
 namespace korvane::test {
 namespace {
 
-const char kSlowQuestion[] = "Graphical performance is very slow";
-
-// A question about slow frames (no settings file: it may come on a busy machine) is answered
-// No, so it takes none of the test's clicks.
+// A question about slow frames (no settings file: it may come on a busy machine; no other
+// question is open where this is called) is answered No, so it takes none of the test's clicks.
 void AnswerSlowFrames(Program& older) {
-  for (const std::string& line : older.ReadProbe(false).modal)
-    if (line.find(kSlowQuestion) != std::string::npos) older.Key(XK_Escape);
+  if (!older.ReadProbe(false).modal.empty()) older.Key(XK_Escape);
 }
 
 // The run ended as the exit button ends it: status 0, section "Default" written.
