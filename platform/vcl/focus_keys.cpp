@@ -210,7 +210,9 @@ class TBlockedCloses : public QAbstractNativeEventFilter {
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     if (!connection) return false;
-    if (protocols_ == XCB_ATOM_NONE) {
+    if (connection != connection_) {
+      // The atoms are the server's: asked again for another connection.
+      connection_ = connection;
       protocols_ = InternAtom(connection, "WM_PROTOCOLS");
       deleteWindow_ = InternAtom(connection, "WM_DELETE_WINDOW");
     }
@@ -246,6 +248,7 @@ class TBlockedCloses : public QAbstractNativeEventFilter {
         }
     }
   }
+  xcb_connection_t* connection_ = nullptr;
   xcb_atom_t protocols_ = XCB_ATOM_NONE, deleteWindow_ = XCB_ATOM_NONE;
   std::vector<QPointer<QWindow>> pending_;
 };
