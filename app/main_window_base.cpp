@@ -693,6 +693,19 @@ void TMainWindow::MainLoop() {
   QuitRequested = false;
   delete FSplash;
   FSplash = nullptr;
+  // A signal that comes while a question or dialog runs its own loop is taken there too: the
+  // run is to end, and the open modal forms close as cancelled, so nothing waits for an answer.
+  auto* signalWatch = new vcl::TTimer(this);
+  signalWatch->SetInterval(50);
+  signalWatch->OnTimer = [this](TObject*) {
+    if (!CloseSignalled.exchange(false)) return;
+    bool can = false;
+    FormCloseQuery(this, can);
+    for (int i = 0; i < vcl::Screen->FormCount(); ++i)
+      if (vcl::TCustomForm* form = vcl::Screen->Forms(i); form && form != this && form->Modal() && form->Visible())
+        form->SetModalResult(vcl::mrCancel);
+  };
+  signalWatch->SetEnabled(true);
   for (;;) {
     vcl::Application->ProcessMessages();
     if (!MainLoopPass()) break;

@@ -73,12 +73,14 @@ int32_t SearchRootMove(int32_t j, int32_t alpha, int32_t beta, int32_t depth) {
 }
 
 // What runs between the root moves: a frame (in 3D: on the 2D board the 3D panel is hidden and
-// the main loop draws none either), a physics step, the messages.
+// the main loop draws none either; the game's tick runs alone there, so the clocks go on), a
+// physics step, the messages.
 void KeepWindowAlive() {
-  if (EngineReady()) {
-    if (Mode3D) TheEngine->Render();
-    if (PhysicsOn) UpdateODEWorld();
-  }
+  if (EngineReady() && Mode3D)
+    TheEngine->Render();
+  else
+    GameTick(TheEngine);
+  if (EngineReady() && PhysicsOn) UpdateODEWorld();
   ProcessMessages();
 }
 

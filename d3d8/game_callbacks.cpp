@@ -25,6 +25,7 @@ namespace korvane::d3d8 {
 
 TDragEvent DragFigureRoutine = nullptr;
 int32_t LowFrameRateCount = 0;
+bool LowFrameRateAsked = false;
 
 namespace {
 
@@ -230,7 +231,7 @@ void ClearFigures(TEngine*) {
 
 void LowFrameRate(float) {
   if (!Host().NoPanelOpen()) return;
-  if (!AskLowFrameRate) {
+  if (!AskLowFrameRate || LowFrameRateAsked) {
     if (TheEngine) TheEngine->OnLowFPS = nullptr;
     return;
   }
@@ -242,7 +243,12 @@ void LowFrameRate(float) {
   const bool tableMirror = host.IsButtonDown(TButton::btMirrorTisch);
   const bool boardMirror = host.IsButtonDown(TButton::btMirrorBrett);
   if (!tableMirror && !boardMirror && !ReflectionsOn) return;
+  // A figure in the hand, a button held or a move being shown: the question waits for the
+  // move to end, so its box does not take the click that sets the figure down.
+  if (PickState == 1 || engine::MouseState.Left || engine::MouseState.Right || AwaitingAnimation) return;
   LowFrameRateCount = 0;
+  LowFrameRateAsked = true;
+  if (TheEngine) TheEngine->OnLowFPS = nullptr;
   const int32_t answer = host.MessageBox(
       "Graphical performance is very slow on your system. Do you want to deactivate some options to increase performance?",
       vcl::mtWarning, vcl::mbYesNo);

@@ -446,9 +446,12 @@ void GameTick(TEngine*) {
     LastAmbientSound = EngineSeconds();
   }
 
-  if (EngineReady() && !engine::MouseState.Right) {
-    const D3DVIEWPORT8 v = Viewport();
-    const engine::TMouseState& m = engine::MouseState;
+  // Edge scrolling acts only while the pointer is over the 3D view itself: moves over the
+  // control panel beside it arrive in the view's coordinates, beyond its width.
+  const D3DVIEWPORT8 v = Viewport();
+  const engine::TMouseState& m = engine::MouseState;
+  const bool overView = m.X >= 0 && m.Y >= 0 && m.X < int32_t(v.Width) && m.Y < int32_t(v.Height);
+  if (EngineReady() && Mode3D && overView && !m.Right) {
     uint8_t code = 0;
     if (m.X < 5) code = 3;
     else if (m.X > int32_t(v.Width) - 5) code = 4;

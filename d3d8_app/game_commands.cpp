@@ -41,8 +41,9 @@ bool Confirm(widgets::TSknMessageBoxDlg* box, const char* text) {
 }  // namespace
 
 void TFMain::btNeuClick(TObject*) {
-  // A running search is asked to end first; a second press then starts the new game.
-  StopRequested = true;
+  // A running search is asked to end at once (its current iteration too); a second press then
+  // starts the new game.
+  RequestStop();
   PlayClickSound();
   ShowAutoplayHint();
   if (AwaitingAnimation || ComputerThinking) return;
@@ -107,7 +108,12 @@ void TFMain::RebuildPieces(bool sync2D, bool rebuild3D) {
 void TFMain::bSetPosClick(TObject*) {
   PlayClickSound();
   ShowAutoplayHint();
-  if (ComputerThinking) return;
+  // Refused while the computer thinks: the button goes up again, since the game's picking reads
+  // set-up mode from it.
+  if (ComputerThinking) {
+    bSetPos->SetPressed(false);
+    return;
+  }
   // The click released the button: the mode ends, the panel stays until OK or Cancel.
   if (!bSetPos->Pressed()) {
     chess::SetupMode = false;

@@ -629,10 +629,23 @@ void TFMain::FormMouseDown(TObject* Sender, vcl::TMouseButton Button, vcl::TShif
 
 void TFMain::FormMouseMove(TObject* Sender, vcl::TShiftState, int X, int Y) {
   auto* source = dynamic_cast<vcl::TControl*>(Sender);
-  const vcl::TPoint p = source && source != this && source != pOut
-                            ? pOut->ScreenToClient(source->ClientToScreen(vcl::TPoint{X, Y}))
-                            : vcl::TPoint{X, Y};
-  d3d8::FormMouseMove(p.X, p.Y, engine::MouseState.Right);
+  vcl::TPoint p = source && source != this && source != pOut
+                      ? pOut->ScreenToClient(source->ClientToScreen(vcl::TPoint{X, Y}))
+                      : vcl::TPoint{X, Y};
+  engine::TMouseState& mouse = engine::MouseState;
+  if (mouse.Right && Mode3D && pOut->Visible()) {
+    // Mouse-look: near an edge of the view the pointer comes back inside the opposite one, so
+    // the camera can turn on. The jump itself adds no movement.
+    const engine::TPos q = WrapPointer(engine::TPos{p.X, p.Y}, pOut->Width(), pOut->Height());
+    if (q.X != p.X || q.Y != p.Y) {
+      p = vcl::TPoint{q.X, q.Y};
+      mouse.PrevX = p.X;
+      mouse.PrevY = p.Y;
+      const vcl::TPoint screen = pOut->ClientToScreen(p);
+      vcl::SetCursorPos(screen.X, screen.Y);
+    }
+  }
+  d3d8::FormMouseMove(p.X, p.Y, mouse.Right);
 }
 
 void TFMain::pControlMouseEnter(TObject*) { HideCursorSprite(); }

@@ -1,12 +1,16 @@
 // Focus moves as the toolkit reports them (CM_EXIT, CM_ENTER, CM_FOCUSCHANGED), the dialog
-// keys Enter and Escape offered to a form's controls (CM_DIALOGKEY), and keys that reach a
-// window a modal window blocks handed to the modal window.
+// keys Enter and Escape offered to a form's controls (CM_DIALOGKEY), keys that reach a window a
+// modal window blocks handed to the modal window, and close requests for such a window kept until
+// the modal window has gone.
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <QCloseEvent>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextEdit>
@@ -181,18 +185,88 @@ class TBlockedKeys : public QAbstractNativeEventFilter {
   }
 };
 
+xcb_atom_t InternAtom(xcb_connection_t* connection, const char* name) {
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+      connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+  const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+  std::free(reply);
+  return atom;
+}
+
+// The toolkit drops the window manager's close request (WM_DELETE_WINDOW) for a window that a
+// modal window blocks: a close asked for while a question is open would be lost, and the program
+// would run on after the answer. The request is kept and handed to its window as a close event
+// once no modal window is open any more.
+class TBlockedCloses : public QAbstractNativeEventFilter {
+ public:
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE) return false;
+    const auto* client = reinterpret_cast<const xcb_client_message_event_t*>(event);
+    if (client->format != 32) return false;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->windowHandle()) return false;
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return false;
+    if (connection != connection_) {
+      // The atoms are the server's: asked again for another connection.
+      connection_ = connection;
+      protocols_ = InternAtom(connection, "WM_PROTOCOLS");
+      deleteWindow_ = InternAtom(connection, "WM_DELETE_WINDOW");
+    }
+    if (client->type != protocols_ || client->data.data32[0] != deleteWindow_) return false;
+    QWindow* target = nullptr;
+    for (QWindow* w : QGuiApplication::allWindows())
+      if (w->handle() && w->winId() == client->window) target = w;
+    if (!target || BelongsTo(target, modal->windowHandle())) return false;
+    pending_.push_back(target);
+    if (pending_.size() == 1) Later();
+    return true;
+  }
+
+ private:
+  // Looks again in a while: a modal loop runs the toolkit's timers too.
+  void Later() {
+    QTimer::singleShot(50, QCoreApplication::instance(), [this] { Deliver(); });
+  }
+  void Deliver() {
+    if (QApplication::activeModalWidget()) {
+      Later();
+      return;
+    }
+    const std::vector<QPointer<QWindow>> windows = std::move(pending_);
+    pending_.clear();
+    for (const QPointer<QWindow>& window : windows) {
+      if (!window) continue;
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->windowHandle() == window) {
+          QCloseEvent close;
+          QApplication::sendEvent(top, &close);
+          break;
+        }
+    }
+  }
+  xcb_connection_t* connection_ = nullptr;
+  xcb_atom_t protocols_ = XCB_ATOM_NONE, deleteWindow_ = XCB_ATOM_NONE;
+  std::vector<QPointer<QWindow>> pending_;
+};
+
 }  // namespace
 
 void WatchFocusMoves() {
   static QPointer<QApplication> watched;
   // Never freed: it outlives every application object, and nothing at exit must reach for one.
   static TBlockedKeys* const blockedKeys = new TBlockedKeys;
+  static TBlockedCloses* const blockedCloses = new TBlockedCloses;
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
   if (!app || watched == app) return;
   watched = app;
   QObject::connect(app, &QApplication::focusChanged, app,
                    [](QWidget*, QWidget* now) { FocusMoved(now); });
   app->installNativeEventFilter(blockedKeys);
+  app->installNativeEventFilter(blockedCloses);
 }
 
 bool DialogKey(TWinControl* control, Word vk, bool modified) {

@@ -59,6 +59,39 @@ TEST_F(ComputerMoveTest, TheSearchDrawsFramesBetweenRootMovesOnlyInThreeD) {
   }
 }
 
+void FrameWithTick(TEngine* e) {
+  TestFrame(e);
+  GameTick(e);
+}
+
+// The clock of the side to move runs on while the computer thinks, on the 2D board too, where
+// the search draws no frame.
+chess::TDateTime gShownWhileThinking = 0;
+
+TEST_F(ComputerMoveTest, TheClockRunsWhileTheComputerThinks) {
+  chess::Shell.ShowClock = [](int32_t side, chess::TDateTime used) {
+    if (ComputerThinking && side == chess::Black) gShownWhileThinking = used;
+  };
+  for (const uint8_t mode : {1, 0}) {
+    SCOPED_TRACE(mode ? "3D" : "2D");
+    Mode3D = mode;
+    engine_->OnFrame = &FrameWithTick;
+    Position("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
+    chess::PlayerToMove = 1;
+    chess::GameStarted = true;
+    chess::BlackTime = 0;
+    chess::BlackClockStart = chess::Now();
+    gShownWhileThinking = 0;
+    // The search's first message: the wall clock moves on by 20 ms before the next root move.
+    Post([] {
+      const chess::TDateTime start = chess::Now();
+      while (chess::Now() - start < 0.02 / 86400) {}
+    });
+    EXPECT_TRUE(ComputerMove(false, false));
+    EXPECT_GE(gShownWhileThinking, 0.02 / 86400) << "Black's clock stood still";
+  }
+}
+
 TEST_F(ComputerMoveTest, StopAfterTheFirstRootMoveStillPlaysALegalMove) {
   chess::Level = 9;
   chess::PlayerToMove = 1;
@@ -204,11 +237,6 @@ TEST_F(ComputerMoveTest, AClickDuringAHintTakesNothing) {
   ComputerMove(true, false);
   EXPECT_EQ(picked, -1);
   EXPECT_EQ(PickState, 0);
-}
-
-void FrameWithTick(TEngine* e) {
-  TestFrame(e);
-  GameTick(e);
 }
 
 TEST_F(ComputerMoveTest, AHandOverDuringAHintWaitsForTheTickAfterIt) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "d3d8/engine.h"
+#include "d3d8/game_state.h"
 #include "platform/d3d9/null_gtest.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
@@ -40,6 +41,9 @@ class OlderEngineTest : public ::testing::Test {
       boxes_.push_back(r.Text);
       return int(vcl::mrOk);
     });
+    // The 3D view is shown, as at a start with a device: a test that switched to 2D leaves
+    // the global so for the next test of the process.
+    Mode3D = 1;
   }
   void TearDown() override {
     delete engine_;

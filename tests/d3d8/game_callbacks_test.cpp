@@ -2,6 +2,7 @@
 // around the board, the figures' reflection offset in the table mirror's pass, arrivals, fights
 // and captures with their waits, and the low-frame-rate question.
 #include <cmath>
+#include <functional>
 
 #include "chess/board.h"
 #include "d3d8/game_callbacks.h"
@@ -23,6 +24,7 @@ class GameCallbacksTest : public OlderTableTest {
     Animated = 1;
     Mode3D = 1;
     LowFrameRateCount = 0;
+    LowFrameRateAsked = false;
     AskLowFrameRate = 1;
   }
   void TearDown() override {
@@ -30,6 +32,9 @@ class GameCallbacksTest : public OlderTableTest {
     AskLowFrameRate = 1;
     UseMultiSampling = 1;
     LowFrameRateCount = 0;
+    LowFrameRateAsked = false;
+    PickState = 0;
+    engine::MouseState = engine::TMouseState{};
     EndAnimationWait();
     OlderTableTest::TearDown();
   }
@@ -254,7 +259,19 @@ TEST_F(GameCallbacksTest, ALowFrameRateAsksAfter200CallsWhileAMirrorOrReflection
             "Graphical performance is very slow on your system. Do you want to deactivate some options to increase performance?");
   EXPECT_EQ(host().lastMessageButtons, vcl::mbYesNo);
   EXPECT_EQ(host().lastMessageType, vcl::mtWarning);
-  // Yes: the first group that applies goes, each question the next one.
+  // Asked once per run: the callback is gone, and no call asks again.
+  EXPECT_EQ(e.OnLowFPS, nullptr);
+  calls(1000);
+  EXPECT_EQ(host().messages, 1);
+  EXPECT_TRUE(AskLowFrameRate) << "a Yes keeps the question for the next run";
+}
+
+// Yes switches off the first group that applies: shadows and multisampling, then the mirrors,
+// then the side light, then the reflections (a question in each run).
+TEST_F(GameCallbacksTest, ALowFrameRatesYesSwitchesOffOneGroup) {
+  TEngine& e = *Make();
+  auto& b = host().buttons;
+  b[std::size_t(TButton::btMirrorBrett)] = true;
   b[std::size_t(TButton::btSchatten)] = true;
   b[std::size_t(TButton::btLampeSide)] = true;
   b[std::size_t(TButton::btLampeTop)] = false;
@@ -262,30 +279,70 @@ TEST_F(GameCallbacksTest, ALowFrameRateAsksAfter200CallsWhileAMirrorOrReflection
   e.ShadowsOn = 1;
   UseMultiSampling = 1;
   host().messageAnswer = vcl::mrYes;
-  calls(201);
+  const auto run = [&] {
+    LowFrameRateAsked = false;
+    e.OnLowFPS = &LowFrameRate;
+    for (int i = 0; i < 201; ++i) LowFrameRate(10);
+  };
+  run();
   EXPECT_FALSE(b[std::size_t(TButton::btSchatten)]);
   EXPECT_EQ(e.ShadowsOn, 0);
   EXPECT_EQ(UseMultiSampling, 0);
   EXPECT_TRUE(b[std::size_t(TButton::btMirrorBrett)]) << "one group at a time";
-  calls(201);
+  run();
   EXPECT_FALSE(b[std::size_t(TButton::btMirrorBrett)]);
   EXPECT_TRUE(b[std::size_t(TButton::btLampeSide)]);
-  calls(201);
+  run();
   EXPECT_FALSE(b[std::size_t(TButton::btLampeSide)]);
   EXPECT_TRUE(b[std::size_t(TButton::btLampeTop)]);
   EXPECT_TRUE(ReflectionsOn);
-  calls(201);
+  run();
   EXPECT_FALSE(ReflectionsOn);
-  EXPECT_EQ(host().messages, 5);
-  // No: never asked again, and the callback is gone.
+  EXPECT_EQ(host().messages, 4);
+  // No: never asked again, in this run or the next, and the callback is gone.
   ReflectionsOn = 1;
   host().messageAnswer = vcl::mrNo;
-  calls(201);
-  EXPECT_EQ(host().messages, 6);
+  run();
+  EXPECT_EQ(host().messages, 5);
   EXPECT_FALSE(AskLowFrameRate);
   EXPECT_EQ(e.OnLowFPS, nullptr);
-  calls(1000);
-  EXPECT_EQ(host().messages, 6);
+  LowFrameRateAsked = false;
+  for (int i = 0; i < 1000; ++i) LowFrameRate(10);
+  EXPECT_EQ(host().messages, 5);
+}
+
+// While a figure is in the player's hand (or a button is held, or a move is being shown) the
+// question waits: its box would take the click that sets the figure down. It comes with the
+// first call after the move.
+TEST_F(GameCallbacksTest, ALowFrameRateWaitsForTheMoveInTheHand) {
+  TEngine& e = *Make();
+  e.OnLowFPS = &LowFrameRate;
+  host().messageAnswer = vcl::mrNo;
+  struct Case {
+    const char* name;
+    std::function<void(bool)> hold;
+  };
+  const Case cases[] = {
+      {"figure held", [](bool on) { PickState = on ? 1 : 0; }},
+      {"left button", [](bool on) { engine::MouseState.Left = on; }},
+      {"right button", [](bool on) { engine::MouseState.Right = on; }},
+      {"move shown", [](bool on) { AwaitingAnimation = on ? 1 : 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LowFrameRateAsked = false;
+    LowFrameRateCount = 0;
+    AskLowFrameRate = 1;
+    host().buttons[std::size_t(TButton::btMirrorBrett)] = true;
+    e.OnLowFPS = &LowFrameRate;
+    const int before = host().messages;
+    c.hold(true);
+    for (int i = 0; i < 1000; ++i) LowFrameRate(1);
+    EXPECT_EQ(host().messages, before);
+    c.hold(false);
+    LowFrameRate(1);
+    EXPECT_EQ(host().messages, before + 1) << "asked once the hand is free";
+  }
 }
 
 TEST_F(GameCallbacksTest, TheEngineGetsTheGamesRoutines) {

@@ -92,8 +92,11 @@ TEST_F(GameTickTest, TheMouseAtAnEdgeScrollsTheCamera) {
     int32_t x, y;
     uint8_t code;
   };
+  // The 640 x 480 view's last pixels scroll; the pointer beyond them (over the control panel
+  // beside the view, whose moves arrive in the view's coordinates) never does.
   for (const Case& c : {Case{2, 200, 3}, Case{638, 200, 4}, Case{300, 1, 5}, Case{300, 478, 6},
-                        Case{300, 200, 0}}) {
+                        Case{300, 200, 0}, Case{640, 200, 0}, Case{780, 300, 0}, Case{-1, 200, 0},
+                        Case{300, 480, 0}, Case{800, 478, 0}}) {
     engine_->MoveCommand = 0;
     engine::MouseState.X = c.x;
     engine::MouseState.Y = c.y;
@@ -105,6 +108,10 @@ TEST_F(GameTickTest, TheMouseAtAnEdgeScrollsTheCamera) {
   engine::MouseState.X = 2;
   GameTick(engine_);
   EXPECT_EQ(engine_->MoveCommand, 0) << "not while the right button looks around";
+  engine::MouseState.Right = false;
+  Mode3D = 0;
+  GameTick(engine_);
+  EXPECT_EQ(engine_->MoveCommand, 0) << "not on the 2D board, where the 3D view is hidden";
 }
 
 TEST(OlderMouseLook, ThePointerWrapsThreePixelsInsideTheOppositeEdge) {

@@ -27,6 +27,7 @@
 #include "chess/game.h"
 #include "chess/hooks.h"
 #include "chess/notation.h"
+#include "chess/search.h"
 #include "d3d8/board_design.h"
 #include "d3d8/computer_move.h"
 #include "d3d8/figure.h"
@@ -829,6 +830,115 @@ TEST_F(OlderWindowTest, AHintAskedWhileTheComputerThinksKeepsTheButtonDown) {
   EXPECT_TRUE(w_->pFile->Visible());
   // Pictures of the position go to the user's "Bilder".
   EXPECT_EQ(fs::path(app::PicturesFolder()), home_ / "Bilder");
+}
+
+// Mouse-look with the right button held: the pointer near an edge of the 3D view (or beyond it,
+// over the control panel) comes back 3 pixels inside the opposite edge, and the jump counts as
+// no movement; without the button it stays where it is.
+TEST_F(OlderWindowTest, MouseLookWrapsThePointerAtTheViewsEdges) {
+  Settings("");
+  Open();
+  ASSERT_TRUE(w_->Start3D());
+  ASSERT_EQ(Mode3D, 1);
+  const int w = w_->pOut->Width(), h = w_->pOut->Height();
+  ASSERT_GT(w, 100);
+  struct Case {
+    vcl::TControl* over;
+    int x, y;
+    bool right;
+    int wantX, wantY;
+  };
+  const Case cases[] = {
+      {w_->pOut, 1, 200, true, w - 4, 200},      {w_->pOut, w - 2, 200, true, 3, 200},
+      {w_->pOut, 300, 0, true, 300, h - 4},      {w_->pOut, 300, h - 1, true, 300, 3},
+      {w_->pControl, 20, 200, true, 3, 200},     {w_->pOut, 300, 200, true, 300, 200},
+      {w_->pOut, 1, 200, false, 1, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.over->Name() + " " + std::to_string(c.x) + "," + std::to_string(c.y) + (c.right ? " right" : ""));
+    engine::MouseState.Right = c.right;
+    engine::MouseState.X = engine::MouseState.PrevX = 150;
+    engine::MouseState.Y = engine::MouseState.PrevY = 150;
+    w_->FormMouseMove(c.over, {}, c.x, c.y);
+    EXPECT_EQ(engine::MouseState.X, c.wantX);
+    EXPECT_EQ(engine::MouseState.Y, c.wantY);
+    if (c.wantX != c.x && c.over == w_->pOut) {
+      EXPECT_EQ(engine::MouseState.PrevX, c.wantX) << "the jump turned the camera";
+    }
+  }
+}
+
+// What the window does during a deep search, run at the first root move of its fourth
+// iteration (the frame drawn after it); the engine's own frame routine runs on as before.
+std::function<void()> gAtFourthIteration;
+TEngineEvent gGameFrame = nullptr;
+int gSearchFrames = 0;
+void CountSearchFrames(TEngine* e) {
+  if (gGameFrame) gGameFrame(e);
+  if (ComputerThinking && ++gSearchFrames == 3 * 20 + 1 && gAtFourthIteration) gAtFourthIteration();
+}
+
+// "Set position" (the button or F2) is refused while the computer thinks and its button goes up
+// again: picking reads set-up mode from it. "New game" ends the search at once: the rest of the
+// running iteration is scored on static values, not searched to its depth.
+TEST_F(OlderWindowTest, SetUpIsRefusedAndNewGameStopsTheSearchAtOnce) {
+  Settings("Level=9\nUseOpenLib=0\n");
+  Open();
+  ASSERT_TRUE(w_->Start3D());
+  ASSERT_EQ(Mode3D, 1);
+  w_->pControl->SetEnabled(true);
+  w_->bSetPos->SetEnabled(true);
+  gGameFrame = TheEngine->OnFrame;
+  TheEngine->OnFrame = &CountSearchFrames;
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+  };
+  const Case cases[] = {
+      {"button", [&] {
+         w_->bSetPos->SetPressed(true);
+         w_->bSetPosClick(w_->bSetPos);
+       }},
+      {"F2", [&] { Down(vcl::VK_F2); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    chess::NewGame();
+    w_->RebuildPieces(true, true);
+    gSearchFrames = 0;
+    bool setUpDuringSearch = true;
+    uint64_t nodesAtNewGame = 0;
+    gAtFourthIteration = [&] {
+      c.act();
+      setUpDuringSearch = w_->bSetPos->Pressed() || chess::SetupMode || w_->pSetFigures->Visible();
+      nodesAtNewGame = chess::SearchNodes;
+      w_->btNeuClick(w_->btNeu);
+    };
+    chess::SearchNodes = 0;
+    EXPECT_TRUE(ComputerMove(false, false));
+    gAtFourthIteration = nullptr;
+    ASSERT_GT(gSearchFrames, 3 * 20) << "the search never reached its fourth iteration";
+    EXPECT_FALSE(setUpDuringSearch);
+    EXPECT_FALSE(w_->bSetPos->Pressed());
+    EXPECT_FALSE(chess::SetupMode);
+    EXPECT_LT(chess::SearchNodes - nodesAtNewGame, 5000u) << "the iteration went on to its depth";
+    // White's player cannot carry a black piece.
+    chess::TurnDone = false;
+    DropHeldFigure(1);
+    int32_t black = -1;
+    for (const auto& f : Figures)
+      if (f && f->GetColor() == chess::Black && f->IsOnBoard()) black = f->Index;
+    ASSERT_GE(black, 0);
+    TArrCollisionInfo hits(1);
+    uint8_t kind = 0;
+    hits[0].Index = Figures[std::size_t(black)]->GetModel(kind);
+    hits[0].Kind = kind == FigureModelMD2 ? KindMD2Object : KindObject;
+    chess::SideToMove = chess::White;
+    chess::PlayerToMove = 0;
+    PickFigure(hits);
+    EXPECT_EQ(PickState, 0) << "a figure was taken outside the game's rules";
+  }
+  TheEngine->OnFrame = gGameFrame;
 }
 
 TEST_F(OlderWindowTest, ALoadedGameKeepsItsNamesAndADamagedOneChangesNothing) {
