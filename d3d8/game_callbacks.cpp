@@ -25,7 +25,6 @@ namespace korvane::d3d8 {
 
 TDragEvent DragFigureRoutine = nullptr;
 int32_t LowFrameRateCount = 0;
-bool LowFrameRateAsked = false;
 
 namespace {
 
@@ -231,7 +230,7 @@ void ClearFigures(TEngine*) {
 
 void LowFrameRate(float) {
   if (!Host().NoPanelOpen()) return;
-  if (!AskLowFrameRate || LowFrameRateAsked) {
+  if (!AskLowFrameRate) {
     if (TheEngine) TheEngine->OnLowFPS = nullptr;
     return;
   }
@@ -247,8 +246,6 @@ void LowFrameRate(float) {
   // move to end, so its box does not take the click that sets the figure down.
   if (PickState == 1 || engine::MouseState.Left || engine::MouseState.Right || AwaitingAnimation) return;
   LowFrameRateCount = 0;
-  LowFrameRateAsked = true;
-  if (TheEngine) TheEngine->OnLowFPS = nullptr;
   const int32_t answer = host.MessageBox(
       "Graphical performance is very slow on your system. Do you want to deactivate some options to increase performance?",
       vcl::mtWarning, vcl::mbYesNo);

@@ -43,12 +43,11 @@ void FigureNearTarget(uint8_t Kind, int32_t Index, TPos& Cell);
 void ClearFigures(TEngine* Engine);
 
 // Called every frame while the frame rate is low: after 200 calls the player is asked whether
-// to switch off some options, once per run, and never while a figure is in the player's hand
-// or a button is held (the box would take the click that sets it down): it waits until then.
+// to switch off some options (again 200 calls after a Yes; never after a No), never while a
+// figure is in the player's hand or a button is held (the box would take the click that sets it
+// down): it waits until then.
 constexpr int32_t LowFrameRateCalls = 200;
 extern int32_t LowFrameRateCount;
-// The question has been asked in this run.
-extern bool LowFrameRateAsked;
 void LowFrameRate(float FPS);
 
 // Shows or hides the table with the figures standing beside the board.

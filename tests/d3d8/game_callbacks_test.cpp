@@ -24,7 +24,6 @@ class GameCallbacksTest : public OlderTableTest {
     Animated = 1;
     Mode3D = 1;
     LowFrameRateCount = 0;
-    LowFrameRateAsked = false;
     AskLowFrameRate = 1;
   }
   void TearDown() override {
@@ -32,7 +31,6 @@ class GameCallbacksTest : public OlderTableTest {
     AskLowFrameRate = 1;
     UseMultiSampling = 1;
     LowFrameRateCount = 0;
-    LowFrameRateAsked = false;
     PickState = 0;
     engine::MouseState = engine::TMouseState{};
     EndAnimationWait();
@@ -259,15 +257,18 @@ TEST_F(GameCallbacksTest, ALowFrameRateAsksAfter200CallsWhileAMirrorOrReflection
             "Graphical performance is very slow on your system. Do you want to deactivate some options to increase performance?");
   EXPECT_EQ(host().lastMessageButtons, vcl::mbYesNo);
   EXPECT_EQ(host().lastMessageType, vcl::mtWarning);
-  // Asked once per run: the callback is gone, and no call asks again.
-  EXPECT_EQ(e.OnLowFPS, nullptr);
-  calls(1000);
+  // A Yes keeps the question: the count starts again, and 200 slow frames later the next group
+  // is offered.
+  EXPECT_EQ(e.OnLowFPS, &LowFrameRate);
+  calls(200);
   EXPECT_EQ(host().messages, 1);
-  EXPECT_TRUE(AskLowFrameRate) << "a Yes keeps the question for the next run";
+  calls(1);
+  EXPECT_EQ(host().messages, 2);
+  EXPECT_TRUE(AskLowFrameRate);
 }
 
 // Yes switches off the first group that applies: shadows and multisampling, then the mirrors,
-// then the side light, then the reflections (a question in each run).
+// then the side light, then the reflections (a question each 200 slow frames).
 TEST_F(GameCallbacksTest, ALowFrameRatesYesSwitchesOffOneGroup) {
   TEngine& e = *Make();
   auto& b = host().buttons;
@@ -280,7 +281,6 @@ TEST_F(GameCallbacksTest, ALowFrameRatesYesSwitchesOffOneGroup) {
   UseMultiSampling = 1;
   host().messageAnswer = vcl::mrYes;
   const auto run = [&] {
-    LowFrameRateAsked = false;
     e.OnLowFPS = &LowFrameRate;
     for (int i = 0; i < 201; ++i) LowFrameRate(10);
   };
@@ -306,7 +306,6 @@ TEST_F(GameCallbacksTest, ALowFrameRatesYesSwitchesOffOneGroup) {
   EXPECT_EQ(host().messages, 5);
   EXPECT_FALSE(AskLowFrameRate);
   EXPECT_EQ(e.OnLowFPS, nullptr);
-  LowFrameRateAsked = false;
   for (int i = 0; i < 1000; ++i) LowFrameRate(10);
   EXPECT_EQ(host().messages, 5);
 }
@@ -330,7 +329,6 @@ TEST_F(GameCallbacksTest, ALowFrameRateWaitsForTheMoveInTheHand) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    LowFrameRateAsked = false;
     LowFrameRateCount = 0;
     AskLowFrameRate = 1;
     host().buttons[std::size_t(TButton::btMirrorBrett)] = true;
