@@ -23,6 +23,7 @@
 #include "chess/brett.h"
 #include "chess/game.h"
 #include "chess/notation.h"
+#include "d3d8/background.h"
 #include "d3d8/board_design.h"
 #include "d3d8/computer_move.h"
 #include "d3d8/figure.h"
@@ -370,6 +371,39 @@ TEST_F(OlderWindowTest, AnimatedSetsWalkAtAThirdAndKeepTheirPhysicsChoice) {
   for (vcl::TControl* c : std::initializer_list<vcl::TControl*>{w_->btMirrorTisch, w_->btLampeSide, w_->btUseODE,
                                                                w_->pgBrightness})
     EXPECT_FALSE(c->Enabled()) << c->Name();
+}
+
+// A background chosen in the options takes the brightness of the lamp at once, as the one it
+// replaces had: grey 200 x brightness with the top lamp, 150 x brightness with the side one.
+TEST_F(OlderWindowTest, AChosenBackgroundIsAsBrightAsTheSliderSays) {
+  const struct {
+    const char* lamp;
+    int brightness;
+    int grey;
+  } cases[] = {{"LichtSpot=0", 100, 100}, {"LichtSpot=1", 100, 75}, {"LichtSpot=0", 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.lamp << " Helligkeit=" << c.brightness);
+    Settings(std::string(c.lamp) + "\nHelligkeit=" + std::to_string(c.brightness) + "\nBackground=3\n");
+    FillDesignTables();  // the last window's close cleared the picture list
+    Open();
+    ASSERT_TRUE(w_->Start3D());
+    ASSERT_EQ(Mode3D, 1);
+    const D3DCOLOR dimmed = D3DCOLOR_XRGB(c.grey, c.grey, c.grey) & 0xFFFFFF;
+    ASSERT_NE(TheEngine->Background, nullptr);
+    EXPECT_EQ(TheEngine->Background->Colour & 0xFFFFFF, dimmed) << "at the start";
+    w_->OpenOptions();
+    for (const int item : {7, 0, 12}) {
+      w_->cbBack->SetItemIndex(item);
+      w_->cbBackClick(nullptr);
+      if (item == 0) continue;  // no picture: the clear colour shows
+      ASSERT_NE(TheEngine->Background, nullptr) << item;
+      EXPECT_EQ(TheEngine->Background->Colour & 0xFFFFFF, dimmed) << "item " << item;
+    }
+    w_->btOptionsCloseClick(nullptr);
+    app::QuitRequested = true;
+    w_->Close();
+    w_.reset();
+  }
 }
 
 // A small JPEG written to path; its frame header can then be given any size.
