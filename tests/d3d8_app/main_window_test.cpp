@@ -168,6 +168,23 @@ TEST_F(OlderWindowTest, WithoutADeviceTheProgramRunsOnTheTwoDBoard) {
   EXPECT_FALSE(chess::EngineReady());
 }
 
+// A window made smaller than the screen it was laid out for keeps every button of the control
+// panel inside it: the exit button moves up to the panel's foot, never over the hint button.
+TEST_F(OlderWindowTest, EveryControlPanelButtonStaysInASmallerWindow) {
+  Settings("");
+  Open();
+  ASSERT_TRUE(w_->Start3D());
+  for (const auto& [width, height] : {std::pair{900, 700}, std::pair{800, 600}}) {
+    SCOPED_TRACE(testing::Message() << width << " x " << height);
+    w_->SetBounds(0, 0, width, height);
+    const int panel = std::min(w_->pControl->Height(), w_->ClientHeight());
+    for (vcl::TControl* b : std::initializer_list<vcl::TControl*>{w_->btNeu, w_->bSetPos, w_->bOptionen, w_->btFile,
+                                                                 w_->btSuggest, w_->bExit})
+      EXPECT_LE(b->Top() + b->Height(), panel) << b->Name();
+    EXPECT_GE(w_->bExit->Top(), w_->btSuggest->Top() + w_->btSuggest->Height()) << "not over the hint button";
+  }
+}
+
 TEST_F(OlderWindowTest, TheViewSwitchResetsAnOwedDeviceResetAndBlackTurnsTheBoard) {
   Settings("");
   Open();
