@@ -70,7 +70,9 @@ void FillDesignTables() {
       {"stoneclw.jpg", "stoneclb.jpg", "stoneclw.jpg", "stoneclb.jpg", "", "test2.jpg", "", "",
        "glanz1.dds", "glanz1.dds"},
       {"glass1.jpg", "glass1.jpg", "glass3.jpg", "", "", "", "", "", "2.dds", "1.dds"},
-      {"glass2.jpg", "glass2.jpg", "glass2.jpg", "glass2.jpg", "", "", "", "", "2.dds", "2.dds"},
+      // Both colours' glass is one picture: Black's is smoked by an extra texture, or the lamp
+      // at full strength would show the two sides alike.
+      {"glass2.jpg", "glass2.jpg", "glass2.jpg", "glass2.jpg", "", "rauch.jpg", "", "", "2.dds", "2.dds"},
       {"1024a.jpg", "1024a.jpg", "1024a.jpg", "1024a.jpg", "gray.jpg", "rauch.jpg", "", "", "", ""},
   }};
 

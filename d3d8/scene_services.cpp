@@ -117,10 +117,17 @@ D3DXVECTOR3 AssignCaptureSlot(int16_t Index) {
 }
 
 D3DXVECTOR3 CapturePlacePosition(int32_t Place, int8_t Colour, int32_t Code) {
-  const bool white = Colour == 1;
-  if (PieceToKind(Code) == FigPawn)
-    return D3DXVECTOR3(4.0f - float(Place) * 0.5f, -0.3f, white ? -3.7f : 2.5f);
-  return D3DXVECTOR3(4.0f - float(Place - 8) * 0.5f, -0.3f, white ? -4.3f : 3.0f);
+  // The places stand on the table behind the board, where the start view sees the table widest
+  // and Black's back rank hides little of them (beside the board the view leaves room for one
+  // figure at its near end): White's on the left half, Black's on the right, the pawns' row
+  // nearer the board and the pieces' row behind it. Each row runs from its last place, the first
+  // taken, next to the middle outwards, a figure's width and a little apart.
+  constexpr float PawnRow = 5.7f, PieceRow = 6.3f, Step = 0.47f;
+  constexpr float WhiteInner = -1.02f, BlackInner = -0.54f;
+  const bool pawn = PieceToKind(Code) == FigPawn;
+  const float out = float(7 - (pawn ? Place : Place - 8)) * Step;
+  const float x = Colour == 1 ? WhiteInner - out : BlackInner + out;
+  return D3DXVECTOR3(x, -0.3f, pawn ? PawnRow : PieceRow);
 }
 
 void PlaceCapturedFigures() {

@@ -423,7 +423,9 @@ void TFMain::FormShow(TObject*) {
   app::MainWindowHandle = Handle();
 }
 
-void TFMain::FormResize(TObject*) {}
+// Nothing is laid out again but the exit button: it keeps to the control panel's foot, so a
+// window made smaller leaves it on the screen (below the hint button at the least).
+void TFMain::FormResize(TObject*) { PlaceExitButton(); }
 
 void TFMain::FormClose(TObject* Sender, vcl::TCloseAction& Action) {
   TMainWindow::FormClose(Sender, Action);
@@ -591,9 +593,13 @@ void TFMain::ShowAutoplayHint() {
 void TFMain::ApplyBackground() {
   const int item = cbBack->ItemIndex();
   const bool known = item > 0 && std::size_t(item) < Backgrounds.size();
-  if (TheEngine && TheEngine->Initialized)
+  if (TheEngine && TheEngine->Initialized) {
     TheEngine->SetBackgroundPicture(known ? Backgrounds[std::size_t(item)].FileName : "",
                                     known && Backgrounds[std::size_t(item)].Tile ? 1 : 0);
+    // The new picture is made at full strength: the lamp's brightness dims it as it dims the
+    // old one. Before the scene exists the 3D start's lighting does that.
+    if (SceneReady) ApplyLighting();
+  }
   // The 2D panel: the picture tiled or stretched, a plain brush for none or one that cannot be
   // read.
   widgets::TSknFillObject* fill = p2D->FillObject();

@@ -35,7 +35,8 @@ class TFMain : public app::TMainWindow {
   void FormCreate(TObject* Sender) override;
   // The splash shown and told to start 3D; the main window's handle kept. Nothing is laid out.
   void FormShow(TObject* Sender) override;
-  // A size change moves nothing and resets nothing.
+  // A size change only keeps the exit button at the control panel's foot; the board, the
+  // device and the mouse stay as they were.
   void FormResize(TObject* Sender) override;
   // The shared teardown, then the background list.
   void FormClose(TObject* Sender, vcl::TCloseAction& Action) override;

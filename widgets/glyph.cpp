@@ -135,7 +135,12 @@ void TSknGlyph::GlyphChanged() {
 
 int TSknGlyph::GetStateImage(vcl::Byte State) {
   int slot;
-  if (State == 1 || State == 7)
+  // A strip with a latched picture shows a latched button that is disabled as that picture
+  // greyed (its own slot of the list), so the button still tells its state while unavailable.
+  const bool greyedLatched = State == 7 && numGlyphs_ >= 4 && style_ != 1;
+  if (greyedLatched)
+    slot = 5;
+  else if (State == 1 || State == 7)
     slot = 1;
   else if (State >= numGlyphs_)
     slot = style_ == 1 ? (State == 6 ? 4 : 2) : 0;
@@ -155,7 +160,11 @@ int TSknGlyph::GetStateImage(vcl::Byte State) {
   cell->Canvas()->SetCopyMode(vcl::cmSrcCopy);
   const TRect whole(0, 0, w, h);
   int index;
-  if (slot < numGlyphs_ && !(slot == 0 && style_ == 1)) {
+  if (greyedLatched) {
+    cell->Canvas()->CopyRect(whole, glyph_->Canvas(), TRect(3 * w, 0, 4 * w, h));
+    SknGreyBitmap(cell.get(), transparentColor_);
+    index = list_->AddGlyph(cell.get(), transparentColor_);
+  } else if (slot < numGlyphs_ && !(slot == 0 && style_ == 1)) {
     cell->Canvas()->CopyRect(whole, glyph_->Canvas(), TRect(slot * w, 0, (slot + 1) * w, h));
     index = list_->AddGlyph(cell.get(), transparentColor_);
   } else {
@@ -224,6 +233,22 @@ void SknCreateReliefBitmap(TBitmap* Dest, TBitmap* Source) {
                            : s > offset + 250 ? highlight
                            : s > offset + 50  ? shadow
                                               : vcl::clBlack);
+    }
+}
+
+void SknGreyBitmap(TBitmap* Picture, TColor Transparent) {
+  if (!Picture) return;
+  TCanvas* c = Picture->Canvas();
+  const TColor key = vcl::ColorToRGB(Transparent);
+  // Three fifths of the way to a light grey: the picture's shapes stay, its contrast goes.
+  const auto fade = [](int v) { return (2 * v + 3 * 200 + 2) / 5; };
+  for (int y = 0; y < Picture->Height(); ++y)
+    for (int x = 0; x < Picture->Width(); ++x) {
+      const TColor p = vcl::ColorToRGB(c->Pixels(x, y));
+      if (p == key) continue;
+      TColor g = vcl::RGB(fade(vcl::GetRValue(p)), fade(vcl::GetGValue(p)), fade(vcl::GetBValue(p)));
+      if (g == key) g = vcl::RGB(vcl::GetRValue(g), vcl::GetGValue(g), vcl::GetBValue(g) ^ 1);
+      c->SetPixels(x, y, g);
     }
 }
 

@@ -95,5 +95,8 @@ void SknCreateReliefBitmap(TBitmap* Dest, TBitmap* Source);
 // in the shadow colour over a highlight copy one pixel lower right, on Source's transparent
 // colour.
 void SknCreateDisabledBitmap(TBitmap* Dest, TBitmap* Source, int X, int Y);
+// Fades every pixel but the transparent colour three fifths of the way to a light grey: the
+// look of a latched picture on a button that cannot be used.
+void SknGreyBitmap(TBitmap* Picture, TColor Transparent);
 
 }  // namespace korvane::widgets

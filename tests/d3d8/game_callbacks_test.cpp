@@ -6,6 +6,7 @@
 
 #include "chess/board.h"
 #include "d3d8/game_callbacks.h"
+#include "d3d8/scene_services.h"
 #include "d3d8/move_animation.h"
 #include "d3d8/new_game.h"
 #include "d3d8/particles.h"
@@ -156,7 +157,7 @@ TEST_F(GameCallbacksTest, AnArrivalEndsTheWaitAndPutsTheOtherFigureAsideAfterHal
   EXPECT_EQ(other.GetSquare(), (TPos{-1, -1}));
   EXPECT_FALSE(other.IsOnBoard());
   EXPECT_EQ(chess::CapturedBlack[7].FigureIndex, other.Index) << "the first black pawn's place";
-  EXPECT_EQ(other.GetPosition().z, 2.5f) << "Black's pawns stand beside the far side";
+  EXPECT_EQ(other.GetPosition().z, CapturePlacePosition(7, -1, -1).z) << "in Black's pawn row";
   EXPECT_EQ(mover.GetSquare(), cell);
   // Another object's arrival leaves the wait running.
   AwaitFigure(5);

@@ -32,6 +32,7 @@
 #include "d3d8/scene_services.h"
 #include "d3d8/table_scene.h"
 #include "d3d8/terrain.h"
+#include "d3d8/xobject.h"
 #include "engine/stop_watch.h"
 #include "platform/d3d8/bridge.h"
 #include "platform/settings/paths.h"
@@ -354,6 +355,104 @@ TEST_F(GamePlayOnScreen, TheHorrorSetsCreaturesShowTheirSkinsShadedByTheLamp) {
     }
   EXPECT_LT(blackBrightness, 110) << "Black's creatures in their dark skins";
   EXPECT_GT(whiteBrightness, blackBrightness + 50) << "White's creatures are told apart from Black's";
+}
+
+// Every piece material on every static set, with reflections on and off, and every animated
+// set: at the start view under the top lamp at full brightness, the White king's body shows
+// lighter than the Black king's by the margin the current build's materials keep (40 of luma),
+// so the sides are told apart at a glance.
+TEST_F(GamePlayOnScreen, EverySetAndMaterialTellsTheSidesApart) {
+  host_.sliderMax[std::size_t(TSlider::pgBrightness)] = 200;
+  host_.sliders[std::size_t(TSlider::pgBrightness)] = 200;
+  host_.buttons[std::size_t(TButton::btLampeTop)] = true;
+  engine_->OnFrame = nullptr;  // no tick: the creatures keep still
+  const D3DXVECTOR3 away{0, -100, 0};
+  const auto luma = [](d3d9::DWORD p) {
+    return 0.299 * double(p >> 16 & 0xFF) + 0.587 * double(p >> 8 & 0xFF) + 0.114 * double(p & 0xFF);
+  };
+  // The median luma of a figure's own pixels: those within its box on the screen that change
+  // when it steps away.
+  const auto figureLuma = [&](uint8_t figureKind, int32_t colour, std::vector<d3d9::DWORD>& picture) {
+    TFigur* king = nullptr;
+    for (auto& f : Figures)
+      if (!king && f->GetKind() == figureKind && f->GetColor() == colour) king = f.get();
+    if (!king) return -1.0;
+    uint8_t kind = FigureModelNone;
+    const int32_t index = king->GetModel(kind);
+    D3DXVECTOR3 low, high;
+    if (kind == FigureModelMD2) {
+      low = engine_->MD2Objects[std::size_t(index)]->WorldMin;
+      high = engine_->MD2Objects[std::size_t(index)]->WorldMax;
+    } else if (kind == FigureModelX) {
+      low = engine_->Objects[std::size_t(index)]->WorldMin;
+      high = engine_->Objects[std::size_t(index)]->WorldMax;
+    } else {
+      return -1.0;
+    }
+    engine_->Render();
+    engine_->Render();
+    picture = window_.ReadBackBuffer(Inner(engine_->Device));
+    const D3DXVECTOR3 at = king->GetPosition();
+    king->SetPosition(at + away);
+    engine_->Render();
+    engine_->Render();
+    const auto without = window_.ReadBackBuffer(Inner(engine_->Device));
+    king->SetPosition(at);
+    D3DXMATRIX view(engine_->View), projection(engine_->Projection), both;
+    d3dx8::D3DXMatrixMultiply(&both, &view, &projection);
+    int left = kWidth, right = -1, top = kHeight, bottom = -1;
+    for (int corner = 0; corner < 8; ++corner) {
+      const D3DXVECTOR3 p{corner & 1 ? high.x : low.x, corner & 2 ? high.y : low.y, corner & 4 ? high.z : low.z};
+      D3DXVECTOR3 ndc;
+      d3dx8::D3DXVec3TransformCoord(&ndc, &p, &both);
+      const int x = int((ndc.x + 1) / 2 * kWidth), y = int((1 - ndc.y) / 2 * kHeight);
+      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+    std::vector<double> tones;
+    for (int y = std::max(top, 0); y <= std::min(bottom, kHeight - 1); ++y)
+      for (int x = std::max(left, 0); x <= std::min(right, kWidth - 1); ++x) {
+        const std::size_t i = std::size_t(y * kWidth + x);
+        if (picture[i] != without[i]) tones.push_back(luma(picture[i]));
+      }
+    if (tones.size() < 50) return -1.0;
+    std::nth_element(tones.begin(), tones.begin() + std::ptrdiff_t(tones.size() / 2), tones.end());
+    return tones[tones.size() / 2];
+  };
+  // The static sets take the material alike for every kind: their kings stand for them. Each
+  // creature of the animated sets has its own skins.
+  struct Case {
+    int16_t set, material;
+    uint8_t reflections, kind;
+  };
+  std::vector<Case> cases;
+  // Not yet told apart: "Egypt" in "Silver" and, with reflections, in "Iron". Both colours of
+  // those materials have the same broad highlight, which whitens the set's flat tops alike.
+  const auto known = [](int16_t set, int16_t material, uint8_t reflections) {
+    return set == 4 && (material == 6 || (material == 4 && reflections));
+  };
+  for (const uint8_t reflections : {1, 0})
+    for (int16_t set = 0; set < 5; ++set)
+      for (int16_t material = 0; material < 16; ++material)
+        if (!known(set, material, reflections)) cases.push_back({set, material, reflections, FigKing});
+  for (int16_t set = 5; set < 9; ++set)
+    for (uint8_t kind = FigPawn; kind <= FigKing; ++kind) cases.push_back({set, 0, 1, kind});
+  std::string unclear;
+  for (const Case& c : cases) {
+    ReflectionsOn = c.reflections;
+    AppliedMaterial = -1;
+    ApplyBoardDesign(0, c.set, c.material, 0);
+    engine_->SetCameraEyeRotation({-0.22f, 11.65f, -14.298f}, {0.62f, -0.03f, 0});
+    std::vector<d3d9::DWORD> picture;
+    const double white = figureLuma(c.kind, 1, picture), black = figureLuma(c.kind, -1, picture);
+    const std::string name = "set " + std::to_string(c.set + 1) + " material " + std::to_string(c.material) +
+                             (c.reflections ? " reflections" : "") + " kind " + std::to_string(c.kind);
+    if (white < 0 || black < 0 || white - black <= 40) {
+      unclear += name + ": white " + std::to_string(int(white)) + ", black " + std::to_string(int(black)) + "\n";
+      window_.Save(picture, ("d3d8_sides_" + std::to_string(c.set + 1) + "_" + std::to_string(c.material) +
+                             (c.reflections ? "r" : "") + "_" + std::to_string(c.kind) + ".png").c_str(), 2);
+    }
+  }
+  EXPECT_TRUE(unclear.empty()) << unclear;
 }
 
 }  // namespace

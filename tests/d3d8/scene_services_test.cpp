@@ -3,6 +3,9 @@
 // control panel.
 #include "d3d8/scene_services.h"
 
+#include <cmath>
+#include <vector>
+
 #include "chess/brett.h"
 #include "chess/game.h"
 #include "d3d8/sound.h"
@@ -61,36 +64,51 @@ TEST_F(SceneServicesTest, CapturedPlacesByKindFromTheLastFreeOne) {
   MakeScene();
   AddStartFigures();
   const auto aside = [&](TPos cell) { return AssignCaptureSlot(int16_t(FindFigureAt(cell).Index)); };
-  const auto expectAt = [](const D3DXVECTOR3& p, float x, float z) {
-    EXPECT_FLOAT_EQ(p.x, x);
+  // The position of a place, for a piece of that code; where the places lie is the start-view
+  // test's (table_scene_test).
+  const auto expectAt = [](const D3DXVECTOR3& p, int32_t place, int8_t colour, int32_t code) {
+    const D3DXVECTOR3 at = CapturePlacePosition(place, colour, code);
+    EXPECT_FLOAT_EQ(p.x, at.x);
     EXPECT_FLOAT_EQ(p.y, -0.3f);
-    EXPECT_FLOAT_EQ(p.z, z);
+    EXPECT_FLOAT_EQ(p.z, at.z);
   };
   // White's first pawn takes place 7, the next place 6; the first rook place 9.
-  expectAt(aside(TPos{0, 7}), 0.5f, -3.7f);
+  expectAt(aside(TPos{0, 7}), 7, 1, 1);
   EXPECT_EQ(chess::CapturedWhite[7].FigureIndex, FindFigureAt(TPos{0, 7}).Index);
-  expectAt(aside(TPos{1, 7}), 1.0f, -3.7f);
-  expectAt(aside(TPos{0, 8}), 3.5f, -4.3f);
+  expectAt(aside(TPos{1, 7}), 6, 1, 1);
+  expectAt(aside(TPos{0, 8}), 9, 1, 2);
   EXPECT_EQ(chess::CapturedWhite[9].FigureIndex, FindFigureAt(TPos{0, 8}).Index);
   // The figures recorded in places move there.
   PlaceCapturedFigures();
-  expectAt(FigureOn(TPos{0, 7}).GetPosition(), 0.5f, -3.7f);
-  expectAt(FigureOn(TPos{0, 8}).GetPosition(), 3.5f, -4.3f);
-  // Black's rows lie behind the board.
-  expectAt(aside(TPos{3, 1}), 0.5f, 3.0f);
+  expectAt(FigureOn(TPos{0, 7}).GetPosition(), 7, 1, 1);
+  expectAt(FigureOn(TPos{0, 8}).GetPosition(), 9, 1, 2);
+  expectAt(aside(TPos{3, 1}), 15, -1, -5);
   EXPECT_EQ(chess::CapturedBlack[15].FigureIndex, FindFigureAt(TPos{3, 1}).Index);
 
   // Without a free place of its kind a figure takes the last free pawn place.
   chess::CapturedWhite[15].FigureIndex = 30;
   // The queen in pawn place 5, placed in the row of the pieces by its place's number.
-  expectAt(aside(TPos{3, 8}), 5.5f, -4.3f);
+  expectAt(aside(TPos{3, 8}), 5, 1, 5);
   EXPECT_EQ(chess::CapturedWhite[5].FigureIndex, FindFigureAt(TPos{3, 8}).Index);
 
   // No free place of its kind and none of a pawn: no place is taken.
   for (chess::TCapturedSlot& place : chess::CapturedWhite) place.FigureIndex = 31;
   const auto before = chess::CapturedWhite;
-  expectAt(aside(TPos{4, 8}), 8.5f, -4.3f);
+  expectAt(aside(TPos{4, 8}), -1, 1, 6);
   for (std::size_t p = 0; p < 16; ++p) EXPECT_EQ(chess::CapturedWhite[p].FigureIndex, before[p].FigureIndex);
+
+  // Each colour's places: the pawns' row and the pieces' row, no two places closer than a
+  // figure's width, and no place of one colour among the other's.
+  std::vector<D3DXVECTOR3> all;
+  for (const int8_t colour : {int8_t(1), int8_t(-1)})
+    for (int32_t place = 0; place < 16; ++place)
+      all.push_back(CapturePlacePosition(place, colour, place < 8 ? colour : 2 * colour));
+  for (std::size_t i = 0; i < all.size(); ++i)
+    for (std::size_t j = i + 1; j < all.size(); ++j) {
+      const D3DXVECTOR3 d = all[i] - all[j];
+      EXPECT_GE(std::hypot(d.x, d.z), 0.46f) << i << " and " << j;
+    }
+  for (std::size_t i = 0; i < 16; ++i) EXPECT_LT(all[i].x, all[16 + i].x) << "White's left of Black's";
 }
 
 TEST_F(SceneServicesTest, CapturingPutsTheFigureAsideOffTheBoard) {
@@ -195,9 +213,9 @@ TEST_F(SceneServicesTest, AsideFiguresAreSeenOnlyWithATable) {
   host_.combos[std::size_t(TCombo::cbDarstellungTisch)] = 3;
   PutFigureAside(int16_t(pawn.Index));
   EXPECT_TRUE(Visible(pawn));
-  const D3DXVECTOR3 p = pawn.GetPosition();
-  EXPECT_FLOAT_EQ(p.x, 0.5f);
-  EXPECT_FLOAT_EQ(p.z, -3.7f);
+  const D3DXVECTOR3 p = pawn.GetPosition(), place = CapturePlacePosition(7, 1, 1);
+  EXPECT_FLOAT_EQ(p.x, place.x);
+  EXPECT_FLOAT_EQ(p.z, place.z);
 }
 
 TEST_F(SceneServicesTest, RealignStraightensInsideTheMiddleHalfAndRecentresNearTheEdge) {

@@ -10,6 +10,7 @@
 #include "d3d8/game_callbacks.h"
 #include "d3d8/light.h"
 #include "d3d8/particles.h"
+#include "d3d8/scene_services.h"
 #include "d3d8/sound.h"
 #include "d3d8/text3d.h"
 #include "d3d8/textures.h"
@@ -85,6 +86,73 @@ TEST_F(TableSceneTest, TheSceneHasItsLabelsFiguresSoundsAndStartView) {
     EXPECT_NEAR(e.Rotation.x, StartRotation[0], 0.01f);
     EXPECT_NEAR(e.Rotation.y, StartRotation[1], 0.01f);
     EXPECT_EQ(WorldBounds.MinY, 0.2f);
+  }
+}
+
+// Where a world point lands in the panel through the engine's view and projection; false
+// behind the eye.
+bool PanelPoint(const TEngine& e, const D3DXVECTOR3& world, float& x, float& y) {
+  D3DXMATRIX view(e.View), projection(e.Projection), both;
+  d3dx8::D3DXMatrixMultiply(&both, &view, &projection);
+  const float w = world.x * both._14 + world.y * both._24 + world.z * both._34 + both._44;
+  if (w <= 0) return false;
+  D3DXVECTOR3 clip;
+  d3dx8::D3DXVec3TransformCoord(&clip, &world, &both);
+  D3DVIEWPORT8 viewport{};
+  e.GetViewport(viewport);
+  x = (clip.x + 1) / 2 * float(viewport.Width);
+  y = (1 - clip.y) / 2 * float(viewport.Height);
+  return true;
+}
+
+// Whether (x, y) lies inside the convex quad of four panel points in order around it.
+bool InsideQuad(const float (&qx)[4], const float (&qy)[4], float x, float y) {
+  int sign = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int j = (i + 1) % 4;
+    const float cross = (qx[j] - qx[i]) * (y - qy[i]) - (qy[j] - qy[i]) * (x - qx[i]);
+    const int s = cross > 0 ? 1 : -1;
+    if (sign != 0 && s != sign) return false;
+    sign = s;
+  }
+  return true;
+}
+
+// Every place a captured figure of either colour can take stands off the board and in the
+// picture at the start view, a figure's width inside the panel's sides, on the panels of the
+// two screens the program is tried on.
+TEST_F(TableSceneTest, TheCapturedPlacesStandOffTheBoardInTheStartView) {
+  for (const auto& [width, height] : {std::pair{860, 768}, std::pair{1116, 1024}}) {
+    SCOPED_TRACE(testing::Message() << width << " x " << height);
+    TearDown();
+    SetUp();
+    Construct();
+    panel_ = MakePanel(width, height);
+    ASSERT_TRUE(engine_->Init(panel_));
+    TEngine& e = *engine_;
+    ASSERT_TRUE(CreateGameObjects());
+    // The board's squares, at their height.
+    float qx[4], qy[4];
+    const D3DXVECTOR3 corners[4] = {{-3.025f, -0.12f, -0.048f}, {1.775f, -0.12f, -0.048f},
+                                    {1.775f, -0.12f, 4.752f}, {-3.025f, -0.12f, 4.752f}};
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(PanelPoint(e, corners[i], qx[i], qy[i]));
+    for (const int8_t colour : {int8_t(1), int8_t(-1)})
+      for (int32_t place = 0; place < 16; ++place) {
+        SCOPED_TRACE(testing::Message() << "colour " << int(colour) << " place " << place);
+        const int32_t code = PieceCode(place < 8 ? FigPawn : FigRook, colour);
+        const D3DXVECTOR3 at = CapturePlacePosition(place, colour, code);
+        float x = 0, y = 0;
+        ASSERT_TRUE(PanelPoint(e, at, x, y));
+        EXPECT_FALSE(InsideQuad(qx, qy, x, y)) << "on the board at " << x << ", " << y;
+        EXPECT_GT(y, 0);
+        EXPECT_LT(y, float(height));
+        // A figure's half width to either side is still in the picture.
+        for (const float side : {-0.25f, 0.25f}) {
+          ASSERT_TRUE(PanelPoint(e, at + D3DXVECTOR3(side, 0, 0), x, y));
+          EXPECT_GT(x, 0);
+          EXPECT_LT(x, float(width));
+        }
+      }
   }
 }
 

@@ -41,6 +41,9 @@ void DrawBox(IDirect3DDevice8* device, const D3DXVECTOR3& min, const D3DXVECTOR3
   device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 12, v, sizeof(ColourVertex));
 }
 
+// The height the blocks stand at: the board's cells, or the table's top.
+float gBlockFloor = -0.12f;
+
 // The blocks: drawn before the scene in both the mirror pass and the main pass.
 void DrawBlocks(uint8_t) {
   IDirect3DDevice8* device = TheEngine->Device;
@@ -54,8 +57,8 @@ void DrawBlocks(uint8_t) {
   device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
   device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
   device->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
-  DrawBox(device, {-1.9f, -0.12f, 2.2f}, {-1.0f, 0.88f, 2.8f}, 0xFFFF0000);
-  DrawBox(device, {-1.0f, -0.12f, 2.2f}, {-0.1f, 0.88f, 2.8f}, 0xFF00FF00);
+  DrawBox(device, {-1.9f, gBlockFloor, 2.2f}, {-1.0f, gBlockFloor + 1, 2.8f}, 0xFFFF0000);
+  DrawBox(device, {-1.0f, gBlockFloor, 2.2f}, {-0.1f, gBlockFloor + 1, 2.8f}, 0xFF00FF00);
   device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
   device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
   device->SetRenderState(D3DRS_LIGHTING, TRUE);
@@ -73,6 +76,7 @@ class OlderBoardGl : public ::testing::Test {
     engine_->SetCameraEyeRotation({-0.22f, 11.65f, -14.298f}, {0.62f, -0.03f, 0});
   }
   void TearDown() override {
+    gBlockFloor = -0.12f;
     engine_->Cleanup();
     delete engine_;
     TheEngine = nullptr;
@@ -163,6 +167,41 @@ TEST_F(OlderBoardGl, BlocksOnTheMirrorAreReflectedRightBelowThemselves) {
   engine_->FreeMirror();
   pixels = Frame("d3d8_board_no_mirror.png");
   EXPECT_EQ(At(pixels, ScreenOf({-1.45f, -0.722f, 2.2f})), 0u);
+}
+
+// The mirror over the whole table takes its surface from the model "mirror.x": the reflection
+// it shows stands right below the blocks on the table, as the quad's does, and nowhere else
+// (its surface once laid the picture a quarter turn askew: the board's and the figures'
+// reflections stood left of and below the board).
+TEST_F(OlderBoardGl, TheTableMirrorsModelReflectsRightBelowTheBlocks) {
+  gBlockFloor = -0.3f;
+  ASSERT_TRUE(engine_->CreateMirror({-7, -0.3f, 8}, {5, -0.3f, 8}, {5, -0.305f, -4}, {-7, -0.305f, -4},
+                                    "mirror.x"));
+  ASSERT_GE(engine_->Mirror->ModelObject, 0) << "the model loads";
+  engine_->Mirror->SetSrcBlend(D3DBLEND_INVDESTCOLOR);
+  engine_->Mirror->SetDestBlend(D3DBLEND_DESTALPHA);
+  engine_->BeforeRender = &DrawBlocks;
+  const std::vector<DWORD> pixels = Frame("d3d8_table_mirror.png");
+  const d3dx8::D3DXPLANE plane = engine_->Mirror->Plane;
+  const struct {
+    D3DXVECTOR3 point;
+    DWORD colour;
+  } samples[] = {{{-1.45f, 0.2f, 2.2f}, 0xFF0000}, {{-0.55f, 0.2f, 2.2f}, 0x00FF00},
+                 {{-1.7f, 0.0f, 2.2f}, 0xFF0000}, {{-0.3f, 0.5f, 2.2f}, 0x00FF00}};
+  for (const auto& s : samples) {
+    SCOPED_TRACE(testing::Message() << "point " << s.point.x << ", " << s.point.y);
+    EXPECT_EQ(At(pixels, ScreenOf(s.point)), s.colour);
+    // The point's image in the mirror's plane.
+    const float d = plane.a * s.point.x + plane.b * s.point.y + plane.c * s.point.z + plane.d;
+    const D3DXVECTOR3 image(s.point.x - 2 * d * plane.a, s.point.y - 2 * d * plane.b, s.point.z - 2 * d * plane.c);
+    const DWORD reflected = At(pixels, ScreenOf(image));
+    EXPECT_EQ(reflected & ~s.colour & 0xFFFFFF, 0u) << std::hex << reflected;
+    EXPECT_GT((reflected & s.colour) >> (s.colour == 0xFF0000 ? 16 : 8) & 0xFF, 0xC0u) << std::hex << reflected;
+  }
+  // Away from the blocks and their image the surface shows the black background's reflection.
+  for (const D3DXVECTOR3& away : {D3DXVECTOR3(-3.5f, -0.3f, 1), D3DXVECTOR3(1.5f, -0.3f, 0.5f),
+                                  D3DXVECTOR3(-1, -0.3f, -1), D3DXVECTOR3(2, -0.3f, 4)})
+    EXPECT_EQ(At(pixels, ScreenOf(away)), 0u) << away.x << ", " << away.z;
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "chess/hooks.h"
 #include "chess/notation.h"
 #include "chess/search.h"
+#include "d3d8/background.h"
 #include "d3d8/board_design.h"
 #include "d3d8/computer_move.h"
 #include "d3d8/figure.h"
@@ -180,6 +181,23 @@ TEST_F(OlderWindowTest, WithoutADeviceTheProgramRunsOnTheTwoDBoard) {
   EXPECT_EQ(w_->Brett2D->Left(), left);
   EXPECT_EQ(w_->Brett2D->Top(), top);
   EXPECT_FALSE(chess::EngineReady());
+}
+
+// A window made smaller than the screen it was laid out for keeps every button of the control
+// panel inside it: the exit button moves up to the panel's foot, never over the hint button.
+TEST_F(OlderWindowTest, EveryControlPanelButtonStaysInASmallerWindow) {
+  Settings("");
+  Open();
+  ASSERT_TRUE(w_->Start3D());
+  for (const auto& [width, height] : {std::pair{900, 700}, std::pair{800, 600}}) {
+    SCOPED_TRACE(testing::Message() << width << " x " << height);
+    w_->SetBounds(0, 0, width, height);
+    const int panel = std::min(w_->pControl->Height(), w_->ClientHeight());
+    for (vcl::TControl* b : std::initializer_list<vcl::TControl*>{w_->btNeu, w_->bSetPos, w_->bOptionen, w_->btFile,
+                                                                 w_->btSuggest, w_->bExit})
+      EXPECT_LE(b->Top() + b->Height(), panel) << b->Name();
+    EXPECT_GE(w_->bExit->Top(), w_->btSuggest->Top() + w_->btSuggest->Height()) << "not over the hint button";
+  }
 }
 
 TEST_F(OlderWindowTest, TheViewSwitchResetsAnOwedDeviceResetAndBlackTurnsTheBoard) {
@@ -598,6 +616,39 @@ TEST_F(OlderWindowTest, TheChosenOpponentOutlastsANetworkGame) {
   Choose(w_->cbOptGegner, 2);
   Restart();
   EXPECT_EQ(w_->cbOptGegner->ItemIndex(), 2);
+}
+
+// A background chosen in the options takes the brightness of the lamp at once, as the one it
+// replaces had: grey 200 x brightness with the top lamp, 150 x brightness with the side one.
+TEST_F(OlderWindowTest, AChosenBackgroundIsAsBrightAsTheSliderSays) {
+  const struct {
+    const char* lamp;
+    int brightness;
+    int grey;
+  } cases[] = {{"LichtSpot=0", 100, 100}, {"LichtSpot=1", 100, 75}, {"LichtSpot=0", 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.lamp << " Helligkeit=" << c.brightness);
+    Settings(std::string(c.lamp) + "\nHelligkeit=" + std::to_string(c.brightness) + "\nBackground=3\n");
+    FillDesignTables();  // the last window's close cleared the picture list
+    Open();
+    ASSERT_TRUE(w_->Start3D());
+    ASSERT_EQ(Mode3D, 1);
+    const D3DCOLOR dimmed = D3DCOLOR_XRGB(c.grey, c.grey, c.grey) & 0xFFFFFF;
+    ASSERT_NE(TheEngine->Background, nullptr);
+    EXPECT_EQ(TheEngine->Background->Colour & 0xFFFFFF, dimmed) << "at the start";
+    w_->OpenOptions();
+    for (const int item : {7, 0, 12}) {
+      w_->cbBack->SetItemIndex(item);
+      w_->cbBackClick(nullptr);
+      if (item == 0) continue;  // no picture: the clear colour shows
+      ASSERT_NE(TheEngine->Background, nullptr) << item;
+      EXPECT_EQ(TheEngine->Background->Colour & 0xFFFFFF, dimmed) << "item " << item;
+    }
+    w_->btOptionsCloseClick(nullptr);
+    app::QuitRequested = true;
+    w_->Close();
+    w_.reset();
+  }
 }
 
 // A small JPEG written to path; its frame header can then be given any size.

@@ -90,6 +90,30 @@ TEST(Glyph, DisabledStateImage) {
   EXPECT_EQ(two.GetStateImage(3), two.GetStateImage(0));
 }
 
+// A strip with a latched picture (four or more): a latched button that is disabled shows that
+// picture greyed, so its state stays readable; the plain disabled picture is for the one that is
+// up. Strips without one keep the disabled picture for both.
+TEST(Glyph, DisabledLatchedShowsTheLatchedPictureGreyed) {
+  auto strip = Plain(32, 8, vcl::clFuchsia);
+  vcl::TCanvas* c = strip->Canvas();
+  c->Brush()->SetColor(vcl::RGB(200, 200, 200));
+  c->FillRect(vcl::Rect(8, 0, 16, 8));  // disabled: a grey box
+  c->SetPixels(26, 4, vcl::RGB(0, 120, 0));  // latched: a green mark
+  c->SetPixels(27, 4, vcl::clWhite);
+  w::TSknGlyph g;
+  g.SetGlyph(strip.get());
+  ASSERT_EQ(g.NumGlyphs(), 4);
+  const int disabled = g.GetStateImage(1), latched = g.GetStateImage(3), both = g.GetStateImage(7);
+  EXPECT_NE(both, disabled);
+  EXPECT_NE(both, latched);
+  const TColor mark = ImagePixel(g, both, 2, 4);
+  EXPECT_EQ(mark, vcl::RGB(120, 168, 120)) << "the mark, faded";
+  EXPECT_EQ(ImagePixel(g, both, 3, 4), vcl::RGB(222, 222, 222));
+  EXPECT_EQ(ImagePixel(g, both, 0, 0), ImagePixel(g, latched, 0, 0)) << "the transparent colour stays";
+  EXPECT_EQ(ImagePixel(g, disabled, 2, 4), vcl::RGB(200, 200, 200));
+  EXPECT_EQ(ImagePixel(g, latched, 2, 4), vcl::RGB(0, 120, 0));
+}
+
 TEST(Glyph, ReliefLookByColourSums) {
   // Background green at (0, 0); sums 765, 450, 210 and 0 average 356.25, so the offset is 156:
   // white above 706, highlight above 406, shadow above 206, else black.

@@ -90,7 +90,9 @@ void WriteMaterials(const std::filesystem::path& root) {
   jpeg("weissm.jpg", Marble(N, {0.97f, 0.96f, 0.94f}, {0.7f, 0.69f, 0.68f}, 811, 3));
   // Modern: one pale lacquer for both colours (the pieces' material colours set them apart).
   jpeg("modern.jpg", Lacquer(N, {0.86f, 0.87f, 0.9f}, 0.12f, 812));
-  jpeg("gold2.jpg", BrushedMetal(N, {1.0f, 0.8f, 0.38f}, 0.9f, 813));
+  // Black's extra texture of three materials whose base is one for both colours: a dark
+  // antique gold, so Black's pieces stay darker than White's under a bright lamp.
+  jpeg("gold2.jpg", BrushedMetal(N, {0.42f, 0.32f, 0.13f}, 0.9f, 813), 97);
   // Wood: maple and walnut; old wood: weathered oak with a fine light grain over it.
   jpeg("test2.jpg", Wood(N, {0.9f, 0.76f, 0.52f}, {0.74f, 0.55f, 0.33f}, 814, 11));
   jpeg("marbp2.jpg", Wood(N, {0.36f, 0.21f, 0.11f}, {0.18f, 0.1f, 0.05f}, 815, 8));
@@ -99,9 +101,10 @@ void WriteMaterials(const std::filesystem::path& root) {
   // Iron, modern iron, silver.
   // Iron, the default material: the base is light because the colour's extra texture multiplies
   // it and the materials are grey; white ends as pale iron, black as near-black iron.
-  jpeg("eisen.jpg", HammeredIron(N, {0.88f, 0.89f, 0.93f}, 818));
+  // Black's stone is this iron too: a mid grey, well below the light stone.
+  jpeg("eisen.jpg", HammeredIron(N, {0.66f, 0.67f, 0.7f}, 818));
   jpeg("eisenmodw.jpg", HammeredIron(N, {1.15f, 1.15f, 1.18f}, 819));
-  jpeg("eisenmodb.jpg", HammeredIron(N, {0.3f, 0.3f, 0.33f}, 820));
+  jpeg("eisenmodb.jpg", HammeredIron(N, {0.14f, 0.14f, 0.16f}, 820));
   jpeg("metalm.jpg", BrushedMetal(N, {0.74f, 0.76f, 0.8f}, 0.85f, 821));
   jpeg("metal2.jpg", BrushedMetal(N, {0.3f, 0.31f, 0.34f}, 0.8f, 822));
   jpeg("metalw.jpg", BrushedMetal(N, {0.94f, 0.95f, 0.98f}, 1.0f, 823));
@@ -118,21 +121,22 @@ void WriteMaterials(const std::filesystem::path& root) {
   // Stone (the light one a wall of the environments too), old stone, coloured stone; the normal
   // maps from the same heights as their pictures.
   const Field stone = StoneHeights(N, 830);
-  jpeg("stonew.jpg", Stone(stone, {0.55f, 0.54f, 0.5f}, {0.88f, 0.86f, 0.82f}));
+  jpeg("stonew.jpg", Stone(stone, {0.74f, 0.73f, 0.69f}, {0.98f, 0.97f, 0.94f}));
   jpeg("stonebb.jpg", NormalMap(stone, 5.0f), 95);
   const Field old = StoneHeights(N, 831);
   jpeg("stoneold.jpg", Stone(old, {0.5f, 0.46f, 0.38f}, {0.82f, 0.77f, 0.66f}));
   jpeg("stoneold2.jpg", Stone(old, {0.16f, 0.15f, 0.13f}, {0.42f, 0.39f, 0.34f}));
   jpeg("stoneoldb.jpg", NormalMap(old, 7.0f), 95);
   jpeg("stoneclw.jpg", Stone(StoneHeights(N, 832), {0.62f, 0.4f, 0.3f}, {0.93f, 0.72f, 0.58f}));
-  jpeg("stoneclb.jpg", Stone(StoneHeights(N, 833), {0.12f, 0.2f, 0.3f}, {0.35f, 0.5f, 0.65f}));
+  jpeg("stoneclb.jpg", Stone(StoneHeights(N, 833), {0.05f, 0.09f, 0.15f}, {0.16f, 0.25f, 0.36f}));
   // Coloured glass: blue, green, amber.
   jpeg("glass1.jpg", Glass(N, {0.35f, 0.55f, 0.95f}, 834));
   jpeg("glass2.jpg", Glass(N, {0.35f, 0.85f, 0.5f}, 835));
-  jpeg("glass3.jpg", Glass(N, {0.95f, 0.65f, 0.25f}, 836));
+  jpeg("glass3.jpg", Glass(N, {1.0f, 0.86f, 0.6f}, 836));
   // Antique bronze, with a grey and a smoke for its extra textures.
   jpeg("1024a.jpg", Antique(2 * N, 837));
-  jpeg("gray.jpg", Lacquer(N, {0.6f, 0.6f, 0.6f}, 0.2f, 838));
+  // White's extra texture over the dark bronze: nearly white, so White's pieces show light.
+  jpeg("gray.jpg", Lacquer(N, {0.97f, 0.97f, 0.97f}, 0.2f, 838));
   jpeg("rauch.jpg", Lacquer(N, {0.25f, 0.24f, 0.26f}, 0.5f, 839));
 
   // Reflections of the shiny materials: a warm studio, a wooden room, a darker silver room, a
@@ -145,13 +149,15 @@ void WriteMaterials(const std::filesystem::path& root) {
   WriteDDS(root, "Textures/3.dds",
            ReflectionCube({{0.24f, 0.14f, 0.07f}, {0.6f, 0.42f, 0.26f}, {0.82f, 0.7f, 0.55f}, {1, 0.94f, 0.8f}}), true);
   WriteDDS(root, "Textures/metal1s.dds",
-           ReflectionCube({{0.08f, 0.08f, 0.09f}, {0.45f, 0.46f, 0.5f}, {0.7f, 0.72f, 0.78f}, white}), true);
+           ReflectionCube({{0.03f, 0.03f, 0.04f}, {0.12f, 0.12f, 0.14f}, {0.2f, 0.2f, 0.24f}, {0.5f, 0.5f, 0.52f}}),
+           true);
   WriteDDS(root, "Textures/glanz1.dds",
            ReflectionCube({{0.14f, 0.16f, 0.2f}, {0.6f, 0.66f, 0.74f}, {0.86f, 0.9f, 0.98f}, white}), true);
   WriteDDS(root, "Textures/2.dds",
            ReflectionCube({{0.1f, 0.22f, 0.14f}, {0.62f, 0.8f, 0.7f}, {0.55f, 0.75f, 0.98f}, white}), true);
+  // The toned glass's black pieces: a smoky room, so the glass shows dark.
   WriteDDS(root, "Textures/1.dds",
-           ReflectionCube({{0.22f, 0.14f, 0.06f}, {0.9f, 0.7f, 0.45f}, {0.7f, 0.8f, 0.95f}, {1, 0.92f, 0.7f}}), true);
+           ReflectionCube({{0.04f, 0.03f, 0.02f}, {0.16f, 0.13f, 0.1f}, {0.2f, 0.2f, 0.24f}, {0.5f, 0.45f, 0.4f}}), true);
 }
 
 }  // namespace korvane::assetgen

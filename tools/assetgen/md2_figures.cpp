@@ -316,7 +316,7 @@ std::vector<V3> FrameVertices(const Body& body, const Pose& pose, float low, flo
 Palette ArmyColours(const Palette& base, bool white) {
   Palette p;
   for (std::size_t i = 0; i < p.size(); ++i) {
-    p[i] = white ? Scale(Mix(base[i], C(0.96f, 0.93f, 0.84f), 0.35f), 1.08f)
+    p[i] = white ? Scale(Mix(base[i], C(0.96f, 0.93f, 0.84f), 0.5f), 1.08f)
                  : Scale(Mix(base[i], C(0.3f, 0.06f, 0.08f), 0.3f), 0.42f);
   }
   p[2] = white ? Mix(base[2], C(0.95f, 0.8f, 0.35f), 0.6f) : Mix(Scale(base[2], 0.4f), C(0.5f, 0.08f, 0.06f), 0.6f);

@@ -226,14 +226,22 @@ Mesh Table() {
   return m;
 }
 
-// The mirror model: a thin plate placed like the table whose world box spans x -7 ... 5 and
-// z -4 ... 8 at the table's height; the mirror takes its plane from it.
+// The mirror model: the plate's upper face, placed like the table, whose world box spans
+// x -7 ... 5 and z -4 ... 8 at the table's height; the mirror takes its plane from it and draws
+// its reflection on it. The texture runs as on the mirror's own quad (u from 1 at the left edge
+// to 0 at the right, v from 0 at the far edge to 1 at the near one), so the reflected picture
+// lies under what it reflects.
 Mesh MirrorPlate() {
   const float x0 = (-7.0f - TablePlace[0]) / SceneScale, x1 = (5.0f - TablePlace[0]) / SceneScale;
   const float z0 = (-4.0f - TablePlace[2]) / SceneScale, z1 = (8.0f - TablePlace[2]) / SceneScale;
-  const float y1 = (-0.3025f - TablePlace[1]) / SceneScale, y0 = y1 - 0.1f;
+  const float y = (-0.3025f - TablePlace[1]) / SceneScale;
+  const Vec3 up{0, 1, 0};
   Mesh m;
-  Box(m, {(x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2}, {(x1 - x0) / 2, (y1 - y0) / 2, (z1 - z0) / 2});
+  m.Add({{x0, y, z1}, up, 1, 0});
+  m.Add({{x1, y, z1}, up, 0, 0});
+  m.Add({{x1, y, z0}, up, 0, 1});
+  m.Add({{x0, y, z0}, up, 1, 1});
+  m.Quad(0, 1, 2, 3, up);
   return m;
 }
 
