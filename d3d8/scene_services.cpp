@@ -122,7 +122,7 @@ D3DXVECTOR3 CapturePlacePosition(int32_t Place, int8_t Colour, int32_t Code) {
   // figure at its near end): White's on the left half, Black's on the right, the pawns' row
   // nearer the board and the pieces' row behind it. Each row runs from its last place, the first
   // taken, next to the middle outwards, a figure's width and a little apart.
-  constexpr float PawnRow = 5.7f, PieceRow = 6.3f, Step = 0.47f;
+  constexpr float PawnRow = 6.1f, PieceRow = 6.7f, Step = 0.47f;
   constexpr float WhiteInner = -1.02f, BlackInner = -0.54f;
   const bool pawn = PieceToKind(Code) == FigPawn;
   const float out = float(7 - (pawn ? Place : Place - 8)) * Step;
