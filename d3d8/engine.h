@@ -126,6 +126,12 @@ using TCameraTurnedEvent = void (*)(D3DXVECTOR3& Rotation);
 using TProgressEvent = void (*)(const std::string& Text);
 using TCameraCommandEvent = bool (*)(uint8_t Command);  // true: handled
 using TLowFPSEvent = void (*)(float FPS);
+// The parts of a frame, in their order (diagnostics: OnFramePass is called at the end of each
+// part the frame had).
+enum class TFramePass : uint8_t {
+  Mirror, Clear, Opaque, ShadowVolumes, ShadowQuad, Transparent, MirrorQuad, Overlays, Count
+};
+using TFramePassEvent = void (*)(TFramePass Pass);
 
 // Called first by the main window's create handler: clears KeyStates and MouseState, checks
 // the graphics runtime's version (the local machine's value reads as missing: no message), sets
@@ -167,6 +173,9 @@ class TEngine {
   bool RenderOverlays();           // texture fonts, then sprites; true
   bool ShadowVolumesToStencil();   // two one-sided stencil passes; true
   void RenderShadowVolumes();
+  void FramePassDone(TFramePass Pass) {
+    if (OnFramePass) OnFramePass(Pass);
+  }
   void GetInverseView(D3DMATRIX& M);  // reads the device's view into View; camera to world
 
   // ---- Camera (engine_camera.cpp)
@@ -412,6 +421,7 @@ class TEngine {
   TProgressEvent OnProgress = nullptr;
   TCameraCommandEvent OnCameraCommand = nullptr;
   TLowFPSEvent OnLowFPS = nullptr;
+  TFramePassEvent OnFramePass = nullptr;  // diagnostics (table-bench --passes)
 
   // ---- 6. Device
   int32_t AdapterIndex = 0;

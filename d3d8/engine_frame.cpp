@@ -132,6 +132,7 @@ HRESULT TEngine::Render() {
       if (mirror.EndReflection) mirror.EndReflection(*this);
       Device->SetTransform(D3DTS_WORLD, &Identity());
       SetupView();
+      FramePassDone(TFramePass::Mirror);
     }
     SetupProjection();
     Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL,
@@ -139,26 +140,34 @@ HRESULT TEngine::Render() {
     if (Sky && FrameOps[KindSky].Render) FrameOps[KindSky].Render(*this, 0);
     if (Background && FrameOps[KindBackground].Render) FrameOps[KindBackground].Render(*this, 0);
     if (BeforeRender) BeforeRender(0);
+    FramePassDone(TFramePass::Clear);
     Device->SetTransform(D3DTS_WORLD, &Identity());
     if (ShadowsOn) {
       Device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);
       RenderScene(1);
+      FramePassDone(TFramePass::Opaque);
       ShadowVolumesToStencil();
+      FramePassDone(TFramePass::ShadowVolumes);
       if (ShadowQuad && FrameOps[HolderShadowQuad].Render)
         FrameOps[HolderShadowQuad].Render(*this, 0);
+      FramePassDone(TFramePass::ShadowQuad);
       RenderScene(2);
       Device->SetRenderState(D3DRS_LIGHTING, TRUE);
       Device->SetRenderState(D3DRS_STENCILENABLE, FALSE);
       Device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
       Device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+      FramePassDone(TFramePass::Transparent);
     } else {
       RenderScene(0);
+      FramePassDone(TFramePass::Opaque);
     }
     if (Mirror) {
       Device->SetTransform(D3DTS_WORLD, &Identity());
       if (mirror.Render) mirror.Render(*this, 0);
+      FramePassDone(TFramePass::MirrorQuad);
     }
     RenderOverlays();
+    FramePassDone(TFramePass::Overlays);
     Device->EndScene();
     FrameDrawn = true;
   }
@@ -246,6 +255,7 @@ bool TEngine::ShadowVolumesToStencil() {
   Device->SetRenderState(D3DRS_CULLMODE, cull);
   return true;
 }
+
 
 void TEngine::RenderShadowVolumes() {
   if (!Device) return;
