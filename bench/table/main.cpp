@@ -57,6 +57,13 @@ double RunCase(const char* name, d3d8::TEngine& engine, int frames) {
   return ms;
 }
 
+// Every case is seen from the game's start view, the camera at rest, so that the cases and two
+// runs' pictures compare.
+void StartView(d3d8::TEngine& engine) {
+  engine.SetCameraEyeRotation({-0.22f, 11.65f, -14.298f}, {0.62f, -0.03f, 0});
+  engine.MoveSpeed = engine.TurnSpeed = 0;
+}
+
 // The options of a case, applied as the options panel would.
 struct TCase {
   const char* name;
@@ -78,6 +85,7 @@ void Apply(d3d8::TEngine& engine, const TCase& c) {
   }
   d3d8::ApplyBoardDesign(int16_t(Combo(TCombo::cbDarstellungBrett)), int16_t(c.set), int16_t(c.material),
                          int16_t(Combo(TCombo::cbDarstellungTisch) - 1));
+  StartView(engine);
 }
 
 const char kUsage[] =
@@ -216,6 +224,7 @@ int main(int argc, char** argv) {
       Apply(engine, c);
       RunCase(c.name, engine, quick ? 100 : 300);
       if (passes) bench::PrintTablePasses(engine, c.name, quick ? 20 : 60);
+      StartView(engine);
       if (!shots.empty())
         bench::TakeTableShot(engine, shots + "/" + c.name + "-" + std::to_string(int(samples)) + ".png");
     }
