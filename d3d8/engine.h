@@ -173,6 +173,10 @@ class TEngine {
   bool RenderOverlays();           // texture fonts, then sprites; true
   bool ShadowVolumesToStencil();   // two one-sided stencil passes; true
   void RenderShadowVolumes();
+  // The plane the shadow volumes end on this frame (ShadowFloorKnown): just below everything
+  // the scene draws with depth before the shadows, with the eye above it. Past it a volume can
+  // darken nothing, and the part of it under the table was most of the stencil passes' fill.
+  void FindShadowFloor();
   void FramePassDone(TFramePass Pass) {
     if (OnFramePass) OnFramePass(Pass);
   }
@@ -478,6 +482,10 @@ class TEngine {
   D3DCOLOR BackgroundColor = 0xFF000000;
   uint32_t PickMask = 161;  // kinds 0, 5 and 7
   uint8_t ShadowsOn = 0;
+  // World height of this frame's shadow floor (FindShadowFloor); ShadowFloorKnown false: the
+  // volumes keep their full length.
+  float ShadowFloor = 0;
+  bool ShadowFloorKnown = false;
   uint8_t CullingOn = 0;
   uint8_t Initialized = 0;
 

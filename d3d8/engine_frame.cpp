@@ -1,5 +1,7 @@
 // The older build's frame: timing, the lost-device test, Present of the previous frame, the
 // mirror pass, the scene passes with or without stencil shadows, overlays and the camera step.
+#include <algorithm>
+
 #include "d3d8/background.h"
 #include "d3d8/engine.h"
 #include "d3d8/sprite.h"
@@ -143,6 +145,7 @@ HRESULT TEngine::Render() {
     FramePassDone(TFramePass::Clear);
     Device->SetTransform(D3DTS_WORLD, &Identity());
     if (ShadowsOn) {
+      FindShadowFloor();
       Device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);
       RenderScene(1);
       FramePassDone(TFramePass::Opaque);
@@ -245,6 +248,9 @@ bool TEngine::ShadowVolumesToStencil() {
   Device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
   Device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
   Device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  // The blend above leaves the colour as it is; with the colour writes off as well the
+  // rasteriser need not touch the colour buffer at all.
+  Device->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
   Device->SetRenderState(D3DRS_STENCILENABLE, TRUE);
   Device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
   Device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCR);
@@ -253,9 +259,42 @@ bool TEngine::ShadowVolumesToStencil() {
   Device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_DECR);
   RenderShadowVolumes();
   Device->SetRenderState(D3DRS_CULLMODE, cull);
+  Device->SetRenderState(D3DRS_COLORWRITEENABLE, D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_GREEN |
+                                                     D3DCOLORWRITEENABLE_BLUE | D3DCOLORWRITEENABLE_ALPHA);
   return true;
 }
 
+void TEngine::FindShadowFloor() {
+  ShadowFloorKnown = false;
+  // Images, image arrays and simple objects write depth before the shadows and keep no world
+  // box here: with any of them the volumes keep their full length.
+  const auto any = [](const auto& list) {
+    for (const auto* entry : list)
+      if (entry) return true;
+    return false;
+  };
+  if (any(Images) || any(ImageArrays) || any(SimpleObjects)) return;
+  float lowest = 0, highest = 0;
+  bool found = false;
+  const auto widen = [&](float low, float high) {
+    lowest = found ? std::min(lowest, low) : low;
+    highest = found ? std::max(highest, high) : high;
+    found = true;
+  };
+  // What RenderScene draws before the shadows (hidden objects draw nothing; transparent ones
+  // come after, and only lower the floor).
+  for (const TD3DTerrain* terrain : Terrains)
+    if (terrain) widen(terrain->BoxMin.y, terrain->BoxMax.y);
+  for (const TD3DObject* object : Objects)
+    if (object && object->GetVisible() && object->HasBounds())
+      widen(object->ShadowOnTopOnly ? object->WorldMax.y : object->WorldMin.y, object->WorldMax.y);
+  for (const TD3DMD2File* object : MD2Objects)
+    if (object && object->GetVisible() && object->HasBounds()) widen(object->WorldMin.y, object->WorldMax.y);
+  if (!found) return;
+  ShadowFloor = lowest - 0.01f * std::max(1.0f, highest - lowest);
+  // Seen from below the floor, a volume ending on it would leave its count on the pixels.
+  ShadowFloorKnown = Eye.y > ShadowFloor;
+}
 
 void TEngine::RenderShadowVolumes() {
   if (!Device) return;

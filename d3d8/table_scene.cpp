@@ -224,6 +224,9 @@ bool CreateGameObjects() {
       if (TD3DObject* table = SceneObject(TableObject)) {
         table->SetScaleEx({0.052f, 0.052f, 0.052f}, false);
         table->SetVisible(false);  // shown when a table design is applied
+        // Under its top the lamp's light never reaches and the camera never looks: the figures'
+        // shadow volumes can end just below the top instead of at its feet.
+        table->ShadowOnTopOnly = true;
       }
       const D3DMATERIAL8 board = Material({0.9f, 0.9f, 0.9f, 1}, {0.9f, 0.9f, 0.9f, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, 10);
       const D3DXVECTOR3 boardAt{-0.6f, -0.345f, 2.34f}, boardScale{0.052f, 0.052f, 0.052f};

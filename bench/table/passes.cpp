@@ -142,7 +142,8 @@ void PrintTablePasses(d3d8::TEngine& engine, const char* name, int frames) {
   for (const d3d8::TD3DMD2File* object : engine.MD2Objects)
     if (object && object->GetVisible()) count(object->ShadowVolumes);
   if (engine.ShadowsOn)
-    std::printf("  shadow volumes: %ld triangles of %ld casters\n", triangles, casters);
+    std::printf("  shadow volumes: %ld triangles of %ld casters, floor %s\n", triangles, casters,
+                engine.ShadowFloorKnown ? std::to_string(engine.ShadowFloor).c_str() : "none");
   std::fflush(stdout);
 }
 
