@@ -482,6 +482,10 @@ class TEngine {
   D3DCOLOR BackgroundColor = 0xFF000000;
   uint32_t PickMask = 161;  // kinds 0, 5 and 7
   uint8_t ShadowsOn = 0;
+  // Whether the volumes may end on a shadow floor: only when everything the scene draws with
+  // depth is in the engine's lists (a BeforeRender hook that draws would receive shadows the
+  // floor knows nothing of). The game's table scene turns it on.
+  uint8_t ShadowFloorOn = 0;
   // World height of this frame's shadow floor (FindShadowFloor); ShadowFloorKnown false: the
   // volumes keep their full length.
   float ShadowFloor = 0;

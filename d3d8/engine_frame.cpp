@@ -266,6 +266,7 @@ bool TEngine::ShadowVolumesToStencil() {
 
 void TEngine::FindShadowFloor() {
   ShadowFloorKnown = false;
+  if (!ShadowFloorOn) return;
   // Images, image arrays and simple objects write depth before the shadows and keep no world
   // box here: with any of them the volumes keep their full length.
   const auto any = [](const auto& list) {

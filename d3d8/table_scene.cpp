@@ -228,6 +228,9 @@ bool CreateGameObjects() {
         // shadow volumes can end just below the top instead of at its feet.
         table->ShadowOnTopOnly = true;
       }
+      // The scene draws everything through the engine's lists (the game's BeforeRender hook only
+      // moves figures for the mirror pass), so the shadow floor may be found from them.
+      e.ShadowFloorOn = 1;
       const D3DMATERIAL8 board = Material({0.9f, 0.9f, 0.9f, 1}, {0.9f, 0.9f, 0.9f, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, 10);
       const D3DXVECTOR3 boardAt{-0.6f, -0.345f, 2.34f}, boardScale{0.052f, 0.052f, 0.052f};
       BoardObject = SceneModel("abrett3.x", boardAt, boardScale, FrameTextureSlot, board, true);
