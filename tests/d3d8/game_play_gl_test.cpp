@@ -276,17 +276,21 @@ TEST_F(GamePlayOnScreen, ShadowsFallOnTheBoardAndTheTable) {
     return sum(shaded[i]) * 5 <= sum(plain[i]) * 4;
   };
   // The board's shadow on the table: a strip just in front of the board's near edge.
-  int table = 0, tablePoints = 0;
-  for (float x = -2.9f; x <= 1.7f; x += 0.2f, ++tablePoints) table += darkened({x, table->WorldMax.y, -0.32f});
-  EXPECT_GE(table * 2, tablePoints) << table << " of " << tablePoints << " points of the strip";
-  // The pieces' shadows on the board: around the feet of the back ranks' pieces, seen between them.
+  int strip = 0, stripPoints = 0;
+  for (float x = -2.9f; x <= 1.7f; x += 0.2f, ++stripPoints) strip += darkened({x, table->WorldMax.y, -0.32f});
+  EXPECT_GE(strip * 2, stripPoints) << strip << " of " << stripPoints << " points of the strip";
+  // The pieces' shadows on the board: White's pieces throw theirs away from the lamp (above the
+  // board's middle), onto their own cells just beyond their feet.
+  const D3DXVECTOR3 lamp = engine_->Lights[0]->StagedPosition;
   int board = 0;
   for (int32_t x = 0; x < 8; ++x)
-    for (const int32_t y : {1, 2}) {
+    for (const int32_t y : {7, 8}) {
       const D3DXVECTOR3 cell = engine_->Terrains[0]->GetCellPoint({x, y}, 1);
-      board += darkened(cell + D3DXVECTOR3(0.25f, 0, -0.25f)) + darkened(cell + D3DXVECTOR3(-0.25f, 0, -0.25f));
+      D3DXVECTOR3 away(cell.x - lamp.x, 0, cell.z - lamp.z);
+      d3dx8::D3DXVec3Normalize(&away, &away);
+      for (const float beyond : {0.25f, 0.3f, 0.35f}) board += darkened(cell + away * beyond);
     }
-  EXPECT_GE(board, 4);
+  EXPECT_GE(board, 6) << "of 48 points";
 }
 
 // The creatures of the horror set under the top lamp at full brightness, as the game sets it:

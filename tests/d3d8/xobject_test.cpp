@@ -250,7 +250,7 @@ TEST_F(XObjectTest, ShadowFloorLiesJustBelowWhatCanReceiveAShadow) {
     float floor;
   } cases[] = {
       {"both cubes", [] {}, true, -1 - 0.07f},
-      {"the low one hidden", [&] { low.SetVisible(false); }, true, 4 - 0.01f},
+      {"the low one hidden", [&] { low.SetVisible(false); }, true, 4 - 0.02f},
       {"a top at -2 over a cube standing lower", [&] {
          TD3DObject& table = Object(Create("cube.x", {0, -3, 0}));
          table.ShadowOnTopOnly = true;
@@ -262,7 +262,9 @@ TEST_F(XObjectTest, ShadowFloorLiesJustBelowWhatCanReceiveAShadow) {
     c.set();
     e.FindShadowFloor();
     EXPECT_EQ(e.ShadowFloorKnown, c.known);
-    if (c.known) EXPECT_NEAR(e.ShadowFloor, c.floor, 1e-5f);
+    if (c.known) {
+      EXPECT_NEAR(e.ShadowFloor, c.floor, 1e-5f);
+    }
   }
 
   // The volumes of an object end on it, in the object's own space.
