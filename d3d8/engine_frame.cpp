@@ -146,7 +146,9 @@ HRESULT TEngine::Render() {
     Device->SetTransform(D3DTS_WORLD, &Identity());
     if (ShadowsOn) {
       FindShadowFloor();
-      Device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);
+      // The frame's clear took the stencil along; only a BeforeRender hook that draws (one the
+      // shadow floor cannot trust) may have written it since.
+      if (!ShadowFloorOn) Device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);
       RenderScene(1);
       FramePassDone(TFramePass::Opaque);
       ShadowVolumesToStencil();
@@ -288,7 +290,7 @@ void TEngine::FindShadowFloor() {
     if (terrain) widen(terrain->BoxMin.y, terrain->BoxMax.y);
   for (const TD3DObject* object : Objects)
     if (object && object->GetVisible() && object->HasBounds())
-      widen(object->ShadowOnTopOnly ? object->WorldMax.y : object->WorldMin.y, object->WorldMax.y);
+      widen(std::max(object->WorldMin.y, object->ShadowTop.value_or(object->WorldMin.y)), object->WorldMax.y);
   for (const TD3DMD2File* object : MD2Objects)
     if (object && object->GetVisible() && object->HasBounds()) widen(object->WorldMin.y, object->WorldMax.y);
   if (!found) return;

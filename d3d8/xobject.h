@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,9 +111,10 @@ class TD3DObject {
   bool OwnMaterial = false;
   bool Wireframe = false;
   bool CastShadow = true;
-  // A top over what stands beneath it (the table): lamps and eye stay above it, so a shadow can
-  // fall only on its top and the shadow floor is widened by its top alone (FindShadowFloor).
-  bool ShadowOnTopOnly = false;
+  // The height of a top over what stands beneath it (the table's surface): lamps and eye stay
+  // above it, so a shadow can fall only on what lies higher, and the shadow floor is widened by
+  // that part alone (FindShadowFloor). None: the whole box.
+  std::optional<float> ShadowTop;
   D3DXVECTOR3 RenderOffset{0, 0, 0};  // moves the next draw only
   int32_t Index = -1;                 // the object's slot in the engine's list
 

@@ -260,7 +260,8 @@ TEST_F(GamePlayOnScreen, ShadowsFallOnTheBoardAndTheTable) {
   const TD3DObject* table = engine_->Objects[std::size_t(TableObject)];
   ASSERT_TRUE(table->GetVisible());
   ASSERT_TRUE(engine_->ShadowFloorKnown);
-  EXPECT_LT(engine_->ShadowFloor, table->WorldMax.y);
+  // Below the table's surface (-0.305; its border stands higher, up to the top of its box).
+  EXPECT_LT(engine_->ShadowFloor, -0.305f);
   EXPECT_GT(engine_->ShadowFloor, table->WorldMax.y - 0.2f);
 
   D3DXMATRIX view(engine_->View), projection(engine_->Projection), both;

@@ -251,11 +251,11 @@ TEST_F(XObjectTest, ShadowFloorLiesJustBelowWhatCanReceiveAShadow) {
   } cases[] = {
       {"both cubes", [] {}, true, -1 - 0.07f},
       {"the low one hidden", [&] { low.SetVisible(false); }, true, 4 - 0.02f},
-      {"a top at -2 over a cube standing lower", [&] {
+      {"a top at -2.5 over a cube standing lower", [&] {
          TD3DObject& table = Object(Create("cube.x", {0, -3, 0}));
-         table.ShadowOnTopOnly = true;
-       }, true, -2 - 0.08f},
-      {"the eye below the floor", [&] { e.Eye = {0, -2.5f, 0}; }, false, 0},
+         table.ShadowTop = -2.5f;
+       }, true, -2.5f - 0.085f},
+      {"the eye below the floor", [&] { e.Eye = {0, -2.7f, 0}; }, false, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
