@@ -1,9 +1,9 @@
 // The older build's planar mirror: one flat surface, a quad of four corners or the mesh of a model
 // placed where the table stands. Every frame the engine draws the scene again, seen from the eye
 // reflected in the mirror's plane, into the mirror's render target (the back buffer's size), then
-// draws the surface with that picture blended over the scene. The engine holds at most one (`Mirror`); it has no
-// object kind. With a model the mirror keeps a hidden .x object in the engine's Objects and
-// deletes it when it goes.
+// draws the surface with that picture blended over the scene. The engine holds at most one
+// (`Mirror`); it has no object kind. With a model the mirror keeps a hidden .x object in the
+// engine's Objects and deletes it when it goes.
 #pragma once
 
 #include <cstdint>
