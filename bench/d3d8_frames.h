@@ -18,14 +18,15 @@ inline double NowMs() {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// Milliseconds per frame; AfterFrame (may be null) runs after every frame, inside the time.
-inline double TimeFrames(d3d8::TEngine& engine, void (*afterFrame)(d3d8::TEngine&) = nullptr) {
+// Milliseconds per frame over kFrames (default 300); AfterFrame (may be null) runs after every
+// frame, inside the time.
+inline double TimeFrames(d3d8::TEngine& engine, void (*afterFrame)(d3d8::TEngine&) = nullptr,
+                         int kFrames = 300) {
   for (int i = 0; i < 30; ++i) {
     vcl::Application->ProcessMessages();
     engine.Render();
     if (afterFrame) afterFrame(engine);
   }
-  constexpr int kFrames = 300;
   double ms = 0;
   for (int i = 0; i < kFrames; ++i) {
     vcl::Application->ProcessMessages();

@@ -126,6 +126,12 @@ using TCameraTurnedEvent = void (*)(D3DXVECTOR3& Rotation);
 using TProgressEvent = void (*)(const std::string& Text);
 using TCameraCommandEvent = bool (*)(uint8_t Command);  // true: handled
 using TLowFPSEvent = void (*)(float FPS);
+// The parts of a frame, in their order (diagnostics: OnFramePass is called at the end of each
+// part the frame had).
+enum class TFramePass : uint8_t {
+  Mirror, Clear, Opaque, ShadowVolumes, ShadowQuad, Transparent, MirrorQuad, Overlays, Count
+};
+using TFramePassEvent = void (*)(TFramePass Pass);
 
 // Called first by the main window's create handler: clears KeyStates and MouseState, checks
 // the graphics runtime's version (the local machine's value reads as missing: no message), sets
@@ -170,6 +176,13 @@ class TEngine {
   bool RenderOverlays();           // texture fonts, then sprites; true
   bool ShadowVolumesToStencil();   // two one-sided stencil passes; true
   void RenderShadowVolumes();
+  // The plane the shadow volumes end on this frame (ShadowFloorKnown): just below everything
+  // the scene draws with depth before the shadows, with the eye above it. Past it a volume can
+  // darken nothing, and the part of it under the table was most of the stencil passes' fill.
+  void FindShadowFloor();
+  void FramePassDone(TFramePass Pass) {
+    if (OnFramePass) OnFramePass(Pass);
+  }
   void GetInverseView(D3DMATRIX& M);  // reads the device's view into View; camera to world
 
   // ---- Camera (engine_camera.cpp)
@@ -415,6 +428,7 @@ class TEngine {
   TProgressEvent OnProgress = nullptr;
   TCameraCommandEvent OnCameraCommand = nullptr;
   TLowFPSEvent OnLowFPS = nullptr;
+  TFramePassEvent OnFramePass = nullptr;  // diagnostics (table-bench --passes)
 
   // ---- 6. Device
   int32_t AdapterIndex = 0;
@@ -472,6 +486,14 @@ class TEngine {
   uint32_t PickMask = 161;  // kinds 0, 5 and 7
   uint8_t ShadowsOn = 0;
   uint8_t MultisamplingOn = 1;  // SetMultisampling
+  // Whether the volumes may end on a shadow floor: only when everything the scene draws with
+  // depth is in the engine's lists (a BeforeRender hook that draws would receive shadows the
+  // floor knows nothing of). The game's table scene turns it on.
+  uint8_t ShadowFloorOn = 0;
+  // World height of this frame's shadow floor (FindShadowFloor); ShadowFloorKnown false: the
+  // volumes keep their full length.
+  float ShadowFloor = 0;
+  bool ShadowFloorKnown = false;
   uint8_t CullingOn = 0;
   uint8_t Initialized = 0;
 

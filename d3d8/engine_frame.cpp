@@ -1,5 +1,7 @@
 // The older build's frame: timing, the lost-device test, Present of the previous frame, the
 // mirror pass, the scene passes with or without stencil shadows, overlays and the camera step.
+#include <algorithm>
+
 #include "d3d8/background.h"
 #include "d3d8/engine.h"
 #include "d3d8/sprite.h"
@@ -132,6 +134,7 @@ HRESULT TEngine::Render() {
       if (mirror.EndReflection) mirror.EndReflection(*this);
       Device->SetTransform(D3DTS_WORLD, &Identity());
       SetupView();
+      FramePassDone(TFramePass::Mirror);
     }
     SetupProjection();
     Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL,
@@ -139,26 +142,37 @@ HRESULT TEngine::Render() {
     if (Sky && FrameOps[KindSky].Render) FrameOps[KindSky].Render(*this, 0);
     if (Background && FrameOps[KindBackground].Render) FrameOps[KindBackground].Render(*this, 0);
     if (BeforeRender) BeforeRender(0);
+    FramePassDone(TFramePass::Clear);
     Device->SetTransform(D3DTS_WORLD, &Identity());
     if (ShadowsOn) {
-      Device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);
+      FindShadowFloor();
+      // The frame's clear took the stencil along; only a BeforeRender hook that draws (one the
+      // shadow floor cannot trust) may have written it since.
+      if (!ShadowFloorOn) Device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);
       RenderScene(1);
+      FramePassDone(TFramePass::Opaque);
       ShadowVolumesToStencil();
+      FramePassDone(TFramePass::ShadowVolumes);
       if (ShadowQuad && FrameOps[HolderShadowQuad].Render)
         FrameOps[HolderShadowQuad].Render(*this, 0);
+      FramePassDone(TFramePass::ShadowQuad);
       RenderScene(2);
       Device->SetRenderState(D3DRS_LIGHTING, TRUE);
       Device->SetRenderState(D3DRS_STENCILENABLE, FALSE);
       Device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
       Device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+      FramePassDone(TFramePass::Transparent);
     } else {
       RenderScene(0);
+      FramePassDone(TFramePass::Opaque);
     }
     if (Mirror) {
       Device->SetTransform(D3DTS_WORLD, &Identity());
       if (mirror.Render) mirror.Render(*this, 0);
+      FramePassDone(TFramePass::MirrorQuad);
     }
     RenderOverlays();
+    FramePassDone(TFramePass::Overlays);
     Device->EndScene();
     FrameDrawn = true;
   }
@@ -236,6 +250,9 @@ bool TEngine::ShadowVolumesToStencil() {
   Device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
   Device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
   Device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  // The blend above leaves the colour as it is; with the colour writes off as well the
+  // rasteriser need not touch the colour buffer at all.
+  Device->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
   Device->SetRenderState(D3DRS_STENCILENABLE, TRUE);
   Device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
   Device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCR);
@@ -244,7 +261,42 @@ bool TEngine::ShadowVolumesToStencil() {
   Device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_DECR);
   RenderShadowVolumes();
   Device->SetRenderState(D3DRS_CULLMODE, cull);
+  Device->SetRenderState(D3DRS_COLORWRITEENABLE, D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_GREEN |
+                                                     D3DCOLORWRITEENABLE_BLUE | D3DCOLORWRITEENABLE_ALPHA);
   return true;
+}
+
+void TEngine::FindShadowFloor() {
+  ShadowFloorKnown = false;
+  if (!ShadowFloorOn) return;
+  // Images, image arrays and simple objects write depth before the shadows and keep no world
+  // box here: with any of them the volumes keep their full length.
+  const auto any = [](const auto& list) {
+    for (const auto* entry : list)
+      if (entry) return true;
+    return false;
+  };
+  if (any(Images) || any(ImageArrays) || any(SimpleObjects)) return;
+  float lowest = 0, highest = 0;
+  bool found = false;
+  const auto widen = [&](float low, float high) {
+    lowest = found ? std::min(lowest, low) : low;
+    highest = found ? std::max(highest, high) : high;
+    found = true;
+  };
+  // What RenderScene draws before the shadows (hidden objects draw nothing; transparent ones
+  // come after, and only lower the floor).
+  for (const TD3DTerrain* terrain : Terrains)
+    if (terrain) widen(terrain->BoxMin.y, terrain->BoxMax.y);
+  for (const TD3DObject* object : Objects)
+    if (object && object->GetVisible() && object->HasBounds())
+      widen(std::max(object->WorldMin.y, object->ShadowTop.value_or(object->WorldMin.y)), object->WorldMax.y);
+  for (const TD3DMD2File* object : MD2Objects)
+    if (object && object->GetVisible() && object->HasBounds()) widen(object->WorldMin.y, object->WorldMax.y);
+  if (!found) return;
+  ShadowFloor = lowest - 0.01f * std::max(1.0f, highest - lowest);
+  // Seen from below the floor, a volume ending on it would leave its count on the pixels.
+  ShadowFloorKnown = Eye.y > ShadowFloor;
 }
 
 void TEngine::RenderShadowVolumes() {

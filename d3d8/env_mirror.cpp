@@ -140,10 +140,11 @@ int32_t TD3DEnvMirror::RestoreDeviceObjects() {
   D3DDISPLAYMODE mode{};
   Release(Surface);
   Release(Texture);
+  UINT width = UINT(TargetSize[0]), height = UINT(TargetSize[1]);
+  if (FitToScreen) FitTarget(width, height);
   if (SUCCEEDED(device->GetDisplayMode(&mode)) &&
-      SUCCEEDED(device->CreateTexture(UINT(TargetSize[0]), UINT(TargetSize[1]), 1,
-                                      D3DUSAGE_RENDERTARGET, mode.Format, D3DPOOL_DEFAULT,
-                                      &Texture))) {
+      SUCCEEDED(device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, mode.Format,
+                                      D3DPOOL_DEFAULT, &Texture))) {
     if (FAILED(Texture->GetSurfaceLevel(0, &Surface))) Surface = nullptr;
   } else {
     Texture = nullptr;
@@ -202,6 +203,33 @@ int32_t TD3DEnvMirror::RestoreDeviceObjects() {
   if (Surface && DepthStencil) return 0;
   InvalidateDeviceObjects();
   return 1;
+}
+
+// The reflection fills the mirror, and the mirror lies within the screen: a target of the back
+// buffer's size is as sharp there as a larger one, and the 2048 square cost the reflected pass
+// up to nine times the screen's pixels. Within the square the caps allow (Width, Height).
+void TD3DEnvMirror::FitTarget(UINT& Width, UINT& Height) const {
+  IDirect3DDevice8* device = Engine_.Device;
+  IDirect3DSurface8* back = nullptr;
+  if (!device || FAILED(device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back)) || !back) return;
+  D3DSURFACE_DESC desc{};
+  back->GetDesc(&desc);
+  back->Release();
+  D3DCAPS8 caps{};
+  device->GetDeviceCaps(&caps);
+  const bool powersOfTwo = (caps.TextureCaps & d3d9::D3DPTEXTURECAPS_POW2) &&
+                           !(caps.TextureCaps & d3d9::D3DPTEXTURECAPS_NONPOW2CONDITIONAL);
+  const auto fit = [&](UINT screen, UINT largest) {
+    UINT side = std::max<UINT>(screen, 1);
+    if (powersOfTwo) {
+      UINT p = 1;
+      while (p < side) p *= 2;
+      side = p;
+    }
+    return std::min(side, largest);
+  };
+  Width = fit(desc.Width, Width);
+  Height = fit(desc.Height, Height);
 }
 
 int32_t TD3DEnvMirror::InvalidateDeviceObjects() {

@@ -1,9 +1,9 @@
 // The older build's planar mirror: one flat surface, a quad of four corners or the mesh of a model
 // placed where the table stands. Every frame the engine draws the scene again, seen from the eye
-// reflected in the mirror's plane, into the mirror's square render target, then draws the surface
-// with that picture blended over the scene. The engine holds at most one (`Mirror`); it has no
-// object kind. With a model the mirror keeps a hidden .x object in the engine's Objects and
-// deletes it when it goes.
+// reflected in the mirror's plane, into the mirror's render target (the back buffer's size), then
+// draws the surface with that picture blended over the scene. The engine holds at most one
+// (`Mirror`); it has no object kind. With a model the mirror keeps a hidden .x object in the
+// engine's Objects and deletes it when it goes.
 #pragma once
 
 #include <cstdint>
@@ -96,7 +96,10 @@ class TD3DEnvMirror {
   d3dx8::D3DXVECTOR3 Origin{0, 0, 0};  // the corner A
   d3dx8::D3DXVECTOR3 EdgeU{0, 0, 0};  // unit, from C towards D
   float FarPlane = 500.0f;
-  int16_t TargetSize[2] = {0, 0};
+  int16_t TargetSize[2] = {0, 0};  // the square the caps allow; the target is made within it
+  // The target takes the back buffer's size (within TargetSize) at every restore; off: the
+  // TargetSize square.
+  bool FitToScreen = true;
   uint8_t Behind = 0;
   uint8_t SavedCulling = 0;
   IDirect3DSurface8* SavedTarget = nullptr;
@@ -108,6 +111,7 @@ class TD3DEnvMirror {
 
  private:
   void DeleteModelObject();
+  void FitTarget(UINT& Width, UINT& Height) const;
   TEngine& Engine_;
 };
 

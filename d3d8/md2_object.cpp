@@ -189,6 +189,8 @@ void TD3DMD2File::BuildShadowVolumes() {
     d3dx8::D3DXVec3Normalize(&direction, &local);
     TD3DShadowVolume& volume = *ShadowVolumes[i];
     volume.SetWorld(World);
+    volume.SetFloor(Engine_.ShadowFloorKnown ? TD3DShadowVolume::FloorPlane(World, Engine_.ShadowFloor)
+                                             : d3dx8::D3DXPLANE(0, 0, 0, 0));
     built = volume.BuildFromMesh(mesh, direction, ShadowDirty) || built;
   }
   if (built) ShadowDirty = false;

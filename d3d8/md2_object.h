@@ -62,6 +62,7 @@ class TD3DMD2File {
   void SetMaterial(const D3DMATERIAL8& M);
   void SetVisible(bool On) { Visible = On; }
   bool GetVisible() const { return Visible; }
+  bool HasBounds() const { return HasBounds_; }  // WorldMin and WorldMax hold the model's box
   void SetModel(int32_t Index);
   int32_t GetModel() const { return Model; }
   void SetTexture(int32_t Index) { Texture = Index; }

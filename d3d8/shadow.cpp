@@ -1,6 +1,7 @@
 #include "d3d8/shadow.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 
@@ -37,10 +38,25 @@ constexpr int32_t kDrawChunk = 65535 - 65535 % 3;
 
 bool TD3DShadowVolume::rebuildSkipped(const D3DXVECTOR3& Light, bool Force) {
   const D3DXVECTOR3 moved = Light - LastLight;
-  if (!Force && d3dx8::D3DXVec3Length(&moved) < RebuildDistance) return true;
+  if (!Force && d3dx8::D3DXVec3Length(&moved) < RebuildDistance && Floor == builtFloor_) return true;
   LastLight = Light;
+  builtFloor_ = Floor;
   Reset();
   return false;
+}
+
+D3DXVECTOR3 TD3DShadowVolume::extruded(const D3DXVECTOR3& V, const D3DXVECTOR3& Away,
+                                       const D3DXVECTOR3& Far) const {
+  // Heights above the floor, along its (unnormalised) normal: V's, and the change per unit of
+  // Away. Only an edge starting above the floor and heading down through it before Far ends
+  // sooner; every vertex has one far end, so neighbouring quads still share their edges.
+  const float above = Floor.a * V.x + Floor.b * V.y + Floor.c * V.z + Floor.d;
+  const float descent = Floor.a * Away.x + Floor.b * Away.y + Floor.c * Away.z;
+  if (above <= 0 || descent >= 0) return Far;
+  const D3DXVECTOR3 toFar = Far - V;
+  const float t = above / -descent;  // V + t * Away lies on the floor
+  if (t * t * dot(Away, Away) >= dot(toFar, toFar)) return Far;
+  return V + Away * t;
 }
 
 template <class Facing>
@@ -48,23 +64,62 @@ bool TD3DShadowVolume::collectEdges(const uint8_t* Vertices, uint32_t VertexCoun
                                     const void* Indices, bool Wide, int32_t Stride,
                                     int32_t FaceCount, Facing&& facing) {
   if (!Vertices || !Indices || FaceCount < 0) FaceCount = 0;
-  if (!edges_.Begin(std::size_t(FaceCount), false)) return false;
   const auto index = [&](std::size_t k) {
     return Wide ? static_cast<const uint32_t*>(Indices)[k]
                 : uint32_t(static_cast<const uint16_t*>(Indices)[k]);
   };
-  for (int32_t f = 0; f < FaceCount; ++f) {
-    const std::size_t k = 3 * std::size_t(f);
-    const uint32_t i0 = index(k), i1 = index(k + 1), i2 = index(k + 2);
-    if (i0 >= VertexCount || i1 >= VertexCount || i2 >= VertexCount) continue;
-    const D3DXVECTOR3 p0 = positionAt(Vertices, i0, Stride);
-    const D3DXVECTOR3 p1 = positionAt(Vertices, i1, Stride);
-    const D3DXVECTOR3 p2 = positionAt(Vertices, i2, Stride);
-    if (!facing(p0, p1, p2)) continue;
-    edges_.Add(i0, i1);
-    edges_.Add(i1, i2);
-    edges_.Add(i2, i0);
+  const auto collect = [&](bool welded) {
+    if (!edges_.Begin(std::size_t(FaceCount), false)) return false;
+    for (int32_t f = 0; f < FaceCount; ++f) {
+      const std::size_t k = 3 * std::size_t(f);
+      uint32_t i0 = index(k), i1 = index(k + 1), i2 = index(k + 2);
+      if (i0 >= VertexCount || i1 >= VertexCount || i2 >= VertexCount) continue;
+      const D3DXVECTOR3 p0 = positionAt(Vertices, i0, Stride);
+      const D3DXVECTOR3 p1 = positionAt(Vertices, i1, Stride);
+      const D3DXVECTOR3 p2 = positionAt(Vertices, i2, Stride);
+      if (!facing(p0, p1, p2)) continue;
+      if (welded) {
+        i0 = corners_[i0];
+        i1 = corners_[i1];
+        i2 = corners_[i2];
+      }
+      edges_.Add(i0, i1);
+      edges_.Add(i1, i2);
+      edges_.Add(i2, i0);
+    }
+    return true;
+  };
+  // An edge between two faces that face the light cancels only when both name the same two
+  // vertices; a mesh split at its texture and normal seams names a seam's corners twice, and
+  // each seam edge then gave two quads whose stencil counts cancel, drawn for nothing. The
+  // silhouette goes by the first vertex at each place instead. Two faces that wind a shared
+  // edge alike would cancel there but add up unwelded: such a mesh keeps its own numbers, so
+  // the counts are always those of the mesh as it is.
+  const bool welded = weldCorners(Vertices, VertexCount, Stride);
+  if (!collect(welded)) return false;
+  if (welded && edges_.SameDirectionMet()) return collect(false);
+  return true;
+}
+
+bool TD3DShadowVolume::weldCorners(const uint8_t* Vertices, uint32_t VertexCount, int32_t Stride) {
+  try {
+    corners_.resize(VertexCount);
+    order_.resize(VertexCount);
+  } catch (const std::bad_alloc&) {
+    return false;
   }
+  const auto key = [&](uint32_t i) {
+    const D3DXVECTOR3 p = positionAt(Vertices, i, Stride);
+    return std::array<float, 3>{p.x, p.y, p.z};
+  };
+  for (uint32_t i = 0; i < VertexCount; ++i) order_[i] = i;
+  // Equal positions side by side, each run led by its lowest number.
+  std::sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
+    const auto ka = key(a), kb = key(b);
+    return ka != kb ? ka < kb : a < b;
+  });
+  for (uint32_t n = 0; n < VertexCount; ++n)
+    corners_[order_[n]] = n > 0 && key(order_[n]) == key(order_[n - 1]) ? corners_[order_[n - 1]] : order_[n];
   return true;
 }
 
@@ -93,8 +148,8 @@ bool TD3DShadowVolume::Build(const void* AVertices, uint32_t AVertexCount,
     for (int32_t k = 0; k < edges_.Count(); ++k) {
       const D3DXVECTOR3 p = positionAt(vertices, edges_.First(k), Stride);
       const D3DXVECTOR3 q = positionAt(vertices, edges_.Second(k), Stride);
-      appendQuad(p, q, Light + normalised(p - Light) * PointExtrusion,
-                 Light + normalised(q - Light) * PointExtrusion);
+      appendQuad(p, q, extruded(p, p - Light, Light + normalised(p - Light) * PointExtrusion),
+                 extruded(q, q - Light, Light + normalised(q - Light) * PointExtrusion));
     }
   } catch (const std::bad_alloc&) {
     Reset();
@@ -126,7 +181,7 @@ bool TD3DShadowVolume::BuildFromMesh(d3dx8::ID3DXMesh* Mesh, const D3DXVECTOR3& 
     for (int32_t k = 0; built && k < edges_.Count(); ++k) {
       const D3DXVECTOR3 p = positionAt(vertices, edges_.First(k), stride);
       const D3DXVECTOR3 q = positionAt(vertices, edges_.Second(k), stride);
-      appendQuad(p, q, p - away, q - away);
+      appendQuad(p, q, extruded(p, -away, p - away), extruded(q, -away, q - away));
     }
   } catch (const std::bad_alloc&) {
     Reset();
@@ -192,10 +247,11 @@ HRESULT TD3DShadowQuad::RestoreDeviceObjects() {
     h = float(desc.Height);
     back->Release();
   }
-  const QuadVertex quad[4] = {{0, h, 0, 1, kShadowColor},
-                              {0, 0, 0, 1, kShadowColor},
-                              {w, h, 0, 1, kShadowColor},
-                              {w, 0, 0, 1, kShadowColor}};
+  // At the far plane: the quad passes the depth test GREATER only where the scene was drawn.
+  const QuadVertex quad[4] = {{0, h, 1, 1, kShadowColor},
+                              {0, 0, 1, 1, kShadowColor},
+                              {w, h, 1, 1, kShadowColor},
+                              {w, 0, 1, 1, kShadowColor}};
   BYTE* data = nullptr;
   hr = VertexBuffer->Lock(0, 0, &data, 0);
   if (FAILED(hr)) return hr;
@@ -213,7 +269,13 @@ HRESULT TD3DShadowQuad::InvalidateDeviceObjects() {
 void TD3DShadowQuad::Render() {
   IDirect3DDevice8* device = Engine_.Device;
   if (!device || !VertexBuffer) return;
-  device->SetRenderState(D3DRS_ZENABLE, FALSE);
+  // Only pixels that received geometry are darkened: a volume cut off by the far plane, or one
+  // ending on the shadow floor, leaves its count over the empty background, which must stay.
+  DWORD depthTest = D3DCMP_LESSEQUAL;
+  device->GetRenderState(D3DRS_ZFUNC, &depthTest);
+  device->SetRenderState(D3DRS_ZENABLE, TRUE);
+  device->SetRenderState(D3DRS_ZFUNC, D3DCMP_GREATER);
+  device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
   device->SetRenderState(D3DRS_STENCILENABLE, TRUE);
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
@@ -231,6 +293,7 @@ void TD3DShadowQuad::Render() {
   device->SetVertexShader(kQuadFVF);
   device->SetStreamSource(0, VertexBuffer, sizeof(QuadVertex));
   device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+  device->SetRenderState(D3DRS_ZFUNC, depthTest);
   device->SetRenderState(D3DRS_ZENABLE, TRUE);
   device->SetRenderState(D3DRS_STENCILENABLE, FALSE);
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);

@@ -42,6 +42,9 @@ std::vector<int32_t> AmbientSounds;
 
 namespace {
 
+// The table's surface, inside its border: no lower than the table mirror's corners.
+constexpr float kTableSurface = -0.31f;
+
 constexpr float Pi = 3.14159265358979f;
 
 D3DMATERIAL8 Material(D3DCOLORVALUE D, D3DCOLORVALUE A, D3DCOLORVALUE S, D3DCOLORVALUE E,
@@ -224,7 +227,14 @@ bool CreateGameObjects() {
       if (TD3DObject* table = SceneObject(TableObject)) {
         table->SetScaleEx({0.052f, 0.052f, 0.052f}, false);
         table->SetVisible(false);  // shown when a table design is applied
+        // Under its surface (where the table mirror lies; the border stands a little higher) the
+        // lamp's light never reaches and the camera never looks: the figures' shadow volumes can
+        // end just below it instead of at the table's feet.
+        table->ShadowTop = kTableSurface;
       }
+      // The scene draws everything through the engine's lists (the game's BeforeRender hook only
+      // moves figures for the mirror pass), so the shadow floor may be found from them.
+      e.ShadowFloorOn = 1;
       const D3DMATERIAL8 board = Material({0.9f, 0.9f, 0.9f, 1}, {0.9f, 0.9f, 0.9f, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, 10);
       const D3DXVECTOR3 boardAt{-0.6f, -0.345f, 2.34f}, boardScale{0.052f, 0.052f, 0.052f};
       BoardObject = SceneModel("abrett3.x", boardAt, boardScale, FrameTextureSlot, board, true);

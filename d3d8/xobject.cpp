@@ -381,6 +381,8 @@ void TD3DObject::BuildShadowVolumes() {
       if (!light || !light->Enabled) continue;
       TD3DShadowVolume& volume = *ShadowVolumes[i];
       volume.SetWorld(World);
+      volume.SetFloor(Engine_.ShadowFloorKnown ? TD3DShadowVolume::FloorPlane(World, Engine_.ShadowFloor)
+                                               : d3dx8::D3DXPLANE(0, 0, 0, 0));
       volume.Build(vertices, mesh->GetNumVertices(), reinterpret_cast<const uint16_t*>(indices),
                    stride, int32_t(mesh->GetNumFaces()),
                    transformed(light->StagedPosition, InverseWorld), ShadowDirty);

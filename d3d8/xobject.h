@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,7 @@ class TD3DObject {
   void SetHighlight(bool On);
   void SetVisible(bool On) { Visible = On; }
   bool GetVisible() const { return Visible; }
+  bool HasBounds() const { return HasBounds_; }  // WorldMin and WorldMax hold the model's box
   bool IsTransparent() const { return false; }
   // Deletes this object's box; on: an opaque yellow wireframe box around the world box.
   void ShowBoundingBox(bool On);
@@ -109,6 +111,10 @@ class TD3DObject {
   bool OwnMaterial = false;
   bool Wireframe = false;
   bool CastShadow = true;
+  // The height of a top over what stands beneath it (the table's surface): lamps and eye stay
+  // above it, so a shadow can fall only on what lies higher, and the shadow floor is widened by
+  // that part alone (FindShadowFloor). None: the whole box.
+  std::optional<float> ShadowTop;
   D3DXVECTOR3 RenderOffset{0, 0, 0};  // moves the next draw only
   int32_t Index = -1;                 // the object's slot in the engine's list
 

@@ -6,7 +6,9 @@
 // reflections, material "Iron"; (d) set 9 with its graveyard; (e) set 8 with every mirror,
 // shadows and reflections forced on. Every case runs without and with multisampling (the
 // samples the device offers, 0 none). First "table-bench create_ms=T": the time of
-// CreateGameObjects. Printed, never asserted.
+// CreateGameObjects. Printed, never asserted. --cases a,b,... runs only those, --quick times
+// 100 frames a case, --no-msaa only the run without multisampling; --passes adds each case's
+// parts of the frame (passes.h) and --shot FOLDER saves each case's frame as NAME-SAMPLES.png.
 // With --startup it times the older program instead: `chess-d3d8` (beside this program) started
 // N times, each with a fresh KORVANE_HOME as a new user starts it (in 3D), from the fork to its
 // first presented frame with the table scene drawn (the program's KORVANE_FIRST_FRAME_MARK line);
@@ -25,6 +27,7 @@
 #include "bench/bench_window.h"
 #include "bench/d3d8_frames.h"
 #include "bench/program_start.h"
+#include "bench/table/passes.h"
 #include "d3d8/board_design.h"
 #include "d3d8/design_tables.h"
 #include "d3d8/engine.h"
@@ -46,12 +49,19 @@ d3d8::TDefaultHost& Options() { return d3d8::DefaultHost(); }
 int32_t& Combo(TCombo c) { return Options().combos[std::size_t(c)]; }
 bool& Button(TButton b) { return Options().buttons[std::size_t(b)]; }
 
-double RunCase(const char* name, d3d8::TEngine& engine) {
-  const double ms = bench::TimeFrames(engine);
+double RunCase(const char* name, d3d8::TEngine& engine, int frames) {
+  const double ms = bench::TimeFrames(engine, nullptr, frames);
   std::printf("table-bench case=%s samples=%d ms_per_frame=%.3f\n", name,
               int(engine.PresentParams.MultiSampleType), ms);
   std::fflush(stdout);
   return ms;
+}
+
+// Every case is seen from the game's start view, the camera at rest, so that the cases and two
+// runs' pictures compare.
+void StartView(d3d8::TEngine& engine) {
+  engine.SetCameraEyeRotation({-0.22f, 11.65f, -14.298f}, {0.62f, -0.03f, 0});
+  engine.MoveSpeed = engine.TurnSpeed = 0;
 }
 
 // The options of a case, applied as the options panel would.
@@ -75,13 +85,18 @@ void Apply(d3d8::TEngine& engine, const TCase& c) {
   }
   d3d8::ApplyBoardDesign(int16_t(Combo(TCombo::cbDarstellungBrett)), int16_t(c.set), int16_t(c.material),
                          int16_t(Combo(TCombo::cbDarstellungTisch) - 1));
+  StartView(engine);
 }
 
 const char kUsage[] =
-    "usage: table-bench [--startup [--runs N]]\n"
+    "usage: table-bench [--cases a,b,...] [--quick] [--no-msaa] [--passes] [--shot FOLDER]\n"
+    "       table-bench --startup [--runs N]\n"
     "Prints the older game's table scene's ms per frame at 800 x 600 (an X display is needed):\n"
     "table-bench create_ms=T, then one line per case and sample count: table-bench case=NAME\n"
-    "samples=S ms_per_frame=M. Cases: a, a-nomirror, b, c, d, e.\n"
+    "samples=S ms_per_frame=M. Cases: a, a-nomirror, b, c, d, e (--cases: only those named).\n"
+    "--quick: 100 frames a case instead of 300; --no-msaa: only without multisampling;\n"
+    "--passes: each case's parts of the frame (ms, triangles, samples) and its shadow volumes;\n"
+    "--shot FOLDER: each case's frame saved as FOLDER/NAME-SAMPLES.png.\n"
     "--startup: starts chess-d3d8 (beside this program) N times (default 5), each with a fresh\n"
     "KORVANE_HOME, and prints the time from its start to its first presented 3D frame:\n"
     "table-bench startup runs=R median_ms=M worst_ms=W (goal 1.5 s on 8 cores).\n"
@@ -138,10 +153,12 @@ int main(int argc, char** argv) {
   // llvmpipe maps and unmaps large buffers on every draw unless glibc keeps them.
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
-  bool startup = false;
+  bool startup = false, quick = false, noMsaa = false, passes = false;
   long runs = 5;
+  std::string only, shots;
   cli::CommandLine line("table-bench", kUsage);
-  line.Flag("--startup", startup).Number("--runs", 1, 100, runs);
+  line.Flag("--startup", startup).Number("--runs", 1, 100, runs).Text("--cases", only).Flag("--quick", quick);
+  line.Flag("--no-msaa", noMsaa).Flag("--passes", passes).Text("--shot", shots);
   if (const int status = line.Parse(argc, argv, 0, 0); status != cli::kRun) return status;
   if (const int status = cli::NeedDisplay("table-bench"); status != cli::kRun) return status;
   if (startup) return MeasureStartup(runs);
@@ -188,6 +205,11 @@ int main(int argc, char** argv) {
                          {"c", 0, 4, true, true, true, true},
                          {"d", 8, 0, true, false, false, false},
                          {"e", 7, 0, true, true, true, true}};
+  const auto wanted = [&](const TCase& c) {
+    if (only.empty()) return true;
+    const std::string list = "," + only + ",";
+    return list.find("," + std::string(c.name) + ",") != std::string::npos;
+  };
   const d3d8::D3DMULTISAMPLE_TYPE offered = engine.PresentParams.MultiSampleType;
   for (const d3d8::D3DMULTISAMPLE_TYPE samples : {d3d8::D3DMULTISAMPLE_NONE, offered}) {
     if (samples != engine.PresentParams.MultiSampleType) {
@@ -198,10 +220,15 @@ int main(int argc, char** argv) {
       }
     }
     for (const TCase& c : cases) {
+      if (!wanted(c)) continue;
       Apply(engine, c);
-      RunCase(c.name, engine);
+      RunCase(c.name, engine, quick ? 100 : 300);
+      if (passes) bench::PrintTablePasses(engine, c.name, quick ? 20 : 60);
+      StartView(engine);
+      if (!shots.empty())
+        bench::TakeTableShot(engine, shots + "/" + c.name + "-" + std::to_string(int(samples)) + ".png");
     }
-    if (offered == d3d8::D3DMULTISAMPLE_NONE) break;  // no multisampling to compare
+    if (offered == d3d8::D3DMULTISAMPLE_NONE || noMsaa) break;  // no multisampling to compare
   }
   d3d8::DestroyPhysics();
   d3d8::Figures.clear();

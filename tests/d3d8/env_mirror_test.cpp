@@ -1,9 +1,10 @@
 // The older build's planar mirror on the null device: its plane and frame, the reflected view
-// that must fit the surface's picture, the eye behind it, failures that leave no mirror, the
-// hidden model object, and the surface's draw.
+// that must fit the surface's picture, the target of the back buffer's size, the eye behind it,
+// failures that leave no mirror, the hidden model object, and the surface's draw.
 #include "d3d8/env_mirror.h"
 
 #include <cmath>
+#include <utility>
 
 #include "tests/d3d8/engine_fixture.h"
 
@@ -239,6 +240,32 @@ TEST_F(OlderMirrorTest, TargetSizeFollowsTheLargestTexture) {
       EXPECT_EQ(e.Mirror, nullptr);
     }
   }
+}
+
+TEST_F(OlderMirrorTest, TargetTakesTheBackBuffersSizeWithinTheSquare) {
+  TEngine& e = *Make();  // a 64 x 48 back buffer
+  ASSERT_TRUE(e.CreateMirror(kA, kB, kC, kD, ""));
+  const auto targetSize = [&] {
+    D3DSURFACE_DESC target{}, depth{};
+    e.Mirror->Surface->GetDesc(&target);
+    e.Mirror->DepthStencil->GetDesc(&depth);
+    EXPECT_EQ(depth.Width, target.Width);
+    EXPECT_EQ(depth.Height, target.Height);
+    return std::pair<UINT, UINT>(target.Width, target.Height);
+  };
+  EXPECT_EQ(targetSize(), (std::pair<UINT, UINT>(64, 48)));
+  EXPECT_EQ(e.Mirror->TargetSize[0], 2048);  // still what the caps allow
+  // Not fitted: the square, made again at the next restore.
+  e.Mirror->FitToScreen = false;
+  e.Mirror->InvalidateDeviceObjects();
+  ASSERT_EQ(e.Mirror->RestoreDeviceObjects(), 0);
+  EXPECT_EQ(targetSize(), (std::pair<UINT, UINT>(2048, 2048)));
+  // Within a square smaller than the back buffer: the square.
+  e.Mirror->TargetSize[0] = e.Mirror->TargetSize[1] = 32;
+  e.Mirror->FitToScreen = true;
+  e.Mirror->InvalidateDeviceObjects();
+  ASSERT_EQ(e.Mirror->RestoreDeviceObjects(), 0);
+  EXPECT_EQ(targetSize(), (std::pair<UINT, UINT>(32, 32)));
 }
 
 TEST_F(OlderMirrorTest, DeviceObjectsThatCannotBeMadeGiveNoMirrorAndNoError) {

@@ -2,7 +2,8 @@
 // computer's reply moves a static piece on the screen, and a hint stands for two seconds of the
 // game's clock before it is taken back; and the graveyard the horror set brings, whose fog bank
 // leaves the board's cells readable instead of washing them out to white, and its creatures,
-// which show their skins shaded by the lamp. The clock is the test's, stepped by every frame.
+// which show their skins shaded by the lamp; and the shadows on the board and the table. The
+// clock is the test's, stepped by every frame.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -234,6 +235,63 @@ TEST_F(GamePlayOnScreen, TheGraveyardsFogLeavesTheBoardsCellsVisible) {
     EXPECT_LE(whitened, 4) << "cells turned white by the fog, moment " << moment;
     EXPECT_GE(hazy, 8) << "cells the fog lies over, moment " << moment;
   }
+}
+
+// Shadows in the table scene from the game's start view under the top lamp: the volumes end just
+// below the table's top (not at its feet), and the board still throws its shadow onto the table
+// in front of it and the pieces theirs onto the board.
+TEST_F(GamePlayOnScreen, ShadowsFallOnTheBoardAndTheTable) {
+  host_.sliderMax[std::size_t(TSlider::pgBrightness)] = 100;
+  host_.sliders[std::size_t(TSlider::pgBrightness)] = 100;
+  host_.buttons[std::size_t(TButton::btLampeTop)] = true;
+  ApplyLighting();
+  engine_->SetCameraEyeRotation({-0.22f, 11.65f, -14.298f}, {0.62f, -0.03f, 0});
+  engine_->OnFrame = nullptr;
+  const auto frame = [&](bool shadows, const char* name) {
+    engine_->ShadowsOn = shadows ? 1 : 0;
+    for (int i = 0; i < 2; ++i) engine_->Render();  // the second presents the first
+    engine_->Render();
+    auto pixels = window_.ReadBackBuffer(Inner(engine_->Device));
+    window_.Save(pixels, name, 2);
+    return pixels;
+  };
+  const std::vector<d3d9::DWORD> plain = frame(false, "d3d8_table_shadows_off.png");
+  const std::vector<d3d9::DWORD> shaded = frame(true, "d3d8_table_shadows_on.png");
+  const TD3DObject* table = engine_->Objects[std::size_t(TableObject)];
+  ASSERT_TRUE(table->GetVisible());
+  ASSERT_TRUE(engine_->ShadowFloorKnown);
+  // Below the table's surface (-0.305; its border stands higher, up to the top of its box).
+  EXPECT_LT(engine_->ShadowFloor, -0.305f);
+  EXPECT_GT(engine_->ShadowFloor, table->WorldMax.y - 0.2f);
+
+  D3DXMATRIX view(engine_->View), projection(engine_->Projection), both;
+  d3dx8::D3DXMatrixMultiply(&both, &view, &projection);
+  // Whether the point's pixel is at most 80 % as bright with the shadows as without.
+  const auto darkened = [&](const D3DXVECTOR3& at) {
+    D3DXVECTOR3 ndc;
+    d3dx8::D3DXVec3TransformCoord(&ndc, &at, &both);
+    const int sx = std::clamp(int((ndc.x + 1) / 2 * kWidth), 0, kWidth - 1);
+    const int sy = std::clamp(int((1 - ndc.y) / 2 * kHeight), 0, kHeight - 1);
+    const auto sum = [](d3d9::DWORD p) { return int(p & 255) + int((p >> 8) & 255) + int((p >> 16) & 255); };
+    const std::size_t i = std::size_t(sy * kWidth + sx);
+    return sum(shaded[i]) * 5 <= sum(plain[i]) * 4;
+  };
+  // The board's shadow on the table: a strip just in front of the board's near edge.
+  int strip = 0, stripPoints = 0;
+  for (float x = -2.9f; x <= 1.7f; x += 0.2f, ++stripPoints) strip += darkened({x, table->WorldMax.y, -0.32f});
+  EXPECT_GE(strip * 2, stripPoints) << strip << " of " << stripPoints << " points of the strip";
+  // The pieces' shadows on the board: White's pieces throw theirs away from the lamp (above the
+  // board's middle), onto their own cells just beyond their feet.
+  const D3DXVECTOR3 lamp = engine_->Lights[0]->StagedPosition;
+  int board = 0;
+  for (int32_t x = 0; x < 8; ++x)
+    for (const int32_t y : {7, 8}) {
+      const D3DXVECTOR3 cell = engine_->Terrains[0]->GetCellPoint({x, y}, 1);
+      D3DXVECTOR3 away(cell.x - lamp.x, 0, cell.z - lamp.z);
+      d3dx8::D3DXVec3Normalize(&away, &away);
+      for (const float beyond : {0.25f, 0.3f, 0.35f}) board += darkened(cell + away * beyond);
+    }
+  EXPECT_GE(board, 6) << "of 48 points";
 }
 
 // The creatures of the horror set under the top lamp at full brightness, as the game sets it:

@@ -1,7 +1,7 @@
 // The older build's stencil shadows on the OpenGL device (needs the test display and the
-// generated pieces beside the tests): the shadow quad darkens exactly the stencilled pixels, and
-// pieces on a plane lit from the upper left throw their shadows to the lower right; a walking
-// creature's shadow follows the frame it shows.
+// generated pieces beside the tests): the shadow quad darkens exactly the stencilled pixels that
+// received geometry, and pieces on a plane lit from the upper left throw their shadows to the
+// lower right; a walking creature's shadow follows the frame it shows.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -45,10 +45,12 @@ TEST_F(OlderShadowGl, QuadDarkensPixelsWhoseStencilIsOneOrMore) {
   IDirect3DDevice8* d = e.Device;
   ASSERT_NE(e.ShadowQuad, nullptr);
   d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFFFFFFFF, 1.0f, 0);
-  // Stencil 1 on the left third, 2 in the middle third, 0 on the right.
-  const D3DRECT one{0, 0, 53, 120}, two{53, 0, 106, 120};
+  // Stencil 1 on the left third, 2 in the middle third, 0 on the right; the top 80 rows hold
+  // something drawn (depth 0.5), the rows below nothing (the clear's depth).
+  const D3DRECT one{0, 0, 53, 120}, two{53, 0, 106, 120}, drawn{0, 0, 160, 80};
   d->Clear(1, &one, D3DCLEAR_STENCIL, 0, 1.0f, 1);
   d->Clear(1, &two, D3DCLEAR_STENCIL, 0, 1.0f, 2);
+  d->Clear(1, &drawn, D3DCLEAR_ZBUFFER, 0, 0.5f, 0);
   ASSERT_EQ(d->BeginScene(), D3D_OK);
   e.ShadowQuad->Render();
   d->EndScene();
@@ -56,12 +58,15 @@ TEST_F(OlderShadowGl, QuadDarkensPixelsWhoseStencilIsOneOrMore) {
   window_.Save(pixels, "d3d8_shadow_quad.png");
   for (const int x : {10, 80, 140}) {
     SCOPED_TRACE(x);
-    const DWORD p = pixels[std::size_t(60 * 160 + x)];
+    const DWORD p = pixels[std::size_t(40 * 160 + x)];
     if (x < 106) {
       EXPECT_NEAR(Red(p), 128, 3);  // white blended toward black by 127 / 255
     } else {
       EXPECT_EQ(p & 0xFFFFFF, 0xFFFFFFu);
     }
+    // A count over empty background (a volume that ends before it, or cut off by the far
+    // plane) darkens nothing.
+    EXPECT_EQ(pixels[std::size_t(100 * 160 + x)] & 0xFFFFFF, 0xFFFFFFu);
   }
   // The quad leaves the states it changed as the next draws expect them.
   DWORD z = 0, stencil = 1, blend = 1;

@@ -1,6 +1,7 @@
 // The older build's shadow volumes: the silhouette of a closed box seen from a point light, the
 // rebuild test, faces edge-on to a light direction, meshes far beyond the fixed arrays of old,
-// and the draw from the volume's own arrays.
+// the draw from the volume's own arrays, a box split at every corner (the silhouette of the
+// welded one) and volumes that end on the shadow floor.
 #include <cstring>
 
 #include "d3d8/shadow.h"
@@ -138,6 +139,96 @@ TEST_F(ShadowVolumeTest, LightDirectionEdgeOnFacesAndLargeMeshes) {
   D3DMATRIX set{};
   e.Device->GetTransform(D3DTS_WORLD, &set);
   EXPECT_EQ(set._42, 2.0f);
+}
+
+// The box with every triangle on corners of its own (36 vertices), as a mesh split at its
+// texture and normal seams stores them.
+struct SplitBox {
+  Box::Vertex vertices[36];
+  uint16_t indices[36];
+  SplitBox() {
+    const Box box;
+    for (int k = 0; k < 36; ++k) {
+      vertices[k] = box.vertices[box.indices[k]];
+      indices[k] = uint16_t(k);
+    }
+  }
+};
+
+TEST_F(ShadowVolumeTest, ABoxSplitAtEveryCornerKeepsTheSilhouetteOfTheWeldedOne) {
+  const Box box;
+  const SplitBox split;
+  TD3DShadowVolume welded, apart;
+  for (const D3DXVECTOR3& light : {D3DXVECTOR3(10, 0, 0), D3DXVECTOR3(3, 4, -5), D3DXVECTOR3(0, -9, 0.5f)}) {
+    SCOPED_TRACE(light.x);
+    ASSERT_TRUE(welded.Build(box.vertices, 8, box.indices, 16, 12, light, true));
+    ASSERT_TRUE(apart.Build(split.vertices, 36, split.indices, 16, 12, light, true));
+    // The same quads, edge for edge (the split box's edges go by its first corner at a place).
+    ASSERT_EQ(apart.VertexCount, welded.VertexCount);
+    for (int32_t q = 0; q < welded.VertexCount; q += 6) {
+      bool found = false;
+      for (int32_t r = 0; r < apart.VertexCount && !found; r += 6)
+        found = apart.Vertices[std::size_t(r)] == welded.Vertices[std::size_t(q)] &&
+                apart.Vertices[std::size_t(r) + 1] == welded.Vertices[std::size_t(q) + 1];
+      EXPECT_TRUE(found) << "quad " << q / 6;
+    }
+  }
+}
+
+TEST_F(ShadowVolumeTest, VolumesEndOnTheFloorWhereTheyReachIt) {
+  const Box box;
+  TD3DShadowVolume volume;
+  const auto height = [](const D3DXVECTOR3& v) { return v.y; };
+  // A point light above the box: the top face's four edges head down; a floor two below the
+  // box's centre takes every far end onto it, one above the box's top leaves them at full length
+  // (the edges start below it), and so does no floor.
+  const struct {
+    d3dx8::D3DXPLANE floor;
+    bool onFloor;
+  } cases[] = {{{0, 1, 0, 2}, true}, {{0, 2, 0, 4}, true}, {{0, 1, 0, -3}, false}, {{0, 0, 0, 0}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.floor.d);
+    volume.SetFloor(c.floor);
+    ASSERT_TRUE(volume.Build(box.vertices, 8, box.indices, 16, 12, {0, 10, 0}, true));
+    ASSERT_EQ(volume.VertexCount, 24);
+    for (int32_t q = 0; q < volume.VertexCount; q += 6) {
+      const D3DXVECTOR3 far = volume.Vertices[std::size_t(q) + 2];
+      const D3DXVECTOR3 fromLight = far - D3DXVECTOR3(0, 10, 0);
+      if (c.onFloor) {
+        EXPECT_NEAR(height(far), -2.0f, 1e-4f);
+      } else {
+        EXPECT_NEAR(d3dx8::D3DXVec3Length(&fromLight), 50000.0f, 1.0f);
+      }
+      // Still away from the light through the silhouette vertex.
+      const D3DXVECTOR3 near = volume.Vertices[std::size_t(q)] - D3DXVECTOR3(0, 10, 0);
+      D3DXVECTOR3 a, b;
+      d3dx8::D3DXVec3Normalize(&a, &near);
+      d3dx8::D3DXVec3Normalize(&b, &fromLight);
+      EXPECT_GT(d3dx8::D3DXVec3Dot(&a, &b), 0.99999f);
+    }
+  }
+  // The same light and floor again does nothing; another floor rebuilds.
+  volume.SetFloor({0, 1, 0, 2});
+  ASSERT_TRUE(volume.Build(box.vertices, 8, box.indices, 16, 12, {0, 10, 0}, true));
+  EXPECT_FALSE(volume.Build(box.vertices, 8, box.indices, 16, 12, {0, 10, 0}, false));
+  volume.SetFloor({0, 1, 0, 1});
+  EXPECT_TRUE(volume.Build(box.vertices, 8, box.indices, 16, 12, {0, 10, 0}, false));
+  EXPECT_NEAR(height(volume.Vertices[2]), -1.0f, 1e-4f);
+
+  // A light direction: the edges end on the floor, or 1,000 away when it lies beyond that.
+  TEngine& e = *Make();
+  d3dx8::ID3DXMesh* one = FlatTriangles(e, 1);
+  ASSERT_NE(one, nullptr);
+  const D3DXVECTOR3 up(0, 0.6f, 0.8f);  // toward the light; the triangle's corners at z = 0
+  volume.SetFloor({0, 1, 0, 5});
+  ASSERT_TRUE(volume.BuildFromMesh(one, up, true));
+  ASSERT_EQ(volume.VertexCount, 18);
+  for (int32_t q = 0; q < volume.VertexCount; q += 6) EXPECT_NEAR(volume.Vertices[std::size_t(q) + 2].y, -5.0f, 1e-4f);
+  volume.SetFloor({0, 1, 0, 5000});
+  ASSERT_TRUE(volume.BuildFromMesh(one, up, true));
+  const D3DXVECTOR3 moved = volume.Vertices[2] - volume.Vertices[0];
+  EXPECT_NEAR(d3dx8::D3DXVec3Length(&moved), 1000.0f, 1e-2f);
+  one->Release();
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The older build's .x object on the null device: its material and highlight, scale and render
 // offset, the texture setters, the model switches, picking by box and by mesh, the bounding-box
-// display, shadow volumes per engine light, and objects of models that are missing.
+// display, shadow volumes per engine light and the shadow floor they end on, and objects of
+// models that are missing.
 #include <cstdio>
+#include <functional>
 
 #include "d3d8/env_mirror.h"
 #include "d3d8/light.h"
@@ -231,6 +233,53 @@ TEST_F(XObjectTest, ShadowVolumesPerEnabledLight) {
   e.ShadowVolumesToStencil();
   EXPECT_EQ(d3d9::NullLog().Draws().size(), 0u);
   e.Device->EndScene();
+}
+
+TEST_F(XObjectTest, ShadowFloorLiesJustBelowWhatCanReceiveAShadow) {
+  TEngine& e = *engine_;
+  TD3DObject& low = Object(Create("cube.x"));            // y from -1 to 1
+  TD3DObject& high = Object(Create("cube.x", {0, 5, 0}));  // y from 4 to 6
+  e.Eye = {0, 7, 0};
+  e.FindShadowFloor();
+  EXPECT_FALSE(e.ShadowFloorKnown);  // not asked for: a BeforeRender hook might draw receivers
+  e.ShadowFloorOn = 1;
+  const struct {
+    const char* what;
+    std::function<void()> set;
+    bool known;
+    float floor;
+  } cases[] = {
+      {"both cubes", [] {}, true, -1 - 0.07f},
+      {"the low one hidden", [&] { low.SetVisible(false); }, true, 4 - 0.02f},
+      {"a top at -2.5 over a cube standing lower", [&] {
+         TD3DObject& table = Object(Create("cube.x", {0, -3, 0}));
+         table.ShadowTop = -2.5f;
+       }, true, -2.5f - 0.085f},
+      {"the eye below the floor", [&] { e.Eye = {0, -2.7f, 0}; }, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.set();
+    e.FindShadowFloor();
+    EXPECT_EQ(e.ShadowFloorKnown, c.known);
+    if (c.known) {
+      EXPECT_NEAR(e.ShadowFloor, c.floor, 1e-5f);
+    }
+  }
+
+  // The volumes of an object end on it, in the object's own space.
+  e.Eye = {0, 7, 0};
+  e.FindShadowFloor();
+  ASSERT_TRUE(e.ShadowFloorKnown);
+  TD3DLight& lamp = *e.Lights[std::size_t(e.CreateLight("lamp"))];
+  lamp.SetPosition({0.5f, 20, 0.5f});
+  lamp.Enable(true);
+  high.BuildShadowVolumes();
+  ASSERT_EQ(high.ShadowVolumes.size(), 1u);
+  const TD3DShadowVolume& volume = *high.ShadowVolumes[0];
+  ASSERT_GT(volume.VertexCount, 0);
+  for (int32_t q = 0; q < volume.VertexCount; q += 6)
+    EXPECT_NEAR(volume.Vertices[std::size_t(q) + 2].y + 5, e.ShadowFloor, 1e-4f);
 }
 
 TEST_F(XObjectTest, ObjectOfAMissingModelDoesNothing) {
