@@ -239,7 +239,10 @@ void LoadAnimatedStrip(uint8_t whiteSet, uint8_t blackSet) {
 
 }  // namespace
 
-int32_t PieceMaterialColours(int32_t material, bool on, D3DMATERIAL9& W, D3DMATERIAL9& B) {
+namespace {
+
+// The materials as each piece material sets them, before Black's highlight is toned down.
+int32_t TableColours(int32_t material, bool on, D3DMATERIAL9& W, D3DMATERIAL9& B) {
   const D3DCOLORVALUE none{0, 0, 0, 1};
   switch (material) {
     case 0:
@@ -316,6 +319,24 @@ int32_t PieceMaterialColours(int32_t material, bool on, D3DMATERIAL9& W, D3DMATE
       W = B = Material(kWhite, kWhite, kWhite, 10, none);
       return 0;
   }
+}
+
+// How much of its specular colour a black piece shows. The lighting gives every piece unit
+// normals, so a broad highlight (powers 5 to 60) adds up to its whole specular colour over
+// every face turned towards the light's mirror direction, and per-vertex lighting gives a
+// flat face one highlight all over: on a dark piece such a face (the knight's head seen from
+// White's side) reads as white. A third keeps the sheen on the round pieces and leaves Black
+// dark; White is bright already and keeps its full highlight.
+constexpr float BlackHighlight = 0.3f;
+
+}  // namespace
+
+int32_t PieceMaterialColours(int32_t material, bool on, D3DMATERIAL9& W, D3DMATERIAL9& B) {
+  const int32_t picture = TableColours(material, on, W, B);
+  B.Specular.r *= BlackHighlight;
+  B.Specular.g *= BlackHighlight;
+  B.Specular.b *= BlackHighlight;
+  return picture;
 }
 
 void ApplyBoardDesign(int16_t Design, int16_t Material, uint8_t WhiteSet, uint8_t BlackSet, bool Force) {

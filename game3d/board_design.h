@@ -26,6 +26,8 @@ void ApplyBoardDesign(int16_t Design, int16_t Material, uint8_t WhiteSet, uint8_
 
 // The Direct3D materials of the white and black static pieces for a piece material, and the
 // number of its 2D piece pictures ("fig2d<N>.bmp"). Reflections: piece reflections are on.
+// Black's specular colour is toned down from the material's own, so that a broad highlight
+// leaves the dark pieces dark.
 int32_t PieceMaterialColours(int32_t Material, bool Reflections, d3d9::D3DMATERIAL9& White,
                              d3d9::D3DMATERIAL9& Black);
 
