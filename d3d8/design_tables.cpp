@@ -181,6 +181,13 @@ bool PieceMaterialColours(int32_t Material, bool Reflections, D3DMATERIAL8& Whit
   const TMaterialRow row = MaterialRow(Material);
   White = Make(Reflections ? row.WhiteOn : row.WhiteOff);
   Black = Make(Reflections ? row.BlackOn : row.BlackOff);
+  // A broad highlight (power 5 and up) on a dark piece whitens every face turned to the light's
+  // mirror direction, and per-vertex lighting gives a flat face one highlight all over: the
+  // knight's head seen from White's side read white. A third of it keeps the round pieces' sheen.
+  constexpr float BlackHighlight = 0.3f;
+  Black.Specular.r *= BlackHighlight;
+  Black.Specular.g *= BlackHighlight;
+  Black.Specular.b *= BlackHighlight;
   Picture = row.Picture;
   return true;
 }

@@ -73,7 +73,8 @@ void FillDesignTables();
 
 // The white and the black pieces' material of piece material Material (0 to 15) with or
 // without reflections, and the number of its 2D piece pictures ("fig2d<N>.bmp"). Materials 11
-// and 12 take the colours of 10. False (nothing written, picture -1) outside 0 to 15.
+// and 12 take the colours of 10; Black's specular colour is toned down to a third, so that a
+// broad highlight leaves the dark pieces dark. False (nothing written, picture -1) outside 0 to 15.
 bool PieceMaterialColours(int32_t Material, bool Reflections, D3DMATERIAL8& White,
                           D3DMATERIAL8& Black, int32_t& Picture);
 

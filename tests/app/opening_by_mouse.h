@@ -1,11 +1,15 @@
 // The first moves of a game played by mouse from the 3D start view, as a player makes them after
 // the program's first start: each White piece clicked where it is seen (the probe's point near
-// its top), the target cell clicked, the computer's answer awaited. For the program tests of
-// both programs.
+// its top), the target cell clicked, the computer's answer awaited; and how light Black's pieces
+// read there. For the program tests of both programs.
 #pragma once
+
+// Qt first: the X headers define names that Qt's headers use.
+#include <QImage>
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -100,6 +104,49 @@ inline void PlayOpeningByMouse(Program& p, bool heldLine) {
     ASSERT_NE(move.first, 0) << "no planned move is legal after \"" << probe["Moves"] << "\"";
     p.Picture("turn" + std::to_string(turn + 1));
     ASSERT_TRUE(ClickMove(p, move.first, move.second, heldLine));
+  }
+}
+
+// The mean lightness (0 to 255) of a strip down a piece from its click point: 7 pixels wide,
+// a third of the way to its cell's centre (clear of the pieces in front of a back-rank piece).
+inline double PieceLightness(const QImage& shot, Probe& probe, const std::string& square) {
+  const Probe::Figure& f = probe.figures.at(square);
+  const int bottom = f.topY + (probe.cells.at(square).second - f.topY) / 3;
+  double sum = 0;
+  int count = 0;
+  for (int y = f.topY + 2; y <= bottom; ++y)
+    for (int x = f.topX - 3; x <= f.topX + 3; ++x) {
+      const QRgb c = shot.pixel(x, y);
+      const int high = std::max({qRed(c), qGreen(c), qBlue(c)}), low = std::min({qRed(c), qGreen(c), qBlue(c)});
+      sum += (high + low) / 2.0;
+      ++count;
+    }
+  return count ? sum / count : 0;
+}
+
+// Black's knights read as dark as Black's other pieces in the start view, once every piece
+// stands seen on its square: a knight's head shows the camera a long flat face, and one
+// highlight lies over all of it.
+inline void ExpectBlacksKnightsDark(Program& p) {
+  p.WaitCameraSettled();
+  // Every piece standing on its square, each compared piece seen.
+  Probe probe;
+  ASSERT_TRUE(p.WaitProbe([&](Probe& q) {
+    probe = q;
+    if (StandingFigures(q) != PlacementSquares(q["Board"])) return false;
+    for (const char* square : {"a8", "b8", "c8", "f8", "g8", "h8", "b1", "g1"})
+      if (q.figures[square].topX < 0) return false;
+    return true;
+  })) << "the pieces never stood seen on their squares: " << StandingFigures(probe);
+  const QImage shot = p.Picture("black_pieces");
+  const double rooksAndBishops = std::max({PieceLightness(shot, probe, "a8"), PieceLightness(shot, probe, "c8"),
+                                           PieceLightness(shot, probe, "f8"), PieceLightness(shot, probe, "h8")});
+  const double whiteKnights = std::min(PieceLightness(shot, probe, "b1"), PieceLightness(shot, probe, "g1"));
+  for (const char* square : {"b8", "g8"}) {
+    SCOPED_TRACE(square);
+    const double knight = PieceLightness(shot, probe, square);
+    EXPECT_LT(knight, rooksAndBishops + 60) << "Black's other pieces are at most " << rooksAndBishops;
+    EXPECT_LT(knight, whiteKnights - 30) << "White's knights are at least " << whiteKnights;
   }
 }
 

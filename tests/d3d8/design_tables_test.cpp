@@ -34,7 +34,8 @@ TEST(OlderDesignTables, EntriesAndTheMaterialsColours) {
   EXPECT_FLOAT_EQ(b.Diffuse.g, 0.18f);
   EXPECT_FLOAT_EQ(b.Diffuse.a, 0.95f);
   EXPECT_FLOAT_EQ(b.Power, 60);
-  // 11 and 12 take the colours of 10; 1 is the same for both colours.
+  // 11 and 12 take the colours of 10; 1 is the same for both colours but Black's highlight, a
+  // third of White's.
   for (bool reflections : {true, false}) {
     D3DMATERIAL8 w10{}, b10{};
     ASSERT_TRUE(PieceMaterialColours(10, reflections, w10, b10, picture));
@@ -45,6 +46,8 @@ TEST(OlderDesignTables, EntriesAndTheMaterialsColours) {
       EXPECT_EQ(picture, 6);
     }
     ASSERT_TRUE(PieceMaterialColours(1, reflections, w, b, picture));
+    EXPECT_FLOAT_EQ(b.Specular.g, w.Specular.g * 0.3f);
+    b.Specular = w.Specular;
     EXPECT_TRUE(engine::SameMaterial(w, b));
   }
   EXPECT_FALSE(PieceMaterialColours(16, true, w, b, picture));
