@@ -4,8 +4,10 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "platform/vcl/ansi_text.h"
+#include "platform/vcl/sysutils.h"
 
 namespace korvane::app {
 
@@ -95,7 +97,7 @@ std::string DecodeSavedComment(std::string_view first) {
 }
 
 bool DecodeSavedGame(std::string_view in, TSavedGame& game, std::string& problem) {
-  auto fail = [&problem](const char* what) {
+  auto fail = [&problem](const std::string& what) {
     problem = what;
     return false;
   };
@@ -137,11 +139,17 @@ bool DecodeSavedGame(std::string_view in, TSavedGame& game, std::string& problem
   for (std::size_t i = 0; i < g.SquareMoves.size(); ++i) {
     g.SquareMoves[i] = Get<int32_t>(in, 363 + N + 4 * i);
     if (g.SquareMoves[i] < 0) return fail("a square's move count is negative");
+    if (g.SquareMoves[i] > SavedSquareMovesMax)
+      return fail("the move count of square " + std::to_string(i) + " (" + std::to_string(g.SquareMoves[i]) +
+                  ") is more than a game can reach");
   }
   g.WhiteTime = Get<double>(in, 759 + N);
   g.BlackTime = Get<double>(in, 767 + N);
   for (double t : {g.WhiteTime, g.BlackTime})
     if (!std::isfinite(t) || t < 0) return fail("a clock is not a finite time of zero or more");
+  for (const auto& [side, t] : {std::pair{"White", g.WhiteTime}, std::pair{"Black", g.BlackTime}})
+    if (t > SavedClockMax)
+      return fail(std::string(side) + "'s clock (" + vcl::FloatToStr(t) + " days) is beyond any time a game can reach");
   game = std::move(g);
   return true;
 }

@@ -172,7 +172,7 @@ void RootSearch() {
       }
     }
     BestScore = best;
-    if (i >= Level || std::abs(best) >= MateStopScore || TerminationRequested()) break;
+    if (i >= std::min(Level, DeepestLevel) || std::abs(best) >= MateStopScore || TerminationRequested()) break;
   }
   if (MateTest) GameDecided = BestScore <= MateTestThreshold;
 }

@@ -16,6 +16,10 @@ constexpr int32_t RecaptureMargin = 150;     // recapture extension only near th
 constexpr int32_t QuiescenceFloor = -5;      // deepest quiescence depth
 constexpr int32_t MaxSearchPly = 19;         // a node at this ply is not expanded
 constexpr int32_t ExtensionAllowance = 3;    // ExtensionLimit = iteration + this
+// The deepest iteration that searches a tree of its own: from here on every node short of
+// MaxSearchPly searches all its moves, so a deeper one repeats it. Deepening stops here
+// whatever the level asks.
+constexpr int32_t DeepestLevel = MaxSearchPly + 1;
 constexpr int32_t MateStopScore = 31990;     // deepening stops once |best score| reaches this
 constexpr int32_t MateTestThreshold = -31999;  // every move loses the king at once
 

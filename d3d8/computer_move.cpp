@@ -124,7 +124,8 @@ int32_t DeepenAtRoot() {
     }
     ProcessMessages();
     best = alpha;
-    if (n >= chess::Level || std::abs(best) >= chess::MateStopScore || StopRequested) break;
+    if (n >= std::min(chess::Level, chess::DeepestLevel) || std::abs(best) >= chess::MateStopScore || StopRequested)
+      break;
   }
   return best;
 }

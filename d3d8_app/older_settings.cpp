@@ -5,6 +5,7 @@
 
 #include "app/registry_settings.h"
 #include "app/stored_values.h"
+#include "chess/search.h"
 #include "d3d8/design_tables.h"
 
 namespace korvane::d3d8 {
@@ -15,7 +16,8 @@ using app::TIntegerValue;
 using R = app::TRangeRule;
 
 constexpr TIntegerValue Opponent{"Opponent", 3, 1, 4, R::Clamp};
-constexpr TIntegerValue Level{"Level", 4, 1, INT_MAX, R::Clamp};
+// The list offers 1 ... 9; a deeper level is kept up to where the search stops deepening.
+constexpr TIntegerValue Level{"Level", 4, 1, chess::DeepestLevel, R::Clamp};
 // No control bounds the scale; a size of nothing or of a thousandfold is no piece size.
 constexpr TIntegerValue Scale{"Scale", 130, 10, 1000, R::Default};
 constexpr TIntegerValue Zughoehe{"Zughoehe", 1, 0, 10, R::Clamp};

@@ -14,7 +14,7 @@ inline constexpr const char* OlderSettingsSection = "Default";
 struct TOlderSettings {
   bool GrafikMode = true;  // the 3D view shown
   int OpponentItem = 3;    // the opponent list's item, 1 ... 4; the playing style is item - 1
-  int Level = 4;           // 1 and above, no upper bound
+  int Level = 4;           // 1 ... chess::DeepestLevel (20), beyond the list's 9
   int Scale = 130;         // piece size x 100
   int Zughoehe = 1;        // lift of a move, 0 ... 10
   int8_t VMusic = 50;      // volumes 0 ... 50 (the sliders' range)

@@ -3,7 +3,8 @@
 # corpora: scripts/fuzz.sh [TARGET|all] [SECONDS]  (defaults: all, 60 s each).
 # All targets run side by side, at most KORVANE_FUZZ_JOBS (default: the core count) at once.
 # The build folder is build-fuzz/ unless KORVANE_FUZZ_DIR names another; inputs found there go
-# to <dir>/corpus/<target>/ (the committed seeds in fuzz/corpus/ are only read), the input of a
+# to <dir>/corpus/<target>/ (the committed seeds in fuzz/corpus/ are only read; fuzz/<target>.dict,
+# when there is one, gives libFuzzer byte strings to put into inputs), the input of a
 # crash, leak, time-out or memory blow-up to <dir>/crashes/<target>/, each run's output to
 # <dir>/logs/<target>.log. One input may take at most 5 seconds and 512 MB (no single allocation
 # above that either): a reader that a small file makes slow or huge fails like one that crashes.
@@ -70,11 +71,12 @@ mkdir -p "$dir/logs"
 # One target: runs it, then prints one line (and the end of its output when it failed).
 run() {
   local name=$1 corpus="$dir/corpus/$1" crashes="$dir/crashes/$1/" log="$dir/logs/$1.log"
-  local seeds=()
+  local seeds=() dict=()
   [ ! -d "fuzz/corpus/$name" ] || seeds=("fuzz/corpus/$name")
+  [ ! -f "fuzz/$name.dict" ] || dict=(-dict="fuzz/$name.dict")
   mkdir -p "$corpus" "$crashes"
   if "$dir/bin/fuzz_$name" -max_total_time="$seconds" -timeout="$input_seconds" -rss_limit_mb=512 -malloc_limit_mb=512 \
-      -print_final_stats=1 -artifact_prefix="$crashes" "$corpus" "${seeds[@]}" >"$log" 2>&1; then
+      -print_final_stats=1 -artifact_prefix="$crashes" "${dict[@]}" "$corpus" "${seeds[@]}" >"$log" 2>&1; then
     local runs
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     echo "fuzz_$name: ok, ${runs:-?} runs in ${seconds} s"

@@ -21,6 +21,9 @@ namespace {
 
 // Days from 1899-12-30 to 1970-01-01.
 constexpr double kUnixEpochDays = 25569.0;
+// 0001-01-01 and 9999-12-31 as days from 1899-12-30.
+constexpr double kFirstDay = -693593.0;
+constexpr double kLastDay = 2958465.0;
 
 long long DaysFromCivil(long long y, unsigned m, unsigned d) {
   y -= m <= 2;
@@ -80,7 +83,7 @@ TDateTime EncodeDate(int year, int month, int day) {
 }
 
 void DecodeTime(TDateTime t, Word& hour, Word& min, Word& sec, Word& msec) {
-  double frac = t - std::floor(t);
+  double frac = std::isfinite(t) ? t - std::floor(t) : 0;
   long long ms = std::llround(frac * 86400000.0);
   if (ms >= 86400000) ms = 86399999;
   hour = Word(ms / 3600000);
@@ -90,6 +93,12 @@ void DecodeTime(TDateTime t, Word& hour, Word& min, Word& sec, Word& msec) {
 }
 
 void DecodeDate(TDateTime t, Word& year, Word& month, Word& day) {
+  // Only days of the calendar's years 1 to 9999 are converted; anything else (a damaged value)
+  // gives the date 0, as no such day exists.
+  if (!(t >= kFirstDay && t < kLastDay + 1)) {
+    year = month = day = 0;
+    return;
+  }
   int y;
   unsigned m, d;
   CivilFromDays((long long)std::floor(t) - (long long)kUnixEpochDays, y, m, d);

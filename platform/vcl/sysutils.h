@@ -50,6 +50,8 @@ TDateTime Date();
 TDateTime Time();
 TDateTime EncodeTime(int hour, int min, int sec, int msec);
 TDateTime EncodeDate(int year, int month, int day);
+// The time of day of t (0:00 for a value that is no number) and its date; a day outside the
+// years 1 to 9999 (or no number) decodes as year, month and day 0.
 void DecodeTime(TDateTime t, Word& hour, Word& min, Word& sec, Word& msec);
 void DecodeDate(TDateTime t, Word& year, Word& month, Word& day);
 // Formats with the classic specifiers (yyyy yy mm m dd d hh h nn n ss s zzz z am/pm "literal" : /);

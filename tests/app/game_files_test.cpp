@@ -262,6 +262,13 @@ TEST_F(GameFilesTest, BadFilesAreRefusedWithTheGameUnchanged) {
       {"nan", with(759 + N, real(std::numeric_limits<double>::quiet_NaN())), "a clock is not a finite time of zero or more"},
       {"infinite", with(767 + N, real(std::numeric_limits<double>::infinity())), "a clock is not a finite time of zero or more"},
       {"negative time", with(759 + N, real(-1)), "a clock is not a finite time of zero or more"},
+      {"clock1e300", with(759 + N, real(1e300)), "White's clock (1e+300 days) is beyond any time a game can reach"},
+      {"clock beyond", with(767 + N, real(SavedClockMax + 1)),
+       "Black's clock (2958467 days) is beyond any time a game can reach"},
+      {"square max", with(363 + N + 4 * 55, int32(0x7FFFFFFF)),
+       "the move count of square 55 (2147483647) is more than a game can reach"},
+      {"square beyond", with(363 + N + 4 * 98, int32(SavedSquareMovesMax + 1)),
+       "the move count of square 98 (8388609) is more than a game can reach"},
   };
   fs::create_directories(home_ / "folder.sav");
   {
@@ -298,6 +305,32 @@ TEST_F(GameFilesTest, BadFilesAreRefusedWithTheGameUnchanged) {
   for (std::size_t length = 0; length < good.size(); ++length) {
     Write("cut.sav", good.substr(0, length));
     expectRefused("cut.sav", "the file is cut short");
+  }
+}
+
+// The largest clocks and move counts a file may hold load in either build's way and the game goes
+// on: the computer's reply counts on top of them and the clocks show.
+TEST_F(GameFilesTest, ClocksAndMoveCountsAtTheirLimitsLoadAndPlayOn) {
+  for (const TLoadRules& rules : {TLoadRules{}, TLoadRules{false, false, false}}) {
+    chess::NewGame();
+    TSavedGame g;
+    g.PGNText = "1. e4 *";
+    g.Players = {TPlayer{"Alice", false, 1}, TPlayer{"Bob", true, -1}};
+    g.SquareMoves.fill(SavedSquareMovesMax);
+    g.WhiteTime = SavedClockMax;
+    g.BlackTime = SavedClockMax;
+    Write("limits.sav", EncodeSavedGame(g));
+    ASSERT_TRUE(LoadGame("limits.sav", rules));
+    ASSERT_TRUE(Messages().empty()) << Messages()[0];
+    EXPECT_EQ(white_->Caption(), "00:00:00");
+    ASSERT_EQ(SideToMove, Black);
+
+    const int reports = window_->Reports;
+    StartThinking(false, false, false);
+    ASSERT_TRUE(WaitForReport(reports)) << "the computer answers";
+    ASSERT_EQ(MoveCount(*notation_), 2);
+    const TMoveStackEntry reply = MoveStack[0];
+    EXPECT_EQ(SquareMoves[std::size_t(reply.From)], SavedSquareMovesMax + 1);
   }
 }
 

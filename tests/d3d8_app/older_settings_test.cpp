@@ -72,6 +72,10 @@ TEST_F(OlderSettingsTest, StoredValuesAreBoundedOrReadAsTheirDefaults) {
       {"AnimSpeed=0", [](const TOlderSettings& v) { return v.AnimSpeed; }, 1},
       {"Level=20", [](const TOlderSettings& v) { return v.Level; }, 20},
       {"Level=0", [](const TOlderSettings& v) { return v.Level; }, 1},
+      // Deeper than the search deepens: held where it stops.
+      {"Level=21", [](const TOlderSettings& v) { return v.Level; }, 20},
+      {"Level=100", [](const TOlderSettings& v) { return v.Level; }, 20},
+      {"Level=2147483647", [](const TOlderSettings& v) { return v.Level; }, 20},
       {"VSound=300", [](const TOlderSettings& v) { return int(v.VSound); }, 50},
       {"VMusic=-200", [](const TOlderSettings& v) { return int(v.VMusic); }, 0},
       {"Helligkeit=999", [](const TOlderSettings& v) { return v.Helligkeit; }, 200},

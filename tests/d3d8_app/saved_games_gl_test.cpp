@@ -1,7 +1,7 @@
 // Saved games between the two programs, through their file panels: a game saved by `chess` loads
 // in the older program with its players' names kept, one saved there loads in `chess` under
 // "White" and "Black"; a damaged file is refused with the codec's message and the game stays;
-// a picture of the position goes to the user's "Bilder".
+// a picture of the position goes to the user's "Bilder"; values no game reaches are refused.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -185,6 +185,44 @@ TEST(SavedGamesAcrossTheBuilds, NamesKeptHereRenamedThereAndDamagedFilesRefused)
   EXPECT_EQ(again.Players[1].Name, "Black");
   chess.CloseWindow();
   EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
+}
+
+// Files whose every field passes the format's own checks but holds what no game reaches (a clock
+// of 1e300 days, a square's move count at the counter's limit) are refused by both programs, the
+// value named, and the game plays on.
+TEST(SavedGamesAcrossTheBuilds, ValuesNoGameReachesAreRefusedByBoth) {
+  app::TSavedGame record;
+  record.PGNText = "1. e4 *";
+  record.Players = {chess::TPlayer{"White", false, 1}, chess::TPlayer{"Black", true, -1}};
+  record.WhiteTime = 1e300;
+  const std::string clock = app::EncodeSavedGame(record);
+  record.WhiteTime = 0;
+  record.SquareMoves.fill(0x7FFFFFFF);
+  const std::string counts = app::EncodeSavedGame(record);
+
+  for (const bool older : {false, true}) {
+    Program program(older ? "hostile_older" : "hostile_chess", older ? "chess-d3d8" : "chess");
+    program.WriteSettings(older ? "[Software\\Korvane\\Default]\nAskLowFrameRate=0\nGrafikMode=0\nLevel=1\n"
+                                : "[Software\\Korvane\\30]\nEnvironment=0\nAskLowFrameRate=0\nLevel=1\n");
+    std::ofstream(program.Home() / "clock.sav", std::ios::binary) << clock;
+    std::ofstream(program.Home() / "counts.sav", std::ios::binary) << counts;
+    Player player(program);
+    player.Start(older ? "the older program" : "chess");
+    for (const auto& [file, problem] :
+         {std::pair<std::string, std::string>{"clock.sav", "White's clock (1e+300 days) is beyond any time"},
+          {"counts.sav", "the move count of square 0 (2147483647) is more than a game can reach"}}) {
+      ASSERT_NO_FATAL_FAILURE(player.Load(file));
+      ASSERT_TRUE(Program::WaitFor([&] { return !(player.probe = program.ReadProbe()).modal.empty(); }));
+      program.Picture(file.substr(0, file.size() - 4));
+      ASSERT_NO_FATAL_FAILURE(player.AnswerBox("Saved game \"" + file + "\" cannot be loaded: " + problem));
+      if ((player.probe = program.ReadProbe()).controls["pFile"].visible) player.ClickControl("btFileClose");
+      ASSERT_TRUE(Program::WaitFor([&] { return !(player.probe = program.ReadProbe()).controls["pFile"].visible; }));
+    }
+    EXPECT_EQ(ParseMoves(player.probe["Moves"]).size(), 0u);
+    ASSERT_TRUE(player.Drag("e2", "e4")) << program.Output();
+    program.CloseWindow();
+    EXPECT_EQ(program.WaitForEnd(), 0) << program.Output();
+  }
 }
 
 }  // namespace

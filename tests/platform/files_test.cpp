@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -236,6 +237,28 @@ TEST(Time, FormatsWithDotsWhateverTheLocale) {
   EXPECT_GT(now, EncodeDate(2020, 1, 1));
   EXPECT_DOUBLE_EQ(EncodeDate(1899, 12, 30), 0.0);
   std::setlocale(LC_ALL, "C");
+}
+
+// Values no clock or file date can hold (a damaged saved game's clock) decode without a cast out
+// of range: the date 0, the time of day of what is left; the calendar's first and last days read.
+TEST(Time, DecodesTheCalendarsEdgesAndNothingBeyond) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    TDateTime t;
+    const char* text;
+  } cases[] = {
+      {EncodeDate(1, 1, 1), "01.01.0001 00:00:00"},
+      {EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 59, 0), "31.12.9999 23:59:59"},
+      {EncodeDate(9999, 12, 31) + 1, "00.00.0000 00:00:00"},
+      {EncodeDate(1, 1, 1) - 0.5, "00.00.0000 12:00:00"},
+      {1e300, "00.00.0000 00:00:00"},
+      {-1e300, "00.00.0000 00:00:00"},
+      {9.3e18, "00.00.0000 00:00:00"},
+      {nan, "00.00.0000 00:00:00"},
+      {inf, "00.00.0000 00:00:00"},
+      {-inf, "00.00.0000 00:00:00"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatDateTime("dd.mm.yyyy hh:nn:ss", c.t), c.text) << c.t;
 }
 
 TEST(Strings, SortedListsWithObjectsFindByKey) {
