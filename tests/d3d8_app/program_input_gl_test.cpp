@@ -4,6 +4,7 @@
 // signal, ends the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -148,55 +149,13 @@ bool PlayWhiteByMouse(Program& older, const std::vector<LegalMove>& order, std::
   return false;
 }
 
-// e2-e4 by mouse at the start view with the default settings (physics for the static set on);
-// then White takes whatever it can, until each side has captured. Every captured figure stands
-// upright in its place: off the board's squares, inside the 3D view, drawn.
-TEST(OlderProgramInput, EToEFourByMouseThenACaptureByEachSideStandsOffTheBoard) {
-  Program older("d3d8_input_e4", "chess-d3d8");
-  StartAtTheStartView(older);
-  EXPECT_TRUE(PlayByMouse(older, "e2", "e4", "35-55")) << "e2's pawn is not seen at the start view";
-  older.Picture("after_reply");
+// The probe once the figures put aside rest: captured under physics, a figure may still slide or
+// fall, so they are read until two reads five frames or more apart show each at the same point.
+Probe AsideAtRest(Program& older) {
   Probe probe;
-  std::size_t played = 0;
-  int whiteLeft = 16, blackLeft = 16;
-  for (int turn = 0; turn < 30 && (whiteLeft == 16 || blackLeft == 16); ++turn) {
-    ASSERT_TRUE(older.WaitProbe(
-        [&](Probe& p) {
-          probe = p;
-          return p["GameEnded"] == "1" || (p["SideToMove"] == "1" && p["IsThinking"] == "0" &&
-                                           p["AnimationAwaited"] == "0" && ParseMoves(p["Moves"]).size() % 2 == 0);
-        },
-        HangBound, korvane::test::SourcePlace::current(), false))
-        << "White's turn never came: " << probe["Moves"];
-    ASSERT_NE(probe["GameEnded"], "1") << probe["Moves"];
-    const std::vector<PlayedMove> moves = ParseMoves(probe["Moves"]);
-    played = moves.size();
-    std::string why;
-    ASSERT_TRUE(ReplayMoves(moves, why)) << why;
-    whiteLeft = blackLeft = 0;
-    for (int square = 21; square <= 98; ++square) {
-      const int piece = chess::Board[std::size_t(square)];
-      if (piece == chess::Border || piece == 0) continue;
-      (piece > 0 ? whiteLeft : blackLeft) += 1;
-    }
-    if (whiteLeft < 16 && blackLeft < 16) break;
-    // A capture when there is one, else a move by the turn's number.
-    const std::vector<LegalMove> legal = LegalMoves();
-    ASSERT_FALSE(legal.empty());
-    std::vector<LegalMove> order;
-    for (const LegalMove& m : legal)
-      if (m.capture) order.push_back(m);
-    for (std::size_t i = 0; i < legal.size(); ++i) order.push_back(legal[(std::size_t(turn) * 7 + i) % legal.size()]);
-    AnswerSlowFrames(older);
-    older.WaitCameraSettled();
-    ASSERT_TRUE(PlayWhiteByMouse(older, order, played)) << "no move of White was taken: " << probe["Moves"];
-  }
-  ASSERT_TRUE(whiteLeft < 16 && blackLeft < 16) << "no capture by each side in " << probe["Moves"];
-  // Captured under physics, a figure may still slide or fall: the figures put aside are read
-  // until two reads five frames or more apart show each at the same point.
   std::string last, now;
   long lastFrame = -100;
-  older.WaitProbe(
+  EXPECT_TRUE(older.WaitProbe(
       [&](Probe& p) {
         const long frame = std::atol(p["Frames"].c_str());
         if (frame < lastFrame + 5) return false;
@@ -208,20 +167,82 @@ TEST(OlderProgramInput, EToEFourByMouseThenACaptureByEachSideStandsOffTheBoard) 
         lastFrame = frame;
         return still;
       },
-      HangBound, korvane::test::SourcePlace::current(), false);
-  older.Picture("captured");
-  ASSERT_EQ(probe.cells.size(), 64u);
+      HangBound, korvane::test::SourcePlace::current(), false))
+      << "the figures put aside never came to rest";
+  return probe;
+}
+
+// e2-e4 by mouse at the start view with the default settings (physics for the static set on);
+// then White takes whatever it can, until each side has captured. Every captured figure stands
+// upright in its place: off the board's squares, inside the 3D view, drawn; and stays there
+// through the next moves (lifted moves, whose walk first ends at a point over the board).
+TEST(OlderProgramInput, EToEFourByMouseThenACaptureByEachSideStandsOffTheBoard) {
+  Program older("d3d8_input_e4", "chess-d3d8");
+  StartAtTheStartView(older);
+  EXPECT_TRUE(PlayByMouse(older, "e2", "e4", "35-55")) << "e2's pawn is not seen at the start view";
+  older.Picture("after_reply");
+  Probe probe, captured;
+  int whiteLeft = 16, blackLeft = 16;
+  for (int turn = 0; turn < 30; ++turn) {
+    ASSERT_TRUE(older.WaitProbe(
+        [&](Probe& p) {
+          probe = p;
+          return p["GameEnded"] == "1" || (p["SideToMove"] == "1" && p["IsThinking"] == "0" &&
+                                           p["AnimationAwaited"] == "0" && ParseMoves(p["Moves"]).size() % 2 == 0);
+        },
+        HangBound, korvane::test::SourcePlace::current(), false))
+        << "White's turn never came: " << probe["Moves"];
+    ASSERT_NE(probe["GameEnded"], "1") << probe["Moves"];
+    const std::vector<PlayedMove> moves = ParseMoves(probe["Moves"]);
+    std::string why;
+    ASSERT_TRUE(ReplayMoves(moves, why)) << why;
+    // Once each side has captured: the places then, and one more move of each side.
+    if (!captured.aside.empty()) break;
+    whiteLeft = blackLeft = 0;
+    for (int square = 21; square <= 98; ++square) {
+      const int piece = chess::Board[std::size_t(square)];
+      if (piece == chess::Border || piece == 0) continue;
+      (piece > 0 ? whiteLeft : blackLeft) += 1;
+    }
+    const bool both = whiteLeft < 16 && blackLeft < 16;
+    if (both) {
+      captured = AsideAtRest(older);
+      older.Picture("captured");
+    }
+    // A capture when there is one (until each side has captured), else a move by the turn's number.
+    const std::vector<LegalMove> legal = LegalMoves();
+    ASSERT_FALSE(legal.empty());
+    std::vector<LegalMove> order;
+    for (const LegalMove& m : legal)
+      if (m.capture && !both) order.push_back(m);
+    for (std::size_t i = 0; i < legal.size(); ++i) order.push_back(legal[(std::size_t(turn) * 7 + i) % legal.size()]);
+    AnswerSlowFrames(older);
+    older.WaitCameraSettled();
+    ASSERT_TRUE(PlayWhiteByMouse(older, order, moves.size())) << "no move of White was taken: " << probe["Moves"];
+  }
+  ASSERT_FALSE(captured.aside.empty()) << "no capture by each side in " << probe["Moves"];
+  ASSERT_EQ(captured.aside.size(), std::size_t(32 - whiteLeft - blackLeft)) << captured["Moves"];
+  ASSERT_EQ(captured.cells.size(), 64u);
   std::pair<double, double> board[4];
-  BoardQuad(probe, board);
-  const ProbedControl view = probe.controls["pOut"];
-  ASSERT_EQ(probe.aside.size(), std::size_t(32 - whiteLeft - blackLeft)) << probe["Moves"];
-  for (const Probe::Aside& a : probe.aside) {
+  BoardQuad(captured, board);
+  const ProbedControl view = captured.controls["pOut"];
+  for (const Probe::Aside& a : captured.aside) {
     SCOPED_TRACE(testing::Message() << "captured " << a.code << " at " << a.x << "," << a.y);
     EXPECT_FALSE(InsideQuad(board, a.x, a.y)) << "on the board";
     EXPECT_TRUE(a.x >= view.left && a.x < view.left + view.width && a.y >= view.top && a.y < view.top + view.height)
         << "outside the 3D view";
     EXPECT_GT(a.up, 0.95f) << "not standing";
     EXPECT_TRUE(a.shown);
+  }
+  // A move of each side later, each of them stands where it stood (a capture meanwhile adds one).
+  probe = AsideAtRest(older);
+  older.Picture("later");
+  for (const Probe::Aside& a : captured.aside) {
+    const bool there = std::any_of(probe.aside.begin(), probe.aside.end(), [&](const Probe::Aside& b) {
+      return b.code == a.code && std::abs(b.x - a.x) <= 2 && std::abs(b.y - a.y) <= 2;
+    });
+    EXPECT_TRUE(there) << "captured " << a.code << " left " << a.x << "," << a.y << " after " << captured["Moves"]
+                       << " and " << probe["Moves"];
   }
 }
 
