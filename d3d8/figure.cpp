@@ -218,6 +218,12 @@ void TFigur::SetVisible(bool on) {
   else if (TD3DObject* obj = XObject()) obj->SetVisible(on);
 }
 
+bool TFigur::IsVisible() const {
+  if (const TD3DMD2File* md2 = MD2()) return md2->GetVisible();
+  if (const TD3DObject* obj = XObject()) return obj->GetVisible();
+  return false;
+}
+
 void TFigur::SetHighlight(bool on) {
   if (TD3DMD2File* md2 = MD2()) md2->SetHighlight(on);
   else if (TD3DObject* obj = XObject()) obj->SetHighlight(on);

@@ -92,6 +92,7 @@ class TFigur {
   void SetAnimSpeed(float speed) { AnimSpeed = speed; }
   D3DXVECTOR3 GetExtents() const;  // the model's size, zeros without one
   void SetVisible(bool on);
+  bool IsVisible() const;  // its model is drawn; false without one
   void SetHighlight(bool on);
   void SetWireframe(bool on);
 

@@ -169,8 +169,11 @@ void ObjectArrived(uint8_t Kind, int32_t Index, TPos& Cell) {
   if (!EngineReady()) return;
   TFigur* arrived = FigureOf(Index);
   if (Kind == SenderFigure) {
+    // Only an arrival on a board cell takes what stands there: a lifted move's apex is a point on
+    // no cell, like the figures already put aside, which must stay in their places.
     bool waited = false;
     for (auto& f : Figures) {
+      if (!IsBoardCell(Cell)) break;
       if (!f || f->Index == Index || f->GetSquare() != Cell) continue;
       if (!waited) WaitRendering(500);
       waited = true;

@@ -102,6 +102,8 @@ void PutFigureAside(int16_t Index) {
 D3DXVECTOR3 AssignCaptureSlot(int16_t Index) {
   TFigur* f = FigureAt(Index);
   if (!f) return D3DXVECTOR3(0, 0, 0);
+  // A figure stands in one place at most: one put aside again gives up the place it had.
+  LeavePlace(Index);
   auto& places = PlacesOf(f->GetColor());
   // The places keep the chess logic's kinds, counted from 0.
   const int32_t kind = int32_t(f->GetKind()) - 1;

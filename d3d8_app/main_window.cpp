@@ -856,6 +856,16 @@ void TFMain::WriteProbe3D(std::ostream& out, bool figureTops) {
     }
     out << "\n";
   }
+  // The figures put aside (captured, or spare after a set-up), but the one in the hand: the code
+  // as above, where the figure stands on the screen (its foot), its up, and whether it is drawn.
+  for (const auto& f : Figures) {
+    if (!f || f->IsOnBoard() || f->Index == PickedFigure) continue;
+    vcl::TPoint at;
+    if (!ProbePanelPoint(*e, f->GetPosition(), at)) continue;
+    at = pOut->ClientToScreen(at);
+    out << "aside " << int(f->GetKind()) * f->GetColor() << " " << at.X << "," << at.Y
+        << " up=" << f->RotationMatrix._22 << " shown=" << int(f->IsVisible()) << "\n";
+  }
 }
 
 }  // namespace korvane::d3d8

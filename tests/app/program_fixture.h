@@ -68,6 +68,13 @@ struct Probe {
     int topX = -1, topY = -1;  // where a click takes it up (near its top), -1 none
   };
   std::map<std::string, Figure> figures;  // in 3D: "e4" -> the figure standing there
+  struct Aside {
+    int code = 0;
+    int x = -1, y = -1;  // where it stands (its foot) on the screen
+    float up = 0;
+    bool shown = false;
+  };
+  std::vector<Aside> aside;  // in 3D (`chess-d3d8`): the figures put aside, captured or spare
   const std::string& operator[](const std::string& key) { return values[key]; }
 };
 
@@ -377,6 +384,13 @@ class Program {
         Probe::Figure f;
         if (std::sscanf(line.c_str() + 10, "%d up=%f top=%d,%d", &f.code, &f.up, &f.topX, &f.topY) >= 2)
           probe.figures[line.substr(7, 2)] = f;
+      } else if (line.rfind("aside ", 0) == 0) {
+        Probe::Aside a;
+        int shown = 0;
+        if (std::sscanf(line.c_str() + 6, "%d %d,%d up=%f shown=%d", &a.code, &a.x, &a.y, &a.up, &shown) == 5) {
+          a.shown = shown != 0;
+          probe.aside.push_back(a);
+        }
       } else if (line.rfind("modal ", 0) == 0) {
         probe.modal.push_back(line.substr(6));
       } else if (const auto eq = line.find('='); eq != std::string::npos) {

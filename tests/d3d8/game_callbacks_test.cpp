@@ -165,6 +165,32 @@ TEST_F(GameCallbacksTest, AnArrivalEndsTheWaitAndPutsTheOtherFigureAsideAfterHal
   EXPECT_EQ(AwaitedIndex, 5);
 }
 
+// A lifted move's mover first arrives at the apex, a point on no cell: the figures put aside,
+// which stand on no cell either, stay in their places (they were put aside again, each into the
+// next free place, at every such arrival, until the places ran out and they piled up off the table).
+TEST_F(GameCallbacksTest, AnArrivalAtAPointLeavesTheCapturedFiguresInTheirPlaces) {
+  Scene(0);
+  TFigur& mover = On({4, 7});
+  TFigur& captured = On({3, 2});
+  PutFigureAside(int16_t(captured.Index));
+  const auto whitePlaces = chess::CapturedWhite, blackPlaces = chess::CapturedBlack;
+  const D3DXVECTOR3 place = captured.GetPosition();
+  mover.MoveToPoint(mover.GetPosition() + D3DXVECTOR3(0, 0.5f, 0), -1);
+  AwaitFigure(mover.Index);
+  TPos apex{-1, -1};
+  const float start = Seconds();
+  ObjectArrived(SenderFigure, mover.Index, apex);
+  EXPECT_EQ(AwaitedIndex, 255) << "the wait for the apex ends";
+  EXPECT_EQ(Seconds(), start) << "nothing to put aside, no wait";
+  EXPECT_EQ(chess::CapturedBlack[7].FigureIndex, captured.Index);
+  for (std::size_t p = 0; p < 16; ++p) {
+    EXPECT_EQ(chess::CapturedWhite[p].FigureIndex, whitePlaces[p].FigureIndex) << "white place " << p;
+    EXPECT_EQ(chess::CapturedBlack[p].FigureIndex, blackPlaces[p].FigureIndex) << "black place " << p;
+  }
+  EXPECT_EQ(captured.GetPosition(), place);
+  EXPECT_TRUE(mover.IsOnBoard());
+}
+
 TEST_F(GameCallbacksTest, AFightEffectsEndKillsTheVictimAndTheFirerWalksOn) {
   Scene(5);  // "Fantasy (animiert)"
   TFigur& firer = On({2, 8});  // White's bishop

@@ -120,6 +120,10 @@ TEST_F(SceneServicesTest, CapturingPutsTheFigureAsideOffTheBoard) {
   EXPECT_EQ(f.GetSquare(), (TPos{-1, -1}));
   EXPECT_FALSE(f.IsOnBoard());
   EXPECT_EQ(chess::CapturedWhite[7].FigureIndex, pawn);
+  // Put aside again, it keeps the one place it has.
+  PutFigureAside(int16_t(pawn));
+  EXPECT_EQ(chess::CapturedWhite[7].FigureIndex, pawn);
+  for (std::size_t p = 0; p < 7; ++p) EXPECT_EQ(chess::CapturedWhite[p].FigureIndex, -1) << "place " << p;
   EXPECT_EQ(CaptureFigureAt(TPos{4, 7}), -1) << "an empty cell";
   EXPECT_EQ(CaptureFigureAt(TPos{-1, -1}), -1) << "no cell";
 }

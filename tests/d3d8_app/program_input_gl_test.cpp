@@ -4,9 +4,15 @@
 // signal, ends the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "chess/board.h"
+#include "tests/app/scenario_support.h"
 #include "tests/d3d8_app/older_program.h"
 
 namespace korvane::test {
@@ -94,13 +100,150 @@ TEST(OlderProgramInput, ThePointerOnThePanelTurnsNothingAndACloseDuringAQuestion
   ExpectEnded(older);
 }
 
-// e2-e4 by mouse at the start view with the default settings. The pawn stands behind the king
-// there, unseen from the start view, until the view is fitted to show it.
-TEST(OlderProgramInput, DISABLED_EToEFourByMouseAtTheStartView) {
+// Whether (x, y) lies in the convex quad of the four corners, taken in order around it.
+bool InsideQuad(const std::pair<double, double> (&q)[4], double x, double y) {
+  int side = 0;
+  for (int i = 0; i < 4; ++i) {
+    const auto& [ax, ay] = q[i];
+    const auto& [bx, by] = q[(i + 1) % 4];
+    const int s = (bx - ax) * (y - ay) - (by - ay) * (x - ax) > 0 ? 1 : -1;
+    if (side == 0) side = s;
+    if (s != side) return false;
+  }
+  return true;
+}
+
+// The board's squares on the screen: the corner cells' centres moved out by half a cell.
+void BoardQuad(Probe& probe, std::pair<double, double> (&q)[4]) {
+  const char* corners[4][3] = {{"a1", "b1", "a2"}, {"h1", "g1", "h2"}, {"h8", "g8", "h7"}, {"a8", "b8", "a7"}};
+  for (int i = 0; i < 4; ++i) {
+    const auto c = probe.cells[corners[i][0]], across = probe.cells[corners[i][1]], along = probe.cells[corners[i][2]];
+    q[i] = {c.first + (c.first - across.first) / 2.0 + (c.first - along.first) / 2.0,
+            c.second + (c.second - across.second) / 2.0 + (c.second - along.second) / 2.0};
+  }
+}
+
+// White's move by mouse from the candidates in order: the figure clicked where it is seen (its
+// top point, or its cell on the next try), the target cell clicked. The program may take another
+// legal move than the one aimed at (the nearest thing under the pointer may be another figure):
+// any will do. False when no try made a move.
+bool PlayWhiteByMouse(Program& older, const std::vector<LegalMove>& order, std::size_t before) {
+  bool byCell = false;
+  for (std::size_t attempt = 0; attempt < 8; ++attempt) {
+    const LegalMove& m = order[attempt % order.size()];
+    Probe probe = older.ReadProbe();
+    const Probe::Figure figure = probe.figures[SquareName(m.from)];
+    const auto a = !byCell && figure.topX >= 0 ? std::pair{figure.topX, figure.topY} : probe.cells[SquareName(m.from)];
+    const auto b = probe.cells[SquareName(m.to)];
+    older.Click(a.first, a.second);
+    older.Move((a.first + b.first) / 2, (a.second + b.second) / 2);
+    older.Click(b.first, b.second);
+    // Once the 3D view has seen the pointer a step aside, it has taken both clicks.
+    const std::string seen = std::to_string(b.first + 2) + "," + std::to_string(b.second + 2);
+    older.Move(b.first + 2, b.second + 2);
+    EXPECT_TRUE(older.WaitProbe([&](Probe& p) { return (probe = p)["Pointer"] == seen; }, HangBound,
+                                korvane::test::SourcePlace::current(), false));
+    if (ParseMoves(probe["Moves"]).size() > before) return true;
+    byCell = !byCell;
+  }
+  return false;
+}
+
+// The probe once the figures put aside rest: captured under physics, a figure may still slide or
+// fall, so they are read until two reads five frames or more apart show each at the same point.
+Probe AsideAtRest(Program& older) {
+  Probe probe;
+  std::string last, now;
+  long lastFrame = -100;
+  EXPECT_TRUE(older.WaitProbe(
+      [&](Probe& p) {
+        const long frame = std::atol(p["Frames"].c_str());
+        if (frame < lastFrame + 5) return false;
+        probe = p;
+        now.clear();
+        for (const Probe::Aside& a : p.aside) now += std::to_string(a.x) + "," + std::to_string(a.y) + " ";
+        const bool still = now == last && p["AnimationAwaited"] == "0";
+        last = now;
+        lastFrame = frame;
+        return still;
+      },
+      HangBound, korvane::test::SourcePlace::current(), false))
+      << "the figures put aside never came to rest";
+  return probe;
+}
+
+// e2-e4 by mouse at the start view with the default settings (physics for the static set on);
+// then White takes whatever it can, until each side has captured. Every captured figure stands
+// upright in its place: off the board's squares, inside the 3D view, drawn; and stays there
+// through the next moves (lifted moves, whose walk first ends at a point over the board).
+TEST(OlderProgramInput, EToEFourByMouseThenACaptureByEachSideStandsOffTheBoard) {
   Program older("d3d8_input_e4", "chess-d3d8");
   StartAtTheStartView(older);
   EXPECT_TRUE(PlayByMouse(older, "e2", "e4", "35-55")) << "e2's pawn is not seen at the start view";
   older.Picture("after_reply");
+  Probe probe, captured;
+  int whiteLeft = 16, blackLeft = 16;
+  for (int turn = 0; turn < 30; ++turn) {
+    ASSERT_TRUE(older.WaitProbe(
+        [&](Probe& p) {
+          probe = p;
+          return p["GameEnded"] == "1" || (p["SideToMove"] == "1" && p["IsThinking"] == "0" &&
+                                           p["AnimationAwaited"] == "0" && ParseMoves(p["Moves"]).size() % 2 == 0);
+        },
+        HangBound, korvane::test::SourcePlace::current(), false))
+        << "White's turn never came: " << probe["Moves"];
+    ASSERT_NE(probe["GameEnded"], "1") << probe["Moves"];
+    const std::vector<PlayedMove> moves = ParseMoves(probe["Moves"]);
+    std::string why;
+    ASSERT_TRUE(ReplayMoves(moves, why)) << why;
+    // Once each side has captured: the places then, and one more move of each side.
+    if (!captured.aside.empty()) break;
+    whiteLeft = blackLeft = 0;
+    for (int square = 21; square <= 98; ++square) {
+      const int piece = chess::Board[std::size_t(square)];
+      if (piece == chess::Border || piece == 0) continue;
+      (piece > 0 ? whiteLeft : blackLeft) += 1;
+    }
+    const bool both = whiteLeft < 16 && blackLeft < 16;
+    if (both) {
+      captured = AsideAtRest(older);
+      older.Picture("captured");
+    }
+    // A capture when there is one (until each side has captured), else a move by the turn's number.
+    const std::vector<LegalMove> legal = LegalMoves();
+    ASSERT_FALSE(legal.empty());
+    std::vector<LegalMove> order;
+    for (const LegalMove& m : legal)
+      if (m.capture && !both) order.push_back(m);
+    for (std::size_t i = 0; i < legal.size(); ++i) order.push_back(legal[(std::size_t(turn) * 7 + i) % legal.size()]);
+    AnswerSlowFrames(older);
+    older.WaitCameraSettled();
+    ASSERT_TRUE(PlayWhiteByMouse(older, order, moves.size())) << "no move of White was taken: " << probe["Moves"];
+  }
+  ASSERT_FALSE(captured.aside.empty()) << "no capture by each side in " << probe["Moves"];
+  ASSERT_EQ(captured.aside.size(), std::size_t(32 - whiteLeft - blackLeft)) << captured["Moves"];
+  ASSERT_EQ(captured.cells.size(), 64u);
+  std::pair<double, double> board[4];
+  BoardQuad(captured, board);
+  const ProbedControl view = captured.controls["pOut"];
+  for (const Probe::Aside& a : captured.aside) {
+    SCOPED_TRACE(testing::Message() << "captured " << a.code << " at " << a.x << "," << a.y);
+    EXPECT_FALSE(InsideQuad(board, a.x, a.y)) << "on the board";
+    EXPECT_TRUE(a.x >= view.left && a.x < view.left + view.width && a.y >= view.top && a.y < view.top + view.height)
+        << "outside the 3D view";
+    EXPECT_GT(a.up, 0.95f) << "not standing";
+    EXPECT_TRUE(a.shown);
+  }
+  // A move of each side later, each of them stands where it stood (a capture meanwhile adds one).
+  probe = AsideAtRest(older);
+  older.Picture("later");
+  for (const Probe::Aside& a : captured.aside) {
+    const bool there = std::any_of(probe.aside.begin(), probe.aside.end(), [&](const Probe::Aside& b) {
+      return b.code == a.code && std::abs(b.x - a.x) <= 2 && std::abs(b.y - a.y) <= 2;
+    });
+    EXPECT_TRUE(there) << "captured " << a.code << " left " << a.x << "," << a.y << " after " << captured["Moves"]
+                       << " and " << probe["Moves"];
+  }
 }
 
 // A signal to end while the exit button's question is open ends the run without an answer.
