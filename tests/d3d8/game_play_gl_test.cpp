@@ -70,6 +70,10 @@ class GamePlayOnScreen : public ::testing::Test {
     SetGameHost(&host_);
     UseODEStatic = UseODEAnim = 0;
     Mode3D = 1;
+    // The designs as a new run has them: a case before may have left another set (the graveyard's
+    // hides the table) or designs marked as applied to the scene it made.
+    CurrentPieceSet = 1;
+    AppliedTableSkin = AppliedBoardSkin = AppliedPieceSetItem = AppliedMaterial = -1;
     engine_ = new TEngine;
     TheEngine = engine_;
     ASSERT_TRUE(engine_->Init(window_.Open()));
