@@ -935,6 +935,7 @@ void CountSearchFrames(TEngine* e) {
 TEST_F(OlderWindowTest, SetUpIsRefusedAndNewGameStopsTheSearchAtOnce) {
   Settings("Level=9\nUseOpenLib=0\n");
   Open();
+  app::QuitRequested = false;  // as the main loop starts: a close asked for ends the search
   ASSERT_TRUE(w_->Start3D());
   ASSERT_EQ(Mode3D, 1);
   w_->pControl->SetEnabled(true);
@@ -972,7 +973,9 @@ TEST_F(OlderWindowTest, SetUpIsRefusedAndNewGameStopsTheSearchAtOnce) {
     EXPECT_FALSE(setUpDuringSearch);
     EXPECT_FALSE(w_->bSetPos->Pressed());
     EXPECT_FALSE(chess::SetupMode);
-    EXPECT_LT(chess::SearchNodes - nodesAtNewGame, 5000u) << "the iteration went on to its depth";
+    // The rest of the iteration: a static value for each root move left (searched on, several
+    // hundred nodes).
+    EXPECT_LT(chess::SearchNodes - nodesAtNewGame, 100u) << "the iteration went on to its depth";
     // White's player cannot carry a black piece.
     chess::TurnDone = false;
     DropHeldFigure(1);
