@@ -21,17 +21,6 @@
 
 namespace korvane::test {
 
-// Answers a message box over the game (a slow machine's frame-rate question) with its Escape
-// choice, "No", which leaves the view as it is.
-inline void DismissMessageBoxes(Program& p) {
-  for (int tries = 0; tries < 5; ++tries) {
-    const Probe probe = p.ReadProbe(false);
-    if (probe.modal.empty()) return;
-    p.Key(XK_Escape);
-    Program::WaitFor([&] { return p.ReadProbe(false).modal.empty(); });
-  }
-}
-
 // White's move from `from` to `to` (squares of the 10 x 12 board) by two clicks: on the piece at
 // the probe's click point, on the target's cell. `heldLine`: the program tells the piece in
 // hand (`Held`), which is then checked after the first click. Fails when the piece has no click
@@ -87,6 +76,7 @@ inline void PlayOpeningByMouse(Program& p, bool heldLine) {
     ASSERT_TRUE(p.WaitProbe(
         [&](Probe& q) {
           probe = q;
+          if (!q.modal.empty()) DismissMessageBoxes(p);  // the question may come while the computer thinks
           return q["SideToMove"] == "1" && q["IsThinking"] == "0" && q["AnimationAwaited"] == "0" &&
                  ParseMoves(q["Moves"]).size() == 2 * turn && StandingFigures(q) == PlacementSquares(q["Board"]);
         },

@@ -607,6 +607,18 @@ class Program {
 };
 
 // A loopback port that nothing listens on at the moment, for a network game of two programs.
+// Answers a message box over the game (a slow machine's frame-rate question) with its Escape
+// choice, "No", which leaves the view as it is. The question can come at any frame, also while
+// the computer thinks, whose reply then waits for the answer.
+inline void DismissMessageBoxes(Program& p) {
+  for (int tries = 0; tries < 5; ++tries) {
+    const Probe probe = p.ReadProbe(false);
+    if (probe.modal.empty()) return;
+    p.Key(XK_Escape);
+    Program::WaitFor([&] { return p.ReadProbe(false).modal.empty(); });
+  }
+}
+
 // The help window is open (a modal window of the probe).
 inline bool HelpOpen(const Probe& probe) {
   for (const std::string& line : probe.modal)

@@ -18,12 +18,6 @@
 namespace korvane::test {
 namespace {
 
-// A question about slow frames (no settings file: it may come on a busy machine; no other
-// question is open where this is called) is answered No, so it takes none of the test's clicks.
-void AnswerSlowFrames(Program& older) {
-  if (!older.ReadProbe(false).modal.empty()) older.Key(XK_Escape);
-}
-
 // The run ended as the exit button ends it: status 0, section "Default" written.
 void ExpectEnded(Program& older) {
   EXPECT_EQ(older.WaitForEnd(), 0) << older.Output();
@@ -38,7 +32,7 @@ Probe StartAtTheStartView(Program& older) {
   EXPECT_EQ(older.WaitPlaying()["QuitRequested"], "0") << older.Output();
   QImage shot;
   EXPECT_TRUE(older.WaitForPicture("start", TableSceneShown, shot)) << "the table scene never showed";
-  AnswerSlowFrames(older);
+  DismissMessageBoxes(older);
   older.WaitCameraSettled();
   return older.ReadProbe();
 }
@@ -51,12 +45,13 @@ bool PlayByMouse(Program& older, const std::string& from, const std::string& to,
   EXPECT_GT(figure.code, 0) << "no white figure on " << from;
   if (figure.topX < 0) return false;
   const auto target = probe.cells[to];
-  AnswerSlowFrames(older);
+  DismissMessageBoxes(older);
   older.Click(figure.topX, figure.topY);
   older.Move((figure.topX + target.first) / 2, (figure.topY + target.second) / 2);
   older.Click(target.first, target.second);
   EXPECT_TRUE(older.WaitProbe(
       [&](Probe& p) {
+        if (!p.modal.empty()) DismissMessageBoxes(older);
         return p["Moves"].rfind(squares + " ", 0) == 0 && p["IsThinking"] == "0" && p["AnimationAwaited"] == "0";
       },
       HangBound, korvane::test::SourcePlace::current(), false))
@@ -157,6 +152,7 @@ Probe AsideAtRest(Program& older) {
   long lastFrame = -100;
   EXPECT_TRUE(older.WaitProbe(
       [&](Probe& p) {
+        if (!p.modal.empty()) DismissMessageBoxes(older);
         const long frame = std::atol(p["Frames"].c_str());
         if (frame < lastFrame + 5) return false;
         probe = p;
@@ -187,6 +183,7 @@ TEST(OlderProgramInput, EToEFourByMouseThenACaptureByEachSideStandsOffTheBoard) 
     ASSERT_TRUE(older.WaitProbe(
         [&](Probe& p) {
           probe = p;
+          if (!p.modal.empty()) DismissMessageBoxes(older);
           return p["GameEnded"] == "1" || (p["SideToMove"] == "1" && p["IsThinking"] == "0" &&
                                            p["AnimationAwaited"] == "0" && ParseMoves(p["Moves"]).size() % 2 == 0);
         },
@@ -216,7 +213,7 @@ TEST(OlderProgramInput, EToEFourByMouseThenACaptureByEachSideStandsOffTheBoard) 
     for (const LegalMove& m : legal)
       if (m.capture && !both) order.push_back(m);
     for (std::size_t i = 0; i < legal.size(); ++i) order.push_back(legal[(std::size_t(turn) * 7 + i) % legal.size()]);
-    AnswerSlowFrames(older);
+    DismissMessageBoxes(older);
     older.WaitCameraSettled();
     ASSERT_TRUE(PlayWhiteByMouse(older, order, moves.size())) << "no move of White was taken: " << probe["Moves"];
   }
