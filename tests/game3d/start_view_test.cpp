@@ -157,31 +157,33 @@ bool HasClickPointOfItsOwn(const TFigur& f) {
 
 // Every White rank-2 pawn has a click point of its own in the start view, at the piece sizes of
 // the options' slider from its smallest to its largest (every other step: each case fits the
-// view 44 times; the sanitizer build takes only the largest size), with every set, on the program's panel of a 1024 x 768 screen: its head shows
-// over the piece in front of it. One environment per case.
+// view 44 times; fewer in the sanitizer build, below), with every set, on the program's panel
+// of a 1024 x 768 screen: its head shows over the piece in front of it. One environment per case.
 class StartViewSizesTest : public StartViewTest, public ::testing::WithParamInterface<int> {};
 
 // Under the sanitizers a fit costs ten times as long and the file's cases run in one process:
-// there only the largest size, the one that hides the most, is taken.
+// there each environment takes only the largest size (the one that hides the most) and every
+// third set, so every set is still fitted in three environments.
 #if defined(__SANITIZE_ADDRESS__)
-#define KORVANE_START_VIEW_LARGEST_ONLY 1
+#define KORVANE_START_VIEW_SAMPLED 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define KORVANE_START_VIEW_LARGEST_ONLY 1
+#define KORVANE_START_VIEW_SAMPLED 1
 #endif
 #endif
-#ifdef KORVANE_START_VIEW_LARGEST_ONLY
-constexpr int kSmallestScale = 140;
+#ifdef KORVANE_START_VIEW_SAMPLED
+constexpr bool kSampled = true;
 #else
-constexpr int kSmallestScale = 80;
+constexpr bool kSampled = false;
 #endif
 
 TEST_P(StartViewSizesTest, EveryRankTwoPawnHasAClickPointAtEverySizeAndSet) {
   const uint8_t environment = uint8_t(GetParam());
   BuildOnPanel(environment, Panels[1]);
   for (uint8_t set = 0; set <= 10; ++set) {
+    if (kSampled && set % 3 != environment % 3) continue;
     for (int8_t colour : {int8_t(1), int8_t(-1)}) SwitchPieceSet(set, colour, false);
-    for (int scale = kSmallestScale; scale <= 140; scale += 20) {
+    for (int scale = kSampled ? 140 : 80; scale <= 140; scale += 20) {
       SCOPED_TRACE("environment " + std::to_string(environment) + ", set " + std::to_string(set) + ", scale " +
                    std::to_string(scale));
       PieceSize = float(scale) / 100.0f;
