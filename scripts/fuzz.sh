@@ -11,7 +11,10 @@
 # KORVANE_FUZZ_TIMEOUT sets the seconds an input may take (CI raises it where the targets run at
 # the lowest priority beside the tests, so that a starved input is not taken for a slow one).
 # KORVANE_FUZZ_STEP=setup only installs what is missing, =build only builds, =run only runs
-# targets built before (CI installs first, then runs the targets beside the sanitizer tests).
+# targets built before (CI installs first, then runs the targets beside the sanitizer tests),
+# =recheck runs alone, within the time an input may take, the input of each target of the last
+# run that failed by a time-out only: one that passes was starved, not slow, and its target
+# passes (CI rechecks once the tests beside the targets have ended).
 # Exit 1 when any target failed, 2 for a wrong argument.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,7 +24,7 @@ dir=${KORVANE_FUZZ_DIR:-build-fuzz}
 jobs=${KORVANE_FUZZ_JOBS:-$(nproc)}
 step=${KORVANE_FUZZ_STEP:-all}
 input_seconds=${KORVANE_FUZZ_TIMEOUT:-5}
-case "$step" in all | setup | build | run) ;; *) echo "fuzz.sh: KORVANE_FUZZ_STEP must be setup, build or run" >&2; exit 2 ;; esac
+case "$step" in all | setup | build | run | recheck) ;; *) echo "fuzz.sh: KORVANE_FUZZ_STEP must be setup, build, run or recheck" >&2; exit 2 ;; esac
 
 case "$seconds" in '' | *[!0-9]* | 0) echo "fuzz.sh: SECONDS must be a whole number above 0" >&2; exit 2 ;; esac
 case "$input_seconds" in '' | *[!0-9]* | 0) echo "fuzz.sh: KORVANE_FUZZ_TIMEOUT must be a whole number above 0" >&2; exit 2 ;; esac
@@ -34,7 +37,7 @@ if [ "$target" != all ]; then
   fi
   targets=("$target")
 fi
-if [ "$step" != run ]; then
+if [ "$step" != run ] && [ "$step" != recheck ]; then
   scripts/setup.sh
   # The compiler and libFuzzer's runtime, besides what the normal build needs.
   missing=()
@@ -83,13 +86,51 @@ run() {
   else
     echo "fuzz_$name: FAILED (input in $crashes, output in $log):"
     grep -E 'ERROR|SUMMARY|fuzz check failed|runtime error|Test unit written' "$log" | head -20 | sed 's/^/  /'
+    # A time-out, and nothing else, keeps its input's name for a recheck alone.
+    if grep -q 'ERROR: libFuzzer: timeout' "$log" &&
+      ! grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer)|fuzz check failed|runtime error' "$log"; then
+      sed -n 's/.*Test unit written to //p' "$log" | tail -1 >"$dir/logs/$name.timeout"
+    fi
     return 1
   fi
 }
 
+# One target of the last run that failed by a time-out: its input alone, within the time an
+# input may take; the target passes when it does.
+recheck() {
+  local name=$1 input start
+  input=$(cat "$dir/logs/$name.timeout" 2>/dev/null || true)
+  [ -n "$input" ] && [ -f "$input" ] || return 1
+  start=$(date +%s%N)
+  if "$dir/bin/fuzz_$name" -timeout="$input_seconds" -rss_limit_mb=512 -malloc_limit_mb=512 "$input" \
+      >"$dir/logs/$name.recheck.log" 2>&1; then
+    echo "fuzz_$name: ok, the input that timed out beside other work ran alone in" \
+      "$(( ($(date +%s%N) - start) / 1000000 )) ms ($input)"
+    rm -f "$dir/logs/$name.failed"
+  else
+    echo "fuzz_$name: FAILED, the input that timed out takes over ${input_seconds} s alone ($input," \
+      "output in $dir/logs/$name.recheck.log)"
+    return 1
+  fi
+}
+
+if [ "$step" = recheck ]; then
+  status=0
+  for name in "${targets[@]}"; do
+    [ -e "$dir/logs/$name.failed" ] || continue
+    if [ -e "$dir/logs/$name.timeout" ]; then
+      recheck "$name" || status=1
+    else
+      echo "fuzz_$name: FAILED in the last run, not by a time-out only (output in $dir/logs/$name.log)"
+      status=1
+    fi
+  done
+  exit $status
+fi
+
 for name in "${targets[@]}"; do
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
-  rm -f "$dir/logs/$name.failed"
+  rm -f "$dir/logs/$name.failed" "$dir/logs/$name.timeout"
   run "$name" || touch "$dir/logs/$name.failed" &
 done
 wait
