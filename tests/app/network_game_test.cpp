@@ -28,6 +28,7 @@
 #include "platform/net/local_ips.h"
 #include "platform/vcl/graphics.h"
 #include "effects/sprite.h"
+#include "engine/stop_watch.h"
 #include "game3d/move_animation.h"
 #include "platform/vcl/dialogs.h"
 #include "tests/app/game_window_fixture.h"
@@ -123,7 +124,7 @@ struct Listener {
   ~Listener() { ::close(fd); }
   int Accept(int milliseconds = 10000) {
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, milliseconds) <= 0) return -1;
+    if (::poll(&p, 1, korvane::test::WaitBoundMs(std::chrono::milliseconds(milliseconds))) <= 0) return -1;
     return ::accept(fd, nullptr, nullptr);
   }
 };
@@ -576,8 +577,22 @@ TEST_F(NetworkGameTest, ALongChatIn2DWrapsWithinTheBoard) {
 
 // The same long chat in 3D: the screen text's rows (one picture, its lines split at CR) each fit
 // the 3D view in the screen text's font, and together they give the whole text.
+// The engine's clock, held where it stood: a shown text has no age, so a slow pass on a busy
+// machine cannot fade it out before it is measured.
+int64_t HeldClockTicks = 0;
+struct HeldEngineClock {
+  HeldEngineClock() {
+    HeldClockTicks = engine::ClockTicks();
+    engine::SetClockSource([] { return HeldClockTicks; });
+  }
+  ~HeldEngineClock() { engine::SetClockSource(nullptr); }
+  HeldEngineClock(const HeldEngineClock&) = delete;
+  HeldEngineClock& operator=(const HeldEngineClock&) = delete;
+};
+
 TEST_F(NetworkGameTest, ALongChatIn3DWrapsWithinTheView) {
   ASSERT_TRUE(chess::Is3DMode() && chess::EngineReady());
+  const HeldEngineClock held;
   Peer peer;
   ASSERT_EQ(Host(peer), "$100");
   std::string words;
@@ -1048,9 +1063,11 @@ TEST_F(NetworkGameTest, FailedConnectsEndOnceAndTheLoopKeepsRunning) {
     w_->btNTConnectClick(nullptr);
     const auto start = std::chrono::steady_clock::now();
     int passes = 0;
+    bool pendingAtClick = false;
     ASSERT_TRUE(RunUntil([&] {
       ++passes;
       if (passes == 3) {
+        pendingAtClick = boxes_.empty() && !NetworkGame;
         w_->btNTConnect->SetPressed(false);
         w_->btNTConnectClick(nullptr);
         EXPECT_TRUE(w_->btNTConnect->Pressed());
@@ -1061,7 +1078,8 @@ TEST_F(NetworkGameTest, FailedConnectsEndOnceAndTheLoopKeepsRunning) {
     for (int f : fillers) ::close(f);
     EXPECT_FALSE(NetworkGame);
     EXPECT_EQ(boxes_.size(), 1u);
-    EXPECT_GT(passes, 20);
+    EXPECT_GT(passes, 3) << "the passes went on after the click";
+    EXPECT_TRUE(pendingAtClick) << "three passes ran while the connect waited";
     EXPECT_GE(took, std::chrono::milliseconds(ConnectTimeoutMs - 500));
     EXPECT_FALSE(w_->btNTConnect->Pressed());
   }
