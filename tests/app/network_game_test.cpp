@@ -28,10 +28,10 @@
 #include "platform/net/local_ips.h"
 #include "platform/vcl/graphics.h"
 #include "effects/sprite.h"
-#include "engine/stop_watch.h"
 #include "game3d/move_animation.h"
 #include "platform/vcl/dialogs.h"
 #include "tests/app/game_window_fixture.h"
+#include "tests/support/held_engine_clock.h"
 #include "tests/support/wait.h"
 #include "widgets/labels.h"
 
@@ -577,22 +577,9 @@ TEST_F(NetworkGameTest, ALongChatIn2DWrapsWithinTheBoard) {
 
 // The same long chat in 3D: the screen text's rows (one picture, its lines split at CR) each fit
 // the 3D view in the screen text's font, and together they give the whole text.
-// The engine's clock, held where it stood: a shown text has no age, so a slow pass on a busy
-// machine cannot fade it out before it is measured.
-int64_t HeldClockTicks = 0;
-struct HeldEngineClock {
-  HeldEngineClock() {
-    HeldClockTicks = engine::ClockTicks();
-    engine::SetClockSource([] { return HeldClockTicks; });
-  }
-  ~HeldEngineClock() { engine::SetClockSource(nullptr); }
-  HeldEngineClock(const HeldEngineClock&) = delete;
-  HeldEngineClock& operator=(const HeldEngineClock&) = delete;
-};
-
 TEST_F(NetworkGameTest, ALongChatIn3DWrapsWithinTheView) {
   ASSERT_TRUE(chess::Is3DMode() && chess::EngineReady());
-  const HeldEngineClock held;
+  const korvane::test::HeldEngineClock held;  // a slow pass cannot fade the text first
   Peer peer;
   ASSERT_EQ(Host(peer), "$100");
   std::string words;

@@ -8,6 +8,7 @@
 #include "game_fixture.h"
 #include "null_engine.h"
 #include "platform/vcl/graphics.h"
+#include "tests/support/held_engine_clock.h"
 
 namespace korvane::chess::testing {
 namespace {
@@ -376,6 +377,8 @@ TEST_F(ThinkTest, HintShowsTheMoveAndRestoresEverything) {
 
 TEST_F(ThinkTest, CheckingMoveShowsCheckAndTheHumanIsMated) {
   engine_ = std::make_unique<NullEngine>();
+  // The check's text must still stand when the test reads it, however slow the passes.
+  const korvane::test::HeldEngineClock held;
   Pretend3D();
   SetPlayers(false, true);
   SetPosition("r5k1/8/8/8/8/8/6PP/7K b - - 0 1");

@@ -1,0 +1,29 @@
+// The engines' clock held where it stood, for the life of the object: what the clock ends (a
+// screen text shown for no set time ages and fades out) stays while a test measures it, however
+// slow its passes are on a busy machine.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/stop_watch.h"
+
+namespace korvane::test {
+
+class HeldEngineClock {
+ public:
+  HeldEngineClock() {
+    HeldTicks() = engine::ClockTicks();
+    engine::SetClockSource([] { return HeldTicks(); });
+  }
+  ~HeldEngineClock() { engine::SetClockSource(nullptr); }
+  HeldEngineClock(const HeldEngineClock&) = delete;
+  HeldEngineClock& operator=(const HeldEngineClock&) = delete;
+
+ private:
+  static int64_t& HeldTicks() {
+    static int64_t ticks = 0;
+    return ticks;
+  }
+};
+
+}  // namespace korvane::test
