@@ -606,7 +606,6 @@ class Program {
   bool ended_ = false;
 };
 
-// A loopback port that nothing listens on at the moment, for a network game of two programs.
 // Answers a message box over the game (a slow machine's frame-rate question) with its Escape
 // choice, "No", which leaves the view as it is. The question can come at any frame, also while
 // the computer thinks, whose reply then waits for the answer.
@@ -626,6 +625,7 @@ inline bool HelpOpen(const Probe& probe) {
   return false;
 }
 
+// A loopback port that nothing listens on at the moment, for a network game of two programs.
 inline int FreePort() {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
