@@ -14,6 +14,7 @@
 
 #include "tests/app/program_fixture.h"
 #include "tests/app/scenario_support.h"
+#include "tests/support/sanitized.h"
 
 namespace korvane::test {
 namespace {
@@ -22,18 +23,7 @@ namespace {
 // enough for captures, fights and the clocks, and short, as a 3D move costs six seconds and more
 // of a core and the three games are the longest part of CI's test stage on two cores. Under the
 // sanitizers a move costs three times as long: there the games are shorter still.
-#if defined(__SANITIZE_ADDRESS__)
-#define KORVANE_OLDER_SHORT_GAMES 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KORVANE_OLDER_SHORT_GAMES 1
-#endif
-#endif
-#ifdef KORVANE_OLDER_SHORT_GAMES
-constexpr std::size_t kMovesPlayed = 8;
-#else
-constexpr std::size_t kMovesPlayed = 24;
-#endif
+constexpr std::size_t kMovesPlayed = korvane::test::UnderSanitizers ? 8 : 24;
 
 class ScenarioOlder : public ::testing::Test {
  protected:

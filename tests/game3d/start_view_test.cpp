@@ -16,6 +16,7 @@
 #include "platform/vcl/forms.h"
 #include "scene/terrain.h"
 #include "tests/game3d/scene_fixture.h"
+#include "tests/support/sanitized.h"
 
 namespace korvane::game3d::testing {
 namespace {
@@ -164,18 +165,7 @@ class StartViewSizesTest : public StartViewTest, public ::testing::WithParamInte
 // Under the sanitizers a fit costs ten times as long and the file's cases run in one process:
 // there each environment takes only the largest size (the one that hides the most) and every
 // third set, so every set is still fitted in three environments.
-#if defined(__SANITIZE_ADDRESS__)
-#define KORVANE_START_VIEW_SAMPLED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KORVANE_START_VIEW_SAMPLED 1
-#endif
-#endif
-#ifdef KORVANE_START_VIEW_SAMPLED
-constexpr bool kSampled = true;
-#else
-constexpr bool kSampled = false;
-#endif
+constexpr bool kSampled = korvane::test::UnderSanitizers;
 
 TEST_P(StartViewSizesTest, EveryRankTwoPawnHasAClickPointAtEverySizeAndSet) {
   const uint8_t environment = uint8_t(GetParam());
