@@ -102,6 +102,8 @@ std::string ProbeText(TMainWindow& w, bool figureTops) {
   out << "AnimationAwaited=" << (w.AnimationAwaited() ? 1 : 0) << "\n";
   out << "LastNotice=" << OneLine(w.LastNotice) << "\n";
   out << "QuitRequested=" << (QuitRequested ? 1 : 0) << "\n";
+  // The splash lives until the start has ended and the main loop runs.
+  out << "Splash=" << (FSplash ? 1 : 0) << "\n";
   out << "Frames=" << FramesDrawn << "\n";
   out << "GameEnded=" << (chess::GameEnded ? 1 : 0) << "\n";
   out << "WhiteComputer=" << (chess::Players[0].IsComputer ? 1 : 0) << "\n";

@@ -147,8 +147,9 @@ class Program {
     return up;
   }
 
-  // Starts the program with extra environment; true once its main window is shown (with
-  // wait false at once).
+  // Starts the program with extra environment; true once its main window is shown and its start
+  // has ended (the window is shown for a moment before the splash's start too); with wait false
+  // at once.
   bool Start(const std::vector<std::pair<std::string, std::string>>& env = {}, bool wait = true) {
     if (!display_) {
       ADD_FAILURE() << "no X display";
@@ -173,7 +174,9 @@ class Program {
       ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    return !wait || WaitFor([this] { return MainWindow() != 0; }, 60s);
+    if (!wait) return true;
+    WaitFor([this] { return !Running() || (MainWindow() != 0 && Started(ReadProbe())); }, 60s);
+    return Running() && MainWindow() != 0;
   }
   // Settings the program starts from, written before Start.
   void WriteSettings(const std::string& text) { std::ofstream(home_ / "korvane.ini") << text; }
@@ -399,10 +402,18 @@ class Program {
     }
     return probe;
   }
-  // Waits until the main loop runs (the start has ended); the probe of that moment.
+  // The main loop runs: the start has ended (its splash is gone) and no close is under way.
+  static bool Started(const Probe& probe) {
+    const auto is = [&](const char* key, const char* value) {
+      const auto found = probe.values.find(key);
+      return found != probe.values.end() && found->second == value;
+    };
+    return is("QuitRequested", "0") && is("Splash", "0");
+  }
+  // Waits until the main loop runs; the probe of that moment.
   Probe WaitPlaying() {
     Probe probe;
-    WaitFor([&] { return (probe = ReadProbe())["QuitRequested"] == "0"; }, 60s);
+    WaitFor([&] { return Started(probe = ReadProbe()); }, 60s);
     return probe;
   }
   // Waits until the 3D camera rests (the probe's CameraMoving=0: no speed left, no camera key

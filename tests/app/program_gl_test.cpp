@@ -20,25 +20,28 @@ bool Dark(const QImage& image, int x, int y) {
 TEST(Program, WithoutThreeDTheTwoDBoardPlaysAndTheExitButtonEndsIt) {
   Program chess("2d");
   ASSERT_TRUE(chess.Start({{"QT_XCB_GL_INTEGRATION", "none"}}, false));
-  // The engine's notice that no device could be made, over the splash: pictured 1.5 s after the
-  // start (the probe cannot be asked before the main window is made, its signal would end the
-  // program, and the main window may come while the notice is open).
+  // The engine's notice that no device could be made, over the splash, answered with Return until
+  // the main loop runs. The probe can be asked only once the main window has been shown (its
+  // signal would end the program before): until then the notice is pictured 1.5 s after the
+  // start. The window is shown for a moment before the splash's start too, so its showing alone
+  // does not mean the start has ended.
   bool noticeSeen = false;
-  const bool shown = Program::WaitFor(
+  Probe probe;
+  const bool started = Program::WaitFor(
       [&] {
-        if (chess.MainWindow()) return true;
+        const bool asked = chess.MainWindow() != 0;
+        if (asked && Program::Started(probe = chess.ReadProbe())) return true;
+        if (asked && probe.modal.empty()) return false;  // the start goes on
         if (!noticeSeen) {
-          std::this_thread::sleep_for(1500ms);
-          const QImage splash = chess.Picture("splash");
-          noticeSeen = !Dark(splash, 640, 300);  // the splash's sky, 632 x 453 centred
+          if (!asked) std::this_thread::sleep_for(1500ms);
+          noticeSeen = !Dark(chess.Picture("splash"), 640, 300);  // the splash's sky, 632 x 453 centred
         }
         chess.Key(XK_Return);
         return false;
       },
       60s);
-  ASSERT_TRUE(shown) << chess.Output();
+  ASSERT_TRUE(started) << chess.Output();
   EXPECT_TRUE(noticeSeen) << "no splash on the screen while 3D started";
-  Probe probe = chess.ReadProbe();
   ASSERT_FALSE(probe.values.empty()) << "the probe did not answer";
   // A Return that was meant for the notice but reached the main window hid the control panel
   // (Enter shows and hides it): Space brings it back.

@@ -29,13 +29,13 @@ TEST(OlderProgram, WithoutOpenGLItPlaysOnTheTwoDBoard) {
   ASSERT_TRUE(older.Start({{"QT_XCB_GL_INTEGRATION", "none"}}, false));
   // The engine's notices that no device could be made (over the splash, before the main window
   // shows and the loop runs) are answered with Return until the loop runs. The probe answers
-  // only once the main window is there.
+  // only once the main window is there (shown for a moment before the start too).
   Probe probe;
   ASSERT_TRUE(Program::RetryUntil(
       [&] {
-        if (!older.MainWindow() || older.ReadProbe()["QuitRequested"] != "0") older.Key(XK_Return);
+        if (!older.MainWindow() || !Program::Started(older.ReadProbe())) older.Key(XK_Return);
       },
-      [&] { return older.MainWindow() && (probe = older.ReadProbe())["QuitRequested"] == "0"; }, 1s))
+      [&] { return older.MainWindow() && Program::Started(probe = older.ReadProbe()); }, 1s))
       << "waited for the loop after the notice\n"
       << older.Output();
   // A Return that reached the main window hid the control panel: Space brings it back.
