@@ -175,8 +175,7 @@ class Program {
       ::_exit(127);
     }
     if (!wait) return true;
-    WaitFor([this] { return !Running() || (MainWindow() != 0 && Started(ReadProbe())); }, 60s);
-    return Running() && MainWindow() != 0;
+    return WaitFor([this] { return !Running() || (MainWindow() != 0 && Started(ReadProbe())); }, 60s) && Running();
   }
   // Settings the program starts from, written before Start.
   void WriteSettings(const std::string& text) { std::ofstream(home_ / "korvane.ini") << text; }

@@ -22,9 +22,10 @@ TEST(Program, WithoutThreeDTheTwoDBoardPlaysAndTheExitButtonEndsIt) {
   ASSERT_TRUE(chess.Start({{"QT_XCB_GL_INTEGRATION", "none"}}, false));
   // The engine's notice that no device could be made, over the splash, answered with Return until
   // the main loop runs. The probe can be asked only once the main window has been shown (its
-  // signal would end the program before): until then the notice is pictured 1.5 s after the
-  // start. The window is shown for a moment before the splash's start too, so its showing alone
-  // does not mean the start has ended.
+  // signal would end the program before): until then the splash is pictured every 1.5 s, and
+  // Return is struck only once it has been seen, so that it cannot close a notice not yet
+  // pictured. The window is shown for a moment before the splash's start too, so its showing
+  // alone does not mean the start has ended.
   bool noticeSeen = false;
   Probe probe;
   const bool started = Program::WaitFor(
@@ -36,7 +37,7 @@ TEST(Program, WithoutThreeDTheTwoDBoardPlaysAndTheExitButtonEndsIt) {
           if (!asked) std::this_thread::sleep_for(1500ms);
           noticeSeen = !Dark(chess.Picture("splash"), 640, 300);  // the splash's sky, 632 x 453 centred
         }
-        chess.Key(XK_Return);
+        if (noticeSeen || asked) chess.Key(XK_Return);
         return false;
       },
       60s);
