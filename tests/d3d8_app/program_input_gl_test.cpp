@@ -179,6 +179,9 @@ TEST(OlderProgramInput, EToEFourByMouseThenACaptureByEachSideStandsOffTheBoard) 
   older.Picture("after_reply");
   Probe probe, captured;
   int whiteLeft = 16, blackLeft = 16;
+  // The computer's reply is a search and a walk (a fight, under physics) drawn frame by frame:
+  // on a busy machine beside the sanitizer tests one took longer than the common bound.
+  constexpr auto ReplyBound = 3 * HangBound;
   for (int turn = 0; turn < 30; ++turn) {
     ASSERT_TRUE(older.WaitProbe(
         [&](Probe& p) {
@@ -187,7 +190,7 @@ TEST(OlderProgramInput, EToEFourByMouseThenACaptureByEachSideStandsOffTheBoard) 
           return p["GameEnded"] == "1" || (p["SideToMove"] == "1" && p["IsThinking"] == "0" &&
                                            p["AnimationAwaited"] == "0" && ParseMoves(p["Moves"]).size() % 2 == 0);
         },
-        HangBound, korvane::test::SourcePlace::current(), false))
+        ReplyBound, korvane::test::SourcePlace::current(), false))
         << "White's turn never came: " << probe["Moves"];
     ASSERT_NE(probe["GameEnded"], "1") << probe["Moves"];
     const std::vector<PlayedMove> moves = ParseMoves(probe["Moves"]);
