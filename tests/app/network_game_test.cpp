@@ -580,6 +580,9 @@ TEST_F(NetworkGameTest, ALongChatIn2DWrapsWithinTheBoard) {
 TEST_F(NetworkGameTest, ALongChatIn3DWrapsWithinTheView) {
   ASSERT_TRUE(chess::Is3DMode() && chess::EngineReady());
   const korvane::test::HeldEngineClock held;  // a slow pass cannot fade the text first
+  // The first frame on the held clock still counts the time since the frame before it, and a
+  // new text takes the frames' average for its first fade step: that frame is drawn here.
+  w_->MainLoopPass();
   Peer peer;
   ASSERT_EQ(Host(peer), "$100");
   std::string words;

@@ -1,6 +1,7 @@
 // The engines' clock held where it stood, for the life of the object: what the clock ends (a
 // screen text shown for no set time ages and fades out) stays while a test measures it, however
-// slow its passes are on a busy machine.
+// slow its passes are on a busy machine. The first frame drawn on the held clock still counts the
+// time since the frame before it, and the engine's average frame time with it.
 #pragma once
 
 #include <cstdint>
