@@ -453,10 +453,10 @@ void GameTick(TEngine*) {
   const bool overView = m.X >= 0 && m.Y >= 0 && m.X < int32_t(v.Width) && m.Y < int32_t(v.Height);
   if (EngineReady() && Mode3D && overView && !m.Right) {
     uint8_t code = 0;
-    if (m.X < 5) code = 3;
-    else if (m.X > int32_t(v.Width) - 5) code = 4;
-    else if (m.Y < 5) code = 5;
-    else if (m.Y > int32_t(v.Height) - 5) code = 6;
+    if (m.X < EdgeScrollStrip) code = 3;
+    else if (m.X > int32_t(v.Width) - EdgeScrollStrip) code = 4;
+    else if (m.Y < EdgeScrollStrip) code = 5;
+    else if (m.Y > int32_t(v.Height) - EdgeScrollStrip) code = 6;
     if (code) TheEngine->ScrollCamera(code);
   }
   chess::RepaintControlPanel();
@@ -485,7 +485,7 @@ void FormMouseUp(uint8_t Button) {
 }
 
 engine::TPos WrapPointer(engine::TPos P, int32_t Width, int32_t Height) {
-  constexpr int32_t Edge = 2, Inside = 3;
+  constexpr int32_t Edge = 2, Inside = EdgeScrollStrip + 3;
   if (P.X <= Edge) P.X = Width - 1 - Inside;
   else if (P.X >= Width - 1 - Edge) P.X = Inside;
   if (P.Y <= Edge) P.Y = Height - 1 - Inside;

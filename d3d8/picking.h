@@ -26,6 +26,9 @@ void DropHeldFigure(uint8_t Button);
 // anything else another button.
 void FormMouseDown(uint8_t Button, int32_t X, int32_t Y);
 void FormMouseUp(uint8_t Button);
+
+// How far from each edge of the 3D view the pointer scrolls the camera, in pixels.
+inline constexpr int32_t EdgeScrollStrip = 5;
 void FormMouseMove(int32_t X, int32_t Y, bool RightHeld);
 void pOptionenMouseMove();
 void pFileMouseMove();
@@ -33,7 +36,9 @@ void pMenuMouseMove();
 void HideCursorSprite();
 
 // The pointer position that keeps mouse-look going at the panel's edges: within 2 pixels of
-// an edge it comes back 3 pixels inside the opposite one. Unchanged elsewhere.
+// an edge it comes back inside the opposite one, 3 pixels past the strip along the edges that
+// scrolls the camera (EdgeScrollStrip), so a look released there leaves the camera at rest.
+// Unchanged elsewhere.
 engine::TPos WrapPointer(engine::TPos Point, int32_t Width, int32_t Height);
 
 }  // namespace korvane::d3d8

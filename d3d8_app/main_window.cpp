@@ -572,6 +572,8 @@ void TFMain::PlaceStartView() {
     rotation.y += float(M_PI);
   }
   TheEngine->SetCameraEyeRotation(eye, rotation);
+  // As the scene's start left it: aimed at the orbit's centre, the top lamp over the eye again.
+  CameraCommand(0);
 }
 
 void TFMain::NewGame() { chess::NewGame(); }
@@ -633,12 +635,15 @@ void TFMain::FormMouseDown(TObject* Sender, vcl::TMouseButton Button, vcl::TShif
   d3d8::FormMouseDown(Button == vcl::mbLeft ? 1 : Button == vcl::mbRight ? 2 : 3, X, Y);
 }
 
-void TFMain::FormMouseMove(TObject* Sender, vcl::TShiftState, int X, int Y) {
+void TFMain::FormMouseMove(TObject* Sender, vcl::TShiftState Shift, int X, int Y) {
   auto* source = dynamic_cast<vcl::TControl*>(Sender);
   vcl::TPoint p = source && source != this && source != pOut
                       ? pOut->ScreenToClient(source->ClientToScreen(vcl::TPoint{X, Y}))
                       : vcl::TPoint{X, Y};
   engine::TMouseState& mouse = engine::MouseState;
+  // A look whose release went elsewhere (outside the window, or to a box opened meanwhile) ends
+  // with the first move made without the button.
+  if (!Shift.Contains(vcl::ssRight)) mouse.Right = false;
   if (mouse.Right && Mode3D && pOut->Visible()) {
     // Mouse-look: near an edge of the view the pointer comes back inside the opposite one, so
     // the camera can turn on. The jump itself adds no movement.

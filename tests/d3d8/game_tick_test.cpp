@@ -103,6 +103,15 @@ TEST_F(GameTickTest, TheMouseAtAnEdgeScrollsTheCamera) {
     GameTick(engine_);
     EXPECT_EQ(engine_->MoveCommand, c.code) << c.x << ", " << c.y;
   }
+  // Where a look's pointer comes back round an edge, released, it scrolls nothing.
+  for (const engine::TPos edge : {engine::TPos{1, 200}, engine::TPos{639, 200}, engine::TPos{300, 0}, engine::TPos{300, 479}}) {
+    const engine::TPos landed = WrapPointer(edge, 640, 480);
+    engine_->MoveCommand = 0;
+    engine::MouseState.X = landed.X;
+    engine::MouseState.Y = landed.Y;
+    GameTick(engine_);
+    EXPECT_EQ(engine_->MoveCommand, 0) << "back round the edge at " << edge.X << ", " << edge.Y;
+  }
   engine::MouseState.Right = true;
   engine_->MoveCommand = 0;
   engine::MouseState.X = 2;
@@ -114,13 +123,14 @@ TEST_F(GameTickTest, TheMouseAtAnEdgeScrollsTheCamera) {
   EXPECT_EQ(engine_->MoveCommand, 0) << "not on the 2D board, where the 3D view is hidden";
 }
 
-TEST(OlderMouseLook, ThePointerWrapsThreePixelsInsideTheOppositeEdge) {
+TEST(OlderMouseLook, ThePointerWrapsPastTheScrollingStripOfTheOppositeEdge) {
   struct Case {
     engine::TPos in, out;
   };
-  // A 640 x 480 panel: within 2 pixels of an edge the pointer comes back 3 inside the other.
-  for (const Case& c : {Case{{2, 100}, {636, 100}}, Case{{637, 100}, {3, 100}},
-                        Case{{100, 0}, {100, 476}}, Case{{100, 477}, {100, 3}},
+  // A 640 x 480 panel: within 2 pixels of an edge the pointer comes back inside the other, 3
+  // pixels past the strip that scrolls the camera: a look released there leaves it at rest.
+  for (const Case& c : {Case{{2, 100}, {631, 100}}, Case{{637, 100}, {8, 100}},
+                        Case{{100, 0}, {100, 471}}, Case{{100, 477}, {100, 8}},
                         Case{{3, 100}, {3, 100}}, Case{{636, 476}, {636, 476}}}) {
     const engine::TPos p = WrapPointer(c.in, 640, 480);
     EXPECT_EQ(p.X, c.out.X) << c.in.X << ", " << c.in.Y;

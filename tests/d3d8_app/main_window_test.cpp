@@ -40,6 +40,7 @@
 #include "d3d8/design_tables.h"
 #include "d3d8/engine.h"
 #include "d3d8/game_state.h"
+#include "d3d8/light.h"
 #include "d3d8/globals.h"
 #include "d3d8/picking.h"
 #include "d3d8_app/backgrounds.h"
@@ -222,6 +223,39 @@ TEST_F(OlderWindowTest, TheViewSwitchResetsAnOwedDeviceResetAndBlackTurnsTheBoar
   w_->OrientBoard2D(false);
   EXPECT_NE(w_->Brett2D->Flipped(), flipped);
   EXPECT_FALSE(chess::EngineReady());  // the other build's engine never exists here
+}
+
+// Home after a turn round the board gives back the camera and the lamp as the start left them;
+// against the computer with Black played here that is White's side too (only a network game
+// looks from the player's own colour).
+TEST_F(OlderWindowTest, HomeGivesBackTheStartsCameraAndLamp) {
+  Settings("");
+  Open();
+  ASSERT_TRUE(w_->Start3D());
+  ASSERT_TRUE(TheEngine && TheEngine->Initialized && !TheEngine->Lights.empty());
+  TEngine& e = *TheEngine;
+  const D3DVECTOR& startLight = e.Lights.front()->Light.Position;
+  const D3DXVECTOR3 eye = e.Eye, rotation = e.Rotation, lamp(startLight.x, startLight.y, startLight.z);
+  ASSERT_LT(eye.z, OrbitCentreZ) << "the start looks from White's side";
+  for (const int opponent : {0, 1}) {
+    SCOPED_TRACE(opponent ? "Black against the computer" : "two players");
+    w_->cbOptGegner->SetItemIndex(opponent);
+    w_->cbGameMode->SetItemIndex(0);  // the computer plays White
+    e.AvgFrameTime = 0.05;
+    e.TurnSpeed = e.MaxTurnSpeed;
+    for (int step = 0; step < 40; ++step) CameraCommand(3);
+    ASSERT_GT(std::abs(e.Eye.x - eye.x), 1.0f) << "the turn moved nothing";
+    Down(vcl::VK_HOME);
+    const auto expectAt = [](const char* what, float x, float y, float z, const D3DXVECTOR3& want) {
+      EXPECT_FLOAT_EQ(x, want.x) << what;
+      EXPECT_FLOAT_EQ(y, want.y) << what;
+      EXPECT_FLOAT_EQ(z, want.z) << what;
+    };
+    expectAt("eye", e.Eye.x, e.Eye.y, e.Eye.z, eye);
+    expectAt("rotation", e.Rotation.x, e.Rotation.y, e.Rotation.z, rotation);
+    const D3DVECTOR& light = e.Lights.front()->Light.Position;
+    expectAt("lamp", light.x, light.y, light.z, lamp);
+  }
 }
 
 TEST_F(OlderWindowTest, TheKeyTable) {
@@ -884,8 +918,9 @@ TEST_F(OlderWindowTest, AHintAskedWhileTheComputerThinksKeepsTheButtonDown) {
 }
 
 // Mouse-look with the right button held: the pointer near an edge of the 3D view (or beyond it,
-// over the control panel) comes back 3 pixels inside the opposite edge, and the jump counts as
-// no movement; without the button it stays where it is.
+// over the control panel) comes back inside the opposite edge, past the strip that scrolls the
+// camera, and the jump counts as no movement; without the button it stays where it is, and a
+// look whose release went elsewhere ends at the first move made without it.
 TEST_F(OlderWindowTest, MouseLookWrapsThePointerAtTheViewsEdges) {
   Settings("");
   Open();
@@ -900,9 +935,9 @@ TEST_F(OlderWindowTest, MouseLookWrapsThePointerAtTheViewsEdges) {
     int wantX, wantY;
   };
   const Case cases[] = {
-      {w_->pOut, 1, 200, true, w - 4, 200},      {w_->pOut, w - 2, 200, true, 3, 200},
-      {w_->pOut, 300, 0, true, 300, h - 4},      {w_->pOut, 300, h - 1, true, 300, 3},
-      {w_->pControl, 20, 200, true, 3, 200},     {w_->pOut, 300, 200, true, 300, 200},
+      {w_->pOut, 1, 200, true, w - 9, 200},      {w_->pOut, w - 2, 200, true, 8, 200},
+      {w_->pOut, 300, 0, true, 300, h - 9},      {w_->pOut, 300, h - 1, true, 300, 8},
+      {w_->pControl, 20, 200, true, 8, 200},     {w_->pOut, 300, 200, true, 300, 200},
       {w_->pOut, 1, 200, false, 1, 200},
   };
   for (const Case& c : cases) {
@@ -910,13 +945,18 @@ TEST_F(OlderWindowTest, MouseLookWrapsThePointerAtTheViewsEdges) {
     engine::MouseState.Right = c.right;
     engine::MouseState.X = engine::MouseState.PrevX = 150;
     engine::MouseState.Y = engine::MouseState.PrevY = 150;
-    w_->FormMouseMove(c.over, {}, c.x, c.y);
+    w_->FormMouseMove(c.over, c.right ? vcl::TShiftState{vcl::ssRight} : vcl::TShiftState{}, c.x, c.y);
     EXPECT_EQ(engine::MouseState.X, c.wantX);
     EXPECT_EQ(engine::MouseState.Y, c.wantY);
     if (c.wantX != c.x && c.over == w_->pOut) {
       EXPECT_EQ(engine::MouseState.PrevX, c.wantX) << "the jump turned the camera";
     }
   }
+  // The release went to another window or a box: the next move, without the button, ends it.
+  engine::MouseState.Right = true;
+  w_->FormMouseMove(w_->pOut, {}, 1, 200);
+  EXPECT_FALSE(engine::MouseState.Right);
+  EXPECT_EQ(engine::MouseState.X, 1) << "the pointer wrapped after the look";
 }
 
 // What the window does during a deep search, run at the first root move of its fourth
