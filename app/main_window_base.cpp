@@ -16,6 +16,7 @@
 #include "chess/move_entry.h"
 #include "chess/notation.h"
 #include "chess/think.h"
+#include "platform/vcl/dialogs.h"
 #include "platform/vcl/message_wait.h"
 #include "platform/vcl/sysutils.h"
 #include "widgets/combo_boxes.h"
@@ -693,17 +694,18 @@ void TMainWindow::MainLoop() {
   QuitRequested = false;
   delete FSplash;
   FSplash = nullptr;
-  // A signal that comes while a question or dialog runs its own loop is taken there too: the
-  // run is to end, and the open modal forms close as cancelled, so nothing waits for an answer.
+  // A signal that comes while a question, box or dialog runs its own loop is taken there too:
+  // the run is to end, and every modal window closes as cancelled, so nothing waits for an
+  // answer; so does any the cancelled one's caller opens before the main loop is reached again.
   auto* signalWatch = new vcl::TTimer(this);
   signalWatch->SetInterval(50);
-  signalWatch->OnTimer = [this](TObject*) {
-    if (!CloseSignalled.exchange(false)) return;
-    bool can = false;
-    FormCloseQuery(this, can);
-    for (int i = 0; i < vcl::Screen->FormCount(); ++i)
-      if (vcl::TCustomForm* form = vcl::Screen->Forms(i); form && form != this && form->Modal() && form->Visible())
-        form->SetModalResult(vcl::mrCancel);
+  signalWatch->OnTimer = [this, ending = false](TObject*) mutable {
+    if (CloseSignalled.exchange(false)) {
+      bool can = false;
+      FormCloseQuery(this, can);
+      ending = true;
+    }
+    if (ending) vcl::CancelModalWindows();
   };
   signalWatch->SetEnabled(true);
   for (;;) {

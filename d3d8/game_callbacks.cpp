@@ -252,11 +252,12 @@ void LowFrameRate(float) {
   const int32_t answer = host.MessageBox(
       "Graphical performance is very slow on your system. Do you want to deactivate some options to increase performance?",
       vcl::mtWarning, vcl::mbYesNo);
-  if (answer != vcl::mrYes) {
+  if (answer == vcl::mrNo) {
     AskLowFrameRate = 0;
     if (TheEngine) TheEngine->OnLowFPS = nullptr;
     return;
   }
+  if (answer != vcl::mrYes) return;  // not answered (the run is ending): asked again another time
   const bool shadows = host.IsButtonDown(TButton::btSchatten) || (TheEngine && TheEngine->ShadowsOn);
   if (shadows || UseMultiSampling) {
     host.SetButtonPressed(TButton::btSchatten, false);

@@ -107,6 +107,7 @@ struct Store {
   bool unreadable = false;  // the file is there but could not be read: never overwritten
   bool backedUp = false;    // the damaged original was kept
   bool reportedWrite = false;
+  bool reportedLock = false;  // the lock file could not be opened: said once
 
   Section* Find(const std::string& name) {
     auto it = index.find(Lower(name));
@@ -358,9 +359,15 @@ void KeepInMemory(Store& s, const char* why) {
 // within a few seconds (a stopped program) is not waited for further: the save goes ahead.
 class SaveLock {
  public:
-  explicit SaveLock(const std::string& path) {
+  SaveLock(const std::string& path, bool& reported) {
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd_ < 0) return;  // a folder that takes no lock file takes no settings file either
+    if (fd_ < 0) {
+      if (!reported)
+        std::fprintf(stderr, "korvane: settings file lock %s cannot be opened (%s); saving without it\n",
+                     path.c_str(), std::strerror(errno));
+      reported = true;
+      return;
+    }
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
       if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > giveUp) {
@@ -423,7 +430,7 @@ void RemoveStaleTemporaries(const std::string& path) {
 // any moment leaves the old file or the new one. Within a batch nothing is saved until its end.
 void Save(Store& s) {
   if (gBatchDepth > 0 || s.pending.empty()) return;
-  SaveLock lock(s.path + ".lock");
+  SaveLock lock(s.path + ".lock", s.reportedLock);
   FileSignature now;
   Signature(s.path, now);
   if (Stale(s, s.path, now)) Reload(s);

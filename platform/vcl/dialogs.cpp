@@ -51,13 +51,22 @@ int FirstResult(TMsgDlgButtons buttons) {
 }
 
 std::vector<std::string> gOpenBoxes;
+std::vector<QMessageBox*> gOpenBoxWidgets;
 // The file dialog waiting for a choice, if any.
-const QFileDialog* gOpenFileDialog = nullptr;
+QFileDialog* gOpenFileDialog = nullptr;
 
 // Counts a box among the open ones while it waits for its answer.
 struct TOpenBox {
-  explicit TOpenBox(const std::string& text) { gOpenBoxes.push_back(text); }
-  ~TOpenBox() { gOpenBoxes.pop_back(); }
+  TOpenBox(const std::string& text, QMessageBox* box) {
+    gOpenBoxes.push_back(text);
+    gOpenBoxWidgets.push_back(box);
+  }
+  ~TOpenBox() {
+    gOpenBoxes.pop_back();
+    gOpenBoxWidgets.pop_back();
+  }
+  TOpenBox(const TOpenBox&) = delete;
+  TOpenBox& operator=(const TOpenBox&) = delete;
 };
 
 // While a box waits for its answer, the keys typed into it pass Application->OnMessage first, as
@@ -98,7 +107,7 @@ int Show(const TMessageRequest& req) {
     return FirstResult(req.Buttons);
   }
   QMessageBox box;
-  const TOpenBox open(req.Text);
+  const TOpenBox open(req.Text, &box);
   const TBoxKeys keys(&box);
   box.setWindowTitle(Q(req.Caption));
   box.setText(Q(req.Text));
@@ -147,6 +156,15 @@ TOpenFileDialog OpenFileDialog() {
   open.nameFocused = focus && focus->objectName() == QLatin1String("fileNameEdit") &&
                      gOpenFileDialog->isAncestorOf(focus) && gOpenFileDialog->isActiveWindow();
   return open;
+}
+
+void CancelModalWindows() {
+  // Closed as by Esc; a box or dialog answers as cancelled once its own loop has ended.
+  for (QMessageBox* box : gOpenBoxWidgets) box->done(QDialog::Rejected);
+  if (gOpenFileDialog) gOpenFileDialog->reject();
+  for (int i = 0; i < Screen->FormCount(); ++i)
+    if (TCustomForm* form = Screen->Forms(i); form && form->Modal() && form->Visible())
+      form->SetModalResult(mrCancel);
 }
 
 bool CanShowDialogs() {

@@ -72,6 +72,9 @@ struct TOpenFileDialog {
   bool nameFocused = false;
 };
 TOpenFileDialog OpenFileDialog();
+// The run is ending: every modal window open now (modal forms, message boxes, the file dialog)
+// closes as cancelled, so that no loop waits for an answer that will not come.
+void CancelModalWindows();
 
 // ---- File dialogs
 enum TOpenOption : unsigned { ofOverwritePrompt = 1, ofHideReadOnly = 2, ofFileMustExist = 4,

@@ -326,15 +326,22 @@ TEST_F(GameCallbacksTest, ALowFrameRatesYesSwitchesOffOneGroup) {
   run();
   EXPECT_FALSE(ReflectionsOn);
   EXPECT_EQ(host().messages, 4);
-  // No: never asked again, in this run or the next, and the callback is gone.
+  // No answer (the box closed as the run ends): nothing switched off, and asked again later.
   ReflectionsOn = 1;
-  host().messageAnswer = vcl::mrNo;
+  host().messageAnswer = vcl::mrCancel;
   run();
   EXPECT_EQ(host().messages, 5);
+  EXPECT_TRUE(ReflectionsOn);
+  EXPECT_TRUE(AskLowFrameRate);
+  EXPECT_EQ(e.OnLowFPS, &LowFrameRate);
+  // No: never asked again, in this run or the next, and the callback is gone.
+  host().messageAnswer = vcl::mrNo;
+  run();
+  EXPECT_EQ(host().messages, 6);
   EXPECT_FALSE(AskLowFrameRate);
   EXPECT_EQ(e.OnLowFPS, nullptr);
   for (int i = 0; i < 1000; ++i) LowFrameRate(10);
-  EXPECT_EQ(host().messages, 5);
+  EXPECT_EQ(host().messages, 6);
 }
 
 // While a figure is in the player's hand (or a button is held, or a move is being shown) the

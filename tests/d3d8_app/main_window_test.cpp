@@ -55,7 +55,9 @@
 #include "platform/vcl/graphics.h"
 #include "widgets/combo_boxes.h"
 #include "widgets/effect_button.h"
+#include "widgets/message_box.h"
 #include "widgets/meters.h"
+#include "widgets/push_button.h"
 #include "widgets/library.h"
 #include "widgets/lists.h"
 #include "widgets/panels.h"
@@ -1070,6 +1072,58 @@ TEST_F(OlderWindowTest, ATableMirrorTheDeviceRefusesIsToldOnlyWithThePanelOpen) 
   }
   EXPECT_EQ(boxes_.front(), "This effect is not supported by your graphics card");
   d3d9::NullConfig().failingPools = 0;
+}
+
+// The slow-frames question reads Yes/No as every question of the program does. Esc answers it
+// No, which turns it off for good; a box closed without an answer (the run ending, the window
+// manager's close) leaves it on, and it is written so at the close.
+TEST_F(OlderWindowTest, TheSlowFramesQuestionReadsYesNoAndOnlyAnAnswerTurnsItOff) {
+  constexpr vcl::UINT kAct = vcl::WM_APP + 7;
+  struct Case {
+    const char* name;
+    std::function<void(vcl::TForm*)> close;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"closed unanswered", [](vcl::TForm* box) { box->SetModalResult(vcl::mrCancel); }, "asklowframerate=1"},
+      {"Esc", [](vcl::TForm* box) {
+         vcl::Word key = vcl::VK_ESCAPE;
+         box->Perform(vcl::WM_KEYDOWN, key, 0);
+       }, "asklowframerate=0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings("");
+    Open();
+    ASSERT_TRUE(w_->Start3D());
+    AskLowFrameRate = 1;
+    w_->btMirrorBrett->SetPressed(true);
+    std::vector<std::string> titles;
+    int asked = 0;
+    // Closes the box from inside its own loop, once it is open.
+    widgets::SknMessageBoxHook = [&](widgets::TSknMessageBoxDlg*, vcl::TForm* box) {
+      ++asked;
+      for (int i = 0; i < box->ComponentCount(); ++i)
+        if (auto* button = dynamic_cast<widgets::TSknButton*>(box->Components(i))) titles.push_back(button->Caption());
+      vcl::TWndMethod old = box->WindowProc;
+      box->WindowProc = [&c, box, old](vcl::TMessage& m) {
+        if (m.Msg == kAct) c.close(box);
+        else old(m);
+      };
+      vcl::PostMessage(box->Handle(), kAct, 0, 0);
+    };
+    for (int i = 0; i < 201; ++i) LowFrameRate(10);
+    widgets::SknMessageBoxHook = nullptr;
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Yes", "No"}));
+    app::QuitRequested = true;
+    w_->Close();
+    w_.reset();
+    std::ifstream in(home_ / "korvane.ini");
+    std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (char& ch : file) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    EXPECT_NE(file.find(c.written), std::string::npos) << file;
+  }
 }
 
 TEST_F(OlderWindowTest, TheSoundButtonLoopsAndStopsTheDecorationSounds) {

@@ -3,7 +3,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -141,6 +143,31 @@ TEST_F(Settings, AnUnwritableFileKeepsValuesForTheRun) {
   ini.WriteInteger("30", "Level", 8);  // no crash, no exception
   EXPECT_EQ(ini.ReadInteger("30", "Level", 0), 8);
   EXPECT_EQ(TRegIniFile("Software\\Korvane").ReadInteger("30", "Level", 0), 8);
+}
+
+// A lock file that cannot be opened (a folder in its place, a link into a missing folder) is
+// named on standard error once, and the values are saved without it.
+TEST_F(Settings, AnUnusableLockIsReportedOnceAndTheSaveGoesOn) {
+  const std::string lock = file + ".lock";
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"a folder", [&] { fs::create_directories(lock); }},
+      {"a link into a missing folder", [&] { fs::create_symlink(dir + "/missing/korvane.ini.lock", lock); }},
+  };
+  for (const auto& [name, make] : cases) {
+    SCOPED_TRACE(name);
+    fs::remove_all(lock);
+    fs::remove(file);
+    ResetSettingsCache();
+    make();
+    ::testing::internal::CaptureStderr();
+    TRegIniFile ini("K");
+    ini.WriteInteger("", "A", 1);
+    ini.WriteInteger("", "B", 2);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(Content().find("A=1\nB=2\n"), std::string::npos) << Content();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find(lock), std::string::npos) << err;
+  }
 }
 
 TEST_F(Settings, MachineKeysReadAsMissing) {
