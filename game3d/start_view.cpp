@@ -26,9 +26,13 @@ namespace {
 float BaseFieldOfView = 0.2617994f;  // pi / 12, the game's projection
 bool HaveStartView = false;
 D3DXVECTOR3 ResetEye, StartEye, StartTarget;
+// The panel's size the start view was fitted on: which pieces a click finds depends on it.
+uint32_t FittedWidth = 0, FittedHeight = 0;
 
 // How far the eye rises per try; what a step more or less changes is a few pixels.
 constexpr float RaiseStep = 0.25f;
+// How much higher the eye stands than the lowest place where every piece is found.
+constexpr float SettleMargin = 2 * RaiseStep;
 // The share of the panel's half width and half height the board and the places may fill.
 constexpr float PanelFill = 0.94f;
 
@@ -91,6 +95,32 @@ bool FoundAtTop(const TFigur& f) {
       return true;
   }
   return false;
+}
+
+// The least share of the panel's height between the board's near and far rows of squares: below
+// it the board is a strip seen from the side, its far pieces a few pixels tall.
+constexpr float LeastBoardDepth = 0.28f;
+
+// Whether the board is seen enough from above: its rows of squares a1..h1 and a8..h8 lie at
+// least the least depth apart on the screen.
+bool BoardDeepEnough(const engine::TD3DTerrain& board) {
+  engine::TEngine& e = *TheEngine;
+  d3d9::D3DVIEWPORT9 viewport{};
+  e.GetViewport(viewport);
+  viewport.X = viewport.Y = 0;
+  viewport.MinZ = 0;
+  viewport.MaxZ = 1;
+  D3DXMATRIX world;
+  d3dx9::D3DXMatrixIdentity(&world);
+  const auto screenY = [&](int32_t column, int32_t row) {
+    const D3DXVECTOR3 p = board.GetCellPoint(engine::TPos{column, row}, 1);
+    D3DXVECTOR3 s;
+    d3dx9::D3DXVec3Project(&s, &p, &viewport, &e.Projection, &e.View, &world);
+    return s.y;
+  };
+  // Rows 7 and 0 of the terrain are ranks 1 and 8, whichever side looks.
+  const float depth = std::fabs(screenY(0, 7) - screenY(0, 0));
+  return depth >= LeastBoardDepth * float(viewport.Height);
 }
 
 // Whether a click at the top of each piece on the board finds that piece. The piece that
@@ -196,6 +226,11 @@ void FitStartView() {
   }
   StartTarget = e.CameraTarget;
   ResetEye = e.Eye;
+  d3d9::D3DVIEWPORT9 viewport{};
+  e.GetViewport(viewport);
+  FittedWidth = viewport.Width;
+  FittedHeight = viewport.Height;
+  const engine::TD3DTerrain& board = *BoardOf();
   D3DXVECTOR3 eye = e.Eye;
   // The eye may rise as far as the camera may go; where the top of the world stops it (a hall
   // with a low ceiling), it comes nearer the board at that height, at most to half its distance.
@@ -208,7 +243,7 @@ void FitStartView() {
     StartEye = eye;
     HaveStartView = true;
     FitFieldOfView();
-    if (EveryFigureFound(failed)) break;
+    if (BoardDeepEnough(board) && EveryFigureFound(failed)) break;
     if (eye.y < highest) {
       eye.y = std::min(eye.y + RaiseStep, highest);
       continue;
@@ -218,6 +253,14 @@ void FitStartView() {
     const float keep = (away - RaiseStep) / away;
     eye.x = StartTarget.x + (eye.x - StartTarget.x) * keep;
     eye.z = StartTarget.z + (eye.z - StartTarget.z) * keep;
+  }
+  // A little higher than just enough: with physics the pieces settle on their squares after the
+  // fit, by a hair, and a head just seen over the piece in front would hide again.
+  if (eye.y > ResetEye.y && eye.y < highest) {
+    eye.y = std::min(eye.y + SettleMargin, highest);
+    PlaceEye(eye);
+    StartEye = eye;
+    FitFieldOfView();
   }
 }
 
@@ -237,6 +280,13 @@ void FitFieldOfView() {
   d3d9::D3DVIEWPORT9 viewport{};
   e.GetViewport(viewport);
   if (viewport.Width == 0 || viewport.Height == 0) return;
+  // A camera resting in a start view fitted on a panel of another size (the window took its
+  // final size after the scene was built) is fitted anew: the same view as a fit on this panel.
+  if ((viewport.Width != FittedWidth || viewport.Height != FittedHeight) && e.Eye == StartEye &&
+      e.CameraTarget == StartTarget) {
+    RefitStartView();
+    return;
+  }
   const float aspect = float(viewport.Width) / float(viewport.Height);
   D3DXMATRIX view;
   const D3DXVECTOR3 up(0, 1, 0);

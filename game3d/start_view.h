@@ -1,7 +1,8 @@
 // The start view of an environment fitted to what the player must see and reach: after the
 // camera's reset the eye rises above its default height (same look-at point, same heading; under
-// the world's top it comes nearer instead) until every piece on the board has a click point near
-// its top that a click a few pixels off still finds, and the vertical field of view
+// the world's top it comes nearer instead) until the board is seen from above enough (its near
+// and far rows of squares at least 0.28 of the panel's height apart) and every piece on the board
+// has a click point near its top that a click a few pixels off still finds, and the vertical field of view
 // widens, where the 3D panel is narrower than the view was made for, until the whole board and
 // both rows of captured places lie inside the panel.
 #pragma once
@@ -40,7 +41,8 @@ void ForgetStartView();
 void RefitStartView();
 
 // The field of view for the recorded start view at the panel's present shape (also after the
-// panel changed its size): the environment's own, or wider where the panel is narrower.
+// panel changed its size): the environment's own, or wider where the panel is narrower. A camera
+// resting in a start view fitted on a panel of another size is fitted anew.
 void FitFieldOfView();
 
 }  // namespace korvane::game3d

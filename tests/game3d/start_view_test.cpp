@@ -261,6 +261,43 @@ TEST_F(StartViewTest, APanelMadeNarrowerStillShowsTheWholeBoard) {
   ExpectFramed(*engine_);
 }
 
+// The board seen from above enough to reach its far pieces: in every environment, on both
+// screens, its rows of squares a1..h1 and a8..h8 lie at least 0.28 of the panel's height apart
+// and its near row spans at least half the panel's width.
+TEST_F(StartViewTest, EveryEnvironmentShowsTheBoardLargeFromAbove) {
+  for (const PanelSize& size : Panels)
+    for (uint8_t environment = 1; environment <= 9; ++environment) {
+      SCOPED_TRACE("environment " + std::to_string(environment) + " on " + std::to_string(size.width) + " x " +
+                   std::to_string(size.height));
+      BuildOnPanel(environment, size);
+      engine::TD3DTerrain& board = *engine_->Terrains[std::size_t(BoardTerrain)];
+      int32_t a1x = 0, a1y = 0, h1x = 0, h1y = 0, a8x = 0, a8y = 0;
+      ASSERT_TRUE(Project(board.GetCellPoint(engine::TPos{0, 7}, 1), a1x, a1y));
+      ASSERT_TRUE(Project(board.GetCellPoint(engine::TPos{7, 7}, 1), h1x, h1y));
+      ASSERT_TRUE(Project(board.GetCellPoint(engine::TPos{0, 0}, 1), a8x, a8y));
+      EXPECT_GE(std::abs(a1y - a8y), 0.28 * size.height - 1) << "the board is a strip seen from the side";
+      EXPECT_GE(std::abs(h1x - a1x), size.width / 2) << "the board is small in the panel";
+      TearDown();
+      SetUp();
+    }
+}
+
+// The window takes its final size after the scene was built: the start view is then the one a
+// build on the final panel fits, so every piece keeps its click point.
+TEST_F(StartViewTest, APanelGrownAfterTheBuildGivesTheViewOfABuildOnIt) {
+  BuildOnPanel(1, Panels[1]);
+  const D3DXVECTOR3 fresh = engine_->Eye;
+  const float freshFov = engine_->FieldOfView;
+  TearDown();
+  SetUp();
+  BuildOnPanel(1, PanelSize{640, 400});
+  panel_->SetBounds(0, 0, Panels[1].width, Panels[1].height);
+  engine_->Resize(nullptr);
+  EXPECT_EQ(engine_->Eye, fresh);
+  EXPECT_FLOAT_EQ(engine_->FieldOfView, freshFov);
+  for (const auto& f : Figures) EXPECT_TRUE(HasClickPointOfItsOwn(*f)) << Name(*f);
+}
+
 TEST_F(StartViewTest, HomeBringsBackTheStartViewWhereverThePiecesStand) {
   BuildOnPanel(1, Panels[0]);
   const D3DXVECTOR3 eye = engine_->Eye;
