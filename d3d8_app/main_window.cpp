@@ -425,7 +425,10 @@ void TFMain::FormShow(TObject*) {
 
 // Nothing is laid out again but the exit button: it keeps to the control panel's foot, so a
 // window made smaller leaves it on the screen (below the hint button at the least).
-void TFMain::FormResize(TObject*) { PlaceExitButton(); }
+void TFMain::FormResize(TObject*) {
+  PlaceExitButton();
+  if (pOptionen->Visible()) CentreOptionsPanel();
+}
 
 void TFMain::FormClose(TObject* Sender, vcl::TCloseAction& Action) {
   TMainWindow::FormClose(Sender, Action);

@@ -96,6 +96,7 @@ class TFMain : public app::TMainWindow {
   void bOptionenClick(TObject* Sender) override;
   // The panel filled from the game, centred beside the control panel, the controls synchronised.
   void OpenOptions();
+  void CentreOptionsPanel();
   // The panel's choices applied; a computer to move plays before the handler returns.
   void btOptionsCloseClick(TObject* Sender) override;
   // The material list by the piece set; the 3D-only controls by btGraphicMode.
