@@ -550,7 +550,7 @@ void TFMain::PhysicsStep() {
 
 void TFMain::GameTick() { d3d8::GameTick(TheEngine); }
 
-int32_t TFMain::ShowGameText(const std::string& Text, int32_t Size, int32_t Top, vcl::TColor Colour) {
+int32_t TFMain::ShowGameText(const std::string& Text, int32_t Size, int32_t Top, vcl::TColor Colour, int32_t) {
   LastNotice = Text;
   return d3d8::ShowGameText(Text, Size, Top, Colour, 0);
 }
