@@ -735,9 +735,10 @@ bool TMainWindow::MainLoopPass() {
 
 void TMainWindow::GameTick() { chess::GameTick(); }
 
-int32_t TMainWindow::ShowGameText(const std::string& Text, int32_t Size, int32_t Top, vcl::TColor Colour) {
+int32_t TMainWindow::ShowGameText(const std::string& Text, int32_t Size, int32_t Top, vcl::TColor Colour,
+                                  int32_t Duration) {
   LastNotice = Text;
-  return chess::ShowGameText(Text, Size, Top, Colour, vcl::clBlack, 0, nullptr);
+  return chess::ShowGameText(Text, Size, Top, Colour, vcl::clBlack, Duration, nullptr);
 }
 
 std::string TMainWindow::GameTextFontName() const { return chess::GameTextFont; }

@@ -141,7 +141,9 @@ class TMainWindow : public vcl::TForm {
   virtual bool RenderStep() = 0;
   virtual void PhysicsStep() = 0;
   virtual void GameTick();
-  virtual int32_t ShowGameText(const std::string& Text, int32_t Size, int32_t Top, vcl::TColor Colour);
+  // Duration: the seconds the text stands whole before it fades (0: it fades from the start).
+  virtual int32_t ShowGameText(const std::string& Text, int32_t Size, int32_t Top, vcl::TColor Colour,
+                               int32_t Duration = 0);
   // The face ShowGameText draws in 3D (bold).
   virtual std::string GameTextFontName() const;
   // Moves the screen text Index (centred on its point) so that its picture's top edge stands at
@@ -348,7 +350,7 @@ class TMainWindow : public vcl::TForm {
   bool EndNetworkGameForLoad();
   // A text the peer caused: screen text in 3D; in 2D the notice line over the board, which the
   // next notice replaces and which goes after NoticeMs (never a modal box).
-  void ShowPeerText(const std::string& Text, int32_t Size, int32_t Top, vcl::TColor Colour);
+  void ShowPeerText(const std::string& Text, int32_t Size, int32_t Top, vcl::TColor Colour, int32_t Duration = 0);
   // The 2D notice line shown (a build or a test may show it elsewhere).
   virtual void ShowNotice(const std::string& Text, int32_t Size, vcl::TColor Colour);
   // The computer searches or a move animation is awaited: items that change the game wait.

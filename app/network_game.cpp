@@ -396,7 +396,7 @@ void TMainWindow::bMsgSendClick(TObject*) {
   if (NetworkGame)
     SendControl(NetCodeChat, text);
   else
-    ShowGameText(text, 20, pOut->Height() / 2, WhiteColour);
+    ShowGameText(text, 20, pOut->Height() / 2, WhiteColour, ChatHoldSeconds);
   pNachricht->SetVisible(false);
 }
 
@@ -405,7 +405,8 @@ void TMainWindow::bMsgCloseClick(TObject*) {
   pNachricht->SetVisible(false);
 }
 
-void TMainWindow::ShowPeerText(const std::string& Text, int32_t Size, int32_t Top, vcl::TColor Colour) {
+void TMainWindow::ShowPeerText(const std::string& Text, int32_t Size, int32_t Top, vcl::TColor Colour,
+                               int32_t Duration) {
   if (Scene3DShown()) {
     // The screen text is one picture of its lines (split at CR), centred on the 3D view: a long
     // text goes into rows no wider than the view, measured in the screen text's own font.
@@ -422,7 +423,7 @@ void TMainWindow::ShowPeerText(const std::string& Text, int32_t Size, int32_t To
       if (!joined.empty()) joined += '\r';
       joined += row;
     }
-    const int32_t index = ShowGameText(joined, Size, Top, Colour);
+    const int32_t index = ShowGameText(joined, Size, Top, Colour, Duration);
     // The picture is centred on Top: rows above the first would leave the view. Its first row
     // stands where a one-row text stands, the others under it.
     if (rows.size() > 1 && index >= 0)

@@ -29,6 +29,9 @@ inline constexpr int NoticeMs = 5000;
 // The longest chat text, in characters: the chat box holds no more, the sender sends no more and
 // the receiver shows no more, so what is typed is what the peer reads.
 inline constexpr std::size_t ChatShownLimit = 200;
+// How long a chat line stands whole on the 3D view before it fades: a game text fades from its
+// first frame, and a line of a few words had faded to half over a light floor before it was read.
+inline constexpr int32_t ChatHoldSeconds = 5;
 
 // Whether a move of the peer may be played now: the peer's side is to move, no hand-over is
 // pending and set-up is off.

@@ -80,7 +80,7 @@ void TMainWindow::HandleNetInbox() {
       break;
     }
     case NetChat:
-      if (NetworkGame) ShowPeerText(ShownChatText(item.ChatText), 20, 30, Green);
+      if (NetworkGame) ShowPeerText(ShownChatText(item.ChatText), 20, 30, Green, ChatHoldSeconds);
       break;
     case NetConnected:
     case NetEnded:

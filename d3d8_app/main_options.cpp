@@ -205,6 +205,14 @@ void TFMain::bOptionenClick(TObject*) {
   if (!ComputerThinking) OpenOptions();
 }
 
+// Centred beside the control panel; a panel larger than that room starts at the window's left or
+// top edge, never outside it (it then lies over the disabled control panel).
+void TFMain::CentreOptionsPanel() {
+  const int left = (ClientWidth() - pControl->Width() - pOptionen->Width()) / 2;
+  const int top = (ClientHeight() - pOptionen->Height()) / 2;
+  pOptionen->SetBounds(std::max(0, left), std::max(0, top), pOptionen->Width(), pOptionen->Height());
+}
+
 void TFMain::OpenOptions() {
   for (widgets::TSknProgress* slider : {pgFigureSize, pgAnimSpeed, pgBrightness, pgVolumeSnd}) slider->Repaint();
   cbSchwierigkeit->SetItemIndex(chess::Level - 1);
@@ -213,11 +221,7 @@ void TFMain::OpenOptions() {
   pgFigureSize->SetUserValue(int(std::lround(PieceSize * 10)));
   pgVolumeSnd->SetUserValue(VSound);
   pgVolumeMusic->SetUserValue(Stored.VMusic);
-  // Centred beside the control panel, not clamped: a panel larger than the room starts above or
-  // left of the window.
-  const int left = (Width() - pControl->Width() - pOptionen->Width()) / 2;
-  const int top = (Height() - pOptionen->Height()) / 2;
-  pOptionen->SetBounds(left, top, pOptionen->Width(), pOptionen->Height());
+  CentreOptionsPanel();
   pControl->SetEnabled(false);
   pOptionen->SetVisible(true);
   pOptionen->BringToFront();

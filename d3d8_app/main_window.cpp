@@ -442,7 +442,10 @@ void TFMain::FormShow(TObject*) {
 
 // Nothing is laid out again but the exit button: it keeps to the control panel's foot, so a
 // window made smaller leaves it on the screen (below the hint button at the least).
-void TFMain::FormResize(TObject*) { PlaceExitButton(); }
+void TFMain::FormResize(TObject*) {
+  PlaceExitButton();
+  if (pOptionen->Visible()) CentreOptionsPanel();
+}
 
 void TFMain::FormClose(TObject* Sender, vcl::TCloseAction& Action) {
   TMainWindow::FormClose(Sender, Action);
@@ -564,7 +567,7 @@ void TFMain::PhysicsStep() {
 
 void TFMain::GameTick() { d3d8::GameTick(TheEngine); }
 
-int32_t TFMain::ShowGameText(const std::string& Text, int32_t Size, int32_t Top, vcl::TColor Colour) {
+int32_t TFMain::ShowGameText(const std::string& Text, int32_t Size, int32_t Top, vcl::TColor Colour, int32_t) {
   LastNotice = Text;
   return d3d8::ShowGameText(Text, Size, Top, Colour, 0);
 }

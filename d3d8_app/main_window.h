@@ -46,7 +46,9 @@ class TFMain : public app::TMainWindow {
   void PhysicsStep() override;
   void GameTick() override;
   // The game's screen text with a black shadow.
-  int32_t ShowGameText(const std::string& Text, int32_t Size, int32_t Top, vcl::TColor Colour) override;
+  // This build's texts fade from the start: Duration is not used.
+  int32_t ShowGameText(const std::string& Text, int32_t Size, int32_t Top, vcl::TColor Colour,
+                       int32_t Duration = 0) override;
   std::string GameTextFontName() const override;
   // The table scene's start view, or the same turned half round the orbit's centre for Black.
   void PlaceStartView() override;
@@ -96,6 +98,7 @@ class TFMain : public app::TMainWindow {
   void bOptionenClick(TObject* Sender) override;
   // The panel filled from the game, centred beside the control panel, the controls synchronised.
   void OpenOptions();
+  void CentreOptionsPanel();
   // The panel's choices applied; a computer to move plays before the handler returns.
   void btOptionsCloseClick(TObject* Sender) override;
   // The material list by the piece set; the 3D-only controls by btGraphicMode.

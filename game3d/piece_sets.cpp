@@ -3,6 +3,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <memory>
 
 #include "chess/hooks.h"
 #include "effects/particles.h"
@@ -14,6 +15,7 @@
 #include "game3d/host.h"
 #include "game3d/physics.h"
 #include "game3d/scene_state.h"
+#include "platform/vcl/graphics.h"
 #include "scene/md2_model.h"
 #include "scene/md2_object.h"
 #include "scene/xfile.h"
@@ -167,6 +169,38 @@ bool KeepsFullShadow(uint8_t set, uint8_t kind) {
 
 uint8_t SetOf(int8_t colour) { return colour == 1 ? WhitePieceSet : BlackPieceSet; }
 
+// Black's copy of a skin both colours wear: that skin is White's light one, so Black's figure
+// would read as White's. The copy has a third of the light, a little towards red as Black's own
+// skins are; it is made once and shared like a loaded skin.
+const char* const BlackCopy = "#black";
+
+bool SharedSkin(uint8_t set, uint8_t kind) {
+  const std::string skin = SkinFileName(set, kind, 1);
+  return !skin.empty() && skin == SkinFileName(set, kind, -1);
+}
+
+int32_t BlackSkinCopy(const std::string& skin) {
+  const int32_t found = engine::FindResource(TheEngine->Textures, skin + BlackCopy);
+  if (found >= 0) {
+    TheEngine->Textures[std::size_t(found)]->IncRef();
+    return found;
+  }
+  vcl::TBitmap* picture = nullptr;
+  const bool loaded = engine::LoadPictureBitmap(picture, skin, false, 0);
+  const std::unique_ptr<vcl::TBitmap> owned(picture);
+  if (!loaded) return -1;
+  vcl::TCanvas& canvas = *picture->Canvas();
+  for (int y = 0; y < picture->Height(); ++y)
+    for (int x = 0; x < picture->Width(); ++x) {
+      const vcl::TColor c = canvas.Pixels(x, y);
+      const auto tone = [c](int shift, float share) {
+        return vcl::TColor(float(c >> shift & 0xFF) * share) << shift;
+      };
+      canvas.SetPixels(x, y, tone(0, 0.4f) | tone(8, 0.3f) | tone(16, 0.3f));
+    }
+  return TheEngine->CreateTextureFromBitmap(picture, skin + BlackCopy, false, 0, false, 0);
+}
+
 int32_t Sound(const char* name) {
   return name && TheEngine ? TheEngine->CreateSound(std::string(name) + ".wav", 0) : -1;
 }
@@ -200,8 +234,14 @@ int32_t GetFigureModel(int8_t colour, uint8_t kind) {
 
 int32_t GetFigureSkin(int8_t colour, uint8_t kind) {
   if (!TheEngine || !TheEngine->Initialized) return -1;
-  const std::string name = SkinFileName(SetOf(colour), kind, colour);
-  return name.empty() ? -1 : engine::FindResource(TheEngine->Textures, name);
+  const uint8_t set = SetOf(colour);
+  const std::string name = SkinFileName(set, kind, colour);
+  if (name.empty()) return -1;
+  if (colour != 1 && SharedSkin(set, kind)) {
+    const int32_t dark = engine::FindResource(TheEngine->Textures, name + BlackCopy);
+    if (dark >= 0) return dark;
+  }
+  return engine::FindResource(TheEngine->Textures, name);
 }
 
 void SetupFigureModel(int32_t index, uint8_t set, uint8_t kind) {
@@ -282,6 +322,10 @@ void CreateFigures(int32_t index, uint8_t set, uint8_t kind, int8_t colour) {
                                                  rotation, 1.0f, group);
     if (engine::TD3DMD2* md2 = i >= 0 ? TheEngine->MD2Objects[std::size_t(i)] : nullptr) {
       if (kind == KindRook && (set == 9 || set == 10)) md2->SetScale(D3DVECTOR{4, 0.1f, 4});
+      if (colour != 1 && SharedSkin(set, kind)) {
+        const int32_t dark = BlackSkinCopy(SkinFileName(set, kind, colour));
+        if (dark >= 0) md2->SetTexture(dark);
+      }
       if (KeepsFullShadow(set, kind))
         if (engine::TQuakeModel* shared = md2->ModelObject()) shared->WeldShadow = false;
     }

@@ -50,9 +50,10 @@ class RecordingMain : public TFMain {
   RecordingMain() : TFMain(nullptr) {}
   void SyncOptions() override { ++syncs; }
   void ShowHelp(int32_t page) override { helpPages.push_back(page); }
-  int32_t ShowGameText(const std::string& Text, int32_t Size, int32_t Top, vcl::TColor Colour) override {
+  int32_t ShowGameText(const std::string& Text, int32_t Size, int32_t Top, vcl::TColor Colour,
+                       int32_t Duration = 0) override {
     texts.push_back(Text);
-    return TFMain::ShowGameText(Text, Size, Top, Colour);
+    return TFMain::ShowGameText(Text, Size, Top, Colour, Duration);
   }
   int syncs = 0;
   std::vector<int32_t> helpPages;

@@ -56,7 +56,7 @@ class FakeMain : public TMainWindow {
   }
   void PhysicsStep() override {}
   void GameTick() override {}
-  int32_t ShowGameText(const std::string& Text, int32_t, int32_t, vcl::TColor) override {
+  int32_t ShowGameText(const std::string& Text, int32_t, int32_t, vcl::TColor, int32_t = 0) override {
     texts.push_back(Text);
     if (onText) onText();
     return -1;

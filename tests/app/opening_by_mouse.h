@@ -140,4 +140,29 @@ inline void ExpectBlacksKnightsDark(Program& p) {
   }
 }
 
+// Every piece reads as its side in the start view: the darkest of White's pieces is at least
+// Ratio times as light as the lightest of Black's, once every piece stands seen on its square.
+inline void ExpectSidesApart(Program& p, double ratio) {
+  p.WaitCameraSettled();
+  Probe probe;
+  const auto seen = [](Probe& q) {
+    if (StandingFigures(q) != PlacementSquares(q["Board"]) || q.figures.size() != 32) return false;
+    for (auto& [square, f] : q.figures)
+      if (f.topX < 0) return false;
+    return true;
+  };
+  ASSERT_TRUE(p.WaitProbe([&](Probe& q) { return seen(probe = q); }))
+      << "the pieces never stood seen on their squares: " << StandingFigures(probe);
+  const QImage shot = p.Picture("sides");
+  std::string white, black;
+  double darkestWhite = 255, lightestBlack = 0;
+  for (auto& [square, f] : probe.figures) {
+    const double l = PieceLightness(shot, probe, square);
+    (f.code > 0 ? white : black) += " " + square + "=" + std::to_string(int(l));
+    if (f.code > 0) darkestWhite = std::min(darkestWhite, l);
+    else lightestBlack = std::max(lightestBlack, l);
+  }
+  EXPECT_GE(darkestWhite, ratio * lightestBlack) << "White:" << white << "\nBlack:" << black;
+}
+
 }  // namespace korvane::test

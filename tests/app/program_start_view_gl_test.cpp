@@ -1,6 +1,7 @@
 // The program's first start with no settings (its defaults) on a desktop with a window manager:
 // the first moves are made by mouse from the 3D start view, each piece clicked where it is seen;
-// Black's pieces read dark in that view, its knights as well as the rest.
+// Black's pieces read dark in that view, its knights as well as the rest; in the environment
+// whose armies are animated creatures every piece reads as its side.
 #include <gtest/gtest.h>
 
 #include "tests/app/opening_by_mouse.h"
@@ -25,6 +26,16 @@ TEST(ProgramStartView, BlacksKnightsAreAsDarkAsItsOtherPieces) {
   ASSERT_TRUE(chess.Start()) << chess.Output();
   ASSERT_EQ(chess.WaitPlaying().values.at("Mode3D"), "1") << "3D is not available here";
   ExpectBlacksKnightsDark(chess);
+}
+
+TEST(ProgramStartView, EveryCreatureOfTheVaultReadsAsItsSide) {
+  Program chess("start_view_creatures");
+  ASSERT_TRUE(chess.StartWindowManager());
+  chess.WriteSettings("[Software\\Korvane\\30]\nEnvironment=6\nSetFigW=5\nSetFigS=6\n");
+  ASSERT_TRUE(chess.Start()) << chess.Output();
+  ASSERT_EQ(chess.WaitPlaying().values.at("Mode3D"), "1") << "3D is not available here";
+  // As far apart as the sides of the static sets' materials.
+  ExpectSidesApart(chess, 2.4);
 }
 
 }  // namespace

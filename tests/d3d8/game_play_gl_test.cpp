@@ -420,9 +420,9 @@ TEST_F(GamePlayOnScreen, TheHorrorSetsCreaturesShowTheirSkinsShadedByTheLamp) {
 }
 
 // Every piece material on every static set, with reflections on and off, and every animated
-// set: at the start view under the top lamp at full brightness, the White king's body shows
-// lighter than the Black king's by the margin the current build's materials keep (40 of luma),
-// so the sides are told apart at a glance.
+// set: at the start view under the top lamp at full brightness, the White king's and pawn's
+// bodies show lighter than Black's by the margin the current build's materials keep (40 of
+// luma), so the sides are told apart at a glance.
 TEST_F(GamePlayOnScreen, EverySetAndMaterialTellsTheSidesApart) {
   host_.sliderMax[std::size_t(TSlider::pgBrightness)] = 200;
   host_.sliders[std::size_t(TSlider::pgBrightness)] = 200;
@@ -480,8 +480,9 @@ TEST_F(GamePlayOnScreen, EverySetAndMaterialTellsTheSidesApart) {
     std::nth_element(tones.begin(), tones.begin() + std::ptrdiff_t(tones.size() / 2), tones.end());
     return tones[tones.size() / 2];
   };
-  // The static sets take the material alike for every kind: their kings stand for them. Each
-  // creature of the animated sets has its own skins.
+  // The static sets take the material alike for every kind: their pawns (the smallest, lit the
+  // least) and kings (the largest) stand for them. Each creature of the animated sets has its
+  // own skins.
   struct Case {
     int16_t set, material;
     uint8_t reflections, kind;
@@ -495,7 +496,8 @@ TEST_F(GamePlayOnScreen, EverySetAndMaterialTellsTheSidesApart) {
   for (const uint8_t reflections : {1, 0})
     for (int16_t set = 0; set < 5; ++set)
       for (int16_t material = 0; material < 16; ++material)
-        if (!known(set, material, reflections)) cases.push_back({set, material, reflections, FigKing});
+        if (!known(set, material, reflections))
+          for (const uint8_t kind : {FigPawn, FigKing}) cases.push_back({set, material, reflections, kind});
   for (int16_t set = 5; set < 9; ++set)
     for (uint8_t kind = FigPawn; kind <= FigKing; ++kind) cases.push_back({set, 0, 1, kind});
   std::string unclear;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QWidget>
 
 #include <algorithm>
 #include <cctype>
@@ -366,15 +367,15 @@ TEST_F(OlderWindowTest, TheOptionsPanelShowsItsControlsSideBySideCentredBesideTh
   Settings("");
   Open();
   ASSERT_TRUE(w_->ok);
+  w_->SetBounds(0, 0, 1280, 1024);
   w_->OpenOptions();
   ASSERT_TRUE(w_->pOptionen->Visible());
   vcl::TWinControl* panel = w_->pOptionen;
-  // Centred in the room beside the control panel, not clamped (a small screen may cut it left).
-  const int room = w_->Width() - w_->pControl->Width();
+  // Centred in the room beside the control panel.
+  const int room = w_->ClientWidth() - w_->pControl->Width();
+  ASSERT_LE(panel->Width(), room);
   EXPECT_NEAR(panel->Left(), room - panel->Left() - panel->Width(), 1);
-  EXPECT_NEAR(panel->Top(), w_->Height() - panel->Top() - panel->Height(), 1);
-  // The close button stays on the window even then (the panel lies over the control panel).
-  EXPECT_LE(panel->Left() + w_->btOptionsClose->Left() + w_->btOptionsClose->Width(), w_->Width());
+  EXPECT_NEAR(panel->Top(), w_->ClientHeight() - panel->Top() - panel->Height(), 1);
   std::vector<vcl::TControl*> shown;
   for (int i = 0; i < panel->ControlCount(); ++i)
     if (panel->Controls(i)->Visible()) shown.push_back(panel->Controls(i));
@@ -409,6 +410,38 @@ TEST_F(OlderWindowTest, TheOptionsPanelShowsItsControlsSideBySideCentredBesideTh
     EXPECT_EQ(w_->cbBack->PictureOf(i), i);
   }
   EXPECT_EQ(w_->BmpBack->GetDimension(1, 0), BackgroundThumbWidth);
+}
+
+// A window narrower than the panel and the control panel side by side (the window mode's 900 x
+// 700): every control of the panel lies inside the window, opened there or resized while open.
+TEST_F(OlderWindowTest, TheOptionsPanelLiesInsideASmallWindow) {
+  Settings("");
+  Open();
+  ASSERT_TRUE(w_->ok);
+  vcl::TWinControl* panel = w_->pOptionen;
+  const auto expectInside = [&](const char* when) {
+    SCOPED_TRACE(when);
+    ASSERT_TRUE(panel->Visible());
+    ASSERT_GT(panel->ControlCount(), 10);
+    for (int i = 0; i < panel->ControlCount(); ++i) {
+      const vcl::TControl* c = panel->Controls(i);
+      if (!c->Visible()) continue;
+      const int left = panel->Left() + c->Left(), top = panel->Top() + c->Top();
+      EXPECT_TRUE(left >= 0 && top >= 0 && left + c->Width() <= w_->ClientWidth() &&
+                  top + c->Height() <= w_->ClientHeight())
+          << c->Name() << " at " << left << "," << top << " " << c->Width() << "x" << c->Height() << " in a window of "
+          << w_->ClientWidth() << "x" << w_->ClientHeight();
+    }
+  };
+  w_->SetBounds(0, 0, 1280, 1024);
+  w_->OpenOptions();
+  w_->SetBounds(0, 0, 900, 700);
+  expectInside("opened at 1280 x 1024, then the window made 900 x 700");
+  panel->SetVisible(false);
+  w_->OpenOptions();
+  expectInside("opened at 900 x 700");
+  fs::create_directories(KORVANE_ARTIFACTS);
+  w_->Widget()->grab().save(QString(KORVANE_ARTIFACTS) + "/d3d8_options_900x700.png");
 }
 
 TEST_F(OlderWindowTest, AnimatedSetsWalkAtAThirdAndKeepTheirPhysicsChoice) {

@@ -1,6 +1,6 @@
 // The older program run as a player runs it: it starts into the table scene, and every way of
 // closing it ends it once with status 0 and its section "Default" written; without OpenGL it
-// plays on the 2D board.
+// plays on the 2D board; in a window of 900 x 700 its options panel lies inside the window.
 #include <gtest/gtest.h>
 
 #include "tests/d3d8_app/older_program.h"
@@ -53,6 +53,34 @@ TEST(OlderProgram, WithoutOpenGLItPlaysOnTheTwoDBoard) {
   older.CloseWindow();
   EXPECT_EQ(older.WaitForEnd(), 0) << older.Output();
   EXPECT_EQ(older.SettingsValues("Default"), 29);
+}
+
+TEST(OlderProgram, TheOptionsPanelLiesInsideAWindowOf900x700) {
+  Program older("d3d8_options_small", "chess-d3d8");
+  ASSERT_TRUE(older.StartWindowManager());
+  StartIntoTheTable(older, "table");
+  older.PlaceWindow(0, 0, 900, 700);
+  ProbedControl area;
+  ASSERT_TRUE(older.WaitProbe([&](Probe&) {
+    area = older.ClientArea();
+    return area.width == 900 && area.height == 700;
+  })) << "the window is " << area.width << "x" << area.height;
+  const ProbedControl open = older.ReadProbe(false).controls["bOptionen"];
+  ASSERT_TRUE(open.visible);
+  older.Click(open.centreX(), open.centreY());
+  Probe probe;
+  ASSERT_TRUE(older.WaitProbe([&](Probe& q) { return (probe = q).controls["pOptionen"].visible; }, HangBound,
+                              SourcePlace::current(), false));
+  older.Picture("options");
+  // The panel, and so every control on it; its left column's first caption and button by name.
+  for (const char* name : {"pOptionen", "cbOptGegner", "bAddBack", "btOptionsClose"}) {
+    const ProbedControl& c = probe.controls[name];
+    ASSERT_TRUE(c.found) << name;
+    EXPECT_TRUE(c.left >= area.left && c.top >= area.top && c.left + c.width <= area.left + area.width &&
+                c.top + c.height <= area.top + area.height)
+        << name << " at " << c.left << "," << c.top << " " << c.width << "x" << c.height << " in the window at "
+        << area.left << "," << area.top;
+  }
 }
 
 }  // namespace

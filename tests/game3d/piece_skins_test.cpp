@@ -1,5 +1,6 @@
 // The skins of the animated piece sets: every figure of every kind wears its own side's skin,
-// loaded from the generated data.
+// loaded from the generated data; a skin both sides share is darkened for Black, also for a
+// figure that changes its kind.
 #include <cctype>
 #include <string>
 
@@ -35,12 +36,27 @@ TEST_F(PieceSkinsTest, EveryFigureOfAnAnimatedSetWearsItsSidesSkin) {
     ASSERT_EQ(Figures.size(), 32u);
     for (const auto& f : Figures) {
       const std::string skin = SkinOf(*f);
-      const bool shared = set == 6 && f->GetKind() == KindBishop;  // the minotaur: one skin for both
-      const std::string ending = shared ? "w.jpg" : f->GetColor() == 1 ? "w.jpg" : "b.jpg";
-      EXPECT_TRUE(skin.size() > ending.size() && skin.compare(skin.size() - ending.size(), ending.size(), ending) == 0)
+      // The minotaur: one skin for both, Black's a darkened copy of it.
+      const bool shared = set == 6 && f->GetKind() == KindBishop;
+      const std::string ending = f->GetColor() == 1 ? "w.jpg" : shared ? "md2minow.jpg#black" : "b.jpg";
+      EXPECT_TRUE(skin.size() >= ending.size() && skin.compare(skin.size() - ending.size(), ending.size(), ending) == 0)
           << (f->GetColor() == 1 ? "White's" : "Black's") << " figure of kind " << int(f->GetKind()) << " wears \""
           << skin << "\"";
     }
+  }
+}
+
+TEST_F(PieceSkinsTest, AFigureBecomingTheMinotaurWearsItsSidesCopyOfTheSharedSkin) {
+  WhitePieceSet = BlackPieceSet = 6;
+  BuildScene(9, false);
+  for (int8_t colour : {int8_t(1), int8_t(-1)}) SwitchPieceSet(6, colour, true);
+  for (int8_t colour : {int8_t(1), int8_t(-1)}) {
+    TFigur* pawn = nullptr;
+    for (const auto& f : Figures)
+      if (!pawn && f->GetColor() == colour && f->GetKind() == KindPawn) pawn = f.get();
+    ASSERT_NE(pawn, nullptr);
+    pawn->SetKind(KindBishop, true);
+    EXPECT_EQ(SkinOf(*pawn), colour == 1 ? "md2minow.jpg" : "md2minow.jpg#black");
   }
 }
 

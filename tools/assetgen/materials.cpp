@@ -101,9 +101,10 @@ void WriteMaterials(const std::filesystem::path& root) {
   // Iron, modern iron, silver.
   // Iron, the default material: the base is light because the colour's extra texture multiplies
   // it and the materials are grey; white ends as pale iron, black as near-black iron.
-  // Black's stone is this iron too: a mid grey, well below the light stone.
-  jpeg("eisen.jpg", HammeredIron(N, {0.66f, 0.67f, 0.7f}, 818));
-  jpeg("eisenmodw.jpg", HammeredIron(N, {1.15f, 1.15f, 1.18f}, 819));
+  // Black's stone is this iron too, drawn by its normal map alone (no material colour): a
+  // darker grey, far enough below the light stone; White's extra texture lifts Iron back.
+  jpeg("eisen.jpg", HammeredIron(N, {0.5f, 0.51f, 0.54f}, 818));
+  jpeg("eisenmodw.jpg", HammeredIron(N, {1.5f, 1.5f, 1.54f}, 819));
   jpeg("eisenmodb.jpg", HammeredIron(N, {0.14f, 0.14f, 0.16f}, 820));
   jpeg("metalm.jpg", BrushedMetal(N, {0.74f, 0.76f, 0.8f}, 0.85f, 821));
   jpeg("metal2.jpg", BrushedMetal(N, {0.3f, 0.31f, 0.34f}, 0.8f, 822));
