@@ -477,7 +477,7 @@ void Save(Store& s) {
   }
   s.damaged = false;
   for (const Change& c : s.pending) {
-    if (c.kind == Change::Set && !c.ifMissing) {
+    if (c.kind == Change::Set) {
       s.seen[{Lower(c.section), Lower(c.name)}] = Seen{c.value};
     } else if (c.kind == Change::Erase) {
       s.seen[{Lower(c.section), Lower(c.name)}] = Seen{{}, false, false};

@@ -381,7 +381,10 @@ TEST_F(Settings, ASaveWritesOnlyTheValuesThisProgramChangedSinceItRead) {
     return std::string("missing");
   };
   for (const Case& c : cases) EXPECT_EQ(saved(c.name), c.after ? c.after : "missing") << c.name;
-  // What this program saved is what it holds afterwards: writing it again is no change.
+  // What this program saved is what it holds afterwards: writing it again is no change, and a
+  // default it wrote where the file lacked it is its own to erase.
+  ini.DeleteKey("", "DefaultOnAFreshFile");
+  EXPECT_EQ(saved("DefaultOnAFreshFile"), "missing");
   SaveAsAnotherProgram(file, "[K]\nChanged=9\nChangedByBoth=9\n");
   ini.WriteInteger("", "Changed", 0);
   ini.WriteInteger("", "ChangedByBoth", 4);
