@@ -58,8 +58,9 @@ struct TLiveSettings {
 // Every value with its default and range rule; unreadable or damaged files give defaults.
 TLiveSettings ReadRegistrySettings();
 // The 29 values from the live state, in their fixed order; on the way SoundOn becomes "the
-// sound button is down and the volume above 0". A file that cannot be written loses them (the
-// store reports it); the program goes on.
+// sound button is down and the volume above 0". The store saves those that differ from what
+// this program read (and those the file lacks), so another program's changes to the rest stay.
+// A file that cannot be written loses them (the store reports it); the program goes on.
 void WriteRegistrySettings(TLiveSettings& live);
 
 // One IPv4 address in dotted form, each part 0 ... 255 in decimal.

@@ -86,6 +86,16 @@ struct Change {
   enum Kind { Set, Erase, EraseKey } kind;
   std::string section;  // EraseKey: the key, erased with every key below it
   std::string name, value;
+  bool ifMissing = false;  // Set of a value as this process read it: only where the file lacks it
+};
+
+// A value as this process holds it apart from its own unsaved changes: what it read (the
+// default it was given for a missing one) or saved last. Only a write that differs from it is
+// a change; otherwise the file keeps what another program saved since.
+struct Seen {
+  std::string text;
+  bool stored = true;  // false: missing when read or after this process erased it
+  bool known = true;   // false: missing, and no default was read for it
 };
 
 // The file's identity and state as read: another program's save replaces it by a new file.
@@ -103,6 +113,7 @@ struct Store {
   bool loaded = false;
   FileSignature signature;
   std::vector<Change> pending;  // in the order they were made
+  std::map<std::pair<std::string, std::string>, Seen> seen;  // by lower-case section and name
   bool damaged = false;     // lines were skipped while reading
   bool unreadable = false;  // the file is there but could not be read: never overwritten
   bool backedUp = false;    // the damaged original was kept
@@ -295,6 +306,8 @@ bool AtOrBelow(const std::string& lowerSection, const std::string& lowerKey) {
 void Apply(Store& s, const Change& c) {
   switch (c.kind) {
     case Change::Set:
+      if (c.ifMissing)
+        if (Section* sec = s.Find(c.section); sec && sec->Find(c.name)) break;
       s.Get(c.section).Get(c.name).value = c.value;
       break;
     case Change::Erase:
@@ -339,7 +352,10 @@ Store& Current() {
   FileSignature sig;
   Signature(path, sig);
   if (Stale(gStore, path, sig)) {
-    if (gStore.path != path) gStore.pending.clear();  // they were changes of another file
+    if (gStore.path != path) {  // they were changes and reads of another file
+      gStore.pending.clear();
+      gStore.seen.clear();
+    }
     gStore.path = path;
     Reload(gStore);
   }
@@ -467,6 +483,16 @@ void Save(Store& s) {
     return;
   }
   s.damaged = false;
+  for (const Change& c : s.pending) {
+    if (c.kind == Change::Set) {
+      s.seen[{Lower(c.section), Lower(c.name)}] = Seen{c.value};
+    } else if (c.kind == Change::Erase) {
+      s.seen[{Lower(c.section), Lower(c.name)}] = Seen{{}, false, false};
+    } else if (c.kind == Change::EraseKey) {
+      for (auto& [key, seen] : s.seen)
+        if (AtOrBelow(key.first, Lower(c.section))) seen = Seen{{}, false, false};
+    }
+  }
   s.pending.clear();
   Signature(s.path, s.signature);
   RemoveStaleTemporaries(s.path);
@@ -518,16 +544,54 @@ const Entry* FindValue(Store& s, const std::string& section, const std::string& 
   return sec ? sec->Find(name) : nullptr;
 }
 
+// The value as read; the first read of a value is what this process holds of it (`fallback`,
+// the default, for a missing one).
+const Entry* ReadValue(Store& s, const std::string& section, const std::string& name,
+                       const std::string& fallback) {
+  const Entry* e = FindValue(s, section, name);
+  s.seen.try_emplace({Lower(section), Lower(name)}, e ? Seen{e->value} : Seen{fallback, false});
+  return e;
+}
+
+// What this process holds of a value it is about to write or erase: what it read or saved, else
+// the store's value now.
+const Seen& SeenBefore(Store& s, const std::string& section, const std::string& name) {
+  const Entry* e = FindValue(s, section, name);
+  return s.seen.try_emplace({Lower(section), Lower(name)}, e ? Seen{e->value} : Seen{{}, false, false})
+      .first->second;
+}
+
+// Drops this process's unsaved change of one value (written back as it was read): the store
+// shows the file's value again.
+void Unchange(Store& s, const std::string& section, const std::string& name) {
+  const std::string lowerSection = Lower(section), lowerName = Lower(name);
+  const auto gone = std::erase_if(s.pending, [&](const Change& c) {
+    return c.kind != Change::EraseKey && Lower(c.section) == lowerSection && Lower(c.name) == lowerName;
+  });
+  if (gone > 0) Reload(s);
+}
+
 void SetValue(Store& s, const std::string& section, const std::string& name, const std::string& value) {
-  if (const Entry* e = FindValue(s, section, name); e && e->value == value) return;
-  Change change{Change::Set, section, name, value};
+  const Seen& seen = SeenBefore(s, section, name);
+  const bool asSeen = seen.known && seen.text == value;
+  if (asSeen) Unchange(s, section, name);
+  const Entry* e = FindValue(s, section, name);
+  if (e && (asSeen || e->value == value)) return;
+  // A value as read is written only where the file lacks it (a first start writes every default).
+  Change change{Change::Set, section, name, value, asSeen};
   Apply(s, change);
   Record(s, std::move(change));
   Save(s);
 }
 
-// Erases one value; false when there was none.
+// Erases one value; false when none was erased. One that was missing when read is no change:
+// what another program saved since stays.
 bool EraseValue(Store& s, const std::string& section, const std::string& name) {
+  if (!SeenBefore(s, section, name).stored) {
+    const bool had = FindValue(s, section, name) != nullptr;
+    Unchange(s, section, name);
+    return had && !FindValue(s, section, name);
+  }
   if (!FindValue(s, section, name)) return false;
   Change change{Change::Erase, section, name, {}};
   Apply(s, change);
@@ -665,13 +729,13 @@ std::vector<std::string> TRegistry::GetKeyNames() const {
 std::string TRegistry::ReadString(const std::string& name) const {
   if (!open_ || root_ != HKEY_CURRENT_USER) return {};
   std::lock_guard<std::mutex> lock(gMutex);
-  const Entry* e = FindValue(Current(), path_, name);
+  const Entry* e = ReadValue(Current(), path_, name, "");
   return e ? e->value : std::string();
 }
 
 std::string TRegistry::ExistingValue(const std::string& name) const {
   std::lock_guard<std::mutex> lock(gMutex);
-  const Entry* e = open_ && root_ == HKEY_CURRENT_USER ? FindValue(Current(), path_, name) : nullptr;
+  const Entry* e = open_ && root_ == HKEY_CURRENT_USER ? ReadValue(Current(), path_, name, "") : nullptr;
   if (!e) throw ERegistryException("Registry value \"" + name + "\" does not exist");
   return e->value;
 }
@@ -721,23 +785,30 @@ std::string TRegIniFile::SectionPath(const std::string& Section) const {
   return path_.empty() ? s : path_ + "\\" + s;
 }
 
+// The stored text, or nothing for a missing value; `fallback` is the default in written form.
+std::optional<std::string> TRegIniFile::ReadText(const std::string& Section, const std::string& Ident,
+                                                 const std::string& fallback) const {
+  if (!open_ || root_ != HKEY_CURRENT_USER) return std::nullopt;
+  std::lock_guard<std::mutex> lock(gMutex);
+  const Entry* e = ReadValue(Current(), SectionPath(Section), Ident, fallback);
+  return e ? std::optional<std::string>(e->value) : std::nullopt;
+}
+
 std::string TRegIniFile::ReadString(const std::string& Section, const std::string& Ident,
                                     const std::string& Default) const {
-  if (!open_ || root_ != HKEY_CURRENT_USER) return Default;
-  std::lock_guard<std::mutex> lock(gMutex);
-  const Entry* e = FindValue(Current(), SectionPath(Section), Ident);
-  return e ? e->value : Default;
+  return ReadText(Section, Ident, Default).value_or(Default);
 }
 
 int TRegIniFile::ReadInteger(const std::string& Section, const std::string& Ident, int Default) const {
+  const auto text = ReadText(Section, Ident, std::to_string(Default));
   int v;
-  if (!ValueExists(Section, Ident) || !ParseInt(ReadString(Section, Ident, ""), v)) return Default;
-  return v;
+  return text && ParseInt(*text, v) ? v : Default;
 }
 
 bool TRegIniFile::ReadBool(const std::string& Section, const std::string& Ident, bool Default) const {
-  if (!ValueExists(Section, Ident)) return Default;
-  std::string l = Lower(Trim(ReadString(Section, Ident, "")));
+  const auto text = ReadText(Section, Ident, Default ? "1" : "0");
+  if (!text) return Default;
+  std::string l = Lower(Trim(*text));
   if (l == "true" || l == "yes") return true;
   if (l == "false" || l == "no") return false;
   int v;
@@ -745,9 +816,9 @@ bool TRegIniFile::ReadBool(const std::string& Section, const std::string& Ident,
 }
 
 double TRegIniFile::ReadFloat(const std::string& Section, const std::string& Ident, double Default) const {
+  const auto text = ReadText(Section, Ident, FloatText(Default));
   double v;
-  if (!ValueExists(Section, Ident) || !ParseFloat(ReadString(Section, Ident, ""), v)) return Default;
-  return v;
+  return text && ParseFloat(*text, v) ? v : Default;
 }
 
 void TRegIniFile::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) {

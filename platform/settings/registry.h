@@ -13,17 +13,23 @@
 // the ends, a leading quote; for names also '=', a leading '[', ';' or '#', the empty name):
 // then they are written in double quotes with backslash escapes.
 //
-// Several programs may use the file at once (both builds share it, each with its own section).
-// Every save takes turns with theirs through a lock file beside it (korvane.ini.lock), reads
-// the file again when another program saved it since, makes this process's unsaved changes
-// over its content (values this process did not change stay as the other left them) and
-// renames a temporary file of this process (korvane.ini.<pid>.tmp) over it, so that a program
-// killed at any moment leaves the old file or the new one. A change saves at once, unless a
-// TSettingsBatch is open: then the changes of the batch are saved together at its end.
+// Several programs may use the file at once (both builds share it, each with its own section,
+// and two programs of one build share theirs). Every save takes turns with theirs through a lock
+// file beside it (korvane.ini.lock), reads the file again when another program saved it since,
+// makes this process's unsaved changes over its content (values this process did not change
+// stay as the other left them) and renames a temporary file of this process
+// (korvane.ini.<pid>.tmp) over it, so that a program killed at any moment leaves the old file or
+// the new one. Only a write that differs from what this process read of the value (the default
+// it was given for a missing one) or saved of it last is a change: a value written as read, or
+// changed and then written back, keeps what the file holds, and is written only where the file
+// lacks it (so a first start writes every default). Erasing a value that was missing when read
+// is no change either. A change saves at once, unless a TSettingsBatch is open: then the changes
+// of the batch are saved together at its end.
 
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -120,6 +126,9 @@ class TRegIniFile : public TRegistry {
 
  private:
   std::string SectionPath(const std::string& Section) const;
+  // The stored text, nothing for a missing value; `fallback` is the caller's default as written.
+  std::optional<std::string> ReadText(const std::string& Section, const std::string& Ident,
+                                      const std::string& fallback) const;
   std::string fileName_;
 };
 

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "app/registry_settings.h"
@@ -85,12 +86,15 @@ FileContent ReadContent(const fs::path& file) {
 }
 
 // Runs `work` in a child process once `start` is closed by the parent; the child ends with
-// _exit, so that nothing of the test program's teardown runs in it.
-pid_t Spawn(int (&start)[2], const std::function<void()>& prepare, const std::function<void()>& work) {
+// _exit, so that nothing of the test program's teardown runs in it. With `ready` named, the
+// child makes that file once `prepare` is done.
+pid_t Spawn(int (&start)[2], const std::function<void()>& prepare, const std::function<void()>& work,
+            const fs::path& ready = {}) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(start[1]);
     prepare();
+    if (!ready.empty()) std::ofstream{ready};
     char c;
     while (::read(start[0], &c, 1) < 0) {
     }
@@ -172,6 +176,73 @@ TEST_F(SharedSettingsTest, BothBuildsClosingAtOnceLoseNothing) {
     EXPECT_EQ(content.sections[kOlderSection], older_[r]);
     EXPECT_EQ(StrayFiles(), std::vector<std::string>{});
     if (HasFailure()) break;
+  }
+}
+
+// Two programs of the current build and one of the older build on one file, each with one
+// option changed since it read the file, close at once: every change is kept, and the values a
+// program left alone keep what the other wrote. Closes at once may also follow each other, so
+// some rounds let one of the two end its close before the other begins.
+TEST_F(SharedSettingsTest, ProgramsOfOneBuildClosingAtOnceKeepEachOnesChange) {
+  // The first round starts with no file: its section is what a close of the defaults writes.
+  UseHome(home_ / "alone");
+  fs::create_directories(home_ / "alone");
+  app::TLiveSettings defaults = app::ReadRegistrySettings();
+  app::WriteRegistrySettings(defaults);
+  Section before = ReadContent(home_ / "alone" / "korvane.ini").sections.at(kCurrentSection);
+  fs::remove_all(home_ / "alone");
+  UseHome(home_);
+  const fs::path sync = home_ / "sync";
+  // A program of the current build: reads its options at start, turns `option` over and writes
+  // them at its close, which waits for `after` when named and then makes `closed`.
+  auto program = [&](int (&start)[2], bool app::TLiveSettings::*option, const std::string& name,
+                     const std::string& after) {
+    auto live = std::make_shared<app::TLiveSettings>();
+    const fs::path wait = after.empty() ? fs::path() : sync / (after + ".closed");
+    return Spawn(start, [live] { *live = app::ReadRegistrySettings(); },
+                 [live, option, wait, closed = sync / (name + ".closed")] {
+                   if (!wait.empty() && !test::WaitUntil([&] { return fs::exists(wait); })) ::_exit(1);
+                   app::TLiveSettings& v = *live;
+                   v.*option = !(v.*option);
+                   app::WriteRegistrySettings(v);
+                   std::ofstream{closed};
+                 },
+                 sync / (name + ".ready"));
+  };
+  auto turned = [](const std::string& flag) { return flag == "0" ? "1" : "0"; };
+  for (int r = kFirstRound; r < kFirstRound + kRounds; ++r) {
+    SCOPED_TRACE("round " + std::to_string(r));
+    settings::ResetSettingsCache();  // the children read the file for themselves
+    fs::create_directories(sync);
+    // 0: both at once; 1: teaching mode's close ends first; 2: the opening book's.
+    const int order = r % 3;
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    const pid_t teaching = program(start, &app::TLiveSettings::TeachingMode, "teaching", order == 2 ? "book" : "");
+    const pid_t book = program(start, &app::TLiveSettings::UseOpenLib, "book", order == 1 ? "teaching" : "");
+    const pid_t older = Spawn(start, [] { ReadOlderSettings(BackgroundCount); }, [r] { CloseOlderBuild(r); },
+                              sync / "older.ready");
+    ::close(start[0]);
+    // All three have read the file before any of them closes.
+    const bool allRead = test::WaitUntil([&] {
+      return fs::exists(sync / "teaching.ready") && fs::exists(sync / "book.ready") && fs::exists(sync / "older.ready");
+    });
+    ::close(start[1]);
+    EXPECT_EQ(ExitStatus(teaching), 0);
+    EXPECT_EQ(ExitStatus(book), 0);
+    EXPECT_EQ(ExitStatus(older), 0);
+    ASSERT_TRUE(allRead);
+    fs::remove_all(sync);
+    Section expected = before;
+    expected["Lernmodus"] = turned(before["Lernmodus"]);
+    expected["UseOpenLib"] = turned(before["UseOpenLib"]);
+    FileContent content = ReadContent(File());
+    EXPECT_EQ(content.damagedLines, 0);
+    EXPECT_EQ(content.sections[kCurrentSection], expected);
+    EXPECT_EQ(content.sections[kOlderSection], older_[r]);
+    EXPECT_EQ(StrayFiles(), std::vector<std::string>{});
+    if (HasFailure()) break;
+    before = content.sections[kCurrentSection];
   }
 }
 

@@ -364,6 +364,61 @@ TEST_F(Settings, ASaveKeepsWhatAnotherProgramSavedSinceThisOneRead) {
   EXPECT_EQ(TRegIniFile("Software\\Korvane").ReadInteger("30", "Gone", 0), 3);
 }
 
+// Two programs of one build write the same values at their closes. A close saves a value only
+// where this program's differs from what it read (or saved last); the other values keep what
+// another program saved meanwhile, and values the file lacks are written.
+TEST_F(Settings, ASaveWritesOnlyTheValuesThisProgramChangedSinceItRead) {
+  struct Case {
+    const char* name;
+    const char* read;   // in the file when this program reads it; nullptr: missing (reads as 5)
+    const char* other;  // saved by another program meanwhile; nullptr: missing
+    std::vector<const char*> writes;  // this program's close, in order; nullptr erases
+    const char* after;  // nullptr: missing
+  };
+  const Case cases[] = {
+      {"Changed", "1", "1", {"0"}, "0"},
+      {"KeptAsRead", "1", "2", {"1"}, "2"},
+      {"ChangedBack", "1", "2", {"0", "1"}, "2"},
+      {"ChangedByBoth", "1", "2", {"3"}, "3"},
+      {"DefaultOnAFreshFile", nullptr, nullptr, {"5"}, "5"},
+      {"DefaultAnotherWrote", nullptr, "7", {"5"}, "7"},
+      {"ChangedFromDefault", nullptr, "7", {"6"}, "6"},
+      {"ErasedAsRead", nullptr, "7", {nullptr}, "7"},
+      {"Erased", "1", "2", {nullptr}, nullptr},
+  };
+  auto section = [&](const char* Case::*column) {
+    std::string text = "[K]\n";
+    for (const Case& c : cases)
+      if (c.*column) text += std::string(c.name) + "=" + c.*column + "\n";
+    return text;
+  };
+  std::ofstream(file) << section(&Case::read);
+  TRegIniFile ini("K");
+  for (const Case& c : cases) ini.ReadInteger("", c.name, 5);
+  {
+    TSettingsBatch close;
+    SaveAsAnotherProgram(file, section(&Case::other));
+    for (const Case& c : cases)
+      for (const char* w : c.writes) w ? ini.WriteString("", c.name, w) : ini.DeleteKey("", c.name);
+  }
+  auto saved = [&](const std::string& name) {
+    std::istringstream in(Content());
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(name + "=", 0) == 0) return line.substr(name.size() + 1);
+    return std::string("missing");
+  };
+  for (const Case& c : cases) EXPECT_EQ(saved(c.name), c.after ? c.after : "missing") << c.name;
+  // What this program saved is what it holds afterwards: writing it again is no change, and a
+  // default it wrote where the file lacked it is its own to erase.
+  ini.DeleteKey("", "DefaultOnAFreshFile");
+  EXPECT_EQ(saved("DefaultOnAFreshFile"), "missing");
+  SaveAsAnotherProgram(file, "[K]\nChanged=9\nChangedByBoth=9\n");
+  ini.WriteInteger("", "Changed", 0);
+  ini.WriteInteger("", "ChangedByBoth", 4);
+  EXPECT_EQ(saved("Changed"), "9");
+  EXPECT_EQ(saved("ChangedByBoth"), "4");
+}
+
 // A save goes through a temporary file of its own process; one left by a writer that died
 // before its rename is removed by the next save, a live writer's is not touched.
 TEST_F(Settings, TemporariesOfDeadWritersAreRemovedByTheNextSave) {
