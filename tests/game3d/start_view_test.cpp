@@ -9,6 +9,7 @@
 #include "chess/board.h"
 #include "chess/game.h"
 #include "engine/input_state.h"
+#include "game3d/physics.h"
 #include "game3d/picking.h"
 #include "game3d/piece_sets.h"
 #include "game3d/start_view.h"
@@ -282,7 +283,8 @@ TEST_F(StartViewTest, EveryEnvironmentShowsTheBoardLargeFromAbove) {
     }
 }
 
-// The window takes its final size after the scene was built: the start view is then the one a
+// The window takes its final size after the scene was built (here from a tall narrow panel, whose
+// wide field of view raised the eye far): the start view is then the one a
 // build on the final panel fits, so every piece keeps its click point.
 TEST_F(StartViewTest, APanelGrownAfterTheBuildGivesTheViewOfABuildOnIt) {
   BuildOnPanel(1, Panels[1]);
@@ -290,12 +292,30 @@ TEST_F(StartViewTest, APanelGrownAfterTheBuildGivesTheViewOfABuildOnIt) {
   const float freshFov = engine_->FieldOfView;
   TearDown();
   SetUp();
-  BuildOnPanel(1, PanelSize{640, 400});
+  BuildOnPanel(1, PanelSize{400, 900});
   panel_->SetBounds(0, 0, Panels[1].width, Panels[1].height);
   engine_->Resize(nullptr);
   EXPECT_EQ(engine_->Eye, fresh);
   EXPECT_FLOAT_EQ(engine_->FieldOfView, freshFov);
   for (const auto& f : Figures) EXPECT_TRUE(HasClickPointOfItsOwn(*f)) << Name(*f);
+}
+
+// With physics the pieces settle on their squares after the fit, by a hair; on a slow machine in
+// the longest steps the frame time allows. Every rank-2 pawn keeps its click point.
+TEST_F(StartViewTest, ThePawnsKeepTheirClickPointsOnceThePiecesSettle) {
+  PhysicsOn = 1;
+  BuildOnPanel(1, Panels[0]);
+  CreatePhysics();
+  engine::PhysicsStepSize = 0.2f;
+  for (int i = 0; i < 50; ++i) {
+    UpdateODEWorld();
+    engine_->FrameTime = 0.2;
+    for (const auto& f : Figures) f->Update();
+  }
+  for (const auto& f : Figures)
+    if (f->GetColor() == 1 && f->GetSquare().Y == 6) EXPECT_TRUE(HasClickPointOfItsOwn(*f)) << Name(*f);
+  DestroyPhysics();
+  PhysicsOn = 0;
 }
 
 TEST_F(StartViewTest, HomeBringsBackTheStartViewWhereverThePiecesStand) {
