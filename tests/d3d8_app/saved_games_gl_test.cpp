@@ -1,7 +1,8 @@
 // Saved games between the two programs, through their file panels: a game saved by `chess` loads
 // in the older program with its players' names kept, one saved there loads in `chess` under
 // "White" and "Black"; a damaged file is refused with the codec's message and the game stays;
-// a picture of the position goes to the user's "Bilder"; values no game reaches are refused.
+// a picture of the position goes to the user's "Bilder"; values no game reaches are refused; a
+// game saved at its end loads ended in both.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
