@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <utility>
 
 #include "app/main_window_base.h"
@@ -13,9 +15,11 @@
 #include "chess/book.h"
 #include "chess/brett.h"
 #include "chess/fen.h"
+#include "chess/game.h"
 #include "chess/hooks.h"
 #include "chess/move_entry.h"
 #include "chess/notation.h"
+#include "chess/pgn_read.h"
 #include "chess/think.h"
 #include "platform/vcl/sysutils.h"
 
@@ -53,6 +57,27 @@ void SetOpponentControls(const TLoadRules& rules) {
   }
 }
 
+// The start of the stored moves, checked with the file: a start the move list refuses would leave
+// nothing of the game to show, so such a file is refused as a whole. The position is named by
+// its FEN, cut short in a box when it is long.
+bool CheckStartPosition(const std::string& pgn, std::string& problem) {
+  std::string fen;
+  bool readable = false;
+  try {
+    readable = chess::PGNStartReadable(pgn, fen);
+  } catch (const std::exception&) {
+  }
+  if (readable) return true;
+  constexpr std::size_t Shown = 100;
+  if (fen.size() > Shown) {
+    std::size_t cut = Shown;
+    while (cut > 0 && (static_cast<unsigned char>(fen[cut]) & 0xC0) == 0x80) --cut;
+    fen = fen.substr(0, cut) + "...";
+  }
+  problem = "its start position cannot be set up (FEN \"" + fen + "\")";
+  return false;
+}
+
 void LeaveSetup() {
   chess::ReleaseSetPosButton();
   chess::ShowSetupPanel(false);
@@ -74,7 +99,10 @@ TSavedGame CurrentGameRecord(const std::string& comment) {
   g.Ply = chess::Ply;
   g.EngineSide = chess::EngineSide;
   g.MoveIndex = chess::MoveIndex;
-  g.SquareMoves = chess::SquareMoves;
+  // A count the game took past what a file may hold is written at that limit: only whether a
+  // square has seen a move counts for the rules and the evaluation, and what is written loads.
+  for (std::size_t i = 0; i < g.SquareMoves.size(); ++i)
+    g.SquareMoves[i] = std::min(chess::SquareMoves[i], SavedSquareMovesMax);
   g.WhiteTime = chess::WhiteTime;
   g.BlackTime = chess::BlackTime;
   return g;
@@ -115,8 +143,9 @@ bool LoadGame(const std::string& fileName, const TLoadRules& rules) {
   TSavedGame g;
   if (!IsFolderFileName(fileName))
     problem = "the name is not a file of the save folder";
-  else if (ReadWholeFile(PathInFolder(fileName), SavedGameFixedSize + std::size_t(SavedPGNMax), bytes, problem))
-    DecodeSavedGame(bytes, g, problem);
+  else if (ReadWholeFile(PathInFolder(fileName), SavedGameFixedSize + std::size_t(SavedPGNMax), bytes, problem) &&
+           DecodeSavedGame(bytes, g, problem))
+    CheckStartPosition(g.PGNText, problem);
   if (!problem.empty()) {
     chess::ShowMessageBox(LoadFailedMessage(fileName, problem), chess::TMessageKind::Error);
     return false;
@@ -158,6 +187,11 @@ bool LoadGame(const std::string& fileName, const TLoadRules& rules) {
   chess::ShowClock(chess::White, chess::WhiteTime);
   chess::ShowClock(chess::Black, chess::BlackTime);
   chess::GameStarted = false;
+  // A game saved at its end reads as ended: the move list's result and mate mark, the clocks
+  // standing, and neither the player nor the computer asked for a move.
+  const chess::TMovesLeft left = chess::MovesLeft();
+  if (left != chess::TMovesLeft::Some)
+    (rules.AnnounceEnd ? rules.AnnounceEnd : &chess::AnnounceNoMoveLeft)(left == chess::TMovesLeft::Mate);
   // Said once the loaded game stands whole: the main loop draws the board and runs the clocks
   // under the box.
   if (movesStopped) chess::ShowMessageBox(MovesStoppedMessage(fileName, *notation), chess::TMessageKind::Error);

@@ -34,10 +34,13 @@ std::string SaveFailedMessage(const std::string& reason);
 
 // How a build loads: this build renames the players "White" and "Black", sets the opponent to
 // none when nobody is a computer, and realigns the figures; the older build does none of that.
+// A game whose side to move has no move left is ended as the build ends it in play
+// (AnnounceEnd, null: chess::AnnounceNoMoveLeft).
 struct TLoadRules {
   bool RenamePlayers = true;
   bool ResetOpponentWithoutComputer = true;
   bool RealignFigures = true;
+  void (*AnnounceEnd)(bool mate) = nullptr;
 };
 
 // The message of a file that cannot be loaded.
@@ -47,10 +50,12 @@ std::string LoadFailedMessage(const std::string& fileName, const std::string& pr
 std::string MovesStoppedMessage(const std::string& fileName, const chess::TNotation& notation);
 
 // Loads <save folder>/<fileName> (the name with its extension, as listed). The whole file is read
-// and checked first: a file that cannot be opened or fails a check shows one message and changes
-// nothing of the game (false). Otherwise set-up mode ends, the players, the state and the moves
-// are taken over (a move the move list's reader refuses gives its error; the moves before it are
-// kept), the move list stands at the end of the main line and the game counts as not started.
+// and checked first, its start position too: a file that cannot be opened or fails a check shows
+// one message and changes nothing of the game (false). Otherwise set-up mode ends, the players,
+// the state and the moves are taken over (a move the move list's reader refuses gives its error;
+// the moves before it are kept), the move list stands at the end of the main line and the game
+// counts as not started. A game that was over (no move left) is ended as in play: announced,
+// its result in the move list, the clocks standing and nobody asked to move.
 // Refused (false, nothing shown) while the computer thinks.
 bool LoadGame(const std::string& fileName, const TLoadRules& rules = {});
 

@@ -28,9 +28,8 @@ inline constexpr std::size_t SavedCommentMax = 255;
 inline constexpr std::size_t SavedNameMax = 40;
 // The longest PGN text a file may hold: a file that claims more is refused unread.
 inline constexpr std::int64_t SavedPGNMax = 16 * 1024 * 1024;
-// The largest clock a file may hold (days): the last moment of the calendar the date routines
-// know (9999-12-31), more than any game's used time.
-inline constexpr double SavedClockMax = 2958466.0;
+// The largest clock a file may hold (days): the most a game's clock counts.
+inline constexpr double SavedClockMax = chess::ClockLimit;
 // The largest move count of a square a file may hold: every move the game counted stands in its
 // move list, whose text takes at least two bytes a move. Far enough below the counter's limit
 // that a search's moves on top of it cannot overflow it.

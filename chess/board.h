@@ -125,6 +125,15 @@ extern int16_t SideToMove;
 extern TLastMove LastMove;
 extern TDateTime WhiteTime, BlackTime;
 extern TDateTime WhiteClockStart, BlackClockStart;
+// The most a clock counts (days): the last moment of the calendar the date routines know
+// (9999-12-31), more than any game's used time. A running clock stands still there, so every
+// time the game holds can be written and read back.
+inline constexpr TDateTime ClockLimit = 2958466.0;
+// A clock's reading at `now` for its start, held at ClockLimit.
+inline TDateTime ClockReading(TDateTime now, TDateTime start) {
+  const TDateTime used = now - start;
+  return used < ClockLimit ? used : ClockLimit;
+}
 extern TDateTime LastTurnChange;
 extern bool TurnDone;
 extern bool GameStarted;

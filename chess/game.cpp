@@ -31,8 +31,9 @@ void KeepClock(int8_t side, bool runs, TDateTime now, TDateTime& used, TDateTime
     start = now - used;
     return;
   }
-  if (now - start > used) {
-    used = now - start;
+  const TDateTime reading = ClockReading(now, start);
+  if (reading > used) {
+    used = reading;
     ShowClock(side, used);
   }
 }
@@ -162,6 +163,22 @@ void EndGame(const std::string& result, bool mate) {
   TurnDone = false;
   SetBoard2DInput(false);
   if (Notation) Notation->SetResult(result, mate);
+}
+
+TMovesLeft MovesLeft() {
+  // The count makes moves on the move stack: the index of the game's last move stays.
+  const int32_t lastMove = MoveIndex;
+  const bool some = Perft(1) > 0;
+  MoveIndex = lastMove;
+  if (some) return TMovesLeft::Some;
+  return IsInCheck(int8_t(EngineSide)) ? TMovesLeft::Mate : TMovesLeft::Stalemate;
+}
+
+void AnnounceNoMoveLeft(bool mate) {
+  if (mate)
+    GameOver(PlayerToMove);
+  else
+    AnnounceDraw();
 }
 
 bool IsAutomaticDraw() {

@@ -34,6 +34,13 @@ void GameTick();
 // takes no move, and the move list gets the result ("1-0", "0-1", "1/2-1/2"; with mate the last move
 // is marked "#"). A new game, a take-back or a loaded game lets play go on (GameEnded).
 void EndGame(const std::string& result, bool mate);
+// How the position stands for the side to move: it has a legal move, or none and is mated (in
+// check) or stalemated.
+enum class TMovesLeft : uint8_t { Some, Mate, Stalemate };
+TMovesLeft MovesLeft();
+// Ends the game of a side to move that has no move left as the computer ends it in play: the
+// mate announced (GameOver), else the draw.
+void AnnounceNoMoveLeft(bool mate);
 // Whether the computer, playing both sides, ends the game now as a draw: the position has
 // stood five times, or 75 moves of each side went by without a capture or a pawn move (and
 // the last move did not mate). Judged on the move list's line.

@@ -687,6 +687,10 @@ bool StartReadable(const std::vector<std::string>& lines, std::string& fen) {
 
 }  // namespace
 
+bool PGNStartReadable(const std::string& gameText, std::string& fen) {
+  return StartReadable(SplitLines(gameText), fen);
+}
+
 int32_t TNotation::LoadPGN(const std::string& Text) {
   ReadErrorDetail.clear();
   ReadErrorToken.clear();

@@ -20,6 +20,10 @@ std::vector<std::string> SplitPGNGames(const std::string& fileText);
 // value held a backslash at all.
 std::string TagLineValue(const std::string& line, bool& escaped);
 
+// Whether a game's start can be set up: true without a FEN tag or with one the position reader
+// takes (LoadPGN reads nothing of a game whose start it refuses). `fen` gets the tag's value.
+bool PGNStartReadable(const std::string& gameText, std::string& fen);
+
 // Reads one tag line into `header` as ParsePGNTag does, with PGN escapes resolved: the game
 // list and the game reader take a value alike.
 void ReadPGNTagLine(TEventData& header, const std::string& line);

@@ -79,11 +79,6 @@ int32_t CentreTop() {
   return height / 2 - 20;
 }
 
-void AnnounceDraw() {
-  EndGame("1/2-1/2", false);
-  ShowGameText("The game is a draw!", 24, CentreTop(), LightYellow, vcl::clBlack, 0, nullptr);
-}
-
 // Replaces the thread object by a new one for the main window. The old object's pending
 // report, served while it is waited for, finds no current thread and is dropped.
 void ReplaceThread() {
@@ -344,6 +339,11 @@ void ComputerMoveDone() {
   ShowStopButton(false);
   SetNotationEnabled(t->SavedNotationEnabled);
   if (!t->GameDecided && Players[PlayerToMove].IsComputer) TurnDone = true;
+}
+
+void AnnounceDraw() {
+  EndGame("1/2-1/2", false);
+  ShowGameText("The game is a draw!", 24, CentreTop(), LightYellow, vcl::clBlack, 0, nullptr);
 }
 
 void GameOver(int16_t player) {

@@ -82,6 +82,8 @@ void StartThinking(bool hint, bool mateTest, bool wait);
 void ComputerMoveDone();
 // Announces that Players[player] is checkmated and ends the game (EndGame).
 void GameOver(int16_t player);
+// Announces a drawn game (a stalemate, or the computer's own draw) and ends it (EndGame).
+void AnnounceDraw();
 // The stop button: the running search ends early and its best move so far is played.
 void StopThinking();
 // Program end: stops a running search, waits for it and frees the thread object. Called

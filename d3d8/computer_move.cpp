@@ -60,9 +60,17 @@ std::string PlayerText(const char* Suffix) {
   return players[std::size_t(p)].Name.substr(0, 40) + Suffix;
 }
 
-void ShowEndText(const std::string& Text) {
-  ShowGameText(Text, EndTextSize, EndTextY, EndTextColour, EndShadowColour);
-  chess::GameEnded = true;
+// The game ends with the player to move mated (mate) or drawn: the move list gets the result
+// (and the mate mark), then the text is shown.
+void EndGame(bool Mate) {
+  const bool white = chess::Players[std::size_t(chess::PlayerToMove == 1 ? 1 : 0)].Colour == chess::White;
+  chess::EndGame(Mate ? (white ? "0-1" : "1-0") : "1/2-1/2", Mate);
+}
+
+void ShowEndText(bool Mate) {
+  EndGame(Mate);
+  ShowGameText(Mate ? PlayerText(" is checkmate!") : std::string("The game is a draw!"), EndTextSize, EndTextY,
+               EndTextColour, EndShadowColour);
 }
 
 int32_t SearchRootMove(int32_t j, int32_t alpha, int32_t beta, int32_t depth) {
@@ -182,6 +190,19 @@ void PlayBestMove(bool HintMode) {
 
 }  // namespace
 
+void AnnounceNoMoveLeft(bool Mate) {
+  if (!Mate || chess::Players[std::size_t(chess::PlayerToMove == 1 ? 1 : 0)].IsComputer) {
+    ShowEndText(Mate);
+    return;
+  }
+  // A human mated: the mate test's text.
+  EndGame(true);
+  D3DVIEWPORT8 viewport{};
+  if (TheEngine) TheEngine->GetViewport(viewport);
+  ShowGameText(PlayerText(" is checkmate!"), 24, int32_t(viewport.Height) / 2 - 20, vcl::TColor(0x00FFFF),
+               vcl::TColor(0x303030));
+}
+
 void RequestStop() {
   StopRequested = true;
   chess::SearchTerminated = true;
@@ -203,7 +224,7 @@ bool ComputerMove(bool HintMode, bool MateTest) {
   chess::ResetPly();
 
   if (chess::Evaluate(-WindowBound, WindowBound, chess::EngineSide) == WindowBound) {
-    ShowEndText(PlayerText(" is checkmate!"));
+    ShowEndText(true);
     chess::SetNotationEnabled(notation);
     chess::ReleaseSuggestButton();
     ComputerThinking = false;
@@ -237,7 +258,7 @@ bool ComputerMove(bool HintMode, bool MateTest) {
     return best >= chess::MateTestThreshold + 1;
   }
   if (best <= chess::MateTestThreshold) {
-    ShowEndText(inCheck ? PlayerText(" is checkmate!") : std::string("The game is a draw!"));
+    ShowEndText(inCheck);
     result = false;
   } else {
     PlayBestMove(HintMode);

@@ -16,6 +16,10 @@ extern bool ComputerThinking;
 // has a move that keeps its king (true when it has); nothing is shown or played. Otherwise
 // true when a move was played, false when the game is over.
 bool ComputerMove(bool HintMode, bool MateTest);
+// Ends the game of a side to move that has no move left (mated in check, else drawn) as this
+// build says it in play: the computer's end text, or the mate test's for a human mated. The
+// move list gets the result.
+void AnnounceNoMoveLeft(bool Mate);
 // Asks a running search to end (the Stop button's handler).
 void RequestStop();
 

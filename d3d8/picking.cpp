@@ -394,12 +394,7 @@ void GameTick(TEngine*) {
       if (KingAttacked(chess::SideToMove)) {
         const int8_t level = int8_t(chess::Level);
         chess::Level = 1;
-        if (!ComputerMove(true, true)) {
-          ShowGameText(player.Name.substr(0, 40) + " is checkmate!", 24,
-                       int32_t(Viewport().Height) / 2 - 20, vcl::TColor(0x00FFFF),
-                       vcl::TColor(0x303030));
-          chess::GameEnded = true;
-        }
+        if (!ComputerMove(true, true)) AnnounceNoMoveLeft(true);
         chess::Level = level;
       }
     }
@@ -418,7 +413,7 @@ void GameTick(TEngine*) {
     const chess::TDateTime now = chess::Now();
     const bool white = chess::SideToMove == chess::White;
     chess::TDateTime& used = white ? chess::WhiteTime : chess::BlackTime;
-    const chess::TDateTime value = now - (white ? chess::WhiteClockStart : chess::BlackClockStart);
+    const chess::TDateTime value = chess::ClockReading(now, white ? chess::WhiteClockStart : chess::BlackClockStart);
     if (value > used) {
       used = value;
       chess::ShowClock(white ? chess::White : chess::Black, used);

@@ -88,8 +88,9 @@ void TFMain::btFileClick(TObject*) {
 }
 
 bool TFMain::LoadSavedGame(const std::string& fileName) {
-  // Names kept, the opponent unchanged without a computer, no realignment.
-  return app::LoadGame(fileName, app::TLoadRules{false, false, false});
+  // Names kept, the opponent unchanged without a computer, no realignment; an ended game is
+  // announced as this build's game ends.
+  return app::LoadGame(fileName, app::TLoadRules{false, false, false, &AnnounceNoMoveLeft});
 }
 
 void TFMain::RebuildPieces(bool sync2D, bool rebuild3D) {

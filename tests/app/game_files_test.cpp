@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -308,9 +309,101 @@ TEST_F(GameFilesTest, BadFilesAreRefusedWithTheGameUnchanged) {
   }
 }
 
+// Saves whose start position the move list cannot set up: refused whole in either build's way,
+// the position named by its FEN, and the game on the board kept.
+TEST_F(GameFilesTest, BadStartPositionsAreRefusedWithTheGameKept) {
+  Play({"e2e4", "c7c5", "g1f3", "d7d6"});
+  const TSchachbrett board = Board;
+  const std::string pgn = PGN();
+  const std::string longFen = std::string(120, 'x') + " w - - 0 1";
+  struct Case {
+    const char* name;
+    std::string fen;
+  } cases[] = {
+      {"move number beyond", "4k3/8/8/8/8/8/8/4K3 w - - 0 65536"},
+      {"side to move", "4k3/8/8/8/8/8/8/4K3 x - - 0 1"},
+      {"Black's letter", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR B KQkq e3 0 1"},
+      {"castling", "r3k2r/8/8/8/8/8/8/R3K2R b KQkx - 0 1"},
+      {"no black king", "8/8/8/8/8/8/8/4K3 w - - 0 1"},
+      {"king left in check", "4k3/8/8/8/8/8/8/4R2K w - - 0 1"},
+      {"text after the fields", "4k3/8/8/8/8/8/8/4K3 w - - 0 1 x"},
+      {"long", longFen},
+  };
+  for (const TLoadRules& rules : {TLoadRules{}, TLoadRules{false, false, false}})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      Messages().clear();
+      Write("start.sav", File("[SetUp \"1\"]\n[FEN \"" + c.fen + "\"]\n\n1. Kd2 *"));
+      EXPECT_FALSE(LoadGame("start.sav", rules));
+      const std::string shown = c.fen.size() > 100 ? c.fen.substr(0, 100) + "..." : c.fen;
+      ASSERT_EQ(Messages().size(), 1u);
+      EXPECT_EQ(Messages()[0], LoadFailedMessage("start.sav", "its start position cannot be set up (FEN \"" + shown + "\")"));
+      EXPECT_EQ(Board, board);
+      EXPECT_EQ(PGN(), pgn);
+      EXPECT_EQ(PlayerToMove, 0);
+      EXPECT_EQ(Players[1].Name, "Black");
+      EXPECT_TRUE(GameStarted);
+    }
+}
+
+// A game saved at its end (no move left for the side to move, a human or the computer) loads
+// ended in either build's way: announced, its result and mate mark in the move list, the board
+// taking no move, the computer not starting and the clocks standing.
+TEST_F(GameFilesTest, AGameSavedAtItsEndLoadsEnded) {
+  struct Case {
+    const char* pgn;
+    const char* last;    // the last move as the move list writes it
+    const char* result;  // "" for a mate: the side that mates wins
+  } cases[] = {
+      {"1. f3 e5 2. g4 Qh4 *", "Qh4#", ""},
+      {"1. e4 e5 2. Bc4 Nc6 3. Qh5 Nf6 4. Qxf7+ *", "Qxf7#", ""},
+      {"[SetUp \"1\"]\n[FEN \"7k/5Q2/8/6K1/8/8/8/8 w - - 0 1\"]\n\n1. Kg6 *", "Kg6", "1/2-1/2"},
+      {"[SetUp \"1\"]\n[FEN \"8/8/8/8/6k1/8/5q2/7K b - - 0 1\"]\n\n1... Kg3 *", "Kg3", "1/2-1/2"},
+  };
+  for (const TLoadRules& rules : {TLoadRules{}, TLoadRules{false, false, false}})
+    for (const Case& c : cases)
+      for (const bool computerToMove : {false, true}) {
+        SCOPED_TRACE(std::string(c.pgn) + (computerToMove ? ", the computer to move" : ", a human to move"));
+        chess::NewGame();
+        Messages().clear();
+        std::string bytes = File(c.pgn);
+        // The computer flag of the player to move after the moves.
+        const int toMove = std::string(c.last) == "Qh4#" || std::string(c.last) == "Kg3" ? 0 : 1;
+        bytes[260 + std::strlen(c.pgn) + 44 * std::size_t(toMove) + 41] = computerToMove ? 1 : 0;
+        Write("ended.sav", bytes);
+        ASSERT_TRUE(LoadGame("ended.sav", rules));
+        ASSERT_EQ(PlayerToMove, toMove);
+        EXPECT_TRUE(GameEnded);
+        const bool mate = *c.result == 0;
+        const std::string said = mate ? Players[std::size_t(toMove)].Name + " is checkmate!" : "The game is a draw!";
+        EXPECT_EQ(Messages(), std::vector<std::string>{said});
+        const std::string result = mate ? (toMove == 0 ? "0-1" : "1-0") : c.result;
+        const std::string text = PGN();
+        EXPECT_NE(text.find("[Result \"" + result + "\"]"), std::string::npos) << text;
+        const std::size_t last = text.rfind(c.last);
+        ASSERT_NE(last, std::string::npos) << text;
+        std::string rest = text.substr(last + std::strlen(c.last));
+        rest.erase(std::remove_if(rest.begin(), rest.end(), [](char ch) { return std::isspace(static_cast<unsigned char>(ch)); }),
+                   rest.end());
+        EXPECT_EQ(rest, result) << text;
+        EXPECT_FALSE(brett_->Ziehenmoeglich());
+        StartThinking(false, false, false);
+        EXPECT_FALSE(IsThinking());
+        // A day on the clocks' starts: a running clock would show it.
+        WhiteClockStart = BlackClockStart = Now() - 1;
+        GameTick();
+        EXPECT_EQ(WhiteTime, 0.01);
+        EXPECT_EQ(BlackTime, 0.02);
+        EXPECT_FALSE(TurnDone);
+      }
+}
+
 // The largest clocks and move counts a file may hold load in either build's way and the game goes
-// on: the computer's reply counts on top of them and the clocks show.
+// on: the computer's reply counts on top of them, the clocks show and hold at their limit, and
+// the automatic save after the player's move loads again.
 TEST_F(GameFilesTest, ClocksAndMoveCountsAtTheirLimitsLoadAndPlayOn) {
+  InstallSaveGame();
+  Scene.UseAutoSave = [] { return true; };
   for (const TLoadRules& rules : {TLoadRules{}, TLoadRules{false, false, false}}) {
     chess::NewGame();
     TSavedGame g;
@@ -331,6 +424,22 @@ TEST_F(GameFilesTest, ClocksAndMoveCountsAtTheirLimitsLoadAndPlayOn) {
     ASSERT_EQ(MoveCount(*notation_), 2);
     const TMoveStackEntry reply = MoveStack[0];
     EXPECT_EQ(SquareMoves[std::size_t(reply.From)], SavedSquareMovesMax + 1);
+
+    // White's clock runs on a day past the limit while the player thinks, then the player moves.
+    ASSERT_TRUE(chess::testing::RunUntil([] { return PlayerToMove == 0 && !TurnDone; }));
+    WhiteClockStart -= 1;
+    GameTick();
+    EXPECT_EQ(WhiteTime, SavedClockMax);
+    Players[1].IsComputer = false;  // the automatic save follows the hand-over to a human
+    ASSERT_TRUE(PlayHumanMoveText("g1f3"));
+    GameTick();
+    ASSERT_EQ(MoveCount(*notation_), 3);
+    chess::NewGame();
+    EXPECT_TRUE(LoadGame("autosave.sav", rules));
+    EXPECT_TRUE(Messages().empty()) << Messages()[0];
+    EXPECT_EQ(MoveCount(*notation_), 3);
+    EXPECT_EQ(WhiteTime, SavedClockMax);
+    EXPECT_EQ(SquareMoves[std::size_t(reply.From)], SavedSquareMovesMax);
   }
 }
 

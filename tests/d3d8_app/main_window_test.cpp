@@ -14,11 +14,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/game_files.h"
+#include "app/saved_game.h"
 #include "app/position_picture.h"
 #include "app/save_folder.h"
 #include "app/shell_forms.h"
@@ -27,7 +29,9 @@
 #include "chess/brett.h"
 #include "chess/game.h"
 #include "chess/hooks.h"
+#include "chess/move_entry.h"
 #include "chess/notation.h"
+#include "chess/think.h"
 #include "chess/search.h"
 #include "d3d8/background.h"
 #include "d3d8/board_design.h"
@@ -69,6 +73,17 @@ namespace korvane::d3d8 {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The text with every run of blanks and line breaks as one blank (the move list pads the result).
+std::string Squeezed(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    const bool blank = std::isspace(static_cast<unsigned char>(c)) != 0;
+    if (!blank) out += c;
+    else if (!out.empty() && out.back() != ' ') out += ' ';
+  }
+  return out;
+}
 
 class OlderWindowTest : public ::testing::Test {
  protected:
@@ -133,6 +148,12 @@ class OlderWindowTest : public ::testing::Test {
     EXPECT_FALSE(handled);
   }
   std::vector<int> Keys() const { return std::vector<int>(std::begin(KeyStates), std::end(KeyStates)); }
+  // Moves in the move list's main line.
+  static int MoveCount() {
+    int count = 0;
+    for (const chess::TBaum* b = chess::Notation->Root ? chess::Notation->Root->First : nullptr; b; b = b->Next) ++count;
+    return count;
+  }
 
   fs::path home_;
   std::vector<std::string> boxes_;
@@ -1080,12 +1101,100 @@ TEST_F(OlderWindowTest, ALoadedGameKeepsItsNamesAndADamagedOneChangesNothing) {
   ASSERT_TRUE(w_->LoadSavedGame("names.sav"));
   EXPECT_EQ(chess::Players[0].Name, "Anna");
   EXPECT_EQ(chess::Players[1].Name, "Boris");
-  const fs::path damaged = fs::path(app::SaveFolder()) / "damaged.sav";
-  std::ofstream(damaged) << "not a saved game";
-  boxes_.clear();
-  EXPECT_FALSE(w_->LoadSavedGame("damaged.sav"));
-  EXPECT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(chess::Players[0].Name, "Anna");
+  // A file the codec refuses, and one whose start position cannot be set up: the game stays.
+  const int moves = MoveCount();
+  app::TSavedGame badStart;
+  badStart.PGNText = "[FEN \"4k3/8/8/8/8/8/8/4K3 w - - 0 65536\"]\n\n*";
+  for (const auto& [file, bytes] : {std::pair<std::string, std::string>{"damaged.sav", "not a saved game"},
+                                    {"badstart.sav", app::EncodeSavedGame(badStart)}}) {
+    SCOPED_TRACE(file);
+    std::ofstream(fs::path(app::SaveFolder()) / file, std::ios::binary) << bytes;
+    boxes_.clear();
+    EXPECT_FALSE(w_->LoadSavedGame(file));
+    EXPECT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(chess::Players[0].Name, "Anna");
+    EXPECT_EQ(MoveCount(), moves);
+  }
+}
+
+// A mate in play ends with its result and mate mark in the move list, and so in the automatic
+// save after it; a game saved at its end loads ended: the computer to move does not start, the
+// clocks stand.
+TEST_F(OlderWindowTest, AnEndedGameIsSavedWithItsResultAndLoadsEnded) {
+  Settings("Level=1\nUseOpenLib=0\n");
+  Open();
+  ASSERT_TRUE(w_->Start3D());
+  auto write = [](const std::string& name, const std::string& pgn, bool whiteComputer, bool blackComputer) {
+    app::TSavedGame g;
+    g.PGNText = pgn;
+    g.Players = {chess::TPlayer{"Anna", whiteComputer, 1}, chess::TPlayer{"Boris", blackComputer, -1}};
+    g.WhiteTime = 0.01;
+    g.BlackTime = 0.02;
+    std::ofstream(fs::path(app::SaveFolder()) / name, std::ios::binary) << app::EncodeSavedGame(g);
+  };
+  auto pgn = [] {
+    std::string text;
+    chess::Notation->GetPGNText(text);
+    return text;
+  };
+
+  // The player (Black) mates the computer with Qh4: the computer's hand-over ends the game.
+  write("start.sav", "1. f3 e5 2. g4 *", true, false);
+  ASSERT_TRUE(w_->LoadSavedGame("start.sav"));
+  ASSERT_TRUE(chess::TryMove(94, 58, false, 0));
+  chess::TurnDone = true;
+  GameTick(TheEngine);
+  EXPECT_TRUE(chess::GameEnded);
+  app::TSavedGame saved;
+  std::string problem, bytes;
+  {
+    std::ifstream in(fs::path(app::SaveFolder()) / "autosave.sav", std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_TRUE(app::DecodeSavedGame(bytes, saved, problem)) << problem;
+  EXPECT_NE(saved.PGNText.find("[Result \"0-1\"]"), std::string::npos) << saved.PGNText;
+  EXPECT_NE(Squeezed(saved.PGNText).find("Qh4# 0-1"), std::string::npos) << saved.PGNText;
+
+  struct Case {
+    const char* pgn;
+    bool whiteComputer, blackComputer;
+    const char* ending;
+  } cases[] = {
+      {"1. f3 e5 2. g4 Qh4 *", true, false, "Qh4# 0-1"},
+      {"1. f3 e5 2. g4 Qh4 *", false, true, "Qh4# 0-1"},
+      {"[FEN \"7k/5Q2/8/6K1/8/8/8/8 w - - 0 1\"]\n\n1. Kg6 *", false, true, "Kg6 1/2-1/2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pgn) + (c.whiteComputer ? ", White the computer" : ", Black the computer"));
+    chess::NewGame();
+    write("ended.sav", c.pgn, c.whiteComputer, c.blackComputer);
+    ASSERT_TRUE(w_->LoadSavedGame("ended.sav"));
+    EXPECT_TRUE(chess::GameEnded);
+    EXPECT_NE(Squeezed(pgn()).find(c.ending), std::string::npos) << pgn();
+    w_->StartComputerWhenToMove();
+    EXPECT_FALSE(chess::IsThinking());
+    chess::FreeThinkThread();
+    EXPECT_FALSE(chess::GameStarted);
+    // A day on the clocks' starts: a running clock would show it.
+    chess::WhiteClockStart = chess::BlackClockStart = chess::Now() - 1;
+    GameTick(TheEngine);
+    EXPECT_EQ(chess::WhiteTime, 0.01);
+    EXPECT_EQ(chess::BlackTime, 0.02);
+  }
+}
+
+// The older build's clock holds at the most a clock counts, so its automatic save loads again.
+TEST_F(OlderWindowTest, ARunningClockHoldsAtItsLimit) {
+  Settings("");
+  Open();
+  ASSERT_TRUE(w_->Start3D());
+  chess::GameStarted = true;
+  chess::SideToMove = chess::White;
+  chess::WhiteTime = app::SavedClockMax;
+  chess::WhiteClockStart = chess::Now() - app::SavedClockMax - 1;
+  GameTick(TheEngine);
+  EXPECT_EQ(chess::WhiteTime, app::SavedClockMax);
+  chess::GameStarted = false;
 }
 
 TEST_F(OlderWindowTest, ATableMirrorTheDeviceRefusesIsToldOnlyWithThePanelOpen) {

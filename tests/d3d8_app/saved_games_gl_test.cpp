@@ -1,7 +1,8 @@
 // Saved games between the two programs, through their file panels: a game saved by `chess` loads
 // in the older program with its players' names kept, one saved there loads in `chess` under
 // "White" and "Black"; a damaged file is refused with the codec's message and the game stays;
-// a picture of the position goes to the user's "Bilder"; values no game reaches are refused.
+// a picture of the position goes to the user's "Bilder"; values no game reaches are refused; a
+// game saved at its end loads ended in both.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -24,6 +25,17 @@ namespace {
 std::string FileText(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The text with every run of blanks and line breaks as one blank (the move list pads the result).
+std::string Squeezed(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    const bool blank = std::isspace(static_cast<unsigned char>(c)) != 0;
+    if (!blank) out += c;
+    else if (!out.empty() && out.back() != ' ') out += ' ';
+  }
+  return out;
 }
 
 // The record of a saved game file, decoded by the shared codec.
@@ -220,6 +232,60 @@ TEST(SavedGamesAcrossTheBuilds, ValuesNoGameReachesAreRefusedByBoth) {
     }
     EXPECT_EQ(ParseMoves(player.probe["Moves"]).size(), 0u);
     ASSERT_TRUE(player.Drag("e2", "e4")) << program.Output();
+    program.CloseWindow();
+    EXPECT_EQ(program.WaitForEnd(), 0) << program.Output();
+  }
+}
+
+// Games saved at their end (the computer mated with White to move, a stalemate with the computer
+// to move as Black) load ended in both programs: the end is told, nobody is asked to move, and a
+// save afterwards holds the stored clocks and the result.
+TEST(SavedGamesAcrossTheBuilds, GamesSavedAtTheirEndLoadEndedInBoth) {
+  struct Ended {
+    const char* file;
+    const char* pgn;
+    bool whiteComputer;
+    const char* told;
+    const char* ending;
+  } const ended[] = {
+      {"mated.sav", "1. f3 e5 2. g4 Qh4 *", true, "White is checkmate!", "Qh4# 0-1"},
+      {"stalemate.sav", "[FEN \"7k/5Q2/8/6K1/8/8/8/8 w - - 0 1\"]\n\n1. Kg6 *", false, "The game is a draw!",
+       "Kg6 1/2-1/2"},
+  };
+  for (const bool older : {false, true}) {
+    Program program(older ? "ended_older" : "ended_chess", older ? "chess-d3d8" : "chess");
+    program.WriteSettings(older ? "[Software\\Korvane\\Default]\nAskLowFrameRate=0\nGrafikMode=0\nLevel=1\n"
+                                : "[Software\\Korvane\\30]\nEnvironment=0\nAskLowFrameRate=0\nLevel=1\n");
+    for (const Ended& e : ended) {
+      app::TSavedGame record;
+      record.PGNText = e.pgn;
+      record.Players = {chess::TPlayer{"White", e.whiteComputer, 1}, chess::TPlayer{"Black", !e.whiteComputer, -1}};
+      record.WhiteTime = 0.01;
+      record.BlackTime = 0.02;
+      std::ofstream(program.Home() / e.file, std::ios::binary) << app::EncodeSavedGame(record);
+    }
+    Player player(program);
+    player.Start(older ? "the older program" : "chess");
+    for (const Ended& e : ended) {
+      SCOPED_TRACE(std::string(older ? "chess-d3d8 " : "chess ") + e.file);
+      ASSERT_NO_FATAL_FAILURE(player.Load(e.file));
+      ASSERT_TRUE(Program::WaitFor([&] { return !(player.probe = program.ReadProbe()).modal.empty(); }));
+      const std::string stem = std::string(e.file).substr(0, std::string(e.file).find('.'));
+      program.Picture("loaded_" + stem);
+      ASSERT_NO_FATAL_FAILURE(player.AnswerBox(e.told, older));
+      ASSERT_TRUE(Program::WaitFor([&] { return !(player.probe = program.ReadProbe()).controls["pFile"].visible; }));
+      const std::string moves = player.probe["Moves"];
+      EXPECT_EQ(player.probe["GameEnded"], "1");
+      // Saved again through the panel: the computer has not moved, the clocks stood.
+      ASSERT_NO_FATAL_FAILURE(player.Save(stem + "again", older));
+      player.probe = program.ReadProbe();
+      EXPECT_EQ(player.probe["IsThinking"], "0");
+      EXPECT_EQ(player.probe["Moves"], moves);
+      const app::TSavedGame saved = Decoded(program.Home() / (stem + "again.sav"));
+      EXPECT_EQ(saved.WhiteTime, 0.01);
+      EXPECT_EQ(saved.BlackTime, 0.02);
+      EXPECT_NE(Squeezed(saved.PGNText).find(e.ending), std::string::npos) << saved.PGNText;
+    }
     program.CloseWindow();
     EXPECT_EQ(program.WaitForEnd(), 0) << program.Output();
   }
