@@ -76,7 +76,7 @@ class TMainHost : public game3d::IGameHost {
   // The promotion dialog's answer (0: closed without a choice).
   int8_t PromotionChoice(bool white) override { return chess::WandleUm(white); }
   int32_t MessageBox(const std::string& text, int32_t buttons) override {
-    return w_.MsgBoxDlg->MessageDlg(text, vcl::mtConfirmation, vcl::TMsgDlgButtons(buttons), 0);
+    return w_.SceneMessageBox(text, vcl::mtConfirmation, vcl::TMsgDlgButtons(buttons));
   }
 
  private:

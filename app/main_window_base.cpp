@@ -650,6 +650,25 @@ int TMainWindow::Ask(const std::string& text) {
   return MsgBoxDlg->MessageDlg(text, vcl::mtConfirmation, vcl::mbYes | vcl::mbNo, 0);
 }
 
+int TMainWindow::SceneMessageBox(const std::string& text, vcl::TMsgDlgType type, vcl::TMsgDlgButtons buttons) {
+  widgets::TSknMessageBoxDlg* box = MsgBoxDlg;
+  box->SetCaptionTitle("");
+  box->ButtonTitles()->Clear();
+  box->ButtonTitles()->Add("Yes");
+  box->ButtonTitles()->Add("No");
+  if (buttons == vcl::mbYesNo)
+    box->OnCustomize = [](TObject* sender) {
+      auto* form = dynamic_cast<vcl::TForm*>(sender);
+      if (!form) return;
+      form->OnKeyDown = [form](TObject*, vcl::Word& key, vcl::TShiftState) {
+        if (key == vcl::VK_ESCAPE) form->SetModalResult(vcl::mrNo);
+      };
+    };
+  const int answer = box->MessageDlg(text, type, buttons, 0);
+  box->OnCustomize = nullptr;
+  return answer;
+}
+
 void TMainWindow::bExitClick(TObject*) {
   PlayClickSound();
   if (Ask("Quit Korvane?") == vcl::mrNo) return;

@@ -471,6 +471,10 @@ class TMainWindow : public vcl::TForm {
 
   widgets::TSknFormFill* FormFill = nullptr;
   widgets::TSknMessageBoxDlg* MsgBoxDlg = nullptr;
+  // The box the 3D scene asks in: the program's own button titles, no caption. In a Yes/No box
+  // Esc answers No; a box closed without an answer (the window manager, the run ending) gives
+  // mrCancel, which the caller takes as no answer.
+  int SceneMessageBox(const std::string& text, vcl::TMsgDlgType type, vcl::TMsgDlgButtons buttons);
   widgets::TSknSysInfo* SysInfo = nullptr;
   vcl::TSaveDialog* DlgSavePic = nullptr;
   vcl::TOpenDialog* DlgOpenPic = nullptr;

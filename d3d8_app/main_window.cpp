@@ -86,25 +86,8 @@ class TWindowHost : public IGameHost {
   void SetControlPanelWidth(int32_t width) override { w_.pControl->SetWidth(width); }
   chess::TBrett* Board2D() override { return w_.Brett2D; }
   bool NoPanelOpen() override { return w_.NoPanelOpen(); }
-  // The program's own box, with its own button titles. Esc answers a Yes/No question No; a box
-  // closed by the window manager, or because the run is ending, gives mrCancel: not answered.
   int32_t MessageBox(const std::string& text, vcl::TMsgDlgType type, vcl::TMsgDlgButtons buttons) override {
-    widgets::TSknMessageBoxDlg* box = w_.MsgBoxDlg;
-    box->SetCaptionTitle("");
-    box->ButtonTitles()->Clear();
-    box->ButtonTitles()->Add("Yes");
-    box->ButtonTitles()->Add("No");
-    if (buttons == vcl::mbYesNo)
-      box->OnCustomize = [](vcl::TObject* sender) {
-        auto* form = dynamic_cast<vcl::TForm*>(sender);
-        if (!form) return;
-        form->OnKeyDown = [form](vcl::TObject*, vcl::Word& key, vcl::TShiftState) {
-          if (key == vcl::VK_ESCAPE) form->SetModalResult(vcl::mrNo);
-        };
-      };
-    const int32_t answer = box->MessageDlg(text, type, buttons, 0);
-    box->OnCustomize = nullptr;
-    return answer;
+    return w_.SceneMessageBox(text, type, buttons);
   }
   void btMirrorBrettClick() override { w_.btMirrorBrettClick(nullptr); }
   void ApplyBackground() override { w_.ApplyBackground(); }

@@ -455,9 +455,9 @@ void LowFrameRate(float FPS) {
       } else {
         AskLowFrameRate = 0;
       }
-    } else {
+    } else if (answer == vcl::mrNo) {
       AskLowFrameRate = 0;
-    }
+    }  // else not answered (the box closed, the run ending): asked again another time
   } else {
     AskLowFrameRate = 0;
   }

@@ -1,13 +1,17 @@
-// This build's main window on the null device: the 3D start with and without a device, and the
-// settings written by the close handler.
+// This build's main window on the null device: the 3D start with and without a device, the
+// settings written by the close handler, and the slow-frames question in the program's box.
 #include "app/main_window.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "app/net_inbox.h"
 #include "chess/brett.h"
@@ -15,6 +19,7 @@
 #include "engine/engine.h"
 #include "game3d/design_tables.h"
 #include "game3d/game_scene.h"
+#include "game3d/picking.h"
 #include "game3d/scene_state.h"
 #include "platform/d3d9/null_backend.h"
 #include "platform/d3d9/null_gtest.h"
@@ -22,7 +27,10 @@
 #include "platform/sound/output.h"
 #include "platform/vcl/dialogs.h"
 #include "widgets/library.h"
+#include "widgets/message_box.h"
 #include "widgets/panels.h"
+#include "widgets/push_button.h"
+#include "widgets/speed_button.h"
 
 namespace korvane::app {
 namespace {
@@ -95,6 +103,68 @@ TEST_F(MainWindow, WithTheNullDeviceTheSceneIsThreeD) {
     values += section == "[Software\\Korvane\\30]" && line.find('=') != std::string::npos;
   }
   EXPECT_EQ(values, 29);
+}
+
+// The slow-frames question reads Yes/No as the program's other questions do. No, or Esc, turns it
+// off for good; a box closed without an answer (the window manager's close, a close signal)
+// leaves it on: asked again, and written so at the close.
+TEST_F(MainWindow, TheSlowFramesQuestionReadsYesNoAndOnlyAnAnswerTurnsItOff) {
+  constexpr vcl::UINT kAct = vcl::WM_APP + 7;
+  struct Case {
+    const char* name;
+    std::function<void(vcl::TForm*)> close;
+    bool answered;
+  };
+  const Case cases[] = {
+      {"the window manager's close", [](vcl::TForm* box) { box->Close(); }, false},
+      {"a close signal", [](vcl::TForm*) { vcl::CancelModalWindows(); }, false},
+      {"No", [](vcl::TForm* box) {
+         for (int i = 0; i < box->ComponentCount(); ++i)
+           if (auto* b = dynamic_cast<widgets::TSknButton*>(box->Components(i)); b && b->ModalResult() == vcl::mrNo)
+             b->ClickButton();
+       }, true},
+      {"Esc", [](vcl::TForm* box) {
+         vcl::Word key = vcl::VK_ESCAPE;
+         box->Perform(vcl::WM_KEYDOWN, key, 0);
+       }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(home_ / "korvane.ini");
+    auto w = std::make_unique<TFMain>(nullptr);
+    ASSERT_TRUE(w->Start3D());
+    ASSERT_EQ(game3d::AskLowFrameRate, 1);
+    w->btMirrorBrett->SetPressed(true);
+    std::vector<std::string> titles;
+    int asked = 0;
+    // Closes the box from inside its own loop, once it is open.
+    widgets::SknMessageBoxHook = [&](widgets::TSknMessageBoxDlg*, vcl::TForm* box) {
+      ++asked;
+      titles.clear();
+      for (int i = 0; i < box->ComponentCount(); ++i)
+        if (auto* button = dynamic_cast<widgets::TSknButton*>(box->Components(i))) titles.push_back(button->Caption());
+      vcl::TWndMethod old = box->WindowProc;
+      box->WindowProc = [&c, box, old](vcl::TMessage& m) {
+        if (m.Msg == kAct) c.close(box);
+        else old(m);
+      };
+      vcl::PostMessage(box->Handle(), kAct, 0, 0);
+    };
+    game3d::LowFrameRate(4);
+    game3d::LowFrameRate(4);
+    widgets::SknMessageBoxHook = nullptr;
+    EXPECT_EQ(titles, (std::vector<std::string>{"Yes", "No"}));
+    EXPECT_EQ(asked, c.answered ? 1 : 2);
+    EXPECT_EQ(game3d::AskLowFrameRate, c.answered ? 0 : 1);
+    EXPECT_TRUE(w->btMirrorBrett->Pressed()) << "nothing switched off";
+    QuitRequested = true;
+    w->Close();
+    w.reset();
+    std::ifstream in(home_ / "korvane.ini");
+    std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (char& ch : file) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    EXPECT_NE(file.find(c.answered ? "asklowframerate=0" : "asklowframerate=1"), std::string::npos) << file;
+  }
 }
 
 }  // namespace

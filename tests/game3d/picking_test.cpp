@@ -550,18 +550,24 @@ TEST_F(PickTest, LowFrameRateTurnsOffShadowsThenTheMirrorThenMultisamplingAndRef
   EXPECT_EQ(engine_->OnLowFrameRate, nullptr);
 }
 
-TEST_F(PickTest, AfterNoTheLowFrameRateQuestionIsNeverAskedAgain) {
+TEST_F(PickTest, OnlyANoEndsTheLowFrameRateQuestion) {
   TDefaultHost& host = DefaultHost();
-  host.messageAnswer = vcl::mrNo;
   engine_->OnLowFrameRate = LowFrameRate;
   engine_->ShadowsOn = true;
+  // A box closed without an answer (Cancel) switches nothing off and is asked again.
+  host.messageAnswer = vcl::mrCancel;
   LowFrameRate(4);
-  EXPECT_EQ(host.messages, 1);
+  EXPECT_TRUE(engine_->ShadowsOn);
+  EXPECT_EQ(AskLowFrameRate, 1);
+  EXPECT_EQ(engine_->OnLowFrameRate, &LowFrameRate);
+  host.messageAnswer = vcl::mrNo;
+  LowFrameRate(4);
+  EXPECT_EQ(host.messages, 2);
   EXPECT_TRUE(engine_->ShadowsOn);
   EXPECT_EQ(AskLowFrameRate, 0);
   EXPECT_EQ(engine_->OnLowFrameRate, nullptr);
   LowFrameRate(4);
-  EXPECT_EQ(host.messages, 1);
+  EXPECT_EQ(host.messages, 2);
 }
 
 TEST_F(PickTest, TheClickedSpiderWakesAtTheNextTickEvenInTheFirstMinute) {
