@@ -122,6 +122,8 @@ void TFMain::RebuildPieces(bool sync2D, bool rebuild3D) {
       game3d::PlaceFigure(int16_t(square), int16_t(piece), false);
       if (stepPhysics) game3d::UpdateODEWorld();
     }
+    // Beside the board stand only the pieces this game has lost, not those its start lacked.
+    game3d::HideSpareFigures(Notation->Partie.Stellung);
     // King squares (-1 without a king) and the root ply's material sums; the balance is taken
     // from the side to move's view, as the search reads it.
     chess::RecomputeFromBoard();

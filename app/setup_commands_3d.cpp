@@ -67,10 +67,12 @@ void TFMain::bSetPosClick(TObject*) {
     TheEngine->Terrains[std::size_t(game3d::BoardTerrain)]->ClearMarks();
   if (game3d::PhysicsOn) game3d::RealignFigures(false);
   const bool stepPhysics = EngineReady() && game3d::PhysicsOn;
+  // Every figure leaves the board, out of sight (those the old game captured too): the set-up
+  // shows only the pieces it places.
   for (auto& f : game3d::Figures) {
     if (!f) continue;
     if (f->IsOnBoard()) game3d::PutFigureAside(int16_t(f->Index));
-    f->SetVisible(true);
+    f->SetVisible(false);
     if (stepPhysics) game3d::UpdateODEWorld();
   }
   ClearBoardForSetup();
@@ -87,8 +89,11 @@ bool TFMain::PlaceSetupFigure(int8_t code) {
 void TFMain::DropSetupFigure() {
   if (game3d::PickedFigure < 0) return;
   for (auto& f : game3d::Figures)
-    if (f && f->Index == game3d::PickedFigure) f->SetPhysicsBody(true);
-  game3d::PutFigureAside(int16_t(game3d::PickedFigure));
+    if (f && f->Index == game3d::PickedFigure) {
+      f->SetPhysicsBody(true);
+      game3d::PutFigureAside(int16_t(f->Index));
+      f->SetVisible(false);  // a spare of the set-up
+    }
   game3d::SetPickState(0);
   game3d::PickedFigure = -1;
 }
@@ -100,6 +105,8 @@ void TFMain::bSetPosOkClick(TObject*) {
     return;
   }
   if (!AcceptSetupPosition(game3d::Mode3D != 0, btWeiss->Pressed() ? chess::White : chess::Black)) return;
+  // The new position is the game's start: it has lost nothing yet.
+  game3d::HideSpareFigures(chess::Board);
   if (!game3d::Mode3D) RefreshBoard2D();
   game3d::MarkThreatenedFigures(int8_t(chess::SideToMove));
   if (chess::Players[std::size_t(chess::PlayerToMove)].IsComputer) {

@@ -150,9 +150,14 @@ void MirrorPassCallback(uint8_t Flag) {
   if (Flag != 1 || !TheEngine) return;
   IGameHost& host = Host();
   if (!host.IsButtonDown(TButton::btMirrorTisch) || host.ComboIndex(TCombo::cbDarstellungTisch) <= 0) return;
+  // Figures above the table (on the board, or lifted) are drawn lower in the reflected pass, so
+  // their reflections meet the table. One standing on the table keeps its place there: its own
+  // reflection already meets it, and lowered it would sink through the mirror and show as a
+  // cut-off piece. A captured figure under physics rests a little above the table's top.
+  constexpr float AboveTheTable = -0.2f;  // between the table's top (-0.3) and the board's (-0.12)
   const D3DXVECTOR3 offset(0, -0.308f, 0);
   for (auto& f : Figures) {
-    if (!f || f->GetPosition().y <= -0.3f) continue;
+    if (!f || f->GetPosition().y <= AboveTheTable) continue;
     uint8_t kind = FigureModelNone;
     const int32_t model = f->GetModel(kind);
     if (kind == FigureModelX && model >= 0 && std::size_t(model) < TheEngine->Objects.size() &&

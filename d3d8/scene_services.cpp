@@ -118,18 +118,28 @@ D3DXVECTOR3 AssignCaptureSlot(int16_t Index) {
   return CapturePlacePosition(chosen, f->GetColor(), f->GetKind());
 }
 
-D3DXVECTOR3 CapturePlacePosition(int32_t Place, int8_t Colour, int32_t Code) {
-  // The places stand on the table behind the board, where the start view sees the table widest
-  // and Black's back rank hides little of them (beside the board the view leaves room for one
-  // figure at its near end): White's on the left half, Black's on the right, the pawns' row
-  // nearer the board and the pieces' row behind it. Each row runs from its last place, the first
-  // taken, next to the middle outwards, a figure's width and a little apart.
-  constexpr float PawnRow = 6.1f, PieceRow = 6.7f, Step = 0.47f;
-  constexpr float WhiteInner = -1.02f, BlackInner = -0.54f;
-  const bool pawn = PieceToKind(Code) == FigPawn;
-  const float out = float(7 - (pawn ? Place : Place - 8)) * Step;
-  const float x = Colour == 1 ? WhiteInner - out : BlackInner + out;
-  return D3DXVECTOR3(x, -0.3f, pawn ? PawnRow : PieceRow);
+D3DXVECTOR3 CapturePlacePosition(int32_t Place, int8_t Colour, int32_t) {
+  // Spots where the start view shows a figure whole on the table, clear of the board's figures,
+  // of each other and of the screen's "Check" text. Beside the board the view leaves room for a
+  // few figures on the left only. White's stand in a row before the board and up its left side;
+  // Black's in one row behind the board, far enough back to stand above Black's back rank, its
+  // pawns in the middle, where the "Check" text would cover a taller piece. The kings' places
+  // only ever hold a set-up's spare kings.
+  struct TSpot {
+    float x, z;
+  };
+  const auto front = [](int i) { return TSpot{-3.2f + 0.47f * float(i), -0.8f}; };
+  const auto left = [](float z) { return TSpot{-3.6f, z}; };
+  const auto back = [](int i) { return TSpot{-4.2f + 0.455f * float(i), 5.97f}; };
+  // By place: 0-7 pawns, 8-9 rooks, 10-11 knights, 12-13 bishops, 14 king, 15 queen.
+  static const TSpot white[16] = {front(3), front(4),  front(5),  front(6),    front(7),  front(8),
+                                  front(9), front(10), front(0),  left(2.5f),  front(1),  left(3.5f),
+                                  front(2), front(11), {2.3f, 4.5f}, left(4.5f)};
+  static const TSpot black[16] = {back(4), back(5),  back(6), back(7),  back(8),  back(9),  back(10), back(11),
+                                  back(0), back(15), back(1), back(14), back(2), back(13), back(12), back(3)};
+  // No place (-1, nothing free) stands where place 0 does.
+  const TSpot& spot = (Colour == 1 ? white : black)[Place >= 0 && Place < 16 ? Place : 0];
+  return D3DXVECTOR3(spot.x, -0.3f, spot.z);
 }
 
 void PlaceCapturedFigures() {

@@ -52,7 +52,8 @@ void PutFigureAside(int16_t Index);
 // pawn place) and gives its position; without a free place the position of place -1 and
 // nothing taken.
 D3DXVECTOR3 AssignCaptureSlot(int16_t Index);
-// The position of place Place (0..15; -1 for none) of a colour for a piece of that code.
+// The position of place Place (0..15; -1 for none, which stands where place 0 does) of a colour;
+// whatever piece code takes it.
 D3DXVECTOR3 CapturePlacePosition(int32_t Place, int8_t Colour, int32_t Code);
 // Every figure standing in a place moves to that place's position.
 void PlaceCapturedFigures();

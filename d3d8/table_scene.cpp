@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "d3d8/background.h"
 #include "d3d8/board_design.h"
@@ -180,15 +181,16 @@ void FlagDecorations() {
     if (TD3DObject* o = SceneObject(DecorationModel("fahne2.x", {-5, -0.3f, z}, {0, -Pi / 2, 0}))) o->SetMaterial(cloth);
 }
 
-// A walled graveyard around the table: gravestones, fog, fences, columns and grass.
+// A walled graveyard around the table: gravestones, fog, fences, columns and grass. The stone
+// and the grass behind the board stand at the back fence, facing the camera, behind Black's row
+// of captured places rather than among them.
 void GraveyardDecorations() {
-  const std::pair<const char*, D3DXVECTOR3> stones[] = {{"grabstein1.x", {3.2f, -0.5f, 2}},
-                                                        {"grabstein2.x", {-4, -0.5f, 0}},
-                                                        {"grabstein3.x", {0, -0.5f, 6}}};
-  for (const auto& [name, at] : stones) {
-    const D3DXVECTOR3 rotation = at.x == 3.2f ? D3DXVECTOR3(10, 20, 10) : D3DXVECTOR3(0, 0, 0);
+  const std::tuple<const char*, D3DXVECTOR3, D3DXVECTOR3> stones[] = {
+      {"grabstein1.x", {3.2f, -0.5f, 2}, {10, 20, 10}},
+      {"grabstein2.x", {-4, -0.5f, 0}, {0, 0, 0}},
+      {"grabstein3.x", {0, -0.5f, 6.34f}, {0, Pi / 2, 0}}};
+  for (const auto& [name, at, rotation] : stones)
     if (TD3DObject* o = SceneObject(DecorationModel(name, at, rotation))) o->OwnMaterial = true;
-  }
   Record(TheEngine->CreateParticleEffect({0, -3, 0}, 19, 0, nullptr), KindParticleSystem);
   engine::TAnimInfo fence;
   engine::MakeAnimInfo(fence, 1, 1, 1, 1, 0, "zaun.bmp", 0, 1);
@@ -202,7 +204,7 @@ void GraveyardDecorations() {
                          D3DXVECTOR3(-5.2f, -0.5f, 6.4f), D3DXVECTOR3(3.7f, -0.5f, 6.4f)})
     DecorationModel("zsaeule.x", at, {0, 0, 0});
   Record(TheEngine->CreateImageArray({-5, -0.3f, -1.2f}, {-4, -0.3f, 1}, 3, 5, 1, 5.0f, 0), KindImageArray);
-  Record(TheEngine->CreateImageArray({-0.5f, -0.3f, 5.6f}, {1.3f, -0.3f, 6.2f}, 3, 2, 2, 2.0f, 0), KindImageArray);
+  Record(TheEngine->CreateImageArray({-0.5f, -0.3f, 6.3f}, {1.3f, -0.3f, 6.36f}, 3, 2, 2, 2.0f, 0), KindImageArray);
   AmbientSounds = {SndOwl, SndBird};
 }
 

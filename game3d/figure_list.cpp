@@ -1,6 +1,7 @@
 #include "game3d/figure_list.h"
 
 #include <memory>
+#include <vector>
 
 #include "chess/board.h"
 #include "chess/game.h"
@@ -157,6 +158,44 @@ void PlaceCapturedFigures() {
       f->SetPosition(point);
     }
   }
+}
+
+void HideSpareFigures(const chess::TSchachbrett& start) {
+  // Per colour (0 White, 1 Black) and kind: the start's pieces less the board's; a piece beyond
+  // the start's number of its kind was promoted from a pawn, so the pawns lost are fewer.
+  int32_t lost[2][6] = {};
+  int32_t promoted[2] = {};
+  for (int32_t square = 21; square <= 98; ++square) {
+    const int32_t was = start[std::size_t(square)], is = chess::Board[std::size_t(square)];
+    if (was != 0 && was != chess::Border && chess::PieceToKind(was) < 6)
+      ++lost[was > 0 ? 0 : 1][chess::PieceToKind(was)];
+    if (is != 0 && is != chess::Border && chess::PieceToKind(is) < 6)
+      --lost[is > 0 ? 0 : 1][chess::PieceToKind(is)];
+  }
+  for (int32_t c = 0; c < 2; ++c) {
+    for (int32_t kind = KindRook; kind < 6; ++kind)
+      if (lost[c][kind] < 0) promoted[c] -= lost[c][kind];
+    lost[c][KindPawn] -= promoted[c];
+  }
+  // The lost ones take their places first, so they stand where a game's first captures stand.
+  std::vector<TFigur*> shown, spare;
+  for (auto& f : Figures) {
+    if (!f || f->IsOnBoard() || f->Index == PickedFigure) continue;
+    // Put aside, a piece has its start kind again.
+    int32_t& left = lost[f->GetColor() == 1 ? 0 : 1][f->GetKind() < 6 ? f->GetKind() : KindPawn];
+    (left > 0 ? shown : spare).push_back(f.get());
+    if (left > 0) --left;
+  }
+  for (auto* places : {&chess::CapturedWhite, &chess::CapturedBlack})
+    for (chess::TCapturedSlot& place : *places)
+      for (const std::vector<TFigur*>* group : {&shown, &spare})
+        for (const TFigur* f : *group)
+          if (place.FigureIndex == f->Index) place.FigureIndex = -1;
+  for (const std::vector<TFigur*>* group : {&shown, &spare})
+    for (TFigur* f : *group) {
+      PutFigureAside(int16_t(f->Index));
+      f->SetVisible(group == &shown);
+    }
 }
 
 void RealignFigures(bool all) {

@@ -36,6 +36,10 @@ void AssignCaptureSlotAs(int16_t index, uint8_t kind, bool reserve, D3DXVECTOR3&
 // World point of place 0..15 of Colour (1 White, anything else Black) for a piece of Kind.
 void CapturePlacePosition(int32_t place, int8_t colour, uint8_t kind, D3DXVECTOR3& point);
 void PlaceCapturedFigures();
+// Of the pieces put aside, those the game has lost since its start position Start (per colour
+// and kind, a promoted piece on the board counted as the pawn it was) stand in sight in the first
+// places of their kinds; the others, spares that Start never had, are put aside out of sight.
+void HideSpareFigures(const chess::TSchachbrett& start);
 // Knocked pieces back on their squares: every piece on the board (All), or only those outside
 // the inner half of their cell (the others are only stood upright). The held piece stays.
 void RealignFigures(bool all);

@@ -122,6 +122,7 @@ bool DropInSetup(TFigur& held, const TCollisionInfo* hit) {
     PlayMoveSound(colour);
   } else {
     PutFigureAside(int16_t(held.Index));
+    held.SetVisible(false);  // a spare of the set-up
   }
   for (int32_t i = 0; i < 12; ++i) Host().SetSetupButtonPressed(i, false);
   if (PhysicsOn) RealignFigures(false);

@@ -125,8 +125,8 @@ TEST(ProgramSetup, FiguresChosenOnThePanelStandUprightWhereTheyAreDroppedInThree
 
   chess.Key(XK_F2);
   ASSERT_TRUE(Program::WaitFor([&] { return (probe = chess.ReadProbe()).controls["pSetFigures"].visible; }, 20s));
-  EXPECT_TRUE(probe.figures.empty()) << "set-up puts every figure aside";
-  chess.WaitFrames();  // the figures are drawn aside from the next frame on
+  EXPECT_TRUE(probe.figures.empty()) << "set-up takes every figure off the board";
+  chess.WaitFrames();  // the figures are out of sight from the next frame on
   chess.Picture("panel");
 
   // Each figure taken from the panel, carried over the board in steps and dropped on its cell.

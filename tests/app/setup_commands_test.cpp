@@ -34,6 +34,7 @@
 #include "game3d/picking.h"
 #include "game3d/scene_state.h"
 #include "platform/d3d9/null_backend.h"
+#include "scene/render_object.h"
 #include "platform/settings/paths.h"
 #include "platform/sound/output.h"
 #include "platform/vcl/clipbrd.h"
@@ -78,6 +79,25 @@ class SetupCommands : public fixtures::GameWindowTest {
     w_->bSetPosOkClick(w_->bSetPosOk);
   }
   bool InSetup() const { return chess::SetupMode && w_->pSetFigures->Visible() && w_->bSetPos->Pressed(); }
+  // The figure in the hand set down on a square in 3D, as a click on the board's cell does.
+  static void DropOn(int32_t square) {
+    engine::TCollisionInfo hit;
+    hit.Kind = engine::KindTerrain;
+    hit.Index = int16_t(game3d::BoardTerrain);
+    hit.Cell = chess::SquareToCell(square);
+    engine::TArrCollisionInfo hits{hit};
+    engine::MouseState.Left = true;
+    game3d::PickFigure(hits);
+    engine::MouseState.Left = false;
+  }
+  // The piece codes of the figures seen off the board (not the one in the hand), in list order.
+  static std::vector<int32_t> SeenAside() {
+    std::vector<int32_t> codes;
+    for (auto& f : game3d::Figures)
+      if (f && !f->IsOnBoard() && f->Index != game3d::PickedFigure && f->ModelObject() && f->ModelObject()->Visible)
+        codes.push_back(game3d::KindToPiece(f->GetKind(), f->GetColor()));
+    return codes;
+  }
 };
 
 constexpr int8_t K = chess::King, R = chess::Rook, P = chess::Pawn, Q = chess::Queen;
@@ -298,6 +318,47 @@ TEST_F(SetupCommands, PieceButtonsShowThePiecesTheyPlace) {
     EXPECT_TRUE(b->Caption().empty()) << i;
     EXPECT_GE(b->Width(), glyph->Width()) << i;
   }
+}
+
+// A new position in 3D shows only its own pieces: what the game before captured leaves the table
+// with the rest, and no piece stands beside the board that the set-up has not placed, the kings
+// neither. Captures of the new game stand aside as ever, also when its moves are stepped through.
+TEST_F(SetupCommands, ANewPositionShowsOnlyItsOwnPieces) {
+  SetPlayers(false, false);
+  Play({"e2e4", "d7d5", "e4d5"});
+  ASSERT_EQ(SeenAside(), std::vector<int32_t>{-P}) << "the game's capture";
+  Enter();
+  ASSERT_TRUE(InSetup());
+  EXPECT_EQ(SeenAside(), std::vector<int32_t>{}) << "entering the set-up";
+  Choose(5);  // the white king, in the hand
+  ASSERT_GE(game3d::PickedFigure, 0);
+  DropOn(25);
+  EXPECT_EQ(SeenAside(), std::vector<int32_t>{}) << "a king placed, the other not";
+  Choose(1);  // a white rook: taken to the hand, then put back by the next button
+  Choose(11);
+  DropOn(95);
+  Choose(6);
+  DropOn(81);  // a black pawn on a7
+  Choose(6);
+  DropOn(82);  // and one on b7
+  EXPECT_EQ(SeenAside(), std::vector<int32_t>{}) << "the rook put back";
+  Choose(1);
+  DropOn(21);
+  w_->btWeiss->SetPressed(true);
+  w_->bSetPosOkClick(w_->bSetPosOk);
+  ASSERT_FALSE(chess::SetupMode);
+  ExpectFiguresMatchBoard();
+  EXPECT_EQ(SeenAside(), std::vector<int32_t>{}) << "the new position";
+
+  Play({"a1a7"});
+  EXPECT_EQ(SeenAside(), std::vector<int32_t>{-P}) << "the new game's capture";
+  // Back to the start and forward again: the position is built anew each time.
+  w_->Notation->MoveBack();
+  ExpectFiguresMatchBoard();
+  EXPECT_EQ(SeenAside(), std::vector<int32_t>{}) << "at the start";
+  w_->Notation->MoveForward();
+  ExpectFiguresMatchBoard();
+  EXPECT_EQ(SeenAside(), std::vector<int32_t>{-P}) << "after the capture";
 }
 
 // A figure that lay toppled beside the board (physics knocks them over) stands upright on the

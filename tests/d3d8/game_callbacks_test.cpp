@@ -129,7 +129,9 @@ TEST_F(GameCallbacksTest, FiguresOnTheTableSinkOnlyInTheTableMirrorsPass) {
     float y;
     bool sinks;
   } cases[] = {{1, true, 1, 0.0f, true},   {0, true, 1, 0.0f, false}, {1, false, 1, 0.0f, false},
-               {1, true, 0, 0.0f, false},  {1, true, 1, -0.3f, false}, {1, true, 1, -0.29f, true}};
+               {1, true, 0, 0.0f, false},  {1, true, 1, -0.3f, false}, {1, true, 1, -0.12f, true},
+               // A captured figure under physics rests on the table's box, a little above its top.
+               {1, true, 1, -0.285f, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "flag " << int(c.flag) << " mirror " << c.tableMirror << " table "
                                     << c.table << " y " << c.y);

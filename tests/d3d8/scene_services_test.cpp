@@ -87,7 +87,7 @@ TEST_F(SceneServicesTest, CapturedPlacesByKindFromTheLastFreeOne) {
 
   // Without a free place of its kind a figure takes the last free pawn place.
   chess::CapturedWhite[15].FigureIndex = 30;
-  // The queen in pawn place 5, placed in the row of the pieces by its place's number.
+  // The queen in pawn place 5, where that place stands.
   expectAt(aside(TPos{3, 8}), 5, 1, 5);
   EXPECT_EQ(chess::CapturedWhite[5].FigureIndex, FindFigureAt(TPos{3, 8}).Index);
 
@@ -97,8 +97,8 @@ TEST_F(SceneServicesTest, CapturedPlacesByKindFromTheLastFreeOne) {
   expectAt(aside(TPos{4, 8}), -1, 1, 6);
   for (std::size_t p = 0; p < 16; ++p) EXPECT_EQ(chess::CapturedWhite[p].FigureIndex, before[p].FigureIndex);
 
-  // Each colour's places: the pawns' row and the pieces' row, no two places closer than a
-  // figure's width, and no place of one colour among the other's.
+  // No two places closer than a figure's width; White's on its own side of the board (before it
+  // and beside it), Black's behind it.
   std::vector<D3DXVECTOR3> all;
   for (const int8_t colour : {int8_t(1), int8_t(-1)})
     for (int32_t place = 0; place < 16; ++place)
@@ -106,9 +106,12 @@ TEST_F(SceneServicesTest, CapturedPlacesByKindFromTheLastFreeOne) {
   for (std::size_t i = 0; i < all.size(); ++i)
     for (std::size_t j = i + 1; j < all.size(); ++j) {
       const D3DXVECTOR3 d = all[i] - all[j];
-      EXPECT_GE(std::hypot(d.x, d.z), 0.46f) << i << " and " << j;
+      EXPECT_GE(std::hypot(d.x, d.z), 0.45f) << i << " and " << j;
     }
-  for (std::size_t i = 0; i < 16; ++i) EXPECT_LT(all[i].x, all[16 + i].x) << "White's left of Black's";
+  for (std::size_t i = 0; i < 16; ++i) {
+    EXPECT_LT(all[i].z, 4.752f) << "White's place " << i << " nearer than the board's far edge";
+    EXPECT_GT(all[16 + i].z, 4.752f) << "Black's place " << i << " behind the board";
+  }
 }
 
 TEST_F(SceneServicesTest, CapturingPutsTheFigureAsideOffTheBoard) {

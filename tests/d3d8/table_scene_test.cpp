@@ -1,6 +1,7 @@
 // The older game's table scene on the null device with the generated data: its construction
 // (labels, figures, sounds, the failure without the heightmap), the light by lamp and
 // brightness, the mirror by the buttons and the table, and the decorations of the piece sets.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -8,10 +9,13 @@
 #include "d3d8/background.h"
 #include "d3d8/env_mirror.h"
 #include "d3d8/game_callbacks.h"
+#include "d3d8/game_text.h"
+#include "d3d8/image_array.h"
 #include "d3d8/light.h"
 #include "d3d8/particles.h"
 #include "d3d8/scene_services.h"
 #include "d3d8/sound.h"
+#include "d3d8/sprite.h"
 #include "d3d8/text3d.h"
 #include "d3d8/textures.h"
 #include "tests/d3d8/table_fixture.h"
@@ -118,42 +122,195 @@ bool InsideQuad(const float (&qx)[4], const float (&qy)[4], float x, float y) {
   return true;
 }
 
-// Every place a captured figure of either colour can take stands off the board and in the
-// picture at the start view, a figure's width inside the panel's sides, on the panels of the
-// two screens the program is tried on.
-TEST_F(TableSceneTest, TheCapturedPlacesStandOffTheBoardInTheStartView) {
-  for (const auto& [width, height] : {std::pair{860, 768}, std::pair{1116, 1024}}) {
-    SCOPED_TRACE(testing::Message() << width << " x " << height);
-    TearDown();
-    SetUp();
-    Construct();
-    panel_ = MakePanel(width, height);
-    ASSERT_TRUE(engine_->Init(panel_));
-    TEngine& e = *engine_;
-    ASSERT_TRUE(CreateGameObjects());
-    // The board's squares, at their height.
-    float qx[4], qy[4];
-    const D3DXVECTOR3 corners[4] = {{-3.025f, -0.12f, -0.048f}, {1.775f, -0.12f, -0.048f},
-                                    {1.775f, -0.12f, 4.752f}, {-3.025f, -0.12f, 4.752f}};
-    for (int i = 0; i < 4; ++i) ASSERT_TRUE(PanelPoint(e, corners[i], qx[i], qy[i]));
-    for (const int8_t colour : {int8_t(1), int8_t(-1)})
-      for (int32_t place = 0; place < 16; ++place) {
-        SCOPED_TRACE(testing::Message() << "colour " << int(colour) << " place " << place);
-        const int32_t code = PieceCode(place < 8 ? FigPawn : FigRook, colour);
-        const D3DXVECTOR3 at = CapturePlacePosition(place, colour, code);
+// A figure's world box, the panel rectangle around its corners (outer), and what is seen of it
+// (seen): a figure is round, and the corners of its box stand out beyond it; across and at its
+// top the middle plane of the box, at its foot the box's near edge.
+struct TSeenBox {
+  D3DXVECTOR3 low{0, 0, 0}, high{0, 0, 0};
+  engine::TFloatRect outer{-1e9f, 1e9f, -1e9f, 1e9f}, seen{-1e9f, 1e9f, -1e9f, 1e9f};
+};
+
+void Widen(engine::TFloatRect& r, float x, float y) {
+  r.Left = std::min(r.Left, x);
+  r.Right = std::max(r.Right, x);
+  r.Top = std::min(r.Top, y);
+  r.Bottom = std::max(r.Bottom, y);
+}
+
+// Whether two rectangles share more than that part of the smaller one.
+bool Overlap(const engine::TFloatRect& a, const engine::TFloatRect& b, float share) {
+  const float w = std::min(a.Right, b.Right) - std::max(a.Left, b.Left);
+  const float h = std::min(a.Bottom, b.Bottom) - std::max(a.Top, b.Top);
+  if (w <= 0 || h <= 0) return false;
+  const auto area = [](const engine::TFloatRect& r) { return (r.Right - r.Left) * (r.Bottom - r.Top); };
+  return w * h > share * std::min(area(a), area(b));
+}
+
+TSeenBox Seen(const TEngine& e, const D3DXVECTOR3& low, const D3DXVECTOR3& high) {
+  TSeenBox b;
+  b.low = low;
+  b.high = high;
+  const float middle = (low.z + high.z) / 2;
+  float x = 0, y = 0;
+  for (int i = 0; i < 8; ++i)
+    if (PanelPoint(e, D3DXVECTOR3(i & 1 ? high.x : low.x, i & 2 ? high.y : low.y, i & 4 ? high.z : low.z), x, y))
+      Widen(b.outer, x, y);
+  for (int i = 0; i < 4; ++i)
+    if (PanelPoint(e, D3DXVECTOR3(i & 1 ? high.x : low.x, i & 2 ? high.y : low.y, middle), x, y)) Widen(b.seen, x, y);
+  if (PanelPoint(e, D3DXVECTOR3((low.x + high.x) / 2, low.y, low.z), x, y)) Widen(b.seen, x, y);
+  return b;
+}
+
+TSeenBox SeenFigure(const TEngine& e, const TFigur& f) {
+  if (f.MD2Index >= 0) {
+    const TD3DMD2File& m = *e.MD2Objects[std::size_t(f.MD2Index)];
+    return Seen(e, m.WorldMin, m.WorldMax);
+  }
+  const TD3DObject& o = *e.Objects[std::size_t(f.ObjectIndex)];
+  return Seen(e, o.WorldMin, o.WorldMax);
+}
+
+// Where a ray from Start along Direction (unit) enters the box, -1 when it misses it.
+float RayEnters(const D3DXVECTOR3& start, const D3DXVECTOR3& direction, const D3DXVECTOR3& low,
+                const D3DXVECTOR3& high) {
+  float near = 0, far = 1e9f;
+  for (int a = 0; a < 3; ++a) {
+    const float s = (&start.x)[a], d = (&direction.x)[a], lo = (&low.x)[a], hi = (&high.x)[a];
+    if (std::fabs(d) < 1e-9f) {
+      if (s < lo || s > hi) return -1;
+      continue;
+    }
+    float t0 = (lo - s) / d, t1 = (hi - s) / d;
+    if (t0 > t1) std::swap(t0, t1);
+    near = std::max(near, t0);
+    far = std::min(far, t1);
+    if (near > far) return -1;
+  }
+  return near;
+}
+
+// What the pick ray through the panel point (x, y) meets before it enters the figure's box: a
+// model, a picture, the board's terrain (their pick test) or a grass item of the decorations.
+// Empty when nothing.
+std::string InTheWay(TEngine& e, float x, float y, const TSeenBox& box, const TFigur& self) {
+  engine::TMouseState mouse;
+  mouse.X = int32_t(std::lround(x));
+  mouse.Y = int32_t(std::lround(y));
+  D3DXVECTOR3 start, end, hitPoint, hitData;
+  e.MouseToRay(mouse, start, end);
+  D3DXVECTOR3 direction = end - start;
+  d3dx8::D3DXVec3Normalize(&direction, &direction);
+  const float before = RayEnters(start, direction, box.low, box.high);
+  if (before < 0) return "a ray that misses the figure";
+  TArrCollisionInfo hits;
+  constexpr uint32_t Kinds = (1u << KindObject) | (1u << KindImage) | (1u << KindMD2Object) | (1u << KindTerrain);
+  e.RayCast(Kinds, start, end, hits, hitPoint, hitData, 10000.0f, 1, -1, uint8_t(KindCount + 1));
+  for (const TCollisionInfo& h : hits) {
+    if ((h.Kind == KindObject && h.Index == self.ObjectIndex) || (h.Kind == KindMD2Object && h.Index == self.MD2Index))
+      continue;
+    // A picture reports its distance (its hit point lies short of it) and whether its texel
+    // there is clear; the others their hit point.
+    if (h.Kind == KindImage && h.SubHit) continue;
+    const D3DXVECTOR3 to = h.HitPoint - start;
+    const float distance = h.Kind == KindImage ? h.Distance : d3dx8::D3DXVec3Length(&to);
+    if (distance < before) return "kind " + std::to_string(h.Kind) + " index " + std::to_string(h.Index);
+  }
+  // A grass item: its quad as drawn, its top as wide as its sway can make it.
+  for (TImageArray* a : e.ImageArrays) {
+    if (!a) continue;
+    for (const TImageArrayItem& item : a->Items) {
+      a->SetItemTransform(item.Position, item.Rotation, D3DXVECTOR3(item.Width, item.Height, 1));
+      const D3DXVECTOR3 local[4] = {{-0.5f, 0, 0}, {-1, 1, 0}, {0.5f, 0, 0}, {1, 1, 0}};
+      D3DXVECTOR3 quad[4];
+      for (int c = 0; c < 4; ++c) d3dx8::D3DXVec3TransformCoord(&quad[c], &local[c], &a->ItemMatrix);
+      float u = 0, v = 0, t = 0;
+      if ((d3dx8::D3DXIntersectTri(&quad[0], &quad[1], &quad[2], &start, &direction, &u, &v, &t) ||
+           d3dx8::D3DXIntersectTri(&quad[1], &quad[2], &quad[3], &start, &direction, &u, &v, &t)) &&
+          t < before)
+        return "grass at " + std::to_string(item.Position.x) + ", " + std::to_string(item.Position.z);
+    }
+  }
+  return "";
+}
+
+// With a capture of every kind for both colours, more than a game can have (every figure put
+// aside, the kings too, as a set-up leaves them), every figure put aside stands whole in the start
+// view on the panels of the two screens the program is tried on, with the default set and with
+// the graveyard of the horror set: inside the panel from foot to top, off the board, clear of
+// the figures of the start position and of the other captured ones, below the "Check" text, and
+// nothing of the scenery between the camera and it.
+TEST_F(TableSceneTest, EveryCapturedFigureStandsWholeInTheStartView) {
+  for (const int16_t set : {int16_t(-1), int16_t(8)})
+    for (const auto& [width, height] : {std::pair{860, 768}, std::pair{1116, 1024}}) {
+      SCOPED_TRACE(testing::Message() << (set < 0 ? "default set, " : "horror set, ") << width << " x " << height);
+      TearDown();
+      SetUp();
+      Construct();
+      panel_ = MakePanel(width, height);
+      ASSERT_TRUE(engine_->Init(panel_));
+      TEngine& e = *engine_;
+      ASSERT_TRUE(CreateGameObjects());
+      if (set >= 0) {
+        const auto combo = [&](TCombo c) { return int16_t(host().combos[std::size_t(c)]); };
+        ApplyBoardDesign(combo(TCombo::cbDarstellungBrett), set, combo(TCombo::cbDarstellungFigurenTex),
+                         int16_t(combo(TCombo::cbDarstellungTisch) - 1));
+        ASSERT_EQ(CurrentPieceSet, 9);
+        ASSERT_EQ(Decorations.size(), 18u) << "the graveyard";
+      }
+      // The board's squares, at their height, and the figures of the start position.
+      float qx[4], qy[4];
+      const D3DXVECTOR3 corners[4] = {{-3.025f, -0.12f, -0.048f}, {1.775f, -0.12f, -0.048f},
+                                      {1.775f, -0.12f, 4.752f}, {-3.025f, -0.12f, 4.752f}};
+      for (int i = 0; i < 4; ++i) ASSERT_TRUE(PanelPoint(e, corners[i], qx[i], qy[i]));
+      std::vector<TSeenBox> onBoard;
+      for (const auto& f : Figures) onBoard.push_back(SeenFigure(e, *f));
+      // The "Check" text where the game shows it.
+      const int32_t text = ShowGameText("Check", 28, 30, vcl::TColor(0xFFFFFF), vcl::TColor(0x303030), 0);
+      ASSERT_GE(text, 0);
+      const engine::TFloatRect check = e.Sprites[std::size_t(text)]->GetBounds();
+      ASSERT_GT(check.Bottom, check.Top);
+
+      for (const auto& f : Figures) PutFigureAside(int16_t(f->Index));
+      for (const auto& f : Figures) f->Update();  // the models follow their bodies
+      std::vector<TSeenBox> aside;
+      for (const auto& f : Figures) aside.push_back(SeenFigure(e, *f));
+      for (std::size_t i = 0; i < Figures.size(); ++i) {
+        const TFigur& f = *Figures[i];
+        const TSeenBox& b = aside[i];
+        SCOPED_TRACE(testing::Message() << "code " << int(f.GetKind()) * f.GetColor() << " at " << f.GetPosition().x
+                                        << ", " << f.GetPosition().z << ": " << b.seen.Left << ".." << b.seen.Right
+                                        << " x " << b.seen.Top << ".." << b.seen.Bottom);
+        EXPECT_GE(b.outer.Left, 0);
+        EXPECT_LE(b.outer.Right, float(width));
+        EXPECT_GE(b.outer.Top, 0) << "its top";
+        EXPECT_LE(b.outer.Bottom, float(height)) << "its foot";
         float x = 0, y = 0;
-        ASSERT_TRUE(PanelPoint(e, at, x, y));
+        ASSERT_TRUE(PanelPoint(e, f.GetPosition(), x, y));
         EXPECT_FALSE(InsideQuad(qx, qy, x, y)) << "on the board at " << x << ", " << y;
-        EXPECT_GT(y, 0);
-        EXPECT_LT(y, float(height));
-        // A figure's half width to either side is still in the picture.
-        for (const float side : {-0.25f, 0.25f}) {
-          ASSERT_TRUE(PanelPoint(e, at + D3DXVECTOR3(side, 0, 0), x, y));
-          EXPECT_GT(x, 0);
-          EXPECT_LT(x, float(width));
+        EXPECT_FALSE(Overlap(b.seen, check, 0)) << "under the Check text";
+        for (std::size_t j = 0; j < Figures.size(); ++j) {
+          EXPECT_FALSE(Overlap(b.seen, onBoard[j].seen, 0.2f)) << "before or behind the start position's figure " << j;
+          if (j != i) {
+            EXPECT_FALSE(Overlap(b.seen, aside[j].seen, 0.2f)) << "with the captured figure " << j;
+          }
+        }
+        // No model of the scenery stands in its box.
+        for (const TDecoration& d : Decorations) {
+          if (d.Kind != KindObject || d.Index < 0) continue;
+          const TD3DObject& o = *e.Objects[std::size_t(d.Index)];
+          const bool apart = o.WorldMax.x < b.low.x || o.WorldMin.x > b.high.x || o.WorldMax.y < b.low.y ||
+                             o.WorldMin.y > b.high.y || o.WorldMax.z < b.low.z || o.WorldMin.z > b.high.z;
+          EXPECT_TRUE(apart) << "in the scenery's model " << d.Index;
+        }
+        // Rays from the camera to its middle, low and high up its axis.
+        for (const float up : {0.2f, 0.5f, 0.8f}) {
+          const D3DXVECTOR3 point((b.low.x + b.high.x) / 2, b.low.y + up * (b.high.y - b.low.y),
+                                  (b.low.z + b.high.z) / 2);
+          ASSERT_TRUE(PanelPoint(e, point, x, y));
+          EXPECT_EQ(InTheWay(e, x, y, b, f), "") << up << " up";
         }
       }
-  }
+    }
 }
 
 TEST_F(TableSceneTest, TheGameSoundsTakeTheirVolumeFromTheSlider) {

@@ -278,7 +278,7 @@ TEST_F(TableScene, ModelsFitWhereTheSceneStandsThem) {
   EXPECT_LT(f.y1, -0.12f) << "the labels around the board lie on the rim at the cells' height";
 
   // The table: its top (material 0) at -0.305 under the table mirror and every captured place
-  // (x -4.31 ... 2.75 at z 6.1 and 6.7 behind the board, a piece's foot around each).
+  // (x -4.2 ... 2.63 at z 5.97 behind the board, z -0.8 before it, a piece's foot around each).
   const Loaded t = Load("tisch.x");
   ASSERT_EQ(t.textures.size(), 3u);
   EXPECT_EQ(t.textures[0], "Platte1.jpg");
@@ -291,9 +291,10 @@ TEST_F(TableScene, ModelsFitWhereTheSceneStandsThem) {
   EXPECT_GE(tt.x1, 4.774f);
   EXPECT_LE(tt.z0, -3.04f);
   EXPECT_GE(tt.z1, 7.726f);
-  EXPECT_GE(tt.z1, 6.7f + 0.3f);
-  EXPECT_LE(tt.x0, -4.31f - 0.3f);
-  EXPECT_GE(tt.x1, 2.75f + 0.3f);
+  EXPECT_GE(tt.z1, 5.97f + 0.3f);
+  EXPECT_LE(tt.z0, -0.8f - 0.3f);
+  EXPECT_LE(tt.x0, -4.2f - 0.3f);
+  EXPECT_GE(tt.x1, 2.63f + 0.3f);
   // Nothing of the table rises above its top but the low border.
   EXPECT_LT(World({t.min, t.max}, table, scale).y1, -0.28f);
 
