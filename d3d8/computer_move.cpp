@@ -1,9 +1,11 @@
 // The computer's move in the GUI thread: the book, iterative deepening with an aspiration window
 // and this build's own root loop (a frame, a physics step and the messages after every root
-// move), then the result played, shown as a hint or answered as the mate test.
+// move, and inside its tree at short intervals), then the result played, shown as a hint or
+// answered as the mate test.
 #include "d3d8/computer_move.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -31,6 +33,8 @@ namespace korvane::d3d8 {
 
 bool StopRequested = false;
 bool ComputerThinking = false;
+uint32_t SearchPumpNodes = 256;
+std::chrono::milliseconds SearchPumpInterval{50};
 
 namespace {
 
@@ -72,6 +76,14 @@ int32_t SearchRootMove(int32_t j, int32_t alpha, int32_t beta, int32_t depth) {
   return v;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// When the window last had its frame and messages during the search.
+Clock::time_point LastPump;
+// The game's position: the search's root.
+chess::TEnginePosition RootPosition;
+bool PumpingInTree = false;
+
 // What runs between the root moves: a frame (in 3D: on the 2D board the 3D panel is hidden and
 // the main loop draws none either; the game's tick runs alone there, so the clocks go on), a
 // physics step, the messages.
@@ -82,11 +94,45 @@ void KeepWindowAlive() {
     GameTick(TheEngine);
   if (EngineReady() && PhysicsOn) UpdateODEWorld();
   ProcessMessages();
+  LastPump = Clock::now();
 }
+
+bool PumpDue() { return Clock::now() - LastPump >= SearchPumpInterval; }
+
+// The same inside a root move's tree. The handlers it runs see the game's position, not the one
+// the search stands on (a view switch places the figures from the board); the search gets its
+// own back, whatever they did to the engine's position meanwhile.
+void PumpInTree() {
+  if (PumpingInTree || (chess::SearchNodes & (SearchPumpNodes - 1)) != 0 || !PumpDue()) return;
+  PumpingInTree = true;
+  const chess::TEnginePosition working = chess::TEnginePosition::Take();
+  RootPosition.Restore();
+  struct Back {
+    const chess::TEnginePosition& working;
+    ~Back() {
+      working.Restore();
+      PumpingInTree = false;
+    }
+  } back{working};
+  KeepWindowAlive();
+}
+
+// The in-tree pump for the time of a search.
+struct TreePump {
+  TreePump() {
+    RootPosition = chess::TEnginePosition::Take();
+    LastPump = Clock::now();
+    chess::SearchPoll = &PumpInTree;
+  }
+  ~TreePump() { chess::SearchPoll = nullptr; }
+  TreePump(const TreePump&) = delete;
+  TreePump& operator=(const TreePump&) = delete;
+};
 
 // Iterative deepening on the root moves in generated order; a new best move goes to the front.
 // The best score; MoveStack entry 0 holds its move.
 int32_t DeepenAtRoot() {
+  const TreePump pump;
   chess::ResetMoveStackOverflow();
   chess::GenerateMoves(1);
   const int32_t rootMoves = chess::PlyMoveStart[1];
@@ -120,7 +166,8 @@ int32_t DeepenAtRoot() {
           std::rotate(MoveStack.begin(), MoveStack.begin() + j, MoveStack.begin() + j + 1);
         }
       }
-      KeepWindowAlive();
+      // Once stopped, the moves left are scored at once: a frame for each would hold the end up.
+      if (!StopRequested || PumpDue()) KeepWindowAlive();
     }
     ProcessMessages();
     best = alpha;

@@ -1,8 +1,10 @@
 // The computer's move of the older build: one routine in the GUI thread finds the reply, a hint
-// or the answer to the mate test. After every move searched at the root it draws a frame,
-// steps the physics and processes messages, so the scene lives and Stop can end the search.
+// or the answer to the mate test. After every move searched at the root, and inside a root
+// move's tree whenever a while has passed, it draws a frame, steps the physics and processes
+// messages, so the scene lives and Stop can end the search.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 namespace korvane::d3d8 {
@@ -18,5 +20,11 @@ extern bool ComputerThinking;
 bool ComputerMove(bool HintMode, bool MateTest);
 // Asks a running search to end (the Stop button's handler).
 void RequestStop();
+
+// How the search looks after the window inside a root move's tree: every SearchPumpNodes nodes
+// (a power of two) it reads the clock, and once SearchPumpInterval has passed since the window
+// last had its frame and messages, it has them again. Tests set the interval to 0.
+extern uint32_t SearchPumpNodes;
+extern std::chrono::milliseconds SearchPumpInterval;
 
 }  // namespace korvane::d3d8

@@ -1,7 +1,9 @@
 // search-bench --gui-thread: every position through the older game's ComputerMove while its table
 // scene renders (an X display is needed), at levels 4 and 6. Per level: the nodes per second of
 // that search and of the plain search on the same positions, the frames drawn meanwhile and the
-// longest gap between two frames. Printed, never asserted.
+// longest gap between two frames. Then the deepest level, stopped from the first frame 2 s into
+// each search: the longest and the mean time from that Stop to the end of ComputerMove (the reply
+// is placed at once) and the longest gap between frames before it. Printed, never asserted.
 #include "bench/search/gui_thread.h"
 
 #include <malloc.h>
@@ -45,12 +47,19 @@ struct TFrameWatch {
   double Last = 0, LongestGap = 0;
 } Watch;
 
+// The Stop pressed during a search: when the first frame at or after StopAfter (0: none) came.
+double StopAfter = 0, StoppedAt = 0;
+
 void WatchedTick(d3d8::TEngine* e) {
   if (Watch.On) {
     const double now = Seconds();
     Watch.LongestGap = std::max(Watch.LongestGap, now - Watch.Last);
     Watch.Last = now;
     ++Watch.Frames;
+    if (StopAfter > 0 && StoppedAt == 0 && now >= StopAfter) {
+      StoppedAt = now;
+      d3d8::RequestStop();
+    }
   }
   d3d8::GameTick(e);
 }
@@ -139,6 +148,36 @@ int RunGuiThreadSearch(const std::vector<std::string>& fens, char* program) {
                 "ratio=%.2f seconds=%.2f plain_seconds=%.3f frames=%lld longest_gap_ms=%.1f\n",
                 level, positions, gui, plain, plain > 0 ? gui / plain : 0.0, guiTime, plainTime,
                 static_cast<long long>(Watch.Frames), Watch.LongestGap * 1000);
+    std::fflush(stdout);
+  }
+  {
+    constexpr double StopDelay = 2.0;
+    Watch = TFrameWatch{};
+    double longest = 0, total = 0;
+    int stopped = 0;
+    for (const std::string& fen : fens) {
+      if (!SetUp(fen)) continue;
+      d3d8::RebuildFigures();
+      chess::GameEnded = false;
+      chess::Level = chess::DeepestLevel;
+      Watch.On = true;
+      const double start = Seconds();
+      Watch.Last = start;
+      StopAfter = start + StopDelay;
+      StoppedAt = 0;
+      d3d8::ComputerMove(false, false);
+      const double end = Seconds();
+      Watch.On = false;
+      StopAfter = 0;
+      if (StoppedAt == 0) continue;  // ended by itself (a mate found) before the Stop
+      ++stopped;
+      longest = std::max(longest, end - StoppedAt);
+      total += end - StoppedAt;
+    }
+    std::printf("search-bench gui-thread stop level=%d stopped=%d stop_to_end_max_ms=%.1f stop_to_end_mean_ms=%.1f "
+                "longest_gap_ms=%.1f\n",
+                int(chess::DeepestLevel), stopped, longest * 1000, stopped ? total / stopped * 1000 : 0.0,
+                Watch.LongestGap * 1000);
     std::fflush(stdout);
   }
   d3d8::DestroyPhysics();
