@@ -78,8 +78,10 @@ int32_t SearchRootMove(int32_t j, int32_t alpha, int32_t beta, int32_t depth) {
 
 using Clock = std::chrono::steady_clock;
 
-// When the window last had its frame and messages during the search.
-Clock::time_point LastPump;
+// When the window last had its messages during the search; when the last frame ended and what
+// it cost.
+Clock::time_point LastPump, LastFrameEnd;
+Clock::duration LastFrameCost{};
 // The game's position: the search's root.
 chess::TEnginePosition RootPosition;
 bool PumpingInTree = false;
@@ -88,20 +90,25 @@ bool PumpingInTree = false;
 // the main loop draws none either; the game's tick runs alone there, so the clocks go on), a
 // physics step, the messages.
 void KeepWindowAlive() {
+  const Clock::time_point start = Clock::now();
   if (EngineReady() && Mode3D)
     TheEngine->Render();
   else
     GameTick(TheEngine);
   if (EngineReady() && PhysicsOn) UpdateODEWorld();
+  LastFrameEnd = Clock::now();
+  LastFrameCost = LastFrameEnd - start;
   ProcessMessages();
   LastPump = Clock::now();
 }
 
 bool PumpDue() { return Clock::now() - LastPump >= SearchPumpInterval; }
 
-// The same inside a root move's tree. The handlers it runs see the game's position, not the one
-// the search stands on (a view switch places the figures from the board); the search gets its
-// own back, whatever they did to the engine's position meanwhile.
+// The same inside a root move's tree; the frame only once the last one lies twice its own cost
+// back, so drawing takes at most a third of the search's time however slow it is (an interval
+// of 0 draws one every time). The handlers it runs see the game's position, not the one the
+// search stands on (a view switch places the figures from the board); the search gets its own
+// back, whatever they did to the engine's position meanwhile.
 void PumpInTree() {
   if (PumpingInTree || (chess::SearchNodes & (SearchPumpNodes - 1)) != 0 || !PumpDue()) return;
   PumpingInTree = true;
@@ -114,14 +121,20 @@ void PumpInTree() {
       PumpingInTree = false;
     }
   } back{working};
-  KeepWindowAlive();
+  if (SearchPumpInterval.count() == 0 || Clock::now() - LastFrameEnd >= 2 * LastFrameCost) {
+    KeepWindowAlive();
+  } else {
+    ProcessMessages();
+    LastPump = Clock::now();
+  }
 }
 
 // The in-tree pump for the time of a search.
 struct TreePump {
   TreePump() {
     RootPosition = chess::TEnginePosition::Take();
-    LastPump = Clock::now();
+    LastPump = LastFrameEnd = Clock::now();
+    LastFrameCost = {};
     chess::SearchPoll = &PumpInTree;
   }
   ~TreePump() { chess::SearchPoll = nullptr; }

@@ -23,7 +23,8 @@ void RequestStop();
 
 // How the search looks after the window inside a root move's tree: every SearchPumpNodes nodes
 // (a power of two) it reads the clock, and once SearchPumpInterval has passed since the window
-// last had its frame and messages, it has them again. Tests set the interval to 0.
+// last had its messages, it has them again, with a frame when drawing has taken no more than a
+// third of the time since the last. With an interval of 0 (tests) every look brings a frame.
 extern uint32_t SearchPumpNodes;
 extern std::chrono::milliseconds SearchPumpInterval;
 
