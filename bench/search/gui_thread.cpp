@@ -1,12 +1,15 @@
 // search-bench --gui-thread: every position through the older game's ComputerMove while its table
 // scene renders (an X display is needed), at levels 4 and 6. Per level: the nodes per second of
 // that search and of the plain search on the same positions, the frames drawn meanwhile and the
-// longest gap between two frames. Then the deepest level, stopped from the first frame 2 s into
-// each search: the longest and the mean time from that Stop to the end of ComputerMove (the reply
-// is placed at once) and the longest gap between frames before it. Printed, never asserted.
+// longest gap between two frames. Then the deepest level, Stop clicked 5 s into each search: the
+// longest and the mean time from that click to the end of ComputerMove (the reply is placed at
+// once) and the longest gaps between frames and between message processings. Printed, never
+// asserted.
 #include "bench/search/gui_thread.h"
 
 #include <malloc.h>
+
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -47,21 +50,30 @@ struct TFrameWatch {
   double Last = 0, LongestGap = 0;
 } Watch;
 
-// The Stop pressed during a search: when the first frame at or after StopAfter (0: none) came.
-double StopAfter = 0, StoppedAt = 0;
-
 void WatchedTick(d3d8::TEngine* e) {
   if (Watch.On) {
     const double now = Seconds();
     Watch.LongestGap = std::max(Watch.LongestGap, now - Watch.Last);
     Watch.Last = now;
     ++Watch.Frames;
-    if (StopAfter > 0 && StoppedAt == 0 && now >= StopAfter) {
-      StoppedAt = now;
-      d3d8::RequestStop();
-    }
   }
   d3d8::GameTick(e);
+}
+
+// A timer due at every message processing: notes the longest time the window's messages waited
+// during a watched search, and from StopAfter on (0: never) is the Stop click, taken as the
+// window takes its messages.
+double LastMessages = 0, LongestMessageGap = 0, StopAfter = 0;
+bool Stopped = false;
+void WatchMessages() {
+  if (!Watch.On) return;
+  const double now = Seconds();
+  LongestMessageGap = std::max(LongestMessageGap, now - LastMessages);
+  LastMessages = now;
+  if (StopAfter > 0 && !Stopped && now >= StopAfter) {
+    Stopped = true;
+    d3d8::RequestStop();
+  }
 }
 
 bool SetUp(const std::string& fen) {
@@ -151,8 +163,11 @@ int RunGuiThreadSearch(const std::vector<std::string>& fens, char* program) {
     std::fflush(stdout);
   }
   {
-    constexpr double StopDelay = 2.0;
+    constexpr double StopDelay = 5.0;
     Watch = TFrameWatch{};
+    QTimer messages;
+    QObject::connect(&messages, &QTimer::timeout, &WatchMessages);
+    messages.start(0);
     double longest = 0, total = 0;
     int stopped = 0;
     for (const std::string& fen : fens) {
@@ -162,22 +177,23 @@ int RunGuiThreadSearch(const std::vector<std::string>& fens, char* program) {
       chess::Level = chess::DeepestLevel;
       Watch.On = true;
       const double start = Seconds();
-      Watch.Last = start;
+      Watch.Last = LastMessages = start;
       StopAfter = start + StopDelay;
-      StoppedAt = 0;
+      Stopped = false;
       d3d8::ComputerMove(false, false);
       const double end = Seconds();
       Watch.On = false;
+      const double clicked = StopAfter;
       StopAfter = 0;
-      if (StoppedAt == 0) continue;  // ended by itself (a mate found) before the Stop
+      if (end < clicked) continue;  // ended by itself (a mate found) before the Stop
       ++stopped;
-      longest = std::max(longest, end - StoppedAt);
-      total += end - StoppedAt;
+      longest = std::max(longest, end - clicked);
+      total += end - clicked;
     }
     std::printf("search-bench gui-thread stop level=%d stopped=%d stop_to_end_max_ms=%.1f stop_to_end_mean_ms=%.1f "
-                "longest_gap_ms=%.1f\n",
+                "longest_gap_ms=%.1f longest_message_gap_ms=%.1f\n",
                 int(chess::DeepestLevel), stopped, longest * 1000, stopped ? total / stopped * 1000 : 0.0,
-                Watch.LongestGap * 1000);
+                Watch.LongestGap * 1000, LongestMessageGap * 1000);
     std::fflush(stdout);
   }
   d3d8::DestroyPhysics();

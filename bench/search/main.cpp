@@ -1,7 +1,7 @@
 // search-bench FILE [--level L]: searches each position of an EPD file at level L (1 to 9,
 // default 6) and prints the best move, score, nodes and time per position, then the totals.
 // With --gui-thread the positions go through the older game's computer move instead (levels 4
-// and 6, its table scene drawn during the search, then the deepest level stopped after 2 s; see
+// and 6, its table scene drawn during the search, then the deepest level stopped after 5 s; see
 // gui_thread.cpp). A
 // position counts as solved when the move found matches one of its "bm" moves (SAN). Exit
 // status 1 when a line is no valid position, 2 on bad arguments or a file that cannot be read.
@@ -40,7 +40,7 @@ const char kUsage[] =
     "--gui-thread: the positions through the older game's computer move with its table scene\n"
     "drawn (an X display is needed), levels 4 and 6; one line per level with the nodes per\n"
     "second of it and of the plain search, the frames drawn and the longest gap between two;\n"
-    "then the deepest level stopped 2 s into each search: the time from Stop to its end.\n";
+    "then the deepest level with Stop clicked 5 s into each search: the time to its end.\n";
 
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "search-bench: %s (see search-bench --help)\n", problem.c_str());
