@@ -256,6 +256,24 @@ void RecomputeFromBoard() {
   PlyPieceMaterial[0] = pieces;
 }
 
+TEnginePosition TEnginePosition::Take() {
+  return {Board, EngineSide, Ply, InCheck, SquareMoves, KingSquare, Castled,
+          PlyEnPassant[0], PlyMaterial[0], PlyPieceMaterial[0]};
+}
+
+void TEnginePosition::Restore() const {
+  Board = board;
+  EngineSide = engineSide;
+  Ply = ply;
+  InCheck = inCheck;
+  SquareMoves = squareMoves;
+  KingSquare = kingSquare;
+  Castled = castled;
+  PlyEnPassant[0] = enPassant;
+  PlyMaterial[0] = material;
+  PlyPieceMaterial[0] = pieceMaterial;
+}
+
 void SetPositionFromZug(const TSchachbrett& board, const TZug& state) {
   Board = board;
   Ply = 0;

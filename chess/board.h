@@ -187,4 +187,22 @@ void RecomputeFromBoard();
 // SideToMove, PlayerToMove, Castled cleared, and what RecomputeFromBoard derives.
 void SetPositionFromZug(const TSchachbrett& board, const TZug& state);
 
+// The position part of the engine state: the board, the side to move, the ply, the king squares,
+// the castling state, the check flag and the root ply's en-passant square and material sums.
+// What a search leaves half-made, and what the game's position is while one stands inside its
+// tree.
+struct TEnginePosition {
+  TSchachbrett board{};
+  int16_t engineSide = 1;
+  int32_t ply = 0;
+  bool inCheck = false;
+  std::array<int32_t, 99> squareMoves{};
+  std::array<int32_t, 2> kingSquare{};
+  std::array<bool, 3> castled{};
+  int32_t enPassant = 0, material = 0, pieceMaterial = 0;
+
+  static TEnginePosition Take();
+  void Restore() const;
+};
+
 }  // namespace korvane::chess

@@ -15,6 +15,7 @@ bool MateTest = false;
 bool GameDecided = false;
 std::atomic<bool> SearchTerminated{false};
 uint64_t SearchNodes = 0;
+void (*SearchPoll)() = nullptr;
 
 namespace {
 
@@ -61,6 +62,7 @@ void NewBestMoveHook() {}
 
 int32_t Search(int32_t alpha, int32_t beta, int32_t depth) {
   ++SearchNodes;
+  if (SearchPoll) SearchPoll();
   PrincipalVariation[Ply][Ply].From = 0;
 
   const int32_t v = Evaluate(alpha, beta, EngineSide);

@@ -34,6 +34,9 @@ extern bool GameDecided;     // set by a mate test that found no move keeping th
 extern std::atomic<bool> SearchTerminated;
 // Calls of Search since the counter was last cleared (benchmarks, diagnostics).
 extern uint64_t SearchNodes;
+// Called on entering every node while set, before the stop request is read: a search in the GUI
+// thread keeps its window alive from here. It must leave the engine state as it found it.
+extern void (*SearchPoll)();
 
 // Iterative deepening from the current position (Ply 0, prepared by the caller) up to Level.
 void RootSearch();

@@ -45,33 +45,6 @@ void FreeRetiredThread() {
   delete old;
 }
 
-// The engine state a search may leave half-made when it ends by an exception.
-struct EngineSnapshot {
-  TSchachbrett board;
-  int16_t engineSide;
-  int32_t ply;
-  std::array<int32_t, 99> squareMoves;
-  std::array<int32_t, 2> kingSquare;
-  std::array<bool, 3> castled;
-  int32_t enPassant, material, pieceMaterial;
-
-  static EngineSnapshot Take() {
-    return {Board, EngineSide, Ply, SquareMoves, KingSquare, Castled,
-            PlyEnPassant[0], PlyMaterial[0], PlyPieceMaterial[0]};
-  }
-  void Restore() const {
-    Board = board;
-    EngineSide = engineSide;
-    Ply = ply;
-    SquareMoves = squareMoves;
-    KingSquare = kingSquare;
-    Castled = castled;
-    PlyEnPassant[0] = enPassant;
-    PlyMaterial[0] = material;
-    PlyPieceMaterial[0] = pieceMaterial;
-  }
-};
-
 int32_t CentreTop() {
   d3d9::D3DVIEWPORT9 viewport{};
   if (engine::TheEngine) engine::TheEngine->GetViewport(viewport);
@@ -163,7 +136,7 @@ bool TThinkThread::Reporting() {
 }
 
 void TThinkThread::Execute() {
-  const EngineSnapshot before = EngineSnapshot::Take();
+  const TEnginePosition before = TEnginePosition::Take();
   try {
     chess::MateTest = MateTest;
     RootSearch();

@@ -1,9 +1,11 @@
 // The computer's move in the GUI thread: the book, iterative deepening with an aspiration window
 // and this build's own root loop (a frame, a physics step and the messages after every root
-// move), then the result played, shown as a hint or answered as the mate test.
+// move, and inside its tree at short intervals), then the result played, shown as a hint or
+// answered as the mate test.
 #include "d3d8/computer_move.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -31,6 +33,8 @@ namespace korvane::d3d8 {
 
 bool StopRequested = false;
 bool ComputerThinking = false;
+uint32_t SearchPumpNodes = 256;
+std::chrono::milliseconds SearchPumpInterval{50};
 
 namespace {
 
@@ -80,21 +84,76 @@ int32_t SearchRootMove(int32_t j, int32_t alpha, int32_t beta, int32_t depth) {
   return v;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// When the window last had its messages during the search; when the last frame ended and what
+// it cost.
+Clock::time_point LastPump, LastFrameEnd;
+Clock::duration LastFrameCost{};
+// The game's position: the search's root.
+chess::TEnginePosition RootPosition;
+bool PumpingInTree = false;
+
 // What runs between the root moves: a frame (in 3D: on the 2D board the 3D panel is hidden and
 // the main loop draws none either; the game's tick runs alone there, so the clocks go on), a
 // physics step, the messages.
 void KeepWindowAlive() {
+  const Clock::time_point start = Clock::now();
   if (EngineReady() && Mode3D)
     TheEngine->Render();
   else
     GameTick(TheEngine);
   if (EngineReady() && PhysicsOn) UpdateODEWorld();
+  LastFrameEnd = Clock::now();
+  LastFrameCost = LastFrameEnd - start;
   ProcessMessages();
+  LastPump = Clock::now();
 }
+
+bool PumpDue() { return Clock::now() - LastPump >= SearchPumpInterval; }
+
+// The same inside a root move's tree; the frame only once the last one lies twice its own cost
+// back, so drawing takes at most a third of the search's time however slow it is (an interval
+// of 0 draws one every time). The handlers it runs see the game's position, not the one the
+// search stands on (a view switch places the figures from the board); the search gets its own
+// back, whatever they did to the engine's position meanwhile.
+void PumpInTree() {
+  if (PumpingInTree || (chess::SearchNodes & (SearchPumpNodes - 1)) != 0 || !PumpDue()) return;
+  PumpingInTree = true;
+  const chess::TEnginePosition working = chess::TEnginePosition::Take();
+  RootPosition.Restore();
+  struct Back {
+    const chess::TEnginePosition& working;
+    ~Back() {
+      working.Restore();
+      PumpingInTree = false;
+    }
+  } back{working};
+  if (SearchPumpInterval.count() == 0 || Clock::now() - LastFrameEnd >= 2 * LastFrameCost) {
+    KeepWindowAlive();
+  } else {
+    ProcessMessages();
+    LastPump = Clock::now();
+  }
+}
+
+// The in-tree pump for the time of a search.
+struct TreePump {
+  TreePump() {
+    RootPosition = chess::TEnginePosition::Take();
+    LastPump = LastFrameEnd = Clock::now();
+    LastFrameCost = {};
+    chess::SearchPoll = &PumpInTree;
+  }
+  ~TreePump() { chess::SearchPoll = nullptr; }
+  TreePump(const TreePump&) = delete;
+  TreePump& operator=(const TreePump&) = delete;
+};
 
 // Iterative deepening on the root moves in generated order; a new best move goes to the front.
 // The best score; MoveStack entry 0 holds its move.
 int32_t DeepenAtRoot() {
+  const TreePump pump;
   chess::ResetMoveStackOverflow();
   chess::GenerateMoves(1);
   const int32_t rootMoves = chess::PlyMoveStart[1];
@@ -128,7 +187,8 @@ int32_t DeepenAtRoot() {
           std::rotate(MoveStack.begin(), MoveStack.begin() + j, MoveStack.begin() + j + 1);
         }
       }
-      KeepWindowAlive();
+      // Once stopped, the moves left are scored at once: a frame for each would hold the end up.
+      if (!StopRequested || PumpDue()) KeepWindowAlive();
     }
     ProcessMessages();
     best = alpha;

@@ -1,8 +1,10 @@
 // The computer's move of the older build: one routine in the GUI thread finds the reply, a hint
-// or the answer to the mate test. After every move searched at the root it draws a frame,
-// steps the physics and processes messages, so the scene lives and Stop can end the search.
+// or the answer to the mate test. After every move searched at the root, and inside a root
+// move's tree whenever a while has passed, it draws a frame, steps the physics and processes
+// messages, so the scene lives and Stop can end the search.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 namespace korvane::d3d8 {
@@ -22,5 +24,12 @@ bool ComputerMove(bool HintMode, bool MateTest);
 void AnnounceNoMoveLeft(bool Mate);
 // Asks a running search to end (the Stop button's handler).
 void RequestStop();
+
+// How the search looks after the window inside a root move's tree: every SearchPumpNodes nodes
+// (a power of two) it reads the clock, and once SearchPumpInterval has passed since the window
+// last had its messages, it has them again, with a frame when drawing has taken no more than a
+// third of the time since the last. With an interval of 0 (tests) every look brings a frame.
+extern uint32_t SearchPumpNodes;
+extern std::chrono::milliseconds SearchPumpInterval;
 
 }  // namespace korvane::d3d8

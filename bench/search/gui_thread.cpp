@@ -1,10 +1,15 @@
 // search-bench --gui-thread: every position through the older game's ComputerMove while its table
 // scene renders (an X display is needed), at levels 4 and 6. Per level: the nodes per second of
 // that search and of the plain search on the same positions, the frames drawn meanwhile and the
-// longest gap between two frames. Printed, never asserted.
+// longest gap between two frames. Then the deepest level, Stop clicked 5 s into each search: the
+// longest and the mean time from that click to the end of ComputerMove (the reply is placed at
+// once) and the longest gaps between frames and between message processings. Printed, never
+// asserted.
 #include "bench/search/gui_thread.h"
 
 #include <malloc.h>
+
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -53,6 +58,22 @@ void WatchedTick(d3d8::TEngine* e) {
     ++Watch.Frames;
   }
   d3d8::GameTick(e);
+}
+
+// A timer due at every message processing: notes the longest time the window's messages waited
+// during a watched search, and from StopAfter on (0: never) is the Stop click, taken as the
+// window takes its messages.
+double LastMessages = 0, LongestMessageGap = 0, StopAfter = 0;
+bool Stopped = false;
+void WatchMessages() {
+  if (!Watch.On) return;
+  const double now = Seconds();
+  LongestMessageGap = std::max(LongestMessageGap, now - LastMessages);
+  LastMessages = now;
+  if (StopAfter > 0 && !Stopped && now >= StopAfter) {
+    Stopped = true;
+    d3d8::RequestStop();
+  }
 }
 
 bool SetUp(const std::string& fen) {
@@ -139,6 +160,40 @@ int RunGuiThreadSearch(const std::vector<std::string>& fens, char* program) {
                 "ratio=%.2f seconds=%.2f plain_seconds=%.3f frames=%lld longest_gap_ms=%.1f\n",
                 level, positions, gui, plain, plain > 0 ? gui / plain : 0.0, guiTime, plainTime,
                 static_cast<long long>(Watch.Frames), Watch.LongestGap * 1000);
+    std::fflush(stdout);
+  }
+  {
+    constexpr double StopDelay = 5.0;
+    Watch = TFrameWatch{};
+    QTimer messages;
+    QObject::connect(&messages, &QTimer::timeout, &WatchMessages);
+    messages.start(0);
+    double longest = 0, total = 0;
+    int stopped = 0;
+    for (const std::string& fen : fens) {
+      if (!SetUp(fen)) continue;
+      d3d8::RebuildFigures();
+      chess::GameEnded = false;
+      chess::Level = chess::DeepestLevel;
+      Watch.On = true;
+      const double start = Seconds();
+      Watch.Last = LastMessages = start;
+      StopAfter = start + StopDelay;
+      Stopped = false;
+      d3d8::ComputerMove(false, false);
+      const double end = Seconds();
+      Watch.On = false;
+      const double clicked = StopAfter;
+      StopAfter = 0;
+      if (end < clicked) continue;  // ended by itself (a mate found) before the Stop
+      ++stopped;
+      longest = std::max(longest, end - clicked);
+      total += end - clicked;
+    }
+    std::printf("search-bench gui-thread stop level=%d stopped=%d stop_to_end_max_ms=%.1f stop_to_end_mean_ms=%.1f "
+                "longest_gap_ms=%.1f longest_message_gap_ms=%.1f\n",
+                int(chess::DeepestLevel), stopped, longest * 1000, stopped ? total / stopped * 1000 : 0.0,
+                Watch.LongestGap * 1000, LongestMessageGap * 1000);
     std::fflush(stdout);
   }
   d3d8::DestroyPhysics();

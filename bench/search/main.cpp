@@ -1,7 +1,8 @@
 // search-bench FILE [--level L]: searches each position of an EPD file at level L (1 to 9,
 // default 6) and prints the best move, score, nodes and time per position, then the totals.
 // With --gui-thread the positions go through the older game's computer move instead (levels 4
-// and 6, its table scene drawn between the root moves; see gui_thread.cpp). A
+// and 6, its table scene drawn during the search, then the deepest level stopped after 5 s; see
+// gui_thread.cpp). A
 // position counts as solved when the move found matches one of its "bm" moves (SAN). Exit
 // status 1 when a line is no valid position, 2 on bad arguments or a file that cannot be read.
 #include <algorithm>
@@ -38,7 +39,8 @@ const char kUsage[] =
     "arguments or a file that cannot be read.\n"
     "--gui-thread: the positions through the older game's computer move with its table scene\n"
     "drawn (an X display is needed), levels 4 and 6; one line per level with the nodes per\n"
-    "second of it and of the plain search, the frames drawn and the longest gap between two.\n";
+    "second of it and of the plain search, the frames drawn and the longest gap between two;\n"
+    "then the deepest level with Stop clicked 5 s into each search: the time to its end.\n";
 
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "search-bench: %s (see search-bench --help)\n", problem.c_str());

@@ -101,8 +101,11 @@ class OlderWindowTest : public ::testing::Test {
     d3d9::UseBackend(d3d9::BackendKind::Null);
     d3d9::ResetNullConfig();
     FillDesignTables();
+    // The search looks after the window every 256 nodes, whatever the clock says.
+    SearchPumpInterval = std::chrono::milliseconds(0);
   }
   void TearDown() override {
+    SearchPumpInterval = std::chrono::milliseconds(50);
     if (w_) {
       app::QuitRequested = true;
       w_->Close();
@@ -1015,14 +1018,13 @@ TEST_F(OlderWindowTest, MouseLookWrapsThePointerAtTheViewsEdges) {
   EXPECT_EQ(engine::MouseState.X, 1) << "the pointer wrapped after the look";
 }
 
-// What the window does during a deep search, run at the first root move of its fourth
-// iteration (the frame drawn after it); the engine's own frame routine runs on as before.
-std::function<void()> gAtFourthIteration;
+// What the window does at each frame drawn while the computer thinks; the engine's own frame
+// routine runs on as before.
+std::function<void()> gDuringSearch;
 TEngineEvent gGameFrame = nullptr;
-int gSearchFrames = 0;
-void CountSearchFrames(TEngine* e) {
+void SearchFrame(TEngine* e) {
   if (gGameFrame) gGameFrame(e);
-  if (ComputerThinking && ++gSearchFrames == 3 * 20 + 1 && gAtFourthIteration) gAtFourthIteration();
+  if (ComputerThinking && gDuringSearch) gDuringSearch();
 }
 
 // "Set position" (the button or F2) is refused while the computer thinks and its button goes up
@@ -1037,7 +1039,10 @@ TEST_F(OlderWindowTest, SetUpIsRefusedAndNewGameStopsTheSearchAtOnce) {
   w_->pControl->SetEnabled(true);
   w_->bSetPos->SetEnabled(true);
   gGameFrame = TheEngine->OnFrame;
-  TheEngine->OnFrame = &CountSearchFrames;
+  TheEngine->OnFrame = &SearchFrame;
+  // Frames only between the root moves: New game comes at a root move's end, and the rest of
+  // the iteration is counted from there.
+  SearchPumpInterval = std::chrono::hours(1);
   struct Case {
     const char* name;
     std::function<void()> act;
@@ -1053,10 +1058,13 @@ TEST_F(OlderWindowTest, SetUpIsRefusedAndNewGameStopsTheSearchAtOnce) {
     SCOPED_TRACE(c.name);
     chess::NewGame();
     w_->RebuildPieces(true, true);
-    gSearchFrames = 0;
+    bool inFourthIteration = false;
     bool setUpDuringSearch = true;
     uint64_t nodesAtNewGame = 0;
-    gAtFourthIteration = [&] {
+    // At the first frame of the fourth iteration.
+    gDuringSearch = [&] {
+      if (inFourthIteration || chess::ExtensionLimit != 4 + chess::ExtensionAllowance) return;
+      inFourthIteration = true;
       c.act();
       setUpDuringSearch = w_->bSetPos->Pressed() || chess::SetupMode || w_->pSetFigures->Visible();
       nodesAtNewGame = chess::SearchNodes;
@@ -1064,8 +1072,8 @@ TEST_F(OlderWindowTest, SetUpIsRefusedAndNewGameStopsTheSearchAtOnce) {
     };
     chess::SearchNodes = 0;
     EXPECT_TRUE(ComputerMove(false, false));
-    gAtFourthIteration = nullptr;
-    ASSERT_GT(gSearchFrames, 3 * 20) << "the search never reached its fourth iteration";
+    gDuringSearch = nullptr;
+    ASSERT_TRUE(inFourthIteration) << "the search never reached its fourth iteration";
     EXPECT_FALSE(setUpDuringSearch);
     EXPECT_FALSE(w_->bSetPos->Pressed());
     EXPECT_FALSE(chess::SetupMode);
@@ -1089,6 +1097,122 @@ TEST_F(OlderWindowTest, SetUpIsRefusedAndNewGameStopsTheSearchAtOnce) {
     EXPECT_EQ(PickState, 0) << "a figure was taken outside the game's rules";
   }
   TheEngine->OnFrame = gGameFrame;
+}
+
+// A search from the start position at the given level in 3D, each frame it draws handed to
+// gDuringSearch; the search starts from empty killer and principal-variation tables, so two runs
+// search the same tree. The result of ComputerMove.
+class OlderSearchTest : public OlderWindowTest {
+ protected:
+  void OpenFor(int level) {
+    Settings("Level=" + std::to_string(level) + "\nUseOpenLib=0\n");
+    Open();
+    app::QuitRequested = false;  // as the main loop starts: a close asked for ends the search
+    ASSERT_TRUE(w_->Start3D());
+    ASSERT_EQ(Mode3D, 1);
+    gGameFrame = TheEngine->OnFrame;
+    TheEngine->OnFrame = &SearchFrame;
+  }
+  void TearDown() override {
+    gDuringSearch = nullptr;
+    if (TheEngine) TheEngine->OnFrame = gGameFrame;
+    OlderWindowTest::TearDown();
+  }
+  bool Search() {
+    chess::NewGame();
+    w_->RebuildPieces(true, true);
+    for (auto& row : chess::PrincipalVariation) row.fill({});
+    for (auto& k : chess::KillerMoves) k.fill({});
+    chess::SearchNodes = 0;
+    const bool played = ComputerMove(false, false);
+    gDuringSearch = nullptr;
+    return played;
+  }
+  // The move played: from and to square.
+  static std::pair<int, int> Played() { return {chess::MoveStack[0].From, chess::MoveStack[0].To}; }
+};
+
+// Inside a root move's tree the window has its frame every few hundred nodes, and what its
+// handlers do there neither shows them the position the search stands on nor changes the
+// search: a view switch back and forth at some of those frames (it places the figures from the
+// board and recounts the material), and the same move is found with the same nodes as by a
+// search whose window waits for the root moves.
+TEST_F(OlderSearchTest, InsideARootMovesTreeTheWindowLivesOnTheGamesPosition) {
+  OpenFor(5);
+  SearchPumpInterval = std::chrono::hours(1);
+  // Frames while the search runs (Stop is shown), not those of the move's walk after it.
+  int rootFrames = 0;
+  gDuringSearch = [&] { rootFrames += w_->Stop1->Visible() ? 1 : 0; };
+  ASSERT_TRUE(Search());
+  const auto quietMove = Played();
+  const uint64_t quietNodes = chess::SearchNodes;
+
+  SearchPumpInterval = std::chrono::milliseconds(0);
+  int frames = 0;
+  uint64_t lastFrameNodes = 0, widestGap = 0;
+  bool sawSearchPosition = false;
+  gDuringSearch = [&] {
+    if (!w_->Stop1->Visible()) return;
+    widestGap = std::max(widestGap, chess::SearchNodes - lastFrameNodes);
+    lastFrameNodes = chess::SearchNodes;
+    if (chess::Board != chess::InitialBoard || chess::Ply != 0 || chess::EngineSide != chess::White ||
+        chess::KingSquare != std::array<int32_t, 2>{25, 95})
+      sawSearchPosition = true;
+    if (++frames % 25 == 0) {
+      for (int i = 0; i < 2; ++i) {
+        w_->btGraphicMode->SetPressed(!w_->btGraphicMode->Pressed());
+        w_->bGrafikModeClick(w_->btGraphicMode);
+      }
+    }
+  };
+  ASSERT_TRUE(Search());
+  EXPECT_EQ(Mode3D, 1);
+  EXPECT_GT(frames, rootFrames) << "the window waited for the root moves";
+  EXPECT_LE(widestGap, SearchPumpNodes) << "nodes searched between two frames";
+  EXPECT_FALSE(sawSearchPosition) << "a frame inside the tree showed the search's working position";
+  EXPECT_EQ(Played(), quietMove);
+  EXPECT_EQ(chess::SearchNodes, quietNodes);
+}
+
+// Stop, or New game, pressed while the search is deep inside a root move's tree ends it within a
+// few hundred nodes (the subtree left and the root moves left scored on static values), also at
+// the deepest level; the best move found so far is played, and New game starts none (a second
+// press does).
+TEST_F(OlderSearchTest, StopInsideARootMovesTreeEndsTheSearchAtOnce) {
+  OpenFor(9);
+  struct Case {
+    const char* name;
+    int level;
+    std::function<void()> press;
+  };
+  const Case cases[] = {
+      {"Stop", 9, [&] { w_->Stop1Click(w_->Stop1); }},
+      {"Stop", chess::DeepestLevel, [&] { w_->Stop1Click(w_->Stop1); }},
+      {"New game", 9, [&] { w_->btNeuClick(w_->btNeu); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " at level " + std::to_string(c.level));
+    chess::Level = c.level;
+    // Far into the fourth or a later iteration, well inside one root move's tree.
+    constexpr uint64_t PressAt = 40000;
+    uint64_t pressedAt = 0;
+    gDuringSearch = [&] {
+      if (pressedAt || chess::SearchNodes < PressAt) return;
+      pressedAt = chess::SearchNodes;
+      c.press();
+    };
+    EXPECT_TRUE(Search());
+    ASSERT_GT(pressedAt, 0u) << "the search ended before Stop";
+    EXPECT_LT(chess::SearchNodes - PressAt, 1500u) << "the search went on after Stop";
+    EXPECT_FALSE(ComputerThinking);
+    EXPECT_FALSE(w_->Stop1->Visible());
+    EXPECT_TRUE(chess::GameStarted);
+    EXPECT_NE(chess::Board, chess::InitialBoard) << "no move was played";
+    EXPECT_EQ(chess::EngineSide, chess::Black);
+    int moves = 0;
+    for (const chess::TBaum* n = w_->Notation->Root->First; n; n = n->Next) ++moves;
+    EXPECT_EQ(moves, 1) << "the move list holds the computer's move alone";
+  }
 }
 
 TEST_F(OlderWindowTest, ALoadedGameKeepsItsNamesAndADamagedOneChangesNothing) {
