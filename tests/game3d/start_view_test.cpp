@@ -312,8 +312,11 @@ TEST_F(StartViewTest, ThePawnsKeepTheirClickPointsOnceThePiecesSettle) {
     engine_->FrameTime = 0.2;
     for (const auto& f : Figures) f->Update();
   }
-  for (const auto& f : Figures)
-    if (f->GetColor() == 1 && f->GetSquare().Y == 6) EXPECT_TRUE(HasClickPointOfItsOwn(*f)) << Name(*f);
+  for (const auto& f : Figures) {
+    if (f->GetColor() == 1 && f->GetSquare().Y == 6) {
+      EXPECT_TRUE(HasClickPointOfItsOwn(*f)) << Name(*f);
+    }
+  }
   DestroyPhysics();
   PhysicsOn = 0;
 }
