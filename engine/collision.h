@@ -24,4 +24,8 @@ static_assert(sizeof(TCollisionInfo) == 68);
 
 using TArrCollisionInfo = std::vector<TCollisionInfo>;
 
+// True: every ray test meets every triangle afresh, without the kept triangle lists and the
+// bounding tests that spare them; the picks must come out the same either way (tests compare).
+extern bool ExhaustivePicks;
+
 }  // namespace korvane::engine
