@@ -421,6 +421,18 @@ class Mesh final : public ID3DXMesh {
     // A box already taken spares the locks too.
     if (boxed && boundsKnown_ && boundsUsable_ && meshops::RayMissesBox(origin, direction, boundsMin_, boundsMax_))
       return D3D_OK;
+    const bool grouped = boxed && !indicesShared_ && indexWriteLocks_ == 0;
+    // The faces kept beside their boxes: the ray meets the copy and locks nothing.
+    if (grouped && faceBoxesKnown_ && faceBoxesUsable_ && !keptPositions_.empty()) {
+      meshops::FaceView kept;
+      kept.vertices = reinterpret_cast<const std::uint8_t*>(keptPositions_.data());
+      kept.vertexCount = vertices_;
+      kept.stride = sizeof(meshops::Vec3);
+      kept.indices32 = keptIndices_.data();
+      kept.faceCount = faces_;
+      count = meshops::RayHits(kept, origin, direction, nearest, all, &faceBoxes_);
+      return D3D_OK;
+    }
     void* vertexBits = nullptr;
     void* indexBits = nullptr;
     HRESULT hr = vb_->Lock(0, 0, &vertexBits, D3DLOCK_READONLY);
@@ -441,15 +453,32 @@ class Mesh final : public ID3DXMesh {
     }
     if (options_ & D3DXMESH_32BIT) view.indices32 = static_cast<const std::uint32_t*>(indexBits);
     else view.indices16 = static_cast<const std::uint16_t*>(indexBits);
-    const bool grouped = boxed && !indicesShared_ && indexWriteLocks_ == 0;
     if (grouped && !faceBoxesKnown_) {
       faceBoxesUsable_ = meshops::BuildFaceBoxes(view, faceBoxes_);
       faceBoxesKnown_ = true;
+      KeepFaces(view);
     }
     count = meshops::RayHits(view, origin, direction, nearest, all, grouped && faceBoxesUsable_ ? &faceBoxes_ : nullptr);
     ib_->Unlock();
     vb_->Unlock();
     return D3D_OK;
+  }
+
+  // Copies the positions and indices for the next rays where the buffers keep their contents on
+  // their own (managed or system memory; a default-pool buffer may be lost with the device).
+  void KeepFaces(const meshops::FaceView& view) {
+    keptPositions_.clear();
+    keptIndices_.clear();
+    const bool keeps = PoolFor(options_, D3DXMESH_VB_MANAGED, D3DXMESH_VB_SYSTEMMEM) != D3DPOOL_DEFAULT &&
+                       PoolFor(options_, D3DXMESH_IB_MANAGED, D3DXMESH_IB_SYSTEMMEM) != D3DPOOL_DEFAULT;
+    if (!faceBoxesUsable_ || !keeps) return;
+    keptPositions_.resize(view.vertexCount);
+    for (std::uint32_t v = 0; v < view.vertexCount; ++v)
+      std::memcpy(&keptPositions_[v], view.vertices + std::size_t(v) * view.stride + view.positionOffset,
+                  sizeof(meshops::Vec3));
+    keptIndices_.resize(std::size_t(view.faceCount) * 3);
+    for (std::size_t i = 0; i < keptIndices_.size(); ++i)
+      keptIndices_[i] = view.indices32 ? view.indices32[i] : view.indices16[i];
   }
 
   // Stores new contents; buffers are remade when the counts change.
@@ -588,6 +617,10 @@ class Mesh final : public ID3DXMesh {
   bool faceBoxesKnown_ = false, faceBoxesUsable_ = false, indicesShared_ = false;
   int indexWriteLocks_ = 0;
   meshops::FaceBoxes faceBoxes_;
+  // With usable face boxes: the positions and indices they were taken from (empty when the
+  // buffers are in the default pool).
+  std::vector<meshops::Vec3> keptPositions_;
+  std::vector<std::uint32_t> keptIndices_;
 };
 
 // The functions below work on meshes made here; anything else is refused.
