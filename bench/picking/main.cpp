@@ -9,6 +9,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "chess/game.h"
@@ -25,6 +27,7 @@
 #include "platform/sound/output.h"
 #include "platform/vcl/controls.h"
 #include "platform/vcl/forms.h"
+#include "tools/cli/command_line.h"
 
 using namespace korvane;
 using engine::TheEngine;
@@ -120,11 +123,28 @@ void Cases(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_PickRay)->Apply(Cases)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StartViewFit)->Apply(Cases)->Unit(benchmark::kMillisecond);
 
+const char kUsage[] =
+    "usage: picking-bench [--benchmark_filter=REGEX] [--benchmark_min_time=SECONDS] ...\n"
+    "Times the pick ray and the start view's fit on a device that draws nothing, with the\n"
+    "generated data beside the program: the scene of environments 1, 3, 6 and 9 (and 9 with the\n"
+    "animated sets 10 / 9) on the 3D panel of a 1280 x 1024 screen; BM_PickRay is one ray through\n"
+    "a piece's click point, BM_StartViewFit one fit from the camera's reset. Options starting\n"
+    "with --benchmark_ are Google Benchmark's. Prints figures; asserts nothing.\n"
+    "Exit status: 0 done, 2 bad arguments.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  // Google Benchmark's options go to it; the rest follow the build's command-line rules.
+  std::vector<char*> ours{argv[0]}, theirs{argv[0]};
+  for (int i = 1; i < argc; ++i) (std::strncmp(argv[i], "--benchmark_", 12) == 0 ? theirs : ours).push_back(argv[i]);
+  korvane::cli::CommandLine line("picking-bench", kUsage);
+  if (const int status = line.Parse(int(ours.size()), ours.data(), 0, 0); status != korvane::cli::kRun)
+    return status;
+  int benchmarkArgc = int(theirs.size());
+  benchmark::Initialize(&benchmarkArgc, theirs.data());
+  if (benchmark::ReportUnrecognizedArguments(benchmarkArgc, theirs.data())) return 2;
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);  // nothing is shown
   engine::TEngine::SetLogFileName("");  // a benchmark keeps no engine log
   int qtArgc = 1;
   vcl::Application->Initialize(qtArgc, argv);
