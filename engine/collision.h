@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/geometry.h"
+#include "platform/d3dx9/d3dx9mesh.h"
 
 namespace korvane::engine {
 
@@ -24,8 +25,7 @@ static_assert(sizeof(TCollisionInfo) == 68);
 
 using TArrCollisionInfo = std::vector<TCollisionInfo>;
 
-// True: every ray test meets every triangle afresh, without the kept triangle lists and the
-// bounding tests that spare them; the picks must come out the same either way (tests compare).
-extern bool ExhaustivePicks;
+// Every ray test without the work it spares (d3dx9mesh.h), for tests that compare.
+using d3dx9::ExhaustiveRayTests;
 
 }  // namespace korvane::engine

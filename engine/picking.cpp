@@ -9,8 +9,6 @@
 
 namespace korvane::engine {
 
-bool ExhaustivePicks = false;
-
 namespace {
 
 bool excluded(uint8_t kind, std::size_t index, uint8_t excludeKind, int16_t excludeIndex) {

@@ -76,7 +76,7 @@ struct TFitMemo {
   std::unordered_map<uint64_t, int32_t> named;  // panel point -> figure, for the present view
 
   bool Top(int32_t index, D3DXVECTOR3& top) {
-    if (engine::ExhaustivePicks || index < 0) return FigureTop(index, top);
+    if (engine::ExhaustiveRayTests || index < 0) return FigureTop(index, top);
     if (std::size_t(index) >= haveTop.size()) {
       haveTop.resize(std::size_t(index) + 1, 0);
       tops.resize(std::size_t(index) + 1);
@@ -87,7 +87,7 @@ struct TFitMemo {
     return have == 1;
   }
   int32_t At(int32_t x, int32_t y) {
-    if (engine::ExhaustivePicks) return FigureAtScreenPoint(x, y);
+    if (engine::ExhaustiveRayTests) return FigureAtScreenPoint(x, y);
     const uint64_t key = (uint64_t(uint32_t(x)) << 32) | uint32_t(y);
     const auto found = named.find(key);
     if (found != named.end()) return found->second;

@@ -413,7 +413,7 @@ void TD3DMD2::ApplyRotationMatrix(const D3DMATRIX& M) {
 
 const TD3DMD2::TPickTriangles& TD3DMD2::PickTriangles(TQuakeModel& Model) {
   const bool device = TheEngine && TheEngine->Device;
-  if (!ExhaustivePicks && PickedModel == &Model && PickedStamp == Model.FramesStamp && PickedFrame == Frame &&
+  if (!ExhaustiveRayTests && PickedModel == &Model && PickedStamp == Model.FramesStamp && PickedFrame == Frame &&
       PickedInterpolate == Model.Interpolate && PickedDevice == device)
     return Picked;
   Model.GetTriangles(Picked.Triangles, Frame);
@@ -448,7 +448,7 @@ bool TD3DMD2::Intersect(const D3DVECTOR& RayStart, const D3DVECTOR& RayEnd, bool
   } else {
     const TPickTriangles& picked = PickTriangles(*model);
     // A ray beside the frame's box meets none of its triangles.
-    if (picked.Boxed && !ExhaustivePicks &&
+    if (picked.Boxed && !ExhaustiveRayTests &&
         d3dx9::meshops::RayMissesBox({s.x, s.y, s.z}, {d.x, d.y, d.z}, {picked.Min.x, picked.Min.y, picked.Min.z},
                                      {picked.Max.x, picked.Max.y, picked.Max.z}))
       return false;

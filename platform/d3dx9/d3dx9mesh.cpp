@@ -417,7 +417,7 @@ class Mesh final : public ID3DXMesh {
     }
     view.faceCount = faces_;
     // The box is only trusted while every write to the positions passes through this mesh.
-    const bool boxed = !bufferShared_ && writeLocks_ == 0;
+    const bool boxed = !bufferShared_ && writeLocks_ == 0 && !ExhaustiveRayTests;
     // A box already taken spares the locks too.
     if (boxed && boundsKnown_ && boundsUsable_ && meshops::RayMissesBox(origin, direction, boundsMin_, boundsMax_))
       return D3D_OK;
@@ -894,6 +894,8 @@ HRESULT D3DXComputeNormals(ID3DXBaseMesh* mesh, const DWORD*) {
   meshops::ComputeNormals(data);
   return m->Write(data);
 }
+
+bool ExhaustiveRayTests = false;
 
 HRESULT D3DXIntersect(ID3DXBaseMesh* mesh, const D3DXVECTOR3* rayPos, const D3DXVECTOR3* rayDir, BOOL* hit,
                       DWORD* faceIndex, float* u, float* v, float* distance, ID3DXBuffer** allHits,

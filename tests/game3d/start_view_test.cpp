@@ -37,7 +37,7 @@ class StartViewTest : public SceneTest {
     PickState = 0;
     PickedFigure = -1;
     PieceSize = 1.4f;  // the program's default, which the tests here change
-    engine::ExhaustivePicks = false;
+    engine::ExhaustiveRayTests = false;
   }
   // The scene of environment Index on a panel of the given size, both sides played here.
   void BuildOnPanel(uint8_t index, PanelSize size) {
@@ -191,20 +191,20 @@ TEST_P(StartViewSizesTest, EveryRankTwoPawnHasAClickPointAtEverySizeAndSet) {
 
 INSTANTIATE_TEST_SUITE_P(Environments, StartViewSizesTest, ::testing::Range(1, 10));
 
-// The picks spare work (triangle lists kept between frames, boxes tested before triangles, the
-// fit's rays asked once per view): with every set on the board, rays at and around each piece's
-// click points meet the same objects at the same places as rays that test every triangle afresh,
-// and the fit comes out the same (for an .x set and an animated one; only the animated one under
-// the sanitizers, where a fit that tests everything takes long).
+// The picks spare work (triangle lists and faces kept between frames, boxes tested before
+// triangles, the fit's rays asked once per view): with every set on the board, rays at and
+// around each piece's click points meet the same objects at the same places as rays that test
+// every triangle afresh, and the fit comes out the same (for an .x set and an animated one; only
+// the animated one under the sanitizers, where a fit that tests everything takes long).
 TEST_F(StartViewTest, PicksAndTheFitAreTheSameWhenEveryTriangleIsTested) {
   BuildOnPanel(9, Panels[1]);
   const auto cast = [](int32_t x, int32_t y, bool exhaustive) {
-    engine::ExhaustivePicks = exhaustive;
+    engine::ExhaustiveRayTests = exhaustive;
     engine::TMouseState mouse;
     mouse.X = x;
     mouse.Y = y;
     TheEngine->CastPickRay(mouse);
-    engine::ExhaustivePicks = false;
+    engine::ExhaustiveRayTests = false;
     engine::TArrCollisionInfo hits;
     hits.swap(TheEngine->PickList);
     return hits;
@@ -217,10 +217,10 @@ TEST_F(StartViewTest, PicksAndTheFitAreTheSameWhenEveryTriangleIsTested) {
     if (set == 9 || (set == 2 && !korvane::test::UnderSanitizers)) {
       const D3DXVECTOR3 eye = engine_->Eye;
       const float fov = engine_->FieldOfView;
-      engine::ExhaustivePicks = true;
+      engine::ExhaustiveRayTests = true;
       ForgetStartView();
       chess::ResetCamera();
-      engine::ExhaustivePicks = false;
+      engine::ExhaustiveRayTests = false;
       EXPECT_EQ(engine_->Eye, eye);
       EXPECT_EQ(engine_->FieldOfView, fov);
     }

@@ -248,9 +248,9 @@ TEST_F(MD2ObjectTest, KeptPickTrianglesFollowTheFrameTheBlendAndTheModel) {
                                   std::pair<D3DVECTOR, D3DVECTOR>{{101, b, a / 3}, {140, b, a / 3}},
                                   std::pair<D3DVECTOR, D3DVECTOR>{{100 + a, 20, b}, {100 + a, -20, b}}}) {
             const Pick spared = pick(ray.first, ray.second, exact);
-            ExhaustivePicks = true;
+            ExhaustiveRayTests = true;
             const Pick full = pick(ray.first, ray.second, exact);
-            ExhaustivePicks = false;
+            ExhaustiveRayTests = false;
             ASSERT_EQ(spared.met, full.met) << a << ", " << b;
             if (!full.met) continue;
             EXPECT_EQ(spared.d, full.d);
