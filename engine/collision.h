@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/geometry.h"
+#include "platform/d3dx9/d3dx9mesh.h"
 
 namespace korvane::engine {
 
@@ -23,5 +24,8 @@ struct TCollisionInfo {
 static_assert(sizeof(TCollisionInfo) == 68);
 
 using TArrCollisionInfo = std::vector<TCollisionInfo>;
+
+// Every ray test without the work it spares (d3dx9mesh.h), for tests that compare.
+using d3dx9::ExhaustiveRayTests;
 
 }  // namespace korvane::engine

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "chess/game.h"
@@ -70,14 +71,41 @@ std::vector<D3DXVECTOR3> FramePoints(const engine::TD3DTerrain& board) {
 // sliver of a piece peeping over the one in front is no place to aim at.
 constexpr int32_t AimSlack = 3;
 
+// What one fit has learnt: the figures' tops (the eye's rise does not move them) and, for the
+// view in place, the figure each panel point names. The pixels around the points down one
+// figure's axis overlap, and the figure that failed is tried again first at the next height.
+struct TFitMemo {
+  std::vector<int8_t> haveTop;  // per figure index: 0 not asked yet, 1 found, -1 none
+  std::vector<D3DXVECTOR3> tops;
+  std::unordered_map<uint64_t, int32_t> named;  // panel point -> figure, for the present view
+
+  bool Top(int32_t index, D3DXVECTOR3& top) {
+    if (engine::ExhaustiveRayTests || index < 0) return FigureTop(index, top);
+    if (std::size_t(index) >= haveTop.size()) {
+      haveTop.resize(std::size_t(index) + 1, 0);
+      tops.resize(std::size_t(index) + 1);
+    }
+    int8_t& have = haveTop[std::size_t(index)];
+    if (have == 0) have = FigureTop(index, tops[std::size_t(index)]) ? 1 : -1;
+    top = tops[std::size_t(index)];
+    return have == 1;
+  }
+  int32_t At(int32_t x, int32_t y) {
+    if (engine::ExhaustiveRayTests) return FigureAtScreenPoint(x, y);
+    const uint64_t key = (uint64_t(uint32_t(x)) << 32) | uint32_t(y);
+    const auto found = named.find(key);
+    if (found != named.end()) return found->second;
+    return named[key] = FigureAtScreenPoint(x, y);
+  }
+};
+
 // Whether a click anywhere within the slack to the left, to the right and below panel point
 // (X, Y) takes the piece: every pixel counts, as a thin part of the piece in front (a king's
 // cross) may stand between two that take it.
-bool TakenAround(const TFigur& f, int32_t X, int32_t Y) {
-  if (FigureAtScreenPoint(X, Y) != f.Index) return false;
+bool TakenAround(TFitMemo& memo, const TFigur& f, int32_t X, int32_t Y) {
+  if (memo.At(X, Y) != f.Index) return false;
   for (int32_t d = 1; d <= AimSlack; ++d)
-    if (FigureAtScreenPoint(X - d, Y) != f.Index || FigureAtScreenPoint(X + d, Y) != f.Index ||
-        FigureAtScreenPoint(X, Y + d) != f.Index)
+    if (memo.At(X - d, Y) != f.Index || memo.At(X + d, Y) != f.Index || memo.At(X, Y + d) != f.Index)
       return false;
   return true;
 }
@@ -85,13 +113,13 @@ bool TakenAround(const TFigur& f, int32_t X, int32_t Y) {
 // Whether a player finds the piece: down its axis from just under its top (a thin top, such as
 // a bishop's tip, is narrower than the slack), a point where every click within the slack takes
 // it.
-bool FoundAtTop(const TFigur& f) {
+bool FoundAtTop(TFitMemo& memo, const TFigur& f) {
   D3DXVECTOR3 top;
-  if (!FigureTop(f.Index, top)) return true;  // nothing to aim at
+  if (!memo.Top(f.Index, top)) return true;  // nothing to aim at
   const D3DXVECTOR3 foot = f.GetPosition();
   for (const float share : {1.0f, 0.85f, 0.7f, 0.55f, 0.4f}) {
     int32_t x = 0, y = 0;
-    if (ScreenPoint(D3DXVECTOR3(top.x, foot.y + share * (top.y - foot.y), top.z), x, y) && TakenAround(f, x, y))
+    if (ScreenPoint(D3DXVECTOR3(top.x, foot.y + share * (top.y - foot.y), top.z), x, y) && TakenAround(memo, f, x, y))
       return true;
   }
   return false;
@@ -125,10 +153,11 @@ bool BoardDeepEnough(const engine::TD3DTerrain& board) {
 
 // Whether a click at the top of each piece on the board finds that piece. The piece that
 // failed last is tried first: while the eye rises it is mostly the same one.
-bool EveryFigureFound(int32_t& failed) {
-  if (const TFigur* f = FigureAt(failed); f && f->IsOnBoard() && !FoundAtTop(*f)) return false;
+bool EveryFigureFound(TFitMemo& memo, int32_t& failed) {
+  memo.named.clear();  // a new view
+  if (const TFigur* f = FigureAt(failed); f && f->IsOnBoard() && !FoundAtTop(memo, *f)) return false;
   for (const auto& f : Figures)
-    if (f && f->IsOnBoard() && f->Index != failed && !FoundAtTop(*f)) {
+    if (f && f->IsOnBoard() && f->Index != failed && !FoundAtTop(memo, *f)) {
       failed = f->Index;
       return false;
     }
@@ -238,12 +267,13 @@ void FitStartView() {
   const auto distance = [&](const D3DXVECTOR3& p) { return std::hypot(p.x - StartTarget.x, p.z - StartTarget.z); };
   const float nearest = distance(eye) / 2;
   int32_t failed = -1;
+  TFitMemo memo;
   for (;;) {
     PlaceEye(eye);
     StartEye = eye;
     HaveStartView = true;
     FitFieldOfView();
-    if (BoardDeepEnough(board) && EveryFigureFound(failed)) break;
+    if (BoardDeepEnough(board) && EveryFigureFound(memo, failed)) break;
     if (eye.y < highest) {
       eye.y = std::min(eye.y + RaiseStep, highest);
       continue;

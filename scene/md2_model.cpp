@@ -1,5 +1,6 @@
 #include "scene/md2_model.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -15,6 +16,11 @@ namespace korvane::engine {
 namespace {
 
 d3d9::IDirect3DDevice9* engineDevice() { return TheEngine ? TheEngine->Device : nullptr; }
+
+uint32_t NewFramesStamp() {
+  static std::atomic<uint32_t> last{0};
+  return ++last;
+}
 
 template <class T>
 void release(T*& p) {
@@ -48,6 +54,7 @@ TQuakeModel::TQuakeModel() : TRefObject("") {
 TQuakeModel::~TQuakeModel() { Destroy(); }
 
 void TQuakeModel::Destroy() {
+  FramesStamp = NewFramesStamp();
   Frames.clear();
   GLCommands.clear();
   GLCommandCount = 0;
@@ -87,6 +94,7 @@ bool TQuakeModel::LoadFromFile(const std::string& AName) {
 
 bool TQuakeModel::ParseMD2(const uint8_t* Data, std::size_t Size, std::string& Error) {
   Indices.clear();
+  FramesStamp = NewFramesStamp();
   FrameTriangles.clear();
   release(Mesh);
   release(ShadowMesh);
@@ -143,6 +151,7 @@ void TQuakeModel::BuildWeldGroups() {
 
 void TQuakeModel::BuildFrameTriangles(int32_t F) {
   if (F < 0 || F >= int32_t(FrameTriangles.size())) return;
+  FramesStamp = NewFramesStamp();
   TModelFrame& out = FrameTriangles[std::size_t(F)];
   out.assign(std::size_t(std::max(Header.NumTriangles, 0)), TModelTriangle{});
   if (F >= FrameCount()) return;  // the blend entry

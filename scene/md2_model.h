@@ -104,6 +104,9 @@ class TQuakeModel : public TRefObject {
   bool ShadowWelded = false;
   std::vector<uint32_t> ShadowCorners;
   int32_t MeshBuilds = 0;  // vertex-buffer uploads so far (tests, benchmarks)
+  // Changes whenever FrameTriangles are built or freed (unique over all models): what an
+  // instance keeps of them is current while its stamp equals this.
+  uint32_t FramesStamp = 0;
 
  private:
   // The shadow weld. Corners made from one file vertex stand at the same place in every frame

@@ -1,5 +1,6 @@
 #include "scene/md2_object.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "engine/engine.h"
 #include "engine/object_lists.h"
 #include "platform/d3dx9/d3dx9effect.h"
+#include "platform/d3dx9/mesh_algorithms.h"
 #include "scene/effect_file.h"
 #include "scene/md2_model.h"
 
@@ -409,6 +411,29 @@ void TD3DMD2::ApplyRotationMatrix(const D3DMATRIX& M) {
 
 // ---- Ray test
 
+const TD3DMD2::TPickTriangles& TD3DMD2::PickTriangles(TQuakeModel& Model) {
+  const bool device = TheEngine && TheEngine->Device;
+  if (!ExhaustiveRayTests && PickedModel == &Model && PickedStamp == Model.FramesStamp && PickedFrame == Frame &&
+      PickedInterpolate == Model.Interpolate && PickedDevice == device)
+    return Picked;
+  Model.GetTriangles(Picked.Triangles, Frame);
+  PickedModel = &Model;
+  PickedStamp = Model.FramesStamp;
+  PickedFrame = Frame;
+  PickedInterpolate = Model.Interpolate;
+  PickedDevice = device;
+  Picked.Boxed = !Picked.Triangles.empty();
+  Picked.Min = D3DXVECTOR3(INFINITY, INFINITY, INFINITY);
+  Picked.Max = D3DXVECTOR3(-INFINITY, -INFINITY, -INFINITY);
+  for (const TTriangle& t : Picked.Triangles)
+    for (const D3DVECTOR& p : t.Corners) {
+      if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) Picked.Boxed = false;
+      Picked.Min = D3DXVECTOR3(std::min(Picked.Min.x, p.x), std::min(Picked.Min.y, p.y), std::min(Picked.Min.z, p.z));
+      Picked.Max = D3DXVECTOR3(std::max(Picked.Max.x, p.x), std::max(Picked.Max.y, p.y), std::max(Picked.Max.z, p.z));
+    }
+  return Picked;
+}
+
 bool TD3DMD2::Intersect(const D3DVECTOR& RayStart, const D3DVECTOR& RayEnd, bool Exact,
                         D3DXVECTOR3& HitPoint, float& Distance, float& U, float& V) {
   Distance = -1;
@@ -421,9 +446,13 @@ bool TD3DMD2::Intersect(const D3DVECTOR& RayStart, const D3DVECTOR& RayEnd, bool
   if (!inside && !Exact) {
     nearestHit(BoxTriangles, s, d, Distance, U, V);
   } else {
-    TTriangleArray triangles;
-    model->GetTriangles(triangles, Frame);
-    nearestHit(triangles, s, d, Distance, U, V);
+    const TPickTriangles& picked = PickTriangles(*model);
+    // A ray beside the frame's box meets none of its triangles.
+    if (picked.Boxed && !ExhaustiveRayTests &&
+        d3dx9::meshops::RayMissesBox({s.x, s.y, s.z}, {d.x, d.y, d.z}, {picked.Min.x, picked.Min.y, picked.Min.z},
+                                     {picked.Max.x, picked.Max.y, picked.Max.z}))
+      return false;
+    nearestHit(picked.Triangles, s, d, Distance, U, V);
   }
   if (Distance <= -1) return false;
   HitPoint = transformed(VecAdd(s, VecScale(d, Distance)), World);

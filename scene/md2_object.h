@@ -53,6 +53,15 @@ class TD3DMD2 : public TRenderobject {
                  D3DXVECTOR3& HitPoint, float& Distance, float& U, float& V);
   // LocalBox and BoxTriangles from the model's triangles at time 0 (an empty box without).
   void BuildBounds();
+  // The model's triangles at Frame as the ray test meets them, with their box. Kept while the
+  // frame, the model's blending and its frames stay: a click and the start view's fit test
+  // every figure with many rays between two frames.
+  struct TPickTriangles {
+    TTriangleArray Triangles;
+    D3DXVECTOR3 Min, Max;
+    bool Boxed = false;  // Min and Max hold every corner (none is infinite or NaN)
+  };
+  const TPickTriangles& PickTriangles(TQuakeModel& Model);
 
   int32_t ModelIndex = -1;
   float StartFrame = 0;
@@ -70,6 +79,14 @@ class TD3DMD2 : public TRenderobject {
   float Frame = 0;
   // Called after every animation step with Finished and the frame.
   std::function<void(bool Finished, float Frame)> OnAnimation;
+
+ private:
+  TPickTriangles Picked;
+  // What Picked was built from; no stamp is 0, so the first test builds it.
+  const TQuakeModel* PickedModel = nullptr;
+  uint32_t PickedStamp = 0;
+  float PickedFrame = 0;
+  bool PickedInterpolate = false, PickedDevice = false;
 };
 
 }  // namespace korvane::engine

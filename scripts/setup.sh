@@ -8,6 +8,7 @@ PACKAGES=(
   libode-dev libjpeg62-turbo-dev libcal3d12-dev libopenal-dev
   libfluidsynth-dev fluidsynth timgm6mb-soundfont
   libgtest-dev libgmock-dev
+  libbenchmark-dev  # Google Benchmark: bench/picking
   xvfb xauth fonts-dejavu-core
   openbox      # the program tests that run under a window manager, as a player's desktop does
   libxcb1-dev  # tests that close windows through the X server

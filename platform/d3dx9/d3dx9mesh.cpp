@@ -190,6 +190,7 @@ class Mesh final : public ID3DXMesh {
   }
   HRESULT GetIndexBuffer(IDirect3DIndexBuffer9** buffer) override {
     if (!buffer) return D3DERR_INVALIDCALL;
+    indicesShared_ = true;  // as the vertex buffer's: no cached face boxes from now on
     ib_->AddRef();
     *buffer = ib_;
     return D3D_OK;
@@ -199,7 +200,7 @@ class Mesh final : public ID3DXMesh {
     const HRESULT hr = vb_->Lock(0, 0, data, flags);
     if (SUCCEEDED(hr) && !(flags & D3DLOCK_READONLY)) {
       ++writeLocks_;
-      boundsKnown_ = false;
+      boundsKnown_ = faceBoxesKnown_ = false;
     }
     return hr;
   }
@@ -207,14 +208,24 @@ class Mesh final : public ID3DXMesh {
     const HRESULT hr = vb_->Unlock();
     // A write ends here: the bounds are taken afresh on the next ray test.
     if (writeLocks_ > 0) --writeLocks_;
-    boundsKnown_ = false;
+    boundsKnown_ = faceBoxesKnown_ = false;
     return hr;
   }
   HRESULT LockIndexBuffer(DWORD flags, void** data) override {
     if (!data) return D3DERR_INVALIDCALL;
-    return ib_->Lock(0, 0, data, flags);
+    const HRESULT hr = ib_->Lock(0, 0, data, flags);
+    if (SUCCEEDED(hr) && !(flags & D3DLOCK_READONLY)) {
+      ++indexWriteLocks_;
+      faceBoxesKnown_ = false;
+    }
+    return hr;
   }
-  HRESULT UnlockIndexBuffer() override { return ib_->Unlock(); }
+  HRESULT UnlockIndexBuffer() override {
+    const HRESULT hr = ib_->Unlock();
+    if (indexWriteLocks_ > 0) --indexWriteLocks_;
+    faceBoxesKnown_ = false;
+    return hr;
+  }
 
   HRESULT GetAttributeTable(D3DXATTRIBUTERANGE* table, DWORD* size) override {
     if (size) *size = DWORD(table_.size());
@@ -282,7 +293,7 @@ class Mesh final : public ID3DXMesh {
     if (!declaration || D3DXGetDeclVertexSize(decl.data(), 0) != stride_) return D3DERR_INVALIDCALL;
     decl_ = std::move(decl);
     fvf_ = FVFOf(decl_);
-    boundsKnown_ = false;  // the position may lie elsewhere in the vertex now
+    boundsKnown_ = faceBoxesKnown_ = false;  // the position may lie elsewhere in the vertex now
     ReleaseDeclaration();
     return D3D_OK;
   }
@@ -405,13 +416,28 @@ class Mesh final : public ID3DXMesh {
         view.positionOffset = e.Offset;
     }
     view.faceCount = faces_;
+    // The box is only trusted while every write to the positions passes through this mesh.
+    const bool boxed = !bufferShared_ && writeLocks_ == 0 && !ExhaustiveRayTests;
+    // A box already taken spares the locks too.
+    if (boxed && boundsKnown_ && boundsUsable_ && meshops::RayMissesBox(origin, direction, boundsMin_, boundsMax_))
+      return D3D_OK;
+    const bool grouped = boxed && !indicesShared_ && indexWriteLocks_ == 0;
+    // The faces kept beside their boxes: the ray meets the copy and locks nothing.
+    if (grouped && faceBoxesKnown_ && faceBoxesUsable_ && !keptPositions_.empty()) {
+      meshops::FaceView kept;
+      kept.vertices = reinterpret_cast<const std::uint8_t*>(keptPositions_.data());
+      kept.vertexCount = vertices_;
+      kept.stride = sizeof(meshops::Vec3);
+      kept.indices32 = keptIndices_.data();
+      kept.faceCount = faces_;
+      count = meshops::RayHits(kept, origin, direction, nearest, all, &faceBoxes_);
+      return D3D_OK;
+    }
     void* vertexBits = nullptr;
     void* indexBits = nullptr;
     HRESULT hr = vb_->Lock(0, 0, &vertexBits, D3DLOCK_READONLY);
     if (FAILED(hr)) return hr;
     view.vertices = static_cast<const std::uint8_t*>(vertexBits);
-    // The box is only trusted while every write to the positions passes through this mesh.
-    const bool boxed = !bufferShared_ && writeLocks_ == 0;
     if (boxed && !boundsKnown_) {
       boundsUsable_ = meshops::PositionBox(view, boundsMin_, boundsMax_);
       boundsKnown_ = true;
@@ -427,10 +453,32 @@ class Mesh final : public ID3DXMesh {
     }
     if (options_ & D3DXMESH_32BIT) view.indices32 = static_cast<const std::uint32_t*>(indexBits);
     else view.indices16 = static_cast<const std::uint16_t*>(indexBits);
-    count = meshops::RayHits(view, origin, direction, nearest, all);
+    if (grouped && !faceBoxesKnown_) {
+      faceBoxesUsable_ = meshops::BuildFaceBoxes(view, faceBoxes_);
+      faceBoxesKnown_ = true;
+      KeepFaces(view);
+    }
+    count = meshops::RayHits(view, origin, direction, nearest, all, grouped && faceBoxesUsable_ ? &faceBoxes_ : nullptr);
     ib_->Unlock();
     vb_->Unlock();
     return D3D_OK;
+  }
+
+  // Copies the positions and indices for the next rays where the buffers keep their contents on
+  // their own (managed or system memory; a default-pool buffer may be lost with the device).
+  void KeepFaces(const meshops::FaceView& view) {
+    keptPositions_.clear();
+    keptIndices_.clear();
+    const bool keeps = PoolFor(options_, D3DXMESH_VB_MANAGED, D3DXMESH_VB_SYSTEMMEM) != D3DPOOL_DEFAULT &&
+                       PoolFor(options_, D3DXMESH_IB_MANAGED, D3DXMESH_IB_SYSTEMMEM) != D3DPOOL_DEFAULT;
+    if (!faceBoxesUsable_ || !keeps) return;
+    keptPositions_.resize(view.vertexCount);
+    for (std::uint32_t v = 0; v < view.vertexCount; ++v)
+      std::memcpy(&keptPositions_[v], view.vertices + std::size_t(v) * view.stride + view.positionOffset,
+                  sizeof(meshops::Vec3));
+    keptIndices_.resize(std::size_t(view.faceCount) * 3);
+    for (std::size_t i = 0; i < keptIndices_.size(); ++i)
+      keptIndices_[i] = view.indices32 ? view.indices32[i] : view.indices16[i];
   }
 
   // Stores new contents; buffers are remade when the counts change.
@@ -443,7 +491,7 @@ class Mesh final : public ID3DXMesh {
       if (FAILED(hr)) return hr;
     }
     void* bits = nullptr;
-    boundsKnown_ = false;
+    boundsKnown_ = faceBoxesKnown_ = false;
     HRESULT hr = vb_->Lock(0, 0, &bits, 0);
     if (FAILED(hr)) return hr;
     std::memcpy(bits, data.vertices.data(), data.vertices.size());
@@ -517,7 +565,7 @@ class Mesh final : public ID3DXMesh {
     if (ib_) ib_->Release();
     vb_ = vb;
     ib_ = ib;
-    boundsKnown_ = false;
+    boundsKnown_ = faceBoxesKnown_ = false;
     faces_ = faces;
     vertices_ = vertices;
     attributes_.assign(faces, 0);
@@ -564,6 +612,15 @@ class Mesh final : public ID3DXMesh {
   bool boundsKnown_ = false, boundsUsable_ = false, bufferShared_ = false;
   int writeLocks_ = 0;
   meshops::Vec3 boundsMin_, boundsMax_;
+  // The boxes of runs of faces, taken with the bounds, also only while every write to the
+  // indices passes through this mesh.
+  bool faceBoxesKnown_ = false, faceBoxesUsable_ = false, indicesShared_ = false;
+  int indexWriteLocks_ = 0;
+  meshops::FaceBoxes faceBoxes_;
+  // With usable face boxes: the positions and indices they were taken from (empty when the
+  // buffers are in the default pool).
+  std::vector<meshops::Vec3> keptPositions_;
+  std::vector<std::uint32_t> keptIndices_;
 };
 
 // The functions below work on meshes made here; anything else is refused.
@@ -837,6 +894,8 @@ HRESULT D3DXComputeNormals(ID3DXBaseMesh* mesh, const DWORD*) {
   meshops::ComputeNormals(data);
   return m->Write(data);
 }
+
+bool ExhaustiveRayTests = false;
 
 HRESULT D3DXIntersect(ID3DXBaseMesh* mesh, const D3DXVECTOR3* rayPos, const D3DXVECTOR3* rayDir, BOOL* hit,
                       DWORD* faceIndex, float* u, float* v, float* distance, ID3DXBuffer** allHits,

@@ -169,6 +169,10 @@ HRESULT D3DXComputeNormals(ID3DXBaseMesh* mesh, const DWORD* adjacency);
 HRESULT D3DXIntersect(ID3DXBaseMesh* mesh, const D3DXVECTOR3* rayPos, const D3DXVECTOR3* rayDir,
                       BOOL* hit, DWORD* faceIndex, float* u, float* v, float* distance,
                       ID3DXBuffer** allHits, DWORD* countOfHits);
+// True: every ray test (D3DXIntersect here, the scene's picks above it) meets every face afresh,
+// without the boxes, kept copies and kept triangle lists that spare work; the hits must come
+// out the same either way (tests compare).
+extern bool ExhaustiveRayTests;
 
 HRESULT D3DXDeclaratorFromFVF(DWORD fvf, D3DVERTEXELEMENT9 declaration[MAX_FVF_DECL_SIZE]);
 HRESULT D3DXFVFFromDeclarator(const D3DVERTEXELEMENT9* declaration, DWORD* fvf);

@@ -691,16 +691,45 @@ std::vector<RayHit> IntersectRay(const MeshData& mesh, const Vec3& origin, const
   return hits;
 }
 
+bool BuildFaceBoxes(const FaceView& mesh, FaceBoxes& boxes) {
+  boxes.min.clear();
+  boxes.max.clear();
+  if (mesh.positionOffset + sizeof(Vec3) > mesh.stride) return false;
+  const std::uint8_t* positions = mesh.vertices + mesh.positionOffset;
+  const std::size_t runs = (std::size_t(mesh.faceCount) + kFacesPerBox - 1) / kFacesPerBox;
+  boxes.min.reserve(runs);
+  boxes.max.reserve(runs);
+  for (std::size_t run = 0; run < runs; ++run) {
+    float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    const std::size_t end = std::min(std::size_t(mesh.faceCount), (run + 1) * kFacesPerBox) * 3;
+    for (std::size_t i = run * kFacesPerBox * 3; i < end; ++i) {
+      const std::uint32_t v = mesh.indices32 ? mesh.indices32[i] : mesh.indices16[i];
+      if (v >= mesh.vertexCount) return false;
+      float p[3];
+      std::memcpy(p, positions + std::size_t(v) * mesh.stride, sizeof p);
+      for (int k = 0; k < 3; ++k) {
+        if (!std::isfinite(p[k])) return false;
+        lo[k] = std::min(lo[k], p[k]);
+        hi[k] = std::max(hi[k], p[k]);
+      }
+    }
+    boxes.min.push_back({lo[0], lo[1], lo[2]});
+    boxes.max.push_back({hi[0], hi[1], hi[2]});
+  }
+  return true;
+}
+
 std::uint32_t RayHits(const FaceView& mesh, const Vec3& origin, const Vec3& direction, RayHit& nearest,
-                      std::vector<RayHit>* all) {
+                      std::vector<RayHit>* all, const FaceBoxes* boxes) {
   // A layout without room for a position puts every corner at the origin: no face has an area.
   if (mesh.positionOffset + sizeof(Vec3) > mesh.stride) return 0;
   const std::size_t indexCount = std::size_t(mesh.faceCount) * 3;
   const auto index = [&](std::size_t i) -> std::uint32_t {
     return mesh.indices32 ? mesh.indices32[i] : mesh.indices16[i];
   };
-  for (std::size_t i = 0; i < indexCount; ++i)
-    if (index(i) >= mesh.vertexCount) return 0;
+  if (!boxes)
+    for (std::size_t i = 0; i < indexCount; ++i)
+      if (index(i) >= mesh.vertexCount) return 0;
   const std::uint8_t* positions = mesh.vertices + mesh.positionOffset;
   const auto position = [&](std::size_t i) {
     Vec3 p;
@@ -709,6 +738,13 @@ std::uint32_t RayHits(const FaceView& mesh, const Vec3& origin, const Vec3& dire
   };
   std::uint32_t count = 0;
   for (std::uint32_t f = 0; f < mesh.faceCount; ++f) {
+    if (boxes && f % kFacesPerBox == 0) {
+      const std::size_t run = f / kFacesPerBox;
+      if (RayMissesBox(origin, direction, boxes->min[run], boxes->max[run])) {
+        f += kFacesPerBox - 1;  // the loop's step moves on to the next run
+        continue;
+      }
+    }
     // Moeller-Trumbore; the barycentric bounds are tested before the division, scaled by the
     // determinant, so the faces the ray misses (nearly all of them) cost no division.
     const Vec3 v0 = position(3 * std::size_t(f));

@@ -97,11 +97,21 @@ struct FaceView {
   const std::uint16_t* indices16 = nullptr;
   std::uint32_t faceCount = 0;
 };
+// The box of each run of kFacesPerBox faces in face order: a ray test passes the runs whose box
+// the ray misses (a room's ray starts inside the whole mesh's box, but meets few of its parts).
+constexpr std::uint32_t kFacesPerBox = 32;
+struct FaceBoxes {
+  std::vector<Vec3> min, max;  // one per run
+};
+// False (boxes unusable) when a face names a vertex beyond the last or a corner is not finite.
+bool BuildFaceBoxes(const FaceView& mesh, FaceBoxes& boxes);
 // The number of faces the ray meets (both sides), the nearest in `nearest` (of equal distances
 // the lowest face) and, when `all` is given, every hit appended in face order. A face that names
-// a vertex beyond the last makes the mesh meet nothing, as IntersectRay does.
+// a vertex beyond the last makes the mesh meet nothing, as IntersectRay does. With `boxes`
+// (BuildFaceBoxes of these very faces, which also checked the indices) the runs whose box the
+// ray passes are skipped: the same hits, fewer faces tested.
 std::uint32_t RayHits(const FaceView& mesh, const Vec3& origin, const Vec3& direction, RayHit& nearest,
-                      std::vector<RayHit>* all = nullptr);
+                      std::vector<RayHit>* all = nullptr, const FaceBoxes* boxes = nullptr);
 // The box of every vertex's position; false when there is none or a position is not finite (a
 // box would then not hold every face).
 bool PositionBox(const FaceView& mesh, Vec3& min, Vec3& max);

@@ -38,6 +38,7 @@ class StartViewTest : public SceneTest {
     PickState = 0;
     PickedFigure = -1;
     PieceSize = 1.4f;  // the program's default, which the tests here change
+    engine::ExhaustiveRayTests = false;
   }
   // The scene of environment Index on a panel of the given size, both sides played here.
   void BuildOnPanel(uint8_t index, PanelSize size) {
@@ -190,6 +191,66 @@ TEST_P(StartViewSizesTest, EveryRankTwoPawnHasAClickPointAtEverySizeAndSet) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Environments, StartViewSizesTest, ::testing::Range(1, 10));
+
+// The picks spare work (triangle lists and faces kept between frames, boxes tested before
+// triangles, the fit's rays asked once per view): with every set on the board, rays at and
+// around each piece's click points meet the same objects at the same places as rays that test
+// every triangle afresh, and the fit comes out the same (for an .x set and an animated one; only
+// the animated one under the sanitizers, where a fit that tests everything takes long).
+TEST_F(StartViewTest, PicksAndTheFitAreTheSameWhenEveryTriangleIsTested) {
+  BuildOnPanel(9, Panels[1]);
+  const auto cast = [](int32_t x, int32_t y, bool exhaustive) {
+    engine::ExhaustiveRayTests = exhaustive;
+    engine::TMouseState mouse;
+    mouse.X = x;
+    mouse.Y = y;
+    TheEngine->CastPickRay(mouse);
+    engine::ExhaustiveRayTests = false;
+    engine::TArrCollisionInfo hits;
+    hits.swap(TheEngine->PickList);
+    return hits;
+  };
+  for (uint8_t set = 0; set <= 10; ++set) {
+    SCOPED_TRACE("set " + std::to_string(set));
+    for (int8_t colour : {int8_t(1), int8_t(-1)}) SwitchPieceSet(set, colour, false);
+    ForgetStartView();
+    chess::ResetCamera();
+    if (set == 9 || (set == 2 && !korvane::test::UnderSanitizers)) {
+      const D3DXVECTOR3 eye = engine_->Eye;
+      const float fov = engine_->FieldOfView;
+      engine::ExhaustiveRayTests = true;
+      ForgetStartView();
+      chess::ResetCamera();
+      engine::ExhaustiveRayTests = false;
+      EXPECT_EQ(engine_->Eye, eye);
+      EXPECT_EQ(engine_->FieldOfView, fov);
+    }
+    int rays = 0;
+    for (const auto& f : Figures) {
+      D3DXVECTOR3 top;
+      if (!FigureTop(f->Index, top)) continue;
+      const float foot = f->GetPosition().y;
+      for (const float share : {1.0f, 0.7f, 0.4f})
+        for (int32_t dx : {-4, 0, 4}) {
+          int32_t x = 0, y = 0;
+          if (!Project(D3DXVECTOR3(top.x, foot + share * (top.y - foot), top.z), x, y)) continue;
+          x += dx;
+          const engine::TArrCollisionInfo spared = cast(x, y, false), full = cast(x, y, true);
+          ++rays;
+          ASSERT_EQ(spared.size(), full.size()) << Name(*f) << " at (" << x << ", " << y << ")";
+          for (std::size_t i = 0; i < full.size(); ++i) {
+            EXPECT_EQ(spared[i].Kind, full[i].Kind);
+            EXPECT_EQ(spared[i].Index, full[i].Index);
+            EXPECT_EQ(spared[i].Distance, full[i].Distance);
+            EXPECT_EQ(spared[i].HitPoint, full[i].HitPoint);
+            EXPECT_EQ(spared[i].Cell.X, full[i].Cell.X);
+            EXPECT_EQ(spared[i].Cell.Y, full[i].Cell.Y);
+          }
+        }
+    }
+    EXPECT_GE(rays, 32 * 9 / 2) << "most points lie inside the panel";
+  }
+}
 
 // Larger pieces from the options' slider: a camera resting in the start view is fitted to them
 // at once, one the player has moved stays where it is, and the next reset fits anew.

@@ -198,6 +198,50 @@ TEST(MeshAlgorithms, RayHitsNearestFaceFromEitherSide) {
   EXPECT_TRUE(IntersectRay(box, {3, 3, 3}, {1, 0, 0}).empty());
 }
 
+// The boxes of runs of faces spare faces, never hits: from outside, from inside and grazing, every
+// ray meets the same faces (count, nearest, each hit) as when every face is tested; a face that
+// names a vertex beyond the last leaves no boxes.
+TEST(MeshAlgorithms, FaceBoxesGiveTheSameHitsAsEveryFace) {
+  MeshData sphere = Sphere(24, 30);
+  FaceView view;
+  view.vertices = sphere.vertices.data();
+  view.vertexCount = sphere.VertexCount();
+  view.stride = sphere.stride;
+  view.indices32 = sphere.indices.data();
+  view.faceCount = sphere.FaceCount();
+  FaceBoxes boxes;
+  ASSERT_TRUE(BuildFaceBoxes(view, boxes));
+  ASSERT_EQ(boxes.min.size(), (sphere.FaceCount() + kFacesPerBox - 1) / kFacesPerBox);
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> spread(-1.2f, 1.2f);
+  int met = 0;
+  for (int i = 0; i < 3000; ++i) {
+    // A third from inside the sphere, the rest from outside towards a point near it.
+    const float reach = i % 3 == 0 ? 0.5f : 4.0f;
+    const Vec3 origin{spread(random) * reach, spread(random) * reach, spread(random) * reach};
+    const Vec3 aim{spread(random), spread(random), spread(random)};
+    const Vec3 direction{aim.x - origin.x, aim.y - origin.y, aim.z - origin.z};
+    RayHit nearest, nearestBoxed;
+    std::vector<RayHit> all, allBoxed;
+    const std::uint32_t count = RayHits(view, origin, direction, nearest, &all);
+    const std::uint32_t countBoxed = RayHits(view, origin, direction, nearestBoxed, &allBoxed, &boxes);
+    ASSERT_EQ(count, countBoxed) << i;
+    met += count > 0;
+    if (count == 0) continue;
+    EXPECT_EQ(nearest.face, nearestBoxed.face) << i;
+    EXPECT_EQ(nearest.distance, nearestBoxed.distance) << i;
+    ASSERT_EQ(all.size(), allBoxed.size());
+    for (std::size_t h = 0; h < all.size(); ++h) {
+      EXPECT_EQ(all[h].face, allBoxed[h].face);
+      EXPECT_EQ(all[h].u, allBoxed[h].u);
+      EXPECT_EQ(all[h].v, allBoxed[h].v);
+    }
+  }
+  EXPECT_GT(met, 1500) << "most rays meet the sphere";
+  sphere.indices[40] = sphere.VertexCount();
+  EXPECT_FALSE(BuildFaceBoxes(view, boxes));
+}
+
 TEST(MeshAlgorithms, NormalsFollowTheFaces) {
   MeshData box = MakeBox(1, 1, 1);
   std::vector<std::uint8_t> original = box.vertices;

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "platform/d3d9/null_gtest.h"
 #include "platform/d3dx9/d3dx9mesh.h"
@@ -320,6 +321,54 @@ TEST_F(MeshTest, IntersectFollowsThePositionsAsTheyAreWritten) {
   vb->Release();
   EXPECT_EQ(2u, hits({-9.9f, 0.2f, -5}));
   EXPECT_EQ(0u, hits({10.1f, 0.2f, -5}));
+  box->Release();
+}
+
+// Once a ray has met the mesh's box, the next rays lock no buffer, beside the box or into it (a
+// pick tests every mesh of the scene): a write through the mesh takes the box and the faces
+// anew, a write through a buffer itself is seen too.
+TEST_F(MeshTest, RaysAfterTheFirstLockNoBuffer) {
+  ID3DXMesh* box = nullptr;
+  ASSERT_EQ(D3D_OK, D3DXCreateBox(device, 1, 1, 1, &box, nullptr));
+  const D3DXVECTOR3 dir(0, 0, 1);
+  auto hits = [&](const D3DXVECTOR3& start) {
+    BOOL hit = FALSE;
+    DWORD count = 0;
+    float dist = -1;
+    EXPECT_EQ(D3D_OK, D3DXIntersect(box, &start, &dir, &hit, nullptr, nullptr, nullptr, &dist, nullptr, &count));
+    if (count) {
+      EXPECT_NEAR(start.z + dist, -0.5f, 1e-5f);
+    }
+    return count;
+  };
+  auto locks = [] { return NullLog().Count("VertexBuffer.Lock") + NullLog().Count("IndexBuffer.Lock"); };
+  EXPECT_EQ(2u, hits({0.1f, 0.2f, -5}));
+  NullLog().Clear();
+  EXPECT_EQ(0u, hits({3, 0, -5}));
+  EXPECT_EQ(0u, hits({0, -3, -5}));
+  EXPECT_EQ(2u, hits({-0.1f, 0.3f, -5}));
+  EXPECT_EQ(2u, hits({0.45f, -0.3f, -5}));
+  EXPECT_EQ(0u, locks());
+  float* v = nullptr;
+  ASSERT_EQ(D3D_OK, box->LockVertexBuffer(0, reinterpret_cast<void**>(&v)));
+  for (int i = 0; i < 24; ++i) v[i * 6] += 3;
+  box->UnlockVertexBuffer();
+  EXPECT_EQ(2u, hits({3.1f, 0.2f, -5})) << "the box where the write moved it";
+  EXPECT_EQ(0u, hits({0.1f, 0.2f, -5}));
+  WORD* idx = nullptr;
+  ASSERT_EQ(D3D_OK, box->LockIndexBuffer(0, reinterpret_cast<void**>(&idx)));
+  std::swap(idx[0], idx[1]);  // one face turned round: still met
+  box->UnlockIndexBuffer();
+  EXPECT_EQ(2u, hits({3.1f, 0.2f, -5}));
+  // Indices written through the index buffer itself, out of the mesh's sight: a face naming a
+  // vertex beyond the last is still seen.
+  IDirect3DIndexBuffer9* ib = nullptr;
+  ASSERT_EQ(D3D_OK, box->GetIndexBuffer(&ib));
+  ASSERT_EQ(D3D_OK, ib->Lock(0, 0, reinterpret_cast<void**>(&idx), 0));
+  idx[35] = 24;
+  ib->Unlock();
+  ib->Release();
+  EXPECT_EQ(0u, hits({3.1f, 0.2f, -5}));
   box->Release();
 }
 

@@ -212,6 +212,77 @@ TEST_F(MD2ObjectTest, RaysTestTheBoxFromOutsideAndTheAnimatedTrianglesFromInside
   EXPECT_FALSE(o->Intersect(D3DVECTOR{101, 1, 1}, D3DVECTOR{120, 1, 1}, false, hit, d, u, v));
 }
 
+// The triangles a ray test keeps between frames are the model's at the instance's present frame
+// after every change (whole frame, blend, blending off, the model read anew, a frame rebuilt),
+// and every ray meets the same as when each test builds them afresh and skips no triangle.
+TEST_F(MD2ObjectTest, KeptPickTrianglesFollowTheFrameTheBlendAndTheModel) {
+  TD3DMD2* o = Create("tetra.md2", D3DVECTOR{100, 0, 0});
+  TQuakeModel& model = *o->ModelObject();
+  struct Pick {
+    bool met;
+    float d, u, v;
+    D3DXVECTOR3 hit;
+  };
+  const auto pick = [&](const D3DVECTOR& from, const D3DVECTOR& to, bool exact) {
+    Pick p{false, 0, 0, 0, {}};
+    p.met = o->Intersect(from, to, exact, p.hit, p.d, p.u, p.v);
+    return p;
+  };
+  const auto expectCurrent = [&](const char* what) {
+    SCOPED_TRACE(what);
+    TTriangleArray fresh;
+    model.GetTriangles(fresh, o->Frame);
+    const TTriangleArray& kept = o->PickTriangles(model).Triangles;
+    ASSERT_EQ(kept.size(), fresh.size());
+    for (std::size_t t = 0; t < kept.size(); ++t)
+      for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(kept[t].Corners[c].x, fresh[t].Corners[c].x) << t;
+        EXPECT_EQ(kept[t].Corners[c].y, fresh[t].Corners[c].y) << t;
+        EXPECT_EQ(kept[t].Corners[c].z, fresh[t].Corners[c].z) << t;
+      }
+    // Rays along z and along x over the box and beside it, from outside and from inside.
+    for (float a = -2; a <= 30; a += 1.5f)
+      for (float b = -2; b <= 14; b += 1.5f)
+        for (bool exact : {true, false})
+          for (const auto& ray : {std::pair<D3DVECTOR, D3DVECTOR>{{100 + a, b, -5}, {100 + a, b, 20}},
+                                  std::pair<D3DVECTOR, D3DVECTOR>{{101, b, a / 3}, {140, b, a / 3}},
+                                  std::pair<D3DVECTOR, D3DVECTOR>{{100 + a, 20, b}, {100 + a, -20, b}}}) {
+            const Pick spared = pick(ray.first, ray.second, exact);
+            ExhaustiveRayTests = true;
+            const Pick full = pick(ray.first, ray.second, exact);
+            ExhaustiveRayTests = false;
+            ASSERT_EQ(spared.met, full.met) << a << ", " << b;
+            if (!full.met) continue;
+            EXPECT_EQ(spared.d, full.d);
+            EXPECT_EQ(spared.u, full.u);
+            EXPECT_EQ(spared.v, full.v);
+            EXPECT_EQ(spared.hit, full.hit);
+          }
+  };
+  expectCurrent("frame 0");
+  o->Frame = 5;
+  expectCurrent("frame 5");
+  o->Frame = 5.5f;
+  expectCurrent("between frames 5 and 6");
+  model.Interpolate = false;
+  expectCurrent("blending off");
+  model.Interpolate = true;
+  expectCurrent("blending on");
+  MD2Spec wide = Tetrahedron();
+  for (auto& frame : wide.frames)
+    for (MD2Point& corner : frame) corner.y = uint8_t(corner.y * 2);
+  const std::vector<uint8_t> bytes = MD2Bytes(wide);
+  std::string error;
+  ASSERT_TRUE(model.ParseMD2(bytes.data(), bytes.size(), error)) << error;
+  expectCurrent("the model read anew, twice as high");
+  model.Frames[5].Vertices[0].Y = 3;
+  model.BuildFrameTriangles(5);
+  o->Frame = 5;
+  expectCurrent("frame 5 rebuilt");
+  model.Destroy();
+  EXPECT_TRUE(o->PickTriangles(model).Triangles.empty()) << "a freed model's triangles are gone";
+}
+
 TEST_F(MD2ObjectTest, PickingKeepsAHitExactlyAtTheRayLimit) {
   TD3DMD2* o = Create("tetra.md2", D3DVECTOR{100, 0, 0});
   Create("missing.md2", D3DVECTOR{109, 9, 2});  // an instance without triangles is never hit

@@ -57,6 +57,7 @@ const Program kPrograms[] = {
     {"sound-bench", {}, 0, "", false},
     {"widget-bench", {}, 0, "", false},
     {"game-bench", {}, 0, "", false},
+    {"picking-bench", {}, 0, "", false},
     {"savegame-bench", {}, 0, "", false},
     {"effects-bench", {}, 0, "", true},
     {"game-viewer", {}, 0, "", true},
