@@ -68,22 +68,14 @@
 #include "widgets/panels.h"
 #include "widgets/radio_button.h"
 #include "widgets/speed_button.h"
+#include "tests/support/squeezed.h"
 
 namespace korvane::d3d8 {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The text with every run of blanks and line breaks as one blank (the move list pads the result).
-std::string Squeezed(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    const bool blank = std::isspace(static_cast<unsigned char>(c)) != 0;
-    if (!blank) out += c;
-    else if (!out.empty() && out.back() != ' ') out += ' ';
-  }
-  return out;
-}
+using korvane::test::Squeezed;
 
 class OlderWindowTest : public ::testing::Test {
  protected:

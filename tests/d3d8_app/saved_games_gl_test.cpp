@@ -18,6 +18,7 @@
 #include "app/saved_game.h"
 #include "tests/app/program_fixture.h"
 #include "tests/app/scenario_support.h"
+#include "tests/support/squeezed.h"
 
 namespace korvane::test {
 namespace {
@@ -27,16 +28,7 @@ std::string FileText(const fs::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The text with every run of blanks and line breaks as one blank (the move list pads the result).
-std::string Squeezed(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    const bool blank = std::isspace(static_cast<unsigned char>(c)) != 0;
-    if (!blank) out += c;
-    else if (!out.empty() && out.back() != ' ') out += ' ';
-  }
-  return out;
-}
+using korvane::test::Squeezed;
 
 // The record of a saved game file, decoded by the shared codec.
 app::TSavedGame Decoded(const fs::path& file) {
