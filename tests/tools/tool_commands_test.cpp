@@ -138,6 +138,8 @@ class ToolCommands : public ::testing::Test {
 const std::string kStart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 TEST_F(ToolCommands, Perft) {
+  // A benchmark: the sanitizer build leaves it out (KORVANE_BENCHMARKS).
+  if (!KORVANE_BENCHMARKS_BUILT) GTEST_SKIP() << "perft is not in this build";
   Write("good.epd", "# counts\n" + kStart + " ;D1 20 ;D2 400\n");
   Write("wrong.epd", kStart + " ;D1 20 ;D2 401\n");
   Write("broken.epd", kStart + " ;D0 1\n" + kStart + " ;D2 4x\n" + kStart + " ;D1 20\n");
@@ -168,6 +170,8 @@ TEST_F(ToolCommands, Perft) {
 }
 
 TEST_F(ToolCommands, SearchBench) {
+  // A benchmark: the sanitizer build leaves it out (KORVANE_BENCHMARKS).
+  if (!KORVANE_BENCHMARKS_BUILT) GTEST_SKIP() << "search-bench is not in this build";
   // A mate in one, then a line that is no position.
   Write("one.epd", "6k1/5ppp/8/8/8/8/8/R5K1 w - - bm Ra8#;\n");
   Write("mixed.epd", "6k1/5ppp/8/8/8/8/8/R5K1 w - - bm Ra8#;\nno position here\n");
@@ -205,6 +209,8 @@ TEST_F(ToolCommands, PgnCheck) {
 }
 
 TEST_F(ToolCommands, BenchPgnList) {
+  // A benchmark: the sanitizer build leaves it out (KORVANE_BENCHMARKS).
+  if (!KORVANE_BENCHMARKS_BUILT) GTEST_SKIP() << "bench_pgnlist is not in this build";
   Check("bench_pgnlist", {
       {{"--help"}, 0, "usage: bench_pgnlist"},
       {{"abc"}, 2, "MEGABYTES must be a whole number from 1 to 1024"},

@@ -22,6 +22,10 @@ using korvane::test::RunTool;
 using korvane::test::ToolRun;
 using korvane::test::ToolSetting;
 
+// Which builds have a program: the benchmarks and the viewers no test starts are left out of
+// the sanitizer build (KORVANE_BENCHMARKS, KORVANE_VIEWERS).
+enum class Kind { kEveryBuild, kBenchmark, kViewer };
+
 // Each program, and how it is given a file that does not exist ("{dir}" stands for the test's
 // folder; no arguments: it reads no file).
 struct Program {
@@ -30,40 +34,64 @@ struct Program {
   int missingStatus;
   const char* missingSays;
   bool needsDisplay;
+  Kind kind = Kind::kEveryBuild;
 };
 
 const Program kPrograms[] = {
     {"chess", {}, 0, "", true},
     {"chess-d3d8", {}, 0, "", true},
-    {"perft", {"{dir}/missing.epd"}, 2, "No such file", false},
-    {"search-bench", {"{dir}/missing.epd"}, 2, "No such file", false},
+    {"perft", {"{dir}/missing.epd"}, 2, "No such file", false, Kind::kBenchmark},
+    {"search-bench", {"{dir}/missing.epd"}, 2, "No such file", false, Kind::kBenchmark},
     {"pgn-check", {"{dir}/missing.pgn"}, 2, "No such file", false},
-    {"bench_pgnlist", {}, 0, "", false},
-    {"bench_robustness", {}, 0, "", false},
+    {"bench_pgnlist", {}, 0, "", false, Kind::kBenchmark},
+    {"bench_robustness", {}, 0, "", false, Kind::kBenchmark},
     {"asset-info", {"{dir}/missing.jpg"}, 1, "No such file", false},
     {"assetgen", {}, 0, "", false},
     {"bookgen", {"{dir}/missing.txt", "{dir}/book.lib"}, 2, "No such file", false},
     {"packstream", {"pack", "{dir}/missing.bin", "{dir}/out.bin"}, 2, "No such file", false},
     {"pieceart", {"{dir}/sets.cpp", "{dir}/missing"}, 1, "no folder", false},
     {"scene-viewer", {"--texture", "{dir}/missing.jpg"}, 1, "found nowhere", true},
-    {"device-demo", {}, 0, "", true},
-    {"d3d8-viewer", {}, 0, "", true},
-    {"device-bench", {}, 0, "", true},
-    {"frame-bench", {}, 0, "", true},
-    {"d3d8-bench", {}, 0, "", true},
-    {"table-bench", {}, 0, "", true},
-    {"shadow-bench", {}, 0, "", false},
-    {"load-bench", {}, 0, "", false},
-    {"sound-bench", {}, 0, "", false},
-    {"widget-bench", {}, 0, "", false},
-    {"game-bench", {}, 0, "", false},
-    {"picking-bench", {}, 0, "", false},
-    {"savegame-bench", {}, 0, "", false},
-    {"effects-bench", {}, 0, "", true},
-    {"game-viewer", {}, 0, "", true},
-    {"bench_net", {}, 0, "", false},
-    {"startup-bench", {}, 0, "", true},
+    {"device-demo", {}, 0, "", true, Kind::kViewer},
+    {"d3d8-viewer", {}, 0, "", true, Kind::kViewer},
+    {"device-bench", {}, 0, "", true, Kind::kBenchmark},
+    {"frame-bench", {}, 0, "", true, Kind::kBenchmark},
+    {"d3d8-bench", {}, 0, "", true, Kind::kBenchmark},
+    {"table-bench", {}, 0, "", true, Kind::kBenchmark},
+    {"shadow-bench", {}, 0, "", false, Kind::kBenchmark},
+    {"load-bench", {}, 0, "", false, Kind::kBenchmark},
+    {"sound-bench", {}, 0, "", false, Kind::kBenchmark},
+    {"widget-bench", {}, 0, "", false, Kind::kBenchmark},
+    {"game-bench", {}, 0, "", false, Kind::kBenchmark},
+    {"picking-bench", {}, 0, "", false, Kind::kBenchmark},
+    {"savegame-bench", {}, 0, "", false, Kind::kBenchmark},
+    {"effects-bench", {}, 0, "", true, Kind::kBenchmark},
+    {"game-viewer", {}, 0, "", true, Kind::kViewer},
+    {"bench_net", {}, 0, "", false, Kind::kBenchmark},
+    {"startup-bench", {}, 0, "", true, Kind::kBenchmark},
 };
+
+bool Built(Kind kind) {
+  switch (kind) {
+    case Kind::kBenchmark: return KORVANE_BENCHMARKS_BUILT;
+    case Kind::kViewer: return KORVANE_VIEWERS_BUILT;
+    case Kind::kEveryBuild: break;
+  }
+  return true;
+}
+
+// The programs of the table that this build has.
+std::vector<Program> BuiltPrograms() {
+  std::vector<Program> built;
+  for (const Program& p : kPrograms)
+    if (Built(p.kind)) built.push_back(p);
+  return built;
+}
+
+bool Built(const std::string& name) {
+  for (const Program& p : kPrograms)
+    if (name == p.name) return Built(p.kind);
+  return true;
+}
 
 // Programs in the build's bin folder that belong to the tests (besides *_test and the fuzz
 // targets fuzz_*).
@@ -136,11 +164,11 @@ TEST_F(ToolRules, EveryProgramOfTheBuildIsInTheTable) {
       EXPECT_TRUE(listed.count(name)) << name << " is not in the table of programs";
     }
   }
-  for (const std::string& name : listed) EXPECT_TRUE(fs::exists(bin / name)) << name;
+  for (const Program& p : BuiltPrograms()) EXPECT_TRUE(fs::exists(bin / p.name)) << p.name;
 }
 
 TEST_F(ToolRules, HelpPrintsTheUsageWithoutADisplay) {
-  for (const Program& p : kPrograms) {
+  for (const Program& p : BuiltPrograms()) {
     const ToolRun r = Run(p.name, {"--help"});
     EXPECT_EQ(r.status, 0) << p.name << "\n" << r.err;
     EXPECT_EQ(r.out.rfind(std::string("usage: ") + p.name, 0), 0u) << p.name << "\n" << r.out;
@@ -151,7 +179,7 @@ TEST_F(ToolRules, HelpPrintsTheUsageWithoutADisplay) {
 }
 
 TEST_F(ToolRules, AnUnknownOptionIsOneLineAndStatusTwo) {
-  for (const Program& p : kPrograms) {
+  for (const Program& p : BuiltPrograms()) {
     ExpectOneLine(Run(p.name, {"--bogus"}), 2, "unknown option \"--bogus\"", p.name);
     // The option's text is shown escaped, never as the terminal command it holds.
     ExpectOneLine(Run(p.name, {"--x\x1b[2J"}), 2, "--x\\x1B[2J", p.name);
@@ -160,14 +188,14 @@ TEST_F(ToolRules, AnUnknownOptionIsOneLineAndStatusTwo) {
 }
 
 TEST_F(ToolRules, AMissingFileIsNamed) {
-  for (const Program& p : kPrograms) {
+  for (const Program& p : BuiltPrograms()) {
     if (p.missingFile.empty()) continue;
     ExpectOneLine(Run(p.name, p.missingFile), p.missingStatus, p.missingSays, p.name, true);
   }
 }
 
 TEST_F(ToolRules, WindowsNeedADisplayAndSaySo) {
-  for (const Program& p : kPrograms) {
+  for (const Program& p : BuiltPrograms()) {
     if (!p.needsDisplay) continue;
     ExpectOneLine(Run(p.name, {}), 1, "a display is needed to run, and DISPLAY is not set", p.name);
     ExpectOneLine(Run(p.name, {}, {{"DISPLAY", ":4711"}, {"QT_QPA_PLATFORM", "xcb"}}), 1,
@@ -232,6 +260,7 @@ TEST_F(ToolRules, BadValuesAndFoldersAreRefused) {
       {"perft", {}, 2, "no position file given"},
   };
   for (const Case& c : cases) {
+    if (!Built(c.tool)) continue;
     std::string shown = c.tool;
     for (const std::string& a : c.args) shown += " " + a;
     ExpectOneLine(Run(c.tool, c.args), c.status, c.says, shown);
