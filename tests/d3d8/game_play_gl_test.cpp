@@ -37,6 +37,7 @@
 #include "engine/stop_watch.h"
 #include "platform/d3d8/bridge.h"
 #include "platform/settings/paths.h"
+#include "tests/support/sanitized.h"
 #include "tests/support_gl/gl_window.h"
 
 namespace korvane::d3d8 {
@@ -432,9 +433,15 @@ TEST_F(GamePlayOnScreen, EverySetAndMaterialTellsTheSidesApart) {
   const auto luma = [](d3d9::DWORD p) {
     return 0.299 * double(p >> 16 & 0xFF) + 0.587 * double(p >> 8 & 0xFF) + 0.114 * double(p & 0xFF);
   };
-  // The median luma of a figure's own pixels: those within its box on the screen that change
-  // when it steps away.
-  const auto figureLuma = [&](uint8_t figureKind, int32_t colour, std::vector<d3d9::DWORD>& picture) {
+  // The frame as drawn (the second render presents the first).
+  const auto drawn = [&] {
+    engine_->Render();
+    engine_->Render();
+    return window_.ReadBackBuffer(Inner(engine_->Device));
+  };
+  // The median luma of a figure's own pixels in `picture` (every figure in place): those within
+  // its box on the screen that change when it steps away.
+  const auto figureLuma = [&](uint8_t figureKind, int32_t colour, const std::vector<d3d9::DWORD>& picture) {
     TFigur* king = nullptr;
     for (auto& f : Figures)
       if (!king && f->GetKind() == figureKind && f->GetColor() == colour) king = f.get();
@@ -451,14 +458,9 @@ TEST_F(GamePlayOnScreen, EverySetAndMaterialTellsTheSidesApart) {
     } else {
       return -1.0;
     }
-    engine_->Render();
-    engine_->Render();
-    picture = window_.ReadBackBuffer(Inner(engine_->Device));
     const D3DXVECTOR3 at = king->GetPosition();
     king->SetPosition(at + away);
-    engine_->Render();
-    engine_->Render();
-    const auto without = window_.ReadBackBuffer(Inner(engine_->Device));
+    const auto without = drawn();
     king->SetPosition(at);
     D3DXMATRIX view(engine_->View), projection(engine_->Projection), both;
     d3dx8::D3DXMatrixMultiply(&both, &view, &projection);
@@ -485,7 +487,8 @@ TEST_F(GamePlayOnScreen, EverySetAndMaterialTellsTheSidesApart) {
   // own skins.
   struct Case {
     int16_t set, material;
-    uint8_t reflections, kind;
+    uint8_t reflections;
+    std::vector<uint8_t> kinds;
   };
   std::vector<Case> cases;
   // Not yet told apart: "Egypt" in "Silver" and, with reflections, in "Iron". Both colours of
@@ -493,27 +496,46 @@ TEST_F(GamePlayOnScreen, EverySetAndMaterialTellsTheSidesApart) {
   const auto known = [](int16_t set, int16_t material, uint8_t reflections) {
     return set == 4 && (material == 6 || (material == 4 && reflections));
   };
-  for (const uint8_t reflections : {1, 0})
-    for (int16_t set = 0; set < 5; ++set)
-      for (int16_t material = 0; material < 16; ++material)
-        if (!known(set, material, reflections))
-          for (const uint8_t kind : {FigPawn, FigKing}) cases.push_back({set, material, reflections, kind});
-  for (int16_t set = 5; set < 9; ++set)
-    for (uint8_t kind = FigPawn; kind <= FigKing; ++kind) cases.push_back({set, 0, 1, kind});
+  const std::vector<uint8_t> staticKinds{FigPawn, FigKing};
+  if (korvane::test::UnderSanitizers) {
+    // Each material once, on the static sets in turn, and every second one without reflections:
+    // the material's textures, cube maps, bump and third textures and both branches of taking
+    // them pass; the plain build checks every pair.
+    for (int16_t material = 0; material < 16; ++material) {
+      const int16_t set = int16_t((material + 1) % 5);
+      const uint8_t reflections = material % 2 == 0;
+      if (!known(set, material, reflections)) cases.push_back({set, material, reflections, staticKinds});
+    }
+  } else {
+    for (const uint8_t reflections : {1, 0})
+      for (int16_t set = 0; set < 5; ++set)
+        for (int16_t material = 0; material < 16; ++material)
+          if (!known(set, material, reflections)) cases.push_back({set, material, reflections, staticKinds});
+  }
+  // Under the sanitizers each animated set shows every second creature, so that each kind of
+  // creature is still seen on two sets.
+  for (int16_t set = 5; set < 9; ++set) {
+    std::vector<uint8_t> kinds;
+    for (uint8_t kind = FigPawn; kind <= FigKing; ++kind)
+      if (!korvane::test::UnderSanitizers || (kind + set) % 2 == 0) kinds.push_back(kind);
+    cases.push_back({set, 0, 1, kinds});
+  }
   std::string unclear;
   for (const Case& c : cases) {
     ReflectionsOn = c.reflections;
     AppliedMaterial = -1;
     ApplyBoardDesign(0, c.set, c.material, 0);
     engine_->SetCameraEyeRotation({-0.22f, 11.65f, -14.298f}, {0.62f, -0.03f, 0});
-    std::vector<d3d9::DWORD> picture;
-    const double white = figureLuma(c.kind, 1, picture), black = figureLuma(c.kind, -1, picture);
-    const std::string name = "set " + std::to_string(c.set + 1) + " material " + std::to_string(c.material) +
-                             (c.reflections ? " reflections" : "") + " kind " + std::to_string(c.kind);
-    if (white < 0 || black < 0 || white - black <= 40) {
-      unclear += name + ": white " + std::to_string(int(white)) + ", black " + std::to_string(int(black)) + "\n";
-      window_.Save(picture, ("d3d8_sides_" + std::to_string(c.set + 1) + "_" + std::to_string(c.material) +
-                             (c.reflections ? "r" : "") + "_" + std::to_string(c.kind) + ".png").c_str(), 2);
+    const std::vector<d3d9::DWORD> picture = drawn();
+    for (const uint8_t kind : c.kinds) {
+      const double white = figureLuma(kind, 1, picture), black = figureLuma(kind, -1, picture);
+      const std::string name = "set " + std::to_string(c.set + 1) + " material " + std::to_string(c.material) +
+                               (c.reflections ? " reflections" : "") + " kind " + std::to_string(kind);
+      if (white < 0 || black < 0 || white - black <= 40) {
+        unclear += name + ": white " + std::to_string(int(white)) + ", black " + std::to_string(int(black)) + "\n";
+        window_.Save(picture, ("d3d8_sides_" + std::to_string(c.set + 1) + "_" + std::to_string(c.material) +
+                               (c.reflections ? "r" : "") + "_" + std::to_string(kind) + ".png").c_str(), 2);
+      }
     }
   }
   EXPECT_TRUE(unclear.empty()) << unclear;

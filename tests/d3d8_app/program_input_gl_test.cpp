@@ -144,6 +144,25 @@ bool PlayWhiteByMouse(Program& older, const std::vector<LegalMove>& order, std::
   return false;
 }
 
+// White's legal moves of the replayed position that offer an exchange the computer takes: the
+// moved figure stands where a black pawn takes it and White takes back.
+std::vector<LegalMove> ExchangeOffers() {
+  using namespace chess;
+  std::vector<LegalMove> out;
+  GenerateMoves(1);
+  for (int32_t i = PlyMoveStart[Ply]; i < PlyMoveStart[Ply + 1]; ++i) {
+    const TMoveStackEntry e = MoveStack[std::size_t(i)];
+    MakeMove(i, false);
+    const int32_t mover = -EngineSide;
+    const bool byPawn = Board[std::size_t(e.To + 9)] == -Pawn || Board[std::size_t(e.To + 11)] == -Pawn;
+    if (!IsSquareAttacked(KingSquare[std::size_t(KingIndex(mover))], EngineSide) && byPawn &&
+        IsSquareAttacked(e.To, mover))
+      out.push_back({e.From, e.To, e.Captured != 0});
+    UnmakeMove(i);
+  }
+  return out;
+}
+
 // The probe once the figures put aside rest: captured under physics, a figure may still slide or
 // fall, so they are read until two reads five frames or more apart show each at the same point.
 Probe AsideAtRest(Program& older) {
@@ -169,9 +188,10 @@ Probe AsideAtRest(Program& older) {
 }
 
 // e2-e4 by mouse at the start view with the default settings (physics for the static set on);
-// then White takes whatever it can, until each side has captured. Every captured figure stands
-// upright in its place: off the board's squares, inside the 3D view, drawn; and stays there
-// through the next moves (lifted moves, whose walk first ends at a point over the board).
+// then White takes whatever it can, else offers an exchange, until each side has captured. Every
+// captured figure stands upright in its place: off the board's squares, inside the 3D view,
+// drawn; and stays there through the next moves (lifted moves, whose walk first ends at a point
+// over the board).
 TEST(OlderProgramInput, EToEFourByMouseThenACaptureByEachSideStandsOffTheBoard) {
   Program older("d3d8_input_e4", "chess-d3d8");
   StartAtTheStartView(older);
@@ -209,12 +229,16 @@ TEST(OlderProgramInput, EToEFourByMouseThenACaptureByEachSideStandsOffTheBoard) 
       captured = AsideAtRest(older);
       older.Picture("captured");
     }
-    // A capture when there is one (until each side has captured), else a move by the turn's number.
+    // Until each side has captured: a capture when there is one, else an exchange offered; then
+    // (and when neither is there) a move by the turn's number.
     const std::vector<LegalMove> legal = LegalMoves();
     ASSERT_FALSE(legal.empty());
     std::vector<LegalMove> order;
-    for (const LegalMove& m : legal)
-      if (m.capture && !both) order.push_back(m);
+    if (!both) {
+      for (const LegalMove& m : legal)
+        if (m.capture) order.push_back(m);
+      if (order.empty()) order = ExchangeOffers();
+    }
     for (std::size_t i = 0; i < legal.size(); ++i) order.push_back(legal[(std::size_t(turn) * 7 + i) % legal.size()]);
     DismissMessageBoxes(older);
     older.WaitCameraSettled();

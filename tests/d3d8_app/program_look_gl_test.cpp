@@ -16,6 +16,7 @@
 
 #include "tests/app/scenario_support.h"
 #include "tests/d3d8_app/older_program.h"
+#include "tests/support/sanitized.h"
 
 namespace korvane::test {
 namespace {
@@ -102,6 +103,8 @@ TEST(OlderProgramLook, ALookEndsAtTheReleaseAndHomeGivesBackTheFirstView) {
       {"a look released over the control panel", {view.left + view.width - 200, y}, {panel.centreX(), y}},
   };
   for (const auto& look : looks) {
+    // Under the sanitizers only the look over the panel: it passes the plain look's steps too.
+    if (korvane::test::UnderSanitizers && &look == looks) continue;
     SCOPED_TRACE(look.name);
     DismissMessageBoxes(older);
     Look(older, view, look.from, look.to);

@@ -19,6 +19,7 @@
 #include "d3d8/design_tables.h"
 #include "d3d8_app/older_settings.h"
 #include "platform/settings/registry.h"
+#include "tests/support/sanitized.h"
 #include "tests/support/wait.h"
 
 namespace korvane::d3d8 {
@@ -153,7 +154,10 @@ class SharedSettingsTest : public ::testing::Test {
     return stray;
   }
 
-  static constexpr int kFirstRound = 2, kRounds = 50;
+  // Under the sanitizers a child costs many times as long, and there the closes' code paths
+  // matter more than the chance of a rare race: fewer rounds, still each order of the closes
+  // several times.
+  static constexpr int kFirstRound = 2, kRounds = korvane::test::UnderSanitizers ? 12 : 50;
   fs::path home_;
   std::map<int, Section> current_, older_;
 };
