@@ -16,6 +16,7 @@
 #include "app/game_files.h"
 #include "app/main_window.h"
 #include "app/shell_forms.h"
+#include "tests/app/fast_frames.h"
 #include "tests/app/game_window_fixture.h"
 #include "tests/chess/game_fixture.h"
 #include "chess/board.h"
@@ -25,7 +26,6 @@
 #include "chess/notation.h"
 #include "chess/think.h"
 #include "engine/engine.h"
-#include "engine/stop_watch.h"
 #include "game3d/design_tables.h"
 #include "game3d/figure.h"
 #include "game3d/figure_list.h"
@@ -529,32 +529,9 @@ TEST_F(GameCommands, CopyPutsThePGNOnTheClipboard) {
   EXPECT_EQ(w_->texts, std::vector<std::string>{"Game has been copied to the clipboard"});
 }
 
-// While it lives each drawn frame puts the engine's clock 20 ms further ahead of the steady
-// clock: the figures' walks end in fewer frames, however long a frame takes.
-class FastFrames {
- public:
-  FastFrames() {
-    lead_ = 0;
-    engine::SetClockSource([] {
-      return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-                 .count() + lead_;
-    });
-    engine::TheEngine->OnFramePass = [](engine::TFramePass pass) {
-      if (pass == engine::TFramePass::Present) lead_ += 20'000'000;
-    };
-  }
-  ~FastFrames() {
-    engine::TheEngine->OnFramePass = nullptr;
-    engine::SetClockSource(nullptr);
-  }
-
- private:
-  static inline int64_t lead_ = 0;
-};
-
 TEST_F(GameCommands, ThirdRepetitionIsAnnouncedOnceAndTheGameGoesOn) {
   SetPlayers(false, false);
-  const FastFrames frames;  // the plies are the knights' walks
+  const korvane::test::FastFrames frames;  // the plies are the knights' walks
   Play({"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1"});
   EXPECT_TRUE(w_->texts.empty());
   Play({"f6g8"});
