@@ -819,6 +819,7 @@ TEST_F(NetworkGameTest, PromotionCodesTheMoverDidNotChooseAreDropped) {
 // The peer plays White: its promotions (with or without a capture, a piece chosen or none) are
 // played, and a move that leaves its own king in check is dropped.
 TEST_F(NetworkGameTest, AWhitePeersMovesAreJudgedForWhite) {
+  const korvane::test::FastFrames frames;  // the peer's moves walk
   Listener listener;
   std::unique_ptr<Peer> peer;
   Join(listener, peer);
