@@ -16,6 +16,7 @@
 #include "app/game_files.h"
 #include "app/main_window.h"
 #include "app/shell_forms.h"
+#include "tests/app/fast_frames.h"
 #include "tests/app/game_window_fixture.h"
 #include "tests/chess/game_fixture.h"
 #include "chess/board.h"
@@ -530,6 +531,7 @@ TEST_F(GameCommands, CopyPutsThePGNOnTheClipboard) {
 
 TEST_F(GameCommands, ThirdRepetitionIsAnnouncedOnceAndTheGameGoesOn) {
   SetPlayers(false, false);
+  const korvane::test::FastFrames frames;  // the plies are the knights' walks
   Play({"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1"});
   EXPECT_TRUE(w_->texts.empty());
   Play({"f6g8"});

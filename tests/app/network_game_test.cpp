@@ -30,6 +30,7 @@
 #include "effects/sprite.h"
 #include "game3d/move_animation.h"
 #include "platform/vcl/dialogs.h"
+#include "tests/app/fast_frames.h"
 #include "tests/app/game_window_fixture.h"
 #include "tests/support/held_engine_clock.h"
 #include "tests/support/wait.h"
@@ -737,6 +738,7 @@ TEST_F(NetworkGameTest, ThePeersNewGameAndAPromotionToAQueen) {
 // `before` (our moves and the peer's, alternately, starting with ours), then the peer's lines;
 // the position must stay as it was, and no text or box may appear.
 TEST_F(NetworkGameTest, AHostilePeerCannotMoveOurPiecesOrOpenABox) {
+  const korvane::test::FastFrames frames;  // the moves before each row
   struct Row {
     const char* what;
     std::vector<std::string> before;
@@ -817,6 +819,7 @@ TEST_F(NetworkGameTest, PromotionCodesTheMoverDidNotChooseAreDropped) {
 // The peer plays White: its promotions (with or without a capture, a piece chosen or none) are
 // played, and a move that leaves its own king in check is dropped.
 TEST_F(NetworkGameTest, AWhitePeersMovesAreJudgedForWhite) {
+  const korvane::test::FastFrames frames;  // the peer's moves walk
   Listener listener;
   std::unique_ptr<Peer> peer;
   Join(listener, peer);

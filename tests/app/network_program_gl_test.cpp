@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/app/program_fixture.h"
+#include "tests/support/sanitized.h"
 
 namespace korvane::test {
 namespace {
@@ -267,7 +268,9 @@ TEST_F(NetworkProgram, TheJoinersEarlyMoveWaitsForTheHostsColours) {
       {&a_, "g1", "f3", false, "35-55 85-65 27-46"},
       {&b_, "b8", "c6", true, "35-55 85-65 27-46 92-73"},
   };
+  // Under the sanitizers one move each way: the later ones take the same paths again.
   for (const Step& step : steps) {
+    if (UnderSanitizers && &step - steps >= 2) break;
     SCOPED_TRACE(step.moves);
     Program& other = step.side == &a_ ? b_ : a_;
     DragSquares(*step.side, step.from, step.to, step.flipped);

@@ -15,6 +15,7 @@
 #include "app/main_window.h"
 #include "app/piece_glyphs.h"
 #include "app/shell_forms.h"
+#include "tests/app/fast_frames.h"
 #include "tests/app/game_window_fixture.h"
 #include "tests/chess/game_fixture.h"
 #include "chess/board.h"
@@ -324,6 +325,7 @@ TEST_F(SetupCommands, PieceButtonsShowThePiecesTheyPlace) {
 // with the rest, and no piece stands beside the board that the set-up has not placed, the kings
 // neither. Captures of the new game stand aside as ever, also when its moves are stepped through.
 TEST_F(SetupCommands, ANewPositionShowsOnlyItsOwnPieces) {
+  const korvane::test::FastFrames frames;  // the moves' walks and fights
   SetPlayers(false, false);
   Play({"e2e4", "d7d5", "e4d5"});
   ASSERT_EQ(SeenAside(), std::vector<int32_t>{-P}) << "the game's capture";

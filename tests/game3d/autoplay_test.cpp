@@ -11,6 +11,7 @@
 #include "game3d/autoplay.h"
 #include "game3d/move_animation.h"
 #include "tests/game3d/scene_fixture.h"
+#include "tests/support/sanitized.h"
 
 namespace korvane::game3d::testing {
 namespace {
@@ -22,6 +23,7 @@ struct Game {
   uint8_t white, black;
   const char* fen;
   int32_t plies;
+  int32_t sampledPlies;  // under the sanitizers
 };
 
 void PrintTo(const Game& game, std::ostream* out) {
@@ -47,10 +49,12 @@ TEST_P(AutoplayTest, AnimatedSetsFightEveryCaptureAndLeaveEveryPieceOnItsSquare)
     if (pass == TFramePass::Present) frameClock += 20'000'000;
   };
   ASSERT_TRUE(StartFromPosition(game.fen));
-  const TAutoplayResult r = Autoplay(game.plies);
+  // Under the sanitizers the game's first plies, which hold several fights already.
+  const int plies = korvane::test::UnderSanitizers ? game.sampledPlies : game.plies;
+  const TAutoplayResult r = Autoplay(plies);
   SCOPED_TRACE(AutoplayLine(r));
   std::printf("%s\n", AutoplayLine(r).c_str());
-  EXPECT_TRUE(r.Plies == game.plies || r.GameOver);
+  EXPECT_TRUE(r.Plies == plies || r.GameOver);
   EXPECT_GT(r.Captures, 0);
   EXPECT_EQ(r.Timeouts, 0);
   EXPECT_EQ(r.CaptureFaults, 0);
@@ -65,8 +69,8 @@ TEST_P(AutoplayTest, AnimatedSetsFightEveryCaptureAndLeaveEveryPieceOnItsSquare)
 // frames).
 INSTANTIATE_TEST_SUITE_P(
     Sets, AutoplayTest,
-    ::testing::Values(Game{5, 8, "r1bqkb1r/ppp2ppp/2n2n2/3pp3/3PP3/2N2N2/PPP2PPP/R1BQKB1R w KQkq - 0 5", 60},
-                      Game{9, 10, "r1bqkbnr/pppp1ppp/2n5/4p3/3PP3/5N2/PPP2PPP/RNBQKB1R b KQkq d3 0 3", 40}),
+    ::testing::Values(Game{5, 8, "r1bqkb1r/ppp2ppp/2n2n2/3pp3/3PP3/2N2N2/PPP2PPP/R1BQKB1R w KQkq - 0 5", 60, 16},
+                      Game{9, 10, "r1bqkbnr/pppp1ppp/2n5/4p3/3PP3/5N2/PPP2PPP/RNBQKB1R b KQkq d3 0 3", 40, 12}),
     [](const auto& info) {
       return "Sets" + std::to_string(info.param.white) + "Against" + std::to_string(info.param.black);
     });

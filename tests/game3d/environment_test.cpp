@@ -6,6 +6,7 @@
 #include "scene/terrain.h"
 #include "scene/xobject.h"
 #include "tests/game3d/scene_fixture.h"
+#include "tests/support/sanitized.h"
 
 namespace korvane::game3d::testing {
 namespace {
@@ -145,7 +146,9 @@ TEST_F(EnvironmentTest, Environment1KeepsOnlyTheTableDesigns) {
 TEST_F(EnvironmentTest, SwitchingLeavesNothingOfTheBuildBefore) {
   BuildScene(9, false);
   auto logged = [this] { return engine_->LoggedObjects; };
-  for (int round = 0; round < 2; ++round)
+  // The second round switches from builds that were themselves switched to; under the sanitizers
+  // the first round's switches, one into each environment, take every path.
+  for (int round = 0; round < (korvane::test::UnderSanitizers ? 1 : 2); ++round)
     for (uint8_t index = 0; index <= 9; ++index) {
       const TLoggedObjects before = logged();
       ASSERT_FALSE(before.empty());

@@ -16,6 +16,7 @@
 #include "scene/terrain.h"
 #include "scene/xobject.h"
 #include "tests/game3d/scene_fixture.h"
+#include "tests/support/sanitized.h"
 
 namespace korvane::game3d::testing {
 namespace {
@@ -267,7 +268,9 @@ void ExpectBaseOnTable() {
 
 TEST_F(RoomsTest, TheBoardBaseRestsOnEachTable) {
   // The room keeps every table design 0 to 5; the garden, the kitchen and the vault force theirs.
+  // Under the sanitizers the first and the last design: the fit is one path for every table.
   for (int8_t design = 0; design <= 5; ++design) {
+    if (korvane::test::UnderSanitizers && design != 0 && design != 5) continue;
     SCOPED_TRACE("room, design " + std::to_string(design));
     DesignIndex = design;
     BuildScene(1, false);

@@ -303,9 +303,16 @@ void ExpectFramed(TEngine& e) {
   }
 }
 
+// Under the sanitizers each environment is built once, on the two screens in turn: the view's
+// fit is one path for any panel size, and each environment and each screen still come once.
+bool LeftOutUnderSanitizers(uint8_t environment, const PanelSize& size) {
+  return korvane::test::UnderSanitizers && &size != &Panels[environment % 2];
+}
+
 TEST_F(StartViewTest, TheBoardAndTheCapturedRowsLieInsideThePanel) {
   for (const PanelSize& size : Panels)
     for (uint8_t environment = 1; environment <= 9; ++environment) {
+      if (LeftOutUnderSanitizers(environment, size)) continue;
       SCOPED_TRACE("environment " + std::to_string(environment) + " on " + std::to_string(size.width) + " x " +
                    std::to_string(size.height));
       BuildOnPanel(environment, size);
@@ -329,6 +336,7 @@ TEST_F(StartViewTest, APanelMadeNarrowerStillShowsTheWholeBoard) {
 TEST_F(StartViewTest, EveryEnvironmentShowsTheBoardLargeFromAbove) {
   for (const PanelSize& size : Panels)
     for (uint8_t environment = 1; environment <= 9; ++environment) {
+      if (LeftOutUnderSanitizers(environment, size)) continue;
       SCOPED_TRACE("environment " + std::to_string(environment) + " on " + std::to_string(size.width) + " x " +
                    std::to_string(size.height));
       BuildOnPanel(environment, size);

@@ -19,6 +19,7 @@
 
 #include "platform/settings/paths.h"
 #include "scene/md2_model.h"
+#include "tests/support/sanitized.h"
 #include "tests/tools/run_tool.h"
 
 namespace korvane::assetgen::test {
@@ -365,8 +366,11 @@ TEST_F(FiguresTest, AssetInfoDescribesEveryFigure) {
   }
 }
 
-// A second run of the generator writes the same figures, byte for byte.
+// A second run of the generator writes the same figures, byte for byte. Under the sanitizers the
+// build has run the generator once already and Assetgen.TwoRunsWriteTheSameBytes compares every
+// file of a second whole run, these among them: a third run there would add no path.
 TEST_F(FiguresTest, ASecondRunWritesTheSameBytes) {
+  if (korvane::test::UnderSanitizers) GTEST_SKIP() << "compared by Assetgen.TwoRunsWriteTheSameBytes";
   const fs::path out = fs::temp_directory_path() / ("assetgen-figures-" + std::to_string(::getpid()));
   const korvane::test::ToolRun run = korvane::test::RunTool("assetgen", {out.string()});
   ASSERT_EQ(run.status, 0) << run.err;
