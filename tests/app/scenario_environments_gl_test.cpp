@@ -121,9 +121,10 @@ TEST(ScenarioEnvironments, EveryEnvironmentShowsTheBoardAndSwitchingBackLeaksNot
   OptionsPanel options(chess);
   // 2 to 9, the 2D board, then back to 1 where it started; then 8 and 1 once more. Under the
   // sanitizers every environment's build already runs in EnvironmentTest: here a space (a second
-  // terrain, a looped sound), a hall (its own field of view and bounds) and the plain board carry
-  // the program's switch, with the 2D board, the round back to 1 and the second visit of 8.
-  const std::vector<int> environments = UnderSanitizers ? std::vector<int>{4, 7, 9, 0, 1, 8, 1}
+  // terrain, a looped sound), the halls with fires and their own field of view and bounds, and
+  // the plain board carry the program's switch, with the 2D board, the round back to 1 and the
+  // second visit of 8 (whose first visit is in the round).
+  const std::vector<int> environments = UnderSanitizers ? std::vector<int>{4, 7, 8, 9, 0, 1, 8, 1}
                                                         : std::vector<int>{2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 8, 1};
   std::string afterRound;
   for (int environment : environments) {
