@@ -45,7 +45,8 @@ TEST(ScenarioAutoplay, PlaysLegalMovesToTheEndThenAKeyHandsOverOneSide) {
     probe = chess.ReadProbe();
     moves = ParseMoves(probe["Moves"]);
     if (!pictured && moves.size() >= 20) pictured = !chess.Picture("midgame").isNull();
-    if (probe["GameEnded"] == "1" || probe["LastNotice"].find("repeti") != std::string::npos || moves.size() >= kPliesWatched)
+    if (probe["GameEnded"] == "1" || probe["LastNotice"].find("repeti") != std::string::npos ||
+        moves.size() >= kPliesWatched)
       break;
     std::this_thread::sleep_for(500ms);
   }
