@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/app/program_fixture.h"
+#include "tests/support/sanitized.h"
 
 namespace korvane::test {
 namespace {
@@ -130,8 +132,14 @@ TEST(ProgramSetup, FiguresChosenOnThePanelStandUprightWhereTheyAreDroppedInThree
   chess.Picture("panel");
 
   // Each figure taken from the panel, carried over the board in steps and dropped on its cell.
-  const std::pair<const char*, const char*> drops[] = {
-      {"bSetWK", "e1"}, {"bSetSK", "e8"}, {"bSetWD", "d4"}, {"bSetWL", "c1"}, {"bSetSL", "f8"}, {"bSetWB", "a7"}};
+  // Under the sanitizers the kings and the pawn carry the drop's code for both colours; the
+  // queen and the bishops repeat it with other buttons.
+  using Drop = std::pair<const char*, const char*>;
+  const std::vector<Drop> drops =
+      UnderSanitizers ? std::vector<Drop>{{"bSetWK", "e1"}, {"bSetSK", "e8"}, {"bSetWB", "a7"}}
+                      : std::vector<Drop>{{"bSetWK", "e1"}, {"bSetSK", "e8"}, {"bSetWD", "d4"},
+                                          {"bSetWL", "c1"}, {"bSetSL", "f8"}, {"bSetWB", "a7"}};
+  const std::string placed = UnderSanitizers ? "4k3/P7/8/8/8/8/8/4K3" : "4kb2/P7/8/8/3Q4/8/8/2B1K3";
   for (const auto& [button, square] : drops) {
     TakePiece(chess, button);
     const auto cell = chess.ReadProbe().cells[square];
@@ -139,7 +147,7 @@ TEST(ProgramSetup, FiguresChosenOnThePanelStandUprightWhereTheyAreDroppedInThree
     for (int step = 1; step <= 4; ++step)
       chess.Move(px + (cell.first - px) * step / 4, py + (cell.second - py) * step / 4);
     chess.WaitPointerDrawn(cell.first, cell.second);  // a frame with the figure in hand
-    if (std::string(square) == "f8") chess.Picture("carried");
+    if (std::string(square) == "e8") chess.Picture("carried");
     chess.Click(cell.first, cell.second);
     const std::string at = square;  // a structured binding cannot be captured by every compiler
     ASSERT_TRUE(Program::WaitFor([&] { return (probe = chess.ReadProbe()).figures.count(at) == 1; }, 10s))
@@ -152,7 +160,7 @@ TEST(ProgramSetup, FiguresChosenOnThePanelStandUprightWhereTheyAreDroppedInThree
       if (!probe.figures.count(square) || probe.figures[square].up <= 0.95f) return false;
     return true;
   });
-  EXPECT_EQ(probe["Board"].substr(0, probe["Board"].find(' ')), "4kb2/P7/8/8/3Q4/8/8/2B1K3");
+  EXPECT_EQ(probe["Board"].substr(0, probe["Board"].find(' ')), placed);
   for (const auto& [button, square] : drops) {
     ASSERT_EQ(probe.figures.count(square), 1u) << square;
     EXPECT_GT(probe.figures[square].up, 0.95f) << button << " on " << square << " does not stand upright";
@@ -161,8 +169,8 @@ TEST(ProgramSetup, FiguresChosenOnThePanelStandUprightWhereTheyAreDroppedInThree
 
   ClickControl(chess, "bSetPosOk");
   ASSERT_TRUE(Program::WaitFor([&] { return !(probe = chess.ReadProbe()).controls["pSetFigures"].visible; }, 20s));
-  EXPECT_EQ(probe["Board"], "4kb2/P7/8/8/3Q4/8/8/2B1K3 w - - 0 1");
-  EXPECT_EQ(probe.figures.size(), 6u);
+  EXPECT_EQ(probe["Board"], placed + " w - - 0 1");
+  EXPECT_EQ(probe.figures.size(), drops.size());
   chess.WaitFrames();
   chess.Picture("accepted");
 

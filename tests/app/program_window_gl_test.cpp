@@ -15,6 +15,7 @@
 
 #include "app/saved_game.h"
 #include "tests/app/program_fixture.h"
+#include "tests/support/sanitized.h"
 
 namespace korvane::test {
 namespace {
@@ -203,8 +204,11 @@ TEST(ProgramWindow, MaterialsTellTheSidesApart) {
     const char* name;
     const char* settings;
   };
-  for (const Case& c : {Case{"silver_2d", "Environment=0\nTexFig=6\n"}, Case{"gold_2d", "Environment=0\nTexFig=7\n"},
-                        Case{"classical_3d", "Environment=1\nTexFig=0\nReflections=1\nAskLowFrameRate=0\n"}}) {
+  std::vector<Case> cases = {Case{"silver_2d", "Environment=0\nTexFig=6\n"},
+                             Case{"classical_3d", "Environment=1\nTexFig=0\nReflections=1\nAskLowFrameRate=0\n"}};
+  // Gold takes the same 2D path as Silver with another picture: under the sanitizers one will do.
+  if (!UnderSanitizers) cases.push_back(Case{"gold_2d", "Environment=0\nTexFig=7\n"});
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Program chess(std::string("material_") + c.name);
     chess.WriteSettings(std::string("[Software\\Korvane\\30]\n") + c.settings);

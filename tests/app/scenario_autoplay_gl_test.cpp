@@ -10,9 +10,14 @@
 
 #include "tests/app/program_fixture.h"
 #include "tests/app/scenario_support.h"
+#include "tests/support/sanitized.h"
 
 namespace korvane::test {
 namespace {
+
+// The plies watched before the key. Under the sanitizers a stretch of the game passes the same
+// search, move and board code as the whole of it; the hand-over then comes in the middle of a game.
+constexpr std::size_t kPliesWatched = UnderSanitizers ? 30 : 150;
 
 TEST(ScenarioAutoplay, PlaysLegalMovesToTheEndThenAKeyHandsOverOneSide) {
   Program chess("autoplay");
@@ -40,7 +45,8 @@ TEST(ScenarioAutoplay, PlaysLegalMovesToTheEndThenAKeyHandsOverOneSide) {
     probe = chess.ReadProbe();
     moves = ParseMoves(probe["Moves"]);
     if (!pictured && moves.size() >= 20) pictured = !chess.Picture("midgame").isNull();
-    if (probe["GameEnded"] == "1" || probe["LastNotice"].find("repeti") != std::string::npos || moves.size() >= 150)
+    if (probe["GameEnded"] == "1" || probe["LastNotice"].find("repeti") != std::string::npos ||
+        moves.size() >= kPliesWatched)
       break;
     std::this_thread::sleep_for(500ms);
   }

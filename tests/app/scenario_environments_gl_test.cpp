@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <csignal>
 #include <sstream>
+#include <vector>
 
 #include "tests/app/program_fixture.h"
 #include "tests/app/scenario_support.h"
+#include "tests/support/sanitized.h"
 
 namespace korvane::test {
 namespace {
@@ -117,9 +119,15 @@ TEST(ScenarioEnvironments, EveryEnvironmentShowsTheBoardAndSwitchingBackLeaksNot
   EXPECT_FALSE(ReportsFault(NewOutput(chess, seen))) << chess.Output();
 
   OptionsPanel options(chess);
-  // 2 to 9, the 2D board, then back to 1 where it started; then 8 and 1 once more.
+  // 2 to 9, the 2D board, then back to 1 where it started; then 8 and 1 once more. Under the
+  // sanitizers every environment's build already runs in EnvironmentTest: here a space (a second
+  // terrain, a looped sound), the halls with fires and their own field of view and bounds, and
+  // the plain board carry the program's switch, with the 2D board, the round back to 1 and the
+  // second visit of 8 (whose first visit is in the round).
+  const std::vector<int> environments = UnderSanitizers ? std::vector<int>{4, 7, 8, 9, 0, 1, 8, 1}
+                                                        : std::vector<int>{2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 8, 1};
   std::string afterRound;
-  for (int environment : {2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 8, 1}) {
+  for (int environment : environments) {
     const std::string what = "environment " + std::to_string(environment);
     probe = options.Open();
     probe = options.Choose(probe, "cbBack", environment);
@@ -154,7 +162,8 @@ TEST(ScenarioEnvironments, EveryEnvironmentShowsTheBoardAndSwitchingBackLeaksNot
 
 // The program started in 3D, each item of an options list chosen in turn (`name` and the item's
 // number name its picture) and the board seen with it, without a fault in the output.
-void ShowEveryItem(const std::string& test, const std::string& list, int items, const std::string& name) {
+void ShowEveryItem(const std::string& test, const std::string& list, const std::vector<int>& items,
+                   const std::string& name) {
   Program chess(test);
   chess.WriteSettings(kSettings);
   ASSERT_TRUE(chess.Start()) << chess.Output();
@@ -165,7 +174,7 @@ void ShowEveryItem(const std::string& test, const std::string& list, int items, 
   NewOutput(chess, seen);
 
   OptionsPanel options(chess);
-  for (int item = 0; item < items; ++item) {
+  for (int item : items) {
     const std::string what = name + std::to_string(item);
     probe = options.Open();
     probe = options.Choose(probe, list, item);
@@ -179,10 +188,25 @@ void ShowEveryItem(const std::string& test, const std::string& list, int items, 
   EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
 }
 
-// The board designs and the piece materials are two cases, so that they run side by side.
-TEST(ScenarioEnvironments, EveryBoardDesignOnce) { ShowEveryItem("designs", "cbDarstellungBrett", 10, "design"); }
+std::vector<int> UpTo(int count) {
+  std::vector<int> items;
+  for (int i = 0; i < count; ++i) items.push_back(i);
+  return items;
+}
+
+// The board designs and the piece materials are two cases, so that they run side by side. Under
+// the sanitizers each way a design or a material is applied comes once: the first design (its
+// base model already loaded), the metal one (cube maps on the squares and the base), one whose
+// base has no texture, and the last; the first material (no white texture, a black cube map),
+// Wood (its white cube dropped), Iron (cube maps and extra textures on both sides), Stone (normal
+// maps, cubes dropped), the glass with different cube maps per side, and the last.
+TEST(ScenarioEnvironments, EveryBoardDesignOnce) {
+  ShowEveryItem("designs", "cbDarstellungBrett", UnderSanitizers ? std::vector<int>{0, 2, 3, 9} : UpTo(10),
+                "design");
+}
 TEST(ScenarioEnvironments, EveryPieceMaterialOnce) {
-  ShowEveryItem("materials", "cbDarstellungFigurenTex", 16, "material");
+  ShowEveryItem("materials", "cbDarstellungFigurenTex",
+                UnderSanitizers ? std::vector<int>{0, 2, 4, 10, 13, 15} : UpTo(16), "material");
 }
 
 }  // namespace

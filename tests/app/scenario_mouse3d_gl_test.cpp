@@ -57,9 +57,11 @@ class ScenarioMouse3D : public ::testing::Test {
     if (wantCapture)
       for (const LegalMove& m : legal)
         if (m.capture) return m;
-    // Nf3, Nc3, then the pawns the knights uncovered, the knights forward: they meet Black soon.
+    // Nf3, the g-pawn the knight uncovered to g5, Nc3, then the b-pawn runs at Black's queen
+    // side, whose pawns it meets in a few moves; then the knights forward.
     for (const auto& [from, to] : std::vector<std::pair<int, int>>{
-             {27, 46}, {22, 43}, {37, 47}, {32, 42}, {46, 65}, {43, 64}, {46, 54}, {43, 55}})
+             {27, 46}, {37, 57}, {57, 67}, {22, 43}, {32, 42}, {42, 52}, {52, 62}, {46, 65}, {43, 64},
+             {46, 54}, {43, 55}})
       for (const LegalMove& m : legal)
         if (m.from == from && m.to == to && !m.capture) return m;
     for (const LegalMove& m : legal)
