@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <sstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,12 +65,13 @@ inline bool ReplayMoves(const std::vector<PlayedMove>& moves, std::string& why) 
   return true;
 }
 
-// The legal moves of the replayed position: from, to and whether a piece is taken.
+// The legal moves of the replayed position: from, to and whether a piece is taken; with `keep`,
+// only those it accepts, asked with the move made (its target square and the moving side).
 struct LegalMove {
   int from = 0, to = 0;
   bool capture = false;
 };
-inline std::vector<LegalMove> LegalMoves() {
+inline std::vector<LegalMove> LegalMoves(const std::function<bool(int32_t to, int32_t mover)>& keep = nullptr) {
   using namespace chess;
   std::vector<LegalMove> out;
   GenerateMoves(1);
@@ -77,7 +79,7 @@ inline std::vector<LegalMove> LegalMoves() {
     const TMoveStackEntry e = MoveStack[std::size_t(i)];
     MakeMove(i, false);
     const int32_t mover = -EngineSide;
-    if (!IsSquareAttacked(KingSquare[std::size_t(KingIndex(mover))], EngineSide))
+    if (!IsSquareAttacked(KingSquare[std::size_t(KingIndex(mover))], EngineSide) && (!keep || keep(e.To, mover)))
       out.push_back({e.From, e.To, e.Captured != 0});
     UnmakeMove(i);
   }

@@ -148,19 +148,10 @@ bool PlayWhiteByMouse(Program& older, const std::vector<LegalMove>& order, std::
 // moved figure stands where a black pawn takes it and White takes back.
 std::vector<LegalMove> ExchangeOffers() {
   using namespace chess;
-  std::vector<LegalMove> out;
-  GenerateMoves(1);
-  for (int32_t i = PlyMoveStart[Ply]; i < PlyMoveStart[Ply + 1]; ++i) {
-    const TMoveStackEntry e = MoveStack[std::size_t(i)];
-    MakeMove(i, false);
-    const int32_t mover = -EngineSide;
-    const bool byPawn = Board[std::size_t(e.To + 9)] == -Pawn || Board[std::size_t(e.To + 11)] == -Pawn;
-    if (!IsSquareAttacked(KingSquare[std::size_t(KingIndex(mover))], EngineSide) && byPawn &&
-        IsSquareAttacked(e.To, mover))
-      out.push_back({e.From, e.To, e.Captured != 0});
-    UnmakeMove(i);
-  }
-  return out;
+  return LegalMoves([](int32_t to, int32_t mover) {
+    const bool byPawn = Board[std::size_t(to + 9)] == -Pawn || Board[std::size_t(to + 11)] == -Pawn;
+    return byPawn && IsSquareAttacked(to, mover);
+  });
 }
 
 // The probe once the figures put aside rest: captured under physics, a figure may still slide or
