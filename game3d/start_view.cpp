@@ -126,15 +126,13 @@ bool FoundAtTop(TFitMemo& memo, const TFigur& f) {
 }
 
 // A world point on the panel through the engine's view and projection: x and y in pixels, z the
-// depth (inside the view between 0 and 1); the panel's height too.
-D3DXVECTOR3 PanelProjection(const D3DXVECTOR3& P, uint32_t& Height) {
+// depth (inside the view between 0 and 1); the panel's viewport too.
+D3DXVECTOR3 PanelProjection(const D3DXVECTOR3& P, d3d9::D3DVIEWPORT9& viewport) {
   engine::TEngine& e = *TheEngine;
-  d3d9::D3DVIEWPORT9 viewport{};
   e.GetViewport(viewport);
   viewport.X = viewport.Y = 0;
   viewport.MinZ = 0;
   viewport.MaxZ = 1;
-  Height = viewport.Height;
   D3DXMATRIX world;
   d3dx9::D3DXMatrixIdentity(&world);
   D3DXVECTOR3 s;
@@ -149,13 +147,13 @@ constexpr float LeastBoardDepth = 0.28f;
 // Whether the board is seen enough from above: its rows of squares a1..h1 and a8..h8 lie at
 // least the least depth apart on the screen.
 bool BoardDeepEnough(const engine::TD3DTerrain& board) {
-  uint32_t height = 0;
+  d3d9::D3DVIEWPORT9 viewport{};
   const auto screenY = [&](int32_t column, int32_t row) {
-    return PanelProjection(board.GetCellPoint(engine::TPos{column, row}, 1), height).y;
+    return PanelProjection(board.GetCellPoint(engine::TPos{column, row}, 1), viewport).y;
   };
   // Rows 7 and 0 of the terrain are ranks 1 and 8, whichever side looks.
   const float depth = std::fabs(screenY(0, 7) - screenY(0, 0));
-  return depth >= LeastBoardDepth * float(height);
+  return depth >= LeastBoardDepth * float(viewport.Height);
 }
 
 // Whether a click at the top of each piece on the board finds that piece. The piece that
@@ -237,13 +235,11 @@ bool FigureTop(int32_t Index, D3DXVECTOR3& Point) {
 bool ScreenPoint(const D3DXVECTOR3& P, int32_t& X, int32_t& Y) {
   if (!TheEngine) return false;
   d3d9::D3DVIEWPORT9 viewport{};
-  TheEngine->GetViewport(viewport);
-  uint32_t height = 0;
-  const D3DXVECTOR3 s = PanelProjection(P, height);
+  const D3DXVECTOR3 s = PanelProjection(P, viewport);
   if (!(s.z > 0 && s.z < 1)) return false;
   X = int32_t(std::lround(s.x));
   Y = int32_t(std::lround(s.y));
-  return X >= 0 && Y >= 0 && X < int32_t(viewport.Width) && Y < int32_t(height);
+  return X >= 0 && Y >= 0 && X < int32_t(viewport.Width) && Y < int32_t(viewport.Height);
 }
 
 void FitStartView() {
