@@ -27,6 +27,14 @@ class MeshTest : public NullDeviceTest {
     mesh->UnlockVertexBuffer();
     return out;
   }
+  // How many faces of `mesh` a ray from `start` along +z meets; `dist`, the nearest one's distance.
+  static DWORD HitsAlongZ(ID3DXMesh* mesh, const D3DXVECTOR3& start, float* dist = nullptr) {
+    const D3DXVECTOR3 dir(0, 0, 1);
+    BOOL hit = FALSE;
+    DWORD count = 0;
+    EXPECT_EQ(D3D_OK, D3DXIntersect(mesh, &start, &dir, &hit, nullptr, nullptr, nullptr, dist, nullptr, &count));
+    return count;
+  }
   static void ExpectClosed(ID3DXMesh* mesh) {
     std::vector<DWORD> adjacency(mesh->GetNumFaces() * 3);
     ASSERT_EQ(D3D_OK, mesh->GenerateAdjacency(0.0f, adjacency.data()));
@@ -291,13 +299,7 @@ TEST_F(MeshTest, IntersectReportsTheNearestFace) {
 TEST_F(MeshTest, IntersectFollowsThePositionsAsTheyAreWritten) {
   ID3DXMesh* box = nullptr;
   ASSERT_EQ(D3D_OK, D3DXCreateBox(device, 1, 1, 1, &box, nullptr));
-  const D3DXVECTOR3 dir(0, 0, 1);
-  auto hits = [&](const D3DXVECTOR3& start) {
-    BOOL hit = FALSE;
-    DWORD count = 0;
-    EXPECT_EQ(D3D_OK, D3DXIntersect(box, &start, &dir, &hit, nullptr, nullptr, nullptr, nullptr, nullptr, &count));
-    return count;
-  };
+  auto hits = [&](const D3DXVECTOR3& start) { return HitsAlongZ(box, start); };
   // Along the box's edge (x = 0.5) and just inside its corner: the faces there are met.
   EXPECT_EQ(2u, hits({0.5f, 0, -5}));
   EXPECT_EQ(2u, hits({0.4999f, 0.4f, -5}));
@@ -330,12 +332,9 @@ TEST_F(MeshTest, IntersectFollowsThePositionsAsTheyAreWritten) {
 TEST_F(MeshTest, RaysAfterTheFirstLockNoBuffer) {
   ID3DXMesh* box = nullptr;
   ASSERT_EQ(D3D_OK, D3DXCreateBox(device, 1, 1, 1, &box, nullptr));
-  const D3DXVECTOR3 dir(0, 0, 1);
   auto hits = [&](const D3DXVECTOR3& start) {
-    BOOL hit = FALSE;
-    DWORD count = 0;
     float dist = -1;
-    EXPECT_EQ(D3D_OK, D3DXIntersect(box, &start, &dir, &hit, nullptr, nullptr, nullptr, &dist, nullptr, &count));
+    const DWORD count = HitsAlongZ(box, start, &dist);
     if (count) {
       EXPECT_NEAR(start.z + dist, -0.5f, 1e-5f);
     }
