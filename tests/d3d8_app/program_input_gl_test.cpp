@@ -173,21 +173,23 @@ class OpeningBook {
   // computer picks, a capture by each side and then one more move of each side, in the fewest
   // White moves; false when no line of the book does so within a few moves. `white`, `black`:
   // each side has captured. The replayed position stays that of `moves`.
-  bool Plan(std::vector<PlayedMove> moves, bool white, bool black, LegalMove& planned) {
-    int record = 0;
-    uint8_t mark = chess::BookRegular;
-    for (std::size_t n = 0; n < moves.size() && record >= 0; ++n) {
-      // The player's moves follow the book wherever it has them; the computer's only where it
-      // picks from the book.
-      TBookContinuation c;
-      const bool computer = n % 2 == 1;
-      record = Find(computer ? Picks(record, mark) : Continuations(record), moves[n], c) ? c.Next : -1;
-      mark = c.Mark;
-    }
+  bool Plan(std::vector<PlayedMove> moves, bool white, bool black, LegalMove& planned) const {
+    const int record = Record(moves);
     const int turns = record >= 0 ? Turns(moves, record, white, black, 6, &planned) : Unreached;
-    std::string why;
-    EXPECT_TRUE(ReplayMoves(moves, why)) << why;
+    Replay(moves);
     return turns < Unreached;
+  }
+
+  // White's book moves after `moves` that the computer answers from the book.
+  std::vector<LegalMove> Answered(const std::vector<PlayedMove>& moves) const {
+    std::vector<LegalMove> answered;
+    for (const TBookContinuation& w : Continuations(Record(moves))) {
+      PlayedMove move;
+      bool takes = false;
+      if (!Picks(w.Next, w.Mark).empty() && Legal(moves, w, move, takes)) answered.push_back({move.from, move.to, takes});
+    }
+    Replay(moves);
+    return answered;
   }
 
  private:
@@ -208,6 +210,22 @@ class OpeningBook {
       if (c.Mark == chess::BookRegular) regular.push_back(c);
     if (!regular.empty()) return regular;
     return mark == chess::BookRegular ? regular : all;
+  }
+  // The record of the position after `moves`, -1 once the game has left the book: the player's
+  // moves follow it wherever it has them, the computer's only where it picks from it.
+  int Record(const std::vector<PlayedMove>& moves) const {
+    int record = 0;
+    uint8_t mark = chess::BookRegular;
+    for (std::size_t n = 0; n < moves.size() && record >= 0; ++n) {
+      TBookContinuation c;
+      record = Find(n % 2 == 1 ? Picks(record, mark) : Continuations(record), moves[n], c) ? c.Next : -1;
+      mark = c.Mark;
+    }
+    return record;
+  }
+  static void Replay(const std::vector<PlayedMove>& moves) {
+    std::string why;
+    EXPECT_TRUE(ReplayMoves(moves, why)) << why;
   }
   static bool Find(const std::vector<TBookContinuation>& among, const PlayedMove& m, TBookContinuation& found) {
     for (const TBookContinuation& c : among)
@@ -284,12 +302,11 @@ Probe AsideAtRest(Program& older) {
 }
 
 // e2-e4 by mouse at the start view with the default settings (physics for the static set on,
-// the opening book on); then White follows a line of the book in which each side captures, or
+// the opening book on); then White follows a line of the book in which each side captures, or,
 // where the book has none, takes whatever it can, else offers an exchange, until each side has
-// captured. Every
-// captured figure stands upright in its place: off the board's squares, inside the 3D view,
-// drawn; and stays there through the next moves (lifted moves, whose walk first ends at a point
-// over the board).
+// captured. Every captured figure stands upright in its place: off the board's squares, inside
+// the 3D view, drawn; and stays there through the next moves (lifted moves, whose walk first
+// ends at a point over the board).
 TEST(OlderProgramInput, EToEFourByMouseThenACaptureByEachSideStandsOffTheBoard) {
   Program older("d3d8_input_e4", "chess-d3d8");
   StartAtTheStartView(older);
@@ -328,18 +345,20 @@ TEST(OlderProgramInput, EToEFourByMouseThenACaptureByEachSideStandsOffTheBoard) 
       captured = AsideAtRest(older);
       older.Picture("captured");
     }
-    // The book's move of a line to the end first (its reply comes at once, a search takes
-    // seconds); else until each side has captured: a capture when there is one, else an
-    // exchange offered; then (and when neither is there) a move by the turn's number.
+    // The book's move of a line to the end first (the computer's reply from the book comes at
+    // once, a search takes seconds); else until each side has captured: a capture when there is
+    // one, else an exchange offered; then (and when neither is there) a move the book answers,
+    // else a move by the turn's number.
     std::vector<LegalMove> order(1);
     if (!book.Plan(moves, blackLeft < 16, whiteLeft < 16, order.front())) order.clear();
     const std::vector<LegalMove> legal = LegalMoves();
     ASSERT_FALSE(legal.empty());
-    if (!both) {
+    if (order.empty() && !both) {
       for (const LegalMove& m : legal)
         if (m.capture) order.push_back(m);
       if (order.empty()) order = ExchangeOffers();
     }
+    for (const LegalMove& m : book.Answered(moves)) order.push_back(m);
     for (std::size_t i = 0; i < legal.size(); ++i) order.push_back(legal[(std::size_t(turn) * 7 + i) % legal.size()]);
     DismissMessageBoxes(older);
     older.WaitCameraSettled();
