@@ -186,7 +186,8 @@ class OpeningBook {
     for (const TBookContinuation& w : Continuations(Record(moves))) {
       PlayedMove move;
       bool takes = false;
-      if (!Picks(w.Next, w.Mark).empty() && Legal(moves, w, move, takes)) answered.push_back({move.from, move.to, takes});
+      if (!Picks(w.Next, w.Mark).empty() && Legal(moves, w, move, takes))
+        answered.push_back({move.from, move.to, takes});
     }
     Replay(moves);
     return answered;
