@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "chess/board.h"
+#include "chess/book.h"
 #include "tests/app/scenario_support.h"
 #include "tests/d3d8_app/older_program.h"
 
@@ -145,14 +146,137 @@ bool PlayWhiteByMouse(Program& older, const std::vector<LegalMove>& order, std::
 }
 
 // White's legal moves of the replayed position that offer an exchange the computer takes: the
-// moved figure stands where a black pawn takes it and White takes back.
+// moved figure stands where a black pawn takes it and White takes back. A piece comes before a
+// pawn: for a piece the pawn wins material, so any search takes it.
 std::vector<LegalMove> ExchangeOffers() {
   using namespace chess;
-  return LegalMoves([](int32_t to, int32_t mover) {
+  std::vector<LegalMove> offers = LegalMoves([](int32_t to, int32_t mover) {
     const bool byPawn = Board[std::size_t(to + 9)] == -Pawn || Board[std::size_t(to + 11)] == -Pawn;
     return byPawn && IsSquareAttacked(to, mover);
   });
+  std::stable_partition(offers.begin(), offers.end(),
+                        [](const LegalMove& m) { return Board[std::size_t(m.from)] != Pawn; });
+  return offers;
 }
+
+// The program's opening book (the program folder's, as a player without a book of their own has
+// it). While the game follows it, the computer answers with one of its moves at once instead of
+// searching; White's moves are planned in it so that each side captures without a search.
+class OpeningBook {
+ public:
+  OpeningBook() {
+    const fs::path file = fs::read_symlink("/proc/self/exe").parent_path() / chess::BookFileBaseName;
+    EXPECT_TRUE(chess::ReadBookFile(file.string(), records_)) << file;
+  }
+
+  // White's book move after `moves` (White to move) that reaches, whatever book reply the
+  // computer picks, a capture by each side and then one more move of each side, in the fewest
+  // White moves; false when no line of the book does so within a few moves. `white`, `black`:
+  // each side has captured. The replayed position stays that of `moves`.
+  bool Plan(std::vector<PlayedMove> moves, bool white, bool black, LegalMove& planned) const {
+    const int record = Record(moves);
+    const int turns = record >= 0 ? Turns(moves, record, white, black, 6, &planned) : Unreached;
+    Replay(moves);
+    return turns < Unreached;
+  }
+
+  // White's book moves after `moves` that the computer answers from the book.
+  std::vector<LegalMove> Answered(const std::vector<PlayedMove>& moves) const {
+    std::vector<LegalMove> answered;
+    for (const TBookContinuation& w : Continuations(Record(moves))) {
+      PlayedMove move;
+      bool takes = false;
+      if (!Picks(w.Next, w.Mark).empty() && Legal(moves, w, move, takes))
+        answered.push_back({move.from, move.to, takes});
+    }
+    Replay(moves);
+    return answered;
+  }
+
+ private:
+  using TBookContinuation = chess::TBookContinuation;
+  static constexpr int Unreached = 100;
+
+  std::vector<TBookContinuation> Continuations(int record) const {
+    if (record < 0 || std::size_t(record) >= records_.size()) return {};
+    const chess::TBookRecord& r = records_[std::size_t(record)];
+    return {r.Continuations.begin(), r.Continuations.begin() + r.Count};
+  }
+  // The continuations the computer picks from at `record`, reached by a move marked `mark`:
+  // the regular ones when there are any; none (it searches) when a regular move led to a
+  // position that has only secondary ones.
+  std::vector<TBookContinuation> Picks(int record, uint8_t mark) const {
+    std::vector<TBookContinuation> all = Continuations(record), regular;
+    for (const TBookContinuation& c : all)
+      if (c.Mark == chess::BookRegular) regular.push_back(c);
+    if (!regular.empty()) return regular;
+    return mark == chess::BookRegular ? regular : all;
+  }
+  // The record of the position after `moves`, -1 once the game has left the book: the player's
+  // moves follow it wherever it has them, the computer's only where it picks from it.
+  int Record(const std::vector<PlayedMove>& moves) const {
+    int record = 0;
+    uint8_t mark = chess::BookRegular;
+    for (std::size_t n = 0; n < moves.size() && record >= 0; ++n) {
+      TBookContinuation c;
+      record = Find(n % 2 == 1 ? Picks(record, mark) : Continuations(record), moves[n], c) ? c.Next : -1;
+      mark = c.Mark;
+    }
+    return record;
+  }
+  static void Replay(const std::vector<PlayedMove>& moves) {
+    std::string why;
+    EXPECT_TRUE(ReplayMoves(moves, why)) << why;
+  }
+  static bool Find(const std::vector<TBookContinuation>& among, const PlayedMove& m, TBookContinuation& found) {
+    for (const TBookContinuation& c : among)
+      if (chess::FromBookSquare(c.From) == m.from && chess::FromBookSquare(c.To) == m.to) return (found = c), true;
+    return false;
+  }
+  // Whether the continuation is legal after `moves`, and whether it takes a piece.
+  static bool Legal(const std::vector<PlayedMove>& moves, const TBookContinuation& c, PlayedMove& m, bool& takes) {
+    std::string why;
+    if (!ReplayMoves(moves, why)) return false;
+    m = {chess::FromBookSquare(c.From), chess::FromBookSquare(c.To), 0};
+    for (const LegalMove& l : LegalMoves())
+      if (l.from == m.from && l.to == m.to) return (takes = l.capture), true;
+    return false;
+  }
+  // The White moves, at most `depth`, still needed from `record` (White to move) when the
+  // computer's picks are the worst for it; with `best`, the first of them.
+  int Turns(std::vector<PlayedMove>& moves, int record, bool white, bool black, int depth, LegalMove* best) const {
+    if (depth == 0) return Unreached;
+    int fewest = Unreached;
+    for (const TBookContinuation& w : Continuations(record)) {
+      PlayedMove move;
+      bool takes = false;
+      const std::vector<TBookContinuation> replies = Picks(w.Next, w.Mark);
+      if (replies.empty() || !Legal(moves, w, move, takes)) continue;
+      moves.push_back(move);
+      int worst = 0;
+      // Once each side has captured, this move and the book's reply are the one more of each.
+      for (std::size_t i = 0; i < replies.size() && !(white && black) && worst < Unreached; ++i) {
+        PlayedMove reply;
+        bool replyTakes = false;
+        if (!Legal(moves, replies[i], reply, replyTakes)) {
+          worst = Unreached;
+          continue;
+        }
+        moves.push_back(reply);
+        worst = std::max(worst, Turns(moves, replies[i].Next, white || takes, black || replyTakes, depth - 1, nullptr));
+        moves.pop_back();
+      }
+      moves.pop_back();
+      if (worst + 1 < fewest) {
+        fewest = worst + 1;
+        if (best) *best = {move.from, move.to, takes};
+      }
+    }
+    return fewest;
+  }
+
+  std::vector<chess::TBookRecord> records_;
+};
 
 // The probe once the figures put aside rest: captured under physics, a figure may still slide or
 // fall, so they are read until two reads five frames or more apart show each at the same point.
@@ -178,11 +302,12 @@ Probe AsideAtRest(Program& older) {
   return probe;
 }
 
-// e2-e4 by mouse at the start view with the default settings (physics for the static set on);
-// then White takes whatever it can, else offers an exchange, until each side has captured. Every
-// captured figure stands upright in its place: off the board's squares, inside the 3D view,
-// drawn; and stays there through the next moves (lifted moves, whose walk first ends at a point
-// over the board).
+// e2-e4 by mouse at the start view with the default settings (physics for the static set on,
+// the opening book on); then White follows a line of the book in which each side captures, or,
+// where the book has none, takes whatever it can, else offers an exchange, until each side has
+// captured. Every captured figure stands upright in its place: off the board's squares, inside
+// the 3D view, drawn; and stays there through the next moves (lifted moves, whose walk first
+// ends at a point over the board).
 TEST(OlderProgramInput, EToEFourByMouseThenACaptureByEachSideStandsOffTheBoard) {
   Program older("d3d8_input_e4", "chess-d3d8");
   StartAtTheStartView(older);
@@ -190,6 +315,7 @@ TEST(OlderProgramInput, EToEFourByMouseThenACaptureByEachSideStandsOffTheBoard) 
   older.Picture("after_reply");
   Probe probe, captured;
   int whiteLeft = 16, blackLeft = 16;
+  OpeningBook book;
   // The computer's reply is a search and a walk (a fight, under physics) drawn frame by frame:
   // on a busy machine beside the sanitizer tests one took longer than the common bound.
   constexpr auto ReplyBound = 3 * HangBound;
@@ -220,16 +346,20 @@ TEST(OlderProgramInput, EToEFourByMouseThenACaptureByEachSideStandsOffTheBoard) 
       captured = AsideAtRest(older);
       older.Picture("captured");
     }
-    // Until each side has captured: a capture when there is one, else an exchange offered; then
-    // (and when neither is there) a move by the turn's number.
+    // The book's move of a line to the end first (the computer's reply from the book comes at
+    // once, a search takes seconds); else until each side has captured: a capture when there is
+    // one, else an exchange offered; then (and when neither is there) a move the book answers,
+    // else a move by the turn's number.
+    std::vector<LegalMove> order(1);
+    if (!book.Plan(moves, blackLeft < 16, whiteLeft < 16, order.front())) order.clear();
     const std::vector<LegalMove> legal = LegalMoves();
     ASSERT_FALSE(legal.empty());
-    std::vector<LegalMove> order;
-    if (!both) {
+    if (order.empty() && !both) {
       for (const LegalMove& m : legal)
         if (m.capture) order.push_back(m);
       if (order.empty()) order = ExchangeOffers();
     }
+    for (const LegalMove& m : book.Answered(moves)) order.push_back(m);
     for (std::size_t i = 0; i < legal.size(); ++i) order.push_back(legal[(std::size_t(turn) * 7 + i) % legal.size()]);
     DismissMessageBoxes(older);
     older.WaitCameraSettled();
