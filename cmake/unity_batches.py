@@ -109,11 +109,15 @@ class Unit:
         # The names it declares itself somewhere (a local variable, a parameter): there they
         # hide another file's variable or type of the same name.
         self.declares = set()
+        # The names it calls with arguments (an argument's namespace may then add a function).
+        self.calls = set()
         for k, t in enumerate(tokens):
             if (t[0].isalpha() or t[0] == "_") and t not in KEYWORDS:
                 before = tokens[k - 1] if k else ""
                 if before not in (".", "->", "::"):
                     self.uses.add(t)
+                    if tokens[k + 1:k + 2] == ["<"] or tokens[k + 1:k + 2] == ["("] and tokens[k + 2:k + 3] != [")"]:
+                        self.calls.add(t)
                 after = tokens[k + 1] if k + 1 < len(tokens) else ""
                 if after in DECLARATOR_END and (before in ("*", "&", "&&", ">") or before in TYPE_WORDS
                         or (before[:1].isalpha() or before[:1] == "_") and before not in KEYWORDS):
@@ -441,11 +445,11 @@ def lookup_directives(u):
 PROJECT_NAMESPACE = "korvane"
 
 
-def reaches(y, x_only, where, function):
+def reaches(y, x_only, where, name, function):
     """Whether a name declared in namespace WHERE by headers only the other file includes could
     answer a name that file Y uses: Y's code lies in that namespace or in one inside it, a
-    using-directive may name it, or (for a function) an argument may bring it (its type declared
-    there; outside the project's namespace a system header may declare one). Namespaces are
+    using-directive may name it, or (for a function Y calls with arguments) an argument may bring
+    it (its type declared there; outside the project's namespace a system header may declare one). Namespaces are
     compared by their last part where a directive or alias names them."""
     if not where:
         return True
@@ -457,7 +461,7 @@ def reaches(y, x_only, where, function):
     if where.rsplit("::", 1)[-1] in named:
         return True
     own = where.split("::")[0] == PROJECT_NAMESPACE
-    return function and (not own or where in y.all_scopes())
+    return function and name in y.calls and (not own or where in y.all_scopes())
 
 
 def clash(a, b):
@@ -470,7 +474,7 @@ def clash(a, b):
         y_scopes = y.all_scopes()
         for path in x.all_scopes() - y_scopes:
             outer, _, name = path.rpartition("::")
-            if name in y.uses and reaches(y, x_only, outer, False):
+            if name in y.uses and reaches(y, x_only, outer, name, False):
                 names.add(name)
         # A macro that only one of them sees would reach the other's words, and those of the
         # headers only the other includes (Qt's emit in a test fixture's header, say), which the
@@ -491,7 +495,7 @@ def clash(a, b):
             for q in unit(h).qualified - y_qualified:
                 where, n = q.rsplit("::", 1)
                 if n in y.uses and n not in y.declares and \
-                        reaches(y, x_only, namespace(where), q in unit(h).qualified_functions):
+                        reaches(y, x_only, namespace(where), n, q in unit(h).qualified_functions):
                     names.add(n)
         # A function may become an overload of the other file's one, or hide a function it
         # calls; a variable or type only where the other file does not declare the name itself.

@@ -103,9 +103,9 @@ class Planner(unittest.TestCase):
             '#include "h.h"\nint B() { return n::SquareName(2); }\n', [header]))
 
     def test_a_header_name_in_a_namespace_the_other_file_looks_in(self):
-        headers = [("h.h", "namespace korvane::chess { struct Board; int Update(); void Place(Board);\n"
+        headers = [("h.h", "namespace korvane::chess { struct Board; int Update(); void Place(Board); void Reset();\n"
                            "constexpr int kLimit = 3; }\n"),
-                   ("g.h", "namespace korvane { int Update(int); constexpr int kLimit = 4; }\n"),
+                   ("g.h", "namespace korvane { int Update(int); constexpr int kLimit = 4; void Reset(); }\n"),
                    ("v.h", "namespace korvane::chess { struct View { int Draw(); }; }\n"),
                    ("b.h", "namespace korvane::chess { struct Board {}; }\nnamespace korvane { template <class T> void Place(T) {} }\n")]
         # The other file gets its names from its own headers; the header's declaration answers
@@ -128,11 +128,12 @@ class Planner(unittest.TestCase):
             with self.subTest(name):
                 unity_batches._units.clear()
                 self.assertFalse(self.together('#include "h.h"\n', b, headers))
-        # Code in a namespace that never looks there keeps its own names.
-        unity_batches._units.clear()
-        self.assertTrue(self.together(
-            '#include "h.h"\n', '#include "g.h"\nnamespace korvane::older { int A() { return Update(1) + kLimit; } }\n',
-            headers))
+        # Code in a namespace that never looks there keeps its own names, and a call without
+        # arguments has no argument to bring another function.
+        for b in ('#include "g.h"\nnamespace korvane::older { int A() { return Update(1) + kLimit; } }\n',
+                  '#include "g.h"\n#include "b.h"\nnamespace korvane::older { void A() { Reset(); } }\n'):
+            unity_batches._units.clear()
+            self.assertTrue(self.together('#include "h.h"\n', b, headers))
         # A namespace that only one file opens hides a name only where the other looks it up.
         unity_batches._units.clear()
         self.assertTrue(self.together(
