@@ -23,7 +23,7 @@ constexpr const char* ThreeGames =
 std::string Placement(const std::string& fen) { return fen.substr(0, fen.find(' ')); }
 
 // Mean colour difference of a picture against a rectangle of the screen, 0 to 255.
-double Difference(const QImage& screen, const QImage& picture, const ProbedControl& at) {
+double PictureDifference(const QImage& screen, const QImage& picture, const ProbedControl& at) {
   double sum = 0;
   int n = 0;
   for (int y = 0; y < picture.height(); y += 2)
@@ -103,9 +103,9 @@ TEST(ProgramPGN, ImportAGameAndSaveThePictureOfItsPosition) {
   EXPECT_EQ(file.height(), board.height);
   // The screen once the dialog is gone and the board drawn again.
   QImage screen;
-  program.WaitForPicture("after_picture", [&](const QImage& shot) { return Difference(shot, file, board) < 2.0; },
+  program.WaitForPicture("after_picture", [&](const QImage& shot) { return PictureDifference(shot, file, board) < 2.0; },
                        screen);
-  EXPECT_LT(Difference(screen, file, board), 2.0) << "the file is the board as the player sees it";
+  EXPECT_LT(PictureDifference(screen, file, board), 2.0) << "the file is the board as the player sees it";
   fs::create_directories(KORVANE_ARTIFACTS);
   file.save(QString::fromStdString(std::string(KORVANE_ARTIFACTS) + "/program_pgn_saved_position.png"));
 
