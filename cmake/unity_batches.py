@@ -116,7 +116,8 @@ class Unit:
                 before = tokens[k - 1] if k else ""
                 if before not in (".", "->", "::"):
                     self.uses.add(t)
-                    if tokens[k + 1:k + 2] == ["<"] or tokens[k + 1:k + 2] == ["("] and tokens[k + 2:k + 3] != [")"]:
+                    after, next_ = tokens[k + 1:k + 2], tokens[k + 2:k + 3]
+                    if after == ["<"] or after == ["("] and next_ != [")"]:
                         self.calls.add(t)
                 after = tokens[k + 1] if k + 1 < len(tokens) else ""
                 if after in DECLARATOR_END and (before in ("*", "&", "&&", ">") or before in TYPE_WORDS
@@ -134,7 +135,7 @@ class Unit:
         self.directives = set()  # "namespace-it-stands-in: namespace-it-names"
         self.scopes = set()  # the namespaces ("a::b") it opens
         self.lookup_scopes = set()  # those and the ones a member defined outside looks names in
-        self.using_names = set()  # the names its using-declarations bring
+        self.using_names = set()  # the names its using-declarations bring (headers)
         # What its using-directives and namespace aliases name, in a block too: the last part.
         self.named = set()
         self.aliases = {}
@@ -446,11 +447,12 @@ PROJECT_NAMESPACE = "korvane"
 
 
 def reaches(y, x_only, where, name, function):
-    """Whether a name declared in namespace WHERE by headers only the other file includes could
-    answer a name that file Y uses: Y's code lies in that namespace or in one inside it, a
-    using-directive may name it, or (for a function Y calls with arguments) an argument may bring
-    it (its type declared there; outside the project's namespace a system header may declare one). Namespaces are
-    compared by their last part where a directive or alias names them."""
+    """Whether a name declared in namespace WHERE by headers only the other file includes (X_ONLY)
+    could answer the name NAME that file Y uses: Y's code lies in that namespace or in one inside
+    it, a using-directive may name it, or (for a function Y calls with arguments) an argument may
+    bring it (a type of Y's declared there; outside the project's namespace a system header may
+    declare one). Namespaces are compared by their last part where a directive or alias names
+    them."""
     if not where:
         return True
     if any(s == where or s.startswith(where + "::") for s in y.lookup_scopes):

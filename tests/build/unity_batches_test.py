@@ -103,19 +103,22 @@ class Planner(unittest.TestCase):
             '#include "h.h"\nint B() { return n::SquareName(2); }\n', [header]))
 
     def test_a_header_name_in_a_namespace_the_other_file_looks_in(self):
-        headers = [("h.h", "namespace korvane::chess { struct Board; int Update(); void Place(Board); void Reset();\n"
-                           "constexpr int kLimit = 3; }\n"),
+        headers = [("h.h", "namespace korvane::chess { struct Board; int Update(); void Place(Board);\n"
+                           "void Reset(); constexpr int kLimit = 3; }\n"),
                    ("g.h", "namespace korvane { int Update(int); constexpr int kLimit = 4; void Reset(); }\n"),
                    ("v.h", "namespace korvane::chess { struct View { int Draw(); }; }\n"),
-                   ("b.h", "namespace korvane::chess { struct Board {}; }\nnamespace korvane { template <class T> void Place(T) {} }\n")]
+                   ("b.h", "namespace korvane::chess { struct Board {}; }\n"
+                           "namespace korvane { template <class T> void Place(T) {} }\n")]
         # The other file gets its names from its own headers; the header's declaration answers
         # them where that file looks names up in the header's namespace: there or in a namespace
         # inside, through a using-directive (in a block too, or an alias), in a member defined
         # outside its namespace, and for a function through an argument of a type declared there.
         cases = [
-            ("inside the namespace", '#include "g.h"\nnamespace korvane::chess::view { int A() { return Update(1); } }\n'),
+            ("inside the namespace",
+             '#include "g.h"\nnamespace korvane::chess::view { int A() { return Update(1); } }\n'),
             ("a using-directive",
-             '#include "g.h"\nnamespace korvane::older { using namespace korvane::chess; int A() { return Update(1); } }\n'),
+             '#include "g.h"\nnamespace korvane::older { using namespace korvane::chess;\n'
+             "int A() { return Update(1); } }\n"),
             ("a directive in a block, through an alias",
              '#include "g.h"\nnamespace c = korvane::chess;\n'
              "namespace korvane::older { int A() { using namespace c; return Update(1); } }\n"),
