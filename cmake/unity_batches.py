@@ -99,8 +99,8 @@ class Unit:
                     break
         self._headers = None
         self._all_macros = None
-        self._all_opened = None
         self._all_qualified = None
+        self._gathered_sets = {}
         self.system = set(SYSTEM_INCLUDE.findall(source))
         tokens = TOKEN.findall(text)
         # The names this file uses unqualified (a member after . or -> and a name after :: are
@@ -109,11 +109,16 @@ class Unit:
         # The names it declares itself somewhere (a local variable, a parameter): there they
         # hide another file's variable or type of the same name.
         self.declares = set()
+        # The names it calls with arguments (an argument's namespace may then add a function).
+        self.calls = set()
         for k, t in enumerate(tokens):
             if (t[0].isalpha() or t[0] == "_") and t not in KEYWORDS:
                 before = tokens[k - 1] if k else ""
                 if before not in (".", "->", "::"):
                     self.uses.add(t)
+                    after, next_ = tokens[k + 1:k + 2], tokens[k + 2:k + 3]
+                    if after == ["<"] or after == ["("] and next_ != [")"]:
+                        self.calls.add(t)
                 after = tokens[k + 1] if k + 1 < len(tokens) else ""
                 if after in DECLARATOR_END and (before in ("*", "&", "&&", ">") or before in TYPE_WORDS
                         or (before[:1].isalpha() or before[:1] == "_") and before not in KEYWORDS):
@@ -125,10 +130,38 @@ class Unit:
         self.locals = set()
         self.functions = set()  # the file-local names that are functions
         self.namespace_names = set()  # every name it declares at namespace scope (headers)
-        self.opened = set()  # the names of the namespaces it opens
         self.qualified = set()  # the same names with their namespaces ("a::b::name")
+        self.qualified_functions = set()  # those of them that are functions
         self.directives = set()  # "namespace-it-stands-in: namespace-it-names"
+        self.scopes = set()  # the namespaces ("a::b") it opens
+        self.lookup_scopes = set()  # those and the ones a member defined outside looks names in
+        self.using_names = set()  # the names its using-declarations bring (headers)
+        # What its using-directives and namespace aliases name, in a block too: the last part.
+        self.named = set()
+        self.aliases = {}
+        for k in range(len(tokens) - 2):
+            if tokens[k] == "namespace" and tokens[k - 1:k] == ["using"]:
+                chain = Unit._chain(tokens, k + 1)
+                if chain:
+                    self.named.add(chain[-1])
+            elif tokens[k] == "namespace" and tokens[k + 2] == "=":
+                chain = Unit._chain(tokens, k + 3)
+                if chain:
+                    self.aliases[tokens[k + 1]] = chain[-1]
         self._scan(tokens)
+
+    @staticmethod
+    def _chain(tokens, k):
+        """The names of "a::b::c" from tokens[k] on."""
+        if tokens[k:k + 1] == ["::"]:
+            k += 1
+        chain = []
+        while k < len(tokens) and (tokens[k][0].isalpha() or tokens[k][0] == "_"):
+            chain.append(tokens[k])
+            if tokens[k + 1:k + 2] != ["::"]:
+                break
+            k += 2
+        return chain
 
     def _scan(self, tokens):
         """Collects the file-local names declared at namespace scope."""
@@ -162,7 +195,9 @@ class Unit:
                     ids = [x for x in statement[statement.index("namespace") + 1:]
                            if x[0].isalpha() or x[0] == "_" or x == "::"] if "namespace" in statement else []
                     names.append("".join(ids))
-                    self.opened.update(x for x in ids if x != "::")
+                    path = namespace("::".join(names)).split("::")
+                    self.scopes.update("::".join(path[:k]) for k in range(1, len(path) + 1))
+                    self.lookup_scopes.add("::".join(path))
                     statement = []
                     i += 1
                     continue
@@ -219,10 +254,13 @@ class Unit:
                 self.directives.add(where + ": " + "".join(statement[2:]))
             elif len(statement) > 2 and statement[2] == "=":
                 self.locals.add(statement[1])  # an alias
+            elif len(statement) > 1:
+                self.using_names.add(statement[-1])
             # A using-declaration brings a name that means the same entity wherever it is seen.
             return
         if statement[0] == "namespace":
             return  # an alias: two of the same name must name the same namespace, or fail to compile
+        self._qualified_scopes(statement, where)
         if statement[0] in ("static_assert", "extern", "friend") or statement[0] == "template" and \
                 len(statement) > 1 and statement[1] in ("class", "struct"):
             return
@@ -239,10 +277,35 @@ class Unit:
                 file_local = True
         self.namespace_names.update(names[0])
         self.qualified.update(f"{where}::{n}" for n in names[0])
+        if names[1] == "function":
+            self.qualified_functions.update(f"{where}::{n}" for n in names[0])
         if file_local:
             self.locals.update(names[0])
             if names[1] == "function":
                 self.functions.update(names[0])
+
+    def _qualified_scopes(self, statement, where):
+        """A member or namespace member defined outside ("void a::B::F() {...}") looks names up
+        in a::B and around it: every qualifier of the declaration, from each namespace around,
+        counts as a place its code may be."""
+        head = statement
+        for end in ("(", "="):
+            if end in head:
+                head = head[:head.index(end)]
+        outer = namespace(where).split("::") if namespace(where) else []
+        k = 0
+        while k < len(head):
+            if k + 1 < len(head) and head[k + 1] == "::" and (head[k][0].isalpha() or head[k][0] == "_"):
+                chain = [head[k]]
+                j = k + 2
+                while j + 1 < len(head) and head[j + 1] == "::":
+                    chain.append(head[j])
+                    j += 2
+                for depth in range(len(outer) + 1):
+                    self.lookup_scopes.add("::".join(outer[:depth] + chain))
+                k = j
+            else:
+                k += 1
 
     @staticmethod
     def _names(statement, with_body):
@@ -329,13 +392,25 @@ class Unit:
                 self._all_qualified |= unit(h).qualified
         return self._all_qualified
 
-    def all_opened(self):
-        """The names of the namespaces it or its headers open."""
-        if self._all_opened is None:
-            self._all_opened = set(self.opened)
-            for h in self.headers():
-                self._all_opened |= unit(h).opened
-        return self._all_opened
+    def _gathered(self, key, gather):
+        """A set gathered from it and its headers, once."""
+        if key not in self._gathered_sets:
+            self._gathered_sets[key] = gather([self] + [unit(h) for h in self.headers()])
+        return self._gathered_sets[key]
+
+    def all_named(self):
+        """The namespaces (the last part) that it or its headers name in a using-directive."""
+        def gather(units):
+            found = set().union(*(u.named for u in units))
+            aliases = {}
+            for u in units:
+                aliases.update(u.aliases)
+            return found | {aliases[n] for n in found if n in aliases}
+        return self._gathered("named", gather)
+
+    def all_scopes(self):
+        """The namespaces it or its headers open."""
+        return self._gathered("scopes", lambda units: set().union(*(u.scopes for u in units)))
 
     def all_macros(self):
         """The macros it defines or gets from the headers it includes."""
@@ -350,13 +425,59 @@ class Unit:
         return self._all_macros
 
 
+def namespace(path):
+    """A namespace's path without the anonymous ones in it ("a::b")."""
+    return "::".join(p for p in path.split("::") if p)
+
+
+# Namespaces that hold only literal operators (1s, "x"s): no name of theirs meets a file's word.
+LITERAL_NAMESPACES = {"std::literals", "std::chrono_literals", "std::string_literals",
+                      "std::string_view_literals", "std::complex_literals"} | {
+    "std::literals::" + n for n in ("chrono_literals", "string_literals", "string_view_literals",
+                                   "complex_literals")}
+
+
+def lookup_directives(u):
+    """The using-directives of a file that change what its names mean."""
+    return {d for d in u.directives if d.split(": ", 1)[1].lstrip(":") not in LITERAL_NAMESPACES}
+
+
+# The project's namespace: only its headers (all read here) declare types in it.
+PROJECT_NAMESPACE = "korvane"
+
+
+def reaches(y, x_only, where, name, function):
+    """Whether a name declared in namespace WHERE by headers only the other file includes (X_ONLY)
+    could answer the name NAME that file Y uses: Y's code lies in that namespace or in one inside
+    it, a using-directive may name it, or (for a function Y calls with arguments) an argument may
+    bring it (a type of Y's declared there; outside the project's namespace a system header may
+    declare one). Namespaces are compared by their last part where a directive or alias names
+    them."""
+    if not where:
+        return True
+    if any(s == where or s.startswith(where + "::") for s in y.lookup_scopes):
+        return True
+    named = y.all_named()
+    for h in x_only:
+        named |= unit(h).named | set(unit(h).aliases.values())
+    if where.rsplit("::", 1)[-1] in named:
+        return True
+    own = where.split("::")[0] == PROJECT_NAMESPACE
+    return function and name in y.calls and (not own or where in y.all_scopes())
+
+
 def clash(a, b):
     """The names that make two files unfit for one batch."""
     names = set()
     for x, y in ((a, b), (b, a)):
+        x_only = x.headers() - y.headers()
         # A namespace that only one of them opens would hide another of the same name (a
-        # namespace or anything else) that the other means.
-        names |= (x.all_opened() - y.all_opened()) & y.uses
+        # namespace or anything else) that the other means, where the other looks names up.
+        y_scopes = y.all_scopes()
+        for path in x.all_scopes() - y_scopes:
+            outer, _, name = path.rpartition("::")
+            if name in y.uses and reaches(y, x_only, outer, name, False):
+                names.add(name)
         # A macro that only one of them sees would reach the other's words, and those of the
         # headers only the other includes (Qt's emit in a test fixture's header, say), which the
         # batch may parse after it.
@@ -369,12 +490,14 @@ def clash(a, b):
         # A name such a header declares in a namespace where the other file's own headers do
         # not (the same class declared ahead in two headers is one class) may meet a name the
         # other file uses: an ambiguous name, a hidden one or another overload.
+        # Only where the other file looks names up in that namespace.
         y_qualified = y.all_qualified()
-        for h in x.headers() - y.headers():
-            names |= unit(h).namespace_names & y.locals
+        for h in x_only:
+            names |= (unit(h).namespace_names | unit(h).using_names) & y.locals
             for q in unit(h).qualified - y_qualified:
-                n = q.rsplit("::", 1)[1]
-                if n in y.uses and n not in y.declares:
+                where, n = q.rsplit("::", 1)
+                if n in y.uses and n not in y.declares and \
+                        reaches(y, x_only, namespace(where), n, q in unit(h).qualified_functions):
                     names.add(n)
         # A function may become an overload of the other file's one, or hide a function it
         # calls; a variable or type only where the other file does not declare the name itself.
@@ -386,10 +509,12 @@ def clash(a, b):
 
 
 def fits(unit, batch):
-    """Whether a file's using-directives leave the batch's files as they were: the files of a
-    batch that have some have the same ones, and those without come first."""
+    """Whether a file's using-directives leave the batch's files as they were: of two files of a
+    batch, one has all the directives of the other and comes after it."""
+    mine = lookup_directives(unit)
     for u in batch:
-        if unit.directives and u.directives and unit.directives != u.directives:
+        theirs = lookup_directives(u)
+        if not (mine <= theirs or theirs <= mine):
             return False
     return True
 
@@ -419,8 +544,8 @@ def plan(size, files):
         if len(batch) == 1:
             order.append(("-", batch[0].path))
             continue
-        # The files without using-directives come first.
-        batch.sort(key=lambda u: bool(u.directives))
+        # The files with fewer using-directives come first.
+        batch.sort(key=lambda u: len(lookup_directives(u)))
         order.extend((str(number), u.path) for u in batch)
     return order
 
@@ -436,7 +561,7 @@ def check(plan_file):
     for group, paths in batches.items():
         units = [unit(p) for p in paths]
         for k, u in enumerate(units):
-            if any(u.directives - v.directives for v in units[k + 1:]):
+            if any(lookup_directives(u) - lookup_directives(v) for v in units[k + 1:]):
                 faults.append(f"  {u.path}: its using-directives reach a file after it that has others")
             for v in units[k + 1:]:
                 names = clash(u, v)

@@ -31,7 +31,7 @@ using namespace std::chrono_literals;
 constexpr auto Deadline = 20s;
 
 // An item as text: "move 35 55 0", "chat Hello", "connected", "ended", "ended: <why>" ...
-std::string Describe(const TNetInbox& i) {
+std::string DescribeMessage(const TNetInbox& i) {
   switch (i.State) {
     case NetMove: return "move " + std::to_string(i.FromSquare) + " " + std::to_string(i.ToSquare) + " " + std::to_string(i.Promotion);
     case NetNewGame: return "new game";
@@ -77,7 +77,7 @@ struct Side {
   }
   void TakeAll() {
     lock->Enter();
-    for (; !inbox.empty(); inbox.pop_front()) taken.push_back(Describe(inbox.front()));
+    for (; !inbox.empty(); inbox.pop_front()) taken.push_back(DescribeMessage(inbox.front()));
     lock->Leave();
   }
   std::size_t Queued() {

@@ -23,7 +23,7 @@ constexpr const char* ThreeGames =
 std::string Placement(const std::string& fen) { return fen.substr(0, fen.find(' ')); }
 
 // Mean colour difference of a picture against a rectangle of the screen, 0 to 255.
-double Difference(const QImage& screen, const QImage& picture, const ProbedControl& at) {
+double PictureDifference(const QImage& screen, const QImage& picture, const ProbedControl& at) {
   double sum = 0;
   int n = 0;
   for (int y = 0; y < picture.height(); y += 2)
@@ -36,30 +36,30 @@ double Difference(const QImage& screen, const QImage& picture, const ProbedContr
 }
 
 TEST(ProgramPGN, ImportAGameAndSaveThePictureOfItsPosition) {
-  Program chess("pgn");
-  chess.WriteSettings("[Software\\Korvane\\30]\nEnvironment=0\nGrafikMode=0\n");
-  std::ofstream(chess.Home() / "three games.pgn") << ThreeGames;
-  ASSERT_TRUE(chess.Start()) << chess.Output();
-  Probe probe = chess.WaitPlaying();
-  ASSERT_EQ(probe["Mode3D"], "0") << chess.Output();
+  Program program("pgn");
+  program.WriteSettings("[Software\\Korvane\\30]\nEnvironment=0\nGrafikMode=0\n");
+  std::ofstream(program.Home() / "three games.pgn") << ThreeGames;
+  ASSERT_TRUE(program.Start()) << program.Output();
+  Probe probe = program.WaitPlaying();
+  ASSERT_EQ(probe["Mode3D"], "0") << program.Output();
 
-  chess.Key(XK_F4);
-  ASSERT_TRUE(Program::WaitFor([&] { return (probe = chess.ReadProbe()).controls["pFile"].visible; }, 10s));
+  program.Key(XK_F4);
+  ASSERT_TRUE(Program::WaitFor([&] { return (probe = program.ReadProbe()).controls["pFile"].visible; }, 10s));
   const ProbedControl pgnButton = probe.controls["btPGN"];
-  chess.Click(pgnButton.centreX(), pgnButton.centreY());
+  program.Click(pgnButton.centreX(), pgnButton.centreY());
   ProbedControl files;
   ASSERT_TRUE(Program::WaitFor(
-      [&] { return (files = chess.ReadProbe().controls["lbFiles"]).text.rfind("three games.pgn : ", 0) == 0; }, 10s))
+      [&] { return (files = program.ReadProbe().controls["lbFiles"]).text.rfind("three games.pgn : ", 0) == 0; }, 10s))
       << files.text;
   EXPECT_NE(files.text.find(" | Classics.pgn : "), std::string::npos) << "the collection below: " << files.text;
 
   // The file chosen and imported: the game list with its header and hint instead of the files.
-  chess.Click(files.left + 60, files.top + files.row / 2 + 1);
-  Program::WaitFor([&] { return (probe = chess.ReadProbe()).controls["btLoad"].text == "Import"; });
+  program.Click(files.left + 60, files.top + files.row / 2 + 1);
+  Program::WaitFor([&] { return (probe = program.ReadProbe()).controls["btLoad"].text == "Import"; });
   EXPECT_EQ(probe.controls["btLoad"].text, "Import");
-  chess.Click(probe.controls["btLoad"].centreX(), probe.controls["btLoad"].centreY());
+  program.Click(probe.controls["btLoad"].centreX(), probe.controls["btLoad"].centreY());
   ProbedControl games;
-  ASSERT_TRUE(Program::WaitFor([&] { return (games = (probe = chess.ReadProbe()).controls["PGN"]).visible; }, 10s));
+  ASSERT_TRUE(Program::WaitFor([&] { return (games = (probe = program.ReadProbe()).controls["PGN"]).visible; }, 10s));
   EXPECT_TRUE(probe.controls["HeaderControl"].visible);
   EXPECT_FALSE(probe.controls["lbFiles"].visible);
   EXPECT_FALSE(probe.controls["btLoad"].visible);
@@ -67,50 +67,50 @@ TEST(ProgramPGN, ImportAGameAndSaveThePictureOfItsPosition) {
   EXPECT_EQ(games.row, 16);
   EXPECT_EQ(std::count(games.text.begin(), games.text.end(), '|'), 2) << "three games";
   std::this_thread::sleep_for(300ms);
-  chess.Picture("game_list");
+  program.Picture("game_list");
 
   // A double click on the second game, which starts from a FEN.
-  chess.Move(games.left + 100, games.top + games.row + games.row / 2);
+  program.Move(games.left + 100, games.top + games.row + games.row / 2);
   for (int i = 0; i < 2; ++i) {
-    chess.Button(true);
-    chess.Button(false);
+    program.Button(true);
+    program.Button(false);
   }
-  ASSERT_TRUE(Program::WaitFor([&] { return !(probe = chess.ReadProbe()).controls["pFile"].visible; }, 10s));
+  ASSERT_TRUE(Program::WaitFor([&] { return !(probe = program.ReadProbe()).controls["pFile"].visible; }, 10s));
   EXPECT_EQ(Placement(probe["Board"]), "4k3/8/8/8/8/8/4P3/4K3");
   EXPECT_EQ(probe["GameStarted"], "0");
   std::this_thread::sleep_for(300ms);
-  chess.Picture("imported");
+  program.Picture("imported");
 
-  chess.Key(XK_Tab);
-  ASSERT_TRUE(Program::WaitFor([&] { return Placement((probe = chess.ReadProbe())["Board"]) == "4k3/8/8/8/4P3/8/8/4K3"; }, 10s))
+  program.Key(XK_Tab);
+  ASSERT_TRUE(Program::WaitFor([&] { return Placement((probe = program.ReadProbe())["Board"]) == "4k3/8/8/8/4P3/8/8/4K3"; }, 10s))
       << probe["Board"];
 
   // The picture button: the dialog in the pictures folder, a typed name, the board as a BMP file.
   const ProbedControl picture = probe.controls["btSavePic"];
-  chess.Click(picture.centreX(), picture.centreY());
-  ASSERT_TRUE(Program::WaitFor([&] { return chess.ShownWindows() > 1; })) << "the save dialog did not open";
-  ASSERT_TRUE(chess.WaitFileNameFocused()) << "the save dialog's name box has no focus";
-  chess.Picture("save_dialog");
-  for (KeySym key : {XK_p, XK_o, XK_s}) chess.Key(key);
-  chess.Key(XK_Return);
-  const fs::path saved = chess.Home() / "Pictures" / "pos.bmp";
+  program.Click(picture.centreX(), picture.centreY());
+  ASSERT_TRUE(Program::WaitFor([&] { return program.ShownWindows() > 1; })) << "the save dialog did not open";
+  ASSERT_TRUE(program.WaitFileNameFocused()) << "the save dialog's name box has no focus";
+  program.Picture("save_dialog");
+  for (KeySym key : {XK_p, XK_o, XK_s}) program.Key(key);
+  program.Key(XK_Return);
+  const fs::path saved = program.Home() / "Pictures" / "pos.bmp";
   ASSERT_TRUE(Program::WaitFor([&] { return fs::exists(saved); }, 10s)) << "no " << saved;
   QImage file;
   ASSERT_TRUE(Program::WaitFor([&] { return file.load(QString::fromStdString(saved.string()), "BMP"); }, 5s));
-  probe = chess.ReadProbe();
+  probe = program.ReadProbe();
   const ProbedControl board = probe.controls["Brett2D"];
   EXPECT_EQ(file.width(), board.width);
   EXPECT_EQ(file.height(), board.height);
   // The screen once the dialog is gone and the board drawn again.
   QImage screen;
-  chess.WaitForPicture("after_picture", [&](const QImage& shot) { return Difference(shot, file, board) < 2.0; },
+  program.WaitForPicture("after_picture", [&](const QImage& shot) { return PictureDifference(shot, file, board) < 2.0; },
                        screen);
-  EXPECT_LT(Difference(screen, file, board), 2.0) << "the file is the board as the player sees it";
+  EXPECT_LT(PictureDifference(screen, file, board), 2.0) << "the file is the board as the player sees it";
   fs::create_directories(KORVANE_ARTIFACTS);
   file.save(QString::fromStdString(std::string(KORVANE_ARTIFACTS) + "/program_pgn_saved_position.png"));
 
-  chess.Signal(SIGTERM);
-  EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.WaitForEnd(), 0) << program.Output();
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ bool WaitProbe(Program& p, const std::function<bool(Probe&)>& test, std::chrono:
       deadline, where);
 }
 
-void ClickControl(Program& p, Probe& probe, const std::string& name) {
+void ClickOn(Program& p, Probe& probe, const std::string& name) {
   const ProbedControl c = probe.controls[name];
   ASSERT_TRUE(c.found && c.visible) << name;
   p.Click(c.centreX(), c.centreY());
@@ -69,13 +69,13 @@ class ScenarioNetwork : public ::testing::Test {
 
     OptionsPanel hostOptions(host_), joinOptions(join_);
     Probe probe = hostOptions.Open();
-    ClickControl(host_, probe, "btNTStart");
+    ClickOn(host_, probe, "btNTStart");
     ASSERT_TRUE(WaitProbe(host_, [](Probe& p) { return p["NetworkStatusText"].rfind("Waiting for connection...", 0) == 0; }));
 
     probe = joinOptions.Open();
-    ClickControl(join_, probe, "edIPAdresse");
+    ClickOn(join_, probe, "edIPAdresse");
     for (char c : std::string("127.0.0.1")) join_.Key(c == '.' ? XK_period : KeySym(c));
-    ClickControl(join_, probe, "btNTConnect");
+    ClickOn(join_, probe, "btNTConnect");
     for (Program* p : {&join_, &host_})
       ASSERT_TRUE(WaitProbe(*p, [](Probe& q) { return q["NetworkStatusText"] == "Connected" && q["NetworkGame"] == "1"; }))
           << p->Output();
@@ -217,7 +217,7 @@ TEST_F(ScenarioNetwork, APromotionToAKnightReachesThePeerAndTheJoiningSideStarts
         changed += image.valid(x, y) && image.pixel(x, y) != beforePromotion.pixel(x, y);
     return changed * 4 >= knight.width * knight.height;
   }, shot)) << "the promotion dialog's knight button was not drawn";
-  ClickControl(host_, probe, "SpeedButton4");
+  ClickOn(host_, probe, "SpeedButton4");
   const std::string promoted = "38-58 87-67 58-67 88-78 67-78 96-87 78-87 92-73 87-98=4";
   ASSERT_TRUE(BothHave(promoted, "-1"));
   // Both boards hold the knight on h8 and show its figure there, alone and upright.

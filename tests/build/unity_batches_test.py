@@ -57,6 +57,9 @@ class Planner(unittest.TestCase):
             ("other using-directives",
              "using namespace std;\n",
              "using namespace k;\n"),
+            ("using-directives, neither with all of the other's",
+             "using namespace std;\nusing namespace k;\n",
+             "using namespace std;\nusing namespace m;\n"),
         ]
         for name, a, b in cases:
             with self.subTest(name):
@@ -99,6 +102,47 @@ class Planner(unittest.TestCase):
             '#include "h.h"\nint A() { return n::SquareName(1); }\n',
             '#include "h.h"\nint B() { return n::SquareName(2); }\n', [header]))
 
+    def test_a_header_name_in_a_namespace_the_other_file_looks_in(self):
+        headers = [("h.h", "namespace korvane::chess { struct Board; int Update(); void Place(Board);\n"
+                           "void Reset(); constexpr int kLimit = 3; }\n"),
+                   ("g.h", "namespace korvane { int Update(int); constexpr int kLimit = 4; void Reset(); }\n"),
+                   ("v.h", "namespace korvane::chess { struct View { int Draw(); }; }\n"),
+                   ("b.h", "namespace korvane::chess { struct Board {}; }\n"
+                           "namespace korvane { template <class T> void Place(T) {} }\n")]
+        # The other file gets its names from its own headers; the header's declaration answers
+        # them where that file looks names up in the header's namespace: there or in a namespace
+        # inside, through a using-directive (in a block too, or an alias), in a member defined
+        # outside its namespace, and for a function through an argument of a type declared there.
+        cases = [
+            ("inside the namespace",
+             '#include "g.h"\nnamespace korvane::chess::view { int A() { return Update(1); } }\n'),
+            ("a using-directive",
+             '#include "g.h"\nnamespace korvane::older { using namespace korvane::chess;\n'
+             "int A() { return Update(1); } }\n"),
+            ("a directive in a block, through an alias",
+             '#include "g.h"\nnamespace c = korvane::chess;\n'
+             "namespace korvane::older { int A() { using namespace c; return Update(1); } }\n"),
+            ("a member defined outside its namespace",
+             '#include "g.h"\n#include "v.h"\nint korvane::chess::View::Draw() { return kLimit; }\n'),
+            ("an argument's namespace",
+             '#include "b.h"\nnamespace korvane::older { void A(korvane::chess::Board b) { Place(b); } }\n'),
+        ]
+        for name, b in cases:
+            with self.subTest(name):
+                unity_batches._units.clear()
+                self.assertFalse(self.together('#include "h.h"\n', b, headers))
+        # Code in a namespace that never looks there keeps its own names, and a call without
+        # arguments has no argument to bring another function.
+        for b in ('#include "g.h"\nnamespace korvane::older { int A() { return Update(1) + kLimit; } }\n',
+                  '#include "g.h"\n#include "b.h"\nnamespace korvane::older { void A() { Reset(); } }\n'):
+            unity_batches._units.clear()
+            self.assertTrue(self.together('#include "h.h"\n', b, headers))
+        # A namespace that only one file opens hides a name only where the other looks it up.
+        unity_batches._units.clear()
+        self.assertTrue(self.together(
+            "namespace korvane::e::testing { int x; }\n",
+            "namespace korvane::d { int B() { return testing::Value(); } }\n"))
+
     def test_files_without_shared_names_share_a_batch(self):
         cases = [
             ("different helpers",
@@ -113,6 +157,12 @@ class Planner(unittest.TestCase):
             ("test macros in an anonymous namespace",
              "namespace { TEST(A, One) {} }\n",
              "namespace { TEST(B, One) {} }\n"),
+            ("one file's using-directives are some of the other's",
+             "using namespace std;\n",
+             "using namespace k;\nusing namespace std;\n"),
+            ("a using-directive of literal operators only",
+             "namespace k { using namespace std::chrono_literals; }\n",
+             "using namespace m;\n"),
         ]
         for name, a, b in cases:
             with self.subTest(name):
@@ -120,17 +170,18 @@ class Planner(unittest.TestCase):
                 self.assertTrue(self.together(a, b))
 
     def test_batches(self):
-        # A file with flags of its own and one that meets every other stay alone; a file with a
-        # using-directive comes after those without; at most SIZE files in a batch.
+        # A file with flags of its own and one that meets every other stay alone; a file with
+        # using-directives comes after those with fewer of them; at most SIZE files in a batch.
         files = [self.write(f"f{i}.cpp", f"int F{i}() {{ return {i}; }}\n") for i in range(5)]
-        files.insert(1, self.write("using.cpp", "using namespace std;\n"))
+        files.insert(0, self.write("using2.cpp", "using namespace std;\nusing namespace k;\n"))
+        files.insert(2, self.write("using.cpp", "using namespace std;\n"))
         files.append(self.write("own.cpp", "int Own();\n"))
-        order = unity_batches.plan(3, files[:-1] + ["!" + files[-1]])
+        order = unity_batches.plan(4, files[:-1] + ["!" + files[-1]])
         groups = {}
         for group, path in order:
             groups.setdefault(group, []).append(os.path.basename(path))
         self.assertEqual(groups["-"], ["own.cpp"])
-        self.assertEqual(groups["0"], ["f0.cpp", "f1.cpp", "using.cpp"])
+        self.assertEqual(groups["0"], ["f0.cpp", "f1.cpp", "using.cpp", "using2.cpp"])
         self.assertEqual(sorted(groups["1"]), ["f2.cpp", "f3.cpp", "f4.cpp"])
 
     def test_check_fails_on_a_batch_that_no_longer_holds(self):
@@ -148,6 +199,13 @@ class Planner(unittest.TestCase):
         self.assertEqual(bad.returncode, 1)
         self.assertIn("Read32", bad.stderr)
         self.assertIn(a, bad.stderr)
+        # A file whose using-directives the file after it lacks.
+        self.write("b.cpp", "using namespace std;\nusing namespace k;\n")
+        self.write("a.cpp", "using namespace std;\nusing namespace m;\n")
+        os.remove(stamp)
+        bad = subprocess.run([sys.executable, SCRIPT, "check", plan, stamp], capture_output=True, text=True)
+        self.assertEqual(bad.returncode, 1)
+        self.assertIn("using-directives", bad.stderr)
         self.assertTrue(os.path.exists(stamp))
 
 

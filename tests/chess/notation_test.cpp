@@ -15,7 +15,7 @@ using namespace korvane::chess;
 
 namespace {
 
-int Sq(const char* name) { return 21 + (name[0] - 'a') + 10 * (name[1] - '1'); }
+int SquareNamed(const char* name) { return 21 + (name[0] - 'a') + 10 * (name[1] - '1'); }
 
 // A TNotation whose variation chooser answers from a queue (0 when empty).
 class TestNotation : public TNotation {
@@ -35,18 +35,18 @@ TZug Play(TNotation& n, const char* from, const char* to, int8_t promotion = 0) 
   TZug z;
   z.CastlingRights = n.CurZug.CastlingRights;
   z.SideToMove = static_cast<int8_t>(-n.CurZug.SideToMove);
-  z.From = static_cast<uint8_t>(Sq(from));
-  z.To = static_cast<uint8_t>(Sq(to));
-  z.Captured = static_cast<int8_t>(std::abs(n.CurPos[Sq(to)]));
+  z.From = static_cast<uint8_t>(SquareNamed(from));
+  z.To = static_cast<uint8_t>(SquareNamed(to));
+  z.Captured = static_cast<int8_t>(std::abs(n.CurPos[SquareNamed(to)]));
   z.Promotion = promotion;
   return z;
 }
 
 void Add(TNotation& n, const char* from, const char* to) { n.AddMove(Play(n, from, to)); }
 
-TSchachbrett Board(std::initializer_list<std::pair<const char*, int>> pieces) {
+TSchachbrett BoardWith(std::initializer_list<std::pair<const char*, int>> pieces) {
   TSchachbrett b = EmptyBoard;
-  for (const auto& [sq, piece] : pieces) b[Sq(sq)] = piece;
+  for (const auto& [sq, piece] : pieces) b[SquareNamed(sq)] = piece;
   return b;
 }
 
@@ -102,8 +102,8 @@ TEST_P(SanFlags, DisambiguationFlagsAndText) {
   const FlagCase& c = GetParam();
   TestNotation n;
   n.SetEnglish(true);
-  TSchachbrett b = Board({{"h6", King}, {"h8", -King}});
-  for (const auto& [sq, piece] : c.extra) b[Sq(sq)] = piece;
+  TSchachbrett b = BoardWith({{"h6", King}, {"h8", -King}});
+  for (const auto& [sq, piece] : c.extra) b[SquareNamed(sq)] = piece;
   n.SetStartPosition(b, InitialZug(), 1);
   Add(n, c.from, c.to);
   EXPECT_EQ(n.CurNode->Zug.NotationFlags & (FlagFromFile | FlagFromRank), c.flags);
@@ -132,14 +132,14 @@ TEST(NotationRecord, CheckFlagIncludesDiscoveredCheck) {
   TestNotation n;
   n.SetEnglish(true);
   // Rook e1 behind the bishop e4 against the king e8: the bishop's move uncovers the check.
-  n.SetStartPosition(Board({{"a1", King}, {"e8", -King}, {"e1", Rook}, {"e4", Bishop}}),
+  n.SetStartPosition(BoardWith({{"a1", King}, {"e8", -King}, {"e1", Rook}, {"e4", Bishop}}),
                      InitialZug(), 1);
   Add(n, "e4", "b7");
   EXPECT_TRUE(n.CurNode->Zug.NotationFlags & FlagCheck);
   EXPECT_EQ(Moves(n), "1.Bb7+");
   // A side without a king gets no check mark.
   TestNotation m;
-  m.SetStartPosition(Board({{"a1", King}, {"e1", Rook}}), InitialZug(), 1);
+  m.SetStartPosition(BoardWith({{"a1", King}, {"e1", Rook}}), InitialZug(), 1);
   Add(m, "e1", "e7");
   EXPECT_FALSE(m.CurNode->Zug.NotationFlags & FlagCheck);
 }
@@ -182,7 +182,7 @@ TEST(NotationRecord, FiftyMoveEventOnTheHundredthQuietPly) {
   TZug start = InitialZug();
   start.CastlingRights = 0;
   n.SetStartPosition(
-      Board({{"h1", King}, {"h8", -King}, {"a2", Rook}, {"a7", -Rook}, {"d3", Pawn}}), start, 1);
+      BoardWith({{"h1", King}, {"h8", -King}, {"a2", Rook}, {"a7", -Rook}, {"d3", Pawn}}), start, 1);
   const char* files = "abcdefgh";
   int w = 0, b = 0;
   auto whiteRook = [&] {
@@ -219,29 +219,29 @@ TEST(NotationNavigation, VariationsAndEnds) {
   n.MoveForward();  // e4
   n.MoveForward();  // c5
   ASSERT_NE(n.CurNode, nullptr);
-  EXPECT_EQ(n.CurNode->Zug.To, Sq("c5"));
-  EXPECT_EQ(n.CurPos[Sq("c5")], -Pawn);
-  EXPECT_EQ(n.CurPos[Sq("e5")], 0);
+  EXPECT_EQ(n.CurNode->Zug.To, SquareNamed("c5"));
+  EXPECT_EQ(n.CurPos[SquareNamed("c5")], -Pawn);
+  EXPECT_EQ(n.CurPos[SquareNamed("e5")], 0);
 
   // Back from the variation's first move: the position before the move it replaces.
   n.MoveBack();
   EXPECT_EQ(n.CurNode, n.Root->First);
-  EXPECT_EQ(n.CurPos[Sq("c5")], 0);
-  EXPECT_EQ(n.CurPos[Sq("c7")], -Pawn);
+  EXPECT_EQ(n.CurPos[SquareNamed("c5")], 0);
+  EXPECT_EQ(n.CurPos[SquareNamed("c7")], -Pawn);
 
   // Through the variation to its end, then forward again: on with the main line's 2.Nf3.
   n.answers = {1};
   n.MoveForward();
   n.MoveForward();
   n.MoveForward();  // d6, the variation's last move
-  EXPECT_EQ(n.CurNode->Zug.To, Sq("d6"));
+  EXPECT_EQ(n.CurNode->Zug.To, SquareNamed("d6"));
   nextMoves.clear();
   n.MoveForward();
   ASSERT_NE(n.CurNode, nullptr);
   EXPECT_EQ(n.CurNode, n.Root->First->Next->Next);  // 2.Nf3 of the main line
-  EXPECT_EQ(n.CurPos[Sq("e5")], -Pawn);
-  EXPECT_EQ(n.CurPos[Sq("f3")], Knight);
-  EXPECT_EQ(n.CurPos[Sq("c7")], -Pawn);
+  EXPECT_EQ(n.CurPos[SquareNamed("e5")], -Pawn);
+  EXPECT_EQ(n.CurPos[SquareNamed("f3")], Knight);
+  EXPECT_EQ(n.CurPos[SquareNamed("c7")], -Pawn);
   EXPECT_EQ(nextMoves, std::vector<bool>{false});
 
   // A cancelled chooser changes nothing and fires nothing.
@@ -258,8 +258,8 @@ TEST(NotationNavigation, VariationsAndEnds) {
   n.answers = {1};
   n.MoveForward();
   n.GoToEnd();
-  EXPECT_EQ(n.CurNode->Zug.To, Sq("b5"));
-  EXPECT_EQ(n.CurPos[Sq("b5")], Bishop);
+  EXPECT_EQ(n.CurNode->Zug.To, SquareNamed("b5"));
+  EXPECT_EQ(n.CurPos[SquareNamed("b5")], Bishop);
   EXPECT_EQ(n.CurZug.SideToMove, Black);
 
   // PgUp: to the position before the nearest earlier move with alternatives.
@@ -272,7 +272,7 @@ TEST(NotationNavigation, VariationsAndEnds) {
   n.NextBranch();
   EXPECT_EQ(n.CurNode, n.Root->First);
   n.NextBranch();
-  EXPECT_EQ(n.CurNode->Zug.To, Sq("b5"));
+  EXPECT_EQ(n.CurNode->Zug.To, SquareNamed("b5"));
 }
 
 TEST(NotationNavigation, EmptyGameAndEndsDoNothing) {
@@ -303,11 +303,11 @@ TEST(NotationNavigation, ClickPositionsSelectMoves) {
     return n.SelectAtTextPos(static_cast<int32_t>(t.find(token)) + 1);
   };
   ASSERT_TRUE(select("c3"));
-  EXPECT_EQ(n.CurNode->Zug.To, Sq("c3"));
-  EXPECT_EQ(n.CurPos[Sq("c5")], -Pawn);
+  EXPECT_EQ(n.CurNode->Zug.To, SquareNamed("c3"));
+  EXPECT_EQ(n.CurPos[SquareNamed("c5")], -Pawn);
   ASSERT_TRUE(select("d6"));
-  EXPECT_EQ(n.CurNode->Zug.To, Sq("d6"));
-  EXPECT_EQ(n.CurPos[Sq("f3")], Knight);
+  EXPECT_EQ(n.CurNode->Zug.To, SquareNamed("d6"));
+  EXPECT_EQ(n.CurPos[SquareNamed("f3")], Knight);
   ASSERT_TRUE(n.SelectAtTextPos(static_cast<int32_t>(t.rfind("2.Nf3")) + 1));
   EXPECT_EQ(n.CurNode, n.Root->First->Next->Next);
   EXPECT_FALSE(n.SelectAtTextPos(static_cast<int32_t>(t.size())));
@@ -316,9 +316,9 @@ TEST(NotationNavigation, ClickPositionsSelectMoves) {
   ASSERT_EQ(n.LoadPGN("[Event \"x\"]\n\n1. e4 (1. d4) (1. c4) e5 (1... c5) 2. Nf3 *"), 0);
   ASSERT_EQ(Moves(n), "1.e4 [1.d4] [1.c4] 1...e5 [1...c5] 2.Nf3");
   ASSERT_TRUE(select("c5"));
-  EXPECT_EQ(n.CurNode->Zug.To, Sq("c5"));
-  EXPECT_EQ(n.CurPos[Sq("e4")], Pawn);
-  EXPECT_EQ(n.CurPos[Sq("c4")], 0);
+  EXPECT_EQ(n.CurNode->Zug.To, SquareNamed("c5"));
+  EXPECT_EQ(n.CurPos[SquareNamed("e4")], Pawn);
+  EXPECT_EQ(n.CurPos[SquareNamed("c4")], 0);
 }
 
 // ---- Game text ----------------------------------------------------------------------------

@@ -21,7 +21,7 @@ using namespace korvane::chess;
 
 namespace {
 
-int Sq(const char* name) { return 21 + (name[0] - 'a') + 10 * (name[1] - '1'); }
+int SquareFromName(const char* name) { return 21 + (name[0] - 'a') + 10 * (name[1] - '1'); }
 
 std::string ReadFile(const std::string& name) {
   std::ifstream in(std::string(KORVANE_TEST_DATA) + "/" + name, std::ios::binary);
@@ -74,7 +74,7 @@ const TBaum* MainMove(const TNotation& n, int ply) {
 }
 
 // The movetext part of written PGN, without the result block's blanks.
-std::string Movetext(const std::string& pgn) {
+std::string MovetextOf(const std::string& pgn) {
   const size_t start = pgn.find("\r\n\r\n");
   return pgn.substr(start + 4);
 }
@@ -113,10 +113,10 @@ TEST(PgnRead, VariationReturnsToTheMainLine) {
   ASSERT_NE(e4->Variations, nullptr);
   EXPECT_EQ(e4->Variations->Next, nullptr);
   const TBaum* d4 = e4->Variations->First;
-  EXPECT_EQ(d4->Zug.To, Sq("d4"));
+  EXPECT_EQ(d4->Zug.To, SquareFromName("d4"));
   EXPECT_EQ(d4->Prev, e4);  // the first move of a variation links to the move it replaces
-  EXPECT_EQ(d4->Next->Zug.To, Sq("d5"));
-  EXPECT_EQ(e4->Next->Zug.From, Sq("e7"));
+  EXPECT_EQ(d4->Next->Zug.To, SquareFromName("d5"));
+  EXPECT_EQ(e4->Next->Zug.From, SquareFromName("e7"));
   EXPECT_EQ(MainLine(r.n), 2);
 }
 
@@ -126,9 +126,9 @@ TEST(PgnRead, NestedVariationHangsOnTheVariationsMove) {
   const TBaum* c5 = MainMove(r.n, 2)->Variations->First;
   const TBaum* nf3 = c5->Next;
   ASSERT_NE(nf3->Variations, nullptr);
-  EXPECT_EQ(nf3->Variations->First->Zug.To, Sq("c3"));
-  EXPECT_EQ(nf3->Next->Zug.To, Sq("d6"));
-  EXPECT_EQ(MainMove(r.n, 3)->Zug.To, Sq("f3"));
+  EXPECT_EQ(nf3->Variations->First->Zug.To, SquareFromName("c3"));
+  EXPECT_EQ(nf3->Next->Zug.To, SquareFromName("d6"));
+  EXPECT_EQ(MainMove(r.n, 3)->Zug.To, SquareFromName("f3"));
   EXPECT_EQ(CountTree(r.n.Root->First), 7);
 }
 
@@ -215,7 +215,7 @@ TEST(PgnRead, AlternativesKeepTheirOrderAndLinks) {
       previous = v;
     }
     std::vector<int> expected;
-    for (const char* sq : c.first) expected.push_back(Sq(sq));
+    for (const char* sq : c.first) expected.push_back(SquareFromName(sq));
     EXPECT_EQ(to, expected) << c.movetext;
     EXPECT_EQ(MainLine(r.n), 2) << c.movetext;
   }
@@ -225,12 +225,12 @@ TEST(PgnRead, EnPassantPinsAndPromotions) {
   Reader r;
   ASSERT_EQ(r.Load("[FEN \"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1\"]\n\n1. exd6 *"), 0);
   const TZug& ep = MainMove(r.n, 1)->Zug;
-  EXPECT_EQ(ep.EnPassantTaken, Sq("d5"));
+  EXPECT_EQ(ep.EnPassantTaken, SquareFromName("d5"));
   EXPECT_EQ(ep.Captured, -Pawn);
 
   // The knight on f3 is pinned by the bishop on d5 against the king on h1.
   ASSERT_EQ(r.Load("[FEN \"4k3/8/8/3b4/8/1N3N2/8/7K w - - 0 1\"]\n\n1. Nd2 *"), 0);
-  EXPECT_EQ(MainMove(r.n, 1)->Zug.From, Sq("b3"));
+  EXPECT_EQ(MainMove(r.n, 1)->Zug.From, SquareFromName("b3"));
   EXPECT_EQ(MainMove(r.n, 1)->Zug.NotationFlags, 0);
 
   for (const char* token : {"e8=Q+", "e8Q+", "e8=q+"}) {
@@ -242,22 +242,22 @@ TEST(PgnRead, EnPassantPinsAndPromotions) {
     EXPECT_EQ(z.Promotion, Queen) << token;
     EXPECT_EQ(z.NotationFlags, FlagCheck) << token;
   }
-  EXPECT_NE(Movetext(r.Pgn()).find("1.e8=Q+"), std::string::npos);
+  EXPECT_NE(MovetextOf(r.Pgn()).find("1.e8=Q+"), std::string::npos);
 }
 
 TEST(PgnRead, WrittenDisambiguationSetsTheFlags) {
   Reader r;
   // Rooks a1 and a5 (file), knights b1 and f3 apart (file letter), full square.
   ASSERT_EQ(r.Load("[FEN \"4k3/8/8/R7/8/8/8/RN2K3 w - - 0 1\"]\n\n1. R1a3 Kd7 2. Nc3 *"), 0);
-  EXPECT_EQ(MainMove(r.n, 1)->Zug.From, Sq("a1"));
+  EXPECT_EQ(MainMove(r.n, 1)->Zug.From, SquareFromName("a1"));
   EXPECT_EQ(MainMove(r.n, 1)->Zug.NotationFlags, FlagFromRank);
   ASSERT_EQ(r.Load("[FEN \"4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1\"]\n\n1. Nbd2 Kd7 2. Nf3xe1 *"), -1);
-  EXPECT_EQ(MainMove(r.n, 1)->Zug.From, Sq("b1"));
+  EXPECT_EQ(MainMove(r.n, 1)->Zug.From, SquareFromName("b1"));
   EXPECT_EQ(MainMove(r.n, 1)->Zug.NotationFlags, FlagFromFile);
   EXPECT_EQ(MainLine(r.n), 2);  // Nf3xe1 takes its own king: refused
   ASSERT_EQ(r.Load("[FEN \"4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1\"]\n\n1. Nb1d2 *"), 0);
   EXPECT_EQ(MainMove(r.n, 1)->Zug.NotationFlags, FlagFromFile | FlagFromRank);
-  EXPECT_NE(Movetext(r.Pgn()).find("1.Nb1d2"), std::string::npos);
+  EXPECT_NE(MovetextOf(r.Pgn()).find("1.Nb1d2"), std::string::npos);
   // A lone knight: what was written is kept, needed or not.
   ASSERT_EQ(r.Load("[FEN \"4k3/8/8/8/8/8/8/1N2K3 w - - 0 1\"]\n\n1. Nbd2 Kd7 2. Nd2f3 *"), 0);
   EXPECT_EQ(MainMove(r.n, 1)->Zug.NotationFlags, FlagFromFile);
@@ -289,12 +289,12 @@ TEST(PgnRead, CastlingTokensWithGlyphsAndZeros) {
     ASSERT_EQ(MainLine(r.n), 1) << c.token;
     const TZug& z = MainMove(r.n, 1)->Zug;
     EXPECT_EQ(z.CastlingKind, c.kind) << c.token;
-    EXPECT_EQ(z.To, c.kind == 1 ? Sq("g1") : Sq("c1")) << c.token;
+    EXPECT_EQ(z.To, c.kind == 1 ? SquareFromName("g1") : SquareFromName("c1")) << c.token;
     EXPECT_EQ(z.NotationFlags, c.flags) << c.token;
     EXPECT_EQ(z.Annotation, c.annotation) << c.token;
     EXPECT_EQ(z.CastlingRights, BlackKingSide | BlackQueenSide) << c.token;
     r.n.GoToEnd();
-    EXPECT_EQ(r.n.CurPos[c.kind == 1 ? Sq("f1") : Sq("d1")], Rook) << c.token;
+    EXPECT_EQ(r.n.CurPos[c.kind == 1 ? SquareFromName("f1") : SquareFromName("d1")], Rook) << c.token;
   }
 }
 
@@ -565,7 +565,7 @@ TEST(PgnWrite, LongLinesBreakAfterColumnEighty) {
   const std::vector<std::string> games = SplitPGNGames(ReadFile("pgn_games.pgn"));
   Reader r;
   ASSERT_EQ(r.Load(games[1]), 0);
-  const std::string text = Movetext(r.Pgn());
+  const std::string text = MovetextOf(r.Pgn());
   size_t start = 0;
   int lines = 0;
   while (start < text.size()) {
@@ -617,14 +617,14 @@ TEST(PgnRoundTrip, RealGamesKeepEveryMove) {
   EXPECT_NE(Flat(r.Pgn()).find("13.Neg4+ Kg5"), std::string::npos);
   EXPECT_NE(Flat(r.Pgn()).find("18.Kd2# (18.O-O-O#)"), std::string::npos);
   r.n.GoToEnd();
-  EXPECT_EQ(r.n.CurPos[Sq("d2")], King);
-  EXPECT_EQ(r.n.CurPos[Sq("g1")], -King);
+  EXPECT_EQ(r.n.CurPos[SquareFromName("d2")], King);
+  EXPECT_EQ(r.n.CurPos[SquareFromName("g1")], -King);
 }
 
 // The output lines of written PGN's movetext.
 std::vector<std::string> MovetextLines(const std::string& pgn) {
   std::vector<std::string> lines;
-  const std::string text = Movetext(pgn);
+  const std::string text = MovetextOf(pgn);
   for (size_t start = 0, end; start < text.size(); start = end + 2) {
     end = text.find("\r\n", start);
     if (end == std::string::npos) end = text.size();

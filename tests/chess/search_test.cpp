@@ -13,7 +13,7 @@
 namespace korvane::chess {
 namespace {
 
-constexpr int32_t Sq(char file, int rank) { return 21 + (file - 'a') + 10 * (rank - 1); }
+constexpr int32_t SquareAt(char file, int rank) { return 21 + (file - 'a') + 10 * (rank - 1); }
 
 // Loads a FEN into the engine state at ply 0 with empty search tables.
 void SetUpPosition(const std::string& fen) {
@@ -48,8 +48,8 @@ TEST_F(SearchTest, MateInOneAtLevelOne) {
   // brought to the front of the root moves.
   Run("6k1/5ppp/8/8/8/8/Q4PPP/6K1 w - - 0 1", 1);
   EXPECT_EQ(BestScore, 32000 - 2);
-  EXPECT_EQ(MoveStack[0].From, Sq('a', 2));
-  EXPECT_EQ(MoveStack[0].To, Sq('a', 8));
+  EXPECT_EQ(MoveStack[0].From, SquareAt('a', 2));
+  EXPECT_EQ(MoveStack[0].To, SquareAt('a', 8));
 }
 
 TEST_F(SearchTest, MateInTwoNeedsLevelFour) {
@@ -59,7 +59,7 @@ TEST_F(SearchTest, MateInTwoNeedsLevelFour) {
   EXPECT_LT(BestScore, 31990);
   Run(fen, 4);
   EXPECT_EQ(BestScore, 32000 - 4);
-  EXPECT_NE(MoveStack[0].From, Sq('h', 1)) << "a rook check lets the king out";
+  EXPECT_NE(MoveStack[0].From, SquareAt('h', 1)) << "a rook check lets the king out";
 }
 
 TEST_F(SearchTest, StalemateScoresZeroAndNoMoveKeepsTheKing) {
@@ -91,8 +91,8 @@ TEST_F(SearchTest, MateTestDecidesTheGame) {
 TEST_F(SearchTest, RootKeepsTheBestMoveInEntryZero) {
   // Rd2xd5 wins the queen; the search at level 3 keeps it in entry 0.
   Run("4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1", 3);
-  EXPECT_EQ(MoveStack[0].From, Sq('d', 2));
-  EXPECT_EQ(MoveStack[0].To, Sq('d', 5));
+  EXPECT_EQ(MoveStack[0].From, SquareAt('d', 2));
+  EXPECT_EQ(MoveStack[0].To, SquareAt('d', 5));
   EXPECT_GT(BestScore, 300);
 }
 
@@ -104,20 +104,20 @@ TEST_F(SearchTest, TerminationReturnsTheBestMoveFoundSoFar) {
   RootSearch();
   // One iteration on static values: every Search returns at once.
   EXPECT_LE(SearchNodes, static_cast<uint64_t>(3 * PlyMoveStart[1]));
-  EXPECT_EQ(MoveStack[0].From, Sq('d', 2));
-  EXPECT_EQ(MoveStack[0].To, Sq('d', 5));
+  EXPECT_EQ(MoveStack[0].From, SquareAt('d', 2));
+  EXPECT_EQ(MoveStack[0].To, SquareAt('d', 5));
   EXPECT_EQ(Ply, 0);
 }
 
 TEST_F(SearchTest, QuiescenceCutOffUpdatesKillers) {
   // White to move, a queen down, can take it: in quiescence the capture cuts off.
   SetUpPosition("4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1");
-  KillerMoves[0][0] = {Sq('a', 1), Sq('a', 2)};
+  KillerMoves[0][0] = {SquareAt('a', 1), SquareAt('a', 2)};
   const int32_t v = Search(-32000, 0, 0);
   EXPECT_GE(v, 0);
-  EXPECT_EQ(KillerMoves[0][0].From, Sq('d', 2));
-  EXPECT_EQ(KillerMoves[0][0].To, Sq('d', 5));
-  EXPECT_EQ(KillerMoves[0][1].From, Sq('a', 1));
+  EXPECT_EQ(KillerMoves[0][0].From, SquareAt('d', 2));
+  EXPECT_EQ(KillerMoves[0][0].To, SquareAt('d', 5));
+  EXPECT_EQ(KillerMoves[0][1].From, SquareAt('a', 1));
   EXPECT_EQ(PrincipalVariation[0][0].From, 0) << "quiescence leaves the line alone";
 }
 
@@ -133,15 +133,15 @@ TEST_F(SearchTest, PickNextMoveTakesTheHighestScoreLowestIndexFirst) {
 
 TEST_F(SearchTest, UpdatePVCopiesTheDeeperLineUpToItsEnd) {
   Ply = 1;
-  MoveStack[7].From = Sq('e', 2);
-  MoveStack[7].To = Sq('e', 4);
-  PrincipalVariation[2][2] = {Sq('e', 7), Sq('e', 5)};
+  MoveStack[7].From = SquareAt('e', 2);
+  MoveStack[7].To = SquareAt('e', 4);
+  PrincipalVariation[2][2] = {SquareAt('e', 7), SquareAt('e', 5)};
   PrincipalVariation[2][3] = {0, 0};
-  PrincipalVariation[2][4] = {Sq('g', 1), Sq('f', 3)};  // beyond the end: not copied
+  PrincipalVariation[2][4] = {SquareAt('g', 1), SquareAt('f', 3)};  // beyond the end: not copied
   PrincipalVariation[1][4] = {1, 1};
   UpdatePV(7);
-  EXPECT_EQ(PrincipalVariation[1][1].From, Sq('e', 2));
-  EXPECT_EQ(PrincipalVariation[1][2].To, Sq('e', 5));
+  EXPECT_EQ(PrincipalVariation[1][1].From, SquareAt('e', 2));
+  EXPECT_EQ(PrincipalVariation[1][2].To, SquareAt('e', 5));
   EXPECT_EQ(PrincipalVariation[1][3].From, 0);
   EXPECT_EQ(PrincipalVariation[1][4].From, 1);
   Ply = 0;

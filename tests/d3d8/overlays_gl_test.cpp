@@ -19,7 +19,7 @@
 namespace korvane::d3d8 {
 namespace {
 
-constexpr int kWidth = 320, kHeight = 240;
+constexpr int kOverlayWidth = 320, kOverlayHeight = 240;
 constexpr char kLabels[] =
     "1,2,3,4,5,6,7,8,A,B,C,D,E,F,G,H|F1,F2,F3,F4,F5,F6,F7,F8,FA,FB,FC,FD,FE,FF,FG,FH";
 
@@ -51,7 +51,7 @@ class OlderOverlaysGl : public ::testing::Test {
   }
 
   std::filesystem::path home_;
-  GlWindow window_{kWidth, kHeight};
+  GlWindow window_{kOverlayWidth, kOverlayHeight};
   vcl::TPanel* panel_ = nullptr;
   TEngine* engine_ = nullptr;
 };
@@ -80,18 +80,18 @@ TEST_F(OlderOverlaysGl, LettersLyingOnAPlaneReadFromTheNearSideAndTurnedFromTheF
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx) {
         const int u = x + dx, v = y + dy;
-        if (u >= 0 && v >= 0 && u < kWidth && v < kHeight && Lit(p[std::size_t(v * kWidth + u)]))
+        if (u >= 0 && v >= 0 && u < kOverlayWidth && v < kOverlayHeight && Lit(p[std::size_t(v * kOverlayWidth + u)]))
           return true;
       }
     return false;
   };
   int lit = 0, same = 0, symmetric = 0;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      if (!Lit(lying[std::size_t(y * kWidth + x)])) continue;
+  for (int y = 0; y < kOverlayHeight; ++y)
+    for (int x = 0; x < kOverlayWidth; ++x) {
+      if (!Lit(lying[std::size_t(y * kOverlayWidth + x)])) continue;
       ++lit;
-      same += litNear(turned, kWidth - 1 - x, kHeight - 1 - y);
-      symmetric += Lit(lying[std::size_t((kHeight - 1 - y) * kWidth + (kWidth - 1 - x))]);
+      same += litNear(turned, kOverlayWidth - 1 - x, kOverlayHeight - 1 - y);
+      symmetric += Lit(lying[std::size_t((kOverlayHeight - 1 - y) * kOverlayWidth + (kOverlayWidth - 1 - x))]);
     }
   ASSERT_GT(lit, 600);
   EXPECT_GT(same, lit * 95 / 100);
@@ -100,7 +100,7 @@ TEST_F(OlderOverlaysGl, LettersLyingOnAPlaneReadFromTheNearSideAndTurnedFromTheF
   // spans pixels 100 ... 220 across and 100 ... 140 down: this build's w is the view z + 1) the
   // clear colour shows unchanged.
   for (const auto& [x, y] : {std::pair{140, 120}, {180, 120}, {102, 102}, {218, 138}, {102, 138}}) {
-    const DWORD p = lying[std::size_t(y * kWidth + x)];
+    const DWORD p = lying[std::size_t(y * kOverlayWidth + x)];
     for (int shift : {0, 8, 16})
       EXPECT_NEAR(int((p >> shift) & 0xFF), 0x30, 6) << x << ", " << y;
   }
@@ -115,9 +115,9 @@ TEST_F(OlderOverlaysGl, ScreenTextCheckInBoldWithItsShadowCentredAtY30) {
   const std::vector<DWORD> pixels = Frame();
   window_.Save(pixels, "d3d8_screen_text_check.png", 2);
   long sx = 0, sy = 0, n = 0, reds = 0, redsUnderLetters = 0;
-  const auto at = [&](int x, int y) { return pixels[std::size_t(y * kWidth + x)] & 0xFFFFFF; };
-  for (int y = 1; y < kHeight; ++y)
-    for (int x = 2; x < kWidth; ++x) {
+  const auto at = [&](int x, int y) { return pixels[std::size_t(y * kOverlayWidth + x)] & 0xFFFFFF; };
+  for (int y = 1; y < kOverlayHeight; ++y)
+    for (int x = 2; x < kOverlayWidth; ++x) {
       const DWORD p = at(x, y);
       if (p == 0xFFFFFF) {
         sx += x, sy += y, ++n;
@@ -157,8 +157,8 @@ TEST_F(OlderOverlaysGl, BackgroundTiledTexelForPixelOrStretched) {
                                                  {45, 70}, {319, 239}}
              : std::vector<std::pair<int, int>>{{80, 60}, {240, 60}, {80, 180}, {240, 180}};
     for (const auto& [x, y] : samples) {
-      const bool red = tile ? (x % 16 < 8 && y % 16 < 8) : (x < kWidth / 2 && y < kHeight / 2);
-      EXPECT_EQ(pixels[std::size_t(y * kWidth + x)] & 0xFFFFFF, red ? 0xFF0000u : 0x0000FFu)
+      const bool red = tile ? (x % 16 < 8 && y % 16 < 8) : (x < kOverlayWidth / 2 && y < kOverlayHeight / 2);
+      EXPECT_EQ(pixels[std::size_t(y * kOverlayWidth + x)] & 0xFFFFFF, red ? 0xFF0000u : 0x0000FFu)
           << x << ", " << y;
     }
   }

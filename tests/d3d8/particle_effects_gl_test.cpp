@@ -19,7 +19,7 @@
 namespace korvane::d3d8 {
 namespace {
 
-constexpr int kWidth = 320, kHeight = 240;
+constexpr int kEffectsWidth = 320, kEffectsHeight = 240;
 int64_t gEffectsClock = 0;
 int64_t EffectsClock() { return gEffectsClock; }
 
@@ -65,11 +65,11 @@ class OlderEffectsGl : public ::testing::Test {
     d3dx8::D3DXMatrixMultiply(&both, &view, &projection);
     D3DXVECTOR3 ndc;
     d3dx8::D3DXVec3TransformCoord(&ndc, &P, &both);
-    return {int((ndc.x + 1) / 2 * kWidth), int((1 - ndc.y) / 2 * kHeight)};
+    return {int((ndc.x + 1) / 2 * kEffectsWidth), int((1 - ndc.y) / 2 * kEffectsHeight)};
   }
 
   std::filesystem::path home_;
-  GlWindow window_{kWidth, kHeight};
+  GlWindow window_{kEffectsWidth, kEffectsHeight};
   vcl::TPanel* panel_ = nullptr;
   TEngine* engine_ = nullptr;
 };
@@ -82,9 +82,9 @@ struct Area {
 };
 Area Measure(const std::vector<DWORD>& p, int Left, int Top, int Right, int Bottom) {
   Area a;
-  for (int y = std::max(Top, 0); y < std::min(Bottom, kHeight); ++y)
-    for (int x = std::max(Left, 0); x < std::min(Right, kWidth); ++x) {
-      const DWORD c = p[std::size_t(y * kWidth + x)];
+  for (int y = std::max(Top, 0); y < std::min(Bottom, kEffectsHeight); ++y)
+    for (int x = std::max(Left, 0); x < std::min(Right, kEffectsWidth); ++x) {
+      const DWORD c = p[std::size_t(y * kEffectsWidth + x)];
       if (Red(c) + Green(c) + Blue(c) < 24) continue;
       ++a.lit;
       a.r += Red(c), a.g += Green(c), a.b += Blue(c), a.rows += y;
@@ -115,7 +115,7 @@ TEST_F(OlderEffectsGl, TwoLaserBeamsAimedAtABoxStopThere) {
   for (int frame = 0; frame < 12; ++frame) {
     p = Frames(1);
     for (const int row : rows)
-      EXPECT_EQ(Measure(p, beyond, row - 4, kWidth, row + 5).lit, 0) << "past the box";
+      EXPECT_EQ(Measure(p, beyond, row - 4, kEffectsWidth, row + 5).lit, 0) << "past the box";
   }
   window_.Save(p, "d3d8_effects_laser_box.png", 2);
   for (const int row : rows) {
@@ -140,7 +140,7 @@ TEST_F(OlderEffectsGl, AnIceCloudBesideAFireCloudWhoseOlderPuffsRiseAsGreySmoke)
   const std::vector<DWORD> young = Frames(30);  // 1.5 s: every puff in its younger half
   window_.Save(young, "d3d8_effects_clouds.png", 2);
   const Area ice = Measure(young, 0, top, middle, bottom);
-  const Area fire = Measure(young, middle, top, kWidth, bottom);
+  const Area fire = Measure(young, middle, top, kEffectsWidth, bottom);
   ASSERT_GT(ice.lit, 300);
   ASSERT_GT(fire.lit, 300);
   EXPECT_GT(ice.b, ice.r * 13 / 10) << "pale blue";
@@ -148,7 +148,7 @@ TEST_F(OlderEffectsGl, AnIceCloudBesideAFireCloudWhoseOlderPuffsRiseAsGreySmoke)
 
   const std::vector<DWORD> old = Frames(40);  // 3.5 s: past half their life of 5 s
   window_.Save(old, "d3d8_effects_clouds_smoke.png", 2);
-  const Area smoke = Measure(old, middle, top, kWidth, bottom);
+  const Area smoke = Measure(old, middle, top, kEffectsWidth, bottom);
   ASSERT_GT(smoke.lit, 50);
   EXPECT_LT(std::abs(smoke.r - smoke.b), smoke.r / 8) << "grey";
   EXPECT_LT(std::abs(smoke.r - smoke.g), smoke.r / 8) << "grey";

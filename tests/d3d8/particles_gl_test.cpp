@@ -22,7 +22,7 @@
 namespace korvane::d3d8 {
 namespace {
 
-constexpr int kWidth = 320, kHeight = 240;
+constexpr int kParticlesWidth = 320, kParticlesHeight = 240;
 int64_t gClock = 0;
 int64_t Clock() { return gClock; }
 
@@ -93,11 +93,11 @@ class OlderParticlesGl : public ::testing::Test {
     d3dx8::D3DXMatrixMultiply(&both, &view, &projection);
     D3DXVECTOR3 ndc;
     d3dx8::D3DXVec3TransformCoord(&ndc, &P, &both);
-    return {int((ndc.x + 1) / 2 * kWidth), int((1 - ndc.y) / 2 * kHeight)};
+    return {int((ndc.x + 1) / 2 * kParticlesWidth), int((1 - ndc.y) / 2 * kParticlesHeight)};
   }
 
   std::filesystem::path home_;
-  GlWindow window_{kWidth, kHeight};
+  GlWindow window_{kParticlesWidth, kParticlesHeight};
   vcl::TPanel* panel_ = nullptr;
   TEngine* engine_ = nullptr;
 };
@@ -109,9 +109,9 @@ struct Band {
 };
 Band Measure(const std::vector<DWORD>& p, int Top, int Bottom) {
   Band band;
-  for (int y = std::max(Top, 0); y < std::min(Bottom, kHeight); ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      const DWORD c = p[std::size_t(y * kWidth + x)];
+  for (int y = std::max(Top, 0); y < std::min(Bottom, kParticlesHeight); ++y)
+    for (int x = 0; x < kParticlesWidth; ++x) {
+      const DWORD c = p[std::size_t(y * kParticlesWidth + x)];
       if (R(c) + G(c) + B(c) < 6) continue;
       ++band.lit;
       band.r += R(c), band.g += G(c), band.b += B(c);
@@ -207,9 +207,9 @@ TEST_F(OlderParticlesGl, ASmokeFliesToABoardSquareAndStaysThere) {
   const auto brighter = [&](const D3DXVECTOR3& at) {
     const auto [cx, cy] = ScreenOf(at);
     int count = 0;
-    for (int y = std::max(cy - 25, 0); y < std::min(cy + 5, kHeight); ++y)
-      for (int x = std::max(cx - 12, 0); x < std::min(cx + 12, kWidth); ++x) {
-        const std::size_t i = std::size_t(y * kWidth + x);
+    for (int y = std::max(cy - 25, 0); y < std::min(cy + 5, kParticlesHeight); ++y)
+      for (int x = std::max(cx - 12, 0); x < std::min(cx + 12, kParticlesWidth); ++x) {
+        const std::size_t i = std::size_t(y * kParticlesWidth + x);
         count += R(there[i]) > R(empty[i]) + 30;
       }
     return count;

@@ -21,7 +21,7 @@
 namespace korvane::d3d8 {
 namespace {
 
-constexpr int kWidth = 320, kHeight = 240;
+constexpr int kPhysicsWidth = 320, kPhysicsHeight = 240;
 
 // The lowest point of a box geom.
 float Bottom(dGeomID box) {
@@ -97,7 +97,7 @@ class PhysicsOnScreen : public ::testing::Test {
     if (name) window_.Save(window_.ReadBackBuffer(Inner(engine_->Device)), name, 2);
   }
 
-  GlWindow window_{kWidth, kHeight};
+  GlWindow window_{kPhysicsWidth, kPhysicsHeight};
   TEngine* engine_ = nullptr;
 };
 

@@ -23,7 +23,7 @@
 namespace korvane::d3d8 {
 namespace {
 
-constexpr float Pi = std::numbers::pi_v<float>;
+constexpr float kPi = std::numbers::pi_v<float>;
 
 class TableSceneTest : public OlderTableTest {
  protected:
@@ -376,8 +376,8 @@ TEST_F(TableSceneTest, TheLampAndTheBrightnessSetLightZeroAndTheBackground) {
     const float b = float(c.brightness) / 200;
     if (c.lamp == TButton::btLampeSide) {
       EXPECT_EQ(l.Type, D3DLIGHT_SPOT);
-      EXPECT_NEAR(l.Theta, b * Pi / 4, 1e-5);
-      EXPECT_NEAR(l.Phi, b * 3 * Pi / 4, 1e-5);
+      EXPECT_NEAR(l.Theta, b * kPi / 4, 1e-5);
+      EXPECT_NEAR(l.Phi, b * 3 * kPi / 4, 1e-5);
       EXPECT_NEAR(l.Falloff, 1 - b, 1e-5);
       EXPECT_NEAR(l.Position.x, 3, 1e-5);
       EXPECT_NEAR(l.Position.y, 5, 1e-5);

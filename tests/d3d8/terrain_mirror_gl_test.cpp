@@ -17,7 +17,7 @@ namespace {
 using d3dx8::D3DXMATRIX;
 using d3dx8::D3DXVECTOR3;
 
-constexpr int kWidth = 320, kHeight = 240;
+constexpr int kMirrorWidth = 320, kMirrorHeight = 240;
 
 struct ColourVertex {
   float x, y, z;
@@ -111,13 +111,13 @@ class OlderBoardGl : public ::testing::Test {
     d3dx8::D3DXMatrixMultiply(&both, &view, &projection);
     D3DXVECTOR3 ndc;
     d3dx8::D3DXVec3TransformCoord(&ndc, &p, &both);
-    return {int((ndc.x + 1) / 2 * kWidth), int((1 - ndc.y) / 2 * kHeight)};
+    return {int((ndc.x + 1) / 2 * kMirrorWidth), int((1 - ndc.y) / 2 * kMirrorHeight)};
   }
   static DWORD At(const std::vector<DWORD>& pixels, std::pair<int, int> xy) {
-    return pixels[std::size_t(xy.second * kWidth + xy.first)] & 0xFFFFFF;
+    return pixels[std::size_t(xy.second * kMirrorWidth + xy.first)] & 0xFFFFFF;
   }
 
-  GlWindow window_{kWidth, kHeight};
+  GlWindow window_{kMirrorWidth, kMirrorHeight};
   vcl::TPanel* panel_ = nullptr;
   TEngine* engine_ = nullptr;
 };

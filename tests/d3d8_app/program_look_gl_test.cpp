@@ -21,7 +21,7 @@
 namespace korvane::test {
 namespace {
 
-using Point = std::pair<int, int>;
+using ScreenPoint = std::pair<int, int>;
 
 // The 3D view's pixels that differ between two pictures by more than a trace in any channel.
 int DifferingPixels(const QImage& a, const QImage& b, const ProbedControl& view) {
@@ -37,7 +37,7 @@ int DifferingPixels(const QImage& a, const QImage& b, const ProbedControl& view)
 
 // A right-button look: pressed at `from`, moved to `to` in steps as a hand moves, released there.
 // Each step within the view is drawn before the next, as frames pass under a hand's moves.
-void Look(Program& older, const ProbedControl& view, Point from, Point to) {
+void Look(Program& older, const ProbedControl& view, ScreenPoint from, ScreenPoint to) {
   older.Move(from.first, from.second);
   older.WaitPointerDrawn(from.first, from.second);
   older.Press(3, true);
@@ -56,7 +56,7 @@ void ExpectCameraStandsStill(Program& older, const std::string& look) {
   ASSERT_TRUE(older.WaitProbe([](Probe& p) { return p["CameraMoving"] == "0"; }, HangBound,
                               korvane::test::SourcePlace::current(), false))
       << "the camera keeps moving after " << look;
-  const Point e2 = older.ReadProbe(false).cells["e2"];
+  const ScreenPoint e2 = older.ReadProbe(false).cells["e2"];
   for (const auto pause : {1s, 4s}) {
     std::this_thread::sleep_for(pause);
     older.WaitFrames(5);
@@ -67,7 +67,7 @@ void ExpectCameraStandsStill(Program& older, const std::string& look) {
 }
 
 // The view with the pointer resting on the control panel's foot, the camera settled.
-QImage RestingView(Program& older, Point rest, const std::string& step, Probe& probe) {
+QImage RestingView(Program& older, ScreenPoint rest, const std::string& step, Probe& probe) {
   older.Move(rest.first, rest.second);
   older.WaitPointerDrawn(rest.first, rest.second);
   older.WaitCameraSettled();
@@ -89,7 +89,7 @@ TEST(OlderProgramLook, ALookEndsAtTheReleaseAndHomeGivesBackTheFirstView) {
   Probe probe = older.ReadProbe();
   const ProbedControl view = probe.controls["pOut"], panel = probe.controls["pControl"];
   ASSERT_EQ(view.left + view.width, panel.left) << "the panel lies right of the view";
-  const Point rest{panel.centreX(), panel.top + panel.height - 12};
+  const ScreenPoint rest{panel.centreX(), panel.top + panel.height - 12};
   Probe start;
   const QImage first = RestingView(older, rest, "start", start);
   ASSERT_EQ(start.cells.size(), 64u);
@@ -97,7 +97,7 @@ TEST(OlderProgramLook, ALookEndsAtTheReleaseAndHomeGivesBackTheFirstView) {
   const int y = view.top + view.height / 2;
   const struct {
     const char* name;
-    Point from, to;
+    ScreenPoint from, to;
   } looks[] = {
       {"a look of 150 pixels", {view.left + view.width / 2 - 75, y}, {view.left + view.width / 2 + 75, y}},
       {"a look released over the control panel", {view.left + view.width - 200, y}, {panel.centreX(), y}},

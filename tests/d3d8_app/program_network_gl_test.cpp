@@ -12,7 +12,7 @@
 namespace korvane::test {
 namespace {
 
-void ClickControl(Program& p, const std::string& name) {
+void ClickOn(Program& p, const std::string& name) {
   const ProbedControl c = p.ReadProbe().controls[name];
   ASSERT_TRUE(c.visible) << name << " is not shown";
   p.Click(c.centreX(), c.centreY());
@@ -46,33 +46,33 @@ constexpr const char* AfterE5 = "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR
 
 TEST(OlderProgramNetwork, PlaysChatsAndHearsOfANewGameWithTheOtherBuild) {
   Program older("net_d3d8_host", "chess-d3d8");
-  Program chess("net_chess_join");
+  Program newer("net_chess_join");
   // Both builds take the port from the shared section; each keeps to 2D, where a move is a drag.
   const std::string port = "[Software\\Korvane\\30]\nNetPort=" + std::to_string(FreePort()) + "\nAskLowFrameRate=0\n";
   older.WriteSettings(port + "[Software\\Korvane\\Default]\nAskLowFrameRate=0\nGrafikMode=0\n");
-  chess.WriteSettings(port + "Environment=0\nGrafikMode=0\n");
+  newer.WriteSettings(port + "Environment=0\nGrafikMode=0\n");
   ASSERT_TRUE(older.Start()) << older.Output();
-  ASSERT_TRUE(chess.Start()) << chess.Output();
+  ASSERT_TRUE(newer.Start()) << newer.Output();
   ASSERT_EQ(older.WaitPlaying()["Mode3D"], "0");
-  ASSERT_EQ(chess.WaitPlaying()["Mode3D"], "0");
+  ASSERT_EQ(newer.WaitPlaying()["Mode3D"], "0");
 
   // The older program waits; `chess` joins by address.
   older.Key(XK_F3);
   ASSERT_TRUE(older.WaitProbe([](Probe& p) { return p.controls["btNTStart"].visible; }));
-  ClickControl(older, "btNTStart");
+  ClickOn(older, "btNTStart");
   ASSERT_TRUE(older.WaitProbe([](Probe& p) { return p["NetworkStatusText"].rfind("Waiting for connection...", 0) == 0; }))
       << older.Output();
-  chess.Key(XK_F3);
-  ASSERT_TRUE(chess.WaitProbe([](Probe& p) { return p.controls["edIPAdresse"].visible; }));
-  ClickControl(chess, "edIPAdresse");
-  chess.Type("127.0.0.1");
-  ClickControl(chess, "btNTConnect");
-  ASSERT_TRUE(chess.WaitProbe([](Probe& p) { return p["NetworkStatusText"] == "Connected"; })) << chess.Output();
+  newer.Key(XK_F3);
+  ASSERT_TRUE(newer.WaitProbe([](Probe& p) { return p.controls["edIPAdresse"].visible; }));
+  ClickOn(newer, "edIPAdresse");
+  newer.Type("127.0.0.1");
+  ClickOn(newer, "btNTConnect");
+  ASSERT_TRUE(newer.WaitProbe([](Probe& p) { return p["NetworkStatusText"] == "Connected"; })) << newer.Output();
   ASSERT_TRUE(older.WaitProbe([](Probe& p) { return p["NetworkStatusText"] == "Connected"; })) << older.Output();
   // The host plays White ("Black" is its choice for the opponent): `chess` is told it plays Black
   // and may not choose.
-  ASSERT_TRUE(chess.WaitProbe([](Probe& p) { return p.controls["cbGameMode"].index == 0; }));
-  Probe probe = chess.ReadProbe();
+  ASSERT_TRUE(newer.WaitProbe([](Probe& p) { return p.controls["cbGameMode"].index == 0; }));
+  Probe probe = newer.ReadProbe();
   EXPECT_EQ(probe["NetworkGame"], "1");
   EXPECT_FALSE(probe.controls["cbGameMode"].enabled) << "only the host chooses the colours";
   probe = older.ReadProbe();
@@ -82,28 +82,28 @@ TEST(OlderProgramNetwork, PlaysChatsAndHearsOfANewGameWithTheOtherBuild) {
   // Escape closes the older program's options panel (its close button's place is not this
   // test's matter); `chess` has the address box focused, so its close button is clicked.
   older.Key(XK_Escape);
-  ClickControl(chess, "btOptionsClose");
-  for (Program* p : {&older, &chess})
+  ClickOn(newer, "btOptionsClose");
+  for (Program* p : {&older, &newer})
     ASSERT_TRUE(p->WaitProbe([](Probe& q) { return !q.controls["pOptionen"].visible; }));
 
   // A move each way: `chess` shows Black below.
   DragSquares(older, "e2", "e4", false);
-  ASSERT_TRUE(chess.WaitProbe([](Probe& p) { return p["Board"].rfind(AfterE4, 0) == 0 && p["SideToMove"] == "-1"; }))
-      << chess.ReadProbe()["Board"] << " / " << older.ReadProbe()["Board"];
-  DragSquares(chess, "e7", "e5", true);
+  ASSERT_TRUE(newer.WaitProbe([](Probe& p) { return p["Board"].rfind(AfterE4, 0) == 0 && p["SideToMove"] == "-1"; }))
+      << newer.ReadProbe()["Board"] << " / " << older.ReadProbe()["Board"];
+  DragSquares(newer, "e7", "e5", true);
   ASSERT_TRUE(older.WaitProbe([](Probe& p) { return p["Board"].rfind(AfterE5, 0) == 0 && p["SideToMove"] == "1"; }))
       << older.ReadProbe()["Board"] << older.Output();
   EXPECT_EQ(older.ReadProbe()["Moves"], "35-55 85-65");
   older.Picture("e5_arrived");
 
-  Chat(older, chess, "Hello from the table");
-  Chat(chess, older, "Good move");
+  Chat(older, newer, "Hello from the table");
+  Chat(newer, older, "Good move");
 
   // `chess` starts a new game (asked first, the game has started): the older program says so in
   // its own words and stands at the start again.
-  chess.Key(XK_F1);
-  ASSERT_TRUE(chess.WaitProbe([](Probe& p) { return !p.modal.empty(); })) << "no question";
-  chess.Key(XK_Return);  // "Yes" is the default button
+  newer.Key(XK_F1);
+  ASSERT_TRUE(newer.WaitProbe([](Probe& p) { return !p.modal.empty(); })) << "no question";
+  newer.Key(XK_Return);  // "Yes" is the default button
   ASSERT_TRUE(older.WaitProbe([&](Probe& p) {
     return (probe = p)["LastNotice"] == "New game started!" && p["Moves"].empty();
   })) << probe["LastNotice"] << " / " << probe["Moves"] << "\n" << older.Output();
@@ -112,41 +112,41 @@ TEST(OlderProgramNetwork, PlaysChatsAndHearsOfANewGameWithTheOtherBuild) {
   older.Picture("new_game");
 
   older.CloseWindow();
-  chess.CloseWindow();
+  newer.CloseWindow();
   EXPECT_EQ(older.WaitForEnd(), 0) << older.Output();
-  EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
+  EXPECT_EQ(newer.WaitForEnd(), 0) << newer.Output();
 }
 
 // The older program joins in 3D and is told it plays Black: it looks from Black's side, Home
 // keeps it there, and a long chat from `chess` stands in rows within its 3D view.
 TEST(OlderProgramNetwork, TheOlderProgramPlayingBlackLooksFromBlacksSideIn3D) {
-  Program chess("net_chess_host3d");
+  Program newer("net_chess_host3d");
   Program older("net_d3d8_join3d", "chess-d3d8");
   const std::string port = "[Software\\Korvane\\30]\nNetPort=" + std::to_string(FreePort()) + "\nAskLowFrameRate=0\n";
-  chess.WriteSettings(port + "Environment=0\nGrafikMode=0\n");
+  newer.WriteSettings(port + "Environment=0\nGrafikMode=0\n");
   older.WriteSettings(port + "[Software\\Korvane\\Default]\nAskLowFrameRate=0\n");
-  ASSERT_TRUE(chess.Start()) << chess.Output();
+  ASSERT_TRUE(newer.Start()) << newer.Output();
   ASSERT_TRUE(older.Start()) << older.Output();
-  ASSERT_EQ(chess.WaitPlaying()["Mode3D"], "0");
+  ASSERT_EQ(newer.WaitPlaying()["Mode3D"], "0");
   ASSERT_EQ(older.WaitPlaying()["Mode3D"], "1") << "3D is not available here: " << older.Output();
   older.WaitCameraSettled();
   Probe probe = older.ReadProbe();
   ASSERT_GT(probe.cells["e1"].second, probe.cells["e8"].second) << "before the game: White's side";
 
-  chess.Key(XK_F3);
-  ASSERT_TRUE(chess.WaitProbe([](Probe& p) { return p.controls["btNTStart"].visible; }));
-  ClickControl(chess, "btNTStart");
-  ASSERT_TRUE(chess.WaitProbe([](Probe& p) { return p["NetworkStatusText"].rfind("Waiting for connection...", 0) == 0; }));
+  newer.Key(XK_F3);
+  ASSERT_TRUE(newer.WaitProbe([](Probe& p) { return p.controls["btNTStart"].visible; }));
+  ClickOn(newer, "btNTStart");
+  ASSERT_TRUE(newer.WaitProbe([](Probe& p) { return p["NetworkStatusText"].rfind("Waiting for connection...", 0) == 0; }));
   older.Key(XK_F3);
   ASSERT_TRUE(older.WaitProbe([](Probe& p) { return p.controls["edIPAdresse"].visible; }));
-  ClickControl(older, "edIPAdresse");
+  ClickOn(older, "edIPAdresse");
   older.Type("127.0.0.1");
-  ClickControl(older, "btNTConnect");
+  ClickOn(older, "btNTConnect");
   ASSERT_TRUE(older.WaitProbe([](Probe& p) { return p["NetworkStatusText"] == "Connected"; })) << older.Output();
   ASSERT_TRUE(older.WaitProbe([](Probe& p) { return p.controls["cbGameMode"].index == 0; })) << "told it plays Black";
-  ClickControl(chess, "btOptionsClose");
+  ClickOn(newer, "btOptionsClose");
   older.Key(XK_Escape);
-  for (Program* p : {&older, &chess})
+  for (Program* p : {&older, &newer})
     ASSERT_TRUE(p->WaitProbe([](Probe& q) { return !q.controls["pOptionen"].visible; }));
 
   older.WaitCameraSettled();
@@ -159,14 +159,14 @@ TEST(OlderProgramNetwork, TheOlderProgramPlayingBlackLooksFromBlacksSideIn3D) {
   std::string longText;
   while (longText.size() + 6 <= 200) longText += "chess ";
   longText.pop_back();
-  Chat(chess, older, longText);
+  Chat(newer, older, longText);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   older.Picture("long_chat");
 
   older.CloseWindow();
-  chess.CloseWindow();
+  newer.CloseWindow();
   EXPECT_EQ(older.WaitForEnd(), 0) << older.Output();
-  EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
+  EXPECT_EQ(newer.WaitForEnd(), 0) << newer.Output();
 }
 
 }  // namespace

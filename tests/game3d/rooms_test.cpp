@@ -34,13 +34,13 @@ class RoomsTest : public SceneTest {
   }
 };
 
-std::string Upper(std::string s) {
+std::string UpperCase(std::string s) {
   for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
   return s;
 }
 
 // The environment's own objects (group 4 and 5, before the table), in creation order.
-std::vector<TD3DObject*> ContentObjects() {
+std::vector<TD3DObject*> RoomContent() {
   std::vector<TD3DObject*> list;
   for (const TLoggedObject& o : TheEngine->LoggedObjects) {
     if (o.Kind != KindObject) continue;
@@ -53,7 +53,7 @@ std::vector<TD3DObject*> ContentObjects() {
 
 std::string TextureName(int32_t index) {
   return index >= 0 && std::size_t(index) < TheEngine->Textures.size() && TheEngine->Textures[std::size_t(index)]
-             ? Upper(TheEngine->Textures[std::size_t(index)]->GetName())
+             ? UpperCase(TheEngine->Textures[std::size_t(index)]->GetName())
              : "";
 }
 
@@ -66,13 +66,13 @@ struct Expected {
 };
 
 void ExpectObjects(const std::vector<Expected>& expected) {
-  const std::vector<TD3DObject*> made = ContentObjects();
+  const std::vector<TD3DObject*> made = RoomContent();
   ASSERT_EQ(made.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const Expected& e = expected[i];
     const TD3DObject& o = *made[i];
     SCOPED_TRACE(std::to_string(i) + " " + e.model);
-    EXPECT_EQ(Upper(o.ModelName), Upper(e.model));
+    EXPECT_EQ(UpperCase(o.ModelName), UpperCase(e.model));
     EXPECT_NEAR(o.Position.x, e.position.x, 1e-4);
     EXPECT_NEAR(o.Position.y, e.position.y, 1e-4);
     EXPECT_NEAR(o.Position.z, e.position.z, 1e-4);
@@ -83,7 +83,7 @@ void ExpectObjects(const std::vector<Expected>& expected) {
   }
 }
 
-constexpr float Pi = 3.14159265358979f;
+constexpr float kHalfTurn = 3.14159265358979f;
 
 TEST_F(RoomsTest, TheRoomIsMadeInItsOrderWithTheFurnitureMoved) {
   BuildScene(1, false);
@@ -105,7 +105,7 @@ TEST_F(RoomsTest, TheRoomIsMadeInItsOrderWithTheFurnitureMoved) {
       {"room1s.x", {0, 0, 0}, 0, true, true, 5},
       {"room1f.x", {0, 0, 0}, 0, true, true, 5},
   });
-  const TD3DObject& walls = *ContentObjects()[0];
+  const TD3DObject& walls = *RoomContent()[0];
   EXPECT_EQ(TextureName(walls.Texture), "WALL0.JPG");
 }
 
@@ -114,25 +114,25 @@ TEST_F(RoomsTest, TheGardenIsMadeInItsOrderUnderItsSky) {
   const bool pickable = true, shadow = true;
   ExpectObjects({
       {"env4f.x", {0, -6, 0}, 0, pickable, !shadow, 5},
-      {"bank.x", {-5, -4, 60}, -Pi / 5, pickable, shadow, 5},
+      {"bank.x", {-5, -4, 60}, -kHalfTurn / 5, pickable, shadow, 5},
       {"stuhl.x", {0, -2, 12}, 0, pickable, shadow, 5},
-      {"stuhl.x", {0, -2, -9}, Pi, pickable, shadow, 5},
-      {"berg2.x", {-110, -12, 15}, Pi, !pickable, shadow, 5},
-      {"huette.x", {-10, -7, -50}, Pi, !pickable, shadow, 5},
-      {"felsen.x", {15, -7, 62}, Pi / 8, !pickable, !shadow, 5},
-      {"felsen.x", {41, -7, 50}, Pi / 2, !pickable, !shadow, 5},
+      {"stuhl.x", {0, -2, -9}, kHalfTurn, pickable, shadow, 5},
+      {"berg2.x", {-110, -12, 15}, kHalfTurn, !pickable, shadow, 5},
+      {"huette.x", {-10, -7, -50}, kHalfTurn, !pickable, shadow, 5},
+      {"felsen.x", {15, -7, 62}, kHalfTurn / 8, !pickable, !shadow, 5},
+      {"felsen.x", {41, -7, 50}, kHalfTurn / 2, !pickable, !shadow, 5},
       {"felsen.x", {51, -7, -20}, 0, !pickable, !shadow, 5},
       {"tree09.x", {15, -6, 40}, 0, !pickable, !shadow, 5},
-      {"tree09.x", {-18, -6, 32}, Pi / 5, !pickable, !shadow, 5},
+      {"tree09.x", {-18, -6, 32}, kHalfTurn / 5, !pickable, !shadow, 5},
       {"tree03.x", {-20, -6, 50}, 0, !pickable, !shadow, 5},
-      {"tree03.x", {-54, -6, 36}, Pi / 3, !pickable, !shadow, 5},
-      {"tree03.x", {4, -6, 57}, -Pi / 3, !pickable, !shadow, 5},
-      {"tree09.x", {46, -6, -31}, Pi / 3, !pickable, !shadow, 5},
-      {"tree09.x", {46, -6, 36}, -Pi / 3, !pickable, !shadow, 5},
-      {"tree03.x", {45, -6, -2.5f}, Pi / 3, !pickable, !shadow, 5},
+      {"tree03.x", {-54, -6, 36}, kHalfTurn / 3, !pickable, !shadow, 5},
+      {"tree03.x", {4, -6, 57}, -kHalfTurn / 3, !pickable, !shadow, 5},
+      {"tree09.x", {46, -6, -31}, kHalfTurn / 3, !pickable, !shadow, 5},
+      {"tree09.x", {46, -6, 36}, -kHalfTurn / 3, !pickable, !shadow, 5},
+      {"tree03.x", {45, -6, -2.5f}, kHalfTurn / 3, !pickable, !shadow, 5},
       {"tree19.x", {-52, -6, -34}, 0, !pickable, !shadow, 5},
   });
-  const std::vector<TD3DObject*> made = ContentObjects();
+  const std::vector<TD3DObject*> made = RoomContent();
   // The rocks' own object scales, on top of the model's scale 1.
   const D3DXVECTOR3 rocks[] = {{0.2f, 0.06f, 0.06f}, {0.1f, 0.1f, 0.1f}, {0.05f, 0.3f, 0.3f}};
   for (int k = 0; k < 3; ++k) {
@@ -174,12 +174,12 @@ TEST_F(RoomsTest, TheKitchenIsMadeInItsOrderWithItsGlowCobwebsAndFlame) {
       {"room31.x", {0, 0, 0}, 0, false, false, 5},
       {"book.x", {-6, 4.15f, 0}, 0, true, true, 4},
       {"bucket.x", {15, -6.5f, -22}, 0, true, false, 5},
-      {"chest2.x", {-15, -4, -20}, Pi, true, false, 5},
+      {"chest2.x", {-15, -4, -20}, kHalfTurn, true, false, 5},
       {"ofen.x", {0, 0, 0}, 0, true, false, 5},
       {"schemel.x", {0, -5.5f, -6}, 0, true, true, 5},
       {"candle.x", {5.5f, 4.5f, 2}, 0, true, true, 4},
   });
-  EXPECT_EQ(TextureName(ContentObjects()[1]->Texture), "FLOOR.JPG");
+  EXPECT_EQ(TextureName(RoomContent()[1]->Texture), "FLOOR.JPG");
   int images = 0;
   for (const TD3DImage* image : engine_->Images) images += image != nullptr;
   EXPECT_EQ(images, 4) << "the glow and three cobwebs";
@@ -198,7 +198,7 @@ TEST_F(RoomsTest, RefusedEffectsLeaveTheMapsOutAndGiveTheBeamsTheirMaterial) {
     if (shaders) d3d9::NullConfig().SetShaderVersion(2, 0);
     Start(false);
     BuildScene(3, false);
-    const std::vector<TD3DObject*> made = ContentObjects();
+    const std::vector<TD3DObject*> made = RoomContent();
     ASSERT_EQ(made.size(), 9u);
     const TD3DObject& beams = *made[2];
     EXPECT_EQ(beams.UseOwnMaterial, !shaders);
@@ -214,7 +214,7 @@ TEST_F(RoomsTest, RefusedEffectsLeaveTheMapsOutAndGiveTheBeamsTheirMaterial) {
     EXPECT_EQ(made[6]->Effects.size(), shaders ? 1u : 0u) << "the stove's per-pixel lighting";
     // The room's panelling keeps its picture either way and takes its map with the effect.
     CreateEnvironment(1, false);
-    const TD3DObject& walls = *ContentObjects()[0];
+    const TD3DObject& walls = *RoomContent()[0];
     EXPECT_EQ(TextureName(walls.Texture), "WALL0.JPG");
     EXPECT_EQ(TextureName(walls.Texture2), shaders ? "WALL0B.JPG" : "");
     Stop();
@@ -248,18 +248,18 @@ float TopAt(TD3DObject& object, float x, float z) {
   return hit.y;
 }
 
-TD3DObject& Obj(int32_t index) { return *TheEngine->Objects[std::size_t(index)]; }
+TD3DObject& ObjectAt(int32_t index) { return *TheEngine->Objects[std::size_t(index)]; }
 
 void ExpectBaseOnTable() {
   ASSERT_GE(BoardBase, 0);
   ASSERT_GE(TableObject, 0);
-  TD3DObject& base = Obj(BoardBase);
+  TD3DObject& base = ObjectAt(BoardBase);
   D3DXVECTOR3 p;
   base.GetPosition(p);
-  const float top = TopAt(Obj(TableObject), p.x, p.z);
+  const float top = TopAt(ObjectAt(TableObject), p.x, p.z);
   EXPECT_NEAR(base.WorldBox.MinY, top, 0.02f) << "the board base rests on the table";
   // The table is wider than the base on every side.
-  const TBoundingBox& t = Obj(TableObject).WorldBox;
+  const TBoundingBox& t = ObjectAt(TableObject).WorldBox;
   EXPECT_LT(t.MinX, base.WorldBox.MinX);
   EXPECT_GT(t.MaxX, base.WorldBox.MaxX);
   EXPECT_LT(t.MinZ, base.WorldBox.MinZ);
@@ -287,10 +287,10 @@ TEST_F(RoomsTest, TheBoardBaseRestsOnEachTable) {
 
 TEST_F(RoomsTest, TheRoomsFurnitureAndTablesStandOnTheFloor) {
   BuildScene(1, false);
-  std::vector<TD3DObject*> made = ContentObjects();
+  std::vector<TD3DObject*> made = RoomContent();
   const float floor = made[14]->WorldBox.MaxY;  // "room1f.x"
   EXPECT_NEAR(floor, -10, 0.01f);
-  EXPECT_NEAR(Obj(TableObject).WorldBox.MinY, floor, 0.02f);
+  EXPECT_NEAR(ObjectAt(TableObject).WorldBox.MinY, floor, 0.02f);
   for (std::size_t i = 1; i <= 10; ++i)
     EXPECT_NEAR(made[i]->WorldBox.MinY, floor, 0.02f) << made[i]->ModelName;
   // The room holds the table and its furniture.
@@ -302,14 +302,14 @@ TEST_F(RoomsTest, TheRoomsFurnitureAndTablesStandOnTheFloor) {
   }
 
   CreateEnvironment(3, false);
-  made = ContentObjects();
+  made = RoomContent();
   EXPECT_NEAR(made[1]->WorldBox.MaxY, -10, 0.01f) << "the same floor";
-  EXPECT_NEAR(Obj(TableObject).WorldBox.MinY, -10, 0.02f);
+  EXPECT_NEAR(ObjectAt(TableObject).WorldBox.MinY, -10, 0.02f);
   for (std::size_t i : {4u, 5u, 6u, 7u}) EXPECT_NEAR(made[i]->WorldBox.MinY, -10, 0.02f) << made[i]->ModelName;
   // The book and the candle lie on the table.
-  const float top = TopAt(Obj(TableObject), -6, 0.2f);
+  const float top = TopAt(ObjectAt(TableObject), -6, 0.2f);
   EXPECT_NEAR(made[3]->WorldBox.MinY, top, 0.02f);
-  EXPECT_NEAR(made[8]->WorldBox.MinY, TopAt(Obj(TableObject), 5.5f, 2), 0.02f);
+  EXPECT_NEAR(made[8]->WorldBox.MinY, TopAt(ObjectAt(TableObject), 5.5f, 2), 0.02f);
   // The wick's tip just under the flame's point (5.51, 5.45, 2.0).
   const TBoundingBox& candle = made[8]->WorldBox;
   EXPECT_LE(candle.MaxY, 5.45f);
@@ -324,7 +324,7 @@ TEST_F(RoomsTest, TheRoomsFurnitureAndTablesStandOnTheFloor) {
 // it and a square of the board.
 TEST_F(RoomsTest, NoBeamOfTheKitchenHidesTheBoardFromTheRiseOfTheStartView) {
   BuildScene(3, false);
-  TD3DObject& beams = *ContentObjects()[2];
+  TD3DObject& beams = *RoomContent()[2];
   ASSERT_EQ(beams.ModelName, "room31.x");
   const TD3DTerrain& board = *engine_->Terrains[std::size_t(BoardTerrain)];
   const TBoundingBox& box = board.WorldBox;
@@ -346,7 +346,7 @@ TEST_F(RoomsTest, NoBeamOfTheKitchenHidesTheBoardFromTheRiseOfTheStartView) {
 
 TEST_F(RoomsTest, TheGardensPlantsTreesAndTableStandOnTheValleyFloor) {
   BuildScene(2, false);
-  const std::vector<TD3DObject*> made = ContentObjects();
+  const std::vector<TD3DObject*> made = RoomContent();
   TD3DObject& ground = *made[0];
   int items = 0;
   for (const TD3DImage* image : engine_->Images) {
@@ -369,7 +369,7 @@ TEST_F(RoomsTest, TheGardensPlantsTreesAndTableStandOnTheValleyFloor) {
     EXPECT_GE(made[i]->WorldBox.MinY, g - 0.6f) << "tree " << i;
   }
   // The table's feet, the chairs' and the bench's on the ground.
-  for (int32_t index : {TableObject}) EXPECT_NEAR(Obj(index).WorldBox.MinY, TopAt(ground, 20, 3), 0.02f);
+  for (int32_t index : {TableObject}) EXPECT_NEAR(ObjectAt(index).WorldBox.MinY, TopAt(ground, 20, 3), 0.02f);
   for (std::size_t i : {1u, 2u, 3u}) {
     EXPECT_LE(made[i]->WorldBox.MinY, -6) << made[i]->ModelName;
     EXPECT_GE(made[i]->WorldBox.MinY, -6.5f) << made[i]->ModelName;
@@ -398,12 +398,12 @@ TEST_F(RoomsTest, InTheKitchenPiecesLandOnTheTableAndBumpIntoTheCandle) {
   PhysicsOn = 1;
   BuildScene(3, false);
   CreatePhysics();
-  const float top = Obj(TableObject).WorldBox.MaxY;
+  const float top = ObjectAt(TableObject).WorldBox.MaxY;
   // The rook on the corner square (7, 7), knocked off the board's edge: it stays on the table.
   TFigur* rook = PieceAt({7, 7});
   ASSERT_NE(rook, nullptr);
   ASSERT_NE(rook->Body, nullptr);
-  const float edge = Obj(BoardBase).WorldBox.MinZ;
+  const float edge = ObjectAt(BoardBase).WorldBox.MinZ;
   ASSERT_LT(rook->Position.z, edge + 1);
   dBodySetLinearVel(rook->Body, 0, 0, -2.5);
   Settle(rook, 6.0);
@@ -418,7 +418,7 @@ TEST_F(RoomsTest, InTheKitchenPiecesLandOnTheTableAndBumpIntoTheCandle) {
   dBodyEnable(pushed->Body);
   dBodySetLinearVel(pushed->Body, 4, 0, 0);
   Settle(pushed, 4.0);
-  const TBoundingBox& candle = ContentObjects()[8]->WorldBox;
+  const TBoundingBox& candle = RoomContent()[8]->WorldBox;
   EXPECT_LT(pushed->Position.x, candle.MinX + 0.1f) << "stopped by the candle";
   dGeomGetAABB(pushed->Geom, box);
   EXPECT_GT(float(box[2]), top - 0.1f);

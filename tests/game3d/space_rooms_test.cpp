@@ -39,7 +39,7 @@ class SpaceRoomsTest : public SceneTest {
   }
 };
 
-constexpr float Pi = 3.14159265358979f;
+constexpr float kPi = 3.14159265358979f;
 
 std::string Upper(std::string s) {
   for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -173,7 +173,7 @@ TEST_F(SpaceRoomsTest, TheStationIsMadeInItsOrderWithBothPhysicsBoxes) {
   } expected[] = {
       {"env3.x", {0, 0.25f, 0}, 0, false, false, ""},
       {"env31.x", {0, 0.25f, 8.5f}, 0, true, false, "ENV31.JPG"},
-      {"env31.x", {0, 0.25f, -8.5f}, Pi, true, false, "ENV32.JPG"},
+      {"env31.x", {0, 0.25f, -8.5f}, kPi, true, false, "ENV32.JPG"},
       {"env32.x", {0.1f, -0.12f, 0}, 0, true, true, ""},
       {"env3c.x", {0, -0.04f, 0}, 0, true, false, ""},
   };

@@ -20,7 +20,7 @@ using namespace korvane::d3dx9;
 
 namespace {
 
-constexpr int kSize = 64;
+constexpr int kEffectSize = 64;
 
 const std::string kShaders =
     std::filesystem::path(KORVANE_TEST_DATA).parent_path().parent_path().parent_path().string() + "/data/Shader/";
@@ -49,7 +49,7 @@ int Brightness(DWORD c) { return int((c >> 16) & 0xFF) + int((c >> 8) & 0xFF) + 
 
 class EffectGl : public ::testing::Test {
  protected:
-  GlWindow window{kSize, kSize};
+  GlWindow window{kEffectSize, kEffectSize};
   IDirect3DDevice9* dev = nullptr;
   IDirect3DVertexDeclaration9* declaration = nullptr;
   std::vector<IDirect3DTexture9*> textures;
@@ -153,13 +153,13 @@ class EffectGl : public ::testing::Test {
     return window.ReadBackBuffer(dev);
   }
 
-  static DWORD At(const std::vector<DWORD>& p, int x, int y) { return p[std::size_t(y * kSize + x)]; }
+  static DWORD At(const std::vector<DWORD>& p, int x, int y) { return p[std::size_t(y * kEffectSize + x)]; }
   void Save(const std::vector<DWORD>& p, const std::string& name) const { window.Save(p, name, 4); }
   // Where the brightest pixel is.
   static void Brightest(const std::vector<DWORD>& p, int& bx, int& by) {
     int best = -1;
-    for (int y = 0; y < kSize; ++y)
-      for (int x = 0; x < kSize; ++x)
+    for (int y = 0; y < kEffectSize; ++y)
+      for (int x = 0; x < kEffectSize; ++x)
         if (Brightness(At(p, x, y)) > best) {
           best = Brightness(At(p, x, y));
           bx = x;
@@ -184,8 +184,8 @@ TEST_F(EffectGl, EachFileLightsTheQuadPerPixelTowardTheLight) {
     Save(p, std::string("effect_") + c.file + ".png");
     int bx = -1, by = -1;
     Brightest(p, bx, by);
-    EXPECT_LT(bx, kSize / 2);
-    EXPECT_LT(by, kSize / 2);
+    EXPECT_LT(bx, kEffectSize / 2);
+    EXPECT_LT(by, kEffectSize / 2);
     // Lit by the light near the top-left, dark far from it, black off the quad.
     EXPECT_GT(Brightness(At(p, 14, 14)), Brightness(At(p, 50, 50)) + 100);
     EXPECT_GT(Brightness(At(p, 50, 50)), 0);

@@ -15,7 +15,11 @@ namespace korvane::d3dx9 {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using namespace korvane::test_pictures;
+using test_pictures::JpegFrameHeaderAt;
+using test_pictures::WithClaimedJpegSize;
+using test_pictures::WriteBMP;
+using test_pictures::WriteDDS;
+using test_pictures::WriteTGA;
 
 // A 3 × 2 picture with six different colours: orientation mistakes show at once.
 PixelImage Sample() {

@@ -13,7 +13,13 @@
 
 #include "platform/settings/registry.h"
 
-using namespace korvane::settings;
+using korvane::settings::ERegistryException;
+using korvane::settings::HKEY_LOCAL_MACHINE;
+using korvane::settings::ResetSettingsCache;
+using korvane::settings::SetSettingsFileName;
+using korvane::settings::TRegIniFile;
+using korvane::settings::TRegistry;
+using korvane::settings::TSettingsBatch;
 namespace fs = std::filesystem;
 
 namespace {

@@ -17,11 +17,11 @@ namespace {
 
 using namespace d3d9;
 
-int Red(DWORD c) { return int((c >> 16) & 0xFF); }
-int Green(DWORD c) { return int((c >> 8) & 0xFF); }
-int Blue(DWORD c) { return int(c & 0xFF); }
-bool IsRed(DWORD c) { return Red(c) > Green(c) + Blue(c) + 30; }
-bool IsBlue(DWORD c) { return Blue(c) > Red(c) + Green(c) + 30; }
+int RedOf(DWORD c) { return int((c >> 16) & 0xFF); }
+int GreenOf(DWORD c) { return int((c >> 8) & 0xFF); }
+int BlueOf(DWORD c) { return int(c & 0xFF); }
+bool IsRed(DWORD c) { return RedOf(c) > GreenOf(c) + BlueOf(c) + 30; }
+bool IsBlue(DWORD c) { return BlueOf(c) > RedOf(c) + GreenOf(c) + 30; }
 
 constexpr int kSize = int(TD3DWater::TargetSize);
 
@@ -114,8 +114,8 @@ TEST_F(WaterOnScreen, ReflectionAndRefractionKeepTheirSidesOfThePlane) {
 
   // On screen the surface shows the red box's reflection below it.
   const DWORD surface = PixelAt(frame, D3DXVECTOR3(kRed.x, -kRed.y, kRed.z));
-  EXPECT_GT(Red(surface), Blue(surface) + 20) << std::hex << surface;
-  EXPECT_GT(Red(surface), Green(surface) + 20) << std::hex << surface;
+  EXPECT_GT(RedOf(surface), BlueOf(surface) + 20) << std::hex << surface;
+  EXPECT_GT(RedOf(surface), GreenOf(surface) + 20) << std::hex << surface;
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ using namespace d3d9;
 
 constexpr int kSize = 160;  // a square picture
 
-int Channel(DWORD c, int shift) { return int((c >> shift) & 0xFF); }
+int ChannelOf(DWORD c, int shift) { return int((c >> shift) & 0xFF); }
 
 class PieceOnScreen : public ::testing::Test, public GlScene {
  protected:
@@ -64,7 +64,7 @@ class PieceOnScreen : public ::testing::Test, public GlScene {
     for (int y = 0; y < kSize; ++y)
       for (int x = 0; x < kSize; ++x) {
         const DWORD c = pixels[std::size_t(y) * kSize + x];
-        const int r = Channel(c, 16), g = Channel(c, 8), b = Channel(c, 0);
+        const int r = ChannelOf(c, 16), g = ChannelOf(c, 8), b = ChannelOf(c, 0);
         if (r + g + b == 0) continue;
         ++s.count;
         s.redMinusBlue += r - b;

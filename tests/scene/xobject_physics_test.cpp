@@ -9,7 +9,7 @@
 namespace korvane::engine::testing {
 namespace {
 
-const D3DVECTOR kOne{1, 1, 1}, kZero{0, 0, 0};
+const D3DVECTOR kUnitVector{1, 1, 1}, kZeroVector{0, 0, 0};
 
 // Contacts between touching shapes, as the game's step makes them.
 void NearCallback(void*, dGeomID a, dGeomID b) {
@@ -36,7 +36,7 @@ class PhysicsTest : public XModelTest {
     Write("Data/quad.x", XFileText(QuadsMesh({{}})));
   }
   TD3DObject* Create(const std::string& name, const D3DVECTOR& at, uint8_t mode = 0) {
-    const int32_t i = engine_->CreateObject(name, at, kZero, kOne, 3, mode, 0, 1.0f);
+    const int32_t i = engine_->CreateObject(name, at, kZeroVector, kUnitVector, 3, mode, 0, 1.0f);
     EXPECT_GE(i, 0);
     return i >= 0 ? Object(i) : nullptr;
   }
@@ -140,7 +140,7 @@ TEST_F(PhysicsTest, ShapesNeedASpaceAndPlanesHaveNoBody) {
 
 TEST_F(PhysicsTest, ABoxDroppedOnAPlaneComesToRest) {
   engine_->InitPhysics();
-  TD3DObject* floor = Create("quad.x", kZero);
+  TD3DObject* floor = Create("quad.x", kZeroVector);
   TD3DObject* box = Create("ball.x", D3DVECTOR{0, 3, 0});
   ASSERT_TRUE(floor->CreateGeom(GeomPlane, false));
   ASSERT_TRUE(box->CreateGeom(GeomBox, true));
@@ -156,7 +156,7 @@ TEST_F(PhysicsTest, ABoxDroppedOnAPlaneComesToRest) {
 TEST_F(PhysicsTest, OnlySpheresSlowTheirTurning) {
   engine_->InitPhysics();
   dWorldSetGravity(engine_->PhysicsWorld, 0, 0, 0);
-  TD3DObject* ball = Create("ball.x", kZero);
+  TD3DObject* ball = Create("ball.x", kZeroVector);
   TD3DObject* box = Create("ball.x", D3DVECTOR{10, 0, 0});
   ASSERT_TRUE(ball->CreateGeom(GeomSphere, true));
   ASSERT_TRUE(box->CreateGeom(GeomBox, true));
@@ -187,7 +187,7 @@ TEST_F(PhysicsTest, TriangleMeshShapesFollowTheFramesAndHaveASizeLimit) {
 
   // One vertex beyond the limit: no shape at all.
   Write("Data/large.x", XFileText(QuadsMesh({{}}, "", 0, 16251)));
-  TD3DObject* large = Create("large.x", kZero);
+  TD3DObject* large = Create("large.x", kZeroVector);
   ASSERT_EQ(large->ModelObject()->GetMesh()->Mesh->GetNumVertices(), 65004u);
   EXPECT_FALSE(large->CreateGeom(GeomTrimesh, true));
   EXPECT_TRUE(large->Geoms.empty());
@@ -197,7 +197,7 @@ TEST_F(PhysicsTest, TriangleMeshShapesFollowTheFramesAndHaveASizeLimit) {
 // Objects outliving their world: nothing of the closed world is touched again.
 TEST_F(PhysicsTest, ObjectsMayOutliveTheirWorld) {
   engine_->InitPhysics();
-  TD3DObject* ball = Create("ball.x", kZero);
+  TD3DObject* ball = Create("ball.x", kZeroVector);
   ASSERT_TRUE(ball->CreateGeom(GeomSphere, true));
   engine_->ClosePhysics();
   EXPECT_TRUE(engine_->DeleteObject(KindObject, ball->Tag));

@@ -11,7 +11,7 @@
 namespace korvane::engine::testing {
 namespace {
 
-const D3DVECTOR kOne{1, 1, 1}, kZero{0, 0, 0};
+const D3DVECTOR kOnes{1, 1, 1}, kZeros{0, 0, 0};
 
 class XObjectTest : public XModelTest {
  protected:
@@ -22,8 +22,8 @@ class XObjectTest : public XModelTest {
     Write("Data/layers.x", XFileText(FrameText("A", QuadsMesh({{}}), a) +
                                      FrameText("B", QuadsMesh({{}}), b)));
   }
-  int32_t Create(const std::string& name, const D3DVECTOR& at = kZero, uint8_t mode = 0) {
-    return engine_->CreateObject(name, at, kZero, kOne, 0, mode, 0, 1.0f);
+  int32_t Create(const std::string& name, const D3DVECTOR& at = kZeros, uint8_t mode = 0) {
+    return engine_->CreateObject(name, at, kZeros, kOnes, 0, mode, 0, 1.0f);
   }
 };
 
@@ -98,7 +98,7 @@ TEST_F(XObjectTest, RayTestsTryTheBoxFirstAndAnswerInWorldUnits) {
 TEST_F(XObjectTest, AHierarchyRayTestListsEveryFrameHit) {
   Start();
   WriteModels();
-  TD3DObject* layers = Object(Create("layers.x", kZero, 1));
+  TD3DObject* layers = Object(Create("layers.x", kZeros, 1));
   layers->SetScale(2.0f);
   EXPECT_FLOAT_EQ(layers->LocalBox.MinZ, 2.0f);
   EXPECT_FLOAT_EQ(layers->LocalBox.MaxZ, 4.0f);

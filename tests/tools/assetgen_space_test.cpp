@@ -14,8 +14,8 @@
 namespace korvane::assetgen::test {
 namespace {
 
-const char* const kModels[] = {"env32.x", "table5.x", "env3.x", "env31.x", "env3c.x"};
-const char* const kPictures[] = {"hm1.jpg",    "env41.jpg",  "env41n.jpg",  "eisenb.jpg", "sky1.jpg",
+const char* const kSpaceModels[] = {"env32.x", "table5.x", "env3.x", "env31.x", "env3c.x"};
+const char* const kSpacePictures[] = {"hm1.jpg",    "env41.jpg",  "env41n.jpg",  "eisenb.jpg", "sky1.jpg",
                                  "table5.jpg", "env3.jpg",   "env31.jpg",   "env32.jpg",  "floor2.jpg",
                                  "floor2b.jpg", "env33.jpg", "env34.jpg",   "env35.jpg",  "env36.jpg",
                                  "env37.jpg",  "skystars.jpg", "particle1.jpg", "ssail.jpg", "stbase.jpg"};
@@ -27,14 +27,14 @@ QImage Load(const std::string& name) {
 TEST(AssetgenSpace, EveryFileOfTheTwoEnvironmentsLoads) {
   const std::string dir = settings::ProgramDir();
   std::vector<std::string> args;
-  for (const char* m : kModels) args.push_back(dir + "/Data/" + m);
+  for (const char* m : kSpaceModels) args.push_back(dir + "/Data/" + m);
   for (const char* m : {"ssail.md2", "stbase.md2"}) args.push_back(dir + "/Data/" + m);
-  for (const char* p : kPictures) args.push_back(dir + "/Textures/" + p);
+  for (const char* p : kSpacePictures) args.push_back(dir + "/Textures/" + p);
   args.push_back(dir + "/Sound/space.wav");
   const korvane::test::ToolRun run = korvane::test::RunTool("asset-info", args);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err.find("error:"), std::string::npos) << run.err;
-  for (const char* m : kModels) EXPECT_NE(run.out.find(std::string(m) + ": mesh "), std::string::npos) << m;
+  for (const char* m : kSpaceModels) EXPECT_NE(run.out.find(std::string(m) + ": mesh "), std::string::npos) << m;
   EXPECT_EQ(Load("hm1.jpg").width(), 64);
 }
 

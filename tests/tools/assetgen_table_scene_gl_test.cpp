@@ -23,12 +23,12 @@ using namespace korvane::d3dx9;
 
 namespace {
 
-constexpr int kWidth = 800, kHeight = 600;
-constexpr float kPi = 3.14159265f;
+constexpr int kTableWidth = 800, kTableHeight = 600;
+constexpr float kHalfTurn = 3.14159265f;
 // The board's cells: 0.6 wide from (-3.025, -0.048) at height -0.12.
-constexpr float kCell = 0.6f, kX0 = -3.025f, kZ0 = -0.048f, kCellY = -0.12f;
+constexpr float kTableCell = 0.6f, kX0 = -3.025f, kZ0 = -0.048f, kCellY = -0.12f;
 
-std::string DataFile(const std::string& relative) {
+std::string DataPath(const std::string& relative) {
   return (std::filesystem::path(settings::ProgramDir()) / relative).string();
 }
 
@@ -51,14 +51,14 @@ struct CellVertex {
 };
 
 D3DXVECTOR3 PiecePlace(int set, int i) {
-  return {kX0 + (float(i) + 1.5f) * kCell, kCellY, kZ0 + (float(set) + 1.5f) * kCell};
+  return {kX0 + (float(i) + 1.5f) * kTableCell, kCellY, kZ0 + (float(set) + 1.5f) * kTableCell};
 }
 
 class TableScene : public ::testing::Test {
  protected:
-  GlWindow window{kWidth, kHeight};
+  GlWindow window{kTableWidth, kTableHeight};
   IDirect3DDevice9* dev = nullptr;
-  D3DVIEWPORT9 viewport{0, 0, kWidth, kHeight, 0, 1};
+  D3DVIEWPORT9 viewport{0, 0, kTableWidth, kTableHeight, 0, 1};
   D3DXMATRIX view, projection;
   std::vector<IDirect3DTexture9*> textures;
   std::vector<ID3DXMesh*> meshes;
@@ -68,7 +68,7 @@ class TableScene : public ::testing::Test {
     ASSERT_NE(dev, nullptr);
     D3DXVECTOR3 eye(-0.6f, 4.2f, -4.2f), at(-0.6f, -0.3f, 2.0f), up(0, 1, 0);
     D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-    D3DXMatrixPerspectiveFovLH(&projection, kPi / 4, float(kWidth) / kHeight, 0.1f, 100.0f);
+    D3DXMatrixPerspectiveFovLH(&projection, kHalfTurn / 4, float(kTableWidth) / kTableHeight, 0.1f, 100.0f);
   }
   void TearDown() override {
     for (auto* t : textures) t->Release();
@@ -77,14 +77,14 @@ class TableScene : public ::testing::Test {
 
   IDirect3DTexture9* Texture(const std::string& name) {
     IDirect3DTexture9* t = nullptr;
-    EXPECT_EQ(D3DXCreateTextureFromFile(dev, DataFile("Textures/" + name).c_str(), &t), D3D_OK)
+    EXPECT_EQ(D3DXCreateTextureFromFile(dev, DataPath("Textures/" + name).c_str(), &t), D3D_OK)
         << name << ": " << LastTextureError();
     if (t) textures.push_back(t);
     return t;
   }
   ID3DXMesh* Mesh(const std::string& name) {
     ID3DXMesh* m = nullptr;
-    EXPECT_EQ(D3DXLoadMeshFromX(DataFile("Data/" + name).c_str(), D3DXMESH_MANAGED, dev, nullptr, nullptr, nullptr,
+    EXPECT_EQ(D3DXLoadMeshFromX(DataPath("Data/" + name).c_str(), D3DXMESH_MANAGED, dev, nullptr, nullptr, nullptr,
                                 nullptr, &m), D3D_OK)
         << name << ": " << XFileLastError();
     if (m) meshes.push_back(m);
@@ -116,7 +116,7 @@ class TableScene : public ::testing::Test {
   }
 };
 
-int Difference(DWORD a, DWORD b) {
+int ColourDifference(DWORD a, DWORD b) {
   int d = 0;
   for (int shift : {0, 8, 16}) d += std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
   return d;
@@ -183,7 +183,7 @@ TEST_F(TableScene, FiveStaticSetsOnTheBoardOnTheTable) {
     dev->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1);
     for (int col = 0; col < 8; ++col)
       for (int row = 0; row < 8; ++row) {
-        const float x0 = kX0 + float(col) * kCell, z0 = kZ0 + float(row) * kCell, x1 = x0 + kCell, z1 = z0 + kCell;
+        const float x0 = kX0 + float(col) * kTableCell, z0 = kZ0 + float(row) * kTableCell, x1 = x0 + kTableCell, z1 = z0 + kTableCell;
         const float y = kCellY;
         CellVertex v[6] = {{x0, y, z1, 0, 1, 0, 0, 0}, {x1, y, z0, 0, 1, 0, 1, 1}, {x0, y, z0, 0, 1, 0, 0, 1},
                            {x0, y, z1, 0, 1, 0, 0, 0}, {x1, y, z1, 0, 1, 0, 1, 0}, {x1, y, z0, 0, 1, 0, 1, 1}};
@@ -199,7 +199,7 @@ TEST_F(TableScene, FiveStaticSetsOnTheBoardOnTheTable) {
         for (int i = 0; i < 6; ++i) {
           const D3DXVECTOR3 p = PiecePlace(s, i);
           const float at[3] = {p.x, p.y, p.z};
-          Place(at, kSets[s][i].scale, kPi);  // White's turn in the static sets
+          Place(at, kSets[s][i].scale, kHalfTurn);  // White's turn in the static sets
           pieces[s][i]->DrawSubset(0);
         }
     }
@@ -211,18 +211,18 @@ TEST_F(TableScene, FiveStaticSetsOnTheBoardOnTheTable) {
   const std::vector<DWORD> scene = render(true);
   window.Save(scene, "assetgen_table_scene.png");
   auto at = [&](const std::vector<DWORD>& p, std::pair<int, int> xy) {
-    return p[std::size_t(xy.second) * kWidth + std::size_t(xy.first)];
+    return p[std::size_t(xy.second) * kTableWidth + std::size_t(xy.first)];
   };
   for (int s = 0; s < 5; ++s)
     for (int i = 0; i < 6; ++i) {
       SCOPED_TRACE(kSets[s][i].file);
       const auto xy = Screen(PiecePlace(s, i) + D3DXVECTOR3(0, 0.15f, 0));
-      EXPECT_GT(Difference(at(scene, xy), at(board, xy)), 30);
+      EXPECT_GT(ColourDifference(at(scene, xy), at(board, xy)), 30);
     }
   // The board's frame before the first rank and the table beside the board are drawn.
   for (const D3DXVECTOR3& p : {D3DXVECTOR3(-0.6f, -0.11f, -0.2f), D3DXVECTOR3(-4.5f, -0.305f, 1.0f),
                                D3DXVECTOR3(3.0f, -0.305f, 3.0f)})
-    EXPECT_GT(Difference(at(board, Screen(p)), 0xFF202028), 30) << p.x << " " << p.z;
+    EXPECT_GT(ColourDifference(at(board, Screen(p)), 0xFF202028), 30) << p.x << " " << p.z;
 }
 
 // The decorations of the animated sets where the scene stands them on the table: four podiums,
@@ -245,8 +245,8 @@ TEST_F(TableScene, DecorationsStandAroundTheBoard) {
   for (float x : {3.7f, -5.0f})
     for (float z : {5.0f, 1.0f}) decorations.push_back({"podest.x", "rahmen9.jpg", {x, -0.3f, z}, 0});
   for (float z : {-2.0f, 0.0f, 2.0f, 4.0f, 6.0f}) {
-    decorations.push_back({"fahne1.x", "fahne1.jpg", {3.5f, -0.3f, z}, kPi / 2});
-    decorations.push_back({"fahne2.x", "fahne2.jpg", {-5.0f, -0.3f, z}, -kPi / 2});
+    decorations.push_back({"fahne1.x", "fahne1.jpg", {3.5f, -0.3f, z}, kHalfTurn / 2});
+    decorations.push_back({"fahne2.x", "fahne2.jpg", {-5.0f, -0.3f, z}, -kHalfTurn / 2});
   }
   decorations.push_back({"grabstein1.x", "border3.jpg", {3.2f, -0.5f, 2.0f}, 20});
   decorations.push_back({"grabstein2.x", "border3.jpg", {-4.0f, -0.5f, 0.0f}, 0});
@@ -308,14 +308,14 @@ TEST_F(TableScene, DecorationsStandAroundTheBoard) {
   const std::vector<DWORD> dressed = render(true);
   window.Save(dressed, "assetgen_table_decorations.png");
   auto at = [&](const std::vector<DWORD>& p, std::pair<int, int> xy) {
-    return p[std::size_t(xy.second) * kWidth + std::size_t(xy.first)];
+    return p[std::size_t(xy.second) * kTableWidth + std::size_t(xy.first)];
   };
   for (const Decoration& d : decorations) {
     SCOPED_TRACE(d.model);
     // A point a little above each foot is covered by the decoration.
     const auto xy = Screen(d.at + D3DXVECTOR3(0, 0.45f, 0));
-    ASSERT_TRUE(xy.first >= 0 && xy.first < kWidth && xy.second >= 0 && xy.second < kHeight);
-    EXPECT_GT(Difference(at(dressed, xy), at(bare, xy)), 20);
+    ASSERT_TRUE(xy.first >= 0 && xy.first < kTableWidth && xy.second >= 0 && xy.second < kTableHeight);
+    EXPECT_GT(ColourDifference(at(dressed, xy), at(bare, xy)), 20);
   }
 }
 

@@ -42,7 +42,7 @@ fs::path Find(const std::string& folder, const std::string& name) {
   return {};
 }
 
-std::vector<std::uint8_t> ReadAll(const fs::path& path) {
+std::vector<std::uint8_t> ReadWhole(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -207,7 +207,7 @@ TEST_F(TableScene, EveryNamedFileExistsAndReads) {
     SCOPED_TRACE(name);
     const fs::path path = Find("Data", name);
     ASSERT_FALSE(path.empty()) << "missing";
-    const auto bytes = ReadAll(path);
+    const auto bytes = ReadWhole(path);
     engine::TMD2Data data;
     std::string error;
     EXPECT_TRUE(engine::ReadMD2(bytes.data(), bytes.size(), 1.0f, data, error)) << error;
@@ -217,14 +217,14 @@ TEST_F(TableScene, EveryNamedFileExistsAndReads) {
     SCOPED_TRACE(name);
     const fs::path path = Find("Textures", name);
     ASSERT_FALSE(path.empty()) << "missing";
-    const auto bytes = ReadAll(path);
+    const auto bytes = ReadWhole(path);
     DecodedPicture p;
     ASSERT_NO_THROW(p = DecodePicture(bytes.data(), bytes.size()));
     EXPECT_GT(p.width, 0);
   }
   // The board's heightmap stands in the program folder itself: 27 pixels square, flat.
   {
-    const auto bytes = ReadAll(Find(".", "height.bmp"));
+    const auto bytes = ReadWhole(Find(".", "height.bmp"));
     DecodedPicture p;
     ASSERT_NO_THROW(p = DecodePicture(bytes.data(), bytes.size()));
     EXPECT_EQ(p.width, 27);
@@ -234,7 +234,7 @@ TEST_F(TableScene, EveryNamedFileExistsAndReads) {
     SCOPED_TRACE(name);
     const fs::path path = Find("Sound", name);
     ASSERT_FALSE(path.empty()) << "missing";
-    const auto bytes = ReadAll(path);
+    const auto bytes = ReadWhole(path);
     sound::WaveData wave;
     std::string error;
     EXPECT_TRUE(sound::ReadWave(bytes, wave, error)) << error;

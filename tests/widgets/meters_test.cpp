@@ -17,7 +17,7 @@ using vcl::TColor;
 
 namespace {
 
-TColor At(vcl::TWinControl* c, int x, int y) {
+TColor PixelAt(vcl::TWinControl* c, int x, int y) {
   const QRgb p = c->Picture()->pixel(x, y);
   return vcl::RGB(qRed(p), qGreen(p), qBlue(p));
 }
@@ -124,7 +124,7 @@ TEST_F(MeterFixture, SegmentsFillFromEitherSide) {
   ASSERT_EQ(bar->Width(), 124);
   bar->SetPosition(60);
   auto filled = [&](int i) {  // the middle of segment i, in form coordinates
-    return At(&form, 10 + 1 + 12 * i + 2 + 5, 20) == vcl::clRed;
+    return PixelAt(&form, 10 + 1 + 12 * i + 2 + 5, 20) == vcl::clRed;
   };
   for (int i = 0; i < 10; ++i) EXPECT_EQ(filled(i), i < 6) << i;
   bar->SetDirection(w::mdHorizontalReverse);
@@ -147,7 +147,7 @@ TEST_F(MeterFixture, CaptionTakesTwoColoursWithoutFontColor) {
   int left[3] = {}, right[3] = {};  // yellow text on blue, blue text on yellow, lime anywhere
   for (int y = 11; y < 49; ++y)
     for (int x = 11; x < 209; ++x) {
-      const TColor c = At(&form, x, y);
+      const TColor c = PixelAt(&form, x, y);
       int* side = x < 110 ? left : right;
       side[0] += c == vcl::clYellow;
       side[1] += c == vcl::clBlue;
@@ -161,7 +161,7 @@ TEST_F(MeterFixture, CaptionTakesTwoColoursWithoutFontColor) {
   bar->Repaint();
   int lime = 0;
   for (int y = 11; y < 49; ++y)
-    for (int x = 11; x < 209; ++x) lime += At(&form, x, y) == vcl::clLime;
+    for (int x = 11; x < 209; ++x) lime += PixelAt(&form, x, y) == vcl::clLime;
   EXPECT_GT(lime, 40);
 }
 
@@ -187,10 +187,10 @@ TEST(MeterSlider, MouseSetValueShowsAtOnce) {
   };
   fromMouse(100);
   EXPECT_EQ(bar->UserValue(), 50);
-  EXPECT_EQ(At(panel, 10 + 50, 20), bar->BarColor());  // drawn without a paint event
+  EXPECT_EQ(PixelAt(panel, 10 + 50, 20), bar->BarColor());  // drawn without a paint event
   fromMouse(0);
   EXPECT_EQ(bar->UserValue(), 0);
-  EXPECT_NE(At(panel, 10 + 50, 20), bar->BarColor());
+  EXPECT_NE(PixelAt(panel, 10 + 50, 20), bar->BarColor());
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ using vcl::TPoint;
 
 namespace {
 
-TColor At(vcl::TWinControl* c, int x, int y) {
+TColor ShownAt(vcl::TWinControl* c, int x, int y) {
   const QRgb p = c->Picture()->pixel(x, y);
   return vcl::RGB(qRed(p), qGreen(p), qBlue(p));
 }
@@ -110,15 +110,15 @@ TEST_F(PanelFixture, BevelAroundATileRepeatingFromTheOrigin) {
   EXPECT_EQ(inner, vcl::Rect(3, 3, 197, 97));
   for (int i : {0, 1, 2}) {
     for (int x : {5, 100, 190}) {
-      EXPECT_EQ(At(panel, x, i), ref.Canvas()->Pixels(x, i)) << x << "," << i;
-      EXPECT_EQ(At(panel, x, 99 - i), ref.Canvas()->Pixels(x, 99 - i));
+      EXPECT_EQ(ShownAt(panel, x, i), ref.Canvas()->Pixels(x, i)) << x << "," << i;
+      EXPECT_EQ(ShownAt(panel, x, 99 - i), ref.Canvas()->Pixels(x, 99 - i));
     }
-    EXPECT_EQ(At(panel, i, 50), ref.Canvas()->Pixels(i, 50));
-    EXPECT_EQ(At(panel, 199 - i, 50), ref.Canvas()->Pixels(199 - i, 50));
+    EXPECT_EQ(ShownAt(panel, i, 50), ref.Canvas()->Pixels(i, 50));
+    EXPECT_EQ(ShownAt(panel, 199 - i, 50), ref.Canvas()->Pixels(199 - i, 50));
   }
-  EXPECT_EQ(At(panel, 50, 0), Sys(vcl::clBtnShadow));  // lowered outer edge: shadow on top
+  EXPECT_EQ(ShownAt(panel, 50, 0), Sys(vcl::clBtnShadow));  // lowered outer edge: shadow on top
   for (TPoint p : {TPoint(3, 3), TPoint(17, 5), TPoint(35, 40), TPoint(196, 96), TPoint(100, 63)})
-    EXPECT_EQ(At(panel, p.X, p.Y), tile->Canvas()->Pixels(p.X % 16, p.Y % 16)) << p.X << "," << p.Y;
+    EXPECT_EQ(ShownAt(panel, p.X, p.Y), tile->Canvas()->Pixels(p.X % 16, p.Y % 16)) << p.X << "," << p.Y;
 }
 
 TEST_F(PanelFixture, TransparentChildShowsTheBufferOpaqueItsColour) {
@@ -129,7 +129,7 @@ TEST_F(PanelFixture, TransparentChildShowsTheBufferOpaqueItsColour) {
   auto same = [&] {
     for (int y = 0; y < 12; ++y)
       for (int x = 0; x < 20; ++x)
-        if (At(panel, 37 + x, 21 + y) != panel->Buffer()->Canvas()->Pixels(37 + x, 21 + y))
+        if (ShownAt(panel, 37 + x, 21 + y) != panel->Buffer()->Canvas()->Pixels(37 + x, 21 + y))
           return false;
     return true;
   };
@@ -146,7 +146,7 @@ TEST_F(PanelFixture, TransparentChildShowsTheBufferOpaqueItsColour) {
   child->SetColor(vcl::clLime);
   child->SetTransparent(false);
   Settle();
-  EXPECT_EQ(At(panel, 40, 25), Sys(vcl::clLime));
+  EXPECT_EQ(ShownAt(panel, 40, 25), Sys(vcl::clLime));
 }
 
 TEST_F(PanelFixture, TransparentPanelPassesTheOuterPictureThrough) {
@@ -166,7 +166,7 @@ TEST_F(PanelFixture, TransparentPanelPassesTheOuterPictureThrough) {
   EXPECT_EQ(inner->GetBackgroundBitmap(), panel->Buffer());
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 10; ++x)
-      ASSERT_EQ(At(inner, 5 + x, 7 + y), panel->Buffer()->Canvas()->Pixels(25 + x, 17 + y));
+      ASSERT_EQ(ShownAt(inner, 5 + x, 7 + y), panel->Buffer()->Canvas()->Pixels(25 + x, 17 + y));
 }
 
 TEST_F(PanelFixture, BufferKeepsOrRebuildsBySize) {
@@ -208,13 +208,13 @@ TEST_F(PanelFixture, BitmapListFillFollowsTheListAndItsRemoval) {
   panel->SetImageList(list);
   Settle();
   EXPECT_EQ(panel->FillObject()->ListBitmap()->Width(), 8);
-  EXPECT_EQ(At(panel, 50, 50), vcl::clRed);
+  EXPECT_EQ(ShownAt(panel, 50, 50), vcl::clRed);
   delete list;
   EXPECT_EQ(panel->ImageList(), nullptr);
   EXPECT_TRUE(panel->FillObject()->ListBitmap()->Empty());
   EXPECT_EQ(panel->Buffer(), nullptr);
   Settle();
-  EXPECT_EQ(At(panel, 50, 50), Sys(vcl::clBtnFace));
+  EXPECT_EQ(ShownAt(panel, 50, 50), Sys(vcl::clBtnFace));
 }
 
 TEST_F(PanelFixture, FlatBevelOnlyWhileHot) {
@@ -227,14 +227,14 @@ TEST_F(PanelFixture, FlatBevelOnlyWhileHot) {
   Settle();
   flat->DoMouseExit();  // whatever the pointer did while the form appeared
   flat->Repaint();
-  EXPECT_EQ(At(flat, 50, 0), vcl::clYellow);
+  EXPECT_EQ(ShownAt(flat, 50, 0), vcl::clYellow);
   flat->DoMouseEnter();
   flat->Repaint();
-  EXPECT_NE(At(flat, 50, 0), vcl::clYellow);
+  EXPECT_NE(ShownAt(flat, 50, 0), vcl::clYellow);
   vcl::SetCursorPos(0, 0);
   flat->DoMouseExit();
   flat->Repaint();
-  EXPECT_EQ(At(flat, 50, 0), vcl::clYellow);
+  EXPECT_EQ(ShownAt(flat, 50, 0), vcl::clYellow);
 }
 
 TEST_F(PanelFixture, RotatedCaptionNeedsATrueTypeFont) {
@@ -251,9 +251,9 @@ TEST_F(PanelFixture, SizeGripInsideTheBevelAtLowerRight) {
   EXPECT_EQ(panel->SizeGripRect(), vcl::Rect(197 - 17, 97 - 17, 197, 97));
   int marked = 0;
   for (int y = 80; y < 97; ++y)
-    for (int x = 180; x < 197; ++x) marked += At(panel, x, y) == Sys(vcl::clBtnShadow);
+    for (int x = 180; x < 197; ++x) marked += ShownAt(panel, x, y) == Sys(vcl::clBtnShadow);
   EXPECT_GT(marked, 10);
-  EXPECT_EQ(At(panel, 170, 90), vcl::clWhite);
+  EXPECT_EQ(ShownAt(panel, 170, 90), vcl::clWhite);
   // With the grip, sizing answers bottom-right inside it only.
   panel->SetSizeEnabled(true);
   auto hit = [&](int x, int y) {
@@ -513,8 +513,8 @@ TEST(PanelsSheet, NestedPanelsBevelModesAndFills) {
   for (int i = 0; i < form.ControlCount(); ++i) form.Controls(i)->Repaint();
   glass->Repaint();
 
-  EXPECT_EQ(At(glass, 25, 25), tiled->Buffer()->Canvas()->Pixels(55, 55));
-  EXPECT_EQ(At(glass, 115, 25), vcl::clTeal);
+  EXPECT_EQ(ShownAt(glass, 25, 25), tiled->Buffer()->Canvas()->Pixels(55, 55));
+  EXPECT_EQ(ShownAt(glass, 115, 25), vcl::clTeal);
 
   QImage sheet(560, 300, QImage::Format_RGB32);
   Compose(&form, sheet, 0, 0);

@@ -55,14 +55,14 @@ void Fill(vcl::TMemoryStream& s, const std::string& bytes) {
   s.SetPosition(0);
 }
 
-std::string Bytes(vcl::TMemoryStream& s) {
+std::string StreamBytes(vcl::TMemoryStream& s) {
   return std::string(reinterpret_cast<const char*>(s.Memory()), std::size_t(s.Size()));
 }
 
 std::string WaveBytes(TSknWave& w) {
   vcl::TMemoryStream s;
   w.SaveToStream(s);
-  return Bytes(s);
+  return StreamBytes(s);
 }
 
 TEST(Wave, HeaderInfoOfMonoAndStereo) {
@@ -139,7 +139,7 @@ TEST(Wave, EmptyWavesLoadSaveAndStoreAsSizeZero) {
   wave.SaveToStream(saved);
   EXPECT_EQ(saved.Size(), 0);
   wave.SaveRaw(raw);
-  EXPECT_EQ(Bytes(raw), std::string(4, '\0'));
+  EXPECT_EQ(StreamBytes(raw), std::string(4, '\0'));
   ASSERT_NE(wave.Data(), nullptr);
   EXPECT_TRUE(wave.IsEmpty());
   // The raw zero size inside a longer stream reads back as an empty wave, leaving what follows.
@@ -150,7 +150,7 @@ TEST(Wave, EmptyWavesLoadSaveAndStoreAsSizeZero) {
     back.LoadFromStream(s);
   }
   vcl::TMemoryStream s;
-    Fill(s, Bytes(raw) + "tail");
+    Fill(s, StreamBytes(raw) + "tail");
   back.ReadRaw(s);
   EXPECT_TRUE(back.IsEmpty());
   EXPECT_EQ(s.Position(), 4);
@@ -177,7 +177,7 @@ void RegisterHolder() {
 std::string StoreForm(TWaveHolder& holder) {
   vcl::TMemoryStream s;
   vcl::TWriter(s).WriteRootComponent(&holder);
-  return Bytes(s);
+  return StreamBytes(s);
 }
 
 TEST(Wave, StoredFormsCarryTheDataPropertyEvenWhenEmpty) {
