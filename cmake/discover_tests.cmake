@@ -136,7 +136,9 @@ function(korvane_discover_tests)
       endif()
     endforeach()
     list(JOIN filter ":" filter)
-    korvane_runner_entry(parts "${name}" "${filter}" "")
+    # A group takes minutes under the sanitizers: started early (after the scenarios), it does
+    # not end the run alone on many cores.
+    korvane_runner_entry(parts "${name}" "${filter}" "COST 100")
     math(EXPR first "${last} + 1")
   endwhile()
   file(WRITE "${CTEST_FILE}" "${parts}")
