@@ -9,11 +9,13 @@
 #   RUNNER      when given, one entry per file instead, <prefix>_<file>, that runs the file's
 #               cases in one process through this script (cmake/run_test_file.sh); a
 #               scenario file (scenario_*) gets one such entry per case,
-#               <prefix>_<file>.<Suite>.<Case>
+#               <prefix>_<file>.<Suite>.<Case>; the files of a program without OpenGL go in
+#               groups of up to GROUP files (default 1), one entry and process per group, named
+#               <prefix>_<file>+<file>+... (without "_test")
 # The names, the filter each case runs with and its properties come from CMake's own GoogleTest
 # discovery, called once per file with that file's cases as the filter.
 function(korvane_discover_tests)
-  cmake_parse_arguments("" "" "PROGRAM;CTEST_FILE;GTEST_SCRIPT;WORKING_DIRECTORY;TIMEOUT;RUNNER" "UNITS" ${ARGN})
+  cmake_parse_arguments("" "" "PROGRAM;CTEST_FILE;GTEST_SCRIPT;WORKING_DIRECTORY;TIMEOUT;RUNNER;GROUP" "UNITS" ${ARGN})
   set(PROGRAM "${_PROGRAM}")
   set(UNITS "${_UNITS}")
   set(CTEST_FILE "${_CTEST_FILE}")
@@ -62,6 +64,10 @@ function(korvane_discover_tests)
   endif()
 
   set(parts)
+  # The files that share entries (RUNNER and GROUP above 1): their names, bases and filters.
+  set(grouped_names)
+  set(grouped_bases)
+  set(grouped_filters)
   foreach(unit IN LISTS UNITS)
     string(REGEX REPLACE "=.*" "" base "${unit}")
     string(REGEX REPLACE ".*=" "" name "${unit}")
@@ -82,19 +88,18 @@ function(korvane_discover_tests)
       # A scenario's cases take a minute or two each (more under the sanitizers): one entry per
       # case lets them run side by side, so the longest file does not set the run's length.
       foreach(case IN LISTS filter_${base})
-        string(APPEND parts
-          "add_test([==[${name}.${case}]==] [==[${_RUNNER}]==] [==[${PROGRAM}]==] [==[${case}]==])\n"
-          "set_tests_properties([==[${name}.${case}]==] PROPERTIES "
-          "WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==] TIMEOUT 3600 ${properties})\n")
+        korvane_runner_entry(parts "${name}.${case}" "${case}" "${properties}")
       endforeach()
       continue()
     endif()
+    if(_RUNNER AND _GROUP GREATER 1)
+      list(APPEND grouped_names "${name}")
+      list(APPEND grouped_bases "${base}")
+      list(APPEND grouped_filters "${filter}")
+      continue()
+    endif()
     if(_RUNNER)
-      # The runner limits the run itself (a whole file, then each case alone after a failure).
-      string(APPEND parts
-        "add_test([==[${name}]==] [==[${_RUNNER}]==] [==[${PROGRAM}]==] [==[${filter}]==])\n"
-        "set_tests_properties([==[${name}]==] PROPERTIES "
-        "WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==] TIMEOUT 3600 ${properties})\n")
+      korvane_runner_entry(parts "${name}" "${filter}" "${properties}")
       continue()
     endif()
     set(part "${CTEST_FILE}.${name}")
@@ -107,5 +112,43 @@ function(korvane_discover_tests)
     file(REMOVE "${part}")
     string(APPEND parts "${text}")
   endforeach()
+  # A process of a test program costs about half a CPU-second before its first case under the
+  # sanitizers, more than most files' cases take: the files of a program without OpenGL share
+  # one, GROUP at a time. An entry of several files is named by the first one and the others'
+  # own part: app_board2d_events+file_panel+game_commands.
+  list(LENGTH grouped_names count)
+  set(first 0)
+  while(first LESS count)
+    math(EXPR last "${first} + ${_GROUP} - 1")
+    if(last GREATER_EQUAL count)
+      math(EXPR last "${count} - 1")
+    endif()
+    list(GET grouped_names ${first} name)
+    set(filter)
+    foreach(i RANGE ${first} ${last})
+      list(GET grouped_filters ${i} part)
+      list(APPEND filter "${part}")
+      if(i GREATER first)
+        list(GET grouped_bases ${i} base)
+        string(REGEX REPLACE "_test$" "" base "${base}")
+        string(REGEX REPLACE "_test$" "" name "${name}")
+        string(APPEND name "+${base}")
+      endif()
+    endforeach()
+    list(JOIN filter ":" filter)
+    # A group takes minutes under the sanitizers: started early (after the scenarios), it does
+    # not end the run alone on many cores.
+    korvane_runner_entry(parts "${name}" "${filter}" "COST 100")
+    math(EXPR first "${last} + 1")
+  endwhile()
   file(WRITE "${CTEST_FILE}" "${parts}")
 endfunction()
+
+# Appends to OUT the ctest entry NAME that runs the cases of FILTER through the runner.
+macro(korvane_runner_entry out name filter properties)
+  # The runner limits the run itself (the whole entry, then each case alone after a failure).
+  string(APPEND ${out}
+    "add_test([==[${name}]==] [==[${_RUNNER}]==] [==[${PROGRAM}]==] [==[${filter}]==])\n"
+    "set_tests_properties([==[${name}]==] PROPERTIES "
+    "WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==] TIMEOUT 3600 ${properties})\n")
+endmacro()

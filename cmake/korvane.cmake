@@ -236,7 +236,11 @@ function(korvane_tests prefix)
                 $<TARGET_OBJECTS:${lib}> ${objects}
         COMMAND_EXPAND_LISTS VERBATIM)
     endif()
-    korvane_discover_tests(${program} "${units}")
+    set(group 1)
+    if(kind STREQUAL "support")
+      set(group ${KORVANE_TEST_FILE_GROUP})
+    endif()
+    korvane_discover_tests(${program} "${units}" ${group})
   endforeach()
   # A file given flags of its own (set_source_files_properties) cannot use the shared
   # precompiled headers nor share a unity batch; seen when the folder's CMakeLists.txt is done.
@@ -353,6 +357,11 @@ endfunction()
 # CI's plain test run is given one entry per file too (KORVANE_ALL_TESTS_BY_FILE, set by
 # test.sh from KORVANE_TESTS_BY_FILE=1, which .ci/run sets): a test program's start costs about
 # a quarter of a CPU-second there too, as much as half of the average case.
+# Going by file, the files of a test program without OpenGL share an entry, a few at a time: their
+# cases are short, most of them shorter than the start of the process (about 0.4 CPU-s under the
+# sanitizers, 0.15 without them). The OpenGL programs' files, which start whole programs and
+# draw, keep an entry each, so that they spread over the cores.
+set(KORVANE_TEST_FILE_GROUP 8 CACHE STRING "Test files without OpenGL per ctest entry when going by file")
 option(KORVANE_TESTS_PER_CASE "One ctest entry per test case in the sanitizer build too" OFF)
 option(KORVANE_ALL_TESTS_BY_FILE "One ctest entry per test file in the plain build too" OFF)
 set(KORVANE_TESTS_BY_FILE OFF)
@@ -362,13 +371,13 @@ endif()
 
 # Registers the cases of a test program made by korvane_tests with ctest, listed when ctest starts
 # (like gtest_discover_tests' PRE_TEST) by cmake/discover_tests.cmake.
-function(korvane_discover_tests program units)
+function(korvane_discover_tests program units group)
   set(base "${CMAKE_CURRENT_BINARY_DIR}/${program}")
   set(tests_file "${base}_tests.cmake")
   set(exe "$<TARGET_FILE:${program}>")
   set(runner)
   if(KORVANE_TESTS_BY_FILE)
-    set(runner " RUNNER [==[${PROJECT_SOURCE_DIR}/cmake/run_test_file.sh]==]")
+    set(runner " RUNNER [==[${PROJECT_SOURCE_DIR}/cmake/run_test_file.sh]==] GROUP ${group}")
   endif()
   string(CONCAT content
     "if(EXISTS \"${exe}\")\n"

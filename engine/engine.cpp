@@ -371,6 +371,11 @@ void TEngine::SetLogFileName(const std::string& Path) {
   gLogFileChosen = true;
 }
 
+void TEngine::UseGameLog() {
+  gLogFile.clear();
+  gLogFileChosen = false;
+}
+
 void TEngine::Log(const std::string& Text) {
   const std::string file = LogFileName();
   if (file.empty()) return;  // a program that keeps no engine log

@@ -282,8 +282,9 @@ class TEngine {
   void LogError(const std::string& Text);
   static std::string LogFileName();
   // Another file for the engine log, or "" for none: the tools that use the engine keep out of
-  // the game's log (and its folder).
+  // the game's log (and its folder). UseGameLog goes back to the game's.
   static void SetLogFileName(const std::string& Path);
+  static void UseGameLog();
 
   // ---- Data pack
   // Index of the last pack entry named Name (case ignored), or -1; Offset and Size when given.

@@ -1,5 +1,5 @@
 // The engine log's file: the game's "log.log" in the user's folder unless the program names its
-// own, or none (the tools), which then keeps the user's folder untouched.
+// own, or none (the tools), which then keeps the user's folder untouched; and the game's again.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -48,6 +48,12 @@ TEST(EngineLogFile, TheGamesLogUnlessTheProgramNamesItsOwnOrNone) {
   engine.LogError("nowhere either");
   EXPECT_FALSE(fs::exists(root / "home")) << "the user's folder was made";
   EXPECT_EQ(ReadText(own), "tool\n");
+
+  // Back to the game's log: the other tests of the program that share its process log there.
+  TEngine::UseGameLog();
+  fs::create_directories(root / "home");
+  engine.Log("game again");
+  EXPECT_EQ(ReadText(root / "home" / "log.log"), "game again\n");
   fs::remove_all(root);
 }
 
