@@ -54,7 +54,6 @@ class PickTest : public MoveTest {
     UseMultiSampling = 1;
     Environment = 9;
     TimedEvents = {};
-    CheckIconWhite = CheckIconBlack = nullptr;
     MouseState = TMouseState{};
     chess::TurnDone = false;
     MoveTest::TearDown();
