@@ -52,7 +52,7 @@ class NetworkProgram : public ::testing::Test {
     b_.Key(XK_F3);
     ASSERT_TRUE(Await(b_, [&](Probe& p) { return (probe = p).controls["edIPAdresse"].visible; }));
     b_.Click(probe.controls["edIPAdresse"].centreX(), probe.controls["edIPAdresse"].centreY());
-    b_.Type("127.0.0.1");
+    ASSERT_TRUE(b_.TypeInto("edIPAdresse", "127.0.0.1"));
     b_.Click(probe.controls["btNTConnect"].centreX(), probe.controls["btNTConnect"].centreY());
     ASSERT_TRUE(Await(b_, [](Probe& p) { return p["NetworkStatusText"] == "Connected"; })) << b_.Output();
     ASSERT_TRUE(Await(a_, [](Probe& p) { return p["NetworkStatusText"] == "Connected"; })) << a_.Output();
@@ -92,7 +92,7 @@ class NetworkProgram : public ::testing::Test {
     b_.Key(XK_n);
     Probe probe;
     ASSERT_TRUE(Await(b_, [&](Probe& p) { return (probe = p).controls["pNachricht"].visible; }));
-    b_.Type("Hello there");
+    ASSERT_TRUE(b_.TypeInto("edNachricht", "Hello there"));
     b_.Click(probe.controls["bMsgSend"].centreX(), probe.controls["bMsgSend"].centreY());
     ASSERT_TRUE(Await(a_, [](Probe& p) { return p["LastNotice"] == "Hello there"; })) << a_.Output();
     probe = b_.ReadProbe(false);
@@ -205,10 +205,7 @@ TEST_F(NetworkProgram, OneMoveEachWayAndTheChatIn3D) {
   b_.Key(XK_n);
   Probe probe;
   ASSERT_TRUE(Await(b_, [&](Probe& p) { return (probe = p).controls["pNachricht"].visible; }));
-  const std::string typed = probe.controls["edNachricht"].text + longText;
-  b_.TypeAtOnce(longText);
-  ASSERT_TRUE(Await(b_, [&](Probe& p) { return p.controls["edNachricht"].text == typed; }))
-      << b_.ReadProbe(false).controls["edNachricht"].text;
+  ASSERT_TRUE(b_.TypeInto("edNachricht", longText));
   b_.Click(probe.controls["bMsgSend"].centreX(), probe.controls["bMsgSend"].centreY());
   ASSERT_TRUE(Await(a_, [&](Probe& p) {
     const std::string& notice = p["LastNotice"];
@@ -244,7 +241,7 @@ TEST_F(NetworkProgram, TheJoinersEarlyMoveWaitsForTheHostsColours) {
   b_.Key(XK_F3);
   ASSERT_TRUE(Await(b_, [&](Probe& p) { return (probe = p).controls["edIPAdresse"].visible; }));
   b_.Click(probe.controls["edIPAdresse"].centreX(), probe.controls["edIPAdresse"].centreY());
-  b_.Type("127.0.0.1");
+  ASSERT_TRUE(b_.TypeInto("edIPAdresse", "127.0.0.1"));
   b_.Click(probe.controls["btNTConnect"].centreX(), probe.controls["btNTConnect"].centreY());
   ASSERT_TRUE(Await(b_, [](Probe& p) { return p["NetworkStatusText"] == "Waiting for the host's colours"; }))
       << b_.ReadProbe(false)["NetworkStatusText"] << b_.Output();
@@ -299,7 +296,7 @@ TEST_F(NetworkProgram, TheJoinersEarlyMoveWaitsForTheHostsColours) {
   // Enter sends the chat line.
   b_.Key(XK_n);
   ASSERT_TRUE(Await(b_, [](Probe& p) { return p.controls["pNachricht"].visible; }));
-  b_.Type("Good game");
+  ASSERT_TRUE(b_.TypeInto("edNachricht", "Good game"));
   b_.Key(XK_Return);
   ASSERT_TRUE(Await(a_, [](Probe& p) { return p["LastNotice"] == "Good game"; })) << a_.Output();
   EXPECT_FALSE(b_.ReadProbe(false).controls["pNachricht"].visible);

@@ -543,6 +543,18 @@ class Program {
     for (char c : text) strike(TypedKey(c), c >= 'A' && c <= 'Z');
     XFlush(display_);
   }
+  // Text typed in one go into the focused text box named `box`; true once the box shows it after
+  // what it held before, else a failure reported at the caller.
+  bool TypeInto(const std::string& box, const std::string& text,
+                const korvane::test::SourcePlace where = korvane::test::SourcePlace::current()) {
+    const std::string typed = ReadProbe(false).controls[box].text + text;
+    TypeAtOnce(text);
+    std::string shown;
+    if (WaitProbe([&](Probe& probe) { return (shown = probe.controls[box].text) == typed; }, HangBound, where, false))
+      return true;
+    ADD_FAILURE_AT(where.file_name(), int(where.line())) << box << " shows \"" << shown << "\", not \"" << typed << "\"";
+    return false;
+  }
   // Reads the probe until `test` holds (the deadline as WaitFor's); figureTops as ReadProbe's.
   bool WaitProbe(const std::function<bool(Probe&)>& test, std::chrono::milliseconds deadline = HangBound,
                  const korvane::test::SourcePlace where = korvane::test::SourcePlace::current(),

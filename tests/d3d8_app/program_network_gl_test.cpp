@@ -39,12 +39,8 @@ void DragSquares(Program& p, const char* from, const char* to, bool flipped) {
 // One line written in the chat box (N) and sent with Enter; the other side shows it.
 void Chat(Program& from, Program& to, const std::string& line) {
   from.Key(XK_n);
-  Probe probe;
-  ASSERT_TRUE(Await(from, [&](Probe& p) { return (probe = p).controls["pNachricht"].visible; }));
-  const std::string typed = probe.controls["edNachricht"].text + line;
-  from.TypeAtOnce(line);
-  ASSERT_TRUE(Await(from, [&](Probe& p) { return p.controls["edNachricht"].text == typed; }))
-      << from.ReadProbe(false).controls["edNachricht"].text;
+  ASSERT_TRUE(Await(from, [](Probe& p) { return p.controls["pNachricht"].visible; }));
+  ASSERT_TRUE(from.TypeInto("edNachricht", line));
   from.Key(XK_Return);
   ASSERT_TRUE(Await(to, [&](Probe& p) { return p["LastNotice"] == line; })) << to.Output();
   EXPECT_FALSE(from.ReadProbe(false).controls["pNachricht"].visible);
@@ -74,7 +70,7 @@ TEST(OlderProgramNetwork, PlaysChatsAndHearsOfANewGameWithTheOtherBuild) {
   chess.Key(XK_F3);
   ASSERT_TRUE(Await(chess, [](Probe& p) { return p.controls["edIPAdresse"].visible; }));
   ClickControl(chess, "edIPAdresse");
-  chess.Type("127.0.0.1");
+  ASSERT_TRUE(chess.TypeInto("edIPAdresse", "127.0.0.1"));
   ClickControl(chess, "btNTConnect");
   ASSERT_TRUE(Await(chess, [](Probe& p) { return p["NetworkStatusText"] == "Connected"; })) << chess.Output();
   ASSERT_TRUE(Await(older, [](Probe& p) { return p["NetworkStatusText"] == "Connected"; })) << older.Output();
@@ -149,7 +145,7 @@ TEST(OlderProgramNetwork, TheOlderProgramPlayingBlackLooksFromBlacksSideIn3D) {
   older.Key(XK_F3);
   ASSERT_TRUE(Await(older, [](Probe& p) { return p.controls["edIPAdresse"].visible; }));
   ClickControl(older, "edIPAdresse");
-  older.Type("127.0.0.1");
+  ASSERT_TRUE(older.TypeInto("edIPAdresse", "127.0.0.1"));
   ClickControl(older, "btNTConnect");
   ASSERT_TRUE(Await(older, [](Probe& p) { return p["NetworkStatusText"] == "Connected"; })) << older.Output();
   ASSERT_TRUE(Await(older, [](Probe& p) { return p.controls["cbGameMode"].index == 0; })) << "told it plays Black";
