@@ -6,6 +6,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 
 #include "tests/app/program_fixture.h"
@@ -13,6 +15,13 @@
 
 namespace korvane::test {
 namespace {
+
+// Reads the probe until `test` holds, without the figures' click points: these tests click
+// squares, never a figure's top, and in 3D each read with them costs the program pick rays.
+bool Await(Program& p, const std::function<bool(Probe&)>& test, std::chrono::milliseconds bound = HangBound,
+           const SourcePlace where = SourcePlace::current()) {
+  return p.WaitProbe(test, bound, where, false);
+}
 
 class NetworkProgram : public ::testing::Test {
  protected:
@@ -34,44 +43,44 @@ class NetworkProgram : public ::testing::Test {
 
     a_.Key(XK_F3);
     Probe probe;
-    ASSERT_TRUE(a_.WaitProbe([&](Probe& p) { return (probe = p).controls["btNTStart"].visible; }));
+    ASSERT_TRUE(Await(a_, [&](Probe& p) { return (probe = p).controls["btNTStart"].visible; }));
     a_.Click(probe.controls["btNTStart"].centreX(), probe.controls["btNTStart"].centreY());
-    ASSERT_TRUE(a_.WaitProbe([](Probe& p) { return p["NetworkStatusText"].rfind("Waiting for connection...", 0) == 0; }));
-    EXPECT_EQ(a_.ReadProbe().controls["lbNetworkgame"].text.rfind("Waiting for connection...", 0), 0u);
+    ASSERT_TRUE(Await(a_, [](Probe& p) { return p["NetworkStatusText"].rfind("Waiting for connection...", 0) == 0; }));
+    EXPECT_EQ(a_.ReadProbe(false).controls["lbNetworkgame"].text.rfind("Waiting for connection...", 0), 0u);
     a_.Picture("hosting");
 
     b_.Key(XK_F3);
-    ASSERT_TRUE(b_.WaitProbe([&](Probe& p) { return (probe = p).controls["edIPAdresse"].visible; }));
+    ASSERT_TRUE(Await(b_, [&](Probe& p) { return (probe = p).controls["edIPAdresse"].visible; }));
     b_.Click(probe.controls["edIPAdresse"].centreX(), probe.controls["edIPAdresse"].centreY());
-    b_.Type("127.0.0.1");
+    ASSERT_TRUE(b_.TypeInto("edIPAdresse", "127.0.0.1"));
     b_.Click(probe.controls["btNTConnect"].centreX(), probe.controls["btNTConnect"].centreY());
-    ASSERT_TRUE(b_.WaitProbe([](Probe& p) { return p["NetworkStatusText"] == "Connected"; })) << b_.Output();
-    ASSERT_TRUE(a_.WaitProbe([](Probe& p) { return p["NetworkStatusText"] == "Connected"; })) << a_.Output();
+    ASSERT_TRUE(Await(b_, [](Probe& p) { return p["NetworkStatusText"] == "Connected"; })) << b_.Output();
+    ASSERT_TRUE(Await(a_, [](Probe& p) { return p["NetworkStatusText"] == "Connected"; })) << a_.Output();
     // The host plays White (its choice is "Black" for the opponent): B is told it plays Black.
-    ASSERT_TRUE(b_.WaitProbe([](Probe& p) { return p.controls["cbGameMode"].index == 0; }));
-    probe = b_.ReadProbe();
+    ASSERT_TRUE(Await(b_, [](Probe& p) { return p.controls["cbGameMode"].index == 0; }));
+    probe = b_.ReadProbe(false);
     EXPECT_EQ(probe["NetworkGame"], "1");
     EXPECT_FALSE(probe.controls["cbGameMode"].enabled) << "only the host chooses the colours";
   }
   void CloseOptions(Program& p) {
-    Probe probe = p.ReadProbe();
+    Probe probe = p.ReadProbe(false);
     p.Click(probe.controls["btOptionsClose"].centreX(), probe.controls["btOptionsClose"].centreY());
-    ASSERT_TRUE(p.WaitProbe([](Probe& q) { return !q.controls["pOptionen"].visible; }));
+    ASSERT_TRUE(Await(p, [](Probe& q) { return !q.controls["pOptionen"].visible; }));
   }
   void Finish() {
     // A ends the game: the question, "Yes"; B is told.
     a_.Key(XK_F3);
     Probe probe;
-    ASSERT_TRUE(a_.WaitProbe([&](Probe& p) { return (probe = p).controls["btNTStart"].visible; }));
+    ASSERT_TRUE(Await(a_, [&](Probe& p) { return (probe = p).controls["btNTStart"].visible; }));
     a_.Click(probe.controls["btNTStart"].centreX(), probe.controls["btNTStart"].centreY());
-    ASSERT_TRUE(a_.WaitProbe([](Probe& p) { return !p.modal.empty(); })) << "no question";
+    ASSERT_TRUE(Await(a_, [](Probe& p) { return !p.modal.empty(); })) << "no question";
     a_.Key(XK_Return);  // "Yes" is the default button
-    ASSERT_TRUE(a_.WaitProbe([](Probe& p) { return p.modal.empty() && p["NetworkStatusText"] == "Not started"; }));
-    ASSERT_TRUE(b_.WaitProbe([](Probe& p) {
+    ASSERT_TRUE(Await(a_, [](Probe& p) { return p.modal.empty() && p["NetworkStatusText"] == "Not started"; }));
+    ASSERT_TRUE(Await(b_, [](Probe& p) {
       return p["NetworkStatusText"] == "Not started" && p["LastNotice"] == "Connection terminated" &&
              p["NetworkGame"] == "0" && !p.controls["btNTConnect"].down;
     })) << b_.Output();
-    EXPECT_TRUE(b_.ReadProbe().modal.empty());
+    EXPECT_TRUE(b_.ReadProbe(false).modal.empty());
     b_.Picture("terminated");
     a_.CloseWindow();
     b_.CloseWindow();
@@ -82,22 +91,22 @@ class NetworkProgram : public ::testing::Test {
     // B writes; the blank must reach the edit box and toggle nothing.
     b_.Key(XK_n);
     Probe probe;
-    ASSERT_TRUE(b_.WaitProbe([&](Probe& p) { return (probe = p).controls["pNachricht"].visible; }));
-    b_.Type("Hello there");
+    ASSERT_TRUE(Await(b_, [&](Probe& p) { return (probe = p).controls["pNachricht"].visible; }));
+    ASSERT_TRUE(b_.TypeInto("edNachricht", "Hello there"));
     b_.Click(probe.controls["bMsgSend"].centreX(), probe.controls["bMsgSend"].centreY());
-    ASSERT_TRUE(a_.WaitProbe([](Probe& p) { return p["LastNotice"] == "Hello there"; })) << a_.Output();
-    probe = b_.ReadProbe();
+    ASSERT_TRUE(Await(a_, [](Probe& p) { return p["LastNotice"] == "Hello there"; })) << a_.Output();
+    probe = b_.ReadProbe(false);
     EXPECT_FALSE(probe.controls["pNachricht"].visible);
     EXPECT_TRUE(probe.controls["pControl"].visible) << "the blank toggled the control panel";
     EXPECT_NE(probe["LastNotice"], "Hello there") << "the sender does not see its own line";
-    EXPECT_TRUE(a_.ReadProbe().modal.empty());
+    EXPECT_TRUE(a_.ReadProbe(false).modal.empty());
   }
   Program a_{"net_host"}, b_{"net_join"};
 };
 
 // The centre of a square ("e2") on a program's 2D board, Black below when flipped.
 std::pair<int, int> SquareCentre(Program& p, const char* square, bool flipped) {
-  const ProbedControl board = p.ReadProbe().controls["Brett2D"];
+  const ProbedControl board = p.ReadProbe(false).controls["Brett2D"];
   const int sq = board.width / 8, file = square[0] - 'a', rank = square[1] - '1';
   const int column = flipped ? 7 - file : file, row = flipped ? rank : 7 - rank;
   return {board.left + column * sq + sq / 2, board.top + row * sq + sq / 2};
@@ -120,22 +129,22 @@ TEST_F(NetworkProgram, TwoProgramsPlayChatAndPartIn2D) {
   CloseOptions(b_);
 
   // A drags e2-e4 (White below); B, Black below, answers e7-e5.
-  Probe probe = a_.ReadProbe();
+  Probe probe = a_.ReadProbe(false);
   ProbedControl board = probe.controls["Brett2D"];
   int sq = board.width / 8;
   a_.Drag(board.left + 4 * sq + sq / 2, board.top + 6 * sq + sq / 2, board.left + 4 * sq + sq / 2,
           board.top + 4 * sq + sq / 2);
-  ASSERT_TRUE(b_.WaitProbe([](Probe& p) { return p["Board"].rfind(AfterE4, 0) == 0 && p["SideToMove"] == "-1"; }))
-      << b_.ReadProbe()["Board"];
-  ASSERT_TRUE(b_.WaitProbe([](Probe& p) { return p["Board2D"].rfind(AfterE4, 0) == 0; })) << "B's 2D board does not show e4";
+  ASSERT_TRUE(Await(b_, [](Probe& p) { return p["Board"].rfind(AfterE4, 0) == 0 && p["SideToMove"] == "-1"; }))
+      << b_.ReadProbe(false)["Board"];
+  ASSERT_TRUE(Await(b_, [](Probe& p) { return p["Board2D"].rfind(AfterE4, 0) == 0; })) << "B's 2D board does not show e4";
   b_.Picture("e4_arrived");
-  board = b_.ReadProbe().controls["Brett2D"];
+  board = b_.ReadProbe(false).controls["Brett2D"];
   sq = board.width / 8;
   // Flipped: file e is the fourth column from the right, rank 7 the second row from the bottom.
   b_.Drag(board.left + 3 * sq + sq / 2, board.top + 6 * sq + sq / 2, board.left + 3 * sq + sq / 2,
           board.top + 4 * sq + sq / 2);
-  ASSERT_TRUE(a_.WaitProbe([](Probe& p) { return p["Board"].rfind(AfterE5, 0) == 0 && p["SideToMove"] == "1"; }))
-      << a_.ReadProbe()["Board"];
+  ASSERT_TRUE(Await(a_, [](Probe& p) { return p["Board"].rfind(AfterE5, 0) == 0 && p["SideToMove"] == "1"; }))
+      << a_.ReadProbe(false)["Board"];
 
   Chat();
   a_.Picture("chat_notice");
@@ -149,13 +158,13 @@ TEST_F(NetworkProgram, OneMoveEachWayAndTheChatIn3D) {
   // Each looks from its own side: White's second rank nearer the bottom of the host's screen,
   // Black's seventh nearer the bottom of the joining side's.
   {
-    Probe host = a_.ReadProbe(), join = b_.ReadProbe();
+    Probe host = a_.ReadProbe(false), join = b_.ReadProbe(false);
     EXPECT_GT(host.cells["e2"].second, host.cells["e7"].second);
     EXPECT_GT(join.cells["e7"].second, join.cells["e2"].second);
     b_.Picture("3d_join_black_side");
   }
   auto move = [](Program& p, const char* from, const char* to) {
-    Probe probe = p.ReadProbe();
+    Probe probe = p.ReadProbe(false);
     const auto f = probe.cells[from], t = probe.cells[to];
     p.Click(f.first, f.second);
     // The X server hands the program the click, the steps and the second click in this order.
@@ -166,24 +175,26 @@ TEST_F(NetworkProgram, OneMoveEachWayAndTheChatIn3D) {
   // Every figure of `p` has ended its walk: each stands upright on the square its game gives it.
   auto standing = [](Program& p) {
     Probe last;
-    const bool ok = p.WaitProbe([&](Probe& q) { return StandingFigures(last = q) == PlacementSquares(q["Board"]); });
+    const bool ok = Await(p, [&](Probe& q) { return StandingFigures(last = q) == PlacementSquares(q["Board"]); });
     return ok ? ::testing::AssertionSuccess()
               : ::testing::AssertionFailure() << last["Board"] << ", the figures as " << StandingFigures(last);
   };
   // Pieces of the front rows, which nothing stands before in the view: a knight each, the joining
   // side looking from Black's.
   move(a_, "g1", "f3");
-  ASSERT_TRUE(b_.WaitProbe([](Probe& p) { return p["Board"].rfind(AfterNf3, 0) == 0 && p["SideToMove"] == "-1"; }, 60s))
-      << b_.ReadProbe()["Board"] << " / " << a_.ReadProbe()["Board"];
-  ASSERT_TRUE(b_.WaitProbe([](Probe& p) { return p["IsThinking"] == "0"; }));
+  ASSERT_TRUE(Await(b_, [](Probe& p) { return p["Board"].rfind(AfterNf3, 0) == 0 && p["SideToMove"] == "-1"; }, 60s))
+      << b_.ReadProbe(false)["Board"] << " / " << a_.ReadProbe(false)["Board"];
+  ASSERT_TRUE(Await(b_, [](Probe& p) { return p["IsThinking"] == "0"; }));
   ASSERT_TRUE(standing(b_));  // the peer's move animated
   b_.Picture("3d_join_nf3");
   move(b_, "g8", "f6");
-  ASSERT_TRUE(a_.WaitProbe([](Probe& p) { return p["Board"].rfind(AfterNf3Nf6, 0) == 0 && p["SideToMove"] == "1"; }, 60s))
-      << a_.ReadProbe()["Board"];
+  ASSERT_TRUE(Await(a_, [](Probe& p) { return p["Board"].rfind(AfterNf3Nf6, 0) == 0 && p["SideToMove"] == "1"; }, 60s))
+      << a_.ReadProbe(false)["Board"];
   ASSERT_TRUE(standing(a_));
   Chat();
-  std::this_thread::sleep_for(500ms);
+  // Frames drawn since the line arrived and the chat box closed: the pictures show both.
+  a_.WaitFrames();
+  b_.WaitFrames();
   a_.Picture("3d_host_chat");
   b_.Picture("3d_join");
   // A chat as long as the box holds arrives whole, in rows within the host's 3D view.
@@ -193,14 +204,14 @@ TEST_F(NetworkProgram, OneMoveEachWayAndTheChatIn3D) {
   longText.pop_back();
   b_.Key(XK_n);
   Probe probe;
-  ASSERT_TRUE(b_.WaitProbe([&](Probe& p) { return (probe = p).controls["pNachricht"].visible; }));
-  b_.Type(longText);
+  ASSERT_TRUE(Await(b_, [&](Probe& p) { return (probe = p).controls["pNachricht"].visible; }));
+  ASSERT_TRUE(b_.TypeInto("edNachricht", longText));
   b_.Click(probe.controls["bMsgSend"].centreX(), probe.controls["bMsgSend"].centreY());
-  ASSERT_TRUE(a_.WaitProbe([&](Probe& p) {
+  ASSERT_TRUE(Await(a_, [&](Probe& p) {
     const std::string& notice = p["LastNotice"];
     return notice.size() >= longText.size() && notice.compare(notice.size() - longText.size(), longText.size(), longText) == 0;
-  })) << a_.ReadProbe()["LastNotice"];
-  std::this_thread::sleep_for(500ms);
+  })) << a_.ReadProbe(false)["LastNotice"];
+  a_.WaitFrames();
   a_.Picture("3d_host_long_chat");
   Finish();
 }
@@ -221,26 +232,26 @@ TEST_F(NetworkProgram, TheJoinersEarlyMoveWaitsForTheHostsColours) {
 
   a_.Key(XK_F3);
   Probe probe;
-  ASSERT_TRUE(a_.WaitProbe([&](Probe& p) { return (probe = p).controls["btNTStart"].visible; }));
+  ASSERT_TRUE(Await(a_, [&](Probe& p) { return (probe = p).controls["btNTStart"].visible; }));
   a_.Click(probe.controls["btNTStart"].centreX(), probe.controls["btNTStart"].centreY());
-  ASSERT_TRUE(a_.WaitProbe([](Probe& p) { return p["NetworkStatusText"].rfind("Waiting for connection...", 0) == 0; }));
+  ASSERT_TRUE(Await(a_, [](Probe& p) { return p["NetworkStatusText"].rfind("Waiting for connection...", 0) == 0; }));
   a_.Click(probe.controls["btNTConnect"].centreX(), probe.controls["btNTConnect"].centreY());
-  ASSERT_TRUE(a_.WaitProbe([](Probe& p) { return !p.modal.empty(); })) << "no box at the host";
+  ASSERT_TRUE(Await(a_, [](Probe& p) { return !p.modal.empty(); })) << "no box at the host";
 
   b_.Key(XK_F3);
-  ASSERT_TRUE(b_.WaitProbe([&](Probe& p) { return (probe = p).controls["edIPAdresse"].visible; }));
+  ASSERT_TRUE(Await(b_, [&](Probe& p) { return (probe = p).controls["edIPAdresse"].visible; }));
   b_.Click(probe.controls["edIPAdresse"].centreX(), probe.controls["edIPAdresse"].centreY());
-  b_.Type("127.0.0.1");
+  ASSERT_TRUE(b_.TypeInto("edIPAdresse", "127.0.0.1"));
   b_.Click(probe.controls["btNTConnect"].centreX(), probe.controls["btNTConnect"].centreY());
-  ASSERT_TRUE(b_.WaitProbe([](Probe& p) { return p["NetworkStatusText"] == "Waiting for the host's colours"; }))
-      << b_.ReadProbe()["NetworkStatusText"] << b_.Output();
+  ASSERT_TRUE(Await(b_, [](Probe& p) { return p["NetworkStatusText"] == "Waiting for the host's colours"; }))
+      << b_.ReadProbe(false)["NetworkStatusText"] << b_.Output();
   CloseOptions(b_);
   // By its own settings B would play White: it tries 1. e4. Opening its options panel afterwards
   // shows when the drag has been handled.
   DragSquares(b_, "e2", "e4", false);
   b_.Key(XK_F3);
-  ASSERT_TRUE(b_.WaitProbe([](Probe& p) { return p.controls["pOptionen"].visible; }));
-  probe = b_.ReadProbe();
+  ASSERT_TRUE(Await(b_, [](Probe& p) { return p.controls["pOptionen"].visible; }));
+  probe = b_.ReadProbe(false);
   EXPECT_EQ(probe["Moves"], "") << "a move before the host's colours";
   EXPECT_EQ(probe.controls["lbNetworkgame"].text, "Waiting for the host's colours");
   b_.Picture("waiting_for_colours");
@@ -248,12 +259,12 @@ TEST_F(NetworkProgram, TheJoinersEarlyMoveWaitsForTheHostsColours) {
 
   // The host's box closed: its loop runs and its colours go out (it plays White).
   a_.Key(XK_Return);
-  ASSERT_TRUE(a_.WaitProbe([](Probe& p) { return p.modal.empty() && p["NetworkStatusText"] == "Connected"; }))
+  ASSERT_TRUE(Await(a_, [](Probe& p) { return p.modal.empty() && p["NetworkStatusText"] == "Connected"; }))
       << a_.Output();
-  ASSERT_TRUE(b_.WaitProbe([](Probe& p) {
+  ASSERT_TRUE(Await(b_, [](Probe& p) {
     return p["NetworkStatusText"] == "Connected" && p.controls["cbGameMode"].index == 0;
   })) << b_.Output();
-  EXPECT_EQ(b_.ReadProbe()["Moves"], "");
+  EXPECT_EQ(b_.ReadProbe(false)["Moves"], "");
   CloseOptions(a_);
 
   struct Step {
@@ -274,21 +285,21 @@ TEST_F(NetworkProgram, TheJoinersEarlyMoveWaitsForTheHostsColours) {
     SCOPED_TRACE(step.moves);
     Program& other = step.side == &a_ ? b_ : a_;
     DragSquares(*step.side, step.from, step.to, step.flipped);
-    ASSERT_TRUE(other.WaitProbe([&](Probe& p) { return p["Moves"] == step.moves; }))
-        << other.ReadProbe()["Moves"] << " / " << step.side->ReadProbe()["Moves"];
-    EXPECT_EQ(step.side->ReadProbe()["Moves"], step.moves);
+    ASSERT_TRUE(Await(other, [&](Probe& p) { return p["Moves"] == step.moves; }))
+        << other.ReadProbe(false)["Moves"] << " / " << step.side->ReadProbe(false)["Moves"];
+    EXPECT_EQ(step.side->ReadProbe(false)["Moves"], step.moves);
   }
-  Probe host = a_.ReadProbe(), joiner = b_.ReadProbe();
+  Probe host = a_.ReadProbe(false), joiner = b_.ReadProbe(false);
   EXPECT_EQ(host["Board"], joiner["Board"]);
   b_.Picture("same_game");
 
   // Enter sends the chat line.
   b_.Key(XK_n);
-  ASSERT_TRUE(b_.WaitProbe([](Probe& p) { return p.controls["pNachricht"].visible; }));
-  b_.Type("Good game");
+  ASSERT_TRUE(Await(b_, [](Probe& p) { return p.controls["pNachricht"].visible; }));
+  ASSERT_TRUE(b_.TypeInto("edNachricht", "Good game"));
   b_.Key(XK_Return);
-  ASSERT_TRUE(a_.WaitProbe([](Probe& p) { return p["LastNotice"] == "Good game"; })) << a_.Output();
-  EXPECT_FALSE(b_.ReadProbe().controls["pNachricht"].visible);
+  ASSERT_TRUE(Await(a_, [](Probe& p) { return p["LastNotice"] == "Good game"; })) << a_.Output();
+  EXPECT_FALSE(b_.ReadProbe(false).controls["pNachricht"].visible);
   a_.Picture("chat_by_enter");
   Finish();
 }

@@ -175,7 +175,7 @@ class Program {
       ::_exit(127);
     }
     if (!wait) return true;
-    return WaitFor([this] { return !Running() || (MainWindow() != 0 && Started(ReadProbe())); }, 60s) && Running();
+    return WaitFor([this] { return !Running() || (MainWindow() != 0 && Started(ReadProbe(false))); }, 60s) && Running();
   }
   // Settings the program starts from, written before Start.
   void WriteSettings(const std::string& text) { std::ofstream(home_ / "korvane.ini") << text; }
@@ -515,14 +515,45 @@ class Program {
     }
     return values;
   }
+  // The key that types a letter (either case), digit, blank or point.
+  static KeySym TypedKey(char c) {
+    return c == ' ' ? XK_space : c == '.' ? XK_period : KeySym(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
   // Text typed through the keyboard (letters, digits, blanks and points).
   void Type(const std::string& text) {
     for (char c : text) {
       const bool upper = c >= 'A' && c <= 'Z';
       if (upper) Hold(XK_Shift_L, true);
-      Key(c == ' ' ? XK_space : c == '.' ? XK_period : KeySym(upper ? c - 'A' + 'a' : c));
+      Key(TypedKey(c));
       if (upper) Hold(XK_Shift_L, false);
     }
+  }
+  // Keys struck, then text typed, in one go without Key's pause after each: a focused text box
+  // takes them in order however fast they come (a long chat line costs a second, not twelve).
+  // The caller waits for the box to show what it expects.
+  void TypeAtOnce(const std::string& text, const std::vector<KeySym>& keysFirst = {}) {
+    const auto strike = [&](KeySym key, bool shifted) {
+      const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L), code = XKeysymToKeycode(display_, key);
+      if (shifted) XTestFakeKeyEvent(display_, shift, True, CurrentTime);
+      XTestFakeKeyEvent(display_, code, True, CurrentTime);
+      XTestFakeKeyEvent(display_, code, False, CurrentTime);
+      if (shifted) XTestFakeKeyEvent(display_, shift, False, CurrentTime);
+    };
+    for (KeySym key : keysFirst) strike(key, false);
+    for (char c : text) strike(TypedKey(c), c >= 'A' && c <= 'Z');
+    XFlush(display_);
+  }
+  // Text typed in one go into the focused text box named `box`; true once the box shows it after
+  // what it held before, else a failure reported at the caller.
+  bool TypeInto(const std::string& box, const std::string& text,
+                const korvane::test::SourcePlace where = korvane::test::SourcePlace::current()) {
+    const std::string typed = ReadProbe(false).controls[box].text + text;
+    TypeAtOnce(text);
+    std::string shown;
+    if (WaitProbe([&](Probe& probe) { return (shown = probe.controls[box].text) == typed; }, HangBound, where, false))
+      return true;
+    ADD_FAILURE_AT(where.file_name(), int(where.line())) << box << " shows \"" << shown << "\", not \"" << typed << "\"";
+    return false;
   }
   // Reads the probe until `test` holds (the deadline as WaitFor's); figureTops as ReadProbe's.
   bool WaitProbe(const std::function<bool(Probe&)>& test, std::chrono::milliseconds deadline = HangBound,

@@ -3,24 +3,29 @@
 // line each way, and the new game `chess` starts reaches the older program in its own words.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <functional>
 #include <string>
-#include <thread>
 
 #include "tests/app/program_fixture.h"
 
 namespace korvane::test {
 namespace {
 
+// Reads the probe until `test` holds, without the figures' click points: these tests never
+// click a figure's top, and in 3D each read with them costs the program pick rays.
+bool Await(Program& p, const std::function<bool(Probe&)>& test, const SourcePlace where = SourcePlace::current()) {
+  return p.WaitProbe(test, HangBound, where, false);
+}
+
 void ClickOn(Program& p, const std::string& name) {
-  const ProbedControl c = p.ReadProbe().controls[name];
+  const ProbedControl c = p.ReadProbe(false).controls[name];
   ASSERT_TRUE(c.visible) << name << " is not shown";
   p.Click(c.centreX(), c.centreY());
 }
 
 // A drag between two squares of the 2D board, Black below when flipped.
 void DragSquares(Program& p, const char* from, const char* to, bool flipped) {
-  const ProbedControl board = p.ReadProbe().controls["Brett2D"];
+  const ProbedControl board = p.ReadProbe(false).controls["Brett2D"];
   const int sq = board.width / 8;
   auto centre = [&](const char* square) {
     const int file = square[0] - 'a', rank = square[1] - '1';
@@ -34,11 +39,11 @@ void DragSquares(Program& p, const char* from, const char* to, bool flipped) {
 // One line written in the chat box (N) and sent with Enter; the other side shows it.
 void Chat(Program& from, Program& to, const std::string& line) {
   from.Key(XK_n);
-  ASSERT_TRUE(from.WaitProbe([](Probe& p) { return p.controls["pNachricht"].visible; }));
-  from.Type(line);
+  ASSERT_TRUE(Await(from, [](Probe& p) { return p.controls["pNachricht"].visible; }));
+  ASSERT_TRUE(from.TypeInto("edNachricht", line));
   from.Key(XK_Return);
-  ASSERT_TRUE(to.WaitProbe([&](Probe& p) { return p["LastNotice"] == line; })) << to.Output();
-  EXPECT_FALSE(from.ReadProbe().controls["pNachricht"].visible);
+  ASSERT_TRUE(Await(to, [&](Probe& p) { return p["LastNotice"] == line; })) << to.Output();
+  EXPECT_FALSE(from.ReadProbe(false).controls["pNachricht"].visible);
 }
 
 constexpr const char* AfterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR";
@@ -58,24 +63,24 @@ TEST(OlderProgramNetwork, PlaysChatsAndHearsOfANewGameWithTheOtherBuild) {
 
   // The older program waits; `chess` joins by address.
   older.Key(XK_F3);
-  ASSERT_TRUE(older.WaitProbe([](Probe& p) { return p.controls["btNTStart"].visible; }));
+  ASSERT_TRUE(Await(older, [](Probe& p) { return p.controls["btNTStart"].visible; }));
   ClickOn(older, "btNTStart");
-  ASSERT_TRUE(older.WaitProbe([](Probe& p) { return p["NetworkStatusText"].rfind("Waiting for connection...", 0) == 0; }))
+  ASSERT_TRUE(Await(older, [](Probe& p) { return p["NetworkStatusText"].rfind("Waiting for connection...", 0) == 0; }))
       << older.Output();
   newer.Key(XK_F3);
-  ASSERT_TRUE(newer.WaitProbe([](Probe& p) { return p.controls["edIPAdresse"].visible; }));
+  ASSERT_TRUE(Await(newer, [](Probe& p) { return p.controls["edIPAdresse"].visible; }));
   ClickOn(newer, "edIPAdresse");
-  newer.Type("127.0.0.1");
+  ASSERT_TRUE(newer.TypeInto("edIPAdresse", "127.0.0.1"));
   ClickOn(newer, "btNTConnect");
-  ASSERT_TRUE(newer.WaitProbe([](Probe& p) { return p["NetworkStatusText"] == "Connected"; })) << newer.Output();
-  ASSERT_TRUE(older.WaitProbe([](Probe& p) { return p["NetworkStatusText"] == "Connected"; })) << older.Output();
+  ASSERT_TRUE(Await(newer, [](Probe& p) { return p["NetworkStatusText"] == "Connected"; })) << newer.Output();
+  ASSERT_TRUE(Await(older, [](Probe& p) { return p["NetworkStatusText"] == "Connected"; })) << older.Output();
   // The host plays White ("Black" is its choice for the opponent): `chess` is told it plays Black
   // and may not choose.
-  ASSERT_TRUE(newer.WaitProbe([](Probe& p) { return p.controls["cbGameMode"].index == 0; }));
-  Probe probe = newer.ReadProbe();
+  ASSERT_TRUE(Await(newer, [](Probe& p) { return p.controls["cbGameMode"].index == 0; }));
+  Probe probe = newer.ReadProbe(false);
   EXPECT_EQ(probe["NetworkGame"], "1");
   EXPECT_FALSE(probe.controls["cbGameMode"].enabled) << "only the host chooses the colours";
-  probe = older.ReadProbe();
+  probe = older.ReadProbe(false);
   EXPECT_EQ(probe["NetworkGame"], "1");
   EXPECT_EQ(probe["WhiteComputer"] + probe["BlackComputer"], "00") << "both sides are players";
   older.Picture("hosting");
@@ -84,16 +89,16 @@ TEST(OlderProgramNetwork, PlaysChatsAndHearsOfANewGameWithTheOtherBuild) {
   older.Key(XK_Escape);
   ClickOn(newer, "btOptionsClose");
   for (Program* p : {&older, &newer})
-    ASSERT_TRUE(p->WaitProbe([](Probe& q) { return !q.controls["pOptionen"].visible; }));
+    ASSERT_TRUE(Await(*p, [](Probe& q) { return !q.controls["pOptionen"].visible; }));
 
   // A move each way: `chess` shows Black below.
   DragSquares(older, "e2", "e4", false);
-  ASSERT_TRUE(newer.WaitProbe([](Probe& p) { return p["Board"].rfind(AfterE4, 0) == 0 && p["SideToMove"] == "-1"; }))
-      << newer.ReadProbe()["Board"] << " / " << older.ReadProbe()["Board"];
+  ASSERT_TRUE(Await(newer, [](Probe& p) { return p["Board"].rfind(AfterE4, 0) == 0 && p["SideToMove"] == "-1"; }))
+      << newer.ReadProbe(false)["Board"] << " / " << older.ReadProbe(false)["Board"];
   DragSquares(newer, "e7", "e5", true);
-  ASSERT_TRUE(older.WaitProbe([](Probe& p) { return p["Board"].rfind(AfterE5, 0) == 0 && p["SideToMove"] == "1"; }))
-      << older.ReadProbe()["Board"] << older.Output();
-  EXPECT_EQ(older.ReadProbe()["Moves"], "35-55 85-65");
+  ASSERT_TRUE(Await(older, [](Probe& p) { return p["Board"].rfind(AfterE5, 0) == 0 && p["SideToMove"] == "1"; }))
+      << older.ReadProbe(false)["Board"] << older.Output();
+  EXPECT_EQ(older.ReadProbe(false)["Moves"], "35-55 85-65");
   older.Picture("e5_arrived");
 
   Chat(older, newer, "Hello from the table");
@@ -102,9 +107,9 @@ TEST(OlderProgramNetwork, PlaysChatsAndHearsOfANewGameWithTheOtherBuild) {
   // `chess` starts a new game (asked first, the game has started): the older program says so in
   // its own words and stands at the start again.
   newer.Key(XK_F1);
-  ASSERT_TRUE(newer.WaitProbe([](Probe& p) { return !p.modal.empty(); })) << "no question";
+  ASSERT_TRUE(Await(newer, [](Probe& p) { return !p.modal.empty(); })) << "no question";
   newer.Key(XK_Return);  // "Yes" is the default button
-  ASSERT_TRUE(older.WaitProbe([&](Probe& p) {
+  ASSERT_TRUE(Await(older, [&](Probe& p) {
     return (probe = p)["LastNotice"] == "New game started!" && p["Moves"].empty();
   })) << probe["LastNotice"] << " / " << probe["Moves"] << "\n" << older.Output();
   EXPECT_EQ(probe["Board"].rfind("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", 0), 0u);
@@ -130,37 +135,37 @@ TEST(OlderProgramNetwork, TheOlderProgramPlayingBlackLooksFromBlacksSideIn3D) {
   ASSERT_EQ(newer.WaitPlaying()["Mode3D"], "0");
   ASSERT_EQ(older.WaitPlaying()["Mode3D"], "1") << "3D is not available here: " << older.Output();
   older.WaitCameraSettled();
-  Probe probe = older.ReadProbe();
+  Probe probe = older.ReadProbe(false);
   ASSERT_GT(probe.cells["e1"].second, probe.cells["e8"].second) << "before the game: White's side";
 
   newer.Key(XK_F3);
-  ASSERT_TRUE(newer.WaitProbe([](Probe& p) { return p.controls["btNTStart"].visible; }));
+  ASSERT_TRUE(Await(newer, [](Probe& p) { return p.controls["btNTStart"].visible; }));
   ClickOn(newer, "btNTStart");
-  ASSERT_TRUE(newer.WaitProbe([](Probe& p) { return p["NetworkStatusText"].rfind("Waiting for connection...", 0) == 0; }));
+  ASSERT_TRUE(Await(newer, [](Probe& p) { return p["NetworkStatusText"].rfind("Waiting for connection...", 0) == 0; }));
   older.Key(XK_F3);
-  ASSERT_TRUE(older.WaitProbe([](Probe& p) { return p.controls["edIPAdresse"].visible; }));
+  ASSERT_TRUE(Await(older, [](Probe& p) { return p.controls["edIPAdresse"].visible; }));
   ClickOn(older, "edIPAdresse");
-  older.Type("127.0.0.1");
+  ASSERT_TRUE(older.TypeInto("edIPAdresse", "127.0.0.1"));
   ClickOn(older, "btNTConnect");
-  ASSERT_TRUE(older.WaitProbe([](Probe& p) { return p["NetworkStatusText"] == "Connected"; })) << older.Output();
-  ASSERT_TRUE(older.WaitProbe([](Probe& p) { return p.controls["cbGameMode"].index == 0; })) << "told it plays Black";
+  ASSERT_TRUE(Await(older, [](Probe& p) { return p["NetworkStatusText"] == "Connected"; })) << older.Output();
+  ASSERT_TRUE(Await(older, [](Probe& p) { return p.controls["cbGameMode"].index == 0; })) << "told it plays Black";
   ClickOn(newer, "btOptionsClose");
   older.Key(XK_Escape);
   for (Program* p : {&older, &newer})
-    ASSERT_TRUE(p->WaitProbe([](Probe& q) { return !q.controls["pOptionen"].visible; }));
+    ASSERT_TRUE(Await(*p, [](Probe& q) { return !q.controls["pOptionen"].visible; }));
 
   older.WaitCameraSettled();
-  probe = older.ReadProbe();
+  probe = older.ReadProbe(false);
   EXPECT_GT(probe.cells["e8"].second, probe.cells["e1"].second) << "Black's side is not below";
   older.Picture("black_side");
   older.Key(XK_Home);
-  ASSERT_TRUE(older.WaitProbe([](Probe& p) { return p.cells["e8"].second > p.cells["e1"].second; })) << "Home";
+  ASSERT_TRUE(Await(older, [](Probe& p) { return p.cells["e8"].second > p.cells["e1"].second; })) << "Home";
 
   std::string longText;
   while (longText.size() + 6 <= 200) longText += "chess ";
   longText.pop_back();
   Chat(newer, older, longText);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  older.WaitFrames();  // drawn since the line arrived
   older.Picture("long_chat");
 
   older.CloseWindow();

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "app/saved_game.h"
 #include "tests/app/program_fixture.h"
@@ -73,13 +74,16 @@ class Player {
     ASSERT_TRUE(Program::WaitFor([&] { return (probe = p_.ReadProbe()).controls["pFile"].visible; }))
         << "the file panel did not open";
   }
-  // Saves the game under a name (a-z, 0-9) through the file panel.
+  // Saves the game under a name (a-z, 0-9) through the file panel: the name box's text (a
+  // chosen file's name) struck out and the name typed in its place.
   void Save(const std::string& name, bool ownBox = false) {
     ASSERT_NO_FATAL_FAILURE(OpenFiles());
     ASSERT_NO_FATAL_FAILURE(ClickControl("Edit1"));
-    p_.Key(XK_End);
-    for (int i = 0; i < 16; ++i) p_.Key(XK_BackSpace);
-    Type(name);
+    std::vector<KeySym> clear{XK_End};
+    clear.resize(1 + probe.controls["Edit1"].text.size(), XK_BackSpace);
+    p_.TypeAtOnce(name, clear);
+    ASSERT_TRUE(Program::WaitFor([&] { return (probe = p_.ReadProbe()).controls["Edit1"].text == name; }))
+        << probe.controls["Edit1"].text;
     ASSERT_NO_FATAL_FAILURE(ClickControl("btSave"));
     ASSERT_NO_FATAL_FAILURE(AnswerBox("Game saved!", ownBox));
     ASSERT_TRUE(Program::WaitFor([&] { return !(probe = p_.ReadProbe()).controls["pFile"].visible; }));
@@ -121,8 +125,6 @@ TEST(SavedGamesAcrossTheBuilds, NamesKeptHereRenamedThereAndDamagedFilesRefused)
   ASSERT_TRUE(atChess.Drag("e2", "e4")) << chess.Output();
   const std::string chessMoves = atChess.probe["Moves"], chessBoard = atChess.probe["Board"];
   ASSERT_NO_FATAL_FAILURE(atChess.Save("fromchess"));
-  chess.CloseWindow();
-  ASSERT_EQ(chess.WaitForEnd(), 0) << chess.Output();
   app::TSavedGame record = Decoded(chess.Home() / "fromchess.sav");
   record.Players[0].Name = "Anna";
   record.Players[1].Name = "Boris";
@@ -175,10 +177,10 @@ TEST(SavedGamesAcrossTheBuilds, NamesKeptHereRenamedThereAndDamagedFilesRefused)
   older.CloseWindow();
   ASSERT_EQ(older.WaitForEnd(), 0) << older.Output();
 
-  // ---- The older program's file loaded in `chess`: its moves, under "White" and "Black" (saved
-  // again there to read the names it holds).
+  // ---- The older program's file loaded in `chess`, still running (the file panel lists the
+  // folder as it opens): its moves, under "White" and "Black" (saved again there to read the
+  // names it holds).
   fs::copy_file(older.Home() / "fromolder.sav", chess.Home() / "fromolder.sav", fs::copy_options::overwrite_existing);
-  atChess.Start("chess again");
   ASSERT_NO_FATAL_FAILURE(atChess.Load("fromolder.sav"));
   ASSERT_TRUE(Program::WaitFor([&] { return !(atChess.probe = chess.ReadProbe()).controls["pFile"].visible; }));
   EXPECT_TRUE(atChess.probe.modal.empty()) << atChess.probe.modal.front();
