@@ -299,7 +299,19 @@ void Optimize(MeshData& mesh, std::uint32_t flags, std::vector<std::uint32_t>& f
     std::vector<std::vector<std::uint32_t>> facesOf(n);
     for (std::uint32_t f = 0; f < faces; ++f)
       for (int k = 0; k < 3; ++k) facesOf[mesh.indices[3 * f + k]].push_back(f);
-    std::vector<bool> done(faces, false);
+    std::vector<std::uint8_t> done(faces, 0);
+    // Whether a vertex stands in the FIFO, and how many of each face's corners do (a corner per
+    // entry of facesOf, so a face listing a vertex twice counts it twice): kept as vertices come
+    // and go, so that scoring a candidate is one read.
+    std::vector<std::uint8_t> cached(n, 0), score(faces, 0);
+    const auto enter = [&](std::uint32_t v) {
+      cached[v] = 1;
+      for (std::uint32_t f : facesOf[v]) ++score[f];
+    };
+    const auto leave = [&](std::uint32_t v) {
+      cached[v] = 0;
+      for (std::uint32_t f : facesOf[v]) --score[f];
+    };
     std::vector<std::uint32_t> ordered;
     ordered.reserve(faces);
     std::size_t start = 0;
@@ -315,24 +327,26 @@ void Optimize(MeshData& mesh, std::uint32_t flags, std::vector<std::uint32_t>& f
         for (std::uint32_t v : fifo)
           for (std::uint32_t f : facesOf[v]) {
             if (done[f] || mesh.attributes[f] != attr) continue;
-            int score = 0;
-            for (int k = 0; k < 3; ++k)
-              score += std::find(fifo.begin(), fifo.end(), mesh.indices[3 * f + k]) != fifo.end();
-            if (score > bestScore || (score == bestScore && f < best)) best = f, bestScore = score;
+            if (score[f] > bestScore || (score[f] == bestScore && f < best)) best = f, bestScore = score[f];
           }
         if (best == kNone) {
           while (done[faceRemap[scan]]) ++scan;
           best = faceRemap[scan];
         }
-        done[best] = true;
+        done[best] = 1;
         ordered.push_back(best);
         for (int k = 0; k < 3; ++k) {
           const std::uint32_t v = mesh.indices[3 * best + k];
-          if (std::find(fifo.begin(), fifo.end(), v) != fifo.end()) continue;
+          if (cached[v]) continue;
           fifo.push_back(v);
-          if (fifo.size() > 16) fifo.erase(fifo.begin());
+          enter(v);
+          if (fifo.size() > 16) {
+            leave(fifo.front());
+            fifo.erase(fifo.begin());
+          }
         }
       }
+      for (std::uint32_t v : fifo) leave(v);  // each attribute group starts with an empty FIFO
       start = end;
     }
     faceRemap = std::move(ordered);
