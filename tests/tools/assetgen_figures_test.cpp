@@ -370,7 +370,7 @@ TEST_F(FiguresTest, AssetInfoDescribesEveryFigure) {
 // build has run the generator once already and Assetgen.TwoRunsWriteTheSameBytes compares every
 // file of a second whole run, these among them: a third run there would add no path.
 TEST_F(FiguresTest, ASecondRunWritesTheSameBytes) {
-  if (korvane::test::UnderSanitizers) GTEST_SKIP() << "compared by Assetgen.TwoRunsWriteTheSameBytes";
+  if (korvane::test::UnderSanitizers) GTEST_SKIP() << "compared by Assetgen.TwoRunsWriteTheSameBytes in the plain build";
   const fs::path out = fs::temp_directory_path() / ("assetgen-figures-" + std::to_string(::getpid()));
   const korvane::test::ToolRun run = korvane::test::RunTool("assetgen", {out.string()});
   ASSERT_EQ(run.status, 0) << run.err;

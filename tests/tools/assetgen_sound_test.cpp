@@ -15,6 +15,7 @@
 #include "platform/sound/midi_file.h"
 #include "platform/sound/mmsystem.h"
 #include "tests/platform/sound_fixture.h"
+#include "tests/support/sanitized.h"
 
 namespace korvane::sound::test {
 namespace {
@@ -238,6 +239,9 @@ std::string RunAssetgen(const fs::path& out, int& status) {
 }
 
 TEST(Assetgen, TwoRunsWriteTheSameBytes) {
+  // Under the sanitizers the build has run the generator once already, every path of it checked;
+  // whether a second run writes the same bytes the plain build tells, in a quarter of the time.
+  if (korvane::test::UnderSanitizers) GTEST_SKIP() << "the build ran the sanitized generator: see the plain build";
   fs::path out = fs::temp_directory_path() / ("korvane-assetgen-" + std::to_string(::getpid()));
   int status = -1;
   RunAssetgen(out, status);
