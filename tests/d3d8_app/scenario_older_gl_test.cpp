@@ -1,5 +1,6 @@
 // The older program's whole games as a player plays them, against the computer at level 1: in 3D
-// with a static set, in 3D with the horror set and physics, and on the 2D board. The human's
+// with a static set, in 3D with the horror set and physics at the fastest move speed, and on the
+// 2D board. The human's
 // moves are clicks on the probe's figure and cell points; every move the program records must be
 // legal, the clocks run, and the automatic save is written after the moves.
 #include <gtest/gtest.h>
@@ -225,8 +226,10 @@ TEST_F(ScenarioOlder, AGameInThreeDWithAStaticSet) {
   PlayTheGame();
 }
 
+// At the move speed slider's top: the horror set's figures walk at a quarter of it, so at the
+// default a White turn waited up to 9 s for the walk alone. The static game keeps the default.
 TEST_F(ScenarioOlder, AGameInThreeDWithTheHorrorSetAndPhysics) {
-  ASSERT_NO_FATAL_FAILURE(StartIn3D("older_horror", "SetFig=8\nUseODEAnim=1\nAnimated=1\n"));
+  ASSERT_NO_FATAL_FAILURE(StartIn3D("older_horror", "SetFig=8\nUseODEAnim=1\nAnimated=1\nAnimSpeed=11\n"));
   PlayTheGame();
 }
 
