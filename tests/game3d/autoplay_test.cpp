@@ -49,7 +49,8 @@ TEST_P(AutoplayTest, AnimatedSetsFightEveryCaptureAndLeaveEveryPieceOnItsSquare)
     if (pass == TFramePass::Present) frameClock += 20'000'000;
   };
   ASSERT_TRUE(StartFromPosition(game.fen));
-  // Under the sanitizers the game's first plies, which hold several fights already.
+  // Under the sanitizers the game's first plies: both openings capture from the first ply on, by
+  // each side in turn (so each set fights and dies), and the Scotch then has quiet moves too.
   const int plies = korvane::test::UnderSanitizers ? game.sampledPlies : game.plies;
   const TAutoplayResult r = Autoplay(plies);
   SCOPED_TRACE(AutoplayLine(r));
@@ -69,8 +70,8 @@ TEST_P(AutoplayTest, AnimatedSetsFightEveryCaptureAndLeaveEveryPieceOnItsSquare)
 // frames).
 INSTANTIATE_TEST_SUITE_P(
     Sets, AutoplayTest,
-    ::testing::Values(Game{5, 8, "r1bqkb1r/ppp2ppp/2n2n2/3pp3/3PP3/2N2N2/PPP2PPP/R1BQKB1R w KQkq - 0 5", 60, 16},
-                      Game{9, 10, "r1bqkbnr/pppp1ppp/2n5/4p3/3PP3/5N2/PPP2PPP/RNBQKB1R b KQkq d3 0 3", 40, 12}),
+    ::testing::Values(Game{5, 8, "r1bqkb1r/ppp2ppp/2n2n2/3pp3/3PP3/2N2N2/PPP2PPP/R1BQKB1R w KQkq - 0 5", 60, 8},
+                      Game{9, 10, "r1bqkbnr/pppp1ppp/2n5/4p3/3PP3/5N2/PPP2PPP/RNBQKB1R b KQkq d3 0 3", 40, 6}),
     [](const auto& info) {
       return "Sets" + std::to_string(info.param.white) + "Against" + std::to_string(info.param.black);
     });

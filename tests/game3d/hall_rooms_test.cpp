@@ -167,7 +167,7 @@ TEST_F(HallRoomsTest, TheTorchLightKeepsThePreviousPositionAndColour) {
   BuildScene(8, false);
   for (uint8_t index : {6, 7}) {
     SCOPED_TRACE(int(index));
-    CreateEnvironment(8, false);
+    if (index != 6) CreateEnvironment(8, false);  // the vault follows the build itself
     CreateEnvironment(index, false);
     ASSERT_EQ(engine_->LightSources.size(), 1u);
     const TLightSource& light = engine_->LightSources[0];

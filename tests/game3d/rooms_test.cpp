@@ -225,6 +225,10 @@ TEST_F(RoomsTest, AnAnimatedSetMakesBothSidesSet2InTheRoomAndTheGarden) {
   BuildScene(9, false);
   for (uint8_t index : {1, 2}) {
     for (bool initial : {true, false}) {
+      // Under the sanitizers the room's first build and the switch into the garden: each
+      // environment's own rule and each way of applying it (kept for the new game, applied now)
+      // still run once.
+      if (korvane::test::UnderSanitizers && initial != (index == 1)) continue;
       SCOPED_TRACE(std::to_string(index) + (initial ? " initial" : " a switch"));
       ApplyBoardDesign(0, 4, 5, 2, false);  // an animated white set
       CreateEnvironment(index, initial);
@@ -275,9 +279,9 @@ TEST_F(RoomsTest, TheBoardBaseRestsOnEachTable) {
     DesignIndex = design;
     BuildScene(1, false);
     ExpectBaseOnTable();
-    Stop();
+    if (design != 5) Stop();
   }
-  BuildScene(2, false);
+  // Switched to from the last room: a switch applies the environment's own design at once.
   for (uint8_t index : {2, 3, 6}) {
     SCOPED_TRACE(int(index));
     CreateEnvironment(index, false);

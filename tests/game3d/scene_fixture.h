@@ -46,6 +46,9 @@ class SceneTest : public ::testing::Test {
     setenv("KORVANE_HOME", home_.c_str(), 1);
     d3d9::UseBackend(d3d9::BackendKind::Null);
     d3d9::ResetNullConfig();
+    // No scene test reads the null device's record of calls, which grew by every call of every
+    // frame (broken draw rules are reported without it).
+    d3d9::NullLog().enabled = false;
     vcl::SetMessageHook([this](const vcl::TMessageRequest& r) {
       messages_.push_back(r.Text);
       return int(vcl::mrOk);
@@ -102,6 +105,7 @@ class SceneTest : public ::testing::Test {
     ResizePending = 0;
     PhysicsOn = 0;
     Environment = 9;
+    EnvironmentScale = 1.0f;  // the haunted hall doubles it: a later test's pieces must not inherit that
     DesignIndex = 0;
     MaterialIndex = 4;
     WhitePieceSet = BlackPieceSet = 2;

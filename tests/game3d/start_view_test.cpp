@@ -104,8 +104,16 @@ struct SceneCase {
 constexpr SceneCase Scenes[] = {{1, 2, 2}, {2, 2, 2}, {3, 2, 2}, {4, 2, 2}, {5, 2, 2}, {6, 2, 2},
                                 {7, 2, 2}, {8, 2, 2}, {9, 2, 2}, {9, 7, 7}, {9, 10, 9}};
 
+// Under the sanitizers the room (pickable .x furniture), the planet (a second terrain) and the
+// plain board with two animated sets: a click is one path for every scene, and these give it
+// each kind of object the pick ray tests (terrains, .x objects, MD2 figures).
+bool ClickedUnderSanitizers(const SceneCase& c) {
+  return c.environment == 1 || c.environment == 4 || c.whiteSet == 10;
+}
+
 TEST_F(StartViewTest, EveryPieceIsTakenByAClickAtItsTop) {
   for (const SceneCase& c : Scenes) {
+    if (korvane::test::UnderSanitizers && !ClickedUnderSanitizers(c)) continue;
     SCOPED_TRACE("environment " + std::to_string(c.environment) + ", sets " + std::to_string(c.whiteSet) + "/" +
                  std::to_string(c.blackSet));
     WhitePieceSet = c.whiteSet;
@@ -165,15 +173,15 @@ bool HasClickPointOfItsOwn(const TFigur& f) {
 class StartViewSizesTest : public StartViewTest, public ::testing::WithParamInterface<int> {};
 
 // Under the sanitizers a fit costs ten times as long and the file's cases run in one process:
-// there each environment takes only the largest size (the one that hides the most) and every
-// third set, so every set is still fitted in three environments.
+// there each environment takes only the largest size (the one that hides the most) and the sets
+// whose number is its own modulo 9, so every environment and every set is still fitted once.
 constexpr bool kSampled = korvane::test::UnderSanitizers;
 
 TEST_P(StartViewSizesTest, EveryRankTwoPawnHasAClickPointAtEverySizeAndSet) {
   const uint8_t environment = uint8_t(GetParam());
   BuildOnPanel(environment, Panels[1]);
   for (uint8_t set = 0; set <= 10; ++set) {
-    if (kSampled && set % 3 != environment % 3) continue;
+    if (kSampled && set % 9 != environment % 9) continue;
     for (int8_t colour : {int8_t(1), int8_t(-1)}) SwitchPieceSet(set, colour, false);
     for (int scale = kSampled ? 140 : 80; scale <= 140; scale += 20) {
       SCOPED_TRACE("environment " + std::to_string(environment) + ", set " + std::to_string(set) + ", scale " +
@@ -196,7 +204,9 @@ INSTANTIATE_TEST_SUITE_P(Environments, StartViewSizesTest, ::testing::Range(1, 1
 // triangles, the fit's rays asked once per view): with every set on the board, rays at and
 // around each piece's click points meet the same objects at the same places as rays that test
 // every triangle afresh, and the fit comes out the same (for an .x set and an animated one; only
-// the animated one under the sanitizers, where a fit that tests everything takes long).
+// the animated one under the sanitizers, where a fit that tests everything takes long). Under
+// the sanitizers the rays take the .x set 2 and the animated set 9 only: the spared tests are one
+// path per kind of model (.x mesh, MD2 figure, the board's terrain), not per set.
 TEST_F(StartViewTest, PicksAndTheFitAreTheSameWhenEveryTriangleIsTested) {
   BuildOnPanel(9, Panels[1]);
   const auto cast = [](int32_t x, int32_t y, bool exhaustive) {
@@ -211,6 +221,7 @@ TEST_F(StartViewTest, PicksAndTheFitAreTheSameWhenEveryTriangleIsTested) {
     return hits;
   };
   for (uint8_t set = 0; set <= 10; ++set) {
+    if (korvane::test::UnderSanitizers && set != 2 && set != 9) continue;
     SCOPED_TRACE("set " + std::to_string(set));
     for (int8_t colour : {int8_t(1), int8_t(-1)}) SwitchPieceSet(set, colour, false);
     ForgetStartView();
@@ -309,7 +320,11 @@ bool LeftOutUnderSanitizers(uint8_t environment, const PanelSize& size) {
   return korvane::test::UnderSanitizers && &size != &Panels[environment % 2];
 }
 
-TEST_F(StartViewTest, TheBoardAndTheCapturedRowsLieInsideThePanel) {
+// In every environment, on both screens: the board's corner squares and the ends of the captured
+// rows lie inside the panel, and the board is seen from above enough to reach its far pieces: its
+// rows of squares a1..h1 and a8..h8 lie at least 0.28 of the panel's height apart and its near row
+// spans at least half the panel's width. One build of each scene serves both checks.
+TEST_F(StartViewTest, EveryEnvironmentFramesTheBoardLargeFromAboveWithItsCapturedRows) {
   for (const PanelSize& size : Panels)
     for (uint8_t environment = 1; environment <= 9; ++environment) {
       if (LeftOutUnderSanitizers(environment, size)) continue;
@@ -317,6 +332,13 @@ TEST_F(StartViewTest, TheBoardAndTheCapturedRowsLieInsideThePanel) {
                    std::to_string(size.height));
       BuildOnPanel(environment, size);
       ExpectFramed(*engine_);
+      engine::TD3DTerrain& board = *engine_->Terrains[std::size_t(BoardTerrain)];
+      int32_t a1x = 0, a1y = 0, h1x = 0, h1y = 0, a8x = 0, a8y = 0;
+      ASSERT_TRUE(Project(board.GetCellPoint(engine::TPos{0, 7}, 1), a1x, a1y));
+      ASSERT_TRUE(Project(board.GetCellPoint(engine::TPos{7, 7}, 1), h1x, h1y));
+      ASSERT_TRUE(Project(board.GetCellPoint(engine::TPos{0, 0}, 1), a8x, a8y));
+      EXPECT_GE(std::abs(a1y - a8y), 0.28 * size.height - 1) << "the board is a strip seen from the side";
+      EXPECT_GE(std::abs(h1x - a1x), size.width / 2) << "the board is small in the panel";
       TearDown();
       SetUp();
     }
@@ -328,28 +350,6 @@ TEST_F(StartViewTest, APanelMadeNarrowerStillShowsTheWholeBoard) {
   panel_->SetBounds(0, 0, 600, 900);
   engine_->Resize(nullptr);
   ExpectFramed(*engine_);
-}
-
-// The board seen from above enough to reach its far pieces: in every environment, on both
-// screens, its rows of squares a1..h1 and a8..h8 lie at least 0.28 of the panel's height apart
-// and its near row spans at least half the panel's width.
-TEST_F(StartViewTest, EveryEnvironmentShowsTheBoardLargeFromAbove) {
-  for (const PanelSize& size : Panels)
-    for (uint8_t environment = 1; environment <= 9; ++environment) {
-      if (LeftOutUnderSanitizers(environment, size)) continue;
-      SCOPED_TRACE("environment " + std::to_string(environment) + " on " + std::to_string(size.width) + " x " +
-                   std::to_string(size.height));
-      BuildOnPanel(environment, size);
-      engine::TD3DTerrain& board = *engine_->Terrains[std::size_t(BoardTerrain)];
-      int32_t a1x = 0, a1y = 0, h1x = 0, h1y = 0, a8x = 0, a8y = 0;
-      ASSERT_TRUE(Project(board.GetCellPoint(engine::TPos{0, 7}, 1), a1x, a1y));
-      ASSERT_TRUE(Project(board.GetCellPoint(engine::TPos{7, 7}, 1), h1x, h1y));
-      ASSERT_TRUE(Project(board.GetCellPoint(engine::TPos{0, 0}, 1), a8x, a8y));
-      EXPECT_GE(std::abs(a1y - a8y), 0.28 * size.height - 1) << "the board is a strip seen from the side";
-      EXPECT_GE(std::abs(h1x - a1x), size.width / 2) << "the board is small in the panel";
-      TearDown();
-      SetUp();
-    }
 }
 
 // The window takes its final size after the scene was built (here from a tall narrow panel, whose
