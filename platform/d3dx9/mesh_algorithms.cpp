@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <queue>
+#include <span>
 #include <unordered_map>
 
 #include "platform/d3d9/d3d9types.h"
@@ -93,6 +94,25 @@ void ReorderVertices(MeshData& mesh, const std::vector<std::uint32_t>& order) {
   mesh.vertices = std::move(vertices);
 }
 
+// For each vertex the corners that use it (corner = 3 * face + k), in ascending order: one array
+// for all, not a vector each (a mesh's load builds these for thousands of vertices).
+class CornerLists {
+ public:
+  CornerLists(const std::vector<std::uint32_t>& indices, std::uint32_t vertexCount)
+      : start_(std::size_t(vertexCount) + 1, 0), corners_(indices.size()) {
+    for (std::uint32_t i : indices) ++start_[std::size_t(i) + 1];
+    for (std::uint32_t v = 0; v < vertexCount; ++v) start_[v + 1] += start_[v];
+    std::vector<std::uint32_t> next(start_.begin(), start_.end() - 1);
+    for (std::uint32_t c = 0; c < indices.size(); ++c) corners_[next[indices[c]]++] = c;
+  }
+  std::span<const std::uint32_t> Of(std::uint32_t v) const {
+    return {corners_.data() + start_[v], start_[v + 1] - start_[v]};
+  }
+
+ private:
+  std::vector<std::uint32_t> start_, corners_;
+};
+
 }  // namespace
 
 Vec3 MeshData::Position(std::uint32_t v) const {
@@ -159,17 +179,23 @@ std::vector<std::uint32_t> AdjacencyFromReps(const MeshData& mesh, const std::ve
   if (!mesh.IndicesValid() || reps.size() != mesh.VertexCount()) return adjacency;
   for (std::uint32_t r : reps)
     if (r >= reps.size()) return adjacency;
+  // Every face's sides in one array sorted by edge, stably: each edge's run then holds its sides
+  // in face order, without a list per edge.
   struct Side {
+    std::uint64_t key;
     std::uint32_t face, edge, from;
   };
-  std::unordered_map<std::uint64_t, std::vector<Side>> edges;
-  edges.reserve(std::size_t(faces) * 2);
+  std::vector<Side> all;
+  all.reserve(std::size_t(faces) * 3);
   for (std::uint32_t f = 0; f < faces; ++f)
     for (std::uint32_t k = 0; k < 3; ++k) {
       const std::uint32_t a = reps[mesh.indices[3 * f + k]], b = reps[mesh.indices[3 * f + (k + 1) % 3]];
-      if (a != b) edges[EdgeKey(a, b)].push_back({f, k, a});
+      if (a != b) all.push_back({EdgeKey(a, b), f, k, a});
     }
-  for (auto& [key, sides] : edges) {
+  std::stable_sort(all.begin(), all.end(), [](const Side& x, const Side& y) { return x.key < y.key; });
+  for (std::size_t runStart = 0, runEnd = 0; runStart < all.size(); runStart = runEnd) {
+    while (runEnd < all.size() && all[runEnd].key == all[runStart].key) ++runEnd;
+    const std::span<const Side> sides(all.data() + runStart, runEnd - runStart);
     for (std::size_t i = 0; i < sides.size(); ++i) {
       if (adjacency[3 * sides[i].face + sides[i].edge] != kNone) continue;
       std::size_t best = sides.size();
@@ -189,12 +215,11 @@ std::vector<std::uint32_t> AdjacencyFromReps(const MeshData& mesh, const std::ve
 std::uint32_t SplitBowties(MeshData& mesh, const std::vector<std::uint32_t>& adjacency) {
   const std::uint32_t faces = mesh.FaceCount();
   if (!mesh.IndicesValid() || adjacency.size() != std::size_t(faces) * 3) return 0;
-  std::vector<std::vector<std::uint32_t>> cornersOf(mesh.VertexCount());  // corner = 3 * face + k
-  for (std::uint32_t c = 0; c < 3 * faces; ++c) cornersOf[mesh.indices[c]].push_back(c);
+  const CornerLists cornersOf(mesh.indices, mesh.VertexCount());
   std::uint32_t copies = 0;
   const std::uint32_t originalCount = mesh.VertexCount();
   for (std::uint32_t v = 0; v < originalCount; ++v) {
-    const std::vector<std::uint32_t>& corners = cornersOf[v];
+    const std::span<const std::uint32_t> corners = cornersOf.Of(v);
     if (corners.size() < 2) continue;
     // Faces around v joined across the two edges that meet at v.
     std::vector<std::uint32_t> group(corners.size());
@@ -296,21 +321,19 @@ void Optimize(MeshData& mesh, std::uint32_t flags, std::vector<std::uint32_t>& f
 
   if (cache && faces > 0) {
     // Greedy order per attribute group: next the face with most corners in a small FIFO cache.
-    std::vector<std::vector<std::uint32_t>> facesOf(n);
-    for (std::uint32_t f = 0; f < faces; ++f)
-      for (int k = 0; k < 3; ++k) facesOf[mesh.indices[3 * f + k]].push_back(f);
+    const CornerLists cornersOf(mesh.indices, n);
     std::vector<std::uint8_t> done(faces, 0);
-    // Whether a vertex stands in the FIFO, and how many of each face's corners do (a corner per
-    // entry of facesOf, so a face listing a vertex twice counts it twice): kept as vertices come
-    // and go, so that scoring a candidate is one read.
+    // Whether a vertex stands in the FIFO, and how many of each face's corners do (a face listing
+    // a vertex twice counts it twice): kept as vertices come and go, so that scoring a candidate
+    // is one read.
     std::vector<std::uint8_t> cached(n, 0), score(faces, 0);
     const auto enter = [&](std::uint32_t v) {
       cached[v] = 1;
-      for (std::uint32_t f : facesOf[v]) ++score[f];
+      for (std::uint32_t c : cornersOf.Of(v)) ++score[c / 3];
     };
     const auto leave = [&](std::uint32_t v) {
       cached[v] = 0;
-      for (std::uint32_t f : facesOf[v]) --score[f];
+      for (std::uint32_t c : cornersOf.Of(v)) --score[c / 3];
     };
     std::vector<std::uint32_t> ordered;
     ordered.reserve(faces);
@@ -325,7 +348,8 @@ void Optimize(MeshData& mesh, std::uint32_t flags, std::vector<std::uint32_t>& f
         std::uint32_t best = kNone;
         int bestScore = 0;
         for (std::uint32_t v : fifo)
-          for (std::uint32_t f : facesOf[v]) {
+          for (std::uint32_t c : cornersOf.Of(v)) {
+            const std::uint32_t f = c / 3;
             if (done[f] || mesh.attributes[f] != attr) continue;
             if (score[f] > bestScore || (score[f] == bestScore && f < best)) best = f, bestScore = score[f];
           }
