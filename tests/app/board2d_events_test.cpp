@@ -242,6 +242,7 @@ TEST_F(Board2DEvents, APromotedPawnBecomesThePieceChosen) {
 
 // While the dialog is open the scene is rendered behind it and the keys run no command.
 TEST_F(Board2DEvents, TheDialogKeepsTheSceneAliveAndTheKeysOff) {
+  d3d9::NullLog().enabled = true;  // counts the frames drawn behind the dialog
   Place("7k/4P3/8/8/8/8/8/K7 w - - 0 1");
   std::size_t framesWhileOpen = 0;
   bool keysStruck = false;

@@ -79,6 +79,9 @@ class GameWindowTest : public ::testing::Test {
     sound::SetOutputKind(sound::OutputKind::None);
     d3d9::UseBackend(d3d9::BackendKind::Null);
     d3d9::ResetNullConfig();
+    // Off: recording every call of every frame cost seconds a file; the few tests that count the
+    // device's calls turn it on (broken draw rules are reported without it).
+    d3d9::NullLog().enabled = false;
     game3d::FillDesignTables();
     FHelp = new TFHelp(nullptr);
     w_ = std::make_unique<RecordingMain>();

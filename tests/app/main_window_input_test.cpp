@@ -515,6 +515,7 @@ TEST_F(MainWindowInput, TheRightButtonDragWraps) {
 // The wheel's delta is handed on unchanged, whatever its size; a resize clears the buttons and
 // the wheel.
 TEST_F(MainWindowInput, TheWheelAndAResize) {
+  d3d9::NullLog().enabled = true;  // counts the device's resets
   auto& mouse = engine::MouseState;
   for (int delta : {120, -360, 32760, -32760}) {  // the message carries 16 bits
     QWheelEvent wheel(QPointF(50, 50), QPointF(w_->pOut->Widget()->mapToGlobal(QPoint(50, 50))), QPoint(),

@@ -91,6 +91,7 @@ TEST_F(WindowLayout, TheExitButtonsPlace) {
 // Window mode: the frame and the icons only, the state kept; back to full screen: borderless at
 // (0, 0) with the screen's size, maximised, no icons. In 3D the device follows the new size.
 TEST_F(WindowLayout, TheWindowModeSwitchBothWays) {
+  d3d9::NullLog().enabled = true;  // counts the device's resets
   w_->SetBounds(30, 40, 1000, 700);
   const vcl::TWindowState state = w_->WindowState();
   w_->btWindowed->SetPressed(true);
@@ -127,6 +128,7 @@ TEST_F(WindowLayout, TheWindowModeSwitchBothWays) {
 // In 2D a new size of the view is owed to the device, for the switch back to 3D: the window
 // mode, the control panel and a resize set ResizePending and reset nothing.
 TEST_F(WindowLayout, InTwoDTheResetIsOwed) {
+  d3d9::NullLog().enabled = true;  // counts the device's resets
   game3d::Mode3D = 0;
   const auto resets = d3d9::NullLog().Count("Reset");
   w_->btWindowed->SetPressed(true);

@@ -92,6 +92,9 @@ class OlderWindowTest : public ::testing::Test {
     sound::SetOutputKind(sound::OutputKind::None);
     d3d9::UseBackend(d3d9::BackendKind::Null);
     d3d9::ResetNullConfig();
+    // Off: recording every call of every frame cost seconds a file; the few tests that count the
+    // device's calls turn it on (broken draw rules are reported without it).
+    d3d9::NullLog().enabled = false;
     FillDesignTables();
     // The search looks after the window every 256 nodes, whatever the clock says.
     SearchPumpInterval = std::chrono::milliseconds(0);
