@@ -239,6 +239,12 @@ function(korvane_tests prefix)
     set(group 1)
     if(kind STREQUAL "support")
       set(group ${KORVANE_TEST_FILE_GROUP})
+      # A folder whose files each start a 3D scene per case (KORVANE_TEST_FOLDER_GROUP, set
+      # before korvane_tests) shares entries fewer at a time: eight of them took minutes under
+      # the sanitizers and ended the run alone on many cores.
+      if(DEFINED KORVANE_TEST_FOLDER_GROUP AND KORVANE_TEST_FOLDER_GROUP LESS group)
+        set(group ${KORVANE_TEST_FOLDER_GROUP})
+      endif()
     endif()
     korvane_discover_tests(${program} "${units}" ${group})
   endforeach()
