@@ -18,6 +18,7 @@
 
 #include "tests/app/program_fixture.h"
 #include "tests/app/scenario_support.h"
+#include "tests/support/sanitized.h"
 
 namespace korvane::test {
 
@@ -68,9 +69,11 @@ inline ::testing::AssertionResult ClickMove(Program& p, int from, int to, bool h
 
 // e2-e4, d2-d4 and Ng1-f3 (or, where the computer's answer has made that illegal, c2-c3 or
 // Nb1-c3), each answered by the computer before the next is clicked; the pieces stand still and
-// the camera rests before every click.
+// the camera rests before every click. Under the sanitizers d2-d4 is left out: a second pawn of
+// the front row clicked at its top passes the pick, the walk and the answer of e2-e4 again.
 inline void PlayOpeningByMouse(Program& p, bool heldLine) {
-  const std::vector<std::vector<std::pair<int, int>>> plans = {{{35, 55}}, {{34, 54}}, {{27, 46}, {33, 43}, {22, 43}}};
+  std::vector<std::vector<std::pair<int, int>>> plans = {{{35, 55}}, {{34, 54}}, {{27, 46}, {33, 43}, {22, 43}}};
+  if (UnderSanitizers) plans.erase(plans.begin() + 1);
   for (std::size_t turn = 0; turn < plans.size(); ++turn) {
     Probe probe;
     ASSERT_TRUE(p.WaitProbe(

@@ -341,13 +341,17 @@ TEST_F(ScenarioDay, ADaysUseFromDamagedFilesToTheExitButton) {
   chess.Key(XK_F2);
   ASSERT_TRUE(AnswerBox("Start new game", "6_end_game_question"));  // "End active game?"
   ASSERT_TRUE(Waits([&] { return (probe = chess.ReadProbe()).controls["pSetFigures"].visible; }));
+  // Each piece's button is down before its square is clicked, and the 2D board has changed
+  // before the next button.
   for (const auto& [button, square] : std::vector<std::pair<std::string, std::string>>{
            {"bSetWK", "e1"}, {"bSetWT", "a1"}, {"bSetSK", "e8"}}) {
     ASSERT_NO_FATAL_FAILURE(ClickControl(button));
-    std::this_thread::sleep_for(300ms);
+    const std::string name = button;  // a structured binding cannot be captured by every compiler
+    ASSERT_TRUE(Waits([&] { return (probe = chess.ReadProbe()).controls[name].down; })) << name << " not down";
+    const std::string before = probe["Board2D"];
     const auto [x, y] = At(square);
     chess.Click(x, y);
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(Waits([&] { return (probe = chess.ReadProbe())["Board2D"] != before; })) << name << " not placed";
   }
   Waits([&] { return (probe = chess.ReadProbe())["Board2D"].substr(0, 19) == "4k3/8/8/8/8/8/8/R3K"; });
   EXPECT_EQ(probe["Board2D"].substr(0, 19), "4k3/8/8/8/8/8/8/R3K");

@@ -11,6 +11,7 @@
 
 #include "tests/app/program_fixture.h"
 #include "tests/app/scenario_support.h"
+#include "tests/support/sanitized.h"
 
 namespace korvane::test {
 namespace {
@@ -57,10 +58,11 @@ class ScenarioMouse3D : public ::testing::Test {
     if (wantCapture)
       for (const LegalMove& m : legal)
         if (m.capture) return m;
-    // Nf3, the g-pawn the knight uncovered to g5, Nc3, then the b-pawn runs at Black's queen
-    // side, whose pawns it meets in a few moves; then the knights forward.
+    // Nf3, Nc3, the b-pawn the second knight uncovered at once to b4, into Black's queen side
+    // (against the computer's answers White takes on its sixth move, not its eighth as with the
+    // g-pawn first); the g-pawn the first knight uncovered to g5; then the knights forward.
     for (const auto& [from, to] : std::vector<std::pair<int, int>>{
-             {27, 46}, {37, 57}, {57, 67}, {22, 43}, {32, 42}, {42, 52}, {52, 62}, {46, 65}, {43, 64},
+             {27, 46}, {22, 43}, {32, 52}, {37, 57}, {57, 67}, {32, 42}, {42, 52}, {52, 62}, {46, 65}, {43, 64},
              {46, 54}, {43, 55}})
       for (const LegalMove& m : legal)
         if (m.from == from && m.to == to && !m.capture) return m;
@@ -70,7 +72,10 @@ class ScenarioMouse3D : public ::testing::Test {
   }
 
   // Plays until White has taken a piece; the pictures of the capture are named after `name`.
+  // Under the sanitizers one picture while it falls or fights: the same drawing and reading
+  // back as the others, which are there to be looked at in the plain build.
   void PlayToACapture(const std::string& name, int pictures) {
+    if (UnderSanitizers) pictures = 1;
     for (int turn = 0; turn < 10; ++turn) {
       const LegalMove m = NextMove(true);
       if (!m.capture) {
