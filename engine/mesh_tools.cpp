@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
 
 namespace korvane::engine {
 
@@ -95,20 +100,146 @@ bool ComputeMeshTangents(ID3DXMesh* mesh, TVectorarray* tangents, TVectorarray* 
   return result;
 }
 
-void OptimizeMesh(ID3DXMesh*& mesh, uint16_t options, float ratio) {
-  if (options == 0 || !mesh) return;
-  ratio = std::clamp(ratio, 0.1f, 1.0f);
+namespace {
+
+// A mesh's whole content in one byte string after `prefix`: its options, counts, declaration,
+// vertex and index bytes, attributes and attribute table; empty when a buffer cannot be read.
+std::string MeshBytes(ID3DXMesh* mesh, std::string_view prefix = {}) {
+  D3DVERTEXELEMENT9 declaration[MAX_FVF_DECL_SIZE];
+  if (FAILED(mesh->GetDeclaration(declaration))) return {};
+  const DWORD head[] = {mesh->GetOptions(), mesh->GetNumFaces(), mesh->GetNumVertices(),
+                        mesh->GetNumBytesPerVertex(), D3DXGetDeclLength(declaration)};
+  DWORD tableSize = 0;
+  mesh->GetAttributeTable(nullptr, &tableSize);
+  std::vector<D3DXATTRIBUTERANGE> table(tableSize);
+  mesh->GetAttributeTable(table.data(), &tableSize);
+  const std::size_t vertexBytes = std::size_t(head[2]) * head[3];
+  const std::size_t indexBytes = std::size_t(head[1]) * 3 * (head[0] & D3DXMESH_32BIT ? 4 : 2);
+  std::string out(prefix);
+  out.reserve(prefix.size() + sizeof head + sizeof tableSize + (head[4] + 1) * sizeof(D3DVERTEXELEMENT9) + vertexBytes + indexBytes +
+              std::size_t(head[1]) * sizeof(DWORD) + table.size() * sizeof(D3DXATTRIBUTERANGE));
+  const auto put = [&out](const void* bytes, std::size_t size) {
+    if (size) out.append(static_cast<const char*>(bytes), size);
+  };
+  put(head, sizeof head);
+  put(&tableSize, sizeof tableSize);
+  put(declaration, (head[4] + 1) * sizeof(D3DVERTEXELEMENT9));
+  void* bits = nullptr;
+  if (FAILED(mesh->LockVertexBuffer(D3DLOCK_READONLY, &bits))) return {};
+  put(bits, vertexBytes);
+  mesh->UnlockVertexBuffer();
+  if (FAILED(mesh->LockIndexBuffer(D3DLOCK_READONLY, &bits))) return {};
+  put(bits, indexBytes);
+  mesh->UnlockIndexBuffer();
+  DWORD* attributes = nullptr;
+  if (FAILED(mesh->LockAttributeBuffer(D3DLOCK_READONLY, &attributes))) return {};
+  put(attributes, std::size_t(head[1]) * sizeof(DWORD));
+  mesh->UnlockAttributeBuffer();
+  put(table.data(), table.size() * sizeof(D3DXATTRIBUTERANGE));
+  return out;
+}
+
+// A new mesh on the device of `like` holding the content MeshBytes gave, or null.
+ID3DXMesh* MeshFromBytes(const std::string& bytes, ID3DXMesh* like) {
+  const char* at = bytes.data();
+  const auto take = [&at](void* to, std::size_t size) {
+    if (size) std::memcpy(to, at, size);
+    at += size;
+  };
+  DWORD head[5], tableSize = 0;
+  take(head, sizeof head);
+  take(&tableSize, sizeof tableSize);
+  D3DVERTEXELEMENT9 declaration[MAX_FVF_DECL_SIZE];
+  take(declaration, (head[4] + 1) * sizeof(D3DVERTEXELEMENT9));
+  IDirect3DDevice9* device = nullptr;
+  if (FAILED(like->GetDevice(&device))) return nullptr;
+  ID3DXMesh* made = nullptr;
+  const HRESULT hr = D3DXCreateMesh(head[1], head[2], head[0], declaration, device, &made);
+  device->Release();
+  if (FAILED(hr)) return nullptr;
+  void* bits = nullptr;
+  DWORD* attributes = nullptr;
+  if (FAILED(made->LockVertexBuffer(0, &bits))) return made->Release(), nullptr;
+  take(bits, std::size_t(head[2]) * head[3]);
+  made->UnlockVertexBuffer();
+  if (FAILED(made->LockIndexBuffer(0, &bits))) return made->Release(), nullptr;
+  take(bits, std::size_t(head[1]) * 3 * (head[0] & D3DXMESH_32BIT ? 4 : 2));
+  made->UnlockIndexBuffer();
+  if (FAILED(made->LockAttributeBuffer(0, &attributes))) return made->Release(), nullptr;
+  take(attributes, std::size_t(head[1]) * sizeof(DWORD));
+  made->UnlockAttributeBuffer();
+  std::vector<D3DXATTRIBUTERANGE> table(tableSize);
+  take(table.data(), table.size() * sizeof(D3DXATTRIBUTERANGE));
+  if (FAILED(made->SetAttributeTable(table.data(), tableSize))) return made->Release(), nullptr;
+  return made;
+}
+
+// The results of the whole pass by its whole input (options, ratio and the mesh's bytes, kept
+// and compared in full): a scene built again (a new game's start, a set chosen again, each test
+// of the program) loads the same models and makes the same shadow meshes. The oldest go first
+// beyond kOptimizedBytes.
+class OptimizedMeshes {
+ public:
+  static constexpr std::size_t kOptimizedBytes = 64u << 20;
+
+  bool Find(const std::string& key, std::string& result) {
+    const std::size_t hash = std::hash<std::string_view>()(key);
+    const std::lock_guard<std::mutex> hold(lock_);
+    for (const Entry& e : entries_)
+      if (e.hash == hash && e.key == key) {
+        result = e.result;
+        return true;
+      }
+    return false;
+  }
+  void Keep(std::string key, std::string result) {
+    const std::size_t size = key.size() + result.size();
+    if (size > kOptimizedBytes) return;
+    const std::size_t hash = std::hash<std::string_view>()(key);
+    const std::lock_guard<std::mutex> hold(lock_);
+    for (const Entry& e : entries_)
+      if (e.hash == hash && e.key == key) return;
+    while (bytes_ + size > kOptimizedBytes) {
+      bytes_ -= entries_.front().key.size() + entries_.front().result.size();
+      entries_.pop_front();
+    }
+    entries_.push_back({hash, std::move(key), std::move(result)});
+    bytes_ += size;
+  }
+  void Clear() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    entries_.clear();
+    bytes_ = 0;
+  }
+
+ private:
+  struct Entry {
+    std::size_t hash;
+    std::string key, result;
+  };
+  std::mutex lock_;
+  std::deque<Entry> entries_;
+  std::size_t bytes_ = 0;
+};
+
+OptimizedMeshes& Optimized() {
+  static OptimizedMeshes* memo = new OptimizedMeshes;  // never destroyed: used until the last exit
+  return *memo;
+}
+
+// The pass itself; true when every step ran (the mesh is then a new one, made by the steps).
+bool RunOptimizeMesh(ID3DXMesh*& mesh, uint16_t options, float ratio) {
   const DWORD adjacencySize = mesh->GetNumFaces() * 3 * sizeof(DWORD);
   BufferHolder adjacency, cleanAdjacency;
   if (FAILED(D3DXCreateBuffer(adjacencySize, &adjacency.buffer)) ||
       FAILED(D3DXCreateBuffer(adjacencySize, &cleanAdjacency.buffer)))
-    return;
-  if (FAILED(mesh->GenerateAdjacency(0.0f, adjacency.Data()))) return;
+    return false;
+  if (FAILED(mesh->GenerateAdjacency(0.0f, adjacency.Data()))) return false;
 
   ID3DXMesh* cleaned = nullptr;
   if (FAILED(D3DXCleanMesh(D3DXCLEAN_SIMPLIFICATION, mesh, adjacency.Data(), &cleaned, cleanAdjacency.Data(),
                            nullptr)))
-    return;
+    return false;
   Replace(mesh, cleaned);
   DWORD* adj = cleanAdjacency.Data();
 
@@ -116,21 +247,49 @@ void OptimizeMesh(ID3DXMesh*& mesh, uint16_t options, float ratio) {
                      : options & kOptimizeWeldPartial ? D3DXWELDEPSILONS_WELDPARTIALMATCHES
                                                       : 0;
   if (options & kOptimizeReorder) {
-    if (FAILED(mesh->OptimizeInplace(D3DXMESHOPT_COMPACT | D3DXMESHOPT_ATTRSORT, adj, adj, nullptr, nullptr))) return;
-    if (weld && FAILED(D3DXWeldVertices(mesh, weld, nullptr, adj, adj, nullptr, nullptr))) return;
+    if (FAILED(mesh->OptimizeInplace(D3DXMESHOPT_COMPACT | D3DXMESHOPT_ATTRSORT, adj, adj, nullptr, nullptr))) return false;
+    if (weld && FAILED(D3DXWeldVertices(mesh, weld, nullptr, adj, adj, nullptr, nullptr))) return false;
     if (FAILED(mesh->OptimizeInplace(D3DXMESHOPT_COMPACT | D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_VERTEXCACHE, adj, adj,
                                      nullptr, nullptr)))
-      return;
+      return false;
   } else if (weld && FAILED(D3DXWeldVertices(mesh, weld, nullptr, adj, adj, nullptr, nullptr))) {
-    return;
+    return false;
   }
 
   if (ratio < 1.0f) {
     const DWORD target = DWORD(std::nearbyint(double(mesh->GetNumVertices()) * double(ratio)));
     ID3DXMesh* simplified = nullptr;
-    if (SUCCEEDED(D3DXSimplifyMesh(mesh, adj, nullptr, nullptr, target, D3DXMESHSIMP_VERTEX, &simplified)))
-      Replace(mesh, simplified);
+    if (FAILED(D3DXSimplifyMesh(mesh, adj, nullptr, nullptr, target, D3DXMESHSIMP_VERTEX, &simplified)))
+      return false;
+    Replace(mesh, simplified);
   }
+  return true;
 }
+
+}  // namespace
+
+void ForgetOptimizedMeshes() { Optimized().Clear(); }
+
+void OptimizeMesh(ID3DXMesh*& mesh, uint16_t options, float ratio) {
+  if (options == 0 || !mesh) return;
+  ratio = std::clamp(ratio, 0.1f, 1.0f);
+  char passKey[sizeof options + sizeof ratio];
+  std::memcpy(passKey, &options, sizeof options);
+  std::memcpy(passKey + sizeof options, &ratio, sizeof ratio);
+  std::string key = MeshBytes(mesh, std::string_view(passKey, sizeof passKey));
+  if (!key.empty()) {
+    std::string result;
+    if (Optimized().Find(key, result)) {
+      if (ID3DXMesh* made = MeshFromBytes(result, mesh)) {
+        Replace(mesh, made);
+        return;
+      }
+    }
+  }
+  if (!RunOptimizeMesh(mesh, options, ratio) || key.empty()) return;
+  std::string result = MeshBytes(mesh);
+  if (!result.empty()) Optimized().Keep(std::move(key), std::move(result));
+}
+
 
 }  // namespace korvane::engine
