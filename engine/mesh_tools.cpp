@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <deque>
-#include <functional>
-#include <mutex>
 #include <string>
 #include <string_view>
+
+#include "platform/d3dx9/kept_outcomes.h"
 
 namespace korvane::engine {
 
@@ -174,57 +173,11 @@ ID3DXMesh* MeshFromBytes(const std::string& bytes, ID3DXMesh* like) {
   return made;
 }
 
-// The results of the whole pass by its whole input (options, ratio and the mesh's bytes, kept
-// and compared in full): a scene built again (a new game's start, a set chosen again, each test
-// of the program) loads the same models and makes the same shadow meshes. The oldest go first
-// beyond kOptimizedBytes.
-class OptimizedMeshes {
- public:
-  static constexpr std::size_t kOptimizedBytes = 64u << 20;
-
-  bool Find(const std::string& key, std::string& result) {
-    const std::size_t hash = std::hash<std::string_view>()(key);
-    const std::lock_guard<std::mutex> hold(lock_);
-    for (const Entry& e : entries_)
-      if (e.hash == hash && e.key == key) {
-        result = e.result;
-        return true;
-      }
-    return false;
-  }
-  void Keep(std::string key, std::string result) {
-    const std::size_t size = key.size() + result.size();
-    if (size > kOptimizedBytes) return;
-    const std::size_t hash = std::hash<std::string_view>()(key);
-    const std::lock_guard<std::mutex> hold(lock_);
-    for (const Entry& e : entries_)
-      if (e.hash == hash && e.key == key) return;
-    while (bytes_ + size > kOptimizedBytes) {
-      bytes_ -= entries_.front().key.size() + entries_.front().result.size();
-      entries_.pop_front();
-    }
-    entries_.push_back({hash, std::move(key), std::move(result)});
-    bytes_ += size;
-  }
-  void Clear() {
-    const std::lock_guard<std::mutex> hold(lock_);
-    entries_.clear();
-    bytes_ = 0;
-  }
-
- private:
-  struct Entry {
-    std::size_t hash;
-    std::string key, result;
-  };
-  std::mutex lock_;
-  std::deque<Entry> entries_;
-  std::size_t bytes_ = 0;
-};
-
-OptimizedMeshes& Optimized() {
-  static OptimizedMeshes* memo = new OptimizedMeshes;  // never destroyed: used until the last exit
-  return *memo;
+// The outcomes of whole passes by the options, the ratio and the mesh's bytes.
+d3dx9::KeptOutcomes<std::string>& Optimized() {
+  // Never destroyed: a mesh may be optimised until the last exit.
+  static auto* kept = new d3dx9::KeptOutcomes<std::string>(64u << 20);
+  return *kept;
 }
 
 // The pass itself; true when every step ran (the mesh is then a new one, made by the steps).
@@ -288,7 +241,8 @@ void OptimizeMesh(ID3DXMesh*& mesh, uint16_t options, float ratio) {
   }
   if (!RunOptimizeMesh(mesh, options, ratio) || key.empty()) return;
   std::string result = MeshBytes(mesh);
-  if (!result.empty()) Optimized().Keep(std::move(key), std::move(result));
+  const std::size_t resultBytes = result.size();
+  if (!result.empty()) Optimized().Keep(std::move(key), std::move(result), resultBytes);
 }
 
 

@@ -312,7 +312,7 @@ int main(int argc, char** argv) {
   const std::string model = GridModelText();
   DWORD modelFaces = 0;
   const double modelMs = MedianMs(
-      9, [&] {},
+      9, [&] { ForgetLoadedMeshes(); },  // the parse itself, not the mesh kept by the bytes
       [&] {
         ID3DXMesh* loaded = nullptr;
         ID3DXBuffer* adjacency = nullptr;
@@ -443,8 +443,8 @@ int main(int argc, char** argv) {
     double allMs = 0, againMs = 0;
     for (Model& m : models) {
       const D3DVECTOR scale{m.scale, m.scale, m.scale};
-      // A first load: the optimizer's kept outcomes forgotten.
-      m.ms = MedianMs(5, [&] { freeModels(); engine::ForgetOptimizedMeshes(); },
+      // A first load: the meshes kept by their files' bytes and the optimizer's outcomes forgotten.
+      m.ms = MedianMs(5, [&] { freeModels(); engine::ForgetOptimizedMeshes(); ForgetLoadedMeshes(); },
                       [&] { engine.LoadXFile(m.name, scale, 0, 3, 0.5f); });
       allMs += m.ms;
       againMs += MedianMs(5, freeModels, [&] { engine.LoadXFile(m.name, scale, 0, 3, 0.5f); });
@@ -453,7 +453,7 @@ int main(int argc, char** argv) {
       if (engine.LoadXFile(m.name, D3DVECTOR{m.scale, m.scale, m.scale}, 0, 3, 0.5f) >= 0) ++loaded;
     std::printf("models: %d of 8 loaded through LoadXFile: %.1f ms in all (goal 150 ms):", loaded, allMs);
     for (const Model& m : models) std::printf(" %s %.1f", m.name, m.ms);
-    std::printf(" (goal 25 ms each); loaded again in the same process (the meshes' optimizer outcomes kept): %.1f ms\n",
+    std::printf(" (goal 25 ms each); loaded again in the same process (built meshes and optimizer outcomes kept): %.1f ms\n",
                 againMs);
 
     auto deleteObjects = [&] {
