@@ -31,7 +31,11 @@ constexpr uint16_t kOptimizeReorder = 1, kOptimizeWeldPartial = 2, kOptimizeWeld
 // kOptimizeWeldAll, else partial matches with kOptimizeWeldPartial) and reorders for the vertex
 // cache; without it only welds. With Ratio below 1 (clamped to 0.1 .. 1) it then simplifies to
 // Round(vertex count × Ratio) vertices. The mesh is replaced by each result; a failing step
-// leaves it as it stands. Options 0 or a null mesh do nothing.
+// leaves it as it stands. Options 0 or a null mesh do nothing. The outcome of a whole pass is
+// kept for the process, by the options, the ratio and the mesh's whole content (64 MB at most):
+// the same mesh again is then made from it, byte for byte what the pass would give.
 void OptimizeMesh(ID3DXMesh*& mesh, uint16_t options, float ratio);
+// Drops the kept outcomes (for benchmarks that time the pass itself).
+void ForgetOptimizedMeshes();
 
 }  // namespace korvane::engine

@@ -25,5 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (adjacency) adjacency->Release();
     if (materials) materials->Release();
   }
+  ForgetLoadedMeshes();  // each input on its own, and no memory kept from one to the next
   return 0;
 }

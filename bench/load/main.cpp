@@ -12,7 +12,8 @@
 //            one PickAtMouse over the board with 32 pieces standing
 //   models:  the six pieces of set 0, brett1.x and dome.x through LoadXFile as the game loads
 //            them (mesh options 3, shadow ratio 0.5, pieces at scale 0.002) (goal 150 ms in all,
-//            25 ms for any one); 32 piece objects created from the loaded models (goal 20 ms)
+//            25 ms for any one), as a first load and again (a scene built again); 32 piece
+//            objects created from the loaded models (goal 20 ms)
 //   army:    one animated piece set as a colour's switch loads it: set 10's six MD2 models
 //            through CreateMD2File and their twelve skins through LoadTexture (goal 150 ms)
 //   huge JPEG: D3DXGetImageInfoFromFile of a 16,384 x 16,384 JPEG (goal 10 ms and 10 MB, the
@@ -296,6 +297,7 @@ int main(int argc, char** argv) {
       15,
       [&] {
         if (mesh) mesh->Release();
+        engine::ForgetOptimizedMeshes();  // the pass itself, not its kept outcome
         mesh = TurnedPiece(device);
         faces = mesh ? mesh->GetNumFaces() : 0;
         before = mesh ? mesh->GetNumVertices() : 0;
@@ -310,7 +312,7 @@ int main(int argc, char** argv) {
   const std::string model = GridModelText();
   DWORD modelFaces = 0;
   const double modelMs = MedianMs(
-      9, [&] {},
+      9, [&] { ForgetLoadedMeshes(); },  // the parse itself, not the mesh kept by the bytes
       [&] {
         ID3DXMesh* loaded = nullptr;
         ID3DXBuffer* adjacency = nullptr;
@@ -438,17 +440,21 @@ int main(int argc, char** argv) {
       for (std::size_t i = 0; i < engine.XFiles.size(); ++i) engine.ReleaseResource(engine::KindXFile, int32_t(i));
     };
     int loaded = 0;
-    double allMs = 0;
+    double allMs = 0, againMs = 0;
     for (Model& m : models) {
       const D3DVECTOR scale{m.scale, m.scale, m.scale};
-      m.ms = MedianMs(5, freeModels, [&] { engine.LoadXFile(m.name, scale, 0, 3, 0.5f); });
+      // A first load: the meshes kept by their files' bytes and the optimizer's outcomes forgotten.
+      m.ms = MedianMs(5, [&] { freeModels(); engine::ForgetOptimizedMeshes(); ForgetLoadedMeshes(); },
+                      [&] { engine.LoadXFile(m.name, scale, 0, 3, 0.5f); });
       allMs += m.ms;
+      againMs += MedianMs(5, freeModels, [&] { engine.LoadXFile(m.name, scale, 0, 3, 0.5f); });
     }
     for (const Model& m : models)
       if (engine.LoadXFile(m.name, D3DVECTOR{m.scale, m.scale, m.scale}, 0, 3, 0.5f) >= 0) ++loaded;
     std::printf("models: %d of 8 loaded through LoadXFile: %.1f ms in all (goal 150 ms):", loaded, allMs);
     for (const Model& m : models) std::printf(" %s %.1f", m.name, m.ms);
-    std::printf(" (goal 25 ms each)\n");
+    std::printf(" (goal 25 ms each); loaded again in the same process (built meshes and optimizer outcomes kept): %.1f ms\n",
+                againMs);
 
     auto deleteObjects = [&] {
       for (std::size_t i = 0; i < engine.Objects.size(); ++i) engine.DeleteObject(engine::KindObject, int32_t(i));

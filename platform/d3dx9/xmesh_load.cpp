@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/d3dx9/kept_outcomes.h"
 #include "platform/d3dx9/xfile_parser.h"
 #include "platform/d3dx9/xmesh_build.h"
 #include "platform/settings/paths.h"
@@ -124,20 +125,34 @@ HRESULT MakeMesh(const BuiltMesh& b, DWORD options, IDirect3DDevice9* device, ID
   return d3d9::S_OK;
 }
 
+// The meshes built from whole files, by the files' bytes.
+KeptOutcomes<BuiltMesh>& Built() {
+  // Never destroyed: a file may be loaded until the last exit.
+  static auto* kept = new KeptOutcomes<BuiltMesh>(64u << 20);
+  return *kept;
+}
+
 HRESULT LoadFromBytes(const void* bytes, size_t size, DWORD options, IDirect3DDevice9* device,
                       ID3DXBuffer** adjacency, ID3DXBuffer** materials, DWORD* numMaterials, ID3DXMesh** mesh) {
-  xfile::Document doc;
-  xfile::ParseResult r = xfile::ParseDocument(bytes, size, xfile::StandardTemplates(), doc);
-  if (!r.ok()) {
-    detail::SetLastError(r.message);
-    return ResultOf(r.error);
-  }
+  const std::string_view file(static_cast<const char*>(bytes), size);
   BuiltMesh built;
-  std::string error;
-  if (!xfile::BuildFileMesh(doc, built, error)) {
-    bool none = doc.objects.empty() || error == "the file holds no mesh";
-    detail::SetLastError(error);
-    return none ? D3DXERR_LOADEDMESHHASNODATA : D3DXERR_INVALIDDATA;
+  if (!Built().Find(file, built)) {
+    xfile::Document doc;
+    xfile::ParseResult r = xfile::ParseDocument(bytes, size, xfile::StandardTemplates(), doc);
+    if (!r.ok()) {
+      detail::SetLastError(r.message);
+      return ResultOf(r.error);
+    }
+    std::string error;
+    if (!xfile::BuildFileMesh(doc, built, error)) {
+      bool none = doc.objects.empty() || error == "the file holds no mesh";
+      detail::SetLastError(error);
+      return none ? D3DXERR_LOADEDMESHHASNODATA : D3DXERR_INVALIDDATA;
+    }
+    std::size_t builtBytes = built.vertices.size() + 4 * (built.indices.size() + built.attributes.size() +
+                                                          built.adjacency.size() + built.sourcePoint.size());
+    for (const xfile::MeshMaterial& m : built.materials) builtBytes += sizeof m + m.texture.size();
+    Built().Keep(std::string(file), built, builtBytes);
   }
   HRESULT hr = MakeMesh(built, options, device, adjacency, materials, numMaterials, mesh);
   if (SUCCEEDED(hr)) detail::SetLastError("");
@@ -145,6 +160,8 @@ HRESULT LoadFromBytes(const void* bytes, size_t size, DWORD options, IDirect3DDe
 }
 
 }  // namespace
+
+void ForgetLoadedMeshes() { Built().Clear(); }
 
 HRESULT D3DXLoadMeshFromX(const char* fileName, DWORD options, IDirect3DDevice9* device, ID3DXBuffer** adjacency,
                           ID3DXBuffer** materials, ID3DXBuffer** effectInstances, DWORD* numMaterials,

@@ -19,13 +19,17 @@ constexpr DWORD D3DXF_FILEFORMAT_BINARY = 0, D3DXF_FILEFORMAT_TEXT = 1, D3DXF_FI
 // Failures: the parser's DXFILEERR_* codes for files that do not read, D3DXERR_INVALIDDATA for
 // data that does not make a mesh (indices out of range, counts that disagree),
 // D3DXERR_LOADEDMESHHASNODATA for a file without a mesh; XFileLastError() says why.
-// effectInstances is always answered with null.
+// effectInstances is always answered with null. The mesh built from a whole file (or memory) is
+// kept for the process by the file's bytes (kept and compared in full, 64 MB at most): the same
+// bytes again skip the parse, with the same outcome.
 HRESULT D3DXLoadMeshFromX(const char* fileName, DWORD options, IDirect3DDevice9* device, ID3DXBuffer** adjacency,
                           ID3DXBuffer** materials, ID3DXBuffer** effectInstances, DWORD* numMaterials,
                           ID3DXMesh** mesh);
 HRESULT D3DXLoadMeshFromXInMemory(const void* memory, DWORD size, DWORD options, IDirect3DDevice9* device,
                                   ID3DXBuffer** adjacency, ID3DXBuffer** materials, ID3DXBuffer** effectInstances,
                                   DWORD* numMaterials, ID3DXMesh** mesh);
+// Drops the meshes kept by their files' bytes (for benchmarks that time the parse itself).
+void ForgetLoadedMeshes();
 // One Mesh data object of an enumeration of DirectXFileCreate's parser.
 HRESULT D3DXLoadMeshFromXof(IDirectXFileData* meshData, DWORD options, IDirect3DDevice9* device,
                             ID3DXBuffer** adjacency, ID3DXBuffer** materials, ID3DXBuffer** effectInstances,

@@ -132,6 +132,83 @@ TEST_F(MeshToolsDevice, OptimizeMeshWeldsThenSimplifiesByTheClampedRatio) {
   }
 }
 
+// Everything a mesh holds, as bytes: options, layout, counts, buffers, attributes and table.
+std::vector<uint8_t> Content(ID3DXMesh* mesh) {
+  std::vector<uint8_t> out;
+  const auto put = [&out](const void* bytes, size_t size) {
+    out.insert(out.end(), static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + size);
+  };
+  const DWORD head[] = {mesh->GetOptions(), mesh->GetFVF(), mesh->GetNumFaces(), mesh->GetNumVertices(),
+                        mesh->GetNumBytesPerVertex()};
+  put(head, sizeof head);
+  D3DVERTEXELEMENT9 declaration[MAX_FVF_DECL_SIZE];
+  mesh->GetDeclaration(declaration);
+  put(declaration, (D3DXGetDeclLength(declaration) + 1) * sizeof(D3DVERTEXELEMENT9));
+  void* bits = nullptr;
+  mesh->LockVertexBuffer(D3DLOCK_READONLY, &bits);
+  put(bits, size_t(head[3]) * head[4]);
+  mesh->UnlockVertexBuffer();
+  mesh->LockIndexBuffer(D3DLOCK_READONLY, &bits);
+  put(bits, size_t(head[2]) * 3 * (head[0] & D3DXMESH_32BIT ? 4 : 2));
+  mesh->UnlockIndexBuffer();
+  DWORD* attributes = nullptr;
+  mesh->LockAttributeBuffer(D3DLOCK_READONLY, &attributes);
+  put(attributes, size_t(head[2]) * sizeof(DWORD));
+  mesh->UnlockAttributeBuffer();
+  DWORD size = 0;
+  mesh->GetAttributeTable(nullptr, &size);
+  std::vector<D3DXATTRIBUTERANGE> table(size);
+  mesh->GetAttributeTable(table.data(), &size);
+  put(table.data(), table.size() * sizeof(D3DXATTRIBUTERANGE));
+  return out;
+}
+
+TEST_F(MeshToolsDevice, AMeshOptimisedAgainGetsWhatThePassGivesItAlone) {
+  // Inputs that differ only in the options, the ratio, one vertex's position or the attributes
+  // (two materials, so that the result has a table) must each get their own pass's outcome.
+  struct Case {
+    uint16_t options;
+    float ratio;
+    bool moved, twoMaterials;
+  };
+  const Case cases[] = {{5, 0.5f, false, true},  {5, 0.5f, false, true}, {5, 0.6f, false, true},
+                        {1, 0.5f, false, true},  {5, 0.5f, true, true},  {5, 0.5f, false, false},
+                        {4, 1.0f, false, false}};
+  const auto optimised = [&](const Case& c) {
+    ID3DXMesh* mesh = SoupSphere(8, 12);
+    if (c.moved) {
+      float* p = nullptr;
+      mesh->LockVertexBuffer(0, reinterpret_cast<void**>(&p));
+      p[3 * 40] += 0.01f;
+      mesh->UnlockVertexBuffer();
+    }
+    DWORD* attributes = nullptr;
+    mesh->LockAttributeBuffer(0, &attributes);
+    for (DWORD f = 0; f < mesh->GetNumFaces(); ++f) attributes[f] = c.twoMaterials ? f % 2 : 0;
+    mesh->UnlockAttributeBuffer();
+    ID3DXMesh* before = mesh;
+    before->AddRef();
+    OptimizeMesh(mesh, c.options, c.ratio);
+    EXPECT_NE(before, mesh);
+    EXPECT_EQ(0u, before->Release()) << "the old mesh is released";
+    std::vector<uint8_t> content = Content(mesh);
+    mesh->Release();
+    return content;
+  };
+  ForgetOptimizedMeshes();
+  std::vector<std::vector<uint8_t>> first, again;
+  for (const Case& c : cases) first.push_back(optimised(c));
+  for (const Case& c : cases) again.push_back(optimised(c));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    ForgetOptimizedMeshes();
+    const std::vector<uint8_t> alone = optimised(cases[i]);
+    EXPECT_EQ(alone, first[i]) << "case " << i;
+    EXPECT_EQ(alone, again[i]) << "case " << i;
+  }
+  EXPECT_NE(first[0], first[2]);
+  EXPECT_NE(first[0], first[4]);
+}
+
 TEST_F(MeshToolsDevice, NoOptionsOrNoMeshChangeNothing) {
   ID3DXMesh* mesh = SoupSphere(4, 6);
   ID3DXMesh* before = mesh;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "platform/d3d9/null_gtest.h"
@@ -203,6 +204,45 @@ TEST_F(XFileD3DXTest, LargeMeshesGetWideIndices) {
 }
 
 // Broken files give their codes; nothing is handed out and every object made is released.
+TEST_F(XFileD3DXTest, TheSameBytesLoadAgainAsTheyDidAlone) {
+  // Texts that differ in one position, one texture name or one subset each get their own mesh;
+  // a broken text fails every time.
+  std::string moved = kTwoMaterials, renamed = kTwoMaterials, resubset = kTwoMaterials;
+  moved.replace(moved.find("2;1;0;;"), 7, "2;1;0.5;;");
+  renamed.replace(renamed.find("stone.jpg"), 9, "stone2.jpg");
+  resubset.replace(resubset.find("2; 1, 0;;"), 9, "2; 0, 0;;");
+  const std::string texts[] = {kTwoMaterials, moved, renamed, resubset, kTwoMaterials,
+                               "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 0;; }"};
+  // Everything a load gives, as text: the result, buffers, adjacency and materials.
+  const auto load = [&](const std::string& text) {
+    Loaded l;
+    const HRESULT hr = FromMemory(text, l);
+    std::ostringstream out;
+    out << hr << " " << XFileLastError() << "|";
+    if (FAILED(hr)) return out.str();
+    for (uint8_t b : Vertices(l.mesh)) out << int(b) << ",";
+    for (uint32_t i : Indices(l.mesh)) out << i << ",";
+    for (DWORD a : Attributes(l.mesh)) out << a << ",";
+    const auto* adjacency = static_cast<const DWORD*>(l.adjacency->GetBufferPointer());
+    for (DWORD i = 0; i < l.mesh->GetNumFaces() * 3; ++i) out << adjacency[i] << ",";
+    const auto* m = l.materials ? static_cast<const D3DXMATERIAL*>(l.materials->GetBufferPointer()) : nullptr;
+    for (DWORD i = 0; m && i < l.count; ++i)
+      out << m[i].MatD3D.Diffuse.r << " " << (m[i].pTextureFilename ? m[i].pTextureFilename : "-") << ",";
+    return out.str();
+  };
+  std::vector<std::string> first, again;
+  for (const std::string& text : texts) first.push_back(load(text));
+  for (const std::string& text : texts) again.push_back(load(text));
+  for (size_t i = 0; i < std::size(texts); ++i) {
+    ForgetLoadedMeshes();
+    const std::string alone = load(texts[i]);
+    EXPECT_EQ(alone, first[i]) << "text " << i;
+    EXPECT_EQ(alone, again[i]) << "text " << i;
+  }
+  for (size_t i = 1; i < 4; ++i) EXPECT_NE(first[0], first[i]) << "text " << i;
+  EXPECT_EQ(first[5].rfind(std::to_string(D3DXERR_INVALIDDATA) + " ", 0), 0u) << first[5];
+}
+
 TEST_F(XFileD3DXTest, BrokenFilesGiveErrorsAndLeaveNothing) {
   const ULONG refs = DeviceRefs();
   struct Case { const char* what; std::string text; HRESULT hr; };
