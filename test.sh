@@ -13,7 +13,10 @@ if [ "${SANITIZE:-0}" = 1 ]; then
   # Leaks are faults too; only memory kept by system libraries is suppressed (scripts/lsan.supp).
   # KORVANE_DETECT_LEAKS=0 turns leak detection off for a run. Set before the build: the build
   # runs the sanitized data generator.
-  export ASAN_OPTIONS=detect_leaks=${KORVANE_DETECT_LEAKS:-1}:abort_on_error=1
+  # Freed memory stays with the process instead of going back to the system every few seconds:
+  # the giving back (thousands of madvise calls a minute, each flushing the TLB) cost the tests
+  # a sixteenth of their time, and a test process lives for a minute or two.
+  export ASAN_OPTIONS=detect_leaks=${KORVANE_DETECT_LEAKS:-1}:abort_on_error=1:allocator_release_to_os_interval_ms=-1
   export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   [ "$step" = run ] || scripts/build.sh "$dir" -DKORVANE_SANITIZE=ON
