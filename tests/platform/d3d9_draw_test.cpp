@@ -9,7 +9,7 @@
 
 #include "platform/d3d9/null_gtest.h"
 
-using namespace korvane::d3d9;
+namespace korvane::d3d9 {
 
 namespace {
 
@@ -285,3 +285,5 @@ TEST_F(DrawTest, ClearedPixelsReadBackThroughAnOffscreenSurface) {
 }
 
 }  // namespace
+
+}  // namespace korvane::d3d9

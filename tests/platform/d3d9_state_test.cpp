@@ -7,7 +7,7 @@
 
 #include "platform/d3d9/null_gtest.h"
 
-using namespace korvane::d3d9;
+namespace korvane::d3d9 {
 
 namespace {
 
@@ -344,3 +344,5 @@ TEST_F(StateTest, ObjectsHoldTheirDeviceAndShareCountsWithTheirSurfaces) {
 }
 
 }  // namespace
+
+}  // namespace korvane::d3d9

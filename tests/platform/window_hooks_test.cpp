@@ -16,7 +16,7 @@
 #include "platform/vcl/vcl.h"
 #include "tests/support/wait.h"
 
-using namespace korvane::vcl;
+namespace korvane::vcl {
 
 namespace {
 
@@ -218,3 +218,5 @@ TEST(RuntimeDir, APrivateFolderStaysAnyOtherGivesWayToOurOwn) {
   else ::setenv("TMPDIR", savedTmp.c_str(), 1);
   fs::remove_all(root);
 }
+
+}  // namespace korvane::vcl

@@ -9,7 +9,7 @@
 
 #include "platform/vcl/vcl.h"
 
-using namespace korvane::vcl;
+namespace korvane::vcl {
 
 namespace {
 
@@ -195,3 +195,5 @@ TEST(SystemMetrics, ScrollBarSizesAreFixed) {
 }
 
 }  // namespace
+
+}  // namespace korvane::vcl
