@@ -72,7 +72,7 @@ Bytes Random(std::size_t n, std::mt19937& rng) {
   return b;
 }
 
-// TextBytes-like and picture-like content: short repeats, long runs, noise.
+// Text-like and picture-like content: short repeats, long runs, noise.
 Bytes Mixed(std::size_t n, std::mt19937& rng) {
   static const char* words[] = {"knight ", "bishop ", "rook ", "queen ", "king ", "pawn\r\n"};
   Bytes b;
