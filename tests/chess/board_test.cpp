@@ -137,14 +137,14 @@ TEST_F(BoardTest, Tables) {
   EXPECT_EQ(BlackPawnTable[34], 32);
   EXPECT_EQ(BlackPawnTable[56], WhitePawnTable[66]);
   EXPECT_EQ(PieceLetters[5], "D");
-  for (auto& slots : {CapturedWhite, CapturedBlack}) {
-    EXPECT_EQ(slots[0].Kind, 0);
-    EXPECT_EQ(slots[9].Kind, 1);
-    EXPECT_EQ(slots[10].Kind, 3);
-    EXPECT_EQ(slots[12].Kind, 2);
-    EXPECT_EQ(slots[14].Kind, 5);
-    EXPECT_EQ(slots[15].Kind, 4);
-    for (auto& slot : slots) EXPECT_EQ(slot.FigureIndex, -1);
+  for (auto& captured : {CapturedWhite, CapturedBlack}) {
+    EXPECT_EQ(captured[0].Kind, 0);
+    EXPECT_EQ(captured[9].Kind, 1);
+    EXPECT_EQ(captured[10].Kind, 3);
+    EXPECT_EQ(captured[12].Kind, 2);
+    EXPECT_EQ(captured[14].Kind, 5);
+    EXPECT_EQ(captured[15].Kind, 4);
+    for (auto& slot : captured) EXPECT_EQ(slot.FigureIndex, -1);
   }
 }
 

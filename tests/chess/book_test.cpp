@@ -17,16 +17,16 @@
 #include "chess/hooks.h"
 #include "chess/movegen.h"
 #include "platform/settings/paths.h"
+#include "tests/chess/squares.h"
 
 namespace korvane::chess {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t Sq(char file, int rank) { return 21 + (file - 'a') + 10 * (rank - 1); }
-uint8_t B(char file, int rank) { return static_cast<uint8_t>(ToBookSquare(Sq(file, rank))); }
+uint8_t B(char file, int rank) { return static_cast<uint8_t>(ToBookSquare(SquareAt(file, rank))); }
 
-std::vector<std::string> Messages;
+std::vector<std::string> BookMessages;
 
 TBookRecord Record(std::vector<TBookContinuation> continuations) {
   TBookRecord r;
@@ -53,8 +53,8 @@ class BookTest : public ::testing::Test {
     fs::create_directories(root_ / "program");
     setenv("KORVANE_HOME", (root_ / "home").c_str(), 1);
     settings::SetProgramDir((root_ / "program").string());
-    Messages.clear();
-    Shell.ShowMessageBox = [](const std::string& text, TMessageKind) { Messages.push_back(text); };
+    BookMessages.clear();
+    Shell.ShowMessageBox = [](const std::string& text, TMessageKind) { BookMessages.push_back(text); };
     OpenBookClose();
     LastMark = 0;
   }
@@ -79,8 +79,8 @@ class BookTest : public ::testing::Test {
 TEST_F(BookTest, MissingBookIsCreatedWithOneEmptyRootRecord) {
   ASSERT_FALSE(fs::exists(UserBook()));
   OpenBookOpen();
-  ASSERT_EQ(Messages.size(), 1u);
-  EXPECT_EQ(Messages[0], "Opening book olib.lib not found, empty file created");
+  ASSERT_EQ(BookMessages.size(), 1u);
+  EXPECT_EQ(BookMessages[0], "Opening book olib.lib not found, empty file created");
   EXPECT_TRUE(BookOpen);
   EXPECT_EQ(CurrentRecord, 0);
   ASSERT_EQ(fs::file_size(UserBook()), static_cast<uintmax_t>(BookRecordSize));
@@ -105,7 +105,7 @@ TEST_F(BookTest, MissingBookIsCreatedWithOneEmptyRootRecord) {
 
   // A second opening finds the file and says nothing.
   OpenBookOpen();
-  EXPECT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(BookMessages.size(), 1u);
 }
 
 TEST_F(BookTest, EmptyUserBookNeverHidesTheProgramBook) {
@@ -116,7 +116,7 @@ TEST_F(BookTest, EmptyUserBookNeverHidesTheProgramBook) {
 
   // No book anywhere: the empty one is made in the user's folder, once.
   OpenBookOpen();
-  ASSERT_EQ(Messages.size(), 1u);
+  ASSERT_EQ(BookMessages.size(), 1u);
   ASSERT_EQ(BookFileName(), UserBook());
 
   // The program's book installed afterwards is found and used, without a word; the user's
@@ -126,7 +126,7 @@ TEST_F(BookTest, EmptyUserBookNeverHidesTheProgramBook) {
   OpenBookOpen();
   OpenBookPickMove(false, move);
   EXPECT_EQ(move.From, B('d', 2));
-  EXPECT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(BookMessages.size(), 1u);
   EXPECT_EQ(fs::file_size(UserBook()), static_cast<uintmax_t>(BookRecordSize));
 
   // A user book that offers no move (empty root, damaged root) never hides it either...
@@ -146,7 +146,7 @@ TEST_F(BookTest, EmptyUserBookNeverHidesTheProgramBook) {
   OpenBookOpen();
   EXPECT_TRUE(BookOpen);
   EXPECT_FALSE(fs::exists(UserBook()));
-  EXPECT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(BookMessages.size(), 1u);
 }
 
 TEST_F(BookTest, RecordLayoutIsFiftyTwoLittleEndianBytes) {
@@ -174,7 +174,7 @@ TEST_F(BookTest, HintPicksWithoutAdvancing) {
   WriteBook({Record({{B('e', 2), B('e', 4), 1, 0}}), Record({{B('e', 7), B('e', 5), 2, 0}}),
              Record({})});
   OpenBookOpen();
-  EXPECT_TRUE(Messages.empty());
+  EXPECT_TRUE(BookMessages.empty());
   TMoveStackEntry move{};
   OpenBookPickMove(false, move);
   EXPECT_EQ(move.From, B('e', 2));
@@ -192,7 +192,7 @@ TEST_F(BookTest, HintPicksWithoutAdvancing) {
   OpenBookPickMove(true, move);  // the leaf ends book mode
   EXPECT_EQ(move.From, 0);
   EXPECT_FALSE(BookOpen);
-  EXPECT_TRUE(Messages.empty());
+  EXPECT_TRUE(BookMessages.empty());
 }
 
 TEST_F(BookTest, SecondaryContinuationsOnlyAfterASecondaryMove) {
@@ -310,14 +310,14 @@ TEST_P(DamagedBookTest, GivesWayToTheProgramBookAndTellsOnce) {
     OpenBookPickMove(true, move);
     EXPECT_EQ(move.From, B('d', 2));
   }
-  ASSERT_EQ(Messages.size(), 1u);
-  EXPECT_EQ(Messages[0], "Opening book " + UserBook() + " cannot be used: " + problem +
+  ASSERT_EQ(BookMessages.size(), 1u);
+  EXPECT_EQ(BookMessages[0], "Opening book " + UserBook() + " cannot be used: " + problem +
                             ". The program's opening book is used instead.");
   EXPECT_EQ(fs::file_size(UserBook()), c.bytes.size()) << "the file is untouched";
 
   // Without the program's book there is no book; the user is told that too, once.
   fs::remove(programBook);
-  Messages.clear();
+  BookMessages.clear();
   for (int game = 0; game < 2; ++game) {
     OpenBookOpen();
     EXPECT_FALSE(BookOpen);
@@ -327,8 +327,8 @@ TEST_P(DamagedBookTest, GivesWayToTheProgramBookAndTellsOnce) {
     OpenBookReopen();
     EXPECT_FALSE(BookOpen);
   }
-  ASSERT_EQ(Messages.size(), 1u);
-  EXPECT_NE(Messages[0].find("Playing without an opening book."), std::string::npos);
+  ASSERT_EQ(BookMessages.size(), 1u);
+  EXPECT_NE(BookMessages[0].find("Playing without an opening book."), std::string::npos);
   EXPECT_EQ(fs::file_size(UserBook()), c.bytes.size());
 }
 
@@ -354,9 +354,9 @@ TEST_F(BookTest, UnusableBookFolderMeansNoBook) {
   OpenBookOpen();
   EXPECT_FALSE(BookOpen);
   OpenBookOpen();  // the next game says nothing new
-  ASSERT_EQ(Messages.size(), 1u);
+  ASSERT_EQ(BookMessages.size(), 1u);
   // Not "empty file created": what happened, where and why.
-  EXPECT_EQ(Messages[0], "Opening book olib.lib not found, and no empty one could be created as " +
+  EXPECT_EQ(BookMessages[0], "Opening book olib.lib not found, and no empty one could be created as " +
                              BookFileName() + ": Not a directory. Playing without an opening book.");
   EXPECT_NE(BookFileName().find("blocker"), std::string::npos);
   TMoveStackEntry move{};
@@ -365,11 +365,11 @@ TEST_F(BookTest, UnusableBookFolderMeansNoBook) {
 }
 
 TEST_F(BookTest, BookSquareNumbering) {
-  EXPECT_EQ(ToBookSquare(Sq('a', 1)), 26);
-  EXPECT_EQ(ToBookSquare(Sq('h', 1)), 33);
-  EXPECT_EQ(ToBookSquare(Sq('a', 2)), 38);
-  EXPECT_EQ(ToBookSquare(Sq('a', 8)), 110);
-  EXPECT_EQ(ToBookSquare(Sq('h', 8)), 117);
+  EXPECT_EQ(ToBookSquare(SquareAt('a', 1)), 26);
+  EXPECT_EQ(ToBookSquare(SquareAt('h', 1)), 33);
+  EXPECT_EQ(ToBookSquare(SquareAt('a', 2)), 38);
+  EXPECT_EQ(ToBookSquare(SquareAt('a', 8)), 110);
+  EXPECT_EQ(ToBookSquare(SquareAt('h', 8)), 117);
   for (int32_t sq = 21; sq <= 98; ++sq) {
     if (sq % 10 == 0 || sq % 10 == 9) continue;
     TMoveStackEntry m{};

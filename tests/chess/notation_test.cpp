@@ -10,12 +10,12 @@
 #include "chess/fen.h"
 #include "chess/notation.h"
 #include "platform/vcl/dialogs.h"
+#include "tests/chess/squares.h"
 
 using namespace korvane::chess;
 
 namespace {
 
-int SquareNamed(const char* name) { return 21 + (name[0] - 'a') + 10 * (name[1] - '1'); }
 
 // A TNotation whose variation chooser answers from a queue (0 when empty).
 class TestNotation : public TNotation {

@@ -14,6 +14,7 @@
 
 #include "chess/notation.h"
 #include "platform/vcl/forms.h"
+#include "tests/chess/squares.h"
 
 using namespace korvane;
 using namespace korvane::chess;
@@ -22,8 +23,6 @@ using vcl::TColor;
 namespace {
 
 constexpr vcl::WPARAM LeftButton = 0x01;  // MK_LBUTTON
-
-int Sq(const char* name) { return 21 + (name[0] - 'a') + 10 * (name[1] - '1'); }
 
 struct Panel {
   std::unique_ptr<TNotation> n;
@@ -341,10 +340,10 @@ TEST(NotationView, ClicksSelectMovesAlongTheirPath) {
   const TBaum* nc6 = p.MoveAt("Nc6");
   p.ClickOn(nc6);
   EXPECT_EQ(n.CurNode, nc6);
-  EXPECT_EQ(n.CurPos[Sq("c6")], -Knight);
-  EXPECT_EQ(n.CurPos[Sq("c3")], Knight);
-  EXPECT_EQ(n.CurPos[Sq("c5")], -Pawn);
-  EXPECT_EQ(n.CurPos[Sq("e5")], 0);
+  EXPECT_EQ(n.CurPos[SquareNamed("c6")], -Knight);
+  EXPECT_EQ(n.CurPos[SquareNamed("c3")], Knight);
+  EXPECT_EQ(n.CurPos[SquareNamed("c5")], -Pawn);
+  EXPECT_EQ(n.CurPos[SquareNamed("e5")], 0);
   EXPECT_EQ(p.nextMoves, std::vector<bool>{false});
 
   struct Case {
@@ -409,7 +408,7 @@ TEST(NotationView, KeysNavigate) {
   EXPECT_EQ(n.CurNode, p.MoveAt("3.Bb5"));
   p.Key(vcl::VK_LEFT);
   EXPECT_EQ(n.CurNode, p.MoveAt("Nc6"));
-  EXPECT_EQ(n.CurPos[Sq("b5")], 0);
+  EXPECT_EQ(n.CurPos[SquareNamed("b5")], 0);
   ChooserHook = nullptr;
 }
 
@@ -485,7 +484,7 @@ TEST_P(Chooser, KeysTakeOrCancel) {
     EXPECT_EQ(p.moveEvents, 0);
   } else {
     EXPECT_EQ(n.CurNode, p.MoveAt("1.c4"));
-    EXPECT_EQ(n.CurPos[Sq("c4")], Pawn);
+    EXPECT_EQ(n.CurPos[SquareNamed("c4")], Pawn);
     EXPECT_EQ(p.nextMoves, std::vector<bool>{true});
   }
 }
@@ -533,7 +532,7 @@ TEST(ChooserWindow, EmptyLineKeepsItsLetterAndIsNeverChosen) {
   ChooserHook = nullptr;
   EXPECT_EQ(items, (std::vector<std::string>{"A) 1.e4", "C) 1.c4"}));
   EXPECT_EQ(n.ChooserResult, 2);  // the line's number, not the item's
-  EXPECT_EQ(n.CurPos[Sq("c4")], Pawn);
+  EXPECT_EQ(n.CurPos[SquareNamed("c4")], Pawn);
 }
 
 TEST(ChooserWindow, OffscreenWithoutHookTakesTheNextMove) {
@@ -546,7 +545,7 @@ TEST(ChooserWindow, OffscreenWithoutHookTakesTheNextMove) {
   EXPECT_EQ(n.ChooserResult, 0);
   EXPECT_EQ(n.Chooser, nullptr);
   EXPECT_EQ(n.CurNode, p.MoveAt("1.e4"));
-  EXPECT_EQ(n.CurPos[Sq("e4")], Pawn);
+  EXPECT_EQ(n.CurPos[SquareNamed("e4")], Pawn);
   EXPECT_EQ(p.nextMoves, std::vector<bool>{true});
 }
 

@@ -7,17 +7,16 @@
 
 #include "chess/board.h"
 #include "chess/notation.h"
+#include "tests/chess/squares.h"
 
 using namespace korvane::chess;
 
 namespace {
 
-int Sq(const char* name) { return 21 + (name[0] - 'a') + 10 * (name[1] - '1'); }
-
-struct Reader {
+struct LegalityReader {
   TNotation n{nullptr};
   std::vector<std::string> errors;
-  Reader() {
+  LegalityReader() {
     n.SetEnglish(true);
     n.OnError = [this](korvane::vcl::TObject*, const std::string& m) { errors.push_back(m); };
   }
@@ -58,12 +57,12 @@ class PgnIllegal : public ::testing::TestWithParam<IllegalCase> {};
 
 TEST_P(PgnIllegal, FailsTheReadKeepingTheMovesBefore) {
   const IllegalCase& c = GetParam();
-  Reader r;
+  LegalityReader r;
   EXPECT_EQ(r.Load(Game(c.fen, c.moves)), -1);
   EXPECT_EQ(r.errors, std::vector<std::string>{"Error reading moves."});
   EXPECT_EQ(r.MainLine(), c.kept);
   // What was kept is a sound game: it writes and reads back the same.
-  Reader again;
+  LegalityReader again;
   EXPECT_EQ(again.Load(r.Pgn()), 0);
   EXPECT_EQ(again.Pgn(), r.Pgn());
 }
@@ -124,15 +123,15 @@ TEST(PgnLegal, MovesTheRulesAllow) {
       {nullptr, "1. e4 e5 2. Bc4 Nc6 3. Qh5 Nf6 4. Qxf7# 1-0", 7},
   };
   for (const Case& c : cases) {
-    Reader r;
+    LegalityReader r;
     ASSERT_EQ(r.Load(Game(c.fen, c.moves)), 0) << c.moves << " " << r.n.ReadErrorDetail;
     EXPECT_EQ(r.MainLine(), c.plies) << c.moves;
   }
-  Reader r;
+  LegalityReader r;
   ASSERT_EQ(r.Load(Game("4k3/8/8/b7/7R/8/3R4/4K3 w - - 0 1", "1. Rd4 *")), 0);
-  EXPECT_EQ(r.Last()->Zug.From, Sq("h4"));  // the rook on d2 is pinned by the bishop
+  EXPECT_EQ(r.Last()->Zug.From, SquareNamed("h4"));  // the rook on d2 is pinned by the bishop
   ASSERT_EQ(r.Load(Game("4k3/4r3/8/8/8/8/2N1N3/4K3 w - - 0 1", "1. Nd4 *")), 0);
-  EXPECT_EQ(r.Last()->Zug.From, Sq("c2"));
+  EXPECT_EQ(r.Last()->Zug.From, SquareNamed("c2"));
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ namespace {
 
 int SquareFromName(const char* name) { return 21 + (name[0] - 'a') + 10 * (name[1] - '1'); }
 
-std::string ReadFile(const std::string& name) {
+std::string ReadDataFile(const std::string& name) {
   std::ifstream in(std::string(KORVANE_TEST_DATA) + "/" + name, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
@@ -65,7 +65,7 @@ int CountTree(const TBaum* first) {
   return count;
 }
 
-int MainLine(const TNotation& n) { return n.Root ? CountLine(n.Root->First) : 0; }
+int MainLineLength(const TNotation& n) { return n.Root ? CountLine(n.Root->First) : 0; }
 
 const TBaum* MainMove(const TNotation& n, int ply) {
   const TBaum* m = n.Root ? n.Root->First : nullptr;
@@ -100,7 +100,7 @@ TEST(PgnRead, TagsAndThreeMoves) {
   EXPECT_EQ(changes, 1);
   EXPECT_FALSE(lastNext);
   EXPECT_EQ(r.n.Partie.Header.Event, "Club");
-  EXPECT_EQ(MainLine(r.n), 3);
+  EXPECT_EQ(MainLineLength(r.n), 3);
   EXPECT_EQ(r.n.CurNode, nullptr);
   EXPECT_EQ(MainMove(r.n, 1)->Variations, nullptr);
   EXPECT_TRUE(r.errors.empty());
@@ -117,7 +117,7 @@ TEST(PgnRead, VariationReturnsToTheMainLine) {
   EXPECT_EQ(d4->Prev, e4);  // the first move of a variation links to the move it replaces
   EXPECT_EQ(d4->Next->Zug.To, SquareFromName("d5"));
   EXPECT_EQ(e4->Next->Zug.From, SquareFromName("e7"));
-  EXPECT_EQ(MainLine(r.n), 2);
+  EXPECT_EQ(MainLineLength(r.n), 2);
 }
 
 TEST(PgnRead, NestedVariationHangsOnTheVariationsMove) {
@@ -217,7 +217,7 @@ TEST(PgnRead, AlternativesKeepTheirOrderAndLinks) {
     std::vector<int> expected;
     for (const char* sq : c.first) expected.push_back(SquareFromName(sq));
     EXPECT_EQ(to, expected) << c.movetext;
-    EXPECT_EQ(MainLine(r.n), 2) << c.movetext;
+    EXPECT_EQ(MainLineLength(r.n), 2) << c.movetext;
   }
 }
 
@@ -254,7 +254,7 @@ TEST(PgnRead, WrittenDisambiguationSetsTheFlags) {
   ASSERT_EQ(r.Load("[FEN \"4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1\"]\n\n1. Nbd2 Kd7 2. Nf3xe1 *"), -1);
   EXPECT_EQ(MainMove(r.n, 1)->Zug.From, SquareFromName("b1"));
   EXPECT_EQ(MainMove(r.n, 1)->Zug.NotationFlags, FlagFromFile);
-  EXPECT_EQ(MainLine(r.n), 2);  // Nf3xe1 takes its own king: refused
+  EXPECT_EQ(MainLineLength(r.n), 2);  // Nf3xe1 takes its own king: refused
   ASSERT_EQ(r.Load("[FEN \"4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1\"]\n\n1. Nb1d2 *"), 0);
   EXPECT_EQ(MainMove(r.n, 1)->Zug.NotationFlags, FlagFromFile | FlagFromRank);
   EXPECT_NE(MovetextOf(r.Pgn()).find("1.Nb1d2"), std::string::npos);
@@ -286,7 +286,7 @@ TEST(PgnRead, CastlingTokensWithGlyphsAndZeros) {
     const std::string text =
         std::string("[FEN \"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1\"]\n\n1. ") + c.token + " *";
     ASSERT_EQ(r.Load(text), 0) << c.token;
-    ASSERT_EQ(MainLine(r.n), 1) << c.token;
+    ASSERT_EQ(MainLineLength(r.n), 1) << c.token;
     const TZug& z = MainMove(r.n, 1)->Zug;
     EXPECT_EQ(z.CastlingKind, c.kind) << c.token;
     EXPECT_EQ(z.To, c.kind == 1 ? SquareFromName("g1") : SquareFromName("c1")) << c.token;
@@ -301,9 +301,9 @@ TEST(PgnRead, CastlingTokensWithGlyphsAndZeros) {
 TEST(PgnRead, MovetextWithoutResultIsReadWhole) {
   Reader r;
   EXPECT_EQ(r.Load("[Event \"x\"]\n\n1. e4 e5 2. Nf3 Nc6"), 0);
-  EXPECT_EQ(MainLine(r.n), 4);
+  EXPECT_EQ(MainLineLength(r.n), 4);
   EXPECT_EQ(r.Load("1. d4 d5 2. c4"), 0);  // no tags either
-  EXPECT_EQ(MainLine(r.n), 3);
+  EXPECT_EQ(MainLineLength(r.n), 3);
   EXPECT_EQ(r.Load("[Event \"x\"]\n\n1. e4 {unfinished game}"), 0);
   EXPECT_EQ(MainMove(r.n, 1)->Comment, "{unfinished game}");
 }
@@ -317,7 +317,7 @@ TEST(PgnRead, SuffixGlyphsAreAnnotations) {
 }
 
 TEST(PgnRead, RealFileQuirks) {
-  const std::vector<std::string> games = SplitPGNGames(ReadFile("pgn_quirks.pgn"));
+  const std::vector<std::string> games = SplitPGNGames(ReadDataFile("pgn_quirks.pgn"));
   ASSERT_EQ(games.size(), 3u);
   Reader r;
   // Escape lines, ";" comments, quotes in tags, a null move, castling with zeros.
@@ -327,7 +327,7 @@ TEST(PgnRead, RealFileQuirks) {
   EXPECT_EQ(h.Annotator, "A \"quoted\" name");
   EXPECT_EQ(h.Month, 3);
   EXPECT_EQ(r.n.Partie.Comment, "{Game comment before the first move} ");
-  EXPECT_EQ(MainLine(r.n), 14);
+  EXPECT_EQ(MainLineLength(r.n), 14);
   EXPECT_EQ(MainMove(r.n, 4)->Zug.From, 0);  // the null move
   EXPECT_EQ(MainMove(r.n, 9)->Zug.CastlingKind, 1);
   EXPECT_EQ(MainMove(r.n, 9)->Comment, "{castled, written with zeros}");
@@ -343,10 +343,10 @@ TEST(PgnRead, RealFileQuirks) {
   EXPECT_EQ(MainMove(r.n, 7)->Zug.Annotation, 1);
   EXPECT_EQ(MainMove(r.n, 10)->Zug.CastlingKind, 1);
   EXPECT_EQ(MainMove(r.n, 10)->Zug.Annotation, 6);
-  EXPECT_EQ(MainLine(r.n), 12);
+  EXPECT_EQ(MainLineLength(r.n), 12);
 
   ASSERT_EQ(r.Load(games[2]), 0);  // ends without a result and without a line break
-  EXPECT_EQ(MainLine(r.n), 12);
+  EXPECT_EQ(MainLineLength(r.n), 12);
   EXPECT_EQ(MainMove(r.n, 10)->Zug.CastlingKind, 1);
   EXPECT_EQ(MainMove(r.n, 12)->Zug.NotationFlags, FlagFromFile);
 }
@@ -367,7 +367,7 @@ TEST_P(PgnBroken, ErrorKeepsTheMovesBefore) {
   EXPECT_EQ(r.Load(c.text), -1);
   ASSERT_EQ(r.errors.size(), 1u);
   EXPECT_EQ(r.errors[0], "Error reading moves.");
-  EXPECT_EQ(MainLine(r.n), c.kept);
+  EXPECT_EQ(MainLineLength(r.n), c.kept);
   EXPECT_EQ(r.n.CurNode, nullptr);
   // What was read is still a sound game: it writes and reads back.
   Reader again;
@@ -429,7 +429,7 @@ TEST(PgnRead, RefusedStartKeepsTheGameShown) {
   EXPECT_EQ(changes, 0);
   // A readable start after that is read as ever.
   EXPECT_EQ(r.Load("[FEN \"4k3/8/8/8/8/8/8/4K3 w - - 0 1\"]\n\n1. Kd2 *"), 0);
-  EXPECT_EQ(MainLine(r.n), 1);
+  EXPECT_EQ(MainLineLength(r.n), 1);
   EXPECT_EQ(changes, 1);
 }
 
@@ -441,7 +441,7 @@ TEST(PgnRead, EndlessNestingIsRefusedNotACrash) {
   Reader r;
   EXPECT_EQ(r.Load(text), -1);
   EXPECT_EQ(r.errors, std::vector<std::string>{"Error reading moves."});
-  EXPECT_EQ(MainLine(r.n), 1);
+  EXPECT_EQ(MainLineLength(r.n), 1);
   int depth = 0;
   for (const TBaum* m = r.n.Root->First; m->Variations; m = m->Variations->First) ++depth;
   EXPECT_EQ(depth, 200);  // the levels up to the limit are kept
@@ -459,7 +459,7 @@ TEST(PgnRead, ErrorMessageInGerman) {
 }
 
 TEST(PgnRead, DamagedTextNeverCrashesOrLoops) {
-  const std::string games = ReadFile("pgn_games.pgn") + ReadFile("pgn_quirks.pgn");
+  const std::string games = ReadDataFile("pgn_games.pgn") + ReadDataFile("pgn_quirks.pgn");
   Reader r;
   // Every prefix of the first games, cut anywhere.
   const std::string first = SplitPGNGames(games)[1];
@@ -562,7 +562,7 @@ TEST(PgnWrite, SetUpAndFenForOtherStarts) {
 }
 
 TEST(PgnWrite, LongLinesBreakAfterColumnEighty) {
-  const std::vector<std::string> games = SplitPGNGames(ReadFile("pgn_games.pgn"));
+  const std::vector<std::string> games = SplitPGNGames(ReadDataFile("pgn_games.pgn"));
   Reader r;
   ASSERT_EQ(r.Load(games[1]), 0);
   const std::string text = MovetextOf(r.Pgn());
@@ -593,14 +593,14 @@ TEST(PgnWrite, CopyToClipboard) {
 // ---- Round trips --------------------------------------------------------------------------
 
 TEST(PgnRoundTrip, RealGamesKeepEveryMove) {
-  const std::vector<std::string> games = SplitPGNGames(ReadFile("pgn_games.pgn"));
+  const std::vector<std::string> games = SplitPGNGames(ReadDataFile("pgn_games.pgn"));
   ASSERT_EQ(games.size(), 6u);
   const int plies[] = {33, 45, 13, 35, 7, 10};  // main line
   const int moves[] = {37, 51, 21, 36, 16, 14};  // with variations
   for (size_t g = 0; g < games.size(); ++g) {
     Reader first;
     ASSERT_EQ(first.Load(games[g]), 0) << g;
-    EXPECT_EQ(MainLine(first.n), plies[g]) << g;
+    EXPECT_EQ(MainLineLength(first.n), plies[g]) << g;
     EXPECT_EQ(CountTree(first.n.Root->First), moves[g]) << g;
     const std::string written = first.Pgn();
     Reader second;
@@ -642,7 +642,7 @@ TEST(PgnRoundTrip, PercentSignsInCommentsSurvive) {
             0);
   EXPECT_EQ(MainMove(r.n, 1)->Comment, "{a comment % of ten percent}");
   EXPECT_EQ(MainMove(r.n, 2)->Comment, "");
-  EXPECT_EQ(MainLine(r.n), 3);
+  EXPECT_EQ(MainLineLength(r.n), 3);
 
   // Written: no line starts with "%", however the long comments fall; the game reads back
   // whole and writes the same again.
@@ -660,7 +660,7 @@ TEST(PgnRoundTrip, PercentSignsInCommentsSurvive) {
   for (const std::string& line : lines) EXPECT_NE(line.rfind('%', 0), 0u) << written;
   Reader back;
   ASSERT_EQ(back.Load(written), 0) << written;
-  EXPECT_EQ(MainLine(back.n), 4);
+  EXPECT_EQ(MainLineLength(back.n), 4);
   EXPECT_EQ(MainMove(back.n, 1)->Comment, MainMove(r.n, 1)->Comment);
   EXPECT_EQ(MainMove(back.n, 2)->Comment, MainMove(r.n, 2)->Comment);
   EXPECT_EQ(back.Pgn(), written);
@@ -746,7 +746,7 @@ TEST(PgnRoundTrip, RandomLegalGames) {
     const std::string written = played.Pgn();
     Reader read;
     ASSERT_EQ(read.Load(written), 0) << written << read.n.ReadErrorDetail;
-    ASSERT_EQ(MainLine(read.n), static_cast<int>(moves.size()));
+    ASSERT_EQ(MainLineLength(read.n), static_cast<int>(moves.size()));
     for (size_t k = 0; k < moves.size(); ++k) {
       const TZug& a = moves[k];
       const TZug& b = MainMove(read.n, static_cast<int>(k) + 1)->Zug;
@@ -811,7 +811,7 @@ TEST(PgnSplit, GamesWithoutTagsKeepTheirOwnText) {
       joined += games[i];
       Reader r;
       ASSERT_EQ(r.Load(games[i]), 0) << c.name << " " << i;
-      EXPECT_EQ(MainLine(r.n), c.plies[i]) << c.name << " " << i;
+      EXPECT_EQ(MainLineLength(r.n), c.plies[i]) << c.name << " " << i;
     }
     EXPECT_EQ(joined, c.text) << c.name;  // nothing lost, nothing doubled
   }

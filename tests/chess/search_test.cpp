@@ -9,14 +9,14 @@
 #include "chess/evaluate.h"
 #include "chess/fen.h"
 #include "chess/movegen.h"
+#include "tests/chess/squares.h"
 
 namespace korvane::chess {
 namespace {
 
-constexpr int32_t SquareAt(char file, int rank) { return 21 + (file - 'a') + 10 * (rank - 1); }
 
 // Loads a FEN into the engine state at ply 0 with empty search tables.
-void SetUpPosition(const std::string& fen) {
+void SetUpSearch(const std::string& fen) {
   ASSERT_TRUE(LoadFENPosition(fen)) << fen;
   PlyMobility.fill(0);
   for (auto& row : PrincipalVariation) row.fill({});
@@ -36,7 +36,7 @@ class SearchTest : public ::testing::Test {
     MateTest = false;
   }
   void Run(const std::string& fen, int level) {
-    SetUpPosition(fen);
+    SetUpSearch(fen);
     Level = level;
     RootSearch();
     EXPECT_EQ(Ply, 0);
@@ -64,7 +64,7 @@ TEST_F(SearchTest, MateInTwoNeedsLevelFour) {
 
 TEST_F(SearchTest, StalemateScoresZeroAndNoMoveKeepsTheKing) {
   const char* fen = "k7/2Q5/1K6/8/8/8/8/8 b - - 0 1";
-  SetUpPosition(fen);
+  SetUpSearch(fen);
   EXPECT_EQ(Search(-32000, 32000, 1), 0);
   Run(fen, 1);
   EXPECT_EQ(BestScore, -31999);
@@ -97,7 +97,7 @@ TEST_F(SearchTest, RootKeepsTheBestMoveInEntryZero) {
 }
 
 TEST_F(SearchTest, TerminationReturnsTheBestMoveFoundSoFar) {
-  SetUpPosition("4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1");
+  SetUpSearch("4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1");
   Level = 9;
   SearchTerminated = true;
   SearchNodes = 0;
@@ -111,7 +111,7 @@ TEST_F(SearchTest, TerminationReturnsTheBestMoveFoundSoFar) {
 
 TEST_F(SearchTest, QuiescenceCutOffUpdatesKillers) {
   // White to move, a queen down, can take it: in quiescence the capture cuts off.
-  SetUpPosition("4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1");
+  SetUpSearch("4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1");
   KillerMoves[0][0] = {SquareAt('a', 1), SquareAt('a', 2)};
   const int32_t v = Search(-32000, 0, 0);
   EXPECT_GE(v, 0);

@@ -15,13 +15,13 @@ namespace {
 // The square: centre and half size, facing the camera at the eye Init places at (0, 1, 0).
 constexpr float kX = 0.3f, kY = 0.8f, kZ = 10.0f, kHalf = 0.2f;
 
-struct Vertex {
+struct PickVertex {
   float x, y, z;
   D3DCOLOR colour;
 };
 
 void DrawSquare(TEngine& e, int32_t) {
-  const Vertex v[4] = {{kX - kHalf, kY - kHalf, kZ, 0xFFFFFFFF},
+  const PickVertex v[4] = {{kX - kHalf, kY - kHalf, kZ, 0xFFFFFFFF},
                        {kX - kHalf, kY + kHalf, kZ, 0xFFFFFFFF},
                        {kX + kHalf, kY - kHalf, kZ, 0xFFFFFFFF},
                        {kX + kHalf, kY + kHalf, kZ, 0xFFFFFFFF}};
@@ -32,7 +32,7 @@ void DrawSquare(TEngine& e, int32_t) {
   e.Device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
   e.Device->SetRenderState(D3DRS_ZENABLE, FALSE);
   e.Device->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
-  e.Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(Vertex));
+  e.Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(PickVertex));
 }
 
 bool HitSquare(TEngine&, int32_t, const D3DXVECTOR3& start, const D3DXVECTOR3& end, uint8_t,

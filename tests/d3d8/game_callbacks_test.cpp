@@ -174,7 +174,7 @@ TEST_F(GameCallbacksTest, AnArrivalAtAPointLeavesTheCapturedFiguresInTheirPlaces
   Scene(0);
   TFigur& mover = On({4, 7});
   TFigur& captured = On({3, 2});
-  PutFigureAside(int16_t(captured.Index));
+  d3d8::PutFigureAside(int16_t(captured.Index));
   const auto whitePlaces = chess::CapturedWhite, blackPlaces = chess::CapturedBlack;
   const D3DXVECTOR3 place = captured.GetPosition();
   mover.MoveToPoint(mover.GetPosition() + D3DXVECTOR3(0, 0.5f, 0), -1);

@@ -90,7 +90,7 @@ class OlderGameTest : public OlderEngineTest {
   }
 
   // A figure of a kind and colour standing on a cell, as the scene makes them.
-  TFigur& AddFigure(uint8_t kind, int8_t colour, TPos cell) {
+  TFigur& StandFigure(uint8_t kind, int8_t colour, TPos cell) {
     Figures.emplace_back();
     Figures.back() = std::make_unique<TFigur>(cell, kind);
     TFigur& f = *Figures.back();
@@ -103,7 +103,7 @@ class OlderGameTest : public OlderEngineTest {
   }
   // The same with a static model of its own (an .x object).
   TFigur& AddModelFigure(uint8_t kind, int8_t colour, TPos cell) {
-    TFigur& f = AddFigure(kind, colour, cell);
+    TFigur& f = StandFigure(kind, colour, cell);
     const int32_t object = engine_->CreateObject("bauer0.x", f.GetPosition(), D3DXVECTOR3(0, 0, 0),
                                                  D3DXVECTOR3(1, 1, 1), 0, 1);
     EXPECT_GE(object, 0);
@@ -133,8 +133,8 @@ class OlderGameTest : public OlderEngineTest {
                                         FigKing, FigBishop, FigKnight, FigRook};
     for (int8_t colour : {int8_t(-1), int8_t(1)}) {
       const int32_t pieces = colour == 1 ? 8 : 1, pawns = colour == 1 ? 7 : 2;
-      for (int32_t x = 0; x < 8; ++x) AddFigure(back[x], colour, TPos{x, pieces});
-      for (int32_t x = 0; x < 8; ++x) AddFigure(FigPawn, colour, TPos{x, pawns});
+      for (int32_t x = 0; x < 8; ++x) StandFigure(back[x], colour, TPos{x, pieces});
+      for (int32_t x = 0; x < 8; ++x) StandFigure(FigPawn, colour, TPos{x, pawns});
     }
   }
   TFigur& FigureOn(TPos cell) {

@@ -25,7 +25,7 @@ namespace {
 void PlayArrived(uint8_t, int32_t index, TPos& cell) {
   for (auto& f : Figures)
     if (f && f->Index != index && f->GetSquare() == cell && f->IsOnBoard())
-      PutFigureAside(int16_t(f->Index));
+      d3d8::PutFigureAside(int16_t(f->Index));
   if (AwaitedIndex == index) EndAnimationWait();
 }
 

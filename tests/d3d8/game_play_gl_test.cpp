@@ -43,13 +43,13 @@
 namespace korvane::d3d8 {
 namespace {
 
-constexpr int kWidth = 400, kHeight = 300;
+constexpr int kPlayWidth = 400, kPlayHeight = 300;
 constexpr int64_t Millisecond = 1000000;
-int64_t gClock = 0;
-int64_t Clock() { return gClock; }
+int64_t gPlayClock = 0;
+int64_t PlayClock() { return gPlayClock; }
 // Every frame takes 20 ms of the test's clock, then the game's tick runs.
 void SteppedTick(TEngine* e) {
-  gClock += 20 * Millisecond;
+  gPlayClock += 20 * Millisecond;
   GameTick(e);
 }
 
@@ -59,8 +59,8 @@ class GamePlayOnScreen : public ::testing::Test {
     for (const char* file : {"Data/tisch.x", "Data/abrett3.x", "height.bmp"})
       if (settings::FindFileNoCase(settings::ProgramDir(), file).empty())
         GTEST_SKIP() << file << " is missing: assetgen has not run";
-    gClock = 1000 * Millisecond;
-    engine::SetClockSource(&Clock);
+    gPlayClock = 1000 * Millisecond;
+    engine::SetClockSource(&PlayClock);
     TEngine::SetLogFileName("");
     chess::ClearHooks();
     InstallSceneHooks();
@@ -84,8 +84,8 @@ class GamePlayOnScreen : public ::testing::Test {
     engine_->SetCameraEyeRotation({-0.68f, 16.5f, 2.3f}, {1.5707f, 0, 0});
     // The pointer in the middle: at an edge the tick would scroll the camera.
     engine::MouseState = engine::TMouseState{};
-    engine::MouseState.X = kWidth / 2;
-    engine::MouseState.Y = kHeight / 2;
+    engine::MouseState.X = kPlayWidth / 2;
+    engine::MouseState.Y = kPlayHeight / 2;
     chess::Players[0] = chess::TPlayer{"Anna", false, 1};
     chess::Players[1] = chess::TPlayer{"Computer", true, -1};
     chess::Level = 2;
@@ -128,7 +128,7 @@ class GamePlayOnScreen : public ::testing::Test {
     return n;
   }
 
-  GlWindow window_{kWidth, kHeight};
+  GlWindow window_{kPlayWidth, kPlayHeight};
   TEngine* engine_ = nullptr;
   TDefaultHost host_;
 };
@@ -158,9 +158,9 @@ TEST_F(GamePlayOnScreen, AHintIsTakenBackAfterTwoSeconds) {
   bool pictured = false;
   std::function<void()> watch = [&] {
     if (chess::Board != before) {
-      if (shownAt < 0) shownAt = gClock;
-      lastShown = gClock;
-      if (!pictured && gClock - shownAt >= 1000 * Millisecond) {
+      if (shownAt < 0) shownAt = gPlayClock;
+      lastShown = gPlayClock;
+      if (!pictured && gPlayClock - shownAt >= 1000 * Millisecond) {
         pictured = true;
         window_.Save(window_.ReadBackBuffer(Inner(engine_->Device)), "d3d8_game_hint_shown.png", 2);
       }
@@ -194,7 +194,7 @@ TEST_F(GamePlayOnScreen, TheGraveyardsFogLeavesTheBoardsCellsVisible) {
   engine_->OnFrame = nullptr;
   const auto frames = [&](int count) {
     for (int i = 0; i < count; ++i) {
-      gClock += 50 * Millisecond;
+      gPlayClock += 50 * Millisecond;
       engine_->Render();
     }
     engine_->Render();  // presents the last frame drawn; its pixels are read before the next
@@ -210,9 +210,9 @@ TEST_F(GamePlayOnScreen, TheGraveyardsFogLeavesTheBoardsCellsVisible) {
         const D3DXVECTOR3 at = engine_->Terrains[0]->GetCellPoint({x, y}, 1);
         D3DXVECTOR3 ndc;
         d3dx8::D3DXVec3TransformCoord(&ndc, &at, &both);
-        const int sx = std::clamp(int((ndc.x + 1) / 2 * kWidth), 0, kWidth - 1);
-        const int sy = std::clamp(int((1 - ndc.y) / 2 * kHeight), 0, kHeight - 1);
-        lowest.push_back(Lowest(p[std::size_t(sy * kWidth + sx)]));
+        const int sx = std::clamp(int((ndc.x + 1) / 2 * kPlayWidth), 0, kPlayWidth - 1);
+        const int sy = std::clamp(int((1 - ndc.y) / 2 * kPlayHeight), 0, kPlayHeight - 1);
+        lowest.push_back(Lowest(p[std::size_t(sy * kPlayWidth + sx)]));
       }
     return lowest;
   };
@@ -275,10 +275,10 @@ TEST_F(GamePlayOnScreen, ShadowsFallOnTheBoardAndTheTable) {
   const auto darkened = [&](const D3DXVECTOR3& at) {
     D3DXVECTOR3 ndc;
     d3dx8::D3DXVec3TransformCoord(&ndc, &at, &both);
-    const int sx = std::clamp(int((ndc.x + 1) / 2 * kWidth), 0, kWidth - 1);
-    const int sy = std::clamp(int((1 - ndc.y) / 2 * kHeight), 0, kHeight - 1);
+    const int sx = std::clamp(int((ndc.x + 1) / 2 * kPlayWidth), 0, kPlayWidth - 1);
+    const int sy = std::clamp(int((1 - ndc.y) / 2 * kPlayHeight), 0, kPlayHeight - 1);
     const auto sum = [](d3d9::DWORD p) { return int(p & 255) + int((p >> 8) & 255) + int((p >> 16) & 255); };
-    const std::size_t i = std::size_t(sy * kWidth + sx);
+    const std::size_t i = std::size_t(sy * kPlayWidth + sx);
     return sum(shaded[i]) * 5 <= sum(plain[i]) * 4;
   };
   // The board's shadow on the table: a strip just in front of the board's near edge.
@@ -345,18 +345,18 @@ TEST_F(GamePlayOnScreen, TheHorrorSetsCreaturesShowTheirSkinsShadedByTheLamp) {
     seen.picture = window_.ReadBackBuffer(Inner(engine_->Device));
     D3DXMATRIX view(engine_->View), projection(engine_->Projection), both;
     d3dx8::D3DXMatrixMultiply(&both, &view, &projection);
-    int left = kWidth, right = -1, top = kHeight, bottom = -1;
+    int left = kPlayWidth, right = -1, top = kPlayHeight, bottom = -1;
     for (int corner = 0; corner < 8; ++corner) {
       const D3DXVECTOR3 p{corner & 1 ? m.WorldMax.x : m.WorldMin.x,
                           corner & 2 ? m.WorldMax.y : m.WorldMin.y,
                           corner & 4 ? m.WorldMax.z : m.WorldMin.z};
       D3DXVECTOR3 ndc;
       d3dx8::D3DXVec3TransformCoord(&ndc, &p, &both);
-      const int x = int((ndc.x + 1) / 2 * kWidth), y = int((1 - ndc.y) / 2 * kHeight);
+      const int x = int((ndc.x + 1) / 2 * kPlayWidth), y = int((1 - ndc.y) / 2 * kPlayHeight);
       left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
     }
-    left = std::max(left, 0), right = std::min(right, kWidth - 1);
-    top = std::max(top, 0), bottom = std::min(bottom, kHeight - 1);
+    left = std::max(left, 0), right = std::min(right, kPlayWidth - 1);
+    top = std::max(top, 0), bottom = std::min(bottom, kPlayHeight - 1);
     m.SetPosition(at + away);
     engine_->Render();
     const auto without = window_.ReadBackBuffer(Inner(engine_->Device));
@@ -366,7 +366,7 @@ TEST_F(GamePlayOnScreen, TheHorrorSetsCreaturesShowTheirSkinsShadedByTheLamp) {
     int count[2] = {0, 0};
     for (int y = top; y <= bottom; ++y)
       for (int x = left; x <= right; ++x) {
-        const std::size_t i = std::size_t(y * kWidth + x);
+        const std::size_t i = std::size_t(y * kPlayWidth + x);
         if (seen.picture[i] == without[i]) continue;
         ++seen.pixels;
         seen.nearWhite += Lowest(seen.picture[i]) >= 230;
@@ -464,18 +464,18 @@ TEST_F(GamePlayOnScreen, EverySetAndMaterialTellsTheSidesApart) {
     king->SetPosition(at);
     D3DXMATRIX view(engine_->View), projection(engine_->Projection), both;
     d3dx8::D3DXMatrixMultiply(&both, &view, &projection);
-    int left = kWidth, right = -1, top = kHeight, bottom = -1;
+    int left = kPlayWidth, right = -1, top = kPlayHeight, bottom = -1;
     for (int corner = 0; corner < 8; ++corner) {
       const D3DXVECTOR3 p{corner & 1 ? high.x : low.x, corner & 2 ? high.y : low.y, corner & 4 ? high.z : low.z};
       D3DXVECTOR3 ndc;
       d3dx8::D3DXVec3TransformCoord(&ndc, &p, &both);
-      const int x = int((ndc.x + 1) / 2 * kWidth), y = int((1 - ndc.y) / 2 * kHeight);
+      const int x = int((ndc.x + 1) / 2 * kPlayWidth), y = int((1 - ndc.y) / 2 * kPlayHeight);
       left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
     }
     std::vector<double> tones;
-    for (int y = std::max(top, 0); y <= std::min(bottom, kHeight - 1); ++y)
-      for (int x = std::max(left, 0); x <= std::min(right, kWidth - 1); ++x) {
-        const std::size_t i = std::size_t(y * kWidth + x);
+    for (int y = std::max(top, 0); y <= std::min(bottom, kPlayHeight - 1); ++y)
+      for (int x = std::max(left, 0); x <= std::min(right, kPlayWidth - 1); ++x) {
+        const std::size_t i = std::size_t(y * kPlayWidth + x);
         if (picture[i] != without[i]) tones.push_back(luma(picture[i]));
       }
     if (tones.size() < 50) return -1.0;

@@ -19,7 +19,7 @@
 namespace korvane::d3d8 {
 namespace {
 
-constexpr int kWidth = 320, kHeight = 240;
+constexpr int kImageWidth = 320, kImageHeight = 240;
 constexpr float kPi = 3.14159265358979f;
 
 bool Dark(DWORD p) { return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 12; }
@@ -60,11 +60,11 @@ class OlderImagesGl : public ::testing::Test {
   static void Count(const std::vector<DWORD>& p, int Top, int Bottom, int& Fence, int& Gaps) {
     Fence = Gaps = 0;
     for (int y = Top; y < Bottom; ++y)
-      for (int x = 0; x < kWidth; ++x) (Dark(p[std::size_t(y * kWidth + x)]) ? Gaps : Fence)++;
+      for (int x = 0; x < kImageWidth; ++x) (Dark(p[std::size_t(y * kImageWidth + x)]) ? Gaps : Fence)++;
   }
 
   std::filesystem::path home_;
-  GlWindow window_{kWidth, kHeight};
+  GlWindow window_{kImageWidth, kImageHeight};
   vcl::TPanel* panel_ = nullptr;
   TEngine* engine_ = nullptr;
 };
@@ -80,15 +80,15 @@ TEST_F(OlderImagesGl, ABackToBackFencePairShowsFromBothSidesWithItsGapsClear) {
     const std::vector<DWORD> p = Frame();
     window_.Save(p, outside ? "d3d8_fence_outside.png" : "d3d8_fence_inside.png");
     int fence = 0, gaps = 0;
-    Count(p, kHeight / 3, 2 * kHeight / 3, fence, gaps);
-    EXPECT_GT(fence, kWidth * 10) << (outside ? "outside" : "inside");
-    EXPECT_GT(gaps, kWidth * 10) << (outside ? "outside" : "inside");
+    Count(p, kImageHeight / 3, 2 * kImageHeight / 3, fence, gaps);
+    EXPECT_GT(fence, kImageWidth * 10) << (outside ? "outside" : "inside");
+    EXPECT_GT(gaps, kImageWidth * 10) << (outside ? "outside" : "inside");
   }
   // One image alone is culled from behind: the pair is what makes a wall of both sides.
   engine_->DeleteObject(KindImage, 1);
   engine_->SetCameraEyeRotation({-0.8f, 0.1f, 3.5f}, {0, kPi, 0});
   int fence = 0, gaps = 0;
-  Count(Frame(), kHeight / 3, 2 * kHeight / 3, fence, gaps);
+  Count(Frame(), kImageHeight / 3, 2 * kImageHeight / 3, fence, gaps);
   EXPECT_EQ(fence, 0);
 }
 
@@ -107,8 +107,8 @@ TEST_F(OlderImagesGl, TheGraveyardsEightFenceImagesStandAsFourWalls) {
   window_.Save(p, "d3d8_fence_walls.png", 2);
   // The near and the far wall both show across the middle of the picture.
   int fence = 0, gaps = 0;
-  Count(p, kHeight / 4, 3 * kHeight / 4, fence, gaps);
-  EXPECT_GT(fence, kWidth * 20);
+  Count(p, kImageHeight / 4, 3 * kImageHeight / 4, fence, gaps);
+  EXPECT_GT(fence, kImageWidth * 20);
 }
 
 TEST_F(OlderImagesGl, TwoFramesOfAGrassFieldDifferAtTheTopsOfTheTufts) {
@@ -129,10 +129,10 @@ TEST_F(OlderImagesGl, TwoFramesOfAGrassFieldDifferAtTheTopsOfTheTufts) {
   window_.Save(first, "d3d8_grass_first.png", 2);
   window_.Save(second, "d3d8_grass_second.png", 2);
   // The tufts' rows: from their tops down to their bases.
-  int top = kHeight, bottom = 0;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x)
-      if (!Dark(first[std::size_t(y * kWidth + x)])) {
+  int top = kImageHeight, bottom = 0;
+  for (int y = 0; y < kImageHeight; ++y)
+    for (int x = 0; x < kImageWidth; ++x)
+      if (!Dark(first[std::size_t(y * kImageWidth + x)])) {
         top = std::min(top, y);
         bottom = std::max(bottom, y);
       }
@@ -141,8 +141,8 @@ TEST_F(OlderImagesGl, TwoFramesOfAGrassFieldDifferAtTheTopsOfTheTufts) {
   const auto edges = [&](const std::vector<DWORD>& p, int y) {
     std::vector<int> e;
     bool inside = false;
-    for (int x = 0; x < kWidth; ++x) {
-      const bool lit = !Dark(p[std::size_t(y * kWidth + x)]);
+    for (int x = 0; x < kImageWidth; ++x) {
+      const bool lit = !Dark(p[std::size_t(y * kImageWidth + x)]);
       if (lit != inside) e.push_back(x);
       inside = lit;
     }

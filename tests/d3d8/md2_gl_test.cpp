@@ -59,7 +59,7 @@ class OlderMD2Gl : public ::testing::Test {
   TD3DMD2File* goblin_ = nullptr;
 };
 
-bool Lit(DWORD p) { return (p & 0xFFFFFF) != (kBackground & 0xFFFFFF); }
+bool OffBackground(DWORD p) { return (p & 0xFFFFFF) != (kBackground & 0xFFFFFF); }
 
 TEST_F(OlderMD2Gl, TwoFramesOfTheWalkDifferWhereTheLegsAre) {
   const std::vector<DWORD> a = Draw(10);
@@ -70,13 +70,13 @@ TEST_F(OlderMD2Gl, TwoFramesOfTheWalkDifferWhereTheLegsAre) {
   int top = kHeight, bottom = -1;
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x)
-      if (Lit(a[std::size_t(y * kWidth + x)])) top = std::min(top, y), bottom = std::max(bottom, y);
+      if (OffBackground(a[std::size_t(y * kWidth + x)])) top = std::min(top, y), bottom = std::max(bottom, y);
   ASSERT_GT(bottom - top, kHeight / 3) << "the goblin fills the picture";
   const int hips = top + (bottom - top) * 6 / 10;
   int legs = 0, above = 0;
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x)
-      if (Lit(a[std::size_t(y * kWidth + x)]) != Lit(b[std::size_t(y * kWidth + x)]))
+      if (OffBackground(a[std::size_t(y * kWidth + x)]) != OffBackground(b[std::size_t(y * kWidth + x)]))
         ++(y >= hips ? legs : above);
   EXPECT_GT(legs, 30) << "the legs move";
   EXPECT_GT(legs, above / 2) << "more moves below the hips than the arms swing above";
@@ -87,7 +87,7 @@ TEST_F(OlderMD2Gl, TheHighlightSaturatesTheCreatureWithoutBlue) {
     int count = 0;
     lit = 0;
     for (DWORD c : p) {
-      if (!Lit(c)) continue;
+      if (!OffBackground(c)) continue;
       ++lit;
       if ((c & 0xFF) < 8 && (c >> 16 & 0xFF) > 240 && (c >> 8 & 0xFF) > 240) ++count;
     }

@@ -18,7 +18,7 @@ float FirstX(const TTriangleArray& t) { return t.empty() ? -1 : t[0].Corners[0].
 std::vector<TVertexNormalTex> MeshVertices(ID3DXMesh* mesh) {
   std::vector<TVertexNormalTex> out;
   BYTE* data = nullptr;
-  if (!mesh || FAILED(mesh->LockVertexBuffer(D3DLOCK_READONLY, &data))) return out;
+  if (!mesh || d3d8::FAILED(mesh->LockVertexBuffer(D3DLOCK_READONLY, &data))) return out;
   const auto* v = reinterpret_cast<const TVertexNormalTex*>(data);
   out.assign(v, v + mesh->GetNumVertices());
   mesh->UnlockVertexBuffer();

@@ -223,7 +223,7 @@ TEST_F(MD2ObjectTest, WalkingInstancesSharingAModelAllocateNoMeshAfterTheFirstFr
   // Each frame mesh holds its own instance's frame, not the last one drawn.
   const auto firstX = [](ID3DXMesh* mesh) {
     BYTE* data = nullptr;
-    if (FAILED(mesh->LockVertexBuffer(D3DLOCK_READONLY, &data))) return -1.0f;
+    if (d3d8::FAILED(mesh->LockVertexBuffer(D3DLOCK_READONLY, &data))) return -1.0f;
     const float x = reinterpret_cast<const TVertexNormalTex*>(data)->X;
     mesh->UnlockVertexBuffer();
     return x;

@@ -54,7 +54,7 @@ TEST_F(MoveAnimationTest, AtTheSpeedSlidersMaximumTheMoveIsPlacedAtOnce) {
 }
 
 TEST_F(MoveAnimationTest, WithoutAnEngineTheMoveIsPlacedAtOnce) {
-  const int32_t pawn = AddFigure(FigPawn, 1, TPos{4, 7}).Index;
+  const int32_t pawn = StandFigure(FigPawn, 1, TPos{4, 7}).Index;
   ASSERT_EQ(TheEngine, nullptr);
   d3d8::AnimateMove(TAnimMove{35, 55, 0, 4}, false, true);
   EXPECT_EQ(Figures[std::size_t(pawn)]->GetSquare(), TPos({4, 5}));
@@ -146,7 +146,7 @@ TEST_F(MoveAnimationTest, TimedWaitsFollowTheEngineClock) {
   EXPECT_GE(gNow - before, 500 * Millisecond);
   EXPECT_LT(gNow - before, 500 * Millisecond + 2 * FrameStep);
   // An awaited figure that arrives ends the wait at once.
-  TFigur& f = AddFigure(FigPawn, 1, TPos{0, 7});
+  TFigur& f = StandFigure(FigPawn, 1, TPos{0, 7});
   AwaitFigure(f.Index);
   TPos cell = f.GetSquare();
   f.OnArrive(1, f.Index, cell);

@@ -90,7 +90,7 @@ TEST_F(NewGameTest, GameTextFadesThePreviousOneAtItsHeight) {
   const auto text = [&](int32_t i) -> TScreenText& {
     return dynamic_cast<TScreenText&>(*e.Sprites[std::size_t(i)]);
   };
-  const int32_t first = ShowGameText("Check", 28, 30, 0xFFFFFF, 0x303030);
+  const int32_t first = d3d8::ShowGameText("Check", 28, 30, 0xFFFFFF, 0x303030);
   ASSERT_GE(first, 0);
   EXPECT_EQ(LastGameText, first);
   D3DVIEWPORT8 viewport{};
@@ -104,7 +104,7 @@ TEST_F(NewGameTest, GameTextFadesThePreviousOneAtItsHeight) {
   EXPECT_EQ(text(first).Alpha, 255);
 
   // The next one at the same height takes its place while the first fades out.
-  const int32_t second = ShowGameText("Invalid move", 28, 30, 0xFFC0C0, 0);
+  const int32_t second = d3d8::ShowGameText("Invalid move", 28, 30, 0xFFC0C0, 0);
   ASSERT_GE(second, 0);
   EXPECT_FLOAT_EQ(text(second).Position.y, 30) << "not pushed below the fading one";
   EXPECT_LE(text(first).Alpha, 150);
@@ -115,7 +115,7 @@ TEST_F(NewGameTest, GameTextFadesThePreviousOneAtItsHeight) {
   EXPECT_GT(secondAlpha, 200);
 
   // At another height both stay.
-  const int32_t third = ShowGameText("Black is checkmate!", 24, 200, 0x00FFFF, 0x303030);
+  const int32_t third = d3d8::ShowGameText("Black is checkmate!", 24, 200, 0x00FFFF, 0x303030);
   ASSERT_GE(third, 0);
   EXPECT_EQ(text(second).Alpha, secondAlpha);
   EXPECT_FLOAT_EQ(text(third).Position.y, 200);
@@ -124,7 +124,7 @@ TEST_F(NewGameTest, GameTextFadesThePreviousOneAtItsHeight) {
 
   // Outside 3D an information box.
   Mode3D = 0;
-  EXPECT_EQ(ShowGameText("Check", 28, 30, 0xFFFFFF, 0x303030), -1);
+  EXPECT_EQ(d3d8::ShowGameText("Check", 28, 30, 0xFFFFFF, 0x303030), -1);
   EXPECT_EQ(host_.messages, 1);
   EXPECT_EQ(host_.lastMessage, "Check");
   EXPECT_EQ(host_.lastMessageType, vcl::mtInformation);

@@ -23,7 +23,7 @@ constexpr int kEffectsWidth = 320, kEffectsHeight = 240;
 int64_t gEffectsClock = 0;
 int64_t EffectsClock() { return gEffectsClock; }
 
-int Red(DWORD p) { return int((p >> 16) & 0xFF); }
+int RedOf(DWORD p) { return int((p >> 16) & 0xFF); }
 int Green(DWORD p) { return int((p >> 8) & 0xFF); }
 int Blue(DWORD p) { return int(p & 0xFF); }
 
@@ -85,9 +85,9 @@ Area Measure(const std::vector<DWORD>& p, int Left, int Top, int Right, int Bott
   for (int y = std::max(Top, 0); y < std::min(Bottom, kEffectsHeight); ++y)
     for (int x = std::max(Left, 0); x < std::min(Right, kEffectsWidth); ++x) {
       const DWORD c = p[std::size_t(y * kEffectsWidth + x)];
-      if (Red(c) + Green(c) + Blue(c) < 24) continue;
+      if (RedOf(c) + Green(c) + Blue(c) < 24) continue;
       ++a.lit;
-      a.r += Red(c), a.g += Green(c), a.b += Blue(c), a.rows += y;
+      a.r += RedOf(c), a.g += Green(c), a.b += Blue(c), a.rows += y;
     }
   return a;
 }

@@ -23,8 +23,8 @@ namespace korvane::d3d8 {
 namespace {
 
 constexpr int kParticlesWidth = 320, kParticlesHeight = 240;
-int64_t gClock = 0;
-int64_t Clock() { return gClock; }
+int64_t gParticleClock = 0;
+int64_t ParticleClock() { return gParticleClock; }
 
 int R(DWORD p) { return int((p >> 16) & 0xFF); }
 int G(DWORD p) { return int((p >> 8) & 0xFF); }
@@ -40,8 +40,8 @@ class OlderParticlesGl : public ::testing::Test {
             ("d3d8_particles_" + std::to_string(::getpid()));
     std::filesystem::create_directories(home_);
     setenv("KORVANE_HOME", home_.c_str(), 1);
-    gClock = 1'000'000'000;
-    engine::SetClockSource(&Clock);
+    gParticleClock = 1'000'000'000;
+    engine::SetClockSource(&ParticleClock);
     panel_ = window_.Open();
     TEngine::SetLogFileName("");
     engine_ = new TEngine;
@@ -68,7 +68,7 @@ class OlderParticlesGl : public ::testing::Test {
   // Frames of 50 ms; the pixels of the last one.
   std::vector<DWORD> Frames(int Count) {
     for (int i = 0; i < Count; ++i) {
-      gClock += 50'000'000;
+      gParticleClock += 50'000'000;
       engine_->Render();
     }
     engine_->Render();  // presents the last frame drawn; its pixels are read before the next
@@ -107,7 +107,7 @@ struct Band {
   long r = 0, g = 0, b = 0;
   int lit = 0, brightestGrey = 0, colouredGreys = 0;
 };
-Band Measure(const std::vector<DWORD>& p, int Top, int Bottom) {
+Band MeasureBand(const std::vector<DWORD>& p, int Top, int Bottom) {
   Band band;
   for (int y = std::max(Top, 0); y < std::min(Bottom, kParticlesHeight); ++y)
     for (int x = 0; x < kParticlesWidth; ++x) {
@@ -127,9 +127,9 @@ TEST_F(OlderParticlesGl, AFireRisesYellowIntoRedAndTurnsToGreySmokeAboveHalfItsH
   const std::vector<DWORD> p = Frames(80);  // 4 s: flames have risen through and started again
   window_.Save(p, "d3d8_particles_fire.png", 2);
   // Rows grow downward: the band from height a up to height b is rows RowOf(b) .. RowOf(a).
-  const Band low = Measure(p, RowOf(0.2f), RowOf(0.0f));
-  const Band middle = Measure(p, RowOf(0.45f), RowOf(0.3f));
-  const Band smoke = Measure(p, RowOf(1.1f), RowOf(0.75f));
+  const Band low = MeasureBand(p, RowOf(0.2f), RowOf(0.0f));
+  const Band middle = MeasureBand(p, RowOf(0.45f), RowOf(0.3f));
+  const Band smoke = MeasureBand(p, RowOf(1.1f), RowOf(0.75f));
   ASSERT_GT(low.lit, 200);
   ASSERT_GT(middle.lit, 100);
   ASSERT_GT(smoke.lit, 100);

@@ -24,7 +24,7 @@ namespace {
 constexpr int kPhysicsWidth = 320, kPhysicsHeight = 240;
 
 // The lowest point of a box geom.
-float Bottom(dGeomID box) {
+float BoxBottom(dGeomID box) {
   dVector3 l;
   dGeomBoxGetLengths(box, l);
   const dReal* p = dGeomGetPosition(box);
@@ -115,7 +115,7 @@ TEST_F(PhysicsOnScreen, ARookPushedOffTheBoardTumblesOntoTheTableAndRests) {
   for (int step = 1; step <= 300; ++step) {
     UpdateODEWorld();
     for (const auto& f : Figures) f->Update();
-    lowest = std::min(lowest, Bottom(rook.Geom));
+    lowest = std::min(lowest, BoxBottom(rook.Geom));
     if (step == 6 || step == 12 || step == 300) {
       const std::string name = "d3d8_physics_tumble_" + std::to_string(step) + ".png";
       Draw(name.c_str());
@@ -126,7 +126,7 @@ TEST_F(PhysicsOnScreen, ARookPushedOffTheBoardTumblesOntoTheTableAndRests) {
   EXPECT_GT(lowest, tableTop - 0.1f) << "sank into the table (top " << tableTop << ")";
   const dReal* v = dBodyGetLinearVel(rook.Body);
   EXPECT_LT(std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]), 0.02) << "still moving";
-  EXPECT_NEAR(Bottom(rook.Geom), tableTop, 0.03f) << "resting on the table";
+  EXPECT_NEAR(BoxBottom(rook.Geom), tableTop, 0.03f) << "resting on the table";
   EXPECT_GT(rook.GetPosition().x, 1.9f) << "beside the board";
   EXPECT_LT(std::fabs(Upright(rook)), 0.3f) << "lying";
   for (std::size_t i = 1; i < Figures.size(); ++i) {

@@ -44,11 +44,11 @@ TEST(OlderSeam, CellsAndKindsConvertAtTheBoundary) {
 TEST_F(SceneHooksTest, TheMoveMakerFindsAndPromotesFiguresOnThisBuildsCells) {
   MakeScene();
   SetBoard({{21, 2}, {91, -2}, {82, 1}});
-  AddFigure(FigKing, 1, TPos{4, 8});
-  AddFigure(FigKing, -1, TPos{4, 1});
-  const int32_t rook = AddFigure(FigRook, 1, TPos{0, 8}).Index;  // a1
-  const int32_t victim = AddFigure(FigRook, -1, TPos{0, 1}).Index;  // a8
-  const int32_t pawn = AddFigure(FigPawn, 1, TPos{1, 2}).Index;  // b7
+  StandFigure(FigKing, 1, TPos{4, 8});
+  StandFigure(FigKing, -1, TPos{4, 1});
+  const int32_t rook = StandFigure(FigRook, 1, TPos{0, 8}).Index;  // a1
+  const int32_t victim = StandFigure(FigRook, -1, TPos{0, 1}).Index;  // a8
+  const int32_t pawn = StandFigure(FigPawn, 1, TPos{1, 2}).Index;  // b7
 
   ASSERT_TRUE(chess::TryMove(21, 91, false, -1));
   EXPECT_EQ(chess::MoveStack[std::size_t(chess::MoveIndex)].CapturedFigure, victim);

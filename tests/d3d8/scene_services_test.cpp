@@ -52,8 +52,8 @@ TEST_F(SceneServicesTest, FindFigureAtGivesTheLastFigureOnTheCell) {
   EXPECT_EQ(none.Kind, 0);
   EXPECT_EQ(none.Index, -1);
   EXPECT_EQ(none.Colour, 0);
-  AddFigure(FigRook, 1, TPos{3, 4});
-  AddFigure(FigKnight, -1, TPos{3, 4});
+  StandFigure(FigRook, 1, TPos{3, 4});
+  StandFigure(FigKnight, -1, TPos{3, 4});
   const TFigureAt found = FindFigureAt(TPos{3, 4});
   EXPECT_EQ(found.Kind, FigKnight);
   EXPECT_EQ(found.Index, 1);
@@ -124,7 +124,7 @@ TEST_F(SceneServicesTest, CapturingPutsTheFigureAsideOffTheBoard) {
   EXPECT_FALSE(f.IsOnBoard());
   EXPECT_EQ(chess::CapturedWhite[7].FigureIndex, pawn);
   // Put aside again, it keeps the one place it has.
-  PutFigureAside(int16_t(pawn));
+  d3d8::PutFigureAside(int16_t(pawn));
   EXPECT_EQ(chess::CapturedWhite[7].FigureIndex, pawn);
   for (std::size_t p = 0; p < 7; ++p) EXPECT_EQ(chess::CapturedWhite[p].FigureIndex, -1) << "place " << p;
   EXPECT_EQ(CaptureFigureAt(TPos{4, 7}), -1) << "an empty cell";
@@ -133,10 +133,10 @@ TEST_F(SceneServicesTest, CapturingPutsTheFigureAsideOffTheBoard) {
 
 TEST_F(SceneServicesTest, PlacedFiguresComeFromAsideAndSparePawnsBecomeTheKind) {
   MakeScene();
-  AddFigure(FigPawn, 1, TPos{0, 7});
-  AddFigure(FigPawn, 1, TPos{1, 7});
-  AddFigure(FigKing, 1, TPos{4, 8});
-  for (const auto& f : Figures) PutFigureAside(int16_t(f->Index));
+  StandFigure(FigPawn, 1, TPos{0, 7});
+  StandFigure(FigPawn, 1, TPos{1, 7});
+  StandFigure(FigKing, 1, TPos{4, 8});
+  for (const auto& f : Figures) d3d8::PutFigureAside(int16_t(f->Index));
   EXPECT_TRUE(PlaceFigure(55, 6, false));
   EXPECT_EQ(FindFigureAt(TPos{4, 5}).Kind, FigKing);
   EXPECT_EQ(chess::CapturedWhite[14].FigureIndex, -1) << "its place is free again";
@@ -201,7 +201,7 @@ TEST_F(SceneServicesTest, ThreatenedFiguresOfTheHumanSideAreMarked) {
   chess::Shell.GameModeIndex = [] { return 1; };
   MarkThreatenedFigures(1);
   EXPECT_TRUE(Highlighted(rook));
-  PutFigureAside(int16_t(rook.Index));
+  d3d8::PutFigureAside(int16_t(rook.Index));
   MarkThreatenedFigures(1);
   EXPECT_FALSE(Highlighted(rook)) << "off the board";
 }
@@ -210,7 +210,7 @@ TEST_F(SceneServicesTest, AsideFiguresAreSeenOnlyWithATable) {
   MakeScene();
   TFigur& pawn = AddModelFigure(FigPawn, 1, TPos{4, 7});
   host_.combos[std::size_t(TCombo::cbDarstellungTisch)] = 0;  // "<none>"
-  PutFigureAside(int16_t(pawn.Index));
+  d3d8::PutFigureAside(int16_t(pawn.Index));
   EXPECT_FALSE(Visible(pawn));
   EXPECT_FALSE(pawn.IsOnBoard());
   EXPECT_EQ(pawn.GetSquare(), (TPos{-1, -1}));
@@ -218,7 +218,7 @@ TEST_F(SceneServicesTest, AsideFiguresAreSeenOnlyWithATable) {
   EXPECT_TRUE(PlaceFigure(35, 1, false));
   EXPECT_TRUE(Visible(pawn));
   host_.combos[std::size_t(TCombo::cbDarstellungTisch)] = 3;
-  PutFigureAside(int16_t(pawn.Index));
+  d3d8::PutFigureAside(int16_t(pawn.Index));
   EXPECT_TRUE(Visible(pawn));
   const D3DXVECTOR3 p = pawn.GetPosition(), place = CapturePlacePosition(7, 1, 1);
   EXPECT_FLOAT_EQ(p.x, place.x);

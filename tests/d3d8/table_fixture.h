@@ -97,7 +97,7 @@ class OlderTableTest : public OlderEngineTest {
   }
   // The options' defaults: board "Classic", set "Standard I", material "Classic", no table.
   void Apply(int16_t board = 0, int16_t set = 0, int16_t material = 0, int16_t table = -1) {
-    ApplyBoardDesign(board, set, material, table);
+    d3d8::ApplyBoardDesign(board, set, material, table);
   }
 };
 

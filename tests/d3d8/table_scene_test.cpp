@@ -252,7 +252,7 @@ TEST_F(TableSceneTest, EveryCapturedFigureStandsWholeInTheStartView) {
       ASSERT_TRUE(CreateGameObjects());
       if (set >= 0) {
         const auto combo = [&](TCombo c) { return int16_t(host().combos[std::size_t(c)]); };
-        ApplyBoardDesign(combo(TCombo::cbDarstellungBrett), set, combo(TCombo::cbDarstellungFigurenTex),
+        d3d8::ApplyBoardDesign(combo(TCombo::cbDarstellungBrett), set, combo(TCombo::cbDarstellungFigurenTex),
                          int16_t(combo(TCombo::cbDarstellungTisch) - 1));
         ASSERT_EQ(CurrentPieceSet, 9);
         ASSERT_EQ(Decorations.size(), 18u) << "the graveyard";
@@ -265,12 +265,12 @@ TEST_F(TableSceneTest, EveryCapturedFigureStandsWholeInTheStartView) {
       std::vector<TSeenBox> onBoard;
       for (const auto& f : Figures) onBoard.push_back(SeenFigure(e, *f));
       // The "Check" text where the game shows it.
-      const int32_t text = ShowGameText("Check", 28, 30, vcl::TColor(0xFFFFFF), vcl::TColor(0x303030), 0);
+      const int32_t text = d3d8::ShowGameText("Check", 28, 30, vcl::TColor(0xFFFFFF), vcl::TColor(0x303030), 0);
       ASSERT_GE(text, 0);
       const engine::TFloatRect check = e.Sprites[std::size_t(text)]->GetBounds();
       ASSERT_GT(check.Bottom, check.Top);
 
-      for (const auto& f : Figures) PutFigureAside(int16_t(f->Index));
+      for (const auto& f : Figures) d3d8::PutFigureAside(int16_t(f->Index));
       for (const auto& f : Figures) f->Update();  // the models follow their bodies
       std::vector<TSeenBox> aside;
       for (const auto& f : Figures) aside.push_back(SeenFigure(e, *f));

@@ -34,7 +34,7 @@ void ExpectNear(const D3DXVECTOR3& actual, const D3DXVECTOR3& expected) {
 }
 
 // One terrain drawn inside a scene, as the frame does.
-void Draw(TEngine& e, TD3DTerrain& t) {
+void DrawTerrain(TEngine& e, TD3DTerrain& t) {
   e.Device->BeginScene();
   t.Render();
   e.Device->EndScene();
@@ -253,7 +253,7 @@ TEST_F(OlderTerrainTest, FrameDrawsTexturedCellsAndRestoresItsStates) {
   // Without a texture of its own and without cell textures only the 17 zero records draw
   // (texture 0, degenerate); the mesh is not drawn.
   log.Clear();
-  Draw(e, t);
+  DrawTerrain(e, t);
   EXPECT_EQ(cellDraws(), 17u);
   EXPECT_EQ(log.Count("DrawIndexedPrimitive"), 0u);
 
@@ -267,7 +267,7 @@ TEST_F(OlderTerrainTest, FrameDrawsTexturedCellsAndRestoresItsStates) {
   e.Device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   e.Device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
   log.Clear();
-  Draw(e, t);
+  DrawTerrain(e, t);
   EXPECT_EQ(cellDraws(), 64u);
   // Squares alternate down each column; a column's last and the next one's first are alike.
   EXPECT_EQ(log.Count("SetTexture"), 64u - 7u);
@@ -288,7 +288,7 @@ TEST_F(OlderTerrainTest, FrameDrawsTexturedCellsAndRestoresItsStates) {
     for (int32_t r = 1; r <= 8; ++r) t.SetCellInfo(TPos{c, r}, white, 0);
   t.Texture = black;
   log.Clear();
-  Draw(e, t);
+  DrawTerrain(e, t);
   EXPECT_EQ(log.Count("SetTexture"), 2u);
   const d3d9::LoggedCall* mesh = log.Find("DrawIndexedPrimitive");
   ASSERT_NE(mesh, nullptr);
@@ -301,14 +301,14 @@ TEST_F(OlderTerrainTest, MarkedCellDrawsWithTheBlueMaterial) {
   t->SetCellInfo(TPos{0, 1}, 0, 1);
   for (const TPos& zero : {TPos{0, 0}, TPos{1, 0}, TPos{1, 1}}) t->SetCellInfo(zero, -1, 0);
   t->MarkCell(TPos{0, 1});
-  Draw(e, *t);
+  DrawTerrain(e, *t);
   D3DMATERIAL8 m{};
   e.Device->GetMaterial(&m);
   EXPECT_EQ(m.Diffuse.b, 1.0f);
   EXPECT_EQ(m.Diffuse.r, 0.0f);
   EXPECT_EQ(m.Diffuse.a, 0.5f);
   t->ClearMarks();
-  Draw(e, *t);
+  DrawTerrain(e, *t);
   e.Device->GetMaterial(&m);
   EXPECT_EQ(m.Diffuse.r, 1.0f);
 }
@@ -349,7 +349,7 @@ TEST_F(OlderTerrainTest, CreateTerrainSlotsAndTheHeightmapVariable) {
   }
   EXPECT_EQ(map, nullptr);
   EXPECT_EQ(e.Terrains.size(), 3u);
-  EXPECT_TRUE(FAILED(LastResult));
+  EXPECT_TRUE(d3d8::FAILED(LastResult));
 }
 
 // A heightmap file that is no bitmap fails its load before any terrain is made, with the

@@ -14,13 +14,13 @@
 namespace korvane::d3d8 {
 namespace {
 
-struct Vertex {
+struct LightVertex {
   float x, y, z, nx, ny, nz, u, v;
 };
 
 // A quad over the whole view, facing the viewer, drawn with identity transforms.
 void DrawQuad(TEngine& e) {
-  const Vertex quad[6] = {{-1, -1, 0.5f, 0, 0, -1, 0, 1}, {-1, 1, 0.5f, 0, 0, -1, 0, 0},
+  const LightVertex quad[6] = {{-1, -1, 0.5f, 0, 0, -1, 0, 1}, {-1, 1, 0.5f, 0, 0, -1, 0, 0},
                           {1, 1, 0.5f, 0, 0, -1, 1, 0},   {-1, -1, 0.5f, 0, 0, -1, 0, 1},
                           {1, 1, 0.5f, 0, 0, -1, 1, 0},   {1, -1, 0.5f, 0, 0, -1, 1, 1}};
   D3DMATRIX identity{};
@@ -30,7 +30,7 @@ void DrawQuad(TEngine& e) {
   e.Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
   ASSERT_EQ(e.Device->BeginScene(), D3D_OK);
   e.Device->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1);
-  e.Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad, sizeof(Vertex));
+  e.Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad, sizeof(LightVertex));
   e.Device->EndScene();
 }
 

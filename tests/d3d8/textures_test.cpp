@@ -99,7 +99,7 @@ TEST_F(TextureTest, FoundByNameAndFlagTheOtherFlagUnderAStarAndAMissingFileLeave
   EXPECT_EQ(e.Textures[0]->Info.Width, 1u);
 
   EXPECT_EQ(e.LoadTexture("missing.bmp", 0, 0), -1);
-  EXPECT_TRUE(FAILED(LastResult));
+  EXPECT_TRUE(d3d8::FAILED(LastResult));
   EXPECT_EQ(e.Textures.size(), 2u);
   // A freed slot is taken again, and a failed load gives it back empty.
   ASSERT_TRUE(e.DeleteObject(KindTexture, 0));

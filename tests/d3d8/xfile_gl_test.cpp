@@ -17,7 +17,7 @@
 namespace korvane::d3d8 {
 namespace {
 
-constexpr D3DCOLOR kBackground = 0xFF203040;
+constexpr D3DCOLOR kXFileBackground = 0xFF203040;
 
 class OlderModelGl : public ::testing::Test {
  protected:
@@ -80,7 +80,7 @@ class OlderModelGl : public ::testing::Test {
     d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
     d->SetRenderState(D3DRS_LIGHTING, normalMapped || !lighting ? FALSE : TRUE);
     if (texture == -2) texture = marble_;
-    d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackground, 1.0f, 0);
+    d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kXFileBackground, 1.0f, 0);
     EXPECT_EQ(d->BeginScene(), D3D_OK);
     D3DMATERIAL8 material{};
     material.Diffuse = material.Ambient = {1, 1, 1, 1};
@@ -104,7 +104,7 @@ class OlderModelGl : public ::testing::Test {
     const int w = window_.Width();
     for (std::size_t i = 0; i < pixels.size(); ++i) {
       const DWORD p = pixels[i] & 0xFFFFFF;
-      if (p == (kBackground & 0xFFFFFF)) continue;
+      if (p == (kXFileBackground & 0xFFFFFF)) continue;
       const int side = int(i % std::size_t(w)) < w / 2 ? 0 : 1;
       sum[side] += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
       ++count[side];
@@ -113,7 +113,7 @@ class OlderModelGl : public ::testing::Test {
   }
   static int Covered(const std::vector<DWORD>& pixels) {
     return int(std::count_if(pixels.begin(), pixels.end(), [](DWORD p) {
-      return (p & 0xFFFFFF) != (kBackground & 0xFFFFFF);
+      return (p & 0xFFFFFF) != (kXFileBackground & 0xFFFFFF);
     }));
   }
 
@@ -154,7 +154,7 @@ TEST_F(OlderModelGl, TheReflectionFollowsTheCameraNotThePiece) {
     double sum = 0;
     int n = 0;
     for (std::size_t i = 0; i < a.size(); ++i) {
-      if ((a[i] & 0xFFFFFF) == (kBackground & 0xFFFFFF)) continue;
+      if ((a[i] & 0xFFFFFF) == (kXFileBackground & 0xFFFFFF)) continue;
       for (int shift : {0, 8, 16}) sum += std::abs(int((a[i] >> shift) & 0xFF) - int((b[i] >> shift) & 0xFF));
       ++n;
     }

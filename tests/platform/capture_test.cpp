@@ -13,9 +13,9 @@ using namespace korvane::vcl;
 namespace {
 
 // A graphic child that records the mouse messages it gets and answers one message number.
-class Probe : public TGraphicControl {
+class CaptureProbe : public TGraphicControl {
  public:
-  Probe(TWinControl* parent, int left, LRESULT answer = 0) : TGraphicControl(parent), answer_(answer) {
+  CaptureProbe(TWinControl* parent, int left, LRESULT answer = 0) : TGraphicControl(parent), answer_(answer) {
     SetParent(parent);
     SetBounds(left, 0, 20, 20);
   }
@@ -57,7 +57,7 @@ struct CaptureTest : ::testing::Test {
 };
 
 TEST_F(CaptureTest, APressHoldsTheMouseUntilReleasedOrCancelled) {
-  Probe probe(panel, 10);
+  CaptureProbe probe(panel, 10);
   EXPECT_EQ(GetCapture(), nullptr);
 
   panel->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(15, 5));
@@ -107,7 +107,7 @@ TEST_F(CaptureTest, PendingMouseMessagesAreRemovedForOneWindowOrAll) {
 }
 
 TEST_F(CaptureTest, BroadcastStopsAtTheFirstControlThatAnswers) {
-  Probe first(panel, 0), second(panel, 30, 1), third(panel, 60);
+  CaptureProbe first(panel, 0), second(panel, 30, 1), third(panel, 60);
   TMessage m;
   m.Msg = WM_USER + 1;
   m.WParam = 30;
@@ -119,8 +119,8 @@ TEST_F(CaptureTest, BroadcastStopsAtTheFirstControlThatAnswers) {
 }
 
 TEST_F(CaptureTest, BroadcastSkipsAControlFreedByAnEarlierOne) {
-  auto* victim = new Probe(panel, 60);
-  Probe killer(panel, 0);
+  auto* victim = new CaptureProbe(panel, 60);
+  CaptureProbe killer(panel, 0);
   // The killer comes after the victim in the list; move it first.
   killer.SendToBack();
   TMessage m;

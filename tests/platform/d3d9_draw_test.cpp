@@ -9,11 +9,11 @@
 
 #include "platform/d3d9/null_gtest.h"
 
-using namespace korvane::d3d9;
+namespace korvane::d3d9 {
 
 namespace {
 
-struct Vertex {
+struct DrawVertex {
   float x, y, z, nx, ny, nz, u, v;
 };
 constexpr DWORD kFVF = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;  // 0x112, 32 bytes
@@ -23,7 +23,7 @@ class DrawTest : public NullDeviceTest {
  protected:
   void SetUp() override {
     NullDeviceTest::SetUp();
-    ASSERT_EQ(device->CreateVertexBuffer(4 * sizeof(Vertex), D3DUSAGE_WRITEONLY, kFVF,
+    ASSERT_EQ(device->CreateVertexBuffer(4 * sizeof(DrawVertex), D3DUSAGE_WRITEONLY, kFVF,
                                          D3DPOOL_MANAGED, &vb, nullptr),
               D3D_OK);
     ASSERT_EQ(device->CreateIndexBuffer(6 * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED,
@@ -49,7 +49,7 @@ class DrawTest : public NullDeviceTest {
   }
   void Bind() {
     device->SetFVF(kFVF);
-    device->SetStreamSource(0, vb, 0, sizeof(Vertex));
+    device->SetStreamSource(0, vb, 0, sizeof(DrawVertex));
     device->SetIndices(ib);
   }
 
@@ -77,7 +77,7 @@ TEST_F(DrawTest, AValidDrawIsRecordedWithWhatItDrewWith) {
   EXPECT_EQ(d.primitiveCount, 2u);
   EXPECT_EQ(d.vertexCount, 4u);
   EXPECT_EQ(d.fvf, kFVF);
-  EXPECT_EQ(d.stride, sizeof(Vertex));
+  EXPECT_EQ(d.stride, sizeof(DrawVertex));
   EXPECT_EQ(d.textures[0], nullptr);
   EXPECT_EQ(d.textures[1], texture);
   EXPECT_TRUE(NullLog().Violations().empty());
@@ -142,10 +142,10 @@ TEST_F(DrawTest, BrokenRulesAreCaughtRecordedAndRefused) {
        "indices 3 to 9 past the 6 indices"},
       {"memory draw with an index outside its vertices",
        [](DrawTest& t) {
-         const Vertex v[3] = {};
+         const DrawVertex v[3] = {};
          const std::uint16_t i[3] = {0, 1, 3};
          return t.device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 3, 1, i, D3DFMT_INDEX16, v,
-                                                 sizeof(Vertex));
+                                                 sizeof(DrawVertex));
        },
        "index 3 outside the 3 vertices"},
   };
@@ -191,8 +191,8 @@ TEST_F(DrawTest, IndicesWrittenAfterADrawAreCheckedAgain) {
 TEST_F(DrawTest, MemoryDrawsCheckTheirStrideAndUnbindStreamZero) {
   Bind();
   device->BeginScene();
-  const Vertex v[3] = {};
-  EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(Vertex)), D3D_OK);
+  const DrawVertex v[3] = {};
+  EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(DrawVertex)), D3D_OK);
   IDirect3DVertexBuffer9* bound = vb;
   UINT offset = 1, stride = 1;
   device->GetStreamSource(0, &bound, &offset, &stride);
@@ -285,3 +285,5 @@ TEST_F(DrawTest, ClearedPixelsReadBackThroughAnOffscreenSurface) {
 }
 
 }  // namespace
+
+}  // namespace korvane::d3d9

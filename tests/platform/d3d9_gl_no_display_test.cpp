@@ -5,8 +5,7 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/vcl/vcl.h"
 
-using namespace korvane;
-using namespace korvane::d3d9;
+namespace korvane::d3d9 {
 
 TEST(GlDeviceWithoutDisplay, CreateDeviceFailsAndNothingIsLeftBehind) {
   UseBackend(BackendKind::OpenGL);
@@ -30,3 +29,5 @@ TEST(GlDeviceWithoutDisplay, CreateDeviceFailsAndNothingIsLeftBehind) {
   EXPECT_EQ(d3d->Release(), 0u);
   UseBackend(BackendKind::Default);
 }
+
+}  // namespace korvane::d3d9

@@ -8,7 +8,7 @@
 
 #include "platform/d3d9/null_gtest.h"
 
-using namespace korvane::d3d9;
+namespace korvane::d3d9 {
 
 namespace {
 
@@ -266,3 +266,5 @@ TEST(NullAdapter, AnswersFollowTheSettings) {
 }
 
 }  // namespace
+
+}  // namespace korvane::d3d9

@@ -7,7 +7,7 @@
 
 #include "platform/d3d9/null_gtest.h"
 
-using namespace korvane::d3d9;
+namespace korvane::d3d9 {
 
 namespace {
 
@@ -20,7 +20,7 @@ D3DMATRIX Scale(float s) {
   return m;
 }
 
-DWORD Render(IDirect3DDevice9* d, D3DRENDERSTATETYPE s) {
+DWORD RenderState(IDirect3DDevice9* d, D3DRENDERSTATETYPE s) {
   DWORD v = 0xDEADBEEF;
   EXPECT_EQ(d->GetRenderState(s, &v), D3D_OK);
   return v;
@@ -78,7 +78,7 @@ TEST_F(StateTest, InitialStateIsDirect3DsDocumentedDefault) {
       {D3DRS_TWOSIDEDSTENCILMODE, FALSE},
       {D3DRS_CCW_STENCILFUNC, D3DCMP_ALWAYS},
   };
-  for (const Case& c : render) EXPECT_EQ(Render(device, c.state), c.value) << "state " << c.state;
+  for (const Case& c : render) EXPECT_EQ(RenderState(device, c.state), c.value) << "state " << c.state;
 
   EXPECT_EQ(Stage(device, 0, D3DTSS_COLOROP), DWORD(D3DTOP_MODULATE));
   EXPECT_EQ(Stage(device, 0, D3DTSS_ALPHAOP), DWORD(D3DTOP_SELECTARG1));
@@ -118,7 +118,7 @@ TEST_F(StateTest, DepthTestStartsOffWithoutAutomaticDepthBuffer) {
   ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p,
                               &second),
             D3D_OK);
-  EXPECT_EQ(Render(second, D3DRS_ZENABLE), DWORD(D3DZB_FALSE));
+  EXPECT_EQ(RenderState(second, D3DRS_ZENABLE), DWORD(D3DZB_FALSE));
   IDirect3DSurface9* depth = reinterpret_cast<IDirect3DSurface9*>(1);
   EXPECT_EQ(second->GetDepthStencilSurface(&depth), D3DERR_NOTFOUND);
   EXPECT_EQ(depth, nullptr);
@@ -148,8 +148,8 @@ TEST_F(StateTest, RecordingGoesIntoTheBlockOnlyAndApplySetsIt) {
   ASSERT_NE(block, nullptr);
 
   // The device is as it was.
-  EXPECT_EQ(Render(device, D3DRS_ALPHABLENDENABLE), DWORD(FALSE));
-  EXPECT_EQ(Render(device, D3DRS_LIGHTING), DWORD(TRUE));
+  EXPECT_EQ(RenderState(device, D3DRS_ALPHABLENDENABLE), DWORD(FALSE));
+  EXPECT_EQ(RenderState(device, D3DRS_LIGHTING), DWORD(TRUE));
   EXPECT_EQ(Stage(device, 0, D3DTSS_COLOROP), DWORD(D3DTOP_MODULATE));
   IDirect3DBaseTexture9* bound = nullptr;
   device->GetTexture(0, &bound);
@@ -161,8 +161,8 @@ TEST_F(StateTest, RecordingGoesIntoTheBlockOnlyAndApplySetsIt) {
   // The block keeps its texture alive after the application let go of it.
   EXPECT_EQ(texture->Release(), 0u);
   ASSERT_EQ(block->Apply(), D3D_OK);
-  EXPECT_EQ(Render(device, D3DRS_ALPHABLENDENABLE), DWORD(TRUE));
-  EXPECT_EQ(Render(device, D3DRS_LIGHTING), DWORD(FALSE));
+  EXPECT_EQ(RenderState(device, D3DRS_ALPHABLENDENABLE), DWORD(TRUE));
+  EXPECT_EQ(RenderState(device, D3DRS_LIGHTING), DWORD(FALSE));
   EXPECT_EQ(Stage(device, 0, D3DTSS_COLOROP), DWORD(D3DTOP_SELECTARG1));
   device->GetTransform(D3DTS_WORLD, &world);
   EXPECT_EQ(world._11, 2.0f);
@@ -195,14 +195,14 @@ TEST_F(StateTest, CaptureThenApplyRestoresExactlyTheRecordedStates) {
   device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADD);
 
   ASSERT_EQ(saved->Apply(), D3D_OK);
-  EXPECT_EQ(Render(device, D3DRS_ALPHABLENDENABLE), DWORD(FALSE));
-  EXPECT_EQ(Render(device, D3DRS_LIGHTING), DWORD(TRUE));
+  EXPECT_EQ(RenderState(device, D3DRS_ALPHABLENDENABLE), DWORD(FALSE));
+  EXPECT_EQ(RenderState(device, D3DRS_LIGHTING), DWORD(TRUE));
   EXPECT_EQ(Stage(device, 0, D3DTSS_COLOROP), DWORD(D3DTOP_MODULATE));
   D3DMATRIX world;
   device->GetTransform(D3DTS_WORLD, &world);
   EXPECT_EQ(world._11, 3.0f);
   // Not in the block: stays as drawing left it.
-  EXPECT_EQ(Render(device, D3DRS_FOGENABLE), DWORD(FALSE));
+  EXPECT_EQ(RenderState(device, D3DRS_FOGENABLE), DWORD(FALSE));
   saved->Release();
 }
 
@@ -221,7 +221,7 @@ TEST_F(StateTest, AllStateBlockRestoresEverything) {
   const float plane[4] = {1, 2, 3, 4};
   device->SetClipPlane(2, plane);
   ASSERT_EQ(all->Apply(), D3D_OK);
-  EXPECT_EQ(Render(device, D3DRS_ZFUNC), DWORD(D3DCMP_LESSEQUAL));
+  EXPECT_EQ(RenderState(device, D3DRS_ZFUNC), DWORD(D3DCMP_LESSEQUAL));
   EXPECT_EQ(Sampler(device, 5, D3DSAMP_MAGFILTER), DWORD(D3DTEXF_POINT));
   DWORD fvf = 1;
   device->GetFVF(&fvf);
@@ -344,3 +344,5 @@ TEST_F(StateTest, ObjectsHoldTheirDeviceAndShareCountsWithTheirSurfaces) {
 }
 
 }  // namespace
+
+}  // namespace korvane::d3d9

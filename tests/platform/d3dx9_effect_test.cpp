@@ -15,11 +15,10 @@
 #include "platform/d3d9/null_gtest.h"
 #include "platform/d3dx9/d3dx9effect.h"
 
-using namespace korvane;
-using namespace korvane::d3d9;
-using namespace korvane::d3dx9;
-
+namespace korvane::d3dx9 {
 namespace {
+
+using namespace d3d9;
 
 // The effect files of the source tree (tests/<folder>/data is three levels below it).
 const std::string kShaders =
@@ -349,3 +348,5 @@ TEST_F(EffectTest, CutAndFlippedCopiesOfLightsFxNeverCrash) {
 }
 
 }  // namespace
+
+}  // namespace korvane::d3dx9

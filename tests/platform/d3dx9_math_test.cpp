@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace korvane::d3dx9;
+namespace korvane::d3dx9 {
 using korvane::d3d9::D3DERR_INVALIDCALL;
 using korvane::d3d9::D3D_OK;
 
@@ -293,3 +293,5 @@ TEST(D3DXMath, BoundsOverStridedPositions) {
   EXPECT_TRUE(D3DXSphereBoundProbe(&centre, radius, &start, &toward));
   EXPECT_FALSE(D3DXSphereBoundProbe(&centre, radius, &start, &away));
 }
+
+}  // namespace korvane::d3dx9

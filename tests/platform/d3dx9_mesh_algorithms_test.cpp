@@ -13,7 +13,7 @@ namespace korvane::d3dx9::meshops {
 namespace {
 
 // A closed sphere of position-only vertices: two poles and `rings` - 1 rings of `segments`.
-MeshData Sphere(int rings, int segments) {
+MeshData SphereMesh(int rings, int segments) {
   MeshData m;
   m.stride = 12;
   m.elements = {{0, d3d9::D3DDECLTYPE_FLOAT3, d3d9::D3DDECLUSAGE_POSITION, 0}};
@@ -96,7 +96,7 @@ TEST(MeshAlgorithms, BoxAdjacencyAndWelding) {
 }
 
 TEST(MeshAlgorithms, SimplifyingAClosedSphereKeepsItClosed) {
-  MeshData sphere = Sphere(40, 52);
+  MeshData sphere = SphereMesh(40, 52);
   ASSERT_GE(sphere.VertexCount(), 2000u);
   ExpectClosedSurface(sphere);
   const std::uint32_t target = sphere.VertexCount() / 10;
@@ -202,7 +202,7 @@ TEST(MeshAlgorithms, RayHitsNearestFaceFromEitherSide) {
 // ray meets the same faces (count, nearest, each hit) as when every face is tested; a face that
 // names a vertex beyond the last leaves no boxes.
 TEST(MeshAlgorithms, FaceBoxesGiveTheSameHitsAsEveryFace) {
-  MeshData sphere = Sphere(24, 30);
+  MeshData sphere = SphereMesh(24, 30);
   FaceView view;
   view.vertices = sphere.vertices.data();
   view.vertexCount = sphere.VertexCount();

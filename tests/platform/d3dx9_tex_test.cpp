@@ -18,12 +18,12 @@ namespace {
 
 using namespace d3d9;
 using namespace korvane::test_pictures;
-using Bytes = std::vector<std::uint8_t>;
+using TexBytes = std::vector<std::uint8_t>;
 
 class TextureTest : public NullDeviceTest {
  protected:
   // Loads with the defaults the program uses (full chain, source format, managed pool).
-  HRESULT Load(const Bytes& file, IDirect3DTexture9** tex, D3DXIMAGE_INFO* info = nullptr, D3DCOLOR key = 0,
+  HRESULT Load(const TexBytes& file, IDirect3DTexture9** tex, D3DXIMAGE_INFO* info = nullptr, D3DCOLOR key = 0,
                DWORD mipFilter = D3DX_DEFAULT) {
     return D3DXCreateTextureFromFileInMemoryEx(device, file.data(), UINT(file.size()), D3DX_DEFAULT, D3DX_DEFAULT,
                                                D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
@@ -57,7 +57,7 @@ TEST_F(TextureTest, EachFormatGivesItsSourceDescriptionAndTexels) {
   alpha.at(0, 0) = 0x40FF0000;
   struct Case {
     const char* name;
-    Bytes file;
+    TexBytes file;
     D3DFORMAT sourceFormat, textureFormat;
     D3DXIMAGE_FILEFORMAT kind;
     UINT width, height, levels;
@@ -95,7 +95,7 @@ TEST_F(TextureTest, EachFormatGivesItsSourceDescriptionAndTexels) {
 
 TEST_F(TextureTest, MipLevelsFollowTheFilter) {
   IDirect3DTexture9* tex = nullptr;
-  const Bytes file = WriteBMP(Checker(), 32, false);
+  const TexBytes file = WriteBMP(Checker(), 32, false);
   ASSERT_EQ(D3D_OK, Load(file, &tex));
   // Box: level 1 texel (0, 0) averages the top-left 2 × 2 block; level 2 is 1 × 1.
   const std::uint32_t avg = 0xFF000000 | std::uint32_t((0 + 40 + 1) / 2) << 16 | std::uint32_t((0 + 60 + 1) / 2);
@@ -140,7 +140,7 @@ TEST_F(TextureTest, CubeFacesLoadInDirect3DOrder) {
     faces.push_back(PixelImage(2, 2, 0xFF000000 | (f + 1) * 0x2000));
     faces.push_back(PixelImage(1, 1, 0xFF000000 | (f + 1) * 0x200000));
   }
-  const Bytes file = WriteDDS(faces, 32, false, true, 3);
+  const TexBytes file = WriteDDS(faces, 32, false, true, 3);
   IDirect3DCubeTexture9* cube = nullptr;
   D3DXIMAGE_INFO info{};
   ASSERT_EQ(D3D_OK, D3DXCreateCubeTextureFromFileInMemoryEx(device, file.data(), UINT(file.size()), D3DX_DEFAULT,
@@ -162,7 +162,7 @@ TEST_F(TextureTest, CubeFacesLoadInDirect3DOrder) {
   }
   cube->Release();
   // A flat picture is no cube map.
-  const Bytes flat = WriteBMP(Checker(), 24, false);
+  const TexBytes flat = WriteBMP(Checker(), 24, false);
   EXPECT_EQ(D3DXERR_INVALIDDATA, D3DXCreateCubeTextureFromFileInMemory(device, flat.data(), UINT(flat.size()), &cube));
   EXPECT_EQ(nullptr, cube);
 }
@@ -170,7 +170,7 @@ TEST_F(TextureTest, CubeFacesLoadInDirect3DOrder) {
 TEST_F(TextureTest, FilesResourcesAndEmptyTextures) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("d3dx9tex" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir / "Resources");
-  const Bytes file = WriteTGA(Checker(), 24, true, false);
+  const TexBytes file = WriteTGA(Checker(), 24, true, false);
   std::ofstream(dir / "Resources" / "Wood.TGA", std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
                                                                          std::streamsize(file.size()));
   const std::string saved = settings::ProgramDir();
@@ -205,7 +205,7 @@ TEST_F(TextureTest, FilesResourcesAndEmptyTextures) {
 
 TEST_F(TextureTest, PicturesBeyondTheDeviceLimitAreRefused) {
   IDirect3DTexture9* tex = nullptr;
-  const Bytes wide = WriteBMP(PixelImage(8, 1), 24, false);
+  const TexBytes wide = WriteBMP(PixelImage(8, 1), 24, false);
   EXPECT_EQ(D3DXERR_INVALIDDATA,
             D3DXCreateTextureFromFileInMemoryEx(device, wide.data(), UINT(wide.size()), 8192, 8192, 1, 0,
                                                 D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0,
@@ -230,7 +230,7 @@ TEST_F(SmallDeviceTest, SourceLargerThanTheDeviceIsInvalidData) {
 TEST_F(SmallDeviceTest, JpegLargerThanTheDeviceIsDecodedScaledDown) {
   QImage source(128, 64, QImage::Format_RGB888);
   source.fill(QColor(0, 200, 0));
-  const Bytes file = vcl::EncodeJPEG(source, 90);
+  const TexBytes file = vcl::EncodeJPEG(source, 90);
   IDirect3DTexture9* tex = nullptr;
   D3DXIMAGE_INFO info{};
   ASSERT_EQ(D3D_OK, Load(file, &tex, &info));
@@ -250,8 +250,8 @@ TEST_F(SmallDeviceTest, JpegLargerThanTheDeviceIsDecodedScaledDown) {
 TEST_F(TextureTest, ImageInfoReadsTheHeaderAlone) {
   QImage source(16, 8, QImage::Format_RGB888);
   source.fill(QColor(90, 90, 90));
-  Bytes huge = WithClaimedJpegSize(vcl::EncodeJPEG(source, 90), 16384, 16384);
-  const Bytes tooShort = huge;
+  TexBytes huge = WithClaimedJpegSize(vcl::EncodeJPEG(source, 90), 16384, 16384);
+  const TexBytes tooShort = huge;
   huge.resize(huge.size() + (1u << 20), 0);
   D3DXIMAGE_INFO info{};
   ASSERT_EQ(D3D_OK, D3DXGetImageInfoFromFileInMemory(huge.data(), UINT(huge.size()), &info));
@@ -279,15 +279,15 @@ TEST_F(TextureTest, BrokenFilesFailWithoutLeavingTexturesBehind) {
   QImage jpegSource(8, 8, QImage::Format_RGB888);
   jpegSource.fill(QColor(9, 8, 7));
   std::vector<PixelImage> faces(6, PixelImage(2, 2, 0xFF123456));
-  const Bytes valid[] = {WriteBMP(Checker(), 4, false), WriteTGA(Checker(), 32, true, true),
+  const TexBytes valid[] = {WriteBMP(Checker(), 4, false), WriteTGA(Checker(), 32, true, true),
                          WriteDDS({PixelImage(2, 2, 5), PixelImage(1, 1, 6)}, 24, false, false),
                          WriteDDS(faces, 32, true, true), vcl::EncodeJPEG(jpegSource, 70)};
   const ULONG refsBefore = DeviceRefs();
   std::mt19937 random(7);
   int failed = 0;
-  for (const Bytes& file : valid) {
+  for (const TexBytes& file : valid) {
     for (int round = 0; round < 120; ++round) {
-      Bytes copy = file;
+      TexBytes copy = file;
       if (round % 2) copy.resize(random() % copy.size());
       else copy[random() % copy.size()] ^= std::uint8_t(1u << (random() % 8));
       IDirect3DTexture9* tex = nullptr;

@@ -36,7 +36,7 @@ struct EditSupport : ::testing::Test {
   }
 };
 
-QRgb Shown(TWinControl* c, int x, int y) { return c->Widget()->grab().toImage().pixel(x, y); }
+QRgb ShownPixel(TWinControl* c, int x, int y) { return c->Widget()->grab().toImage().pixel(x, y); }
 
 }  // namespace
 
@@ -50,19 +50,19 @@ TEST_F(EditSupport, CaretIsDrawnOverTheShownPictureOnly) {
 
   ASSERT_TRUE(CreateCaret(panel->Handle(), nullptr, 2, 12));
   ASSERT_TRUE(SetCaretPos(5, 4));
-  EXPECT_EQ(Shown(panel, 5, 4), qRgb(255, 255, 255));  // created hidden
+  EXPECT_EQ(ShownPixel(panel, 5, 4), qRgb(255, 255, 255));  // created hidden
   ASSERT_TRUE(ShowCaret(panel->Handle()));
-  EXPECT_EQ(Shown(panel, 5, 4), qRgb(0, 0, 0));  // white inverted
-  EXPECT_EQ(Shown(panel, 6, 15), qRgb(0, 0, 0));
-  EXPECT_EQ(Shown(panel, 7, 4), qRgb(255, 255, 255));
-  EXPECT_EQ(Shown(panel, 5, 16), qRgb(255, 255, 255));
+  EXPECT_EQ(ShownPixel(panel, 5, 4), qRgb(0, 0, 0));  // white inverted
+  EXPECT_EQ(ShownPixel(panel, 6, 15), qRgb(0, 0, 0));
+  EXPECT_EQ(ShownPixel(panel, 7, 4), qRgb(255, 255, 255));
+  EXPECT_EQ(ShownPixel(panel, 5, 16), qRgb(255, 255, 255));
   EXPECT_EQ(*panel->Picture(), before);  // the retained picture never holds the caret
 
   // Drawing into the picture under the caret keeps both: the caret inverts the new colour.
   panel->Canvas()->Brush()->SetColor(clBlack);
   panel->Canvas()->FillRect(Rect(0, 0, 60, 30));
-  EXPECT_EQ(Shown(panel, 5, 4), qRgb(255, 255, 255));
-  EXPECT_EQ(Shown(panel, 20, 4), qRgb(0, 0, 0));
+  EXPECT_EQ(ShownPixel(panel, 5, 4), qRgb(255, 255, 255));
+  EXPECT_EQ(ShownPixel(panel, 20, 4), qRgb(0, 0, 0));
 
   TPoint p;
   ASSERT_TRUE(GetCaretPos(p));

@@ -110,7 +110,7 @@ void RegisterTestClasses() {
   RegisterClass("TTestItem", "", nullptr, {value});
 }
 
-std::string Bytes(TMemoryStream& s) {
+std::string StreamBytes(TMemoryStream& s) {
   return std::string(reinterpret_cast<const char*>(s.Memory()), std::size_t(s.Size()));
 }
 
@@ -142,7 +142,7 @@ std::string SampleForm() {
   b->SetName("PanelB");
   TMemoryStream s;
   TWriter(s).WriteRootComponent(&form);
-  return Bytes(s);
+  return StreamBytes(s);
 }
 
 void ReadForm(const std::string& bytes, TComponent* root) {
@@ -198,7 +198,7 @@ TEST(StoredForm, RoundTripOfEveryValueKindAndChildren) {
   // Written again, the form is the same bytes.
   TMemoryStream again;
   TWriter(again).WriteRootComponent(&form);
-  EXPECT_EQ(Bytes(again), bytes);
+  EXPECT_EQ(StreamBytes(again), bytes);
 }
 
 TEST(StoredForm, DefaultValuesAreNotWritten) {
@@ -211,7 +211,7 @@ TEST(StoredForm, DefaultValuesAreNotWritten) {
   std::string expect = std::string("\x0ATTestPanel\x00", 12) + std::string("\x04" "Font\x0A\x00", 7) +
                        std::string("\x05" "Brush\x0A\x00", 8) + std::string("\x05" "Lines\x0A\x00", 8) +
                        std::string("\x00\x00", 2);
-  EXPECT_EQ(Bytes(s), expect);
+  EXPECT_EQ(StreamBytes(s), expect);
   // A class the registry does not know cannot be written (it could not be read back).
   struct TUnknownClass : TComponent { using TComponent::TComponent; };
   TUnknownClass unknown(nullptr);

@@ -53,7 +53,7 @@ TEST(Lifetime, AFormClosedWithCaFreeMayBeFreedByItsOwnerFirst) {
 }
 
 // Listens for the removal of another component and stops listening to a third while it is told.
-class Listener : public TComponent {
+class LifetimeListener : public TComponent {
  public:
   using TComponent::TComponent;
   std::vector<TComponent*> removed;
@@ -70,7 +70,7 @@ class Listener : public TComponent {
 
 TEST(Lifetime, FreeNotificationsSurviveListenersThatUnregisterWhileTold) {
   auto* watched = new TComponent(nullptr);
-  Listener a(nullptr), b(nullptr), c(nullptr);
+  LifetimeListener a(nullptr), b(nullptr), c(nullptr);
   watched->FreeNotification(&a);
   watched->FreeNotification(&b);
   watched->FreeNotification(&c);

@@ -51,7 +51,7 @@ bool SomethingListens(int port) {
 }
 
 // Events of the components, recorded in order, with a wait for a count.
-struct Recorder {
+struct SocketRecorder {
   std::mutex m;
   std::condition_variable cv;
   std::vector<std::string> events;
@@ -70,7 +70,7 @@ struct Recorder {
   }
 };
 
-void Record(TTcpServer& server, Recorder& r) {
+void Record(TTcpServer& server, SocketRecorder& r) {
   server.OnConnect = [&r](TTcpConnection&) { r.Add("connect"); };
   server.OnExecute = [&r](TTcpConnection& c) {
     std::string line;
@@ -79,7 +79,7 @@ void Record(TTcpServer& server, Recorder& r) {
   server.OnDisconnect = [&r](TTcpConnection&) { r.Add("disconnect"); };
 }
 
-void Record(TTcpClient& client, Recorder& r, int readMs = 1000) {
+void Record(TTcpClient& client, SocketRecorder& r, int readMs = 1000) {
   client.OnConnected = [&r](TTcpClient&) { r.Add("connected"); };
   client.OnConnectFailed = [&r](TTcpClient&, const std::string&) { r.Add("failed"); };
   client.OnExecute = [&r, readMs](TTcpClient& c) {
@@ -129,7 +129,7 @@ TEST(NetSockets, ABoundServerRefusesTheMachinesOtherAddresses) {
 }
 
 TEST(NetSockets, LinesBothWaysAndEventsInOrder) {
-  Recorder atServer, atClient;
+  SocketRecorder atServer, atClient;
   TTcpServer server;
   server.SetPort(0);
   server.SetBindAddress("127.0.0.1");
@@ -161,7 +161,7 @@ TEST(NetSockets, LinesBothWaysAndEventsInOrder) {
 }
 
 TEST(NetSockets, AFurtherPeerIsClosedAtOnceWithoutEvents) {
-  Recorder events;
+  SocketRecorder events;
   TTcpServer server;
   server.SetPort(0);
   server.SetBindAddress("127.0.0.1");
@@ -190,7 +190,7 @@ TEST(NetSockets, AFurtherPeerIsClosedAtOnceWithoutEvents) {
 // A read that waits its whole 5 s ends as soon as the connection is closed from another thread,
 // on either side; a refused connect arrives as an event.
 TEST(NetSockets, ClosingEndsWaitingReadsAndConnectsAtOnce) {
-  Recorder atServer, atClient;
+  SocketRecorder atServer, atClient;
   TTcpServer server;
   server.SetPort(0);
   server.SetBindAddress("127.0.0.1");
@@ -208,7 +208,7 @@ TEST(NetSockets, ClosingEndsWaitingReadsAndConnectsAtOnce) {
 
   // The server closes its peer while that peer's thread waits in a read.
   TTcpClient other;
-  Recorder atOther;
+  SocketRecorder atOther;
   Record(other, atOther, 5000);
   other.SetPort(server.BoundPort());
   ASSERT_TRUE(atServer.WaitFor(2));  // the first peer's end
@@ -228,7 +228,7 @@ TEST(NetSockets, ClosingEndsWaitingReadsAndConnectsAtOnce) {
   const int unused = gone.BoundPort();
   gone.SetActive(false);
   TTcpClient refused;
-  Recorder atRefused;
+  SocketRecorder atRefused;
   Record(refused, atRefused);
   refused.SetPort(unused);
   refused.Connect();

@@ -12,10 +12,10 @@ constexpr UINT PlayFlags = SND_ASYNC | SND_NODEFAULT | SND_MEMORY;
 
 using SimpleSoundTest = LoopbackTest;
 
-void Put32(std::vector<std::uint8_t>& image, std::size_t at, std::uint32_t v) {
+void Store32(std::vector<std::uint8_t>& image, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) image[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
 }
-void Put16(std::vector<std::uint8_t>& image, std::size_t at, unsigned v) {
+void Store16(std::vector<std::uint8_t>& image, std::size_t at, unsigned v) {
   image[at] = std::uint8_t(v);
   image[at + 1] = std::uint8_t(v >> 8);
 }
@@ -70,18 +70,18 @@ TEST_F(SimpleSoundTest, RefusesBrokenImagesAndUnsupportedFlags) {
   const Case cases[] = {
       {"truncated header", [](auto& w) { w.resize(30); }},
       {"not RIFF", [](auto& w) { std::memcpy(w.data(), "RIFX", 4); }},
-      {"RIFF size beyond the image", [](auto& w) { Put32(w, 4, std::uint32_t(w.size())); }},
-      {"data size beyond the image", [](auto& w) { Put32(w, 40, 0x7FFFFFF0); }},
+      {"RIFF size beyond the image", [](auto& w) { Store32(w, 4, std::uint32_t(w.size())); }},
+      {"data size beyond the image", [](auto& w) { Store32(w, 40, 0x7FFFFFF0); }},
       {"data chunk cut short", [](auto& w) { w.resize(w.size() - 10); }},
       {"no data chunk", [](auto& w) { std::memcpy(w.data() + 36, "junk", 4); }},
       {"no format chunk", [](auto& w) { std::memcpy(w.data() + 12, "junk", 4); }},
-      {"format chunk too short", [](auto& w) { Put32(w, 16, 8); }},
-      {"zero channels", [](auto& w) { Put16(w, 22, 0); }},
-      {"three channels", [](auto& w) { Put16(w, 22, 3); }},
-      {"rate of zero", [](auto& w) { Put32(w, 24, 0); }},
-      {"24 bits", [](auto& w) { Put16(w, 34, 24); }},
-      {"not PCM", [](auto& w) { Put16(w, 20, 3); }},
-      {"block align wrong", [](auto& w) { Put16(w, 32, 4); }},
+      {"format chunk too short", [](auto& w) { Store32(w, 16, 8); }},
+      {"zero channels", [](auto& w) { Store16(w, 22, 0); }},
+      {"three channels", [](auto& w) { Store16(w, 22, 3); }},
+      {"rate of zero", [](auto& w) { Store32(w, 24, 0); }},
+      {"24 bits", [](auto& w) { Store16(w, 34, 24); }},
+      {"not PCM", [](auto& w) { Store16(w, 20, 3); }},
+      {"block align wrong", [](auto& w) { Store16(w, 32, 4); }},
       {"looping", [](auto&) {}, PlayFlags | SND_LOOP},
       {"not a memory image", [](auto&) {}, SND_ASYNC},
       {"synchronous", [](auto&) {}, SND_MEMORY},
@@ -100,7 +100,7 @@ TEST(WaveReader, FindsChunksInAnyOrderAndSkipsPadding) {
   auto image = MakeWaveImage(2, 8000, 8, std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7});
   std::vector<std::uint8_t> list = {'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0};
   image.insert(image.begin() + 36, list.begin(), list.end());
-  Put32(image, 4, std::uint32_t(image.size() - 8));
+  Store32(image, 4, std::uint32_t(image.size() - 8));
   WaveData wave;
   std::string error;
   ASSERT_TRUE(ReadWave(image, wave, error)) << error;

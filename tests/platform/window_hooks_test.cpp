@@ -16,11 +16,11 @@
 #include "platform/vcl/vcl.h"
 #include "tests/support/wait.h"
 
-using namespace korvane::vcl;
+namespace korvane::vcl {
 
 namespace {
 
-constexpr UINT WM_PING = WM_USER + 9;
+constexpr UINT WM_HOOK_PING = WM_USER + 9;
 
 struct Seen {
   std::vector<UINT> messages;
@@ -48,19 +48,19 @@ TEST(WindowHooks, ReplacedHandlerSeesEveryMessageAndRestoringRestoresTheOldPath)
     old(m);  // passed on, so the control still works
   };
   QTest::mouseClick(box->Widget(), Qt::LeftButton, {}, QPoint(5, 5));
-  box->Perform(WM_PING);
-  PostMessage(box->Handle(), WM_PING + 1, 0, 0);
+  box->Perform(WM_HOOK_PING);
+  PostMessage(box->Handle(), WM_HOOK_PING + 1, 0, 0);
   Application->ProcessMessages();
   EXPECT_TRUE(seen.Has(WM_LBUTTONDOWN));
   EXPECT_TRUE(seen.Has(WM_LBUTTONUP));
-  EXPECT_TRUE(seen.Has(WM_PING));
-  EXPECT_TRUE(seen.Has(WM_PING + 1));
+  EXPECT_TRUE(seen.Has(WM_HOOK_PING));
+  EXPECT_TRUE(seen.Has(WM_HOOK_PING + 1));
   EXPECT_EQ(clicks, 1);
 
   box->WindowProc = old;
   seen.messages.clear();
   QTest::mouseClick(box->Widget(), Qt::LeftButton, {}, QPoint(5, 5));
-  box->Perform(WM_PING);
+  box->Perform(WM_HOOK_PING);
   EXPECT_TRUE(seen.messages.empty());
   EXPECT_EQ(clicks, 2);
 }
@@ -74,17 +74,17 @@ TEST(WindowHooks, MainWindowHooksSeeTheMainFormsMessagesFirst) {
   Application->SetMainForm(&form);
   int id = Application->HookMainWindow([&](TMessage& m) {
     hookSaw.messages.push_back(m.Msg);
-    return m.Msg == WM_PING;  // eats this one
+    return m.Msg == WM_HOOK_PING;  // eats this one
   });
-  form.Perform(WM_PING);
-  form.Perform(WM_PING + 1);
-  other.Perform(WM_PING + 2);
-  EXPECT_EQ(hookSaw.messages, (std::vector<UINT>{WM_PING, WM_PING + 1}));
-  EXPECT_FALSE(formSaw.Has(WM_PING));
-  EXPECT_TRUE(formSaw.Has(WM_PING + 1));
+  form.Perform(WM_HOOK_PING);
+  form.Perform(WM_HOOK_PING + 1);
+  other.Perform(WM_HOOK_PING + 2);
+  EXPECT_EQ(hookSaw.messages, (std::vector<UINT>{WM_HOOK_PING, WM_HOOK_PING + 1}));
+  EXPECT_FALSE(formSaw.Has(WM_HOOK_PING));
+  EXPECT_TRUE(formSaw.Has(WM_HOOK_PING + 1));
   Application->UnhookMainWindow(id);
-  form.Perform(WM_PING);
-  EXPECT_TRUE(formSaw.Has(WM_PING));
+  form.Perform(WM_HOOK_PING);
+  EXPECT_TRUE(formSaw.Has(WM_HOOK_PING));
   Application->SetMainForm(nullptr);
 }
 
@@ -97,10 +97,10 @@ TEST(WindowHooks, HiddenWindowTimersTickIndependently) {
     m.Result = 5;
   });
   ASSERT_TRUE(IsWindow(wnd));
-  EXPECT_EQ(SendMessage(wnd, WM_PING, 0, 0), 5);
-  PostMessage(wnd, WM_PING + 1, 0, 0);
+  EXPECT_EQ(SendMessage(wnd, WM_HOOK_PING, 0, 0), 5);
+  PostMessage(wnd, WM_HOOK_PING + 1, 0, 0);
   Application->ProcessMessages();
-  EXPECT_EQ(other, (std::vector<UINT>{WM_PING, WM_PING + 1}));
+  EXPECT_EQ(other, (std::vector<UINT>{WM_HOOK_PING, WM_HOOK_PING + 1}));
 
   EXPECT_EQ(SetTimer(wnd, 1, 10), 1u);
   EXPECT_EQ(SetTimer(wnd, 2, 35), 2u);
@@ -117,7 +117,7 @@ TEST(WindowHooks, HiddenWindowTimersTickIndependently) {
 
   DeallocateHWnd(wnd);
   EXPECT_FALSE(IsWindow(wnd));
-  EXPECT_EQ(SendMessage(wnd, WM_PING, 0, 0), 0);
+  EXPECT_EQ(SendMessage(wnd, WM_HOOK_PING, 0, 0), 0);
   EXPECT_EQ(SetTimer(wnd, 3, 10), 0u);
 }
 
@@ -218,3 +218,5 @@ TEST(RuntimeDir, APrivateFolderStaysAnyOtherGivesWayToOurOwn) {
   else ::setenv("TMPDIR", savedTmp.c_str(), 1);
   fs::remove_all(root);
 }
+
+}  // namespace korvane::vcl

@@ -9,12 +9,12 @@
 
 #include "platform/vcl/vcl.h"
 
-using namespace korvane::vcl;
+namespace korvane::vcl {
 
 namespace {
 
 // Logs window messages and hook calls; answers WM_NCHITTEST with `hit`.
-class Probe : public TCustomControl {
+class StyleProbe : public TCustomControl {
  public:
   using TCustomControl::TCustomControl;
   std::vector<std::string> log;
@@ -56,10 +56,10 @@ class Probe : public TCustomControl {
 
 struct WindowStyles : ::testing::Test {
   TForm form{nullptr};
-  Probe* probe = nullptr;
+  StyleProbe* probe = nullptr;
   void SetUp() override {
     form.SetBounds(0, 0, 300, 200);
-    probe = new Probe(&form);
+    probe = new StyleProbe(&form);
     probe->SetParent(&form);
     probe->SetBounds(20, 30, 100, 80);
     form.Show();
@@ -86,7 +86,7 @@ TEST_F(WindowStyles, MovingSendsOneMoveMessageAndSizingOnlyASizeMessage) {
 }
 
 TEST_F(WindowStyles, RecreateRunsTheHooksOnceAndKeepsWidgetChildrenFocusAndPicture) {
-  auto* child = new Probe(&form);
+  auto* child = new StyleProbe(&form);
   child->SetParent(probe);
   child->SetBounds(2, 2, 10, 10);
   probe->Repaint();
@@ -122,7 +122,7 @@ TEST_F(WindowStyles, GetWindowLongReadsTheCreateParams) {
 }
 
 TEST_F(WindowStyles, Ctl3DFollowsTheParentUntilSetOnTheChild) {
-  auto* child = new Probe(&form);
+  auto* child = new StyleProbe(&form);
   child->SetParent(probe);
   EXPECT_TRUE(child->Ctl3D());
   EXPECT_TRUE(child->ParentCtl3D());
@@ -195,3 +195,5 @@ TEST(SystemMetrics, ScrollBarSizesAreFixed) {
 }
 
 }  // namespace
+
+}  // namespace korvane::vcl

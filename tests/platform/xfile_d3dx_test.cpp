@@ -16,7 +16,7 @@ namespace {
 
 using namespace d3d9;
 
-const char kTwoMaterials[] = R"(xof 0303txt 0032
+const char kTwoMaterialFile[] = R"(xof 0303txt 0032
 Material Stone { 0.5; 0.5; 0.5; 1.0;; 4.0; 0.1; 0.2; 0.3;; 0.0; 0.0; 0.0;; TextureFilename { "stone.jpg"; } }
 Frame Root {
   FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; }
@@ -87,7 +87,7 @@ class XFileD3DXTest : public NullDeviceTest {
 
 TEST_F(XFileD3DXTest, LoadsMeshMaterialsAndAdjacencyInThePoolAsked) {
   Loaded l;
-  ASSERT_EQ(FromMemory(kTwoMaterials, l), D3D_OK) << XFileLastError();
+  ASSERT_EQ(FromMemory(kTwoMaterialFile, l), D3D_OK) << XFileLastError();
   EXPECT_EQ(l.effects, nullptr);
   EXPECT_EQ(l.mesh->GetOptions() & D3DXMESH_SYSTEMMEM, D3DXMESH_SYSTEMMEM);
   EXPECT_EQ(l.mesh->GetFVF(), DWORD(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1));
@@ -108,7 +108,7 @@ TEST_F(XFileD3DXTest, LoadsMeshMaterialsAndAdjacencyInThePoolAsked) {
   EXPECT_EQ(m[1].MatD3D.Diffuse.a, 0.5f);
 
   Loaded managed;
-  ASSERT_EQ(FromMemory(kTwoMaterials, managed, D3DXMESH_MANAGED), D3D_OK);
+  ASSERT_EQ(FromMemory(kTwoMaterialFile, managed, D3DXMESH_MANAGED), D3D_OK);
   EXPECT_EQ(managed.mesh->GetOptions() & D3DXMESH_MANAGED, D3DXMESH_MANAGED);
 
   // Without a material list: no buffer and no materials, every face in subset 0.
@@ -124,8 +124,8 @@ TEST_F(XFileD3DXTest, LoadsOneMeshObjectOfTheFileParser) {
   ASSERT_EQ(DirectXFileCreate(&file), DXFILE_OK);
   ASSERT_EQ(file->RegisterTemplates(D3DRM_XTEMPLATES, 3278), DXFILE_OK);
   DXFILELOADMEMORY memory;
-  memory.lpMemory = const_cast<char*>(kTwoMaterials);
-  memory.dSize = DWORD(sizeof kTwoMaterials - 1);
+  memory.lpMemory = const_cast<char*>(kTwoMaterialFile);
+  memory.dSize = DWORD(sizeof kTwoMaterialFile - 1);
   IDirectXFileEnumObject* e = nullptr;
   ASSERT_EQ(file->CreateEnumObject(&memory, 3, &e), DXFILE_OK);
   IDirectXFileData* frame = nullptr;
@@ -152,7 +152,7 @@ TEST_F(XFileD3DXTest, LoadsOneMeshObjectOfTheFileParser) {
 
 TEST_F(XFileD3DXTest, SavedMeshLoadsBackTheSame) {
   Loaded first;
-  ASSERT_EQ(FromMemory(kTwoMaterials, first), D3D_OK);
+  ASSERT_EQ(FromMemory(kTwoMaterialFile, first), D3D_OK);
   auto path = TempFile("saved.x");
   ASSERT_EQ(D3DXSaveMeshToX(path.c_str(), first.mesh,
                             static_cast<DWORD*>(first.adjacency->GetBufferPointer()),

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-using namespace korvane::d3dx9;
+namespace korvane::d3dx9 {
 using korvane::d3d9::SUCCEEDED;
 
 namespace {
@@ -241,3 +241,5 @@ TEST(XFileInterface, FilesTemplatesAndErrors) {
   e->Release();
   std::filesystem::remove(path);
 }
+
+}  // namespace korvane::d3dx9

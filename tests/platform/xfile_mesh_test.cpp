@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-using namespace korvane::d3dx9::xfile;
+namespace korvane::d3dx9::xfile {
 
 namespace {
 
@@ -44,7 +44,7 @@ BuiltMesh Build(const std::string& text) {
   return mesh;
 }
 
-const float* Vertex(const BuiltMesh& m, uint32_t v) {
+const float* MeshVertex(const BuiltMesh& m, uint32_t v) {
   return reinterpret_cast<const float*>(&m.vertices[size_t(v) * m.Stride()]);
 }
 
@@ -59,7 +59,7 @@ TEST(XFileMesh, QuadsBecomeTrianglesAndSplitByNormals) {
   for (uint32_t f = 0; f < 4; ++f) {
     float expectX = f < 2 ? 0.0f : 1.0f;
     for (int k = 0; k < 3; ++k) {
-      const float* v = Vertex(perFace, perFace.indices[f * 3 + k]);
+      const float* v = MeshVertex(perFace, perFace.indices[f * 3 + k]);
       EXPECT_EQ(v[3], expectX) << "face " << f;
       EXPECT_LE(v[0], f < 2 ? 1.0f : 2.0f);
       EXPECT_GE(v[0], f < 2 ? 0.0f : 1.0f);
@@ -116,14 +116,14 @@ Mesh {
   EXPECT_EQ(m.materials[1].texture, "");
   EXPECT_EQ(m.materials[1].diffuse[3], 0.5f);
   uint32_t colour;
-  std::memcpy(&colour, Vertex(m, 0) + 3, 4);
+  std::memcpy(&colour, MeshVertex(m, 0) + 3, 4);
   EXPECT_EQ(colour, 0xFFFF0000u);
-  std::memcpy(&colour, Vertex(m, 5) + 3, 4);
+  std::memcpy(&colour, MeshVertex(m, 5) + 3, 4);
   EXPECT_EQ(colour, 0x800000FFu);
-  std::memcpy(&colour, Vertex(m, 2) + 3, 4);
+  std::memcpy(&colour, MeshVertex(m, 2) + 3, 4);
   EXPECT_EQ(colour, 0xFFFFFFFFu);  // no colour given
-  EXPECT_EQ(Vertex(m, 4)[4], 1.0f);
-  EXPECT_EQ(Vertex(m, 4)[5], 1.0f);
+  EXPECT_EQ(MeshVertex(m, 4)[4], 1.0f);
+  EXPECT_EQ(MeshVertex(m, 4)[5], 1.0f);
 
   // A list of one index applies to every face.
   BuiltMesh one = Build(std::string(kHeader) +
@@ -150,10 +150,10 @@ Mesh B { 3; 0;0;1;, 1;0;1;, 0;1;1;; 1; 3;0,1,2;; MeshNormals { 1; 0;0;1;; 1; 3;0
   EXPECT_EQ(m.vertexCount, 6u);
   EXPECT_EQ(m.FaceCount(), 2u);
   // A's vertex (1,0,0): scaled by 2, moved up 5 in Inner, then 10 along x in Outer.
-  EXPECT_EQ(Vertex(m, 1)[0], 12.0f);
-  EXPECT_EQ(Vertex(m, 1)[1], 5.0f);
-  EXPECT_EQ(Vertex(m, 4)[0], 1.0f);
-  EXPECT_EQ(Vertex(m, 4)[5], 1.0f);
+  EXPECT_EQ(MeshVertex(m, 1)[0], 12.0f);
+  EXPECT_EQ(MeshVertex(m, 1)[1], 5.0f);
+  EXPECT_EQ(MeshVertex(m, 4)[0], 1.0f);
+  EXPECT_EQ(MeshVertex(m, 4)[5], 1.0f);
   EXPECT_EQ(m.indices[3], 3u);
   ASSERT_EQ(m.materials.size(), 2u);  // B had none and takes a default one
   EXPECT_EQ(m.materials[0].texture, "a.bmp");
@@ -265,3 +265,5 @@ Mesh {
   EXPECT_GT(built, 0);
   EXPECT_GT(failed, 0);
 }
+
+}  // namespace korvane::d3dx9::xfile

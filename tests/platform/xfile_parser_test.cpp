@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-using namespace korvane::d3dx9::xfile;
+namespace korvane::d3dx9::xfile {
 
 namespace {
 
@@ -19,7 +19,7 @@ Document Parse(const std::string& text, ParseResult* result = nullptr) {
   return doc;
 }
 
-std::vector<float> Floats(const DataObject& o, size_t offset, size_t count) {
+std::vector<float> FloatsOf(const DataObject& o, size_t offset, size_t count) {
   std::vector<float> out(count);
   EXPECT_LE(offset + count * 4, o.data.size());
   std::memcpy(out.data(), o.data.data() + offset, count * 4);
@@ -71,7 +71,7 @@ TEST(XFileParser, SeparatorVariantsGiveTheSameData) {
     EXPECT_EQ(o.data, first) << body;
   }
   Document doc = Parse(std::string("xof 0303txt 0032\n") + bodies[0]);
-  EXPECT_EQ(Floats(*doc.objects[0], 4 + 12, 3), (std::vector<float>{1, 0, 0}));
+  EXPECT_EQ(FloatsOf(*doc.objects[0], 4 + 12, 3), (std::vector<float>{1, 0, 0}));
   EXPECT_EQ(DWord(*doc.objects[0], 4 + 36 + 4 + 4 + 8), 2u);
 }
 
@@ -97,7 +97,7 @@ Frame B { { Nowhere } }
   const DataObject& m = *a.children[0].object;
   EXPECT_EQ(m.type->name, "FrameTransformMatrix");
   ASSERT_EQ(m.data.size(), 64u);
-  EXPECT_EQ(Floats(m, 48, 4), (std::vector<float>{5, 6, 7, 1}));
+  EXPECT_EQ(FloatsOf(m, 48, 4), (std::vector<float>{5, 6, 7, 1}));
   EXPECT_EQ(a.children[1].object->name, "A1");
   ASSERT_TRUE(a.children[2].IsReference());
   EXPECT_EQ(a.children[2].refName, "Red");
@@ -263,3 +263,5 @@ TEST(XFileParser, TemplatesAloneAndWithoutHeader) {
   EXPECT_FALSE(ParseTemplates(broken, sizeof broken - 1, set).ok());
   EXPECT_FALSE(set.Find("Q"));
 }
+
+}  // namespace korvane::d3dx9::xfile

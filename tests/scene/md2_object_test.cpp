@@ -12,8 +12,6 @@
 namespace korvane::engine::testing {
 namespace {
 
-const D3DVECTOR kZero{0, 0, 0};
-
 // 40 frames of a tetrahedron (0,0,0) (10,0,0) (0,10,0) (0,0,10) moved f along x in frame f.
 MD2Spec Tetrahedron(int frames = 40) {
   MD2Spec s;

@@ -8,8 +8,6 @@
 namespace korvane::engine::testing {
 namespace {
 
-const D3DVECTOR kOne{1, 1, 1}, kZero{0, 0, 0};
-
 class PickingTest : public XModelTest {
  protected:
   // A 16 x 16 picture of one height in Textures/ as name.

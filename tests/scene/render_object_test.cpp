@@ -217,7 +217,7 @@ TEST_F(RenderObjectTest, TargetReachedByRadiusOrByPassingIt) {
                {{8.9f, 0, 0}, false},      // short of it
                {{0, 0, 9.9f}, false}};     // beside it, not farther than the target
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.p.x << "," << c.p.y << "," << c.p.z);
+    SCOPED_TRACE(::testing::Message() << c.p.x << "," << c.p.y << "," << c.p.z);
     EXPECT_EQ(o.TargetReached(c.p, target), c.reached);
   }
 }

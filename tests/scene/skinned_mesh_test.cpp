@@ -10,8 +10,6 @@
 namespace korvane::engine::testing {
 namespace {
 
-const D3DVECTOR kOne{1, 1, 1};
-
 struct SkinParts {
   std::string bone1 = "Bone1";       // the frame the second bone's weights name
   std::string lastVertex = "5";      // the last vertex the second bone weights

@@ -7,8 +7,6 @@
 namespace korvane::engine::testing {
 namespace {
 
-const D3DVECTOR kOne{1, 1, 1};
-
 // Every position of a mesh's loaded copy.
 std::vector<D3DXVECTOR3> Positions(ID3DXMesh* mesh) {
   std::vector<D3DXVECTOR3> out;

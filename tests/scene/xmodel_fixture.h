@@ -28,6 +28,9 @@ namespace korvane::engine::testing {
 
 using namespace d3d9;
 
+// A scale of one and the origin, for the objects the tests load.
+inline const D3DVECTOR kOne{1, 1, 1}, kZero{0, 0, 0};
+
 struct XMaterial {
   XMaterial() = default;
   XMaterial(float R, float G, float B, float A, std::string Texture = "")

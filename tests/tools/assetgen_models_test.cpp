@@ -96,7 +96,7 @@ class AssetModels : public NullDeviceTest {
     HRESULT hr = D3DXLoadMeshFromX(path.c_str(), D3DXMESH_SYSTEMMEM, device, nullptr, &materials, nullptr,
                                    &out.materials, &mesh);
     EXPECT_EQ(hr, D3D_OK) << XFileLastError();
-    if (FAILED(hr)) return out;
+    if (d3d9::FAILED(hr)) return out;
     EXPECT_EQ(mesh->GetFVF(), D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1);
     struct Vertex {
       float x, y, z, nx, ny, nz, u, v;

@@ -20,7 +20,7 @@ namespace {
 using d3dx9::DecodedPicture;
 using d3dx9::ImageFileKind;
 
-DecodedPicture Decode(const std::string& name) {
+DecodedPicture DecodeParticle(const std::string& name) {
   std::ifstream in(std::filesystem::path(settings::ProgramDir()) / "Textures" / name, std::ios::binary);
   const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
   return d3dx9::DecodePicture(bytes.data(), bytes.size());
@@ -57,7 +57,7 @@ TEST(AssetgenParticlePictures, EachStandsOnBlackAndShowsItsShape) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     DecodedPicture picture;
-    ASSERT_NO_THROW(picture = Decode(c.name));
+    ASSERT_NO_THROW(picture = DecodeParticle(c.name));
     EXPECT_EQ(picture.kind, c.kind);
     EXPECT_EQ(picture.width, c.size);
     EXPECT_EQ(picture.height, c.size);
@@ -69,15 +69,15 @@ TEST(AssetgenParticlePictures, EachStandsOnBlackAndShowsItsShape) {
     EXPECT_GT(Brightest(p, 0.3f, 0.7f, 0.3f, 0.7f), 300);
   }
   // The flame is warm; rain and the laser are long and thin; the glow carries alpha.
-  const d3dx9::PixelImage flame = Decode("flame.jpg").Level(0, 0);
+  const d3dx9::PixelImage flame = DecodeParticle("flame.jpg").Level(0, 0);
   const std::uint32_t middle = flame.at(64, 70);
   EXPECT_GT((middle >> 16) & 0xFF, (middle & 0xFF) + 40);
   for (const char* name : {"rain.jpg", "laser.jpg"}) {
-    const d3dx9::PixelImage p = Decode(name).Level(0, 0);
+    const d3dx9::PixelImage p = DecodeParticle(name).Level(0, 0);
     EXPECT_LT(Brightest(p, 0.05f, 0.3f, 0.4f, 0.6f), 40) << name;   // beside the line
     EXPECT_GT(Brightest(p, 0.45f, 0.55f, 0.2f, 0.8f), 300) << name;  // along it
   }
-  EXPECT_TRUE(Decode("shine.tga").hasAlpha);
+  EXPECT_TRUE(DecodeParticle("shine.tga").hasAlpha);
 }
 
 }  // namespace

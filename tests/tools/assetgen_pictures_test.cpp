@@ -19,6 +19,7 @@
 #include "platform/settings/paths.h"
 #include "platform/vcl/graphics.h"
 #include "tests/tools/sky_box_faces.h"
+#include "tests/tools/file_bytes.h"
 
 namespace korvane::assetgen::test {
 namespace {
@@ -27,15 +28,10 @@ namespace fs = std::filesystem;
 using d3dx9::DecodedPicture;
 using d3dx9::ImageFileKind;
 
-std::vector<std::uint8_t> ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 fs::path Bin() { return settings::ProgramDir(); }
 
 DecodedPicture Decode(const std::string& relative) {
-  auto bytes = ReadAll(Bin() / relative);
+  auto bytes = korvane::test::FileBytes(Bin() / relative);
   return d3dx9::DecodePicture(bytes.data(), bytes.size());
 }
 

@@ -16,16 +16,12 @@
 #include "platform/sound/mmsystem.h"
 #include "tests/platform/sound_fixture.h"
 #include "tests/support/sanitized.h"
+#include "tests/tools/file_bytes.h"
 
 namespace korvane::sound::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::uint8_t> ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 fs::path ProgramFolder() { return settings::ProgramDir(); }
 
@@ -55,7 +51,7 @@ class AssetSoundTest : public LoopbackTest {};
 TEST_F(AssetSoundTest, EverySoundReadsAndPlays) {
   for (const SoundCase& c : sounds) {
     SCOPED_TRACE(c.name);
-    auto image = ReadAll(ProgramFolder() / "Sound" / c.name);
+    auto image = korvane::test::FileBytes(ProgramFolder() / "Sound" / c.name);
     WaveData wave;
     std::string error;
     ASSERT_TRUE(ReadWave(image, wave, error)) << error;
@@ -93,20 +89,20 @@ TEST_F(AssetSoundTest, MusicPiecesAreWellFormedAndSound) {
     if (entry.path().extension() == ".mid") pieces.push_back(entry.path());
   ASSERT_GE(pieces.size(), 2u);
 
-  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  ASSERT_TRUE(sound::SUCCEEDED(CoInitialize(nullptr)));
   IDirectMusicPerformance8* perf = nullptr;
   IDirectMusicLoader8* loader = nullptr;
   ASSERT_EQ(CoCreateInstance(CLSID_DirectMusicPerformance, nullptr, CLSCTX_INPROC,
-                             IID_IDirectMusicPerformance8, reinterpret_cast<void**>(&perf)), S_OK);
+                             IID_IDirectMusicPerformance8, reinterpret_cast<void**>(&perf)), sound::S_OK);
   ASSERT_EQ(CoCreateInstance(CLSID_DirectMusicLoader, nullptr, CLSCTX_INPROC,
-                             IID_IDirectMusicLoader8, reinterpret_cast<void**>(&loader)), S_OK);
+                             IID_IDirectMusicLoader8, reinterpret_cast<void**>(&loader)), sound::S_OK);
   ASSERT_EQ(perf->InitAudio(nullptr, nullptr, nullptr, DMUS_APATH_SHARED_STEREOPLUSREVERB, 64,
-                            DMUS_AUDIOF_ALL, nullptr), S_OK);
+                            DMUS_AUDIOF_ALL, nullptr), sound::S_OK);
   for (const fs::path& piece : pieces) {
     SCOPED_TRACE(piece.filename().string());
     MidiInfo info;
     std::string error;
-    ASSERT_TRUE(CheckMidi(ReadAll(piece), info, error)) << error;
+    ASSERT_TRUE(CheckMidi(korvane::test::FileBytes(piece), info, error)) << error;
     EXPECT_GE(info.tracks, 3);
     EXPECT_GE(info.seconds, 20.0);
     EXPECT_LE(info.seconds, 90.0);
@@ -114,10 +110,10 @@ TEST_F(AssetSoundTest, MusicPiecesAreWellFormedAndSound) {
     IDirectMusicSegment8* segment = nullptr;
     ASSERT_EQ(loader->LoadObjectFromFile(CLSID_DirectMusicSegment, IID_IDirectMusicSegment8,
                                          piece.wstring().c_str(), reinterpret_cast<void**>(&segment)),
-              S_OK);
+              sound::S_OK);
     segment->SetRepeats(DMUS_SEG_REPEAT_INFINITE);
-    ASSERT_EQ(segment->Download(perf), S_OK);
-    ASSERT_EQ(perf->PlaySegmentEx(segment, nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr), S_OK);
+    ASSERT_EQ(segment->Download(perf), sound::S_OK);
+    ASSERT_EQ(perf->PlaySegmentEx(segment, nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr), sound::S_OK);
     Rendered out = Render(Ms(3000));
     EXPECT_GT(out.Rms(Ms(200)), 0.02);
     EXPECT_LT(out.Peak(), 0.99f);  // no clipping
@@ -180,7 +176,7 @@ TEST(CreatureSounds, EveryFileHasItsFormatLengthAndLevel) {
   std::set<std::vector<std::uint8_t>> seen;
   for (const CreatureCase& c : cases) {
     SCOPED_TRACE(c.name);
-    auto image = ReadAll(ProgramFolder() / "Sound" / (std::string(c.name) + ".wav"));
+    auto image = korvane::test::FileBytes(ProgramFolder() / "Sound" / (std::string(c.name) + ".wav"));
     ASSERT_GE(image.size(), 44u);
     // The scene's loader reads the format at the canonical offsets and looks for "data" after.
     EXPECT_EQ(ReadLE(image, 22, 2), 1u);
@@ -220,7 +216,7 @@ TEST(CreatureSounds, EveryFileHasItsFormatLengthAndLevel) {
 TEST_F(AssetSoundTest, AFootfallAnAttackAndADeathSound) {
   for (const char* name : {"goblinm.wav", "ogroa.wav", "skeld.wav", "r5d5m.wav"}) {
     SCOPED_TRACE(name);
-    auto image = ReadAll(ProgramFolder() / "Sound" / name);
+    auto image = korvane::test::FileBytes(ProgramFolder() / "Sound" / name);
     ASSERT_TRUE(sndPlaySound(image.data(), image.size(), SND_ASYNC | SND_NODEFAULT | SND_MEMORY));
     EXPECT_GT(Render(Ms(250)).Peak(), 0.1f);
     sndPlaySound(nullptr, 0, 0);
@@ -251,7 +247,7 @@ TEST(Assetgen, TwoRunsWriteTheSameBytes) {
     for (const auto& entry : fs::directory_iterator(out / folder)) {
       if (!entry.is_regular_file()) continue;
       SCOPED_TRACE(entry.path().string());
-      EXPECT_EQ(ReadAll(entry.path()), ReadAll(ProgramFolder() / folder / entry.path().filename()));
+      EXPECT_EQ(korvane::test::FileBytes(entry.path()), korvane::test::FileBytes(ProgramFolder() / folder / entry.path().filename()));
     }
   fs::remove_all(out);
 }

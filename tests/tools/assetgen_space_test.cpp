@@ -20,7 +20,7 @@ const char* const kSpacePictures[] = {"hm1.jpg",    "env41.jpg",  "env41n.jpg", 
                                  "floor2b.jpg", "env33.jpg", "env34.jpg",   "env35.jpg",  "env36.jpg",
                                  "env37.jpg",  "skystars.jpg", "particle1.jpg", "ssail.jpg", "stbase.jpg"};
 
-QImage Load(const std::string& name) {
+QImage LoadPicture(const std::string& name) {
   return QImage(QString::fromStdString(settings::ProgramDir() + "/Textures/" + name));
 }
 
@@ -35,13 +35,13 @@ TEST(AssetgenSpace, EveryFileOfTheTwoEnvironmentsLoads) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err.find("error:"), std::string::npos) << run.err;
   for (const char* m : kSpaceModels) EXPECT_NE(run.out.find(std::string(m) + ": mesh "), std::string::npos) << m;
-  EXPECT_EQ(Load("hm1.jpg").width(), 64);
+  EXPECT_EQ(LoadPicture("hm1.jpg").width(), 64);
 }
 
 TEST(AssetgenSpace, TheScreensAreStripsOfFourChangingFrames) {
   for (const char* name : {"env33.jpg", "env34.jpg", "env35.jpg", "env36.jpg", "env37.jpg"}) {
     SCOPED_TRACE(name);
-    const QImage strip = Load(name);
+    const QImage strip = LoadPicture(name);
     ASSERT_FALSE(strip.isNull());
     EXPECT_EQ(strip.width(), 4 * strip.height());
     // Each frame differs from the next: the screen is seen to change.
@@ -57,7 +57,7 @@ TEST(AssetgenSpace, TheScreensAreStripsOfFourChangingFrames) {
 }
 
 TEST(AssetgenSpace, TheStationsStarsRepeatWithoutCutStars) {
-  const QImage stars = Load("skystars.jpg");
+  const QImage stars = LoadPicture("skystars.jpg");
   ASSERT_FALSE(stars.isNull());
   EXPECT_LE(stars.width(), 256) << "small enough to repeat over the screen";
   int lit = 0, edge = 0;

@@ -21,6 +21,7 @@
 #include "platform/d3dx9/xmesh_load.h"
 #include "platform/settings/paths.h"
 #include "platform/sound/wave_file.h"
+#include "tests/tools/file_bytes.h"
 
 namespace korvane::assetgen::test {
 namespace {
@@ -40,11 +41,6 @@ fs::path Find(const std::string& folder, const std::string& name) {
   for (const auto& entry : fs::directory_iterator(fs::path(settings::ProgramDir()) / folder, ec))
     if (Lower(entry.path().filename().string()) == Lower(name)) return entry.path();
   return {};
-}
-
-std::vector<std::uint8_t> ReadWhole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The names of the scene by folder, then those of the older build's piece sets and design
@@ -107,7 +103,7 @@ std::vector<std::string> Sounds() {
   return names;
 }
 
-struct Loaded {
+struct SceneMesh {
   std::vector<D3DXVECTOR3> positions;
   std::vector<DWORD> indices, attributes;
   std::vector<std::string> textures;
@@ -118,8 +114,8 @@ struct Loaded {
 
 class TableScene : public NullDeviceTest {
  protected:
-  Loaded Load(const std::string& name) {
-    Loaded out;
+  SceneMesh Load(const std::string& name) {
+    SceneMesh out;
     const fs::path path = Find("Data", name);
     EXPECT_FALSE(path.empty()) << name;
     if (path.empty()) return out;
@@ -129,7 +125,7 @@ class TableScene : public NullDeviceTest {
     HRESULT hr = D3DXLoadMeshFromX(path.string().c_str(), D3DXMESH_SYSTEMMEM, device, nullptr, &materials, nullptr,
                                    &count, &mesh);
     EXPECT_EQ(hr, D3D_OK) << XFileLastError();
-    if (FAILED(hr)) return out;
+    if (d3d9::FAILED(hr)) return out;
     const DWORD stride = mesh->GetNumBytesPerVertex();
     void* data = nullptr;
     mesh->LockVertexBuffer(D3DLOCK_READONLY, &data);
@@ -167,7 +163,7 @@ class TableScene : public NullDeviceTest {
 
 // Edges of the surface not shared by exactly two faces wound against each other, and a surface
 // whose fronts face inwards: what stencil shadow volumes cannot take.
-std::vector<std::string> SurfaceFaults(const Loaded& m) {
+std::vector<std::string> SceneSurfaceFaults(const SceneMesh& m) {
   std::vector<std::string> faults;
   std::map<std::tuple<long, long, long>, int> ids;
   std::vector<int> point(m.positions.size());
@@ -207,7 +203,7 @@ TEST_F(TableScene, EveryNamedFileExistsAndReads) {
     SCOPED_TRACE(name);
     const fs::path path = Find("Data", name);
     ASSERT_FALSE(path.empty()) << "missing";
-    const auto bytes = ReadWhole(path);
+    const auto bytes = korvane::test::FileBytes(path);
     engine::TMD2Data data;
     std::string error;
     EXPECT_TRUE(engine::ReadMD2(bytes.data(), bytes.size(), 1.0f, data, error)) << error;
@@ -217,14 +213,14 @@ TEST_F(TableScene, EveryNamedFileExistsAndReads) {
     SCOPED_TRACE(name);
     const fs::path path = Find("Textures", name);
     ASSERT_FALSE(path.empty()) << "missing";
-    const auto bytes = ReadWhole(path);
+    const auto bytes = korvane::test::FileBytes(path);
     DecodedPicture p;
     ASSERT_NO_THROW(p = DecodePicture(bytes.data(), bytes.size()));
     EXPECT_GT(p.width, 0);
   }
   // The board's heightmap stands in the program folder itself: 27 pixels square, flat.
   {
-    const auto bytes = ReadWhole(Find(".", "height.bmp"));
+    const auto bytes = korvane::test::FileBytes(Find(".", "height.bmp"));
     DecodedPicture p;
     ASSERT_NO_THROW(p = DecodePicture(bytes.data(), bytes.size()));
     EXPECT_EQ(p.width, 27);
@@ -234,7 +230,7 @@ TEST_F(TableScene, EveryNamedFileExistsAndReads) {
     SCOPED_TRACE(name);
     const fs::path path = Find("Sound", name);
     ASSERT_FALSE(path.empty()) << "missing";
-    const auto bytes = ReadWhole(path);
+    const auto bytes = korvane::test::FileBytes(path);
     sound::WaveData wave;
     std::string error;
     EXPECT_TRUE(sound::ReadWave(bytes, wave, error)) << error;
@@ -257,7 +253,7 @@ TEST_F(TableScene, ModelsFitWhereTheSceneStandsThem) {
   const float scale = 0.052f;
 
   // The board top lies just under the cells' height and covers the board.
-  const Loaded top = Load("bretttop.x");
+  const SceneMesh top = Load("bretttop.x");
   ASSERT_FALSE(top.positions.empty());
   const WorldBox b = World({top.min, top.max}, board, scale);
   EXPECT_LT(b.y1, -0.12f);
@@ -267,7 +263,7 @@ TEST_F(TableScene, ModelsFitWhereTheSceneStandsThem) {
   EXPECT_LE(b.z0, -0.048f);
   EXPECT_GE(b.z1, 4.752f);
   // The body reaches out to the board mirror and stands on the table.
-  const Loaded body = Load("abrett3.x");
+  const SceneMesh body = Load("abrett3.x");
   ASSERT_FALSE(body.positions.empty());
   const WorldBox f = World({body.min, body.max}, board, scale);
   EXPECT_LE(f.x0, -3.216f);
@@ -279,7 +275,7 @@ TEST_F(TableScene, ModelsFitWhereTheSceneStandsThem) {
 
   // The table: its top (material 0) at -0.305 under the table mirror and every captured place
   // (x -4.2 ... 2.63 at z 5.97 behind the board, z -0.8 before it, a piece's foot around each).
-  const Loaded t = Load("tisch.x");
+  const SceneMesh t = Load("tisch.x");
   ASSERT_EQ(t.textures.size(), 3u);
   EXPECT_EQ(t.textures[0], "Platte1.jpg");
   EXPECT_EQ(t.textures[1], "Border1.jpg");
@@ -299,7 +295,7 @@ TEST_F(TableScene, ModelsFitWhereTheSceneStandsThem) {
   EXPECT_LT(World({t.min, t.max}, table, scale).y1, -0.28f);
 
   // The mirror model spans the table-and-board mirror.
-  const Loaded mirror = Load("mirror.x");
+  const SceneMesh mirror = Load("mirror.x");
   ASSERT_FALSE(mirror.positions.empty());
   const WorldBox m = World({mirror.min, mirror.max}, table, scale);
   EXPECT_NEAR(m.x0, -7.0f, 0.01f);
@@ -317,9 +313,9 @@ TEST_F(TableScene, SceneModelsAndDecorationsAreClosedAndStandOnTheirFeet) {
                               {"zsaeule.x", 0.8f, 1.3f}};
   for (const Case& c : decorations) {
     SCOPED_TRACE(c.name);
-    const Loaded m = Load(c.name);
+    const SceneMesh m = Load(c.name);
     ASSERT_FALSE(m.positions.empty());
-    const auto faults = SurfaceFaults(m);
+    const auto faults = SceneSurfaceFaults(m);
     EXPECT_TRUE(faults.empty()) << faults.front();
     EXPECT_NEAR(m.min.y, 0.0f, 1e-4f);
     EXPECT_GE(m.max.y, c.minHeight);
@@ -327,7 +323,7 @@ TEST_F(TableScene, SceneModelsAndDecorationsAreClosedAndStandOnTheirFeet) {
   }
   for (const char* name : {"tisch.x", "abrett3.x", "bretttop.x"}) {
     SCOPED_TRACE(name);
-    const auto faults = SurfaceFaults(Load(name));
+    const auto faults = SceneSurfaceFaults(Load(name));
     EXPECT_TRUE(faults.empty()) << faults.front();
   }
 }

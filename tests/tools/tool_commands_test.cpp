@@ -29,7 +29,7 @@ struct Outcome {
 
 // Runs a program of the build beside this test, with extra environment (an empty value
 // unsets) and an optional step in the child before it starts (limits, signals).
-Outcome RunTool(const std::string& tool, const std::vector<std::string>& args,
+Outcome RunCommand(const std::string& tool, const std::vector<std::string>& args,
             const std::vector<std::pair<std::string, std::string>>& env = {},
             const std::function<void()>& inChild = {}) {
   const fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / tool;
@@ -125,7 +125,7 @@ class ToolCommands : public ::testing::Test {
         shown += " " + a;
         args.push_back(a);
       }
-      const Outcome o = RunTool(tool, args);
+      const Outcome o = RunCommand(tool, args);
       EXPECT_EQ(o.status, c.status) << shown << "\n" << o.output;
       EXPECT_NE(o.output.find(c.says), std::string::npos) << shown << "\n" << o.output;
       EXPECT_EQ(o.output.find("terminate called"), std::string::npos) << shown;
@@ -226,12 +226,12 @@ TEST_F(ToolCommands, BenchPgnList) {
   };
   const std::vector<std::pair<std::string, std::string>> env = {{"TMPDIR", dir}};
 
-  Outcome o = RunTool("bench_pgnlist", {"1"}, env);
+  Outcome o = RunCommand("bench_pgnlist", {"1"}, env);
   EXPECT_EQ(o.status, 0) << o.output;
   EXPECT_NE(o.output.find("file: 1.0 MB"), std::string::npos) << o.output;
   EXPECT_EQ(leftovers(), 0);
 
-  o = RunTool("bench_pgnlist", {"1"}, {{"TMPDIR", dir + "/missing"}});
+  o = RunCommand("bench_pgnlist", {"1"}, {{"TMPDIR", dir + "/missing"}});
   EXPECT_EQ(o.status, 2) << o.output;
   EXPECT_NE(o.output.find("no folder for temporary files"), std::string::npos) << o.output;
 
@@ -243,12 +243,12 @@ TEST_F(ToolCommands, BenchPgnList) {
       ::signal(SIGXFSZ, ignoreSignal ? SIG_IGN : SIG_DFL);
     };
   };
-  o = RunTool("bench_pgnlist", {"1"}, env, smallDisk(true));
+  o = RunCommand("bench_pgnlist", {"1"}, env, smallDisk(true));
   EXPECT_EQ(o.status, 2) << o.output;
   EXPECT_NE(o.output.find("cannot write"), std::string::npos) << o.output;
   EXPECT_EQ(leftovers(), 0);
   // Ended by a signal while writing: the files still go.
-  o = RunTool("bench_pgnlist", {"1"}, env, smallDisk(false));
+  o = RunCommand("bench_pgnlist", {"1"}, env, smallDisk(false));
   EXPECT_EQ(o.signal, SIGXFSZ) << o.output;
   EXPECT_EQ(leftovers(), 0);
 }

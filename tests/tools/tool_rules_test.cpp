@@ -205,7 +205,7 @@ TEST_F(ToolRules, WindowsNeedADisplayAndSaySo) {
   }
 }
 
-struct Case {
+struct RuleCase {
   const char* tool;
   std::vector<std::string> args;
   int status;
@@ -215,7 +215,7 @@ struct Case {
 TEST_F(ToolRules, BadValuesAndFoldersAreRefused) {
   Write("empty.txt", "");
   Write("file.txt", "a file");
-  const Case cases[] = {
+  const RuleCase cases[] = {
       {"scene-viewer", {"--frames", "x"}, 2, "--frames must be a whole number from 1 to 100000, not \"x\""},
       {"scene-viewer", {"--frames", "5x"}, 2, "not \"5x\""},
       {"scene-viewer", {"--frames", "0"}, 2, "not \"0\""},
@@ -259,7 +259,7 @@ TEST_F(ToolRules, BadValuesAndFoldersAreRefused) {
       {"pgn-check", {}, 2, "usage: pgn-check FILE..."},
       {"perft", {}, 2, "no position file given"},
   };
-  for (const Case& c : cases) {
+  for (const RuleCase& c : cases) {
     if (!Built(c.tool)) continue;
     std::string shown = c.tool;
     for (const std::string& a : c.args) shown += " " + a;

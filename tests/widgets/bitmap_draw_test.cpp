@@ -6,6 +6,7 @@
 
 #include "platform/vcl/graphics.h"
 #include "widgets/bitmap_draw.h"
+#include "tests/widgets/picture_fixtures.h"
 
 namespace vcl = korvane::vcl;
 namespace w = korvane::widgets;
@@ -16,14 +17,7 @@ using vcl::TRect;
 
 namespace {
 
-constexpr TColor kBack = RGB(0xF0, 0x0F, 0xAA), kPicture = RGB(0x3C, 0x3C, 0x0F);
-
-std::unique_ptr<TBitmap> Filled(int width, int height, TColor colour) {
-  auto bmp = std::make_unique<TBitmap>(width, height);
-  bmp->Canvas()->Brush()->SetColor(colour);
-  bmp->Canvas()->FillRect(TRect(0, 0, width, height));
-  return bmp;
-}
+constexpr TColor kDrawBack = RGB(0xF0, 0x0F, 0xAA), kPicture = RGB(0x3C, 0x3C, 0x0F);
 
 TEST(BitmapDraw, PlacementRulesReportWhereThePictureLanded) {
   struct Case { const char* name; int sw, sh; TRect area; vcl::Word flags; TRect drawn; };
@@ -38,8 +32,8 @@ TEST(BitmapDraw, PlacementRulesReportWhereThePictureLanded) {
       {"stretch wins over centre", 16, 16, TRect(0, 0, 40, 30), 0x0018, TRect(0, 0, 40, 30)},
   };
   for (const Case& c : cases) {
-    auto source = Filled(c.sw, c.sh, kPicture);
-    auto target = Filled(100, 80, kBack);
+    auto source = FilledBitmap(c.sw, c.sh, kPicture);
+    auto target = FilledBitmap(100, 80, kDrawBack);
     TRect drawn;
     w::SknDrawBitmapRect(target->Canvas(), c.area, source.get(), drawn, 0, c.flags);
     EXPECT_EQ(drawn, c.drawn) << c.name;
@@ -48,17 +42,17 @@ TEST(BitmapDraw, PlacementRulesReportWhereThePictureLanded) {
     EXPECT_EQ(target->Canvas()->Pixels(visible.Left, visible.Top), kPicture) << c.name;
     EXPECT_EQ(target->Canvas()->Pixels(visible.Right - 1, visible.Bottom - 1), kPicture) << c.name;
     if (visible.Right < 100) {
-      EXPECT_EQ(target->Canvas()->Pixels(visible.Right, visible.Top), kBack) << c.name;
+      EXPECT_EQ(target->Canvas()->Pixels(visible.Right, visible.Top), kDrawBack) << c.name;
     }
     if (visible.Bottom < 80) {
-      EXPECT_EQ(target->Canvas()->Pixels(visible.Left, visible.Bottom), kBack) << c.name;
+      EXPECT_EQ(target->Canvas()->Pixels(visible.Left, visible.Bottom), kDrawBack) << c.name;
     }
   }
 }
 
 TEST(BitmapDraw, PicturesWithoutPixelsDrawNothing) {
-  auto target = Filled(20, 20, kBack);
-  auto source = Filled(10, 10, kPicture);
+  auto target = FilledBitmap(20, 20, kDrawBack);
+  auto source = FilledBitmap(10, 10, kPicture);
   TBitmap empty;
   TRect drawn(1, 1, 2, 2);
   w::SknDrawBitmapRect(target->Canvas(), TRect(0, 0, 20, 20), &empty, drawn, 0, 0x0610);
@@ -71,47 +65,47 @@ TEST(BitmapDraw, PicturesWithoutPixelsDrawNothing) {
                     nullptr, 0, flags, TRect(0, 0, 0, 10));
     EXPECT_TRUE(drawn.IsEmpty()) << flags;
   }
-  EXPECT_EQ(target->Canvas()->Pixels(0, 0), kBack);
+  EXPECT_EQ(target->Canvas()->Pixels(0, 0), kDrawBack);
   // An empty area draws nothing either.
   w::SknDrawBitmapRect(target->Canvas(), TRect(5, 5, 5, 9), source.get(), drawn, 0, 0);
   EXPECT_TRUE(drawn.IsEmpty());
-  EXPECT_EQ(target->Canvas()->Pixels(5, 5), kBack);
+  EXPECT_EQ(target->Canvas()->Pixels(5, 5), kDrawBack);
 }
 
 TEST(BitmapDraw, TilesCoverTheAreaAndOneMore) {
   struct Case { int size; int lastCovered; };  // the last column inside a 200-pixel canvas
   for (Case c : {Case{50, 149}, Case{30, 119}}) {
-    auto source = Filled(c.size, c.size, kPicture);
-    auto target = Filled(200, 200, kBack);
+    auto source = FilledBitmap(c.size, c.size, kPicture);
+    auto target = FilledBitmap(200, 200, kDrawBack);
     TRect drawn;
     w::SknDrawBitmapRect(target->Canvas(), TRect(0, 0, 100, 100), source.get(), drawn, 0,
                          w::sdfTile);
     EXPECT_EQ(target->Canvas()->Pixels(c.lastCovered, c.lastCovered), kPicture) << c.size;
-    EXPECT_EQ(target->Canvas()->Pixels(c.lastCovered + 1, 0), kBack) << c.size;
-    EXPECT_EQ(target->Canvas()->Pixels(0, c.lastCovered + 1), kBack) << c.size;
+    EXPECT_EQ(target->Canvas()->Pixels(c.lastCovered + 1, 0), kDrawBack) << c.size;
+    EXPECT_EQ(target->Canvas()->Pixels(0, c.lastCovered + 1), kDrawBack) << c.size;
   }
 }
 
 TEST(BitmapDraw, ClipOffsetMovesTheClipAndTheClipIsRemovedAfterwards) {
-  auto source = Filled(20, 20, kPicture);
-  auto target = Filled(50, 50, kBack);
+  auto source = FilledBitmap(20, 20, kPicture);
+  auto target = FilledBitmap(50, 50, kDrawBack);
   w::SknDrawBitmap(target->Canvas(), TRect(10, 10, 30, 30), source.get(), 0, 0x00050003,
                    w::sdfClip);
   // The picture covers (10, 10)-(30, 30); the clip is (13, 15)-(33, 35).
-  EXPECT_EQ(target->Canvas()->Pixels(12, 20), kBack);
-  EXPECT_EQ(target->Canvas()->Pixels(20, 14), kBack);
+  EXPECT_EQ(target->Canvas()->Pixels(12, 20), kDrawBack);
+  EXPECT_EQ(target->Canvas()->Pixels(20, 14), kDrawBack);
   EXPECT_EQ(target->Canvas()->Pixels(13, 15), kPicture);
   EXPECT_EQ(target->Canvas()->Pixels(29, 29), kPicture);
   EXPECT_FALSE(target->Canvas()->HasUserClip());
   // Without the clip flag the offset is ignored.
-  auto plain = Filled(50, 50, kBack);
+  auto plain = FilledBitmap(50, 50, kDrawBack);
   w::SknDrawBitmap(plain->Canvas(), TRect(10, 10, 30, 30), source.get(), 0, 0x00050003, 0);
   EXPECT_EQ(plain->Canvas()->Pixels(10, 10), kPicture);
 }
 
 // A 4 x 1 picture: opaque red, the key colour, opaque red, the key colour.
 std::unique_ptr<TBitmap> KeyedPicture() {
-  auto bmp = Filled(4, 1, vcl::clRed);
+  auto bmp = FilledBitmap(4, 1, vcl::clRed);
   bmp->Canvas()->SetPixels(1, 0, vcl::clFuchsia);
   bmp->Canvas()->SetPixels(3, 0, vcl::clFuchsia);
   return bmp;
@@ -119,12 +113,12 @@ std::unique_ptr<TBitmap> KeyedPicture() {
 
 TEST(BitmapDraw, ColourKeyLeavesTheDestinationWhereTheKeyWas) {
   auto source = KeyedPicture();
-  auto target = Filled(8, 2, kBack);
+  auto target = FilledBitmap(8, 2, kDrawBack);
   TRect drawn;
   w::SknDrawBitmapRect(target->Canvas(), TRect(0, 0, 8, 2), source.get(), drawn, vcl::clFuchsia,
                        w::sdfTransparent | w::sdfStretch);
-  const TColor expect[] = {vcl::clRed, vcl::clRed, kBack, kBack,
-                           vcl::clRed, vcl::clRed, kBack, kBack};
+  const TColor expect[] = {vcl::clRed, vcl::clRed, kDrawBack, kDrawBack,
+                           vcl::clRed, vcl::clRed, kDrawBack, kDrawBack};
   for (int x = 0; x < 8; ++x) EXPECT_EQ(target->Canvas()->Pixels(x, 1), expect[x]) << x;
   EXPECT_EQ(target->Canvas()->CopyMode(), vcl::cmSrcCopy);
   EXPECT_EQ(vcl::GetBkColor(target->Canvas()->Handle()), vcl::clWhite);
@@ -134,42 +128,42 @@ TEST(BitmapDraw, ColourKeyLeavesTheDestinationWhereTheKeyWas) {
 TEST(BitmapDraw, MaskModeIsDestinationAndMaskOrImage) {
   // Mask: white (keep the destination) at x 1 and 2; the image is black at x 1 only, so x 2
   // shows destination OR image.
-  auto mask = Filled(3, 1, vcl::clBlack);
+  auto mask = FilledBitmap(3, 1, vcl::clBlack);
   mask->Canvas()->SetPixels(1, 0, vcl::clWhite);
   mask->Canvas()->SetPixels(2, 0, vcl::clWhite);
   mask->SetPixelFormat(vcl::pf1bit);
-  auto image = Filled(3, 1, kPicture);
+  auto image = FilledBitmap(3, 1, kPicture);
   image->Canvas()->SetPixels(1, 0, vcl::clBlack);
-  auto target = Filled(3, 1, kBack);
+  auto target = FilledBitmap(3, 1, kDrawBack);
   TRect drawn;
   w::SknDrawGlyph(target->Canvas(), TRect(0, 0, 3, 1), image->Canvas(), drawn, mask->Canvas(),
                   nullptr, 0, w::sdfMasked, TRect(0, 0, 3, 1));
   EXPECT_EQ(target->Canvas()->Pixels(0, 0), kPicture);
-  EXPECT_EQ(target->Canvas()->Pixels(1, 0), kBack);
-  EXPECT_EQ(target->Canvas()->Pixels(2, 0), kBack | kPicture);
+  EXPECT_EQ(target->Canvas()->Pixels(1, 0), kDrawBack);
+  EXPECT_EQ(target->Canvas()->Pixels(2, 0), kDrawBack | kPicture);
 }
 
 TEST(BitmapDraw, MaskFlagWithoutMaskFallsBack) {
   auto source = KeyedPicture();
   // With the colour-key bit: transparent by the colour.
-  auto keyed = Filled(4, 1, kBack);
+  auto keyed = FilledBitmap(4, 1, kDrawBack);
   TRect drawn;
   w::SknDrawGlyph(keyed->Canvas(), TRect(0, 0, 4, 1), source->Canvas(), drawn, nullptr, nullptr,
                   vcl::clFuchsia, w::sdfMasked | w::sdfTransparent, TRect(0, 0, 4, 1));
-  EXPECT_EQ(keyed->Canvas()->Pixels(1, 0), kBack);
+  EXPECT_EQ(keyed->Canvas()->Pixels(1, 0), kDrawBack);
   EXPECT_EQ(keyed->Canvas()->Pixels(0, 0), vcl::clRed);
   // Without it: a plain copy.
-  auto plain = Filled(4, 1, kBack);
+  auto plain = FilledBitmap(4, 1, kDrawBack);
   w::SknDrawGlyph(plain->Canvas(), TRect(0, 0, 4, 1), source->Canvas(), drawn, nullptr, nullptr,
                   vcl::clFuchsia, w::sdfMasked, TRect(0, 0, 4, 1));
   EXPECT_EQ(plain->Canvas()->Pixels(1, 0), vcl::clFuchsia);
 }
 
 TEST(BitmapDraw, BrushCopyPaintsTheBitmapsTransparentColourWithTheGivenColour) {
-  auto source = Filled(3, 2, vcl::clRed);
+  auto source = FilledBitmap(3, 2, vcl::clRed);
   source->Canvas()->SetPixels(0, 1, vcl::clLime);  // bottom-left: the automatic transparent colour
   source->Canvas()->SetPixels(2, 0, vcl::clLime);
-  auto target = Filled(3, 2, kBack);
+  auto target = FilledBitmap(3, 2, kDrawBack);
   TRect drawn;
   w::SknDrawBitmapRect(target->Canvas(), TRect(0, 0, 3, 2), source.get(), drawn, vcl::clBlue,
                        w::sdfBrushCopy);

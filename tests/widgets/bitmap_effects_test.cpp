@@ -19,11 +19,11 @@ using vcl::TRect;
 
 namespace {
 
-using Effect = std::function<void(vcl::TBitmap*, const TRect&, vcl::TBitmap*, const TPoint&)>;
+using EffectCall = std::function<void(vcl::TBitmap*, const TRect&, vcl::TBitmap*, const TPoint&)>;
 
 struct NamedEffect {
   const char* name;
-  Effect run;
+  EffectCall run;
 };
 
 const NamedEffect kSingleEffects[] = {

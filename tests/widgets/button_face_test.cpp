@@ -10,6 +10,7 @@
 #include "platform/vcl/filer.h"
 #include "widgets/application.h"
 #include "widgets/button_face.h"
+#include "tests/widgets/picture_fixtures.h"
 
 namespace vcl = korvane::vcl;
 namespace w = korvane::widgets;
@@ -17,18 +18,11 @@ using vcl::TColor;
 
 namespace {
 
-TColor Rgb(TColor C) { return vcl::ColorToRGB(C); }
-
-std::unique_ptr<vcl::TBitmap> Filled(int W, int H, TColor C) {
-  auto b = std::make_unique<vcl::TBitmap>(W, H);
-  b->Canvas()->Brush()->SetColor(C);
-  b->Canvas()->FillRect(vcl::Rect(0, 0, W, H));
-  return b;
-}
+TColor PlainRgb(TColor C) { return vcl::ColorToRGB(C); }
 
 // A 30 x 20 face of Style in State, with the content rectangle it answers.
 struct Face {
-  std::unique_ptr<vcl::TBitmap> bmp = Filled(30, 20, vcl::clRed);
+  std::unique_ptr<vcl::TBitmap> bmp = FilledBitmap(30, 20, vcl::clRed);
   vcl::TRect content = vcl::Rect(0, 0, 30, 20);
   Face(w::TSknUserButtonStyle Style, vcl::Byte State, TColor Color = vcl::clBtnFace) {
     w::SknDrawButtonFace(nullptr, bmp->Canvas(), false, nullptr, Color, 0x05, State, Style,
@@ -42,11 +36,11 @@ TEST(ButtonFace, DelphiUpHasABlackOutlineAndARaisedInnerEdge) {
   EXPECT_EQ(f.content, vcl::Rect(3, 3, 27, 17));
   for (auto [x, y] : {std::pair{0, 0}, {29, 0}, {0, 19}, {29, 19}, {15, 0}, {0, 10}})
     EXPECT_EQ(f.At(x, y), vcl::clBlack) << x << "," << y;
-  EXPECT_EQ(f.At(1, 10), Rgb(vcl::clBtnHighlight));
-  EXPECT_EQ(f.At(15, 1), Rgb(vcl::clBtnHighlight));
-  EXPECT_EQ(f.At(28, 10), Rgb(vcl::clBtnShadow));
-  EXPECT_EQ(f.At(15, 18), Rgb(vcl::clBtnShadow));
-  EXPECT_EQ(f.At(15, 10), Rgb(vcl::clBtnFace));
+  EXPECT_EQ(f.At(1, 10), PlainRgb(vcl::clBtnHighlight));
+  EXPECT_EQ(f.At(15, 1), PlainRgb(vcl::clBtnHighlight));
+  EXPECT_EQ(f.At(28, 10), PlainRgb(vcl::clBtnShadow));
+  EXPECT_EQ(f.At(15, 18), PlainRgb(vcl::clBtnShadow));
+  EXPECT_EQ(f.At(15, 10), PlainRgb(vcl::clBtnFace));
 }
 
 TEST(ButtonFace, DelphiLatchedShowsTheCheckerAndSinks) {
@@ -88,11 +82,11 @@ TEST(ButtonFace, OfficeColoursByState) {
   struct Case { vcl::Byte state; vcl::Word flags; TColor fill; };
   for (Case c : {Case{0, 0, vcl::clBtnFace}, Case{3, 0, 0xF7DFD6}, Case{3, w::sbfHot, 0xE0A88D},
                  Case{0, w::sbfHot, 0xEFD3C6}}) {
-    auto b = Filled(20, 20, vcl::clRed);
+    auto b = FilledBitmap(20, 20, vcl::clRed);
     vcl::TRect r = vcl::Rect(0, 0, 20, 20);
     EXPECT_FALSE(w::SknDrawButtonFace(nullptr, b->Canvas(), false, nullptr, vcl::clBtnFace,
                                       c.flags, c.state, w::ubsOffice, r));
-    EXPECT_EQ(b->Canvas()->Pixels(10, 10), Rgb(c.fill)) << int(c.state);
+    EXPECT_EQ(b->Canvas()->Pixels(10, 10), PlainRgb(c.fill)) << int(c.state);
     if (c.fill != vcl::clBtnFace) {
       EXPECT_EQ(b->Canvas()->Pixels(0, 0), vcl::TColor(0xC66931));
     }

@@ -47,7 +47,7 @@ std::unique_ptr<vcl::TBitmap> PlateCells(int W, int H) {
 }
 
 // A 16 x 16 glyph on fuchsia: a black piece-like figure with a coloured centre.
-std::unique_ptr<vcl::TBitmap> Glyph(TColor Centre, int Shape) {
+std::unique_ptr<vcl::TBitmap> SheetGlyph(TColor Centre, int Shape) {
   auto b = std::make_unique<vcl::TBitmap>(16, 16);
   vcl::TCanvas* c = b->Canvas();
   c->Brush()->SetColor(vcl::clFuchsia);
@@ -112,7 +112,7 @@ TEST(ButtonsSheet, CommandColumnAndSpeedButtons) {
     s->SetBounds(20 + 27 * i, 280, 23, 22);
     s->SetButtonStyle(w::ubsDelphi);
     s->SetColor(vcl::clBtnFace);
-    s->SetGlyph(Glyph(centres[i], i % 3).get());
+    s->SetGlyph(SheetGlyph(centres[i], i % 3).get());
     s->SetGroupIndex(30);
     s->SetAllowAllUp(true);
     row.push_back(s);

@@ -16,7 +16,7 @@ using vcl::TRect;
 
 namespace {
 
-void Label(vcl::TCanvas* c, int x, int y, const std::string& text) {
+void CaptionLabel(vcl::TCanvas* c, int x, int y, const std::string& text) {
   c->Font()->SetName("Arial");
   c->Font()->SetHeight(-10);
   c->Font()->SetStyle({});
@@ -56,7 +56,7 @@ TEST(CaptionsSheet, CaptionsBevelsAndGradients) {
     c->Font()->Assign(font);
     c->Brush()->SetColor(vcl::clYellow);  // the paper colour of the PColor styles
     w::SknDraw3DText(c, "Chess", &caption, nullptr, w::sctEnabled, vcl::DT_SINGLELINE, r);
-    Label(c, x, y + 58, names[s] + std::string(s == w::tdRaisedShadow ? " 30\u00B0" : ""));
+    CaptionLabel(c, x, y + 58, names[s] + std::string(s == w::tdRaisedShadow ? " 30\u00B0" : ""));
   }
   // A disabled caption in the twelfth cell.
   {
@@ -66,7 +66,7 @@ TEST(CaptionsSheet, CaptionsBevelsAndGradients) {
     c->Font()->SetStyle({vcl::fsBold});
     w::SknDraw3DText(c, "Chess", &caption, nullptr, w::sctSunkenDisabled, vcl::DT_SINGLELINE,
                      TRect(5 * 130 + 5, 80, 5 * 130 + 125, 120));
-    Label(c, 5 * 130 + 5, 80 + 58, "disabled");
+    CaptionLabel(c, 5 * 130 + 5, 80 + 58, "disabled");
   }
 
   // Bevels: custom, custom shadow, standard, edge, windows.
@@ -103,7 +103,7 @@ TEST(CaptionsSheet, CaptionsBevelsAndGradients) {
     bevel.PaintBevel(c, TRect(x, y, x + 110, y + 50), inner, false);
     c->Brush()->SetColor(vcl::clCream);
     c->FillRect(inner);
-    Label(c, x, y + 54, bevels[i].name);
+    CaptionLabel(c, x, y + 54, bevels[i].name);
   }
 
   // A caption beside a glyph with a drop-down arrow.
@@ -127,7 +127,7 @@ TEST(CaptionsSheet, CaptionsBevelsAndGradients) {
     c->Font()->SetStyle({});
     w::SknDrawTextAndGlyphBitmap(c, "Open", nullptr, inner, glyph.get(), nullptr, &layout, false,
                                  false, true, w::sglEnabled, vcl::DT_SINGLELINE);
-    Label(c, 660, 214, "glyph, arrow");
+    CaptionLabel(c, 660, 214, "glyph, arrow");
   }
 
   // Gradients: two rows of five, blue to yellow in 16 steps, clipped.
@@ -141,7 +141,7 @@ TEST(CaptionsSheet, CaptionsBevelsAndGradients) {
     g.SetEndColor(vcl::clYellow);
     w::SknGradientFill(c, TRect(x, y, x + 140, y + 90), g.Style(), 0, w::sgfClip, nullptr,
                        &g.Steps());
-    Label(c, x, y + 93, gradients[s]);
+    CaptionLabel(c, x, y + 93, gradients[s]);
   }
 
   // The sheet's own checks: the clipped diagonals stay inside their cells.

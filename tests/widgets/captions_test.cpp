@@ -16,12 +16,12 @@ using vcl::TRect;
 
 namespace {
 
-constexpr vcl::UINT kLine = vcl::DT_SINGLELINE | vcl::DT_NOPREFIX;
+constexpr vcl::UINT kOneLine = vcl::DT_SINGLELINE | vcl::DT_NOPREFIX;
 const TRect kTextRect(10, 10, 290, 60);
 
 TEST(Captions, RaisedPutsTheLightCopyAtTheTextPositionAndTheTextBelowRight) {
   auto plain = WhiteBitmap(300, 70);
-  w::SknDraw3DText(plain->Canvas(), "HIH", nullptr, nullptr, 0, kLine, kTextRect);
+  w::SknDraw3DText(plain->Canvas(), "HIH", nullptr, nullptr, 0, kOneLine, kTextRect);
   const TRect at = BoxOf(*plain, vcl::clBlack);
 
   auto bmp = WhiteBitmap(300, 70);
@@ -29,7 +29,7 @@ TEST(Captions, RaisedPutsTheLightCopyAtTheTextPositionAndTheTextBelowRight) {
   caption.SetStyle(w::tdRaised);
   caption.SetLightDepth(2);
   caption.SetLightColor(vcl::clRed);
-  w::SknDraw3DText(bmp->Canvas(), "HIH", &caption, nullptr, w::sctEnabled, kLine, kTextRect);
+  w::SknDraw3DText(bmp->Canvas(), "HIH", &caption, nullptr, w::sctEnabled, kOneLine, kTextRect);
   const TRect light = BoxOf(*bmp, vcl::clRed), text = BoxOf(*bmp, vcl::clBlack);
   EXPECT_EQ(light.TopLeft(), at.TopLeft());
   EXPECT_EQ(text.Left, at.Left + 2);
@@ -45,7 +45,7 @@ TEST(Captions, DisabledAutoKeepsItsStyleUnlessAskedForTheSunkenLook) {
   struct Case { vcl::Word flags; int textDx; };  // text offset from the light copy
   for (const Case k : {Case{0, 2}, Case{w::sctSunkenDisabled, -2}}) {
     auto bmp = WhiteBitmap(300, 70);
-    w::SknDraw3DText(bmp->Canvas(), "HIH", &caption, nullptr, k.flags, kLine, kTextRect);
+    w::SknDraw3DText(bmp->Canvas(), "HIH", &caption, nullptr, k.flags, kOneLine, kTextRect);
     const TRect light = BoxOf(*bmp, vcl::clRed), gray = BoxOf(*bmp, vcl::clGrayText);
     ASSERT_FALSE(gray.IsEmpty()) << k.flags;
     EXPECT_EQ(BoxOf(*bmp, vcl::clBlack), TRect()) << "a disabled caption is drawn in clGrayText";
@@ -55,7 +55,7 @@ TEST(Captions, DisabledAutoKeepsItsStyleUnlessAskedForTheSunkenLook) {
   // dsStandard keeps the style even with the flag; dsNone keeps the font colour.
   caption.SetDisabledStyle(w::dsNone);
   auto bmp = WhiteBitmap(300, 70);
-  w::SknDraw3DText(bmp->Canvas(), "HIH", &caption, nullptr, w::sctSunkenDisabled, kLine,
+  w::SknDraw3DText(bmp->Canvas(), "HIH", &caption, nullptr, w::sctSunkenDisabled, kOneLine,
                    kTextRect);
   EXPECT_EQ(BoxOf(*bmp, vcl::clBlack).Left, BoxOf(*bmp, vcl::clRed).Left + 2);
 }
@@ -67,7 +67,7 @@ TEST(Captions, ShadowStylesPlaceEveryCopy) {
                         {w::tdRaisedShadow, 4, 0, 1},
                         {w::tdShadow, 3, -1, 0}};
   auto plain = WhiteBitmap(300, 70);
-  w::SknDraw3DText(plain->Canvas(), "I", nullptr, nullptr, 0, kLine, kTextRect);
+  w::SknDraw3DText(plain->Canvas(), "I", nullptr, nullptr, 0, kOneLine, kTextRect);
   const TRect at = BoxOf(*plain, vcl::clBlack);
   for (const Case& k : cases) {
     w::TSkn3DCaption caption;
@@ -77,7 +77,7 @@ TEST(Captions, ShadowStylesPlaceEveryCopy) {
     caption.SetLightColor(vcl::clRed);
     caption.SetShadowColor(vcl::clBlue);
     auto bmp = WhiteBitmap(300, 70);
-    w::SknDraw3DText(bmp->Canvas(), "I", &caption, nullptr, w::sctEnabled, kLine, kTextRect);
+    w::SknDraw3DText(bmp->Canvas(), "I", &caption, nullptr, w::sctEnabled, kOneLine, kTextRect);
     EXPECT_EQ(BoxOf(*bmp, vcl::clBlack).Left - at.Left, k.text) << int(k.style);
     // The leftmost copy shows its left edge, the rightmost its right edge.
     struct Copy { vcl::TColor colour; int offset; };
@@ -96,27 +96,27 @@ TEST(Captions, PaperColouredStylesTakeTheBrushColour) {
   bmp->Canvas()->Brush()->SetColor(vcl::clLime);
   w::TSkn3DCaption caption;
   caption.SetStyle(w::tdPColorRaised);
-  w::SknDraw3DText(bmp->Canvas(), "HIH", &caption, nullptr, w::sctEnabled, kLine, kTextRect);
+  w::SknDraw3DText(bmp->Canvas(), "HIH", &caption, nullptr, w::sctEnabled, kOneLine, kTextRect);
   EXPECT_FALSE(BoxOf(*bmp, vcl::clLime).IsEmpty());
   EXPECT_EQ(BoxOf(*bmp, vcl::clBlack), TRect());
 }
 
 TEST(Captions, ExtrudeWithoutDepthDrawsTheTextOnce) {
   auto plain = WhiteBitmap(300, 70);
-  w::SknDraw3DText(plain->Canvas(), "HIH", nullptr, nullptr, 0, kLine, kTextRect);
+  w::SknDraw3DText(plain->Canvas(), "HIH", nullptr, nullptr, 0, kOneLine, kTextRect);
   w::TSkn3DCaption caption;
   caption.SetStyle(w::tdExtrude);
   caption.SetShadowDepth(0);
   caption.SetShadowColor(vcl::clRed);
   auto bmp = WhiteBitmap(300, 70);
-  w::SknDraw3DText(bmp->Canvas(), "HIH", &caption, nullptr, w::sctEnabled, kLine, kTextRect);
+  w::SknDraw3DText(bmp->Canvas(), "HIH", &caption, nullptr, w::sctEnabled, kOneLine, kTextRect);
   EXPECT_EQ(BoxOf(*bmp, vcl::clRed), TRect());
   EXPECT_EQ(BoxOf(*bmp, vcl::clBlack), BoxOf(*plain, vcl::clBlack));
 
   // Depth 4 towards the top left: copies at 0..3 steps, the text on the last one.
   caption.SetShadowDepth(4);
   auto deep = WhiteBitmap(300, 70);
-  w::SknDraw3DText(deep->Canvas(), "HIH", &caption, nullptr, w::sctEnabled, kLine, kTextRect);
+  w::SknDraw3DText(deep->Canvas(), "HIH", &caption, nullptr, w::sctEnabled, kOneLine, kTextRect);
   const TRect at = BoxOf(*plain, vcl::clBlack);
   EXPECT_EQ(BoxOf(*deep, vcl::clRed).TopLeft(), at.TopLeft());
   EXPECT_EQ(BoxOf(*deep, vcl::clBlack).TopLeft(), vcl::Point(at.Left + 3, at.Top + 3));
@@ -126,7 +126,7 @@ TEST(Captions, ExtrudeWithoutDepthDrawsTheTextOnce) {
   caption.SetLightColor(vcl::clWhite);
   caption.SetShadowColor(vcl::RGB(0, 0, 200));
   auto enh = WhiteBitmap(300, 70);
-  w::SknDraw3DText(enh->Canvas(), "HIH", &caption, nullptr, w::sctEnabled, kLine, kTextRect);
+  w::SknDraw3DText(enh->Canvas(), "HIH", &caption, nullptr, w::sctEnabled, kOneLine, kTextRect);
   EXPECT_EQ(BoxOf(*enh, vcl::RGB(191, 191, 241)).Left, at.Left);  // step 3 of 4 towards white
   EXPECT_EQ(BoxOf(*enh, vcl::RGB(63, 63, 213)).Left, at.Left + 2);  // step 1 of 4
 }
@@ -134,11 +134,11 @@ TEST(Captions, ExtrudeWithoutDepthDrawsTheTextOnce) {
 TEST(Captions, OutlineStrokesTheOutlineAndLeavesTheInside) {
   auto filled = WhiteBitmap(200, 90, -64);
   const TRect r(10, 5, 190, 85);
-  w::SknDraw3DText(filled->Canvas(), "H", nullptr, nullptr, 0, kLine, r);
+  w::SknDraw3DText(filled->Canvas(), "H", nullptr, nullptr, 0, kOneLine, r);
   w::TSkn3DCaption caption;
   caption.SetStyle(w::tdOutline);
   auto outlined = WhiteBitmap(200, 90, -64);
-  w::SknDraw3DText(outlined->Canvas(), "H", &caption, nullptr, w::sctEnabled, kLine, r);
+  w::SknDraw3DText(outlined->Canvas(), "H", &caption, nullptr, w::sctEnabled, kOneLine, r);
   const TRect ink = BoxOf(*filled, vcl::clBlack), outline = BoxOf(*outlined, vcl::clBlack);
   ASSERT_FALSE(outline.IsEmpty());
   EXPECT_LE(std::abs(outline.Left - ink.Left), 1);
@@ -161,7 +161,7 @@ TEST(Captions, ClipFlagKeepsTheTextInItsRectangle) {
   const TRect narrow(10, 10, 30, 60);
   w::TSkn3DCaption caption;
   w::SknDraw3DText(bmp->Canvas(), "HHHHHH", &caption, nullptr, w::sctEnabled | w::sctClip,
-                   kLine | vcl::DT_NOCLIP, narrow);
+                   kOneLine | vcl::DT_NOCLIP, narrow);
   const TRect ink = BoxOf(*bmp, vcl::clBlack);
   EXPECT_LE(ink.Right, narrow.Right);
   vcl::TCanvas* c = bmp->Canvas();
@@ -174,10 +174,10 @@ TEST(Captions, ClipFlagKeepsTheTextInItsRectangle) {
 TEST(Captions, TracingSpacesTheCharactersAndIsResetAfterwards) {
   auto plain = WhiteBitmap(300, 70);
   w::TSkn3DCaption caption;
-  w::SknDraw3DText(plain->Canvas(), "HIH", &caption, nullptr, w::sctEnabled, kLine, kTextRect);
+  w::SknDraw3DText(plain->Canvas(), "HIH", &caption, nullptr, w::sctEnabled, kOneLine, kTextRect);
   caption.SetTracing(5);
   auto spaced = WhiteBitmap(300, 70);
-  w::SknDraw3DText(spaced->Canvas(), "HIH", &caption, nullptr, w::sctEnabled, kLine, kTextRect);
+  w::SknDraw3DText(spaced->Canvas(), "HIH", &caption, nullptr, w::sctEnabled, kOneLine, kTextRect);
   EXPECT_EQ(BoxOf(*spaced, vcl::clBlack).Width(), BoxOf(*plain, vcl::clBlack).Width() + 10);
   EXPECT_EQ(vcl::GetTextCharacterExtra(spaced->Canvas()), 0);
 }

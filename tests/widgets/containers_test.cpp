@@ -7,6 +7,7 @@
 #include "platform/vcl/filer.h"
 #include "widgets/container.h"
 #include "widgets/sknstreams.h"
+#include "tests/widgets/picture_fixtures.h"
 
 using namespace korvane;
 using namespace korvane::widgets;
@@ -78,17 +79,13 @@ void RegisterTestClasses() {
   (void)done;
 }
 
-std::string Bytes(vcl::TMemoryStream& s) {
-  return std::string(reinterpret_cast<const char*>(s.Memory()), std::size_t(s.Size()));
-}
-
 std::string Record(TSknListItem& item) {
   vcl::TMemoryStream s;
   item.SaveToStream(s);
-  return Bytes(s);
+  return StreamBytes(s);
 }
 
-void Fill(TTestContainer& c) {
+void FillContainer(TTestContainer& c) {
   const char* texts[] = {"alpha", "", "gamma\ndelta"};
   for (int i = 0; i < 3; ++i) {
     auto* item = static_cast<TTestStringItem*>(c.Items(c.AddItem(nullptr)));
@@ -182,7 +179,7 @@ TEST(Container, ListOperationsAndNotifications) {
   TTestContainer c(nullptr);
   std::vector<TObject*> senders;
   c.OnChange = [&](TObject* s) { senders.push_back(s); };
-  Fill(c);
+  FillContainer(c);
   ASSERT_EQ(c.Count(), 3);
   EXPECT_THROW(c.Items(3), vcl::EListError);
   EXPECT_THROW(c.Items(-1), vcl::EListError);
@@ -215,7 +212,7 @@ TEST(Container, ListOperationsAndNotifications) {
 
 TEST(Container, StreamsWithAndWithoutOffsets) {
   TTestContainer c(nullptr);
-  Fill(c);
+  FillContainer(c);
   for (bool offsets : {false, true}) {
     vcl::TMemoryStream s;
     c.SaveToStream(s, offsets);
@@ -230,7 +227,7 @@ TEST(Container, StreamsWithAndWithoutOffsets) {
   TTestContainer empty(nullptr);
   vcl::TMemoryStream s;
   empty.SaveToStream(s, true);
-  EXPECT_EQ(Bytes(s), std::string(4, '\0'));
+  EXPECT_EQ(StreamBytes(s), std::string(4, '\0'));
   s.SetPosition(0);
   int changes = 0;
   c.OnChange = [&](TObject*) { ++changes; };
@@ -241,10 +238,10 @@ TEST(Container, StreamsWithAndWithoutOffsets) {
 
 TEST(Container, BrokenStreamsKeepTheItems) {
   TTestContainer source(nullptr);
-  Fill(source);
+  FillContainer(source);
   vcl::TMemoryStream good;
   source.SaveToStream(good, true);
-  std::string bytes = Bytes(good);
+  std::string bytes = StreamBytes(good);
   std::vector<std::string> broken;
   for (std::size_t cut = 0; cut < bytes.size(); ++cut) broken.push_back(bytes.substr(0, cut));
   broken.push_back(std::string("\xFF\xFF\xFF\x7F", 4) + bytes.substr(4));  // Count 2^31-1
@@ -268,7 +265,7 @@ TEST(Container, BrokenStreamsKeepTheItems) {
 
 TEST_F(ContainerFile, RecordsByIndex) {
   TTestContainer c(nullptr);
-  Fill(c);
+  FillContainer(c);
   std::string file = WriteFile("three.txt", c, 3);
   int count = -1;
   std::vector<std::int32_t> offsets;
@@ -295,13 +292,13 @@ TEST_F(ContainerFile, RecordsByIndex) {
 
 TEST_F(ContainerFile, BrokenFilesFailBeforeReading) {
   TTestContainer c(nullptr);
-  Fill(c);
+  FillContainer(c);
   std::string good;
   {
     vcl::TMemoryStream s;
     SknWriteShortString(s, SknContainerSignature(3));
     c.SaveToStream(s, true);
-    good = Bytes(s);
+    good = StreamBytes(s);
   }
   auto patched = [&](std::size_t at, std::int32_t v) {
     std::string b = good;
@@ -338,10 +335,10 @@ TEST(ContainerForm, ItemsTravelAsChildrenWithTheirRecords) {
   auto* c = new TTestContainer(&owner);
   c->SetName("Texts");
   c->SetDefaultCompressed(true);
-  Fill(*c);
+  FillContainer(*c);
   vcl::TMemoryStream s;
   vcl::TWriter(s).WriteRootComponent(&owner);
-  const std::string form = Bytes(s);
+  const std::string form = StreamBytes(s);
 
   TTestOwner back(nullptr);
   {

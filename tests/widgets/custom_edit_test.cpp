@@ -21,17 +21,13 @@
 #include "widgets/lists.h"
 #include "widgets/edit_buffer.h"
 #include "widgets/special_buttons.h"
+#include "tests/widgets/picture_fixtures.h"
 
 namespace vcl = korvane::vcl;
 namespace w = korvane::widgets;
 using vcl::TColor;
 
 namespace {
-
-TColor At(vcl::TWinControl* c, int x, int y) {
-  const QRgb p = c->Picture()->pixel(x, y);
-  return vcl::RGB(qRed(p), qGreen(p), qBlue(p));
-}
 
 class CustomEditTest : public ::testing::Test {
  protected:
@@ -148,7 +144,7 @@ TEST_F(CustomEditTest, CentredTextAndClicksRightOfIt) {
   int left = r4.Right, right = r4.Left;
   for (int y = r4.Top; y < r4.Bottom; ++y)
     for (int x = r4.Left; x < r4.Right; ++x)
-      if (At(edit, x, y) != back) {
+      if (PaintedAt(edit, x, y) != back) {
         left = std::min(left, x);
         right = std::max(right, x);
       }
@@ -174,7 +170,7 @@ TEST_F(CustomEditTest, SelectionIsDrawnInTheHighlightColours) {
   int back = 0, text = 0, outside = 0;
   for (int y = r4.Top; y < r4.Bottom; ++y)
     for (int x = r4.Left; x < r4.Right; ++x) {
-      const TColor c = At(edit, x, y);
+      const TColor c = PaintedAt(edit, x, y);
       if (x >= x1 && x < x2) {
         back += c == vcl::ColorToRGB(vcl::clRed);
         text += c == vcl::ColorToRGB(vcl::clYellow);
@@ -194,7 +190,7 @@ TEST_F(CustomEditTest, SelectionIsDrawnInTheHighlightColours) {
   edit->Repaint();
   int red = 0;
   for (int y = r4.Top; y < r4.Bottom; ++y)
-    for (int x = r4.Left; x < r4.Right; ++x) red += At(edit, x, y) == vcl::ColorToRGB(vcl::clRed);
+    for (int x = r4.Left; x < r4.Right; ++x) red += PaintedAt(edit, x, y) == vcl::ColorToRGB(vcl::clRed);
   EXPECT_EQ(red, 0);
 }
 

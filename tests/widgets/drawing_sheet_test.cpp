@@ -21,7 +21,7 @@ namespace {
 constexpr int kCellW = 100, kCellH = 84, kArea = 60;
 
 // 24 x 16: a red disc and a yellow bar on the fuchsia key colour.
-std::unique_ptr<TBitmap> Picture() {
+std::unique_ptr<TBitmap> SheetPicture() {
   auto b = std::make_unique<TBitmap>(24, 16);
   vcl::TCanvas* c = b->Canvas();
   c->Brush()->SetColor(vcl::clFuchsia);
@@ -44,7 +44,7 @@ void Checker(vcl::TCanvas* c, const TRect& r) {
 }
 
 TEST(DrawingSheet, DrawingModes) {
-  auto pic = Picture();
+  auto pic = SheetPicture();
   TBitmap sheet(kCellW * 5, kCellH * 3);
   vcl::TCanvas* c = sheet.Canvas();
   c->Brush()->SetColor(vcl::clWhite);

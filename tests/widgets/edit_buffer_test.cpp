@@ -17,6 +17,7 @@
 #include "widgets/edit_buffer.h"
 #include "widgets/custom_edit.h"
 #include "widgets/edit_caret.h"
+#include "tests/widgets/picture_fixtures.h"
 
 namespace vcl = korvane::vcl;
 namespace w = korvane::widgets;
@@ -51,11 +52,7 @@ struct TextStack {
   }
 };
 
-std::string Bytes(vcl::TMemoryStream& s) {
-  return std::string(reinterpret_cast<const char*>(s.Memory()), std::size_t(s.Size()));
-}
-
-void Put(vcl::TMemoryStream& s, const std::string& bytes) {
+void PutBytes(vcl::TMemoryStream& s, const std::string& bytes) {
   s.Clear();
   s.WriteBuffer(bytes.data(), std::int64_t(bytes.size()));
   s.SetPosition(0);
@@ -125,7 +122,7 @@ TEST(EditBuffer, SavesOldestFirstAndLoadsBackInOrder) {
   for (const char* t : {"aaaaa", "bbbbb", "ccccc"}) s.buffer.Push(Block(t));
   vcl::TMemoryStream stream;
   s.buffer.SaveToStream(stream);
-  const std::string bytes = Bytes(stream);
+  const std::string bytes = StreamBytes(stream);
   ASSERT_EQ(bytes.size(), 54u);
   EXPECT_EQ(bytes.substr(0, 8), std::string("\x17\0\0\0@Skn", 8));
   EXPECT_EQ(bytes.substr(0, 27), kHeader);
@@ -146,7 +143,7 @@ TEST(EditBuffer, SavesOldestFirstAndLoadsBackInOrder) {
   plain.Push(Block("x"));
   vcl::TMemoryStream empty;
   plain.SaveToStream(empty);
-  EXPECT_EQ(Bytes(empty), kHeader + Int(0));
+  EXPECT_EQ(StreamBytes(empty), kHeader + Int(0));
 }
 
 TEST(EditBuffer, OtherVersionsAndDamagedStreamsKeepTheItems) {
@@ -171,7 +168,7 @@ TEST(EditBuffer, OtherVersionsAndDamagedStreamsKeepTheItems) {
     s.buffer.Push(Block("aaaaa"));
     s.buffer.Push(Block("bbbbb"));
     vcl::TMemoryStream stream;
-    Put(stream, c.bytes);
+    PutBytes(stream, c.bytes);
     if (c.raises) EXPECT_THROW(s.buffer.LoadFromStream(stream), vcl::EReadError);
     else EXPECT_NO_THROW(s.buffer.LoadFromStream(stream));
     EXPECT_EQ(s.Items(), (std::vector<std::string>{"aaaaa", "bbbbb"}));
@@ -180,7 +177,7 @@ TEST(EditBuffer, OtherVersionsAndDamagedStreamsKeepTheItems) {
   // An older version leaves the stream right after its header.
   TextStack s;
   vcl::TMemoryStream stream;
-  Put(stream, oldHeader + Int(5) + "xxxxx");
+  PutBytes(stream, oldHeader + Int(5) + "xxxxx");
   s.buffer.LoadFromStream(stream);
   EXPECT_EQ(stream.Position(), 27);
 }

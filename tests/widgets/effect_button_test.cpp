@@ -46,8 +46,8 @@ std::unique_ptr<vcl::TBitmap> Cells() {
 
 TColor PanelPixel(int X, int Y) { return vcl::RGB(X * 3 % 256, Y * 5 % 256, 77); }
 
-struct Effect : w::TSkn3DEffectButton {
-  explicit Effect(vcl::TComponent* AOwner) : TSkn3DEffectButton(AOwner) {
+struct TestedEffect : w::TSkn3DEffectButton {
+  explicit TestedEffect(vcl::TComponent* AOwner) : TSkn3DEffectButton(AOwner) {
     OnClick = [this](vcl::TObject*) { ++clicks; };
   }
   int clicks = 0;
@@ -75,8 +75,8 @@ class EffectFixture : public ::testing::Test {
     form.Show();
     vcl::Application->ProcessMessages();
   }
-  Effect* Add(int Left, int Top, bool WithCells = true) {
-    auto* b = new Effect(&form);
+  TestedEffect* Add(int Left, int Top, bool WithCells = true) {
+    auto* b = new TestedEffect(&form);
     b->SetParent(panel);
     b->SetBounds(Left, Top, kCell, kHeight);
     b->SetAllowTransparency(false);
@@ -92,14 +92,14 @@ class EffectFixture : public ::testing::Test {
     return panel->Canvas()->Pixels(X, Y);
   }
   // Mouse messages to the panel at a point of the button.
-  void Send(Effect* B, vcl::UINT Msg, int X, int Y) {
+  void Send(TestedEffect* B, vcl::UINT Msg, int X, int Y) {
     panel->Perform(Msg, Msg == vcl::WM_LBUTTONDOWN ? vcl::MK_LBUTTON : 0,
                    vcl::MAKELPARAM(B->Left() + X, B->Top() + Y));
   }
 };
 
 TEST_F(EffectFixture, WithoutCellsAFramedRectangleWithItsCaption) {
-  Effect* b = Add(40, 40, false);
+  TestedEffect* b = Add(40, 40, false);
   b->SetBounds(40, 40, 60, 30);
   b->SetColor(vcl::clYellow);
   b->Font()->SetColor(vcl::clRed);
@@ -114,7 +114,7 @@ TEST_F(EffectFixture, WithoutCellsAFramedRectangleWithItsCaption) {
 }
 
 TEST_F(EffectFixture, CellsOverThePanelPicture) {
-  Effect* b = Add(40, 40);
+  TestedEffect* b = Add(40, 40);
   struct Case { int x, y; TColor up; };
   // Where the up mask is white the panel shows, where black the up image.
   for (Case c : {Case{0, 0, PanelPixel(40, 40)}, Case{1, 10, PanelPixel(41, 50)},
@@ -135,7 +135,7 @@ TEST_F(EffectFixture, CellsOverThePanelPicture) {
 }
 
 TEST_F(EffectFixture, PushedCaptionSinksByOnePixel) {
-  Effect* b = Add(40, 40);
+  TestedEffect* b = Add(40, 40);
   b->SetBounds(40, 40, kCell, kHeight);
   b->Font()->SetColor(vcl::clLime);
   b->Font()->SetSize(8);
@@ -161,7 +161,7 @@ TEST_F(EffectFixture, PushedCaptionSinksByOnePixel) {
 }
 
 TEST_F(EffectFixture, UpMaskDecidesWherePressesCount) {
-  Effect* b = Add(40, 40);
+  TestedEffect* b = Add(40, 40);
   struct Case { int x, y; bool solid; };
   // The last column and row lie one past the mask; the down mask's first column must not
   // answer for them.
@@ -182,11 +182,11 @@ TEST_F(EffectFixture, UpMaskDecidesWherePressesCount) {
   Send(b, vcl::WM_LBUTTONUP, 5, 5);
   EXPECT_EQ(b->clicks, 1);
   // Without cells the whole rectangle counts.
-  Effect* plain = Add(100, 40, false);
+  TestedEffect* plain = Add(100, 40, false);
   EXPECT_TRUE(plain->PointInButton(plain->Width(), plain->Height()));
 }
 
-std::string Written(Effect* B) {
+std::string Written(TestedEffect* B) {
   vcl::TMemoryStream out;
   vcl::TWriter wr(out);
   wr.WriteProperties(B);
@@ -194,7 +194,7 @@ std::string Written(Effect* B) {
   return std::string(reinterpret_cast<const char*>(out.Memory()), std::size_t(out.Size()));
 }
 
-void ReadInto(Effect* B, const std::string& Bytes) {
+void ReadInto(TestedEffect* B, const std::string& Bytes) {
   vcl::TMemoryStream in;
   in.WriteBuffer(Bytes.data(), std::int64_t(Bytes.size()));
   in.SetPosition(0);
@@ -223,7 +223,7 @@ std::unique_ptr<vcl::TBitmap> HelpCells() {
 }
 
 TEST_F(EffectFixture, StoredCellBitmap) {
-  Effect* b = Add(0, 0, false);
+  TestedEffect* b = Add(0, 0, false);
   auto cells = HelpCells();
   b->Clip()->NeedBitmap()->Assign(*cells);
   b->Clip()->SetCellCount(6);
@@ -247,7 +247,7 @@ TEST_F(EffectFixture, StoredCellBitmap) {
   // Compressed it comes back with the same pixels; the stored cell width is kept as stored.
   b->SetCompressed(true);
   b->Clip()->SetCellWidthValue(40);
-  Effect* back = Add(0, 0, false);
+  TestedEffect* back = Add(0, 0, false);
   ReadInto(back, Written(b));
   EXPECT_TRUE(back->Compressed());
   EXPECT_EQ(back->Clip()->CellCount(), 6);
@@ -260,12 +260,12 @@ TEST_F(EffectFixture, StoredCellBitmap) {
       ASSERT_EQ(got->Canvas()->Pixels(x, y), cells->Canvas()->Pixels(x, y)) << x << "," << y;
 
   // Nothing is written without cells.
-  Effect* empty = Add(0, 0, false);
+  TestedEffect* empty = Add(0, 0, false);
   EXPECT_EQ(Written(empty).find("Cell"), std::string::npos);
 }
 
 TEST_F(EffectFixture, BrokenCellBitmapRaisesAndKeepsTheCells) {
-  Effect* b = Add(0, 0, false);
+  TestedEffect* b = Add(0, 0, false);
   b->Clip()->NeedBitmap()->Assign(*HelpCells());
   b->Clip()->SetCellCount(6);
   std::string bytes = Written(b);
@@ -273,7 +273,7 @@ TEST_F(EffectFixture, BrokenCellBitmapRaisesAndKeepsTheCells) {
   ASSERT_NE(bm, std::string::npos);
   bytes[bm] = 'X';
   bytes[bm + 1] = 'X';
-  Effect* target = Add(40, 40);
+  TestedEffect* target = Add(40, 40);
   EXPECT_ANY_THROW(ReadInto(target, bytes));
   EXPECT_EQ(target->Clip()->Bitmap()->Width(), 6 * kCell);
   EXPECT_EQ(target->Clip()->CellWidth(), kCell);  // the stored 42 read before went back too

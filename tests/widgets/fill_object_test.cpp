@@ -6,6 +6,7 @@
 
 #include "platform/vcl/filer.h"
 #include "tests/widgets/paint_fixtures.h"
+#include "tests/widgets/picture_fixtures.h"
 
 namespace vcl = korvane::vcl;
 namespace w = korvane::widgets;
@@ -15,20 +16,13 @@ using vcl::TRect;
 
 namespace {
 
-std::unique_ptr<vcl::TBitmap> Plain(int W, int H, vcl::TColor C) {
-  auto b = std::make_unique<vcl::TBitmap>(W, H);
-  b->Canvas()->Brush()->SetColor(C);
-  b->Canvas()->FillRect(TRect(0, 0, W, H));
-  return b;
-}
-
 }  // namespace
 
 TEST(FillObject, NewObjectPaintsNothing) {
   w::TSknFillObject fill;
   EXPECT_EQ(fill.Style(), w::sfNone);
   EXPECT_TRUE(fill.IsEmpty());
-  auto canvas = Plain(20, 10, vcl::clWhite);
+  auto canvas = FilledBitmap(20, 10, vcl::clWhite);
   EXPECT_FALSE(fill.Fill(canvas->Canvas(), TRect(0, 0, 20, 10), vcl::clRed));
   EXPECT_EQ(CountOf(*canvas, vcl::clWhite), 200);
 }
@@ -38,7 +32,7 @@ TEST(FillObject, EmptyBitmapFillsBackColorOnlyWithFillInner) {
     w::TSknFillObject fill;
     fill.SetStyle(w::sfBitmap);
     fill.SetOptions(inner ? unsigned(w::foFillInner) : 0u);
-    auto canvas = Plain(20, 10, vcl::clWhite);
+    auto canvas = FilledBitmap(20, 10, vcl::clWhite);
     EXPECT_FALSE(fill.Fill(canvas->Canvas(), TRect(2, 2, 12, 7), vcl::clRed));
     EXPECT_EQ(CountOf(*canvas, vcl::clRed), inner ? 50 : 0);
   }
@@ -48,11 +42,11 @@ TEST(FillObject, PlacedBitmapFollowsAlignmentAndOffsets) {
   w::TSknFillObject fill;
   fill.SetStyle(w::sfBitmap);
   fill.SetTileMode(w::tmNone);
-  fill.SetBitmap(Plain(16, 16, vcl::clRed).get());
+  fill.SetBitmap(FilledBitmap(16, 16, vcl::clRed).get());
   fill.SetAlignment(w::agBottomRight);
   fill.SetOffsetX(-2);
   fill.SetOffsetY(-2);
-  auto canvas = Plain(100, 50, vcl::clWhite);
+  auto canvas = FilledBitmap(100, 50, vcl::clWhite);
   EXPECT_TRUE(fill.Fill(canvas->Canvas(), TRect(0, 0, 100, 50), vcl::clBlue));
   EXPECT_EQ(BoxOf(*canvas, vcl::clRed), TRect(82, 32, 98, 48));
   EXPECT_EQ(CountOf(*canvas, vcl::clBlue), 100 * 50 - 16 * 16);  // the background around it
@@ -68,8 +62,8 @@ TEST(FillObject, BackgroundFirstOnlyWhereThePictureLeavesRoom) {
     w::TSknFillObject fill;
     fill.SetStyle(w::sfBitmap);
     fill.SetTileMode(c.mode);
-    fill.SetBitmap(Plain(16, 16, vcl::clRed).get());
-    auto canvas = Plain(100, 50, vcl::clWhite);
+    fill.SetBitmap(FilledBitmap(16, 16, vcl::clRed).get());
+    auto canvas = FilledBitmap(100, 50, vcl::clWhite);
     canvas->Canvas()->Brush()->SetColor(vcl::clLime);
     EXPECT_TRUE(fill.Fill(canvas->Canvas(), TRect(0, 0, 100, 50), vcl::clBlue));
     EXPECT_EQ(CountOf(*canvas, vcl::clBlue), c.backPixels) << int(c.mode);
@@ -86,7 +80,7 @@ TEST(FillObject, HatchedBrushShowsBackColorInTheGaps) {
   fill.SetStyle(w::sfBrush);
   fill.Brush()->SetColor(vcl::clBlack);
   fill.Brush()->SetStyle(vcl::bsCross);
-  auto canvas = Plain(32, 32, vcl::clWhite);
+  auto canvas = FilledBitmap(32, 32, vcl::clWhite);
   EXPECT_TRUE(fill.Fill(canvas->Canvas(), TRect(0, 0, 32, 32), vcl::clYellow));
   const int black = CountOf(*canvas, vcl::clBlack), yellow = CountOf(*canvas, vcl::clYellow);
   EXPECT_GT(black, 0);
@@ -101,11 +95,11 @@ TEST(FillObject, HatchedBrushShowsBackColorInTheGaps) {
 
 TEST(FillObject, BitmapListPaintsTheListPictureAndBrushBitmapPatterns) {
   w::TSknFillObject fill;
-  fill.SetBitmap(Plain(8, 8, vcl::clRed).get());
-  fill.SetListBitmap(Plain(8, 8, vcl::clBlue).get());
+  fill.SetBitmap(FilledBitmap(8, 8, vcl::clRed).get());
+  fill.SetListBitmap(FilledBitmap(8, 8, vcl::clBlue).get());
   fill.SetStyle(w::sfBitmapList);
   fill.SetTileMode(w::tmStretch);
-  auto canvas = Plain(40, 20, vcl::clWhite);
+  auto canvas = FilledBitmap(40, 20, vcl::clWhite);
   EXPECT_TRUE(fill.Fill(canvas->Canvas(), TRect(0, 0, 40, 20), vcl::clWhite));
   EXPECT_EQ(CountOf(*canvas, vcl::clBlue), 40 * 20);
   fill.SetStyle(w::sfBrushBitmap);
@@ -162,7 +156,7 @@ TEST(FillObject, AssignLeavesPlacementAndStoredFormRoundTrips) {
   a.SetTileMode(w::tmNone);
   a.SetAlignment(w::agCenter);
   a.SetOffsetX(4);
-  a.SetBitmap(Plain(3, 2, vcl::clRed).get());
+  a.SetBitmap(FilledBitmap(3, 2, vcl::clRed).get());
   a.Brush()->SetColor(vcl::clGreen);
   a.Brush()->SetStyle(vcl::bsDiagCross);
   a.SetOptions(w::foQuickDraw);
@@ -210,7 +204,7 @@ TEST(FillObject, BrokenStoredBitmapIsAReadError) {
   }
   s.SetPosition(0);
   w::TSknFillObject fill;
-  fill.SetBitmap(Plain(2, 2, vcl::clRed).get());
+  fill.SetBitmap(FilledBitmap(2, 2, vcl::clRed).get());
   vcl::TReader rd(s);
   EXPECT_THROW(rd.ReadProperties(&fill), vcl::EReadError);
   EXPECT_EQ(fill.Bitmap()->Width(), 2);

@@ -17,7 +17,7 @@ using vcl::TRect;
 
 namespace {
 
-void Label(vcl::TCanvas* c, int x, int y, const std::string& text) {
+void SampleLabel(vcl::TCanvas* c, int x, int y, const std::string& text) {
   c->Font()->SetName("Arial");
   c->Font()->SetHeight(-10);
   c->Font()->SetColor(vcl::clBlack);
@@ -26,7 +26,7 @@ void Label(vcl::TCanvas* c, int x, int y, const std::string& text) {
 }
 
 // A small picture with a direction: a sky, a sun at the top left and a red house.
-std::unique_ptr<vcl::TBitmap> Picture(int W, int H) {
+std::unique_ptr<vcl::TBitmap> SourcePicture(int W, int H) {
   auto b = std::make_unique<vcl::TBitmap>(W, H);
   vcl::TCanvas* c = b->Canvas();
   c->Brush()->SetColor(vcl::TColor(0xF0C080));
@@ -57,7 +57,7 @@ TEST(FillsSheet, FillStylesTileModesAndEffects) {
   };
 
   // Row 0: the fill styles; row 1: the tile modes of a 32 x 24 picture and a placed one.
-  auto tile = Picture(32, 24);
+  auto tile = SourcePicture(32, 24);
   struct Fill { const char* name; std::function<void(w::TSknFillObject&)> set; } fills[] = {
       {"sfNone", [](w::TSknFillObject&) {}},
       {"sfBrush solid", [](w::TSknFillObject& f) {
@@ -114,12 +114,12 @@ TEST(FillsSheet, FillStylesTileModesAndEffects) {
     w::TSknFillObject f;
     fills[i].set(f);
     const TRect r = cell(i % 6, i / 6);
-    Label(c, r.Left, r.Top - 12, fills[i].name);
+    SampleLabel(c, r.Left, r.Top - 12, fills[i].name);
     f.Fill(c, r, vcl::clWhite);
   }
 
   // Row 2: one picture under each effect.
-  auto source = Picture(cw, ch);
+  auto source = SourcePicture(cw, ch);
   using Effect = std::function<void(vcl::TBitmap*)>;
   const TRect whole(0, 0, cw, ch);
   const vcl::TPoint origin{0, 0};
@@ -148,7 +148,7 @@ TEST(FillsSheet, FillStylesTileModesAndEffects) {
     b.Assign(source.get());
     effects[i].run(&b);
     const TRect r = cell(i, 2);
-    Label(c, r.Left, r.Top - 12, effects[i].name);
+    SampleLabel(c, r.Left, r.Top - 12, effects[i].name);
     c->Draw(r.Left, r.Top, &b);
   }
 

@@ -10,24 +10,13 @@
 #include "widgets/application.h"
 #include "widgets/control_bases.h"
 #include "widgets/form_fill.h"
+#include "tests/widgets/picture_fixtures.h"
 
 namespace vcl = korvane::vcl;
 namespace w = korvane::widgets;
 using vcl::TColor;
 
 namespace {
-
-TColor At(vcl::TWinControl* c, int x, int y) {
-  const QRgb p = c->Picture()->pixel(x, y);
-  return vcl::RGB(qRed(p), qGreen(p), qBlue(p));
-}
-
-std::unique_ptr<vcl::TBitmap> Tile() {
-  auto b = std::make_unique<vcl::TBitmap>(16, 16);
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 16; ++x) b->Canvas()->SetPixels(x, y, vcl::RGB(x * 16, y * 16, 200));
-  return b;
-}
 
 // Paints only what lies behind it.
 class BackOnly : public w::TSknBaseGraphicControl {
@@ -41,7 +30,7 @@ class BackOnly : public w::TSknBaseGraphicControl {
 struct FormFillFixture : ::testing::Test {
   vcl::TForm form{nullptr};
   w::TSknFormFill* fill = nullptr;
-  std::unique_ptr<vcl::TBitmap> tile = Tile();
+  std::unique_ptr<vcl::TBitmap> tile = PixelTile();
   void SetUp() override {
     form.SetBounds(0, 0, 200, 150);
     form.SetColor(vcl::clYellow);
@@ -58,7 +47,7 @@ struct FormFillFixture : ::testing::Test {
     vcl::Application->ProcessMessages();
     form.Repaint();
   }
-  bool ShowsTile(int x, int y) { return At(&form, x, y) == tile->Canvas()->Pixels(x % 16, y % 16); }
+  bool ShowsTile(int x, int y) { return PaintedAt(&form, x, y) == tile->Canvas()->Pixels(x % 16, y % 16); }
 };
 
 TEST_F(FormFillFixture, ErasesFromACacheRebuiltOncePerSize) {
@@ -91,7 +80,7 @@ TEST_F(FormFillFixture, OwnerDrawAndDisabledPassMessagesOn) {
   // Owner drawing without a handler: the form erases the ordinary way.
   fill->SetPaintMode(w::pcOwnerDraw);
   Settle();
-  EXPECT_EQ(At(&form, 50, 50), vcl::clYellow);
+  EXPECT_EQ(PaintedAt(&form, 50, 50), vcl::clYellow);
   int paints = 0;
   fill->OnPaint = [&](vcl::TObject*, vcl::TCanvas* c, const vcl::TRect& r) {
     ++paints;
@@ -100,13 +89,13 @@ TEST_F(FormFillFixture, OwnerDrawAndDisabledPassMessagesOn) {
   };
   Settle();
   EXPECT_GT(paints, 0);
-  EXPECT_EQ(At(&form, 10, 50), vcl::clBlue);
-  EXPECT_EQ(At(&form, 190, 50), vcl::clYellow);  // the default fill under it
+  EXPECT_EQ(PaintedAt(&form, 10, 50), vcl::clBlue);
+  EXPECT_EQ(PaintedAt(&form, 190, 50), vcl::clYellow);  // the default fill under it
 
   fill->SetPaintMode(w::pcControl);
   fill->SetEnabled(false);
   Settle();
-  EXPECT_EQ(At(&form, 50, 50), vcl::clYellow);
+  EXPECT_EQ(PaintedAt(&form, 50, 50), vcl::clYellow);
   vcl::TMessage m{vcl::WM_ERASEBKGND, 0, 0, 0};
   fill->WndProc(m);  // a disabled fill only passes the message on
   EXPECT_EQ(m.Result, 0);

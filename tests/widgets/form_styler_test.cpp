@@ -19,8 +19,8 @@ using vcl::TRect;
 
 namespace {
 
-int B() { return vcl::GetSystemMetrics(vcl::SM_CXBORDER); }
-int C() { return vcl::GetSystemMetrics(vcl::SM_CXSIZE); }
+int BorderSize() { return vcl::GetSystemMetrics(vcl::SM_CXBORDER); }
+int CaptionButtonSize() { return vcl::GetSystemMetrics(vcl::SM_CXSIZE); }
 
 TEST(CaptionMetrics, SizeableWindowWithAllButtons) {
   vcl::TForm form(nullptr);
@@ -30,9 +30,9 @@ TEST(CaptionMetrics, SizeableWindowWithAllButtons) {
   std::uint16_t flags = 0;
   w::SknGetCaptionRects(form.Handle(), caption, text, flags);
   const int frame = vcl::GetSystemMetrics(vcl::SM_CXFRAME);
-  EXPECT_EQ(caption, vcl::Rect(frame, frame, 300 - frame, vcl::GetSystemMetrics(vcl::SM_CYCAPTION) + frame - B()));
-  EXPECT_EQ(text.Right, caption.Right - (C() + 3 * B()) - 2 * C());
-  EXPECT_EQ(text.Left, caption.Left + vcl::GetSystemMetrics(vcl::SM_CXSMICON) + frame + B());
+  EXPECT_EQ(caption, vcl::Rect(frame, frame, 300 - frame, vcl::GetSystemMetrics(vcl::SM_CYCAPTION) + frame - BorderSize()));
+  EXPECT_EQ(text.Right, caption.Right - (CaptionButtonSize() + 3 * BorderSize()) - 2 * CaptionButtonSize());
+  EXPECT_EQ(text.Left, caption.Left + vcl::GetSystemMetrics(vcl::SM_CXSMICON) + frame + BorderSize());
   EXPECT_EQ(text.Bottom, caption.Bottom);
   EXPECT_EQ(flags, w::cfIcon);
   // The caption may be cut where the text ends.
@@ -51,8 +51,8 @@ TEST(CaptionMetrics, DialogFrameWithoutSystemMenu) {
   std::uint16_t flags = 0;
   w::SknGetCaptionRects(form.Handle(), caption, text, flags);
   const int dlg = vcl::GetSystemMetrics(vcl::SM_CXDLGFRAME);
-  EXPECT_EQ(caption, vcl::Rect(dlg, dlg, 200 - dlg, vcl::GetSystemMetrics(vcl::SM_CYCAPTION) + dlg - B()));
-  EXPECT_EQ(text.Left, caption.Left + 2 * B());
+  EXPECT_EQ(caption, vcl::Rect(dlg, dlg, 200 - dlg, vcl::GetSystemMetrics(vcl::SM_CYCAPTION) + dlg - BorderSize()));
+  EXPECT_EQ(text.Left, caption.Left + 2 * BorderSize());
   EXPECT_EQ(text.Right, caption.Right);
   EXPECT_EQ(flags, 0);
 }
@@ -95,8 +95,8 @@ TEST(CaptionMetrics, SmallCaptionOfAToolWindow) {
   w::SknGetCaptionRects(form.Handle(), caption, text, flags);
   EXPECT_EQ(flags & w::cfSmallCaption, w::cfSmallCaption);
   // The text keeps the small caption's rectangle, moved in for the tool window's close button.
-  EXPECT_EQ(text.Left, 4 * B());
-  EXPECT_EQ(text.Right, 200 - vcl::GetSystemMetrics(vcl::SM_CXSMSIZE) - 3 * B() - 2 * B());
+  EXPECT_EQ(text.Left, 4 * BorderSize());
+  EXPECT_EQ(text.Right, 200 - vcl::GetSystemMetrics(vcl::SM_CXSMSIZE) - 3 * BorderSize() - 2 * BorderSize());
 }
 
 struct StyledForm : ::testing::Test {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "widgets/glyph.h"
+#include "tests/widgets/picture_fixtures.h"
 
 namespace vcl = korvane::vcl;
 namespace w = korvane::widgets;
@@ -12,16 +13,9 @@ using vcl::TColor;
 
 namespace {
 
-std::unique_ptr<vcl::TBitmap> Plain(int W, int H, TColor C) {
-  auto b = std::make_unique<vcl::TBitmap>(W, H);
-  b->Canvas()->Brush()->SetColor(C);
-  b->Canvas()->FillRect(vcl::Rect(0, 0, W, H));
-  return b;
-}
-
 // An 8 x 8 picture on fuchsia: a black 2 x 2 square at (2, 2) and one red pixel at (6, 6).
-std::unique_ptr<vcl::TBitmap> Picture(int Pictures = 1, TColor Second = vcl::clBlue) {
-  auto b = Plain(8 * Pictures, 8, vcl::clFuchsia);
+std::unique_ptr<vcl::TBitmap> GlyphStrip(int Pictures = 1, TColor Second = vcl::clBlue) {
+  auto b = FilledBitmap(8 * Pictures, 8, vcl::clFuchsia);
   b->Canvas()->Brush()->SetColor(vcl::clBlack);
   b->Canvas()->FillRect(vcl::Rect(2, 2, 4, 4));
   b->Canvas()->SetPixels(6, 6, vcl::clRed);
@@ -29,7 +23,7 @@ std::unique_ptr<vcl::TBitmap> Picture(int Pictures = 1, TColor Second = vcl::clB
   return b;
 }
 
-TColor Rgb(TColor C) { return vcl::ColorToRGB(C); }
+TColor GlyphRgb(TColor C) { return vcl::ColorToRGB(C); }
 
 // Pixel (X, Y) of the glyph's list image Index.
 TColor ImagePixel(w::TSknGlyph& G, int Index, int X, int Y) {
@@ -42,7 +36,7 @@ TEST(Glyph, NumberOfPicturesFollowsTheWidth) {
                  Case{16, 16, 4, 1}}) {
     w::TSknGlyph g;
     g.SetNumGlyphs(w::TSknNumGlyphs(c.before));
-    g.SetGlyph(Plain(c.w, c.h, vcl::clWhite).get());
+    g.SetGlyph(FilledBitmap(c.w, c.h, vcl::clWhite).get());
     EXPECT_EQ(g.NumGlyphs(), c.after) << c.w << "x" << c.h;
   }
   w::TSknGlyph g;
@@ -51,15 +45,15 @@ TEST(Glyph, NumberOfPicturesFollowsTheWidth) {
 }
 
 TEST(Glyph, DisabledLookEmbossesTheBlackParts) {
-  auto src = Picture();
+  auto src = GlyphStrip();
   vcl::TBitmap dest;
   w::SknCreateDisabledBitmap(&dest, src.get(), 0, 0);
   ASSERT_EQ(dest.Width(), 8);
   vcl::TCanvas* c = dest.Canvas();
   for (auto [x, y] : {std::pair{2, 2}, {3, 2}, {2, 3}, {3, 3}})
-    EXPECT_EQ(c->Pixels(x, y), Rgb(vcl::clBtnShadow)) << x << "," << y;
+    EXPECT_EQ(c->Pixels(x, y), GlyphRgb(vcl::clBtnShadow)) << x << "," << y;
   for (auto [x, y] : {std::pair{4, 3}, {4, 4}, {3, 4}})
-    EXPECT_EQ(c->Pixels(x, y), Rgb(vcl::clBtnHighlight)) << x << "," << y;
+    EXPECT_EQ(c->Pixels(x, y), GlyphRgb(vcl::clBtnHighlight)) << x << "," << y;
   // Everything that is not black falls back to the transparent colour.
   EXPECT_EQ(c->Pixels(6, 6), vcl::clFuchsia);
   EXPECT_EQ(c->Pixels(0, 0), vcl::clFuchsia);
@@ -69,18 +63,18 @@ TEST(Glyph, DisabledLookEmbossesTheBlackParts) {
 TEST(Glyph, DisabledStateImage) {
   // One picture: embossed from it.
   w::TSknGlyph one;
-  one.SetGlyph(Picture().get());
+  one.SetGlyph(GlyphStrip().get());
   const int disabled = one.GetStateImage(1);
   ASSERT_GE(disabled, 0);
-  EXPECT_EQ(ImagePixel(one, disabled, 2, 2), Rgb(vcl::clBtnShadow));
-  EXPECT_EQ(ImagePixel(one, disabled, 4, 4), Rgb(vcl::clBtnHighlight));
+  EXPECT_EQ(ImagePixel(one, disabled, 2, 2), GlyphRgb(vcl::clBtnShadow));
+  EXPECT_EQ(ImagePixel(one, disabled, 4, 4), GlyphRgb(vcl::clBtnHighlight));
   EXPECT_EQ(one.GetStateImage(7), disabled);
   EXPECT_NE(one.GetStateImage(0), disabled);
   EXPECT_EQ(ImagePixel(one, one.GetStateImage(0), 2, 2), vcl::clBlack);
 
   // Two pictures: the second unchanged, also for the disabled latched state.
   w::TSknGlyph two;
-  two.SetGlyph(Picture(2).get());
+  two.SetGlyph(GlyphStrip(2).get());
   ASSERT_EQ(two.NumGlyphs(), 2);
   const int second = two.GetStateImage(1);
   EXPECT_EQ(ImagePixel(two, second, 1, 1), vcl::clBlue);
@@ -94,7 +88,7 @@ TEST(Glyph, DisabledStateImage) {
 // picture greyed, so its state stays readable; the plain disabled picture is for the one that is
 // up. Strips without one keep the disabled picture for both.
 TEST(Glyph, DisabledLatchedShowsTheLatchedPictureGreyed) {
-  auto strip = Plain(32, 8, vcl::clFuchsia);
+  auto strip = FilledBitmap(32, 8, vcl::clFuchsia);
   vcl::TCanvas* c = strip->Canvas();
   c->Brush()->SetColor(vcl::RGB(200, 200, 200));
   c->FillRect(vcl::Rect(8, 0, 16, 8));  // disabled: a grey box
@@ -129,15 +123,15 @@ TEST(Glyph, ReliefLookByColourSums) {
   vcl::TCanvas* d = dest.Canvas();
   EXPECT_EQ(d->Pixels(0, 0), vcl::clGreen);
   EXPECT_EQ(d->Pixels(1, 0), vcl::clWhite);
-  EXPECT_EQ(d->Pixels(2, 0), Rgb(vcl::clBtnHighlight));
-  EXPECT_EQ(d->Pixels(3, 0), Rgb(vcl::clBtnShadow));
+  EXPECT_EQ(d->Pixels(2, 0), GlyphRgb(vcl::clBtnHighlight));
+  EXPECT_EQ(d->Pixels(3, 0), GlyphRgb(vcl::clBtnShadow));
   EXPECT_EQ(d->Pixels(4, 0), vcl::clBlack);
 }
 
 TEST(Glyph, StyleOneShowsTheReliefUpAndThePictureHot) {
   w::TSknGlyph g;
   g.SetStyle(1);
-  auto pic = Picture();
+  auto pic = GlyphStrip();
   pic->Canvas()->SetPixels(5, 5, vcl::RGB(150, 150, 150));
   g.SetGlyph(pic.get());
   const int up = g.GetStateImage(0), hot = g.GetStateImage(2), menu = g.GetStateImage(6);
@@ -160,9 +154,9 @@ TEST(Glyph, GlyphsOfOneCellSizeShareOneListAndTheCacheGoesWithThem) {
     auto b = std::make_unique<w::TSknGlyph>();
     auto c = std::make_unique<w::TSknGlyph>();
     ASSERT_NE(w::GlyphCache, nullptr);
-    a->SetGlyph(Picture().get());
-    b->SetGlyph(Picture(2).get());  // two 8 x 8 pictures: the same cell size
-    c->SetGlyph(Plain(10, 8, vcl::clWhite).get());
+    a->SetGlyph(GlyphStrip().get());
+    b->SetGlyph(GlyphStrip(2).get());  // two 8 x 8 pictures: the same cell size
+    c->SetGlyph(FilledBitmap(10, 8, vcl::clWhite).get());
     a->GetStateImage(0);
     b->GetStateImage(0);
     c->GetStateImage(0);
@@ -172,7 +166,7 @@ TEST(Glyph, GlyphsOfOneCellSizeShareOneListAndTheCacheGoesWithThem) {
     // A released slot is reused rather than grown.
     w::TSknGlyphList* list = a->GlyphList();
     const int images = list->ImageCount();
-    a->SetGlyph(Picture().get());
+    a->SetGlyph(GlyphStrip().get());
     a->GetStateImage(0);
     EXPECT_EQ(list->ImageCount(), images);
     c.reset();
@@ -187,7 +181,7 @@ TEST(Glyph, GlyphsOfOneCellSizeShareOneListAndTheCacheGoesWithThem) {
 TEST(Glyph, EmptyGlyphDrawsOnlyTheCaption) {
   w::TSknGlyph g;
   EXPECT_EQ(g.GetStateImage(0), -1);
-  auto canvas = Plain(80, 30, vcl::clWhite);
+  auto canvas = FilledBitmap(80, 30, vcl::clWhite);
   canvas->Canvas()->Font()->SetColor(vcl::clRed);
   canvas->Canvas()->Font()->SetHeight(-16);
   canvas->Canvas()->Font()->SetQuality(vcl::fqNonAntialiased);

@@ -18,11 +18,11 @@ using vcl::TRect;
 
 namespace {
 
-constexpr TColor kBack = RGB(0x80, 0x80, 0x80);
+constexpr TColor kGraphBack = RGB(0x80, 0x80, 0x80);
 
-std::unique_ptr<TBitmap> Canvas(int width, int height) {
+std::unique_ptr<TBitmap> BackedBitmap(int width, int height) {
   auto bmp = std::make_unique<TBitmap>(width, height);
-  bmp->Canvas()->Brush()->SetColor(kBack);
+  bmp->Canvas()->Brush()->SetColor(kGraphBack);
   bmp->Canvas()->FillRect(TRect(0, 0, width, height));
   return bmp;
 }
@@ -34,7 +34,7 @@ std::vector<std::string> Map(TBitmap& bmp) {
     std::string row;
     for (int x = 0; x < bmp.Width(); ++x) {
       TColor c = bmp.Canvas()->Pixels(x, y);
-      row += c == kBack ? '.' : c == vcl::clWhite ? 'W' : c == vcl::clBlack ? 'B' : '?';
+      row += c == kGraphBack ? '.' : c == vcl::clWhite ? 'W' : c == vcl::clBlack ? 'B' : '?';
     }
     rows.push_back(row);
   }
@@ -77,7 +77,7 @@ TEST(Graph, BevelRings) {
         "WBB....WWB", "WWWWWWWWWB", "WWBWWWWWWB", ".BBBBBBBBB"}},
   };
   for (const Case& c : cases) {
-    auto bmp = Canvas(10, 10);
+    auto bmp = BackedBitmap(10, 10);
     TRect r(0, 0, 10, 10);
     EXPECT_TRUE(w::SknDrawBevel(bmp->Canvas(), r, c.style, c.width, vcl::clBlack, vcl::clWhite));
     EXPECT_EQ(r, c.result) << int(c.style);
@@ -88,16 +88,16 @@ TEST(Graph, BevelRings) {
 TEST(Graph, BevelWithoutWidthOrWithShadowDrawsNothing) {
   for (auto [style, width] : {std::pair{w::bvRaised, 0}, std::pair{w::bvShadow, 2},
                               std::pair{w::bvNone, 2}, std::pair{w::TSknBevelStyle(9), 2}}) {
-    auto bmp = Canvas(10, 10);
+    auto bmp = BackedBitmap(10, 10);
     TRect r(0, 0, 10, 10);
     EXPECT_FALSE(w::SknDrawBevel(bmp->Canvas(), r, style, width, vcl::clBlack, vcl::clWhite));
     EXPECT_EQ(r, TRect(0, 0, 10, 10));
-    EXPECT_EQ(CountColour(*bmp, kBack), 100);
+    EXPECT_EQ(CountColour(*bmp, kGraphBack), 100);
   }
 }
 
 TEST(Graph, ShadowFrame) {
-  auto bmp = Canvas(10, 10);
+  auto bmp = BackedBitmap(10, 10);
   TRect r(0, 0, 10, 10);
   EXPECT_TRUE(w::SknDrawShadowFrame(bmp->Canvas(), r, vcl::clBlack, false, 1, 2, vcl::clWhite,
                                     RGB(0, 0, 255)));
@@ -108,7 +108,7 @@ TEST(Graph, ShadowFrame) {
   EXPECT_EQ(bmp->Canvas()->Pixels(0, 9), vcl::clWhite);
   EXPECT_EQ(bmp->Canvas()->Pixels(0, 0), vcl::clBlack);    // frame
   EXPECT_EQ(bmp->Canvas()->Pixels(7, 7), vcl::clBlack);
-  EXPECT_EQ(bmp->Canvas()->Pixels(4, 4), kBack);
+  EXPECT_EQ(bmp->Canvas()->Pixels(4, 4), kGraphBack);
 }
 
 TEST(Graph, BordersAdjustTheRectangle) {
@@ -120,11 +120,11 @@ TEST(Graph, BordersAdjustTheRectangle) {
       {w::lsLoweredExt, TRect(2, 2, 18, 18)}, {w::lsWindowBorder, TRect(2, 2, 18, 18)},
       {w::lsDoubleRaised, TRect(2, 2, 18, 18)}};
   for (const Case& c : cases) {
-    auto bmp = Canvas(20, 20);
+    auto bmp = BackedBitmap(20, 20);
     TRect r(0, 0, 20, 20);
     EXPECT_TRUE(w::SknDrawBorder(bmp->Canvas(), r, c.style, 0));
     EXPECT_EQ(r, c.result) << int(c.style);
-    EXPECT_EQ(bmp->Canvas()->Pixels(10, 10), kBack) << int(c.style);  // inside stays untouched
+    EXPECT_EQ(bmp->Canvas()->Pixels(10, 10), kGraphBack) << int(c.style);  // inside stays untouched
   }
   EXPECT_EQ(w::SknBorderStyleWidth(w::lsNone), 0);
   EXPECT_EQ(w::SknBorderStyleWidth(w::lsSingleLowered), 1);
@@ -133,14 +133,14 @@ TEST(Graph, BordersAdjustTheRectangle) {
 
 TEST(Graph, DropDownArrows) {
   {
-    auto bmp = Canvas(12, 8);
+    auto bmp = BackedBitmap(12, 8);
     w::SknDrawArrow(bmp->Canvas(), 2, 1, true, true, vcl::clBlack, 3);
     EXPECT_EQ(Joined(Map(*bmp)), Joined({"............", "..BBBBB.....", "...BBB......",
                                          "....B.......", "............", "............",
                                          "............", "............"}));
   }
   {
-    auto bmp = Canvas(12, 8);
+    auto bmp = BackedBitmap(12, 8);
     w::SknDrawArrow(bmp->Canvas(), 2, 1, true, false, vcl::clBlack, 3);
     EXPECT_EQ(Joined(Map(*bmp)), Joined({"............", "...B........", "..BBB.......",
                                          ".BBBBB......", "............", "............",
@@ -148,7 +148,7 @@ TEST(Graph, DropDownArrows) {
   }
   {
     // Disabled: the grey arrow over a highlight copy one pixel lower right.
-    auto bmp = Canvas(12, 8);
+    auto bmp = BackedBitmap(12, 8);
     w::SknDrawArrow(bmp->Canvas(), 2, 1, false, true, vcl::clBlack, 3);
     TColor grey = vcl::ColorToRGB(vcl::clGrayText), light = vcl::ColorToRGB(vcl::clHighlightText);
     EXPECT_EQ(CountColour(*bmp, grey), 9);
@@ -157,9 +157,9 @@ TEST(Graph, DropDownArrows) {
     EXPECT_EQ(bmp->Canvas()->Pixels(4, 3), grey);
   }
   for (int size : {1, 16}) {
-    auto bmp = Canvas(40, 20);
+    auto bmp = BackedBitmap(40, 20);
     w::SknDrawArrow(bmp->Canvas(), 2, 1, false, true, vcl::clBlack, size);
-    EXPECT_EQ(CountColour(*bmp, kBack), 800) << size;
+    EXPECT_EQ(CountColour(*bmp, kGraphBack), 800) << size;
   }
 }
 
@@ -236,7 +236,7 @@ TEST(Graph, PlaceWindowKeepsTheFormOnTheDesktop) {
 
 // A sheet of every frame routine, for looking at.
 TEST(Graph, FrameSheetPicture) {
-  auto bmp = Canvas(470, 240);
+  auto bmp = BackedBitmap(470, 240);
   vcl::TCanvas* c = bmp->Canvas();
   c->Brush()->SetColor(vcl::clBtnFace);
   c->FillRect(TRect(0, 0, 470, 240));

@@ -10,6 +10,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/stdctrls.h"
 #include "widgets/group_box.h"
+#include "tests/widgets/picture_fixtures.h"
 
 namespace vcl = korvane::vcl;
 namespace w = korvane::widgets;
@@ -17,18 +18,13 @@ using vcl::TColor;
 
 namespace {
 
-TColor At(vcl::TWinControl* c, int x, int y) {
-  const QRgb p = c->Picture()->pixel(x, y);
-  return vcl::RGB(qRed(p), qGreen(p), qBlue(p));
-}
-
 // The box of the pixels of one colour inside r.
-vcl::TRect BoxOf(vcl::TWinControl* c, TColor colour, const vcl::TRect& r) {
+vcl::TRect ControlBoxOf(vcl::TWinControl* c, TColor colour, const vcl::TRect& r) {
   vcl::TRect box;
   bool any = false;
   for (int y = r.Top; y < r.Bottom; ++y)
     for (int x = r.Left; x < r.Right; ++x) {
-      if (At(c, x, y) != colour) continue;
+      if (PaintedAt(c, x, y) != colour) continue;
       if (!any) box = vcl::Rect(x, y, x + 1, y + 1);
       box = vcl::Rect(std::min(box.Left, x), std::min(box.Top, y), std::max(box.Right, x + 1),
                       std::max(box.Bottom, y + 1));
@@ -91,12 +87,12 @@ TEST_F(GroupBoxFixture, AnEmptyCaptionFramesTheWholeClientAreaWithoutAGap) {
     const int W = box->Width(), H = box->Height();
     // The etched frame: a shadow line then a light line inside it, on all four sides.
     for (int x = 0; x < W - 1; ++x) {
-      ASSERT_EQ(At(box, x, 0), shadow) << "x " << x << " caption '" << caption << "'";
-      ASSERT_EQ(At(box, x, H - 1), light) << "x " << x;
+      ASSERT_EQ(PaintedAt(box, x, 0), shadow) << "x " << x << " caption '" << caption << "'";
+      ASSERT_EQ(PaintedAt(box, x, H - 1), light) << "x " << x;
     }
-    for (int y = 0; y < H - 1; ++y) ASSERT_EQ(At(box, 0, y), shadow) << "y " << y;
-    EXPECT_EQ(At(box, 1, 1), light);
-    EXPECT_EQ(At(box, W / 2, H / 2), face);
+    for (int y = 0; y < H - 1; ++y) ASSERT_EQ(PaintedAt(box, 0, y), shadow) << "y " << y;
+    EXPECT_EQ(PaintedAt(box, 1, 1), light);
+    EXPECT_EQ(PaintedAt(box, W / 2, H / 2), face);
   }
 }
 
@@ -112,22 +108,22 @@ TEST_F(GroupBoxFixture, TopLeftCaptionSitsInTheFrameAndTheChildrenBelowTheBand) 
   const int W = box->Width();
 
   // The frame's top edge lies at band / 2 - 1.
-  EXPECT_EQ(At(box, W - 10, 7), shadow);
-  EXPECT_EQ(At(box, W - 10, 8), light);
-  EXPECT_EQ(At(box, 0, 40), shadow);
+  EXPECT_EQ(PaintedAt(box, W - 10, 7), shadow);
+  EXPECT_EQ(PaintedAt(box, W - 10, 8), light);
+  EXPECT_EQ(PaintedAt(box, 0, 40), shadow);
   // The caption starts at the offset; the line is cleared from two pixels before it to the
   // text's right edge and resumes after it.
-  const vcl::TRect caption = BoxOf(box, text, vcl::Rect(0, 0, W, 16));
+  const vcl::TRect caption = ControlBoxOf(box, text, vcl::Rect(0, 0, W, 16));
   ASSERT_FALSE(caption.IsEmpty());
   EXPECT_GE(caption.Left, 8);
   EXPECT_LE(caption.Left, 9);
-  EXPECT_EQ(At(box, 5, 7), shadow);
+  EXPECT_EQ(PaintedAt(box, 5, 7), shadow);
   int resumes = 6;
-  while (resumes < W && At(box, resumes, 7) != shadow) ++resumes;
+  while (resumes < W && PaintedAt(box, resumes, 7) != shadow) ++resumes;
   EXPECT_GE(resumes, caption.Right);
   EXPECT_LE(resumes, caption.Right + 4);
-  EXPECT_EQ(At(box, 6, 7), face);
-  EXPECT_EQ(At(box, 7, 7), face);
+  EXPECT_EQ(PaintedAt(box, 6, 7), face);
+  EXPECT_EQ(PaintedAt(box, 7, 7), face);
 
   // Children are aligned below the band, inside the frame's two pixels.
   EXPECT_EQ(child->Top(), 16 + 2);
@@ -156,7 +152,7 @@ TEST_F(GroupBoxFixture, SideCaptionsAreTurnedAndTakeATrueTypeFont) {
   box->SetAlignment(w::gcaRightTop);
   Settle();
   const int W = box->Width(), H = box->Height(), B = box->CaptionBand();
-  const vcl::TRect caption = BoxOf(box, text, vcl::Rect(0, 0, W, H));
+  const vcl::TRect caption = ControlBoxOf(box, text, vcl::Rect(0, 0, W, H));
   ASSERT_FALSE(caption.IsEmpty());
   // Turned by 270 degrees: taller than wide, in the band at the right, starting CaptionOffset
   // + 2 below the top (a letter's side bearing may add a pixel).
@@ -165,9 +161,9 @@ TEST_F(GroupBoxFixture, SideCaptionsAreTurnedAndTakeATrueTypeFont) {
   EXPECT_GE(caption.Top, 8 + 2);
   EXPECT_LE(caption.Top, 8 + 2 + 1);
   // Below the caption the frame's right edge stands at W - (B / 2 - 1): light, then shadow.
-  EXPECT_EQ(At(box, W - (B / 2 - 1) - 1, H - 10), light);
-  EXPECT_EQ(At(box, W - (B / 2 - 1) - 2, H - 10), shadow);
-  EXPECT_EQ(At(box, W - (B / 2 - 1), H - 10), face);
+  EXPECT_EQ(PaintedAt(box, W - (B / 2 - 1) - 1, H - 10), light);
+  EXPECT_EQ(PaintedAt(box, W - (B / 2 - 1) - 2, H - 10), shadow);
+  EXPECT_EQ(PaintedAt(box, W - (B / 2 - 1), H - 10), face);
   EXPECT_EQ(box->CaptionFont()->Name(), "Arial");
 }
 

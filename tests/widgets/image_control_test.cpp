@@ -17,9 +17,9 @@ using vcl::TColor;
 namespace {
 
 const TColor kRed = vcl::RGB(255, 0, 0), kGreen = vcl::RGB(0, 255, 0);
-const TColor kBack = vcl::RGB(10, 20, 30);
+const TColor kFormBack = vcl::RGB(10, 20, 30);
 
-std::unique_ptr<vcl::TBitmap> Picture(int width, int height, TColor colour) {
+std::unique_ptr<vcl::TBitmap> SolidPicture(int width, int height, TColor colour) {
   auto b = std::make_unique<vcl::TBitmap>(width, height);
   b->Canvas()->Brush()->SetColor(colour);
   b->Canvas()->FillRect(vcl::Rect(0, 0, width, height));
@@ -31,7 +31,7 @@ struct ImageFixture : ::testing::Test {
 
   void SetUp() override {
     form.SetBounds(0, 0, 300, 200);
-    form.SetColor(kBack);
+    form.SetColor(kFormBack);
     form.Show();
     vcl::Application->ProcessMessages();
   }
@@ -63,7 +63,7 @@ struct ImageFixture : ::testing::Test {
 };
 
 TEST_F(ImageFixture, AutosizeTakesThePictureOrTwentyPixelsPlusTheBevel) {
-  auto pic = Picture(30, 12, kRed);
+  auto pic = SolidPicture(30, 12, kRed);
   struct Case { bool picture; bool bevel; int width, height; };
   for (Case c : {Case{false, false, 20, 20}, Case{false, true, 24, 24},
                  Case{true, false, 30, 12}, Case{true, true, 34, 16}}) {
@@ -82,7 +82,7 @@ TEST_F(ImageFixture, AutosizeTakesThePictureOrTwentyPixelsPlusTheBevel) {
 }
 
 TEST_F(ImageFixture, AnImageShowsItsControlsPictureUntilThatControlIsFreed) {
-  auto pic = Picture(10, 10, kRed);
+  auto pic = SolidPicture(10, 10, kRed);
   w::TSknNImage* a = Image(0, 0);
   a->SetBitmap(pic.get());
   w::TSknNImage* b = Image(100, 0);
@@ -107,7 +107,7 @@ TEST_F(ImageFixture, ATransparentImageWithoutPictureOrBevelDrawsNothing) {
   w::TSknNImage* i = Image(20, 20);
   ASSERT_TRUE(i->Transparent());
   Draw();
-  EXPECT_EQ(BoxOf(kBack, vcl::Rect(20, 20, 60, 60)), vcl::Rect(20, 20, 60, 60));
+  EXPECT_EQ(BoxOf(kFormBack, vcl::Rect(20, 20, 60, 60)), vcl::Rect(20, 20, 60, 60));
   // An opaque one fills itself with its colour, and a bevel is drawn even without a picture.
   i->SetTransparent(false);
   Draw();
@@ -115,14 +115,14 @@ TEST_F(ImageFixture, ATransparentImageWithoutPictureOrBevelDrawsNothing) {
   i->SetTransparent(true);
   i->Bevel()->SetMode(w::bmWindows);
   Draw();
-  EXPECT_NE(At(20, 20), kBack);
-  EXPECT_EQ(At(40, 40), kBack);
+  EXPECT_NE(At(20, 20), kFormBack);
+  EXPECT_EQ(At(40, 40), kFormBack);
 }
 
 TEST_F(ImageFixture, EachStylePlacesThePictureAsItsFlagsSay) {
   // 20 x 10 in 40 x 40 without a bevel. sbKeepWidth carries the keep-height bit, sbKeepHeight
   // the keep-width bit, as the style table gives them.
-  auto pic = Picture(20, 10, kRed);
+  auto pic = SolidPicture(20, 10, kRed);
   struct Case { w::TSknBitmapStyle style; vcl::TRect placed; int count; };
   const Case cases[] = {
       {w::sbNone, vcl::Rect(0, 0, 20, 10), 200},
@@ -149,7 +149,7 @@ TEST_F(ImageFixture, EachStylePlacesThePictureAsItsFlagsSay) {
   }
   // With a bevel the picture is placed inside it and clipped to it.
   i->Bevel()->SetMode(w::bmWindows);
-  i->SetBitmap(Picture(60, 60, kRed).get());
+  i->SetBitmap(SolidPicture(60, 60, kRed).get());
   i->SetStyle(w::sbNone);
   Draw();
   EXPECT_EQ(BoxOf(kRed, vcl::Rect(50, 50, 90, 90)), vcl::Rect(52, 52, 88, 88));
@@ -167,7 +167,7 @@ TEST(ImageStyleFlags, ClippingIsInvertedWithoutABevel) {
 }
 
 TEST_F(ImageFixture, TransparentColoursLetTheBackgroundOrTheGivenColourThrough) {
-  auto pic = Picture(20, 20, kRed);
+  auto pic = SolidPicture(20, 20, kRed);
   pic->Canvas()->Brush()->SetColor(kGreen);
   pic->Canvas()->FillRect(vcl::Rect(5, 5, 15, 15));
   w::TSknNImage* i = Image(0, 0, 20, 20);
@@ -175,7 +175,7 @@ TEST_F(ImageFixture, TransparentColoursLetTheBackgroundOrTheGivenColourThrough) 
   i->TransparentStyle()->SetColor(kGreen);
   i->TransparentStyle()->SetMode(w::tpRBTranspColor);
   Draw();
-  EXPECT_EQ(At(10, 10), kBack);
+  EXPECT_EQ(At(10, 10), kFormBack);
   EXPECT_EQ(At(2, 2), kRed);
   // Brush copy: the bitmap's own transparent colour (its bottom-left pixel, red) becomes the
   // given colour.
@@ -191,7 +191,7 @@ TEST_F(ImageFixture, TransparentColoursLetTheBackgroundOrTheGivenColourThrough) 
 }
 
 TEST_F(ImageFixture, BackFXChangesTheDrawnCopyOnly) {
-  auto pic = Picture(10, 10, kRed);
+  auto pic = SolidPicture(10, 10, kRed);
   w::TSknNImage* i = Image(0, 0, 10, 10);
   i->SetBitmap(pic.get());
   i->BackFX()->SetGrayScale(true);
@@ -217,7 +217,7 @@ class TemporaryImage : public w::TSknNImage {
 };
 
 TEST_F(ImageFixture, ACopyPaintLeavesTheControlsPictureAlive) {
-  auto pic = Picture(10, 10, kRed);
+  auto pic = SolidPicture(10, 10, kRed);
   w::TSknNImage* a = Image(0, 0);
   a->SetBitmap(pic.get());
   w::TSknNImage* b = Image(100, 0);

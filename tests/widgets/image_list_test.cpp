@@ -7,6 +7,7 @@
 #include "platform/vcl/sysutils.h"
 #include "widgets/image_list.h"
 #include "widgets/sknstreams.h"
+#include "tests/widgets/picture_fixtures.h"
 
 using namespace korvane;
 using namespace korvane::widgets;
@@ -14,22 +15,11 @@ using vcl::RGB;
 
 namespace {
 
-constexpr TColor kBack = RGB(0xF0, 0x0F, 0xAA);
-
-std::unique_ptr<TBitmap> Filled(int w, int h, TColor c) {
-  auto b = std::make_unique<TBitmap>(w, h);
-  b->Canvas()->Brush()->SetColor(c);
-  b->Canvas()->FillRect(TRect(0, 0, w, h));
-  return b;
-}
-
-std::string Bytes(vcl::TMemoryStream& s) {
-  return std::string(reinterpret_cast<const char*>(s.Memory()), std::size_t(s.Size()));
-}
+constexpr TColor kCellBack = RGB(0xF0, 0x0F, 0xAA);
 
 TEST(ImageListItem, StripGrowsByAllocByCells) {
   TSknImageListItem item(nullptr);
-  auto pic = Filled(16, 16, vcl::clRed);
+  auto pic = FilledBitmap(16, 16, vcl::clRed);
   EXPECT_EQ(item.Add(pic.get(), nullptr), 0);
   EXPECT_EQ(item.ImageStrip()->Width(), 64);
   EXPECT_EQ(item.ImageStrip()->Height(), 16);
@@ -61,14 +51,14 @@ TEST(ImageListItem, FullStripRefusesTheNextCellAndStaysUnchanged) {
 
 TEST(ImageListItem, SizeCheckAndCellSizeChanges) {
   TSknImageListItem item(nullptr);
-  auto wide = Filled(32, 16, vcl::clRed);
+  auto wide = FilledBitmap(32, 16, vcl::clRed);
   wide->Canvas()->Brush()->SetColor(vcl::clBlue);
   wide->Canvas()->FillRect(TRect(16, 0, 32, 16));
   EXPECT_EQ(item.Add(wide.get(), nullptr), 0);  // only the left cell is taken
   EXPECT_EQ(item.ImageCount(), 1);
   EXPECT_EQ(item.GetPixel({15, 0}, 0), vcl::clRed);
   for (auto size : {std::pair{20, 16}, std::pair{16, 15}}) {
-    auto bad = Filled(size.first, size.second, vcl::clRed);
+    auto bad = FilledBitmap(size.first, size.second, vcl::clRed);
     EXPECT_THROW(item.Add(bad.get(), nullptr), vcl::EInvalidGraphicOperation) << size.first;
   }
   EXPECT_EQ(item.ImageCount(), 1);
@@ -91,7 +81,7 @@ TEST(ImageListItem, CellQueriesRefuseIndicesOutsideTheCells) {
     EXPECT_THROW(list.GetImageRect(0, bad, r), vcl::EListError) << bad;
     EXPECT_THROW(list.GetPixel({0, 0}, 0, bad), vcl::EListError) << bad;
     EXPECT_THROW(list.GetTransparentColor(0, bad), vcl::EListError) << bad;
-    EXPECT_THROW(list.Draw(Filled(4, 4, kBack)->Canvas(), 0, 0, 0, bad), vcl::EListError);
+    EXPECT_THROW(list.Draw(FilledBitmap(4, 4, kCellBack)->Canvas(), 0, 0, 0, bad), vcl::EListError);
   }
   // A negative list index is an error; past the end the queries give their defaults.
   EXPECT_THROW(list.GetImageCount(-1), vcl::EListError);
@@ -109,7 +99,7 @@ TEST(ImageListItem, CellQueriesRefuseIndicesOutsideTheCells) {
 
 // A 16 x 16 cell: red with a fuchsia (transparent) left half.
 std::unique_ptr<TBitmap> HalfKeyed() {
-  auto b = Filled(16, 16, vcl::clRed);
+  auto b = FilledBitmap(16, 16, vcl::clRed);
   b->Canvas()->Brush()->SetColor(vcl::clFuchsia);
   b->Canvas()->FillRect(TRect(0, 0, 8, 16));
   return b;
@@ -122,10 +112,10 @@ TEST(ImageListItem, RecordOfAMaskedItemAndItsRoundTrip) {
   item.AllocCell();
   item.AllocCell();
   item.ReplaceMasked(0, pic.get(), vcl::clFuchsia);
-  item.Replace(1, Filled(16, 16, vcl::clBlue).get(), nullptr);
+  item.Replace(1, FilledBitmap(16, 16, vcl::clBlue).get(), nullptr);
   vcl::TMemoryStream s;
   item.SaveToStream(s);
-  const std::string bytes = Bytes(s);
+  const std::string bytes = StreamBytes(s);
   const std::string head("\x00" "\x10\0\0\0" "\x10\0\0\0" "\x04\0\0\0" "\x01" "\x02\0\0\0", 18);
   EXPECT_EQ(bytes.substr(0, 18), head);
 
@@ -162,7 +152,7 @@ TEST(ImageListItem, RecordOfAMaskedItemAndItsRoundTrip) {
 
 TEST(ImageListItem, LegacyBitmapPropertyLoads) {
   TSknImageListItem item(nullptr);
-  auto strip = Filled(32, 16, vcl::clGreen);
+  auto strip = FilledBitmap(32, 16, vcl::clGreen);
   vcl::TMemoryStream s;
   SknWriteInt32(s, 2);
   SknWriteBitmap(s, *strip, false, -1);
@@ -180,8 +170,8 @@ TEST(ImageListItem, DrawingStylesLayTheirPatterns) {
       {1, vcl::clWhite, vcl::clBlue, vcl::clWhite, vcl::clBlue, vcl::clWhite, vcl::clRed},
       {0, vcl::clWhite, vcl::clBlue, vcl::clBlue, vcl::clBlue, vcl::clWhite, vcl::clRed},
       {2, vcl::clWhite, vcl::clBlue, vcl::clWhite, vcl::clWhite, vcl::clWhite, vcl::clRed},
-      {2, vcl::clNone, vcl::clBlue, kBack, kBack, kBack, vcl::clRed},
-      {3, vcl::clWhite, vcl::clBlue, kBack, kBack, kBack, vcl::clRed},
+      {2, vcl::clNone, vcl::clBlue, kCellBack, kCellBack, kCellBack, vcl::clRed},
+      {3, vcl::clWhite, vcl::clBlue, kCellBack, kCellBack, kCellBack, vcl::clRed},
   };
   for (const Case& c : cases) {
     TSknImageListItem item(nullptr);
@@ -191,7 +181,7 @@ TEST(ImageListItem, DrawingStylesLayTheirPatterns) {
     item.SetDrawingStyle(c.style);
     item.SetBackgroundColor(c.back);
     item.SetBlendColor(c.blend);
-    auto target = Filled(20, 20, kBack);
+    auto target = FilledBitmap(20, 20, kCellBack);
     item.Draw(target->Canvas(), 2, 2, 0);
     const auto at = [&](int x, int y) { return target->Canvas()->Pixels(2 + x, 2 + y); };
     EXPECT_EQ(at(0, 0), c.at00) << int(c.style);
@@ -205,7 +195,7 @@ TEST(ImageListItem, DrawingStylesLayTheirPatterns) {
   // Style 2 of an unmasked item copies the cell unchanged.
   TSknImageListItem plain(nullptr);
   plain.Add(pic.get(), nullptr);
-  auto target = Filled(20, 20, kBack);
+  auto target = FilledBitmap(20, 20, kCellBack);
   plain.Draw(target->Canvas(), 0, 0, 0);
   EXPECT_EQ(target->Canvas()->Pixels(1, 1), vcl::clFuchsia);
   EXPECT_EQ(target->Canvas()->Pixels(9, 1), vcl::clRed);
@@ -220,17 +210,17 @@ TEST(ImageList, DrawGlyphUsesTheMaskOrTheCellsCornerColour) {
   auto* plain = static_cast<TSknImageListItem*>(list.Items(list.AddItem(nullptr)));
   plain->Add(HalfKeyed().get(), nullptr);  // bottom-left is fuchsia: the key
   for (int listIndex : {0, 1}) {
-    auto target = Filled(40, 40, kBack);
+    auto target = FilledBitmap(40, 40, kCellBack);
     TRect drawn;
     list.DrawGlyph(target->Canvas(), TRect(4, 4, 40, 40), sdfTransparent, listIndex, 0, drawn);
     EXPECT_EQ(drawn, TRect(4, 4, 20, 20)) << listIndex;
-    EXPECT_EQ(target->Canvas()->Pixels(5, 5), kBack) << listIndex;
+    EXPECT_EQ(target->Canvas()->Pixels(5, 5), kCellBack) << listIndex;
     EXPECT_EQ(target->Canvas()->Pixels(15, 5), vcl::clRed) << listIndex;
   }
   // Clipped drawing: the right half of the area only.
-  auto target = Filled(40, 40, kBack);
+  auto target = FilledBitmap(40, 40, kCellBack);
   list.DrawClipped(target->Canvas(), TRect(0, 0, 16, 16), sdfClip, 0, 12, 0, 0);
-  EXPECT_EQ(target->Canvas()->Pixels(10, 3), kBack);
+  EXPECT_EQ(target->Canvas()->Pixels(10, 3), kCellBack);
   EXPECT_EQ(target->Canvas()->Pixels(13, 3), vcl::clRed);
 }
 
@@ -238,7 +228,7 @@ TEST(ImageList, AssignCopiesItemsAndPictures) {
   TSknImageList a(nullptr), b(nullptr);
   a.SetDefaultPixelFormat(spf8bit);
   a.AddItem(nullptr);
-  a.Items(0)->Add(Filled(16, 16, vcl::clBlue).get(), nullptr);
+  a.Items(0)->Add(FilledBitmap(16, 16, vcl::clBlue).get(), nullptr);
   b.Assign(&a);
   ASSERT_EQ(b.Count(), 1);
   EXPECT_EQ(b.DefaultPixelFormat(), spf8bit);
@@ -263,7 +253,7 @@ TEST(ImageList, StoredFormKeepsCellSizeMaskAndPictures) {
   item->SetWidth(24);
   item->SetMasked(true);
   item->SetDescription("Figuren");
-  auto pic = Filled(24, 16, vcl::clRed);
+  auto pic = FilledBitmap(24, 16, vcl::clRed);
   pic->Canvas()->SetPixels(0, 15, vcl::clFuchsia);
   item->AllocCell();
   item->ReplaceMasked(0, pic.get(), vcl::clFuchsia);

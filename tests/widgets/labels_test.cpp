@@ -12,6 +12,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/stdctrls.h"
 #include "widgets/labels.h"
+#include "tests/widgets/picture_fixtures.h"
 
 namespace vcl = korvane::vcl;
 namespace w = korvane::widgets;
@@ -19,23 +20,10 @@ using vcl::TColor;
 
 namespace {
 
-TColor At(vcl::TWinControl* c, int x, int y) {
-  const QRgb p = c->Picture()->pixel(x, y);
-  return vcl::RGB(qRed(p), qGreen(p), qBlue(p));
-}
-
-// A 16 x 16 tile whose every pixel differs.
-std::unique_ptr<vcl::TBitmap> Tile() {
-  auto b = std::make_unique<vcl::TBitmap>(16, 16);
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 16; ++x) b->Canvas()->SetPixels(x, y, vcl::RGB(x * 16, y * 16, 200));
-  return b;
-}
-
 struct LabelFixture : ::testing::Test {
   vcl::TForm form{nullptr};
   w::TSknPanelFill* panel = nullptr;
-  std::unique_ptr<vcl::TBitmap> tile = Tile();
+  std::unique_ptr<vcl::TBitmap> tile = PixelTile();
 
   void SetUp() override {
     form.SetBounds(0, 0, 400, 300);
@@ -66,7 +54,7 @@ struct LabelFixture : ::testing::Test {
     int n = 0;
     for (int y = r.Top; y < r.Bottom; ++y)
       for (int x = r.Left; x < r.Right; ++x)
-        if (At(panel, x, y) != tile->Canvas()->Pixels(x % 16, y % 16)) ++n;
+        if (PaintedAt(panel, x, y) != tile->Canvas()->Pixels(x % 16, y % 16)) ++n;
     return n;
   }
 };
@@ -118,7 +106,7 @@ TEST_F(LabelFixture, TransparentLabelsDrawOnlyTheirGlyphs) {
   const TColor shadow = vcl::ColorToRGB(fx->FontFX()->ShadowColor());
   for (int y = r.Top; y < r.Bottom; ++y)
     for (int x = r.Left; x < r.Right; ++x) {
-      const TColor c = At(panel, x, y);
+      const TColor c = PaintedAt(panel, x, y);
       if (c != tile->Canvas()->Pixels(x % 16, y % 16) && c != vcl::clRed && c != light &&
           c != shadow)
         ++foreign;
@@ -199,8 +187,8 @@ TEST_F(LabelFixture, TwinkleAlternatesOnPoolTicks) {
   int red = 0, blue = 0;
   for (int y = r.Top; y < r.Bottom; ++y)
     for (int x = r.Left; x < r.Right; ++x) {
-      red += At(panel, x, y) == vcl::clRed;
-      blue += At(panel, x, y) == vcl::clBlue;
+      red += PaintedAt(panel, x, y) == vcl::clRed;
+      blue += PaintedAt(panel, x, y) == vcl::clBlue;
     }
   EXPECT_EQ(red, 0);
   EXPECT_GT(blue, 0);

@@ -9,6 +9,7 @@
 #include "platform/vcl/filer.h"
 #include "widgets/lists.h"
 #include "widgets/sknstreams.h"
+#include "tests/widgets/picture_fixtures.h"
 
 using namespace korvane;
 using namespace korvane::widgets;
@@ -16,21 +17,10 @@ using vcl::RGB;
 
 namespace {
 
-std::unique_ptr<TBitmap> Filled(int w, int h, TColor c) {
-  auto b = std::make_unique<TBitmap>(w, h);
-  b->Canvas()->Brush()->SetColor(c);
-  b->Canvas()->FillRect(TRect(0, 0, w, h));
-  return b;
-}
-
-std::string Bytes(vcl::TMemoryStream& s) {
-  return std::string(reinterpret_cast<const char*>(s.Memory()), std::size_t(s.Size()));
-}
-
 std::string RecordOf(TSknListItem& item) {
   vcl::TMemoryStream s;
   item.SaveToStream(s);
-  return Bytes(s);
+  return StreamBytes(s);
 }
 
 void LoadRecord(TSknListItem& item, const std::string& bytes) {
@@ -43,7 +33,7 @@ void LoadRecord(TSknListItem& item, const std::string& bytes) {
 TEST(ListItems, RecordWithoutPayloadKeepsAPictureButClearsTextAndSound) {
   const std::string bare("\x00", 1);
   TSknBitmapListItem bitmap(nullptr);
-  bitmap.SetBitmap(Filled(4, 4, vcl::clRed).get());
+  bitmap.SetBitmap(FilledBitmap(4, 4, vcl::clRed).get());
   LoadRecord(bitmap, bare);
   EXPECT_FALSE(bitmap.IsEmpty());
 
@@ -90,7 +80,7 @@ TEST(BitmapList, DataModuleFormKeepsItemsInOrderWithTheirPictures) {
   list->SetName("BmpList");
   for (int i = 0; i < 3; ++i) {
     auto* item = list->Items(list->AddItem(nullptr));
-    item->SetBitmap(Filled(5 + i, 3, colours[i]).get());
+    item->SetBitmap(FilledBitmap(5 + i, 3, colours[i]).get());
     if (i == 1) item->SetIdent(1);
     if (i == 2) item->SetCompressed(true);
   }
@@ -109,7 +99,7 @@ TEST(BitmapList, DataModuleFormKeepsItemsInOrderWithTheirPictures) {
     EXPECT_EQ(read->GetPixel({1, 1}, i, 0), colours[i]) << i;
   }
   // The pictures draw through the image-list operations.
-  auto target = Filled(20, 20, vcl::clWhite);
+  auto target = FilledBitmap(20, 20, vcl::clWhite);
   read->Draw(target->Canvas(), 2, 2, 2, 0);
   EXPECT_EQ(target->Canvas()->Pixels(2, 2), vcl::clBlue);
   EXPECT_EQ(target->Canvas()->Pixels(9, 2), vcl::clWhite);
@@ -150,7 +140,7 @@ TEST(GlobalContainer, MadeByStartUpAndNamedByReferenceStrings) {
     SknWriteGlobalListRef(&w, SknGlobalContainer->ImageList());
     w.WriteString("SKNXXX30");
   }
-  const std::string bytes = Bytes(s);
+  const std::string bytes = StreamBytes(s);
   // The user's list wrote nothing: the first value is the bitmap list's string.
   ASSERT_GT(bytes.size(), 13u);
   EXPECT_EQ(bytes[0], char(vcl::vaString));
@@ -205,13 +195,13 @@ TEST_F(SourceTest, SourcesFetchTheirPictureOnceAndMissingFilesRaise) {
   {
     TSknBitmapList store(nullptr);
     for (TColor c : {vcl::clRed, vcl::clLime, vcl::clBlue})
-      store.Items(store.AddItem(nullptr))->SetBitmap(Filled(3, 3, c).get());
+      store.Items(store.AddItem(nullptr))->SetBitmap(FilledBitmap(3, 3, c).get());
     vcl::TFileStream f(Path("pics.bml"), vcl::fmCreate);
     SknWriteShortString(f, SknContainerSignature(1));
     store.SaveToStream(f, true);
   }
-  Filled(4, 4, vcl::clYellow)->SaveToFile(Path("Resources/7.bmp"));
-  Filled(6, 6, vcl::clAqua)->SaveToFile(Path("pic2.bmp"));
+  FilledBitmap(4, 4, vcl::clYellow)->SaveToFile(Path("Resources/7.bmp"));
+  FilledBitmap(6, 6, vcl::clAqua)->SaveToFile(Path("pic2.bmp"));
 
   struct Case { vcl::Byte source; std::string file; int ident; TColor colour; int width; };
   const Case cases[] = {
@@ -242,7 +232,7 @@ TEST_F(SourceTest, SourcesFetchTheirPictureOnceAndMissingFilesRaise) {
   item->SetIdent(3);
   EXPECT_THROW(item->Bitmap(), vcl::Exception);
   EXPECT_TRUE(item->IsEmpty());
-  Filled(2, 2, vcl::clRed)->SaveToFile(Path("abs3.bmp"));
+  FilledBitmap(2, 2, vcl::clRed)->SaveToFile(Path("abs3.bmp"));
   EXPECT_EQ(item->Bitmap()->Width(), 2);
   // A library of pictures cannot be loaded: the item stays empty, nothing raises.
   TSknBitmapList library(nullptr);

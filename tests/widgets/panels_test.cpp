@@ -12,6 +12,7 @@
 #include "widgets/face_controller.h"
 #include "widgets/lists.h"
 #include "widgets/panels.h"
+#include "tests/widgets/picture_fixtures.h"
 
 namespace vcl = korvane::vcl;
 namespace w = korvane::widgets;
@@ -27,17 +28,9 @@ TColor ShownAt(vcl::TWinControl* c, int x, int y) {
 
 TColor Sys(TColor c) { return vcl::ColorToRGB(c); }
 
-// A 16 x 16 tile whose every pixel differs.
-std::unique_ptr<vcl::TBitmap> Tile() {
-  auto b = std::make_unique<vcl::TBitmap>(16, 16);
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 16; ++x) b->Canvas()->SetPixels(x, y, vcl::RGB(x * 16, y * 16, 200));
-  return b;
-}
-
 // A windowless control that paints only its background: the parent's picture when
 // transparent, its Color when opaque.
-class BackOnly : public w::TSknBaseGraphicControl {
+class PanelBackOnly : public w::TSknBaseGraphicControl {
  public:
   using TSknBaseGraphicControl::TSknBaseGraphicControl;
   using TSknBaseGraphicControl::BoundsChanged;
@@ -74,7 +67,7 @@ class CountingPanel : public w::TSknPanelFill {
 struct PanelFixture : ::testing::Test {
   vcl::TForm form{nullptr};
   w::TSknPanelFill* panel = nullptr;
-  std::unique_ptr<vcl::TBitmap> tile = Tile();
+  std::unique_ptr<vcl::TBitmap> tile = PixelTile();
 
   void SetUp() override {
     form.SetBounds(0, 0, 400, 300);
@@ -122,7 +115,7 @@ TEST_F(PanelFixture, BevelAroundATileRepeatingFromTheOrigin) {
 }
 
 TEST_F(PanelFixture, TransparentChildShowsTheBufferOpaqueItsColour) {
-  auto* child = new BackOnly(&form);
+  auto* child = new PanelBackOnly(&form);
   child->SetParent(panel);
   child->SetBounds(37, 21, 20, 12);
   Settle();
@@ -156,7 +149,7 @@ TEST_F(PanelFixture, TransparentPanelPassesTheOuterPictureThrough) {
   inner->Bevel()->SetWidthOuter(0);
   inner->Bevel()->SetStyleOuter(w::bvNone);
   inner->SetTransparent(true);
-  auto* child = new BackOnly(&form);
+  auto* child = new PanelBackOnly(&form);
   child->SetParent(inner);
   child->SetBounds(5, 7, 10, 10);
   Settle();
@@ -266,7 +259,7 @@ TEST_F(PanelFixture, SizeGripInsideTheBevelAtLowerRight) {
 
 TEST(ControlBases, BoundsReportsIndexAndTransparentMessages) {
   vcl::TForm form{nullptr};
-  auto* c = new BackOnly(&form);
+  auto* c = new PanelBackOnly(&form);
   c->SetParent(&form);
   std::vector<int> seen;
   c->OnBoundsChange = [&](vcl::TObject*, vcl::Byte ch) { seen.push_back(ch); };
@@ -292,7 +285,7 @@ TEST(ControlBases, BoundsReportsIndexAndTransparentMessages) {
 
 TEST(ControlBases, MouseEnterNotForDisabledOrDesigned) {
   vcl::TForm form{nullptr};
-  auto* c = new BackOnly(&form);
+  auto* c = new PanelBackOnly(&form);
   c->SetParent(&form);
   int enters = 0, exits = 0;
   c->OnMouseEnter = [&](vcl::TObject*) { ++enters; };
@@ -315,7 +308,7 @@ TEST(ControlBases, GlobalListStoredByReferenceString) {
   for (auto* list : {static_cast<w::TSknCustomImageList*>(w::SknGlobalContainer->BitmapList()),
                      static_cast<w::TSknCustomImageList*>(w::SknGlobalContainer->ImageList())}) {
     vcl::TForm form{nullptr};
-    auto* a = new BackOnly(&form);
+    auto* a = new PanelBackOnly(&form);
     auto* p = new w::TSknBackPanel(&form);
     a->SetImageList(list);
     p->SetImageList(list);
@@ -331,7 +324,7 @@ TEST(ControlBases, GlobalListStoredByReferenceString) {
       EXPECT_EQ(bytes.find("ImageList"), std::string::npos);
       s.SetPosition(0);
       vcl::TReader rd(s);
-      auto* b = new BackOnly(&form);
+      auto* b = new PanelBackOnly(&form);
       rd.ReadProperties(b);
       EXPECT_EQ(b->ImageList(), list);
     }
@@ -449,7 +442,7 @@ void Compose(vcl::TWinControl* c, QImage& out, int x, int y) {
 TEST(PanelsSheet, NestedPanelsBevelModesAndFills) {
   vcl::TForm form{nullptr};
   form.SetBounds(0, 0, 560, 300);
-  auto tile = Tile();
+  auto tile = PixelTile();
   auto make = [&](vcl::TWinControl* parent, int x, int y, int wd, int ht) {
     auto* p = new w::TSknPanelFill(&form);
     p->SetParent(parent);
@@ -478,10 +471,10 @@ TEST(PanelsSheet, NestedPanelsBevelModesAndFills) {
   glass->Bevel()->SetStyleOuter(w::bvRaised);
   glass->SetTransparent(true);
   glass->SetCaption("Transparent");
-  auto* child = new BackOnly(&form);
+  auto* child = new PanelBackOnly(&form);
   child->SetParent(glass);
   child->SetBounds(20, 20, 60, 40);
-  auto* opaque = new BackOnly(&form);
+  auto* opaque = new PanelBackOnly(&form);
   opaque->SetParent(glass);
   opaque->SetBounds(110, 20, 60, 40);
   opaque->SetColor(vcl::clTeal);

@@ -64,7 +64,7 @@ Bytes Unchunk(const Bytes& form) {
 }
 
 Bytes Repeat(std::size_t n, Byte b) { return Bytes(n, b); }
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes TextBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 Bytes Random(std::size_t n, std::mt19937& rng) {
   Bytes b(n);
@@ -94,14 +94,14 @@ Bytes Mixed(std::size_t n, std::mt19937& rng) {
 
 TEST(BlockCoder, ExactBytesOfTheDocumentedCases) {
   struct Case { Bytes source; bool chunked; const char* hex; } cases[] = {
-      {Text("abcabcabc"), false, "40 10 00 61 62 63 00 33"},
-      {Text("abcabcabc"), true, "0C 00 00 00 08 00 00 00 40 10 00 61 62 63 00 33"},
+      {TextBytes("abcabcabc"), false, "40 10 00 61 62 63 00 33"},
+      {TextBytes("abcabcabc"), true, "0C 00 00 00 08 00 00 00 40 10 00 61 62 63 00 33"},
       {Repeat(4095, 0x41), true, "0B 00 00 00 07 00 00 00 40 80 00 00 0F EF 41"},
       {Repeat(4096, 0x41), false, "40 80 00 00 0F EF 41 41"},
       {Repeat(16, 0x41), false, "40 80 00 00 00 00 41"},
       {Repeat(15, 0x41), false, "40 40 00 41 00 1B"},
-      {Text("ab"), false, "80 61 62"},
-      {Text("a"), false, "80 61"},
+      {TextBytes("ab"), false, "80 61 62"},
+      {TextBytes("a"), false, "80 61"},
       {Bytes{}, false, "80"},
       {Bytes{}, true, "00 00 00 00"},
   };
@@ -166,7 +166,7 @@ TEST(BlockCoder, BrokenBlocksFailCleanly) {
 
   // Every cut of a valid block raises or yields a shorter prefix of the source, never more.
   std::mt19937 rng(3);
-  Bytes sources[] = {Text("abcabcabc"), Repeat(4096, 0x41), Repeat(15, 0x41), Mixed(5000, rng)};
+  Bytes sources[] = {TextBytes("abcabcabc"), Repeat(4096, 0x41), Repeat(15, 0x41), Mixed(5000, rng)};
   for (const Bytes& src : sources) {
     Bytes block = Compress(src);
     for (std::size_t cut = 0; cut < block.size(); ++cut) {
@@ -183,7 +183,7 @@ TEST(BlockCoder, BrokenBlocksFailCleanly) {
 
 TEST(ChunkedForm, BrokenStreamsRaiseAndLeaveTheDestinationAlone) {
   std::mt19937 rng(11);
-  Bytes valid[] = {Chunked(Text("abcabcabc")), Chunked(Repeat(4095, 0x41)), Chunked(Mixed(40000, rng))};
+  Bytes valid[] = {Chunked(TextBytes("abcabcabc")), Chunked(Repeat(4095, 0x41)), Chunked(Mixed(40000, rng))};
   std::vector<std::pair<std::string, Bytes>> cases = {
       {"chunk length 0", Hex("04 00 00 00 00 00 00 00")},
       {"chunk length -1", Hex("05 00 00 00 FF FF FF FF 80")},
@@ -210,7 +210,7 @@ TEST(ChunkedForm, BrokenStreamsRaiseAndLeaveTheDestinationAlone) {
 
 TEST(ChunkedForm, MutatedStreamsDecodeOrRaise) {
   std::mt19937 rng(424242);
-  Bytes sources[] = {Mixed(3000, rng), Mixed(50000, rng), Repeat(9000, 7), Text("abcabcabc")};
+  Bytes sources[] = {Mixed(3000, rng), Mixed(50000, rng), Repeat(9000, 7), TextBytes("abcabcabc")};
   int raised = 0, decoded = 0;
   for (const Bytes& src : sources) {
     Bytes form = Chunked(src);
@@ -287,7 +287,7 @@ TEST(StreamBlobs, StringListsInBothForms) {
 
 namespace {
 
-void Paint(vcl::TBitmap& b) {
+void PaintNoise(vcl::TBitmap& b) {
   const vcl::TColor colours[] = {vcl::clBlack, vcl::clWhite, vcl::clRed, vcl::clNavy, vcl::clLime,
                                  vcl::clGray, vcl::clYellow};
   for (int y = 0; y < b.Height(); ++y)
@@ -317,7 +317,7 @@ TEST(DIBWriter, HeadersSizesAndPixelsForEachDepth) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "format " << c.format << " colors " << c.colors);
     vcl::TBitmap b(10, 3, c.format);
-    Paint(b);
+    PaintNoise(b);
     Bytes file = SknBitmapToDIBFile(b, c.colors);
     // The pixels as stored (a 1-, 8- or 16-bit bitmap already mapped the painted colours).
     std::vector<vcl::TColor> before = Pixels(b);
@@ -355,7 +355,7 @@ TEST(DIBWriter, HeadersSizesAndPixelsForEachDepth) {
 
 TEST(StreamBlobs, BitmapsInEveryFormReadBack) {
   vcl::TBitmap b(13, 5, vcl::pf24bit);
-  Paint(b);
+  PaintNoise(b);
   for (bool compressed : {false, true})
     for (int colors : {-1, 0, 16, 256}) {
       vcl::TMemoryStream s;

@@ -16,7 +16,7 @@ namespace {
 constexpr vcl::UINT kLine = vcl::DT_SINGLELINE;
 
 // A glyph of the given size: a red square in the middle of fuchsia.
-std::unique_ptr<vcl::TBitmap> Glyph(int Width, int Height) {
+std::unique_ptr<vcl::TBitmap> BlankGlyph(int Width, int Height) {
   auto g = std::make_unique<vcl::TBitmap>(Width, Height);
   g->Canvas()->Brush()->SetColor(vcl::clFuchsia);
   g->Canvas()->FillRect(TRect(0, 0, Width, Height));
@@ -63,7 +63,7 @@ TEST(TextAndGlyph, TextOnlyIsPlacedOnePixelInsideItsBlockWithoutSpacing) {
 TEST(TextAndGlyph, ArrangementsMoveTextAndGlyphInsideTheBlock) {
   auto bmp = WhiteBitmap(300, 200, -10);
   vcl::TCanvas* c = bmp->Canvas();
-  auto glyph = Glyph(40, 40);
+  auto glyph = BlankGlyph(40, 40);
   const int S = 4;
   const TRect m = Measured(c, "Hi", 300 - S - 40);
   const int TW = m.Right, TH = m.Bottom, GW = 40, GH = 40;
@@ -93,7 +93,7 @@ TEST(TextAndGlyph, SmallGlyphCentresAgainstATallerCaption) {
   for (int fontHeight : {-8, -20}) {
     auto bmp = WhiteBitmap(200, 100, fontHeight);
     vcl::TCanvas* c = bmp->Canvas();
-    auto glyph = Glyph(16, 16);
+    auto glyph = BlankGlyph(16, 16);
     w::TSknGlyphTextLayout layout;
     layout.SetAlignText2Glyph(w::taLeft);
     TRect glyphRect(0, 0, 16, 16);
@@ -117,7 +117,7 @@ TEST(TextAndGlyph, SmallGlyphCentresAgainstATallerCaption) {
 TEST(TextAndGlyph, AGlyphWiderThanTheAreaLeavesTheTextTheRemaindersAbsoluteValue) {
   auto bmp = WhiteBitmap(200, 200, -12);
   vcl::TCanvas* c = bmp->Canvas();
-  auto glyph = Glyph(60, 10);
+  auto glyph = BlankGlyph(60, 10);
   w::TSknGlyphTextLayout layout;  // spacing 2
   TRect glyphRect(0, 0, 60, 10);
   const std::string text = "aa bb cc dd ee ff gg hh ii jj kk ll";
@@ -161,7 +161,7 @@ TEST(TextAndGlyph, ArrowBesideTheTextWidensItAndSitsAtItsRight) {
 }
 
 TEST(TextAndGlyph, MeasuringDrawsNothingAndFocusRectanglesFollowTheFlags) {
-  auto glyph = Glyph(16, 16);
+  auto glyph = BlankGlyph(16, 16);
   w::TSknGlyphTextLayout layout;
   auto run = [&](vcl::TBitmap& bmp, vcl::Word flags, TRect& focus) {
     focus = TRect(0, 0, 16, 16);
@@ -206,7 +206,7 @@ TEST(TextAndGlyph, MeasuringDrawsNothingAndFocusRectanglesFollowTheFlags) {
 }
 
 TEST(TextAndGlyph, GlyphsCopyPlainlyByColourKeyAndThroughAMask) {
-  auto glyph = Glyph(16, 16);
+  auto glyph = BlankGlyph(16, 16);
   auto mask = std::make_unique<vcl::TBitmap>();
   auto image = std::make_unique<vcl::TBitmap>();
   w::SknMakeBitmapMask(glyph.get(), mask.get(), image.get(), vcl::clFuchsia);

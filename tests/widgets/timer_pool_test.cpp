@@ -13,7 +13,7 @@ using namespace korvane::widgets;
 
 namespace {
 
-void Tick(TSknTimerPool* pool, int count = 1) {
+void TickPool(TSknTimerPool* pool, int count = 1) {
   for (int i = 0; i < count; ++i) vcl::SendMessage(pool->Window(), vcl::WM_TIMER, 1, 0);
 }
 
@@ -29,7 +29,7 @@ struct Firings {
 void RunTicks(TSknTimerPool* pool, Firings& f, int count) {
   for (int i = 0; i < count; ++i) {
     ++f.now;
-    Tick(pool);
+    TickPool(pool);
   }
 }
 
@@ -53,7 +53,7 @@ TEST(TimerPool, ItemsFireEveryKTicksCountedFromTheLastRestart) {
   for (int i = 0; i < 6; ++i) {
     ++a.now;
     ++b.now;
-    Tick(&pool);
+    TickPool(&pool);
   }
   EXPECT_EQ(a.ticks, (std::vector<int>{3, 6}));
   EXPECT_EQ(b.ticks, (std::vector<int>{2, 4, 6}));
@@ -85,7 +85,7 @@ TEST(TimerPool, PoolEventGetsIdentAndCounterWhenTheItemHasNone) {
     seen.push_back({ident, counter});
   };
   pool.AddTimer(0x42, 100, nullptr);
-  Tick(&pool, 4);
+  TickPool(&pool, 4);
   EXPECT_EQ(seen, (std::vector<std::pair<vcl::Word, int>>{{0x42, 1}, {0x42, 2}}));
   EXPECT_TRUE(pool.HasTimerEvent());
 }
@@ -142,7 +142,7 @@ TEST(TimerPool, ARaisingHandlerDoesNotStopTheOtherTimers) {
     if (++raised == 1) throw vcl::Exception("handler failed");
   });
   pool.AddTimer(2, 50, [&](vcl::TObject*) { ++quiet; });
-  Tick(&pool, 3);
+  TickPool(&pool, 3);
   vcl::Application->OnException = nullptr;
   EXPECT_EQ(reported, (std::vector<std::string>{"handler failed"}));
   EXPECT_EQ(raised, 3);
@@ -156,7 +156,7 @@ TEST(TimerPool, HandlerMayRemoveItsOwnItem) {
     ++calls;
     pool.RemoveTimer(1);
   });
-  Tick(&pool, 3);
+  TickPool(&pool, 3);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(pool.Count(), 0);
 }
@@ -206,17 +206,17 @@ TEST(GlobalTimers, TimersFireOnThePoolAndFollowTheirSwitches) {
   vcl::TObject* sender = nullptr;
   TSknTimer timer(100, [&](vcl::TObject* s) { ++fired; sender = s; }, true, true);
   TSknTimerPool* pool = SknAppInstance->TimerPool();
-  Tick(pool, 4);
+  TickPool(pool, 4);
   EXPECT_EQ(fired, 2);
   EXPECT_EQ(sender, &timer);
   timer.SetEnabled(false);
-  Tick(pool, 4);
+  TickPool(pool, 4);
   EXPECT_EQ(fired, 2);
   timer.SetEnabled(true);
   timer.SetInterval(120);  // not rounded once running: the item keeps 100
   EXPECT_EQ(SknAppInstance->TimerItem(timer.TimerId())->Interval(), 100);
   timer.SetInterval(200);
-  Tick(pool, 4);
+  TickPool(pool, 4);
   EXPECT_EQ(fired, 3);
 
   // The pool's platform timer really runs.

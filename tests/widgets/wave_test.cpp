@@ -7,6 +7,7 @@
 
 #include "platform/vcl/filer.h"
 #include "widgets/wave.h"
+#include "tests/widgets/picture_fixtures.h"
 
 using namespace korvane;
 using namespace korvane::widgets;
@@ -50,13 +51,9 @@ std::string MakeWave(int bits, int channels, int rate, bool withData = true,
   return file + body;
 }
 
-void Fill(vcl::TMemoryStream& s, const std::string& bytes) {
+void FillStream(vcl::TMemoryStream& s, const std::string& bytes) {
   if (!bytes.empty()) s.WriteBuffer(bytes.data(), std::int64_t(bytes.size()));
   s.SetPosition(0);
-}
-
-std::string StreamBytes(vcl::TMemoryStream& s) {
-  return std::string(reinterpret_cast<const char*>(s.Memory()), std::size_t(s.Size()));
 }
 
 std::string WaveBytes(TSknWave& w) {
@@ -70,7 +67,7 @@ TEST(Wave, HeaderInfoOfMonoAndStereo) {
   for (Case c : {Case{8, 1, 11025, 1}, Case{16, 2, 44100, 4}}) {
     const std::string image = MakeWave(c.bits, c.channels, c.rate);
     vcl::TMemoryStream s;
-    Fill(s, image);
+    FillStream(s, image);
     TSknWaveInfo info;
     ASSERT_TRUE(SknCheckWaveHeader(&s, info)) << c.bits;
     EXPECT_EQ(info.Channels, c.channels);
@@ -89,7 +86,7 @@ TEST(Wave, BrokenDataIsRefusedAndTheWaveKeepsItsData) {
   TSknWave wave;
   {
     vcl::TMemoryStream s;
-    Fill(s, good);
+    FillStream(s, good);
     wave.LoadFromStream(s);
   }
   std::string notRiff = good;
@@ -106,7 +103,7 @@ TEST(Wave, BrokenDataIsRefusedAndTheWaveKeepsItsData) {
   };
   for (const Case& c : cases) {
     vcl::TMemoryStream s;
-    Fill(s, c.bytes);
+    FillStream(s, c.bytes);
     if (c.kind == 0)
       EXPECT_THROW(wave.LoadFromStream(s), EInvalidWave) << c.what;
     else
@@ -118,7 +115,7 @@ TEST(Wave, BrokenDataIsRefusedAndTheWaveKeepsItsData) {
   Put32(lying, 0x7FFFFFF0u);
   lying += good;
   vcl::TMemoryStream s;
-    Fill(s, lying);
+    FillStream(s, lying);
   EXPECT_THROW(wave.ReadData(s), vcl::EReadError);
   EXPECT_EQ(WaveBytes(wave), good);
 }
@@ -127,7 +124,7 @@ TEST(Wave, EmptyWavesLoadSaveAndStoreAsSizeZero) {
   TSknWave wave;
   {
     vcl::TMemoryStream s;
-    Fill(s, MakeWave(8, 1, 8000));
+    FillStream(s, MakeWave(8, 1, 8000));
     wave.LoadFromStream(s);
   }
   vcl::TMemoryStream empty;
@@ -146,11 +143,11 @@ TEST(Wave, EmptyWavesLoadSaveAndStoreAsSizeZero) {
   TSknWave back;
   {
     vcl::TMemoryStream s;
-    Fill(s, MakeWave(8, 1, 8000));
+    FillStream(s, MakeWave(8, 1, 8000));
     back.LoadFromStream(s);
   }
   vcl::TMemoryStream s;
-    Fill(s, StreamBytes(raw) + "tail");
+    FillStream(s, StreamBytes(raw) + "tail");
   back.ReadRaw(s);
   EXPECT_TRUE(back.IsEmpty());
   EXPECT_EQ(s.Position(), 4);
@@ -190,7 +187,7 @@ TEST(Wave, StoredFormsCarryTheDataPropertyEvenWhenEmpty) {
       holder.Wave.SaveRaw(sink);  // holds an empty stream from now on
     } else {
       vcl::TMemoryStream s;
-    Fill(s, c.image);
+    FillStream(s, c.image);
       holder.Wave.LoadFromStream(s);
     }
     const std::string form = StoreForm(holder);
@@ -198,11 +195,11 @@ TEST(Wave, StoredFormsCarryTheDataPropertyEvenWhenEmpty) {
     TWaveHolder back(nullptr);
     {
       vcl::TMemoryStream s;
-    Fill(s, MakeWave(8, 1, 8000));
+    FillStream(s, MakeWave(8, 1, 8000));
       back.Wave.LoadFromStream(s);
     }
     vcl::TMemoryStream in;
-    Fill(in, form);
+    FillStream(in, form);
     ASSERT_NO_THROW(vcl::TReader(in).ReadRootComponent(&back)) << c.what;
     EXPECT_EQ(WaveBytes(back.Wave), c.image) << c.what;
   }
@@ -216,7 +213,7 @@ TEST(Wave, AssignCompressedAndFileCopiesAreExact) {
   TSknWave source, copy;
   {
     vcl::TMemoryStream s;
-    Fill(s, image);
+    FillStream(s, image);
     source.LoadFromStream(s);
   }
   copy.Assign(&source);
@@ -246,7 +243,7 @@ TEST(Wave, PlayStartsRefusesOrReportsNothingToPlay) {
   if (!SknWaveDeviceAvailable()) GTEST_SKIP() << "no sound output";
   {
     vcl::TMemoryStream s;
-    Fill(s, MakeWave(16, 2, 22050));
+    FillStream(s, MakeWave(16, 2, 22050));
     wave.LoadFromStream(s);
   }
   EXPECT_TRUE(wave.Play());
@@ -254,7 +251,7 @@ TEST(Wave, PlayStartsRefusesOrReportsNothingToPlay) {
   // Passes the header check, but the player finds no samples: the refusal is an error.
   TSknWave noData;
   vcl::TMemoryStream s;
-    Fill(s, MakeWave(16, 2, 22050, false));
+    FillStream(s, MakeWave(16, 2, 22050, false));
   noData.LoadFromStream(s);
   EXPECT_THROW(noData.Play(), vcl::EOSError);
 }
