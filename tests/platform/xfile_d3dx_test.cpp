@@ -207,11 +207,11 @@ TEST_F(XFileD3DXTest, LargeMeshesGetWideIndices) {
 TEST_F(XFileD3DXTest, TheSameBytesLoadAgainAsTheyDidAlone) {
   // Texts that differ in one position, one texture name or one subset each get their own mesh;
   // a broken text fails every time.
-  std::string moved = kTwoMaterials, renamed = kTwoMaterials, resubset = kTwoMaterials;
+  std::string moved = kTwoMaterialFile, renamed = kTwoMaterialFile, resubset = kTwoMaterialFile;
   moved.replace(moved.find("2;1;0;;"), 7, "2;1;0.5;;");
   renamed.replace(renamed.find("stone.jpg"), 9, "stone2.jpg");
   resubset.replace(resubset.find("2; 1, 0;;"), 9, "2; 0, 0;;");
-  const std::string texts[] = {kTwoMaterials, moved, renamed, resubset, kTwoMaterials,
+  const std::string texts[] = {kTwoMaterialFile, moved, renamed, resubset, kTwoMaterialFile,
                                "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 0;; }"};
   // Everything a load gives, as text: the result, buffers, adjacency and materials.
   const auto load = [&](const std::string& text) {
