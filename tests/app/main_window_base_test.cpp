@@ -297,7 +297,12 @@ TEST_F(MainWindowBase, CloseRequestOrSignalEndsTheLoopWhichClosesOnce) {
         w.Close();  // refused: only the request is noted
     };
     w.MainLoop();
-    EXPECT_EQ(w.passes, signal ? 4 : 3) << "a signal is taken at the next pass";
+    // A signal is taken at the next pass, or sooner by the signal watch's timer when it comes due
+    // while the pass rests (seen on a loaded machine).
+    if (signal)
+      EXPECT_TRUE(w.passes == 3 || w.passes == 4) << w.passes << " passes";
+    else
+      EXPECT_EQ(w.passes, 3);
     EXPECT_EQ(std::count(w.log.begin(), w.log.end(), "WriteSettings"), 1);
     EXPECT_TRUE(QuitRequested);
   }
