@@ -245,5 +245,4 @@ void OptimizeMesh(ID3DXMesh*& mesh, uint16_t options, float ratio) {
   if (!result.empty()) Optimized().Keep(std::move(key), std::move(result), resultBytes);
 }
 
-
 }  // namespace korvane::engine
