@@ -35,8 +35,12 @@ else
   # information: enough for the tests' reports, and the libraries compile in less time.
   line_tables=OFF
   [ "${KORVANE_LINE_TABLES:-0}" != 1 ] || line_tables=ON
+  # KORVANE_LIGHT_OPTIMISATION=1 (CI) compiles with -O1 instead of -O2 (see CMakeLists.txt).
+  light=OFF
+  [ "${KORVANE_LIGHT_OPTIMISATION:-0}" != 1 ] || light=ON
   [ "$step" = run ] ||
-    scripts/build.sh "$dir" -DKORVANE_ALL_TESTS_BY_FILE=$by_file -DKORVANE_LINE_TABLES=$line_tables
+    scripts/build.sh "$dir" -DKORVANE_ALL_TESTS_BY_FILE=$by_file -DKORVANE_LINE_TABLES=$line_tables \
+      -DKORVANE_LIGHT_OPTIMISATION=$light
 fi
 [ "$step" != build ] || exit 0
 
