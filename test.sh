@@ -27,20 +27,17 @@ if [ "${SANITIZE:-0}" = 1 ]; then
   set -- --repeat until-pass:2 --test-output-truncation middle "$@"
 else
   dir=${KORVANE_BUILD_DIR:-build}
-  # KORVANE_TESTS_BY_FILE=1 (CI) runs each test file's cases in one process, as the sanitizer
-  # build does; by default every case is an entry of its own (-R picks single cases).
-  by_file=OFF
-  [ "${KORVANE_TESTS_BY_FILE:-0}" != 1 ] || by_file=ON
-  # KORVANE_LINE_TABLES=1 (CI) compiles with line tables only (-g1) instead of full debug
-  # information: enough for the tests' reports, and the libraries compile in less time.
-  line_tables=OFF
-  [ "${KORVANE_LINE_TABLES:-0}" != 1 ] || line_tables=ON
-  # KORVANE_LIGHT_OPTIMISATION=1 (CI) compiles with -O1 instead of -O2 (see CMakeLists.txt).
-  light=OFF
-  [ "${KORVANE_LIGHT_OPTIMISATION:-0}" != 1 ] || light=ON
+  # CI's choices, each an environment variable set to 1 (default: off):
+  # KORVANE_TESTS_BY_FILE runs each test file's cases in one process, as the sanitizer build
+  # does (by default every case is an entry of its own: -R picks single cases);
+  # KORVANE_LINE_TABLES compiles with line tables only (-g1) instead of full debug information:
+  # enough for the tests' reports, and the libraries compile in less time;
+  # KORVANE_LIGHT_OPTIMISATION compiles with -O1 instead of -O2 (see CMakeLists.txt).
+  on() { if [ "${!1:-0}" = 1 ]; then echo ON; else echo OFF; fi; }
   [ "$step" = run ] ||
-    scripts/build.sh "$dir" -DKORVANE_ALL_TESTS_BY_FILE=$by_file -DKORVANE_LINE_TABLES=$line_tables \
-      -DKORVANE_LIGHT_OPTIMISATION=$light
+    scripts/build.sh "$dir" -DKORVANE_ALL_TESTS_BY_FILE="$(on KORVANE_TESTS_BY_FILE)" \
+      -DKORVANE_LINE_TABLES="$(on KORVANE_LINE_TABLES)" \
+      -DKORVANE_LIGHT_OPTIMISATION="$(on KORVANE_LIGHT_OPTIMISATION)"
 fi
 [ "$step" != build ] || exit 0
 
