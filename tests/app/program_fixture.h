@@ -80,13 +80,21 @@ struct Probe {
 
 class Program {
  public:
-  // The screen of the program's own X server: a common player's screen. Every 3D frame is drawn by
-  // the CPU (llvmpipe), so a larger one costs the whole games a fifth more time and no more checks.
-  static constexpr int kScreenWidth = 1024, kScreenHeight = 768;
+  struct ScreenSize {
+    int width, height;
+  };
+  // The screen of the program's own X server: a small player's screen, which every panel fits.
+  // Every 3D frame is drawn by the CPU (llvmpipe), and a test spends most of its time drawing: with
+  // the tests side by side on two cores, 1024 x 768 cost the longest ones a third more time
+  // and checked nothing more.
+  static constexpr ScreenSize kScreen{800, 600};
+  // For the window-mode tests: room for a window of 900 x 700 with its frame and title bar.
+  static constexpr ScreenSize kLargeScreen{1024, 768};
 
   // program: the file beside the test program; title: its main window's title.
-  explicit Program(const std::string& name, std::string program = "chess", std::string title = "Korvane 3.02")
-      : name_(name), program_(std::move(program)), title_(std::move(title)) {
+  explicit Program(const std::string& name, std::string program = "chess", std::string title = "Korvane 3.02",
+                   ScreenSize screen = kScreen)
+      : name_(name), program_(std::move(program)), title_(std::move(title)), screen_(screen) {
     home_ = fs::path(::testing::TempDir()) / ("korvane_program_" + std::to_string(::getpid()) + "_" + name);
     fs::remove_all(home_);
     fs::create_directories(home_);
@@ -112,6 +120,7 @@ class Program {
     fs::remove_all(home_);
   }
   const fs::path& Home() const { return home_; }
+  const ScreenSize& Screen() const { return screen_; }
 
   // Runs a window manager (openbox) on the program's display, as a player's desktop has one: it
   // frames, places and focuses the windows. Call before Start; true once the manager has taken
@@ -609,7 +618,7 @@ class Program {
       const std::string fd = std::to_string(fds[1]);
       const int null = ::open("/dev/null", O_WRONLY);
       if (null >= 0) ::dup2(null, 1), ::dup2(null, 2);
-      const std::string screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+      const std::string screen = std::to_string(screen_.width) + "x" + std::to_string(screen_.height) + "x24";
       ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                "-noreset", static_cast<char*>(nullptr));
       ::_exit(127);
@@ -638,6 +647,7 @@ class Program {
   std::string name_;
   std::string program_;
   std::string title_;
+  ScreenSize screen_;
   fs::path home_, output_;
   std::string displayName_;
   pid_t server_ = -1;

@@ -44,8 +44,8 @@ TEST(ProgramInput, TheTwoDBoardFitsAndSpaceTogglesTheControlPanel) {
   EXPECT_EQ(left.width, 40);
   EXPECT_EQ(bottom.height, 40);
   EXPECT_EQ(panel.width, 166);
-  EXPECT_EQ(board.left, (Program::kScreenWidth - 166 - 520) / 2);
-  EXPECT_EQ(board.top, (Program::kScreenHeight - 520) / 2);
+  EXPECT_EQ(board.left, (Program::kScreen.width - 166 - 520) / 2);
+  EXPECT_EQ(board.top, (Program::kScreen.height - 520) / 2);
   EXPECT_EQ(left.left, board.left - 40);
   EXPECT_EQ(bottom.top, board.top + board.height);
   // The strips are drawn (the first paint may come a little after the loop starts).
@@ -61,7 +61,7 @@ TEST(ProgramInput, TheTwoDBoardFitsAndSpaceTogglesTheControlPanel) {
   program.Key(XK_space);
   ASSERT_TRUE(Program::WaitFor([&] { return (probe = program.ReadProbe()).controls["pControl"].width == 0; }, 10s))
       << "Space did not hide the control panel";
-  EXPECT_EQ(probe.controls["Brett2D"].left, (Program::kScreenWidth - 520) / 2) << "the board re-centres";
+  EXPECT_EQ(probe.controls["Brett2D"].left, (Program::kScreen.width - 520) / 2) << "the board re-centres";
   program.Picture("without_panel");
 
   program.Key(XK_space);

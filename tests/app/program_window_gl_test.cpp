@@ -92,7 +92,7 @@ TEST(ProgramWindow, OneEscPressDoesOneThing) {
 // title bar's height inside the screen, and the panel stands in the middle of the new window
 // (left of the command column).
 TEST(ProgramWindow, WindowModeSwitchedOnLeavesRoomForTheTitleBar) {
-  Program chess("window_mode");
+  Program chess("window_mode", "chess", "Korvane 3.02", Program::kLargeScreen);
   chess.WriteSettings("[Software\\Korvane\\30]\nEnvironment=0\n");
   ASSERT_TRUE(chess.Start()) << chess.Output();
   Probe probe = chess.WaitPlaying();
@@ -119,8 +119,8 @@ TEST(ProgramWindow, WindowModeSwitchedOnLeavesRoomForTheTitleBar) {
   // Room for a title bar and the frame above the client area, all of it on the screen.
   EXPECT_GE(client.top, 19 + 4);
   EXPECT_GE(client.left, 0);
-  EXPECT_LE(client.top + client.height, Program::kScreenHeight);
-  EXPECT_LE(client.left + client.width, Program::kScreenWidth);
+  EXPECT_LE(client.top + client.height, chess.Screen().height);
+  EXPECT_LE(client.left + client.width, chess.Screen().width);
   const ProbedControl options = probe.controls["pOptionen"], column = probe.controls["pControl"];
   ASSERT_TRUE(options.visible);
   EXPECT_NEAR(options.left - client.left, (client.width - column.width - options.width) / 2, 1);
