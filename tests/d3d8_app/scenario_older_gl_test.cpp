@@ -222,6 +222,10 @@ class ScenarioOlder : public ::testing::Test {
 };
 
 TEST_F(ScenarioOlder, AGameInThreeDWithAStaticSet) {
+  // Under the sanitizers the horror game runs a 3D game's turns, clocks, save and closing boxes,
+  // and OlderProgramInput.EToEFourByMouseThenACaptureByEachSideStandsOffTheBoard the static set's
+  // moves by mouse and captures with physics: this game adds only more of the same.
+  if (UnderSanitizers) GTEST_SKIP() << "its paths run in the horror game and OlderProgramInput";
   ASSERT_NO_FATAL_FAILURE(StartIn3D("older_static", "SetFig=1\nUseODEStatic=1\n"));
   PlayTheGame();
 }
