@@ -88,7 +88,9 @@ class Program {
   // the tests side by side on two cores, 1024 x 768 cost the longest ones a third more time
   // and checked nothing more.
   static constexpr ScreenSize kScreen{800, 600};
-  // For the window-mode tests: room for a window of 900 x 700 with its frame and title bar.
+  // For the window-mode tests, room for a window of 900 x 700 with its frame and title bar; and
+  // for the tests that judge the pieces' lightness, whose strips and offsets in pixels were
+  // measured on this screen.
   static constexpr ScreenSize kLargeScreen{1024, 768};
 
   // program: the file beside the test program; title: its main window's title.

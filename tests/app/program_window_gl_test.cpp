@@ -210,7 +210,7 @@ TEST(ProgramWindow, MaterialsTellTheSidesApart) {
   if (!UnderSanitizers) cases.push_back(Case{"gold_2d", "Environment=0\nTexFig=7\n"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Program chess(std::string("material_") + c.name);
+    Program chess(std::string("material_") + c.name, "chess", "Korvane 3.02", Program::kLargeScreen);
     chess.WriteSettings(std::string("[Software\\Korvane\\30]\n") + c.settings);
     ASSERT_TRUE(chess.Start()) << chess.Output();
     Probe probe = chess.WaitPlaying();
