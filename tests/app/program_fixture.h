@@ -85,8 +85,7 @@ class Program {
   };
   // The screen of the program's own X server: a small player's screen, which every panel fits.
   // Every 3D frame is drawn by the CPU (llvmpipe), and a test spends most of its time drawing: with
-  // the tests side by side on two cores, 1024 x 768 cost the longest ones a third more time
-  // and checked nothing more.
+  // the tests side by side on two cores, 1024 x 768 cost the longest ones a third more time.
   static constexpr ScreenSize kScreen{800, 600};
   // For the window-mode tests, room for a window of 900 x 700 with its frame and title bar; and
   // for the tests that judge the pieces' lightness, whose strips and offsets in pixels were
