@@ -92,8 +92,10 @@ class Program {
   // measured on this screen.
   static constexpr ScreenSize kLargeScreen{1024, 768};
 
+  static constexpr const char* kTitle = "Korvane 3.02";
+
   // program: the file beside the test program; title: its main window's title.
-  explicit Program(const std::string& name, std::string program = "chess", std::string title = "Korvane 3.02",
+  explicit Program(const std::string& name, std::string program = "chess", std::string title = kTitle,
                    ScreenSize screen = kScreen)
       : name_(name), program_(std::move(program)), title_(std::move(title)), screen_(screen) {
     home_ = fs::path(::testing::TempDir()) / ("korvane_program_" + std::to_string(::getpid()) + "_" + name);
@@ -104,6 +106,9 @@ class Program {
     displayName_ = StartPrivateDisplay();
     display_ = XOpenDisplay(displayName_.empty() ? nullptr : displayName_.c_str());
   }
+  // The same with the usual title on another screen.
+  Program(const std::string& name, std::string program, ScreenSize screen)
+      : Program(name, std::move(program), kTitle, screen) {}
   ~Program() {
     if (pid_ > 0 && !ended_) {
       ::kill(pid_, SIGKILL);

@@ -21,7 +21,7 @@ TEST(ProgramStartView, TheFirstMovesAreClickedWhereThePiecesAreSeen) {
 }
 
 TEST(ProgramStartView, BlacksKnightsAreAsDarkAsItsOtherPieces) {
-  Program chess("start_view_black", "chess", "Korvane 3.02", Program::kLargeScreen);
+  Program chess("start_view_black", "chess", Program::kLargeScreen);
   ASSERT_TRUE(chess.StartWindowManager());
   ASSERT_TRUE(chess.Start()) << chess.Output();
   ASSERT_EQ(chess.WaitPlaying().values.at("Mode3D"), "1") << "3D is not available here";
@@ -29,7 +29,7 @@ TEST(ProgramStartView, BlacksKnightsAreAsDarkAsItsOtherPieces) {
 }
 
 TEST(ProgramStartView, EveryCreatureOfTheVaultReadsAsItsSide) {
-  Program chess("start_view_creatures", "chess", "Korvane 3.02", Program::kLargeScreen);
+  Program chess("start_view_creatures", "chess", Program::kLargeScreen);
   ASSERT_TRUE(chess.StartWindowManager());
   chess.WriteSettings("[Software\\Korvane\\30]\nEnvironment=6\nSetFigW=5\nSetFigS=6\n");
   ASSERT_TRUE(chess.Start()) << chess.Output();

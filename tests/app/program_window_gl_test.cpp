@@ -92,7 +92,7 @@ TEST(ProgramWindow, OneEscPressDoesOneThing) {
 // title bar's height inside the screen, and the panel stands in the middle of the new window
 // (left of the command column).
 TEST(ProgramWindow, WindowModeSwitchedOnLeavesRoomForTheTitleBar) {
-  Program chess("window_mode", "chess", "Korvane 3.02", Program::kLargeScreen);
+  Program chess("window_mode", "chess", Program::kLargeScreen);
   chess.WriteSettings("[Software\\Korvane\\30]\nEnvironment=0\n");
   ASSERT_TRUE(chess.Start()) << chess.Output();
   Probe probe = chess.WaitPlaying();
@@ -210,7 +210,7 @@ TEST(ProgramWindow, MaterialsTellTheSidesApart) {
   if (!UnderSanitizers) cases.push_back(Case{"gold_2d", "Environment=0\nTexFig=7\n"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Program chess(std::string("material_") + c.name, "chess", "Korvane 3.02", Program::kLargeScreen);
+    Program chess(std::string("material_") + c.name, "chess", Program::kLargeScreen);
     chess.WriteSettings(std::string("[Software\\Korvane\\30]\n") + c.settings);
     ASSERT_TRUE(chess.Start()) << chess.Output();
     Probe probe = chess.WaitPlaying();

@@ -56,7 +56,7 @@ TEST(OlderProgram, WithoutOpenGLItPlaysOnTheTwoDBoard) {
 }
 
 TEST(OlderProgram, TheOptionsPanelLiesInsideAWindowOf900x700) {
-  Program older("d3d8_options_small", "chess-d3d8", "Korvane 3.02", Program::kLargeScreen);
+  Program older("d3d8_options_small", "chess-d3d8", Program::kLargeScreen);
   ASSERT_TRUE(older.StartWindowManager());
   StartIntoTheTable(older, "table");
   older.PlaceWindow(0, 0, 900, 700);

@@ -20,7 +20,7 @@ TEST(OlderProgramStartView, TheFirstMovesAreClickedWhereThePiecesAreSeen) {
 }
 
 TEST(OlderProgramStartView, BlacksKnightsAreAsDarkAsItsOtherPieces) {
-  Program older("older_start_view_black", "chess-d3d8", "Korvane 3.02", Program::kLargeScreen);
+  Program older("older_start_view_black", "chess-d3d8", Program::kLargeScreen);
   ASSERT_TRUE(older.StartWindowManager());
   ASSERT_TRUE(older.Start()) << older.Output();
   ASSERT_EQ(older.WaitPlaying().values.at("Mode3D"), "1") << "3D is not available here";
