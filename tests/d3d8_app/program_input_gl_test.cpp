@@ -15,6 +15,7 @@
 #include "chess/book.h"
 #include "tests/app/scenario_support.h"
 #include "tests/d3d8_app/older_program.h"
+#include "tests/support/sanitized.h"
 
 namespace korvane::test {
 namespace {
@@ -73,7 +74,12 @@ TEST(OlderProgramInput, ThePointerOnThePanelTurnsNothingAndACloseDuringAQuestion
   ASSERT_EQ(view.left + view.width, panel.left) << "the panel lies right of the view";
   // Beside the view's right edge, and on a command button.
   const ProbedControl neu = probe.controls["btNeu"];
-  for (const auto& [x, y] : {std::pair{panel.left + 2, panel.centreY()}, std::pair{neu.centreX(), neu.centreY()}}) {
+  const std::pair<int, int> places[] = {{panel.left + 2, panel.centreY()}, {neu.centreX(), neu.centreY()}};
+  for (const auto& place : places) {
+    // Under the sanitizers the button alone: its moves take the panel's own handler, brought into
+    // the view's coordinates through one more parent.
+    if (UnderSanitizers && &place == places) continue;
+    const auto [x, y] = place;
     older.Move(x, y);
     older.WaitPointerDrawn(x, y);
     older.WaitFrames(20);

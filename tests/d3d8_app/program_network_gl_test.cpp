@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/app/program_fixture.h"
+#include "tests/support/sanitized.h"
 
 namespace korvane::test {
 namespace {
@@ -102,7 +103,9 @@ TEST(OlderProgramNetwork, PlaysChatsAndHearsOfANewGameWithTheOtherBuild) {
   older.Picture("e5_arrived");
 
   Chat(older, newer, "Hello from the table");
-  Chat(newer, older, "Good move");
+  // Under the sanitizers one way: `chess`'s line to the older program runs in the 3D case below,
+  // and the older program's notice on the 2D board with the new game's words.
+  if (!UnderSanitizers) Chat(newer, older, "Good move");
 
   // `chess` starts a new game (asked first, the game has started): the older program says so in
   // its own words and stands at the start again.

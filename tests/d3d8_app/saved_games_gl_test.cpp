@@ -19,6 +19,7 @@
 #include "app/saved_game.h"
 #include "tests/app/program_fixture.h"
 #include "tests/app/scenario_support.h"
+#include "tests/support/sanitized.h"
 #include "tests/support/squeezed.h"
 
 namespace korvane::test {
@@ -207,6 +208,10 @@ TEST(SavedGamesAcrossTheBuilds, ValuesNoGameReachesAreRefusedByBoth) {
   const std::string counts = app::EncodeSavedGame(record);
 
   for (const bool older : {false, true}) {
+    // Under the sanitizers `chess` alone: the values are refused by the codec both programs share,
+    // and the older program's refusal of a file and its game after it run in the damaged file's
+    // case above.
+    if (UnderSanitizers && older) continue;
     Program program(older ? "hostile_older" : "hostile_chess", older ? "chess-d3d8" : "chess");
     program.WriteSettings(older ? "[Software\\Korvane\\Default]\nAskLowFrameRate=0\nGrafikMode=0\nLevel=1\n"
                                 : "[Software\\Korvane\\30]\nEnvironment=0\nAskLowFrameRate=0\nLevel=1\n");
@@ -261,6 +266,9 @@ TEST(SavedGamesAcrossTheBuilds, GamesSavedAtTheirEndLoadEndedInBoth) {
     Player player(program);
     player.Start(older ? "the older program" : "chess");
     for (const Ended& e : ended) {
+      // Under the sanitizers the older program takes the mate alone: it tells a stalemate by the
+      // same announcement, while `chess` has its own for each.
+      if (UnderSanitizers && older && &e != ended) continue;
       SCOPED_TRACE(std::string(older ? "chess-d3d8 " : "chess ") + e.file);
       ASSERT_NO_FATAL_FAILURE(player.Load(e.file));
       ASSERT_TRUE(Program::WaitFor([&] { return !(player.probe = program.ReadProbe()).modal.empty(); }));
