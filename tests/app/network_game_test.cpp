@@ -303,6 +303,9 @@ TEST_F(NetworkGameTest, EachSideLooksFromItsOwnColour) {
   };
   for (const Row& row : {Row{true, 0, "", Black}, Row{true, 1, "", White}, Row{false, 0, "$100", Black},
                          Row{false, 0, "$101", White}}) {
+    // Under the sanitizers the host once and the joining side once, each colour once: the other
+    // two rows take the same paths with the other colour.
+    if (korvane::test::UnderSanitizers && row.host != (row.own == Black)) continue;
     SCOPED_TRACE(std::string(row.host ? "host " : "join ") + (row.own == Black ? "Black" : "White"));
     chess::ResetCamera();
     ASSERT_EQ(viewSide(), White) << "outside a network game the view is White's";
@@ -671,6 +674,7 @@ TEST_F(NetworkGameTest, AJoiningSideAlreadyAtTheColourShowsNoColourText) {
 }
 
 TEST_F(NetworkGameTest, MovesGoBothWaysAndEachItemTakesAPass) {
+  const korvane::test::FastFrames frames;  // the moves walk
   Peer peer;
   ASSERT_EQ(Host(peer), "$100");  // the host plays White
   Play({"e2e4"});
@@ -705,6 +709,7 @@ TEST_F(NetworkGameTest, MovesGoBothWaysAndEachItemTakesAPass) {
 }
 
 TEST_F(NetworkGameTest, ThePeersNewGameAndAPromotionToAQueen) {
+  const korvane::test::FastFrames frames;  // the moves walk
   Listener listener;
   std::unique_ptr<Peer> peer;
   Join(listener, peer);
@@ -794,6 +799,7 @@ TEST_F(NetworkGameTest, AHostilePeerCannotMoveOurPiecesOrOpenABox) {
 }
 
 TEST_F(NetworkGameTest, PromotionCodesTheMoverDidNotChooseAreDropped) {
+  const korvane::test::FastFrames frames;  // the moves walk
   Listener listener;
   std::unique_ptr<Peer> peer;
   Join(listener, peer);
@@ -861,6 +867,7 @@ TEST_F(NetworkGameTest, AWhitePeersMovesAreJudgedForWhite) {
 }
 
 TEST_F(NetworkGameTest, TheColourFlipsMidGameAndTheTurnCheckFollows) {
+  const korvane::test::FastFrames frames;  // the peer's moves walk
   Listener listener;
   std::unique_ptr<Peer> peer;
   Join(listener, peer);
@@ -881,6 +888,7 @@ TEST_F(NetworkGameTest, TheColourFlipsMidGameAndTheTurnCheckFollows) {
 }
 
 TEST_F(NetworkGameTest, GameChangingItemsWaitForTheAnimationAndTheHint) {
+  const korvane::test::FastFrames frames;  // the hint's walk, the new game's figures
   Peer peer;
   ASSERT_EQ(Host(peer), "$100");
   Play({"e2e4"});
@@ -1087,6 +1095,7 @@ TEST_F(NetworkGameTest, FailedConnectsEndOnceAndTheLoopKeepsRunning) {
 }
 
 TEST_F(NetworkGameTest, ASecondPeerIsRefusedAndTheGameGoesOn) {
+  const korvane::test::FastFrames frames;  // the moves walk
   Peer peer;
   ASSERT_EQ(Host(peer), "$100");
   Peer intruder;
