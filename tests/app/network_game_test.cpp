@@ -33,6 +33,7 @@
 #include "tests/app/fast_frames.h"
 #include "tests/app/game_window_fixture.h"
 #include "tests/support/held_engine_clock.h"
+#include "tests/support/sanitized.h"
 #include "tests/support/wait.h"
 #include "widgets/labels.h"
 
@@ -302,6 +303,9 @@ TEST_F(NetworkGameTest, EachSideLooksFromItsOwnColour) {
   };
   for (const Row& row : {Row{true, 0, "", Black}, Row{true, 1, "", White}, Row{false, 0, "$100", Black},
                          Row{false, 0, "$101", White}}) {
+    // Under the sanitizers the host once and the joining side once, each colour once: the other
+    // two rows take the same paths with the other colour.
+    if (korvane::test::UnderSanitizers && row.host != (row.own == Black)) continue;
     SCOPED_TRACE(std::string(row.host ? "host " : "join ") + (row.own == Black ? "Black" : "White"));
     chess::ResetCamera();
     ASSERT_EQ(viewSide(), White) << "outside a network game the view is White's";
@@ -670,6 +674,7 @@ TEST_F(NetworkGameTest, AJoiningSideAlreadyAtTheColourShowsNoColourText) {
 }
 
 TEST_F(NetworkGameTest, MovesGoBothWaysAndEachItemTakesAPass) {
+  const korvane::test::FastFrames frames;  // the moves walk
   Peer peer;
   ASSERT_EQ(Host(peer), "$100");  // the host plays White
   Play({"e2e4"});
@@ -704,6 +709,7 @@ TEST_F(NetworkGameTest, MovesGoBothWaysAndEachItemTakesAPass) {
 }
 
 TEST_F(NetworkGameTest, ThePeersNewGameAndAPromotionToAQueen) {
+  const korvane::test::FastFrames frames;  // the moves walk
   Listener listener;
   std::unique_ptr<Peer> peer;
   Join(listener, peer);
@@ -743,19 +749,21 @@ TEST_F(NetworkGameTest, AHostilePeerCannotMoveOurPiecesOrOpenABox) {
     const char* what;
     std::vector<std::string> before;
     std::vector<std::string> lines;
+    bool sampled = true;  // run under the sanitizers too; the others repeat a row's path
   };
   const std::vector<Row> rows = {
       {"a move on our turn", {}, {"85,65,0"}},
       {"our pawn moved by the peer", {"e2e4"}, {"32,42,0"}},
-      {"our pawn on our turn", {}, {"35,55,0"}},
+      {"our pawn on our turn", {}, {"35,55,0"}, false},  // refused as the first row is
       {"a move that leaves its own king in check", {"e2e4", "84,74,0", "f1b5"}, {"81,71,0"}},
-      {"a pinned pawn", {"e2e4", "85,65,0", "d1h5"}, {"86,76,0"}},
+      {"a pinned pawn", {"e2e4", "85,65,0", "d1h5"}, {"86,76,0"}, false},  // the check's path
       {"a promotion on a move that does not promote", {"e2e4"}, {"85,65,5", "85,65,-5", "85,65,-1"}},
       {"no piece there", {"e2e4"}, {"55,45,0", "44,34,0"}},
       {"the host's own codes", {"e2e4"}, {"$101", "$13"}},
       {"a move that is no move", {"e2e4"}, {"85,85,0", "91,91,0"}},
   };
   for (const Row& row : rows) {
+    if (korvane::test::UnderSanitizers && !row.sampled) continue;
     SCOPED_TRACE(row.what);
     Peer peer;
     ASSERT_EQ(Host(peer), "$100");
@@ -791,6 +799,7 @@ TEST_F(NetworkGameTest, AHostilePeerCannotMoveOurPiecesOrOpenABox) {
 }
 
 TEST_F(NetworkGameTest, PromotionCodesTheMoverDidNotChooseAreDropped) {
+  const korvane::test::FastFrames frames;  // the moves walk
   Listener listener;
   std::unique_ptr<Peer> peer;
   Join(listener, peer);
@@ -838,6 +847,8 @@ TEST_F(NetworkGameTest, AWhitePeersMovesAreJudgedForWhite) {
       {"4k3/8/8/8/8/8/6P1/r3K3 w - - 0 1", "37,47,0", 37, chess::Pawn},  // the king stays in check
   };
   for (const Row& row : rows) {
+    // Under the sanitizers the rook is left out: a chosen piece's path, which the knight takes.
+    if (korvane::test::UnderSanitizers && row.piece == chess::Rook) continue;
     SCOPED_TRACE(row.line);
     chess::TZug zug;
     chess::TSchachbrett board{};
@@ -856,6 +867,7 @@ TEST_F(NetworkGameTest, AWhitePeersMovesAreJudgedForWhite) {
 }
 
 TEST_F(NetworkGameTest, TheColourFlipsMidGameAndTheTurnCheckFollows) {
+  const korvane::test::FastFrames frames;  // the peer's moves walk
   Listener listener;
   std::unique_ptr<Peer> peer;
   Join(listener, peer);
@@ -876,6 +888,7 @@ TEST_F(NetworkGameTest, TheColourFlipsMidGameAndTheTurnCheckFollows) {
 }
 
 TEST_F(NetworkGameTest, GameChangingItemsWaitForTheAnimationAndTheHint) {
+  const korvane::test::FastFrames frames;  // the hint's walk, the new game's figures
   Peer peer;
   ASSERT_EQ(Host(peer), "$100");
   Play({"e2e4"});
@@ -915,12 +928,15 @@ TEST_F(NetworkGameTest, ChatFloodsIn2DAreNoticesNotBoxes) {
   ASSERT_EQ(Host(peer), "$100");
   EXPECT_FALSE(Seen("Connection established")) << "a notice, not ShowGameText";
   EXPECT_EQ(w_->LastNotice, "Connection established");
+  // Two batches, each within the inbox's bound. Under the sanitizers a tenth: every line takes
+  // the same path, and a batch still comes faster than the passes take it.
+  const int batch = korvane::test::UnderSanitizers ? 25 : 250;
   std::vector<std::string> lines;
-  for (int i = 0; i < 250; ++i) lines.push_back("$12line " + std::to_string(i));
+  for (int i = 0; i < batch; ++i) lines.push_back("$12line " + std::to_string(i));
   Arrive(peer, lines);
   Drain();
   lines.clear();
-  for (int i = 250; i < 500; ++i) lines.push_back("$12line " + std::to_string(i));
+  for (int i = batch; i < 2 * batch; ++i) lines.push_back("$12line " + std::to_string(i));
   lines.push_back("$12" + std::string("\x1b[2J") + std::string(300, 'x'));
   Arrive(peer, lines);
   Drain();
@@ -1079,6 +1095,7 @@ TEST_F(NetworkGameTest, FailedConnectsEndOnceAndTheLoopKeepsRunning) {
 }
 
 TEST_F(NetworkGameTest, ASecondPeerIsRefusedAndTheGameGoesOn) {
+  const korvane::test::FastFrames frames;  // the moves walk
   Peer peer;
   ASSERT_EQ(Host(peer), "$100");
   Peer intruder;

@@ -123,6 +123,10 @@ constexpr const char* AfterNf3 = "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R"
 constexpr const char* AfterNf3Nf6 = "rnbqkb1r/pppppppp/5n2/8/8/5N2/PPPPPPPP/RNBQKB1R";
 
 TEST_F(NetworkProgram, TwoProgramsPlayChatAndPartIn2D) {
+  // Its paths run under the sanitizers in the other two cases: the connect and the chat by the
+  // button in 3D, the drags, the peer's moves on a flipped 2D board, a 2D chat notice and the end
+  // in the joiner's early move.
+  if (UnderSanitizers) GTEST_SKIP() << "its paths run in the 3D case and the early move's";
   Connect(false);
   b_.Picture("joined");
   CloseOptions(a_);
@@ -197,7 +201,13 @@ TEST_F(NetworkProgram, OneMoveEachWayAndTheChatIn3D) {
   b_.WaitFrames();
   a_.Picture("3d_host_chat");
   b_.Picture("3d_join");
-  // A chat as long as the box holds arrives whole, in rows within the host's 3D view.
+  // A chat as long as the box holds arrives whole, in rows within the host's 3D view. Under the
+  // sanitizers the short line's paths are enough: the rows are wrapped by the code that
+  // NetworkGameTest.ALongChatIn3DWrapsWithinTheView runs there, and drawn as the one row above.
+  if (UnderSanitizers) {
+    Finish();
+    return;
+  }
   std::string longText;
   // (The chat box keeps what was sent before; the box holds 200 characters in all.)
   while (longText.size() + 6 <= 200 - std::string("Hello there").size()) longText += "chess ";
