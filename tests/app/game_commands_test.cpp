@@ -134,6 +134,7 @@ TEST_F(GameCommands, HintIsRefusedWhenNoHumanIsToMove) {
 
 TEST_F(GameCommands, HintKeepsTheBoardClosedUntilShownAndChangesNothing) {
   SetPlayers(false, true);
+  const korvane::test::FastFrames frames;  // the walks of e4 and the reply show nothing checked
   Play({"e2e4"});
   ASSERT_TRUE(RunUntil([&] { return Moves(*w_->Notation) == 2 && !chess::IsThinking() && !chess::TurnDone; }));
   const chess::TSchachbrett board = chess::Board;
@@ -164,6 +165,7 @@ TEST_F(GameCommands, HintKeepsTheBoardClosedUntilShownAndChangesNothing) {
 }
 
 TEST_F(GameCommands, StopEndsALevelNineSearchWithALegalReply) {
+  const korvane::test::FastFrames frames;  // the walks show nothing checked
   chess::Level = 9;
   Play({"g1f3"});
   ASSERT_TRUE(RunUntil([] { return chess::IsThinking(); }));
@@ -296,6 +298,7 @@ TEST_F(GameCommands, AHalfReadSaveShowsItsPositionWhileTheErrorIsUp) {
 
 TEST_F(GameCommands, SteppingBackToASetUpStartGivesBlackTheMove) {
   SetPlayers(false, false);
+  const korvane::test::FastFrames frames;  // the two walks show nothing checked
   chess::TZug zug;
   chess::TSchachbrett board{};
   Position("4k3/8/8/8/8/8/4P3/4K3 b - - 0 1", zug, board);
