@@ -60,6 +60,7 @@ TEST_F(GameCommands, NewGameAsksOnlyAfterATurnChange) {
   w_->btNeuClick(w_.get());
   EXPECT_TRUE(boxes_.empty());
   SetPlayers(false, false);
+  const korvane::test::FastFrames frames;  // the two walks show nothing checked
   Play({"e2e4", "e7e5"});
   ASSERT_TRUE(chess::GameStarted);
   const chess::TSchachbrett played = chess::Board;
@@ -522,6 +523,7 @@ TEST_F(GameCommands, HelpAnswersWhileAPanelHoldsTheColumn) {
 
 TEST_F(GameCommands, CopyPutsThePGNOnTheClipboard) {
   SetPlayers(false, false);
+  const korvane::test::FastFrames frames;  // the two walks show nothing checked
   Play({"e2e4", "c7c5"});
   vcl::Clipboard()->Clear();
   w_->btNotation->Click();
