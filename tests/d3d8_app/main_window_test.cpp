@@ -1189,6 +1189,8 @@ TEST_F(OlderSearchTest, StopInsideARootMovesTreeEndsTheSearchAtOnce) {
       {"New game", 9, [&] { w_->btNeuClick(w_->btNeu); }},
   };
   for (const Case& c : cases) {
+    // Under the sanitizers Stop once, at the deepest level: at level 9 it takes the same path.
+    if (korvane::test::UnderSanitizers && &c == &cases[0]) continue;
     SCOPED_TRACE(std::string(c.name) + " at level " + std::to_string(c.level));
     chess::Level = c.level;
     // Far into the fourth or a later iteration, well inside one root move's tree.
