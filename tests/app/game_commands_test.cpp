@@ -60,6 +60,7 @@ TEST_F(GameCommands, NewGameAsksOnlyAfterATurnChange) {
   w_->btNeuClick(w_.get());
   EXPECT_TRUE(boxes_.empty());
   SetPlayers(false, false);
+  const korvane::test::FastFrames frames;  // the two walks show nothing checked
   Play({"e2e4", "e7e5"});
   ASSERT_TRUE(chess::GameStarted);
   const chess::TSchachbrett played = chess::Board;
@@ -134,6 +135,7 @@ TEST_F(GameCommands, HintIsRefusedWhenNoHumanIsToMove) {
 
 TEST_F(GameCommands, HintKeepsTheBoardClosedUntilShownAndChangesNothing) {
   SetPlayers(false, true);
+  const korvane::test::FastFrames frames;  // the walks of e4 and the reply show nothing checked
   Play({"e2e4"});
   ASSERT_TRUE(RunUntil([&] { return Moves(*w_->Notation) == 2 && !chess::IsThinking() && !chess::TurnDone; }));
   const chess::TSchachbrett board = chess::Board;
@@ -164,6 +166,7 @@ TEST_F(GameCommands, HintKeepsTheBoardClosedUntilShownAndChangesNothing) {
 }
 
 TEST_F(GameCommands, StopEndsALevelNineSearchWithALegalReply) {
+  const korvane::test::FastFrames frames;  // the walks show nothing checked
   chess::Level = 9;
   Play({"g1f3"});
   ASSERT_TRUE(RunUntil([] { return chess::IsThinking(); }));
@@ -296,6 +299,7 @@ TEST_F(GameCommands, AHalfReadSaveShowsItsPositionWhileTheErrorIsUp) {
 
 TEST_F(GameCommands, SteppingBackToASetUpStartGivesBlackTheMove) {
   SetPlayers(false, false);
+  const korvane::test::FastFrames frames;  // the two walks show nothing checked
   chess::TZug zug;
   chess::TSchachbrett board{};
   Position("4k3/8/8/8/8/8/4P3/4K3 b - - 0 1", zug, board);
@@ -519,6 +523,7 @@ TEST_F(GameCommands, HelpAnswersWhileAPanelHoldsTheColumn) {
 
 TEST_F(GameCommands, CopyPutsThePGNOnTheClipboard) {
   SetPlayers(false, false);
+  const korvane::test::FastFrames frames;  // the two walks show nothing checked
   Play({"e2e4", "c7c5"});
   vcl::Clipboard()->Clear();
   w_->btNotation->Click();

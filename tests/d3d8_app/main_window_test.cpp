@@ -68,6 +68,7 @@
 #include "widgets/panels.h"
 #include "widgets/radio_button.h"
 #include "widgets/speed_button.h"
+#include "tests/support/sanitized.h"
 #include "tests/support/squeezed.h"
 
 namespace korvane::d3d8 {
@@ -715,6 +716,8 @@ TEST_F(OlderWindowTest, AChosenBackgroundIsAsBrightAsTheSliderSays) {
     int grey;
   } cases[] = {{"LichtSpot=0", 100, 100}, {"LichtSpot=1", 100, 75}, {"LichtSpot=0", 0, 0}};
   for (const auto& c : cases) {
+    // Under the sanitizers each lamp once: the dark case only scales the top lamp's grey.
+    if (korvane::test::UnderSanitizers && &c == &cases[2]) continue;
     SCOPED_TRACE(testing::Message() << c.lamp << " Helligkeit=" << c.brightness);
     Settings(std::string(c.lamp) + "\nHelligkeit=" + std::to_string(c.brightness) + "\nBackground=3\n");
     FillDesignTables();  // the last window's close cleared the picture list
@@ -1186,6 +1189,8 @@ TEST_F(OlderSearchTest, StopInsideARootMovesTreeEndsTheSearchAtOnce) {
       {"New game", 9, [&] { w_->btNeuClick(w_->btNeu); }},
   };
   for (const Case& c : cases) {
+    // Under the sanitizers Stop once, at the deepest level: at level 9 it takes the same path.
+    if (korvane::test::UnderSanitizers && &c == &cases[0]) continue;
     SCOPED_TRACE(std::string(c.name) + " at level " + std::to_string(c.level));
     chess::Level = c.level;
     // Far into the fourth or a later iteration, well inside one root move's tree.

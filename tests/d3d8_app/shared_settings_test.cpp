@@ -154,10 +154,11 @@ class SharedSettingsTest : public ::testing::Test {
     return stray;
   }
 
-  // Under the sanitizers a child costs many times as long, and there the closes' code paths
-  // matter more than the chance of a rare race: fewer rounds, still each order of the closes
-  // several times.
-  static constexpr int kFirstRound = 2, kRounds = korvane::test::UnderSanitizers ? 12 : 50;
+  // Under the sanitizers a fork of the large test process costs many times as long, and there
+  // the closes' code paths matter more than the chance of a rare race: fewer rounds, still each
+  // order of the closes twice, and fewer kills (each still at an arbitrary moment of a close).
+  static constexpr int kFirstRound = 2, kRounds = korvane::test::UnderSanitizers ? 6 : 50;
+  static constexpr int kKills = korvane::test::UnderSanitizers ? 6 : 20;
   fs::path home_;
   std::map<int, Section> current_, older_;
 };
@@ -251,7 +252,7 @@ TEST_F(SharedSettingsTest, ProgramsOfOneBuildClosingAtOnceKeepEachOnesChange) {
 }
 
 TEST_F(SharedSettingsTest, AKilledCloseLeavesTheSectionOfAWholeClose) {
-  for (int attempt = 0; attempt < 20; ++attempt) {
+  for (int attempt = 0; attempt < kKills; ++attempt) {
     SCOPED_TRACE("attempt " + std::to_string(attempt));
     fs::remove(File());
     // A program closing again and again, each close with the next round's values, killed once

@@ -21,6 +21,7 @@
 #include "scene/xmesh.h"
 #include "scene/xobject.h"
 #include "tests/game3d/scene_fixture.h"
+#include "tests/support/sanitized.h"
 
 namespace korvane::game3d::testing {
 namespace {
@@ -104,6 +105,8 @@ TEST_F(AmbientTest, TheKitchenFireChangesItsReachAboutOneFrameInFiveWithinItsBan
 // With the slider at 0 every flickering light falls to its smallest radius.
 TEST_F(AmbientTest, AtNoBrightnessTheFlickeringLightsFallToTheirMinimum) {
   for (uint8_t index : {3, 6, 7}) {
+    // Under the sanitizers the kitchen and one vault: the two vaults share their flicker.
+    if (korvane::test::UnderSanitizers && index == 7) continue;
     SCOPED_TRACE(int(index));
     SetBrightness(180);
     Switch(index);
