@@ -75,8 +75,9 @@ class TMainHost : public game3d::IGameHost {
   void ReflectionsClick() override { w_.btReflexionClick(nullptr); }
   // The promotion dialog's answer (0: closed without a choice).
   int8_t PromotionChoice(bool white) override { return chess::WandleUm(white); }
+  // The scene asks one question, the slow-frames one: a warning.
   int32_t MessageBox(const std::string& text, int32_t buttons) override {
-    return w_.SceneMessageBox(text, vcl::mtConfirmation, vcl::TMsgDlgButtons(buttons));
+    return w_.SceneMessageBox(text, vcl::mtWarning, vcl::TMsgDlgButtons(buttons));
   }
 
  private:

@@ -671,7 +671,8 @@ int TMainWindow::SceneMessageBox(const std::string& text, vcl::TMsgDlgType type,
 
 void TMainWindow::bExitClick(TObject*) {
   PlayClickSound();
-  if (Ask("Quit Korvane?") == vcl::mrNo) return;
+  // Only Yes quits: Esc and the box's own close answer Cancel, which keeps the game too.
+  if (Ask("Quit Korvane?") != vcl::mrYes) return;
   if (btNTStart->Pressed()) {
     btNTStart->SetPressed(false);
     chess::ResetDragAndWait();

@@ -245,16 +245,21 @@ TEST_F(MainWindowBase, CloseQueryIsGrantedBeforeTheLoopAndOnlyRequestedDuringPla
   w.Close();
 }
 
+// No keeps the game, and so do Esc and the box closed by its frame (both answer Cancel).
 TEST_F(MainWindowBase, ExitButtonAsksAndNoChangesNothing) {
   FakeMain w;
   QuitRequested = false;
   chess::Players[0].IsComputer = chess::Players[1].IsComputer = true;
-  answer = vcl::mrNo;
-  w.bExitClick(&w);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0], "Quit Korvane?");
-  EXPECT_FALSE(QuitRequested);
-  EXPECT_TRUE(chess::Players[0].IsComputer && chess::Players[1].IsComputer);
+  for (int refusal : {vcl::mrNo, vcl::mrCancel}) {
+    SCOPED_TRACE(refusal);
+    boxes.clear();
+    answer = refusal;
+    w.bExitClick(&w);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Quit Korvane?");
+    EXPECT_FALSE(QuitRequested);
+    EXPECT_TRUE(chess::Players[0].IsComputer && chess::Players[1].IsComputer);
+  }
   answer = vcl::mrYes;
   w.bExitClick(&w);
   EXPECT_TRUE(QuitRequested);

@@ -26,7 +26,11 @@
 #include "platform/settings/paths.h"
 #include "platform/sound/output.h"
 #include "platform/vcl/dialogs.h"
+#include "platform/vcl/graphics.h"
+#include "platform/vcl/system_pictures.h"
+#include "widgets/graph.h"
 #include "widgets/library.h"
+#include "widgets/lists.h"
 #include "widgets/message_box.h"
 #include "widgets/panels.h"
 #include "widgets/push_button.h"
@@ -108,9 +112,9 @@ TEST_F(MainWindow, WithTheNullDeviceTheSceneIsThreeD) {
   EXPECT_EQ(values, 29);
 }
 
-// The slow-frames question reads Yes/No as the program's other questions do. No, or Esc, turns it
-// off for good; a box closed without an answer (the window manager's close, a close signal)
-// leaves it on: asked again, and written so at the close.
+// The slow-frames question reads Yes/No as the program's other questions do, with the warning
+// icon. No, or Esc, turns it off for good; a box closed without an answer (the window manager's
+// close, a close signal) leaves it on: asked again, and written so at the close.
 TEST_F(MainWindow, TheSlowFramesQuestionReadsYesNoAndOnlyAnAnswerTurnsItOff) {
   constexpr vcl::UINT kAct = vcl::WM_APP + 7;
   struct Case {
@@ -140,12 +144,20 @@ TEST_F(MainWindow, TheSlowFramesQuestionReadsYesNoAndOnlyAnAnswerTurnsItOff) {
     w->btMirrorBrett->SetPressed(true);
     std::vector<std::string> titles;
     int asked = 0;
+    bool warningIcon = false;
     // Closes the box from inside its own loop, once it is open.
-    widgets::SknMessageBoxHook = [&](widgets::TSknMessageBoxDlg*, vcl::TForm* box) {
+    widgets::SknMessageBoxHook = [&](widgets::TSknMessageBoxDlg* dlg, vcl::TForm* box) {
       ++asked;
       titles.clear();
-      for (int i = 0; i < box->ComponentCount(); ++i)
+      for (int i = 0; i < box->ComponentCount(); ++i) {
         if (auto* button = dynamic_cast<widgets::TSknButton*>(box->Components(i))) titles.push_back(button->Caption());
+        // The box's one picture list holds the icon beside the text.
+        if (auto* icons = dynamic_cast<widgets::TSknBitmapList*>(box->Components(i))) {
+          vcl::TBitmap warning;
+          widgets::SknIconToBitmap(&warning, vcl::LoadIcon(nullptr, vcl::IDI_EXCLAMATION), dlg->Color);
+          warningIcon = icons->Items(0)->Bitmap()->ToImage() == warning.ToImage();
+        }
+      }
       vcl::TWndMethod old = box->WindowProc;
       box->WindowProc = [&c, box, old](vcl::TMessage& m) {
         if (m.Msg == kAct) c.close(box);
@@ -157,6 +169,7 @@ TEST_F(MainWindow, TheSlowFramesQuestionReadsYesNoAndOnlyAnAnswerTurnsItOff) {
     game3d::LowFrameRate(4);
     widgets::SknMessageBoxHook = nullptr;
     EXPECT_EQ(titles, (std::vector<std::string>{"Yes", "No"}));
+    EXPECT_TRUE(warningIcon);
     EXPECT_EQ(asked, c.answered ? 1 : 2);
     EXPECT_EQ(game3d::AskLowFrameRate, c.answered ? 0 : 1);
     EXPECT_TRUE(w->btMirrorBrett->Pressed()) << "nothing switched off";
