@@ -3,6 +3,7 @@
 // defaults before and after every test. BuildScene runs CreateGameObjects for an environment.
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -41,7 +42,10 @@ class SceneTest : public ::testing::Test {
       if (settings::FindFileNoCase(settings::ProgramDir(), file).empty())
         GTEST_SKIP() << file << " is missing: assetgen has not run";
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    home_ = std::filesystem::path(::testing::TempDir()) / ("scene_" + std::to_string(::getpid()) + "_" + info->name());
+    // A parameterised case's name ends in "/N": one folder, not one inside another that stays.
+    std::string name = info->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    home_ = std::filesystem::path(::testing::TempDir()) / ("scene_" + std::to_string(::getpid()) + "_" + name);
     std::filesystem::create_directories(home_);
     setenv("KORVANE_HOME", home_.c_str(), 1);
     d3d9::UseBackend(d3d9::BackendKind::Null);
