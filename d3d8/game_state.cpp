@@ -32,6 +32,7 @@ uint8_t AwaitedKind = 0;
 uint8_t ResizePending = 0;
 int32_t LastGameText = -1;
 uint8_t TeachingMode = 1;
+int8_t StartViewSide = 1;
 
 int32_t TableObject = -1;
 int32_t BoardObject = -1;

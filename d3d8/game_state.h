@@ -48,6 +48,9 @@ extern uint8_t AwaitedKind;
 extern uint8_t ResizePending;  // the 2D view's device reset waits for the main loop
 extern int32_t LastGameText;   // the sprite index of the last game text, -1 none
 extern uint8_t TeachingMode;   // threatened figures are marked for the human side
+// The side whose start view the camera was last placed at (1 White, -1 Black); the captured
+// places stand where that view shows them.
+extern int8_t StartViewSide;
 
 // The table scene's table and board body (.x objects), -1 until the scene makes them; the
 // physics world gives each a box.

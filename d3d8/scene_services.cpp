@@ -1,6 +1,7 @@
 #include "d3d8/scene_services.h"
 
 #include <array>
+#include <numbers>
 
 #include "chess/board.h"
 #include "chess/game.h"
@@ -8,6 +9,7 @@
 #include "d3d8/board_design.h"
 #include "d3d8/engine.h"
 #include "d3d8/figure.h"
+#include "d3d8/game_callbacks.h"
 #include "d3d8/game_host.h"
 #include "d3d8/game_state.h"
 #include "d3d8/sound.h"
@@ -21,6 +23,12 @@ constexpr int32_t ControlPanelShown = 166;
 
 std::array<chess::TCapturedSlot, 16>& PlacesOf(int32_t colour) {
   return colour == 1 ? chess::CapturedWhite : chess::CapturedBlack;
+}
+
+// A figure put aside faces as it rests, turned half round in Black's view with its place: that
+// view shows the figures aside as White's shows them.
+void FaceAside(TFigur& f) {
+  if (StartViewSide == -1) f.SetRotation(f.RestRotation + D3DXVECTOR3(0, std::numbers::pi_v<float>, 0));
 }
 
 // Frees the place a figure stood in.
@@ -96,6 +104,7 @@ void PutFigureAside(int16_t Index) {
   f->SetPosition(place);
   f->SetOnBoard(false);
   f->ReturnToSquare();
+  FaceAside(*f);
   f->SetHighlight(false);
 }
 
@@ -119,11 +128,11 @@ D3DXVECTOR3 AssignCaptureSlot(int16_t Index) {
 }
 
 D3DXVECTOR3 CapturePlacePosition(int32_t Place, int8_t Colour, int32_t) {
-  // Spots where the start view shows a figure whole on the table, clear of the board's figures,
-  // of each other and of the screen's "Check" text. Beside the board the view leaves room for a
-  // few figures on the left only. White's stand in a row before the board and up its left side;
-  // Black's in one row behind the board, far enough back to stand above Black's back rank, its
-  // pawns in the middle, where the "Check" text would cover a taller piece. The kings' places
+  // Spots where White's start view shows a figure whole on the table, clear of the board's
+  // figures, of each other and of the screen's "Check" text. Beside the board the view leaves room
+  // for a few figures on the left only. White's stand in a row before the board and up its left
+  // side; Black's in one row behind the board, far enough back to stand above Black's back rank,
+  // its pawns in the middle, where the "Check" text would cover a taller piece. The kings' places
   // only ever hold a set-up's spare kings.
   struct TSpot {
     float x, z;
@@ -139,6 +148,8 @@ D3DXVECTOR3 CapturePlacePosition(int32_t Place, int8_t Colour, int32_t) {
                                   back(0), back(15), back(1), back(14), back(2), back(13), back(12), back(3)};
   // No place (-1, nothing free) stands where place 0 does.
   const TSpot& spot = (Colour == 1 ? white : black)[Place >= 0 && Place < 16 ? Place : 0];
+  // Black's view is White's turned round the orbit centre: so are the places it shows.
+  if (StartViewSide == -1) return D3DXVECTOR3(2 * OrbitCentreX - spot.x, -0.3f, 2 * OrbitCentreZ - spot.z);
   return D3DXVECTOR3(spot.x, -0.3f, spot.z);
 }
 
@@ -146,8 +157,13 @@ void PlaceCapturedFigures() {
   for (int8_t colour : {int8_t(1), int8_t(-1)}) {
     const auto& places = PlacesOf(colour);
     for (int32_t p = 0; p < 16; ++p)
-      if (TFigur* f = FigureAt(places[std::size_t(p)].FigureIndex))
+      if (TFigur* f = FigureAt(places[std::size_t(p)].FigureIndex)) {
         f->SetPosition(CapturePlacePosition(p, colour, f->GetKind()));
+        // Upright, its body (with physics) made anew there: one that lay toppled in its old
+        // place would keep lying in the new one.
+        f->Straighten();
+        FaceAside(*f);
+      }
   }
 }
 
@@ -227,6 +243,7 @@ void RealignFigures(bool All) {
       }
     }
     f->ReturnToSquare();
+    if (!f->IsOnBoard()) FaceAside(*f);
   }
 }
 

@@ -53,9 +53,11 @@ void PutFigureAside(int16_t Index);
 // nothing taken.
 D3DXVECTOR3 AssignCaptureSlot(int16_t Index);
 // The position of place Place (0..15; -1 for none, which stands where place 0 does) of a colour;
-// whatever piece code takes it.
+// whatever piece code takes it. In Black's start view (StartViewSide) White's view's places are
+// turned half round the camera's orbit centre with the view.
 D3DXVECTOR3 CapturePlacePosition(int32_t Place, int8_t Colour, int32_t Code);
-// Every figure standing in a place moves to that place's position.
+// Every figure standing in a place moves to that place's position, upright and facing as putting
+// it aside leaves it.
 void PlaceCapturedFigures();
 // A figure of that piece code that is off the board (or a spare pawn of its colour turned into
 // it) stands on the square; with Pick it becomes the held figure instead. False when none.

@@ -183,11 +183,12 @@ void FlagDecorations() {
 
 // A walled graveyard around the table: gravestones, fog, fences, columns and grass. The stone
 // and the grass behind the board stand at the back fence, facing the camera, behind Black's row
-// of captured places rather than among them.
+// of captured places rather than among them; the stone and the grass at the front left stand
+// close to the fence, clear of the places Black's view turns round to that corner.
 void GraveyardDecorations() {
   const std::tuple<const char*, D3DXVECTOR3, D3DXVECTOR3> stones[] = {
       {"grabstein1.x", {3.2f, -0.5f, 2}, {10, 20, 10}},
-      {"grabstein2.x", {-4, -0.5f, 0}, {0, 0, 0}},
+      {"grabstein2.x", {-4.5f, -0.5f, 0}, {0, 0, 0}},
       {"grabstein3.x", {0, -0.5f, 6.34f}, {0, Pi / 2, 0}}};
   for (const auto& [name, at, rotation] : stones)
     if (TD3DObject* o = SceneObject(DecorationModel(name, at, rotation))) o->OwnMaterial = true;
@@ -203,12 +204,31 @@ void GraveyardDecorations() {
   for (const auto& at : {D3DXVECTOR3(-5.2f, -0.5f, -2.5f), D3DXVECTOR3(3.7f, -0.5f, -2.5f),
                          D3DXVECTOR3(-5.2f, -0.5f, 6.4f), D3DXVECTOR3(3.7f, -0.5f, 6.4f)})
     DecorationModel("zsaeule.x", at, {0, 0, 0});
-  Record(TheEngine->CreateImageArray({-5, -0.3f, -1.2f}, {-4, -0.3f, 1}, 3, 5, 1, 5.0f, 0), KindImageArray);
+  Record(TheEngine->CreateImageArray({-5, -0.3f, -1.2f}, {-4.5f, -0.3f, 1}, 3, 5, 1, 5.0f, 0), KindImageArray);
   Record(TheEngine->CreateImageArray({-0.5f, -0.3f, 6.3f}, {1.3f, -0.3f, 6.36f}, 3, 2, 2, 2.0f, 0), KindImageArray);
   AmbientSounds = {SndOwl, SndBird};
 }
 
 }  // namespace
+
+void PlaceStartView(int8_t Side) {
+  if (!TheEngine) return;
+  D3DXVECTOR3 eye(StartEye[0], StartEye[1], StartEye[2]);
+  D3DXVECTOR3 rotation(StartRotation[0], StartRotation[1], StartRotation[2]);
+  if (Side == -1) {
+    eye.x = 2 * OrbitCentreX - eye.x;
+    eye.z = 2 * OrbitCentreZ - eye.z;
+    rotation.y += float(M_PI);
+  }
+  TheEngine->SetCameraEyeRotation(eye, rotation);
+  // As the scene's start left it: aimed at the orbit's centre, the top lamp over the eye again.
+  CameraCommand(0);
+  // The captured figures turn with the view, those put aside before it turned too.
+  if (Side != StartViewSide) {
+    StartViewSide = Side;
+    PlaceCapturedFigures();
+  }
+}
 
 bool CreateGameObjects() {
   try {
@@ -254,6 +274,7 @@ bool CreateGameObjects() {
       Host().btMirrorBrettClick();
       e.SetCameraEyeRotation({StartEye[0], StartEye[1], StartEye[2]},
                              {StartRotation[0], StartRotation[1], StartRotation[2]});
+      StartViewSide = 1;
     }
     if (TheEngine && TheEngine->DirectSound) CreateGameSounds();
     IGameHost& host = Host();

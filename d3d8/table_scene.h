@@ -39,6 +39,9 @@ extern std::vector<int32_t> AmbientSounds;
 // rank-2 pawn shows its head over the piece in front of it.
 inline constexpr float StartEye[3] = {-0.256f, 14.55f, -11.825f};
 inline constexpr float StartRotation[3] = {0.80f, -0.03f, 0.0f};
+// Places the camera at the start view of Side (1 White, -1 Black): Black's is White's turned half
+// round the camera's orbit centre.
+void PlaceStartView(int8_t Side);
 
 // Builds the scene; false (after the message "Error creating figure!") when a step failed.
 bool CreateGameObjects();

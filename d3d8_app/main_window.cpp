@@ -565,19 +565,7 @@ void TFMain::PlaceGameTextTop(int32_t Index, int32_t Top) {
   if (text) text->SetPosition(text->Position.x, float(Top) + float(text->BitmapHeight) / 2);
 }
 
-void TFMain::PlaceStartView() {
-  if (!TheEngine) return;
-  D3DXVECTOR3 eye(StartEye[0], StartEye[1], StartEye[2]);
-  D3DXVECTOR3 rotation(StartRotation[0], StartRotation[1], StartRotation[2]);
-  if (chess::OwnSide() == chess::Black) {
-    eye.x = 2 * OrbitCentreX - eye.x;
-    eye.z = 2 * OrbitCentreZ - eye.z;
-    rotation.y += float(M_PI);
-  }
-  TheEngine->SetCameraEyeRotation(eye, rotation);
-  // As the scene's start left it: aimed at the orbit's centre, the top lamp over the eye again.
-  CameraCommand(0);
-}
+void TFMain::PlaceStartView() { d3d8::PlaceStartView(chess::OwnSide()); }
 
 void TFMain::NewGame() { chess::NewGame(); }
 

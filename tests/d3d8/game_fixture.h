@@ -57,6 +57,7 @@ class OlderGameTest : public OlderEngineTest {
     PieceSize = 1.3f;
     SoundOn = 1;
     TeachingMode = 1;
+    StartViewSide = 1;
     SceneReady = 0;
     ResizePending = 0;
     gUpdateFigures = false;

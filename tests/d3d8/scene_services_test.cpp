@@ -4,11 +4,14 @@
 #include "d3d8/scene_services.h"
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "chess/brett.h"
 #include "chess/game.h"
+#include "d3d8/game_callbacks.h"
 #include "d3d8/sound.h"
+#include "d3d8/table_scene.h"
 #include "d3d8/xobject.h"
 #include "tests/d3d8/game_fixture.h"
 
@@ -112,6 +115,38 @@ TEST_F(SceneServicesTest, CapturedPlacesByKindFromTheLastFreeOne) {
     EXPECT_LT(all[i].z, 4.752f) << "White's place " << i << " nearer than the board's far edge";
     EXPECT_GT(all[16 + i].z, 4.752f) << "Black's place " << i << " behind the board";
   }
+}
+
+// In Black's start view each place stands where White's view has it turned half round the
+// camera's orbit centre, and its figure faces turned round with it: one put aside before the view
+// turned moves there, a realignment keeps it so, and White's view gives both back.
+TEST_F(SceneServicesTest, BlacksStartViewTurnsThePlacesAndTheirFiguresRoundTheCentre) {
+  MakeScene();
+  AddStartFigures();
+  TFigur& pawn = FigureOn(TPos{4, 7});    // White's, put aside in White's view
+  TFigur& knight = FigureOn(TPos{1, 1});  // Black's, put aside in Black's view
+  d3d8::PutFigureAside(int16_t(pawn.Index));
+  const D3DXVECTOR3 pawnPlace = pawn.GetPosition();
+  const float pawnYaw = pawn.Rotation.y;
+  PlaceStartView(-1);
+  d3d8::PutFigureAside(int16_t(knight.Index));
+  const D3DXVECTOR3 knightTurned = knight.GetPosition();
+  RealignFigures(true);
+  const auto expectTurned = [](const TFigur& f, const D3DXVECTOR3& place, float yaw) {
+    EXPECT_NEAR(f.GetPosition().x, 2 * OrbitCentreX - place.x, 1e-5);
+    EXPECT_FLOAT_EQ(f.GetPosition().y, place.y);
+    EXPECT_NEAR(f.GetPosition().z, 2 * OrbitCentreZ - place.z, 1e-5);
+    EXPECT_NEAR(f.Rotation.y, yaw + std::numbers::pi_v<float>, 1e-5);
+  };
+  expectTurned(pawn, pawnPlace, pawnYaw);
+  EXPECT_EQ(chess::CapturedWhite[7].FigureIndex, pawn.Index) << "the same place";
+  PlaceStartView(1);
+  EXPECT_EQ(pawn.GetPosition(), pawnPlace);
+  EXPECT_FLOAT_EQ(pawn.Rotation.y, pawnYaw);
+  EXPECT_FLOAT_EQ(knight.Rotation.y, knight.RestRotation.y);
+  const D3DXVECTOR3 knightPlace = knight.GetPosition();
+  EXPECT_NEAR(knightTurned.x, 2 * OrbitCentreX - knightPlace.x, 1e-5);
+  EXPECT_NEAR(knightTurned.z, 2 * OrbitCentreZ - knightPlace.z, 1e-5);
 }
 
 TEST_F(SceneServicesTest, CapturingPutsTheFigureAsideOffTheBoard) {

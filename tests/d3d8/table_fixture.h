@@ -50,6 +50,7 @@ class OlderTableTest : public OlderEngineTest {
     TableObject = BoardObject = BoardTopObject = -1;
     ReflectionsOn = 1;
     PhysicsOn = 0;
+    StartViewSide = 1;
     // The decorations name objects of the engine that made them.
     Decorations.clear();
     AmbientSounds.clear();

@@ -5,7 +5,12 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <utility>
+#include <vector>
 
+#include "chess/board.h"
+#include "chess/game.h"
+#include "chess/hooks.h"
 #include "d3d8/background.h"
 #include "d3d8/env_mirror.h"
 #include "d3d8/game_callbacks.h"
@@ -34,6 +39,7 @@ class TableSceneTest : public OlderTableTest {
     Mode3D = 1;
   }
   void TearDown() override {
+    chess::ClearHooks();
     SceneReady = 0;
     ShowCoordinates = 1;
     VSound = 50;
@@ -161,13 +167,19 @@ TSeenBox Seen(const TEngine& e, const D3DXVECTOR3& low, const D3DXVECTOR3& high)
   return b;
 }
 
-TSeenBox SeenFigure(const TEngine& e, const TFigur& f) {
+// A figure's model's world box (low, high corners).
+std::pair<D3DXVECTOR3, D3DXVECTOR3> WorldBox(const TEngine& e, const TFigur& f) {
   if (f.MD2Index >= 0) {
     const TD3DMD2File& m = *e.MD2Objects[std::size_t(f.MD2Index)];
-    return Seen(e, m.WorldMin, m.WorldMax);
+    return {m.WorldMin, m.WorldMax};
   }
   const TD3DObject& o = *e.Objects[std::size_t(f.ObjectIndex)];
-  return Seen(e, o.WorldMin, o.WorldMax);
+  return {o.WorldMin, o.WorldMax};
+}
+
+TSeenBox SeenFigure(const TEngine& e, const TFigur& f) {
+  const auto [low, high] = WorldBox(e, f);
+  return Seen(e, low, high);
 }
 
 // Where a ray from Start along Direction (unit) enters the box, -1 when it misses it.
@@ -238,11 +250,18 @@ std::string InTheWay(TEngine& e, float x, float y, const TSeenBox& box, const TF
 // view on the panels of the two screens the program is tried on, with the default set and with
 // the graveyard of the horror set: inside the panel from foot to top, off the board, clear of
 // the figures of the start position and of the other captured ones, below the "Check" text, and
-// nothing of the scenery between the camera and it.
+// nothing of the scenery between the camera and it. So too for a player playing Black (a network
+// game joined as Black), in Black's start view; there half the figures go aside before the view
+// turns, as in a game that becomes a network game as Black.
 TEST_F(TableSceneTest, EveryCapturedFigureStandsWholeInTheStartView) {
-  for (const int16_t set : {int16_t(-1), int16_t(8)})
+  const struct {
+    int32_t side;
+    int16_t set;  // the design's set, -1 the default
+  } cases[] = {{chess::White, -1}, {chess::White, 8}, {chess::Black, -1}, {chess::Black, 8}};
+  for (const auto& [side, set] : cases)
     for (const auto& [width, height] : {std::pair{860, 768}, std::pair{1116, 1024}}) {
-      SCOPED_TRACE(testing::Message() << (set < 0 ? "default set, " : "horror set, ") << width << " x " << height);
+      SCOPED_TRACE(testing::Message() << (side == chess::White ? "White, " : "Black, ")
+                                      << (set < 0 ? "default set, " : "horror set, ") << width << " x " << height);
       TearDown();
       SetUp();
       Construct();
@@ -257,20 +276,33 @@ TEST_F(TableSceneTest, EveryCapturedFigureStandsWholeInTheStartView) {
         ASSERT_EQ(CurrentPieceSet, 9);
         ASSERT_EQ(Decorations.size(), 18u) << "the graveyard";
       }
+      // The figures of the start position, where they stand before any goes aside.
+      std::vector<std::pair<D3DXVECTOR3, D3DXVECTOR3>> start;
+      for (const auto& f : Figures) start.push_back(WorldBox(e, *f));
+      if (side == chess::Black) {
+        // Half the figures go aside while the view is still White's.
+        for (std::size_t i = 0; i < Figures.size(); i += 2) d3d8::PutFigureAside(int16_t(Figures[i]->Index));
+        chess::Shell.IsNetworkGame = [] { return true; };
+        chess::Shell.GameModeIndex = [] { return 0; };  // the peer plays White
+        ASSERT_EQ(chess::OwnSide(), chess::Black);
+        PlaceStartView(chess::OwnSide());
+        ASSERT_GT(e.Eye.z, OrbitCentreZ) << "Black's view";
+      }
       // The board's squares, at their height, and the figures of the start position.
       float qx[4], qy[4];
       const D3DXVECTOR3 corners[4] = {{-3.025f, -0.12f, -0.048f}, {1.775f, -0.12f, -0.048f},
                                       {1.775f, -0.12f, 4.752f}, {-3.025f, -0.12f, 4.752f}};
       for (int i = 0; i < 4; ++i) ASSERT_TRUE(PanelPoint(e, corners[i], qx[i], qy[i]));
       std::vector<TSeenBox> onBoard;
-      for (const auto& f : Figures) onBoard.push_back(SeenFigure(e, *f));
+      for (const auto& [low, high] : start) onBoard.push_back(Seen(e, low, high));
       // The "Check" text where the game shows it.
       const int32_t text = d3d8::ShowGameText("Check", 28, 30, vcl::TColor(0xFFFFFF), vcl::TColor(0x303030), 0);
       ASSERT_GE(text, 0);
       const engine::TFloatRect check = e.Sprites[std::size_t(text)]->GetBounds();
       ASSERT_GT(check.Bottom, check.Top);
 
-      for (const auto& f : Figures) d3d8::PutFigureAside(int16_t(f->Index));
+      for (std::size_t i = 0; i < Figures.size(); ++i)
+        if (side == chess::White || i % 2 == 1) d3d8::PutFigureAside(int16_t(Figures[i]->Index));
       for (const auto& f : Figures) f->Update();  // the models follow their bodies
       std::vector<TSeenBox> aside;
       for (const auto& f : Figures) aside.push_back(SeenFigure(e, *f));

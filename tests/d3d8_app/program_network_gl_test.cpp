@@ -3,9 +3,11 @@
 // line each way, and the new game `chess` starts reaches the older program in its own words.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
+#include "tests/app/opening_by_mouse.h"
 #include "tests/app/program_fixture.h"
 #include "tests/support/sanitized.h"
 
@@ -48,6 +50,7 @@ void Chat(Program& from, Program& to, const std::string& line) {
 }
 
 constexpr const char* AfterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR";
+constexpr const char* AfterD5 = "rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR";
 constexpr const char* AfterE5 = "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR";
 
 TEST(OlderProgramNetwork, PlaysChatsAndHearsOfANewGameWithTheOtherBuild) {
@@ -126,7 +129,8 @@ TEST(OlderProgramNetwork, PlaysChatsAndHearsOfANewGameWithTheOtherBuild) {
 }
 
 // The older program joins in 3D and is told it plays Black: it looks from Black's side, Home
-// keeps it there, and a long chat from `chess` stands in rows within its 3D view.
+// keeps it there, a long chat from `chess` stands in rows within its 3D view, and a pawn it loses
+// stands in that view behind the board.
 TEST(OlderProgramNetwork, TheOlderProgramPlayingBlackLooksFromBlacksSideIn3D) {
   Program newer("net_chess_host3d");
   Program older("net_d3d8_join3d", "chess-d3d8");
@@ -170,6 +174,32 @@ TEST(OlderProgramNetwork, TheOlderProgramPlayingBlackLooksFromBlacksSideIn3D) {
   Chat(newer, older, longText);
   older.WaitFrames();  // drawn since the line arrived
   older.Picture("long_chat");
+
+  // e4 d5 exd5: Black's pawn taken stands whole in the view, behind the board as Black sees it
+  // (beyond rank 1 at the top), not before it out of sight.
+  DragSquares(newer, "e2", "e4", false);
+  ASSERT_TRUE(Await(older, [](Probe& p) { return p["Board"].rfind(AfterE4, 0) == 0 && p["AnimationAwaited"] == "0"; }));
+  older.WaitCameraSettled();
+  ASSERT_TRUE(ClickMove(older, 84, 64, false));
+  ASSERT_TRUE(Await(newer, [](Probe& p) { return p["Board"].rfind(AfterD5, 0) == 0 && p["SideToMove"] == "1"; }));
+  DragSquares(newer, "e4", "d5", false);
+  ASSERT_TRUE(Await(older, [&](Probe& p) {
+    probe = p;
+    return p.aside.size() == 1 && p["AnimationAwaited"] == "0";
+  })) << probe["Moves"];
+  older.WaitFrames(10);  // under physics the pawn comes to rest on the table
+  probe = older.ReadProbe(false);
+  older.Picture("black_captured");
+  ASSERT_EQ(probe.aside.size(), 1u);
+  const Probe::Aside pawn = probe.aside.front();
+  const ProbedControl view = probe.controls["pOut"];
+  EXPECT_EQ(pawn.code, -1);
+  EXPECT_TRUE(pawn.shown);
+  EXPECT_GT(pawn.up, 0.95f) << "not standing";
+  EXPECT_TRUE(pawn.x >= view.left && pawn.x < view.left + view.width && pawn.y >= view.top &&
+              pawn.y < view.top + view.height)
+      << "outside the 3D view at " << pawn.x << "," << pawn.y;
+  EXPECT_LT(pawn.y, std::min(probe.cells["a1"].second, probe.cells["h1"].second)) << "not behind the board";
 
   older.CloseWindow();
   newer.CloseWindow();
