@@ -184,7 +184,9 @@ void FlagDecorations() {
 // A walled graveyard around the table: gravestones, fog, fences, columns and grass. The stone
 // and the grass behind the board stand at the back fence, facing the camera, behind Black's row
 // of captured places rather than among them; the stone and the grass at the front left stand
-// close to the fence, clear of the places Black's view turns round to that corner.
+// close to the fence, clear of the places Black's view turns round to that corner. The tufts at
+// the back stand far enough from the places of Black's near row that none, however it turns
+// (at random), hides a figure's foot in that view.
 void GraveyardDecorations() {
   const std::tuple<const char*, D3DXVECTOR3, D3DXVECTOR3> stones[] = {
       {"grabstein1.x", {3.2f, -0.5f, 2}, {10, 20, 10}},
@@ -205,7 +207,7 @@ void GraveyardDecorations() {
                          D3DXVECTOR3(-5.2f, -0.5f, 6.4f), D3DXVECTOR3(3.7f, -0.5f, 6.4f)})
     DecorationModel("zsaeule.x", at, {0, 0, 0});
   Record(TheEngine->CreateImageArray({-5, -0.3f, -1.2f}, {-4.5f, -0.3f, 1}, 3, 5, 1, 5.0f, 0), KindImageArray);
-  Record(TheEngine->CreateImageArray({-0.5f, -0.3f, 6.3f}, {1.3f, -0.3f, 6.36f}, 3, 2, 2, 2.0f, 0), KindImageArray);
+  Record(TheEngine->CreateImageArray({-0.8f, -0.3f, 6.3f}, {1.0f, -0.3f, 6.36f}, 3, 2, 2, 2.0f, 0), KindImageArray);
   AmbientSounds = {SndOwl, SndBird};
 }
 
