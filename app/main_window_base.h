@@ -91,7 +91,8 @@ class TMainWindow : public vcl::TForm {
   // The steps of a pass after the messages: the inbox under the lock, then a frame or a tick, then
   // physics. Returns false when the loop is to end.
   bool MainLoopPass();
-  // The network inbox's item of this pass: taken under NetLock, acted on outside it.
+  // The network inbox's items of this pass, in order, while NetInboxPassMs lasts: each taken
+  // under NetLock and acted on outside it.
   void HandleNetInbox();
   // The game's calls into the shell (chess/hooks.h) bound to the controls of the program's
   // window (FMain): the move list, clock labels, stop and hint buttons, set-up panel, the 2D
@@ -355,8 +356,9 @@ class TMainWindow : public vcl::TForm {
   virtual void ShowNotice(const std::string& Text, int32_t Size, vcl::TColor Colour);
   // The computer searches or a move animation is awaited: items that change the game wait.
   bool GameBusy();
-  // The peer's move played when the rules let it through; otherwise dropped with a log line.
-  void PlayPeerMove(const TNetInbox& item);
+  // The peer's move played when the rules let it through (true); otherwise dropped with a log
+  // line.
+  bool PlayPeerMove(const TNetInbox& item);
   // The chat panel's edit and buttons, the notice line, and the network buttons' handlers.
   void BuildNetworkControls();
   vcl::TEdit* edNachricht = nullptr;

@@ -1,5 +1,6 @@
 // The network inbox: the network threads queue parsed lines and connection changes under
-// NetLock, the main loop takes one item per pass. Shared by both builds.
+// NetLock, the main loop takes them in order, as many a pass as its time for them allows.
+// Shared by both builds.
 #pragma once
 
 #include <cstddef>
@@ -54,5 +55,21 @@ void ResetNetInbox();
 // The oldest item, taken out of the inbox; an idle item when it is empty. The caller holds
 // NetLock.
 TNetInbox TakeNetItem();
+
+// Queues the end of the connection whose items are the last in `queue` (behind its last
+// connection change). Its chat lines still queued are dropped first: the end's notice takes
+// their place at once, and the room they held is free for the next connection. Its moves,
+// colours and new games stay, in order. The caller holds the queue's lock.
+void QueueConnectionEnd(TNetQueue& queue, TNetInbox end);
+
+// How long one pass of the main loop may spend on the inbox, in milliseconds: it takes items
+// until this time is spent, so a flood of lines is through in a few frames and the scene is
+// still drawn between them.
+inline constexpr int64_t NetInboxPassMs = 4;
+// The clock that times it: monotonic milliseconds. Tests install their own; null restores the
+// steady clock.
+using TNetInboxClock = int64_t (*)();
+void SetNetInboxClock(TNetInboxClock clock);
+int64_t NetInboxClockMs();
 
 }  // namespace korvane::app

@@ -92,7 +92,8 @@ bool TNetLink::Push(const TNetInbox& item) {
   if (!lock_) return true;  // nobody to take it: dropped, the connection goes on
   lock_->Enter();
   const bool room = inbox_.size() < NetInboxLimit - 1 || item.State == NetEnded;
-  if (room) inbox_.push_back(item);
+  if (item.State == NetEnded) QueueConnectionEnd(inbox_, item);
+  else if (room) inbox_.push_back(item);
   lock_->Leave();
   if (room && OnItem) {
     if (item.State == NetConnected || item.State == NetEnded) OnItem(WM_NETSTATUS, item.State == NetConnected ? 1 : 0);

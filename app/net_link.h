@@ -69,7 +69,8 @@ class TNetLink {
   std::uint64_t DroppedLines() const { return dropped_; }
 
  private:
-  // Queues an item; false when the inbox is full (the last place is only for an end).
+  // Queues an item; false when the inbox is full (the last place is only for an end, which
+  // drops the ending connection's queued chat lines: QueueConnectionEnd).
   bool Push(const TNetInbox& item);
   // A received line; false when the connection is to end (a full inbox, the host's quit).
   bool TakeLine(const std::string& line, bool joiningSide);

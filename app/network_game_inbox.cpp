@@ -1,5 +1,5 @@
-// The main loop's part of the network game: one inbox item a pass, acted on by the rules of
-// network_game.h, and the connection's start and end.
+// The main loop's part of the network game: the inbox's items of a pass, acted on by the rules
+// of network_game.h, and the connection's start and end.
 #include <cstdio>
 
 #include "app/main_window_base.h"
@@ -42,70 +42,98 @@ bool ChangesGame(uint8_t state) {
 bool TMainWindow::GameBusy() { return chess::IsThinking() || AnimationAwaited(); }
 
 void TMainWindow::HandleNetInbox() {
-  // The item is taken under the lock and acted on outside it: a network thread never waits
-  // behind an animation. One that would change the game while the computer searches or an
-  // animation is awaited stays at the head, and everything behind it waits too.
-  const bool busy = GameBusy();
-  TNetInbox item;
-  if (NetLock) NetLock->Enter();
-  if (!(busy && !NetInbox.empty() && ChangesGame(NetInbox.front().State))) item = TakeNetItem();
-  if (NetLock) NetLock->Leave();
-
-  switch (item.State) {
-    case NetMove: PlayPeerMove(item); break;
-    case NetNewGame:
-      if (!NetworkGame) break;
-      ShowPeerText(PeerNewGameText, 24, 30, White);
-      NewGame();
-      RefreshBoard2D();
-      chess::ResetDragAndWait();
-      break;
-    case NetColour: {
-      if (!NetworkGame) break;
-      // The joining side's first colour line: from now on it has a side.
-      const bool first = AwaitingHostColours;
-      if (AwaitingHostColours) {
-        AwaitingHostColours = false;
-        SetNetworkStatus("Connected");
-      }
-      if (item.PeerColour == 1) {
-        if (cbGameMode->ItemIndex() != 1) ShowPeerText("Opponent chooses Black", 24, 30, White);
-        cbGameMode->SetItemIndex(1);
-      } else {
-        if (cbGameMode->ItemIndex() != 0) ShowPeerText("Opponent chooses White", 24, 30, White);
-        cbGameMode->SetItemIndex(0);
-      }
-      FaceOwnSide(first);
-      chess::SetBoard2DInput(chess::IsHumanSide(int8_t(chess::SideToMove)));
-      break;
+  // Items are taken in order until the pass's time for them is spent. Each is taken under the
+  // lock and acted on outside it: a network thread never waits behind an animation. One that
+  // would change the game while the computer searches or an animation is awaited stays at the
+  // head, and everything behind it waits too. A played move, a new game, a colour or a
+  // connection change ends the pass: the game's tick and a frame come before the next item.
+  // Chat lines and dropped moves cost little: a flood of them is through in a pass or a few.
+  // Of the chat lines taken in a row only the last is shown, the one a frame would show (each
+  // replaces the one before).
+  const int64_t start = NetInboxClockMs();
+  std::string chat;
+  bool chatTaken = false;
+  auto showChat = [&] {
+    if (chatTaken && NetworkGame) ShowPeerText(ShownChatText(chat), 20, 30, Green, ChatHoldSeconds);
+    chatTaken = false;
+  };
+  // The time is tested after each item: a pass takes one at least.
+  auto timeLeft = [start] { return NetInboxClockMs() - start < NetInboxPassMs; };
+  for (bool passGoesOn = true; passGoesOn; passGoesOn = passGoesOn && timeLeft()) {
+    const bool busy = GameBusy();
+    TNetInbox item;
+    if (NetLock) NetLock->Enter();
+    if (!(busy && !NetInbox.empty() && ChangesGame(NetInbox.front().State))) item = TakeNetItem();
+    if (NetLock) NetLock->Leave();
+    if (item.State == NetIdle) break;
+    if (item.State == NetChat) {
+      chat = std::move(item.ChatText);
+      chatTaken = true;
+      continue;  // to the loop's test of the time left
     }
-    case NetChat:
-      if (NetworkGame) ShowPeerText(ShownChatText(item.ChatText), 20, 30, Green, ChatHoldSeconds);
-      break;
-    case NetConnected:
-    case NetEnded:
-    case NetConnectFailed: NetConnectionChanged(item); break;
-    default: break;
+    showChat();
+    passGoesOn = false;
+    switch (item.State) {
+      case NetMove: passGoesOn = !PlayPeerMove(item); break;
+      case NetNewGame:
+        if (!NetworkGame) {
+          passGoesOn = true;
+          break;
+        }
+        ShowPeerText(PeerNewGameText, 24, 30, White);
+        NewGame();
+        RefreshBoard2D();
+        chess::ResetDragAndWait();
+        break;
+      case NetColour: {
+        if (!NetworkGame) {
+          passGoesOn = true;
+          break;
+        }
+        // The joining side's first colour line: from now on it has a side.
+        const bool first = AwaitingHostColours;
+        if (AwaitingHostColours) {
+          AwaitingHostColours = false;
+          SetNetworkStatus("Connected");
+        }
+        if (item.PeerColour == 1) {
+          if (cbGameMode->ItemIndex() != 1) ShowPeerText("Opponent chooses Black", 24, 30, White);
+          cbGameMode->SetItemIndex(1);
+        } else {
+          if (cbGameMode->ItemIndex() != 0) ShowPeerText("Opponent chooses White", 24, 30, White);
+          cbGameMode->SetItemIndex(0);
+        }
+        FaceOwnSide(first);
+        chess::SetBoard2DInput(chess::IsHumanSide(int8_t(chess::SideToMove)));
+        break;
+      }
+      case NetConnected:
+      case NetEnded:
+      case NetConnectFailed: NetConnectionChanged(item); break;
+      default: passGoesOn = true; break;
+    }
   }
+  showChat();
 }
 
-void TMainWindow::PlayPeerMove(const TNetInbox& item) {
+bool TMainWindow::PlayPeerMove(const TNetInbox& item) {
   if (!PeerMayMove()) {
     LogDroppedMove(item, "not the peer's turn");
-    return;
+    return false;
   }
   const std::optional<int16_t> promotion = PeerMovePromotion(item.FromSquare, item.ToSquare, item.Promotion);
   if (!promotion) {
     LogDroppedMove(item, "not a legal move");
-    return;
+    return false;
   }
   if (!chess::TryMove(item.FromSquare, item.ToSquare, false, *promotion)) {
     LogDroppedMove(item, "refused by the game");
-    return;
+    return false;
   }
   chess::AnimateMove(chess::TAnimMove{item.FromSquare, item.ToSquare, chess::LastMove.Promotion, 4},
                      !chess::Is3DMode(), true);
   chess::TurnDone = true;
+  return true;
 }
 
 void TMainWindow::NetConnectionChanged(const TNetInbox& item) {

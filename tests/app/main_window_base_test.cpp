@@ -1,6 +1,7 @@
 // The shared main window through a fake of its seam: the create handler's lists and refusal,
 // the close query, the exit button, the teardown's order, the main loop's ending and its
-// network inbox (one item per pass, and no network thread waiting behind a shown item).
+// network inbox (items taken by time, in order, and no network thread waiting behind a shown
+// item).
 #include "app/main_window_base.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include "chess/think.h"
 #include "platform/settings/paths.h"
 #include "platform/vcl/dialogs.h"
+#include "tests/app/stepped_inbox_clock.h"
 #include "tests/support/wait.h"
 #include "widgets/effect_button.h"
 #include "widgets/fill_object.h"
@@ -359,9 +361,9 @@ TEST_F(MainWindowBase, InboxItemsAreActedOnAndTheInboxLeftIdle) {
   }
 }
 
-// Items queued between two passes are all acted on, one per pass, in arrival order: a move
-// followed closely by a chat line loses neither.
-TEST_F(MainWindowBase, QueuedItemsAreTakenOnePerPassInOrder) {
+// Items queued between two passes are all acted on in arrival order: a move followed closely by
+// a chat line loses neither, and the played move ends its pass (the game's tick comes next).
+TEST_F(MainWindowBase, QueuedItemsAreTakenInOrderAndAPlayedMoveEndsThePass) {
   FakeMain w;
   PeerPlaysWhite(w);
   chess::NewGame();
@@ -376,8 +378,47 @@ TEST_F(MainWindowBase, QueuedItemsAreTakenOnePerPassInOrder) {
   w.Close();
 }
 
+// A pass takes items until its time is spent. With time to spare, a flood of chat lines and
+// dropped moves goes in one pass up to the next item that changes the game, and of each run of
+// chat lines only the last is shown (the next would replace it before a frame). A pass whose
+// time is spent at each reading still takes one item, in order.
+TEST_F(MainWindowBase, APassTakesItemsUntilItsTimeIsSpent) {
+  FakeMain w;
+  PeerPlaysWhite(w);
+  chess::NewGame();
+  auto chat = [](const std::string& text) { return TNetInbox{NetChat, 0, 0, 0, text, -1}; };
+  NetInbox.clear();
+  for (int i = 0; i < 200; ++i) NetInbox.push_back(chat("a" + std::to_string(i)));
+  NetInbox.push_back(TNetInbox{NetMove, 35, 65, 0, "", -1});  // not a legal move: dropped
+  for (int i = 0; i < 200; ++i) NetInbox.push_back(chat("b" + std::to_string(i)));
+  NetInbox.push_back(TNetInbox{NetMove, 35, 55, 0, "", -1});
+  NetInbox.push_back(chat("after the move"));
+  {
+    const korvane::test::SteppedInboxClock held(0);
+    w.HandleNetInbox();
+  }
+  EXPECT_EQ(w.texts, (Log{"a199", "b199"}));
+  EXPECT_EQ(chess::Board[55], chess::Pawn);
+  ASSERT_EQ(NetInbox.size(), 1u);
+
+  w.texts.clear();
+  chess::NewGame();
+  chess::TurnDone = false;
+  NetInbox = {chat("x"), TNetInbox{NetMove, 35, 55, 0, "", -1}, chat("y")};
+  const korvane::test::SteppedInboxClock slow(NetInboxPassMs);
+  w.HandleNetInbox();
+  EXPECT_EQ(w.texts, (Log{"x"}));
+  EXPECT_EQ(chess::Board[55], 0);
+  w.HandleNetInbox();
+  EXPECT_EQ(chess::Board[55], chess::Pawn);
+  w.HandleNetInbox();
+  EXPECT_EQ(w.texts, (Log{"x", "y"}));
+  EXPECT_TRUE(NetInbox.empty());
+  w.Close();
+}
+
 // While the loop shows an item (here a chat line's box), a network thread deposits the next
-// one without waiting; the next pass takes it, one item per pass.
+// one without waiting; the next pass takes it.
 TEST_F(MainWindowBase, DepositDuringAShownItemDoesNotWait) {
   FakeMain w;
   PeerPlaysWhite(w);

@@ -190,8 +190,14 @@ const std::vector<std::string> PartLines = {"35,55,0", "85,65,0", "$100", "$101"
 
 TEST(NetLink, ThePartsLinesGiveTheirItemsOnEachSide) {
   Pair p;
-  // The host's own lines reach the joining side; "$13" ends its connection.
-  for (const std::string& line : PartLines) ASSERT_TRUE(SendLine(*p.host.link, line)) << line;
+  // The host's own lines reach the joining side; "$13" ends its connection (taken after the
+  // others: an end drops the chat lines still queued).
+  for (const std::string& line : PartLines) {
+    if (line == "$13") continue;
+    ASSERT_TRUE(SendLine(*p.host.link, line)) << line;
+  }
+  ASSERT_TRUE(p.joiner.WaitQueued(1 + 6));
+  ASSERT_TRUE(SendLine(*p.host.link, "$13"));
   ASSERT_TRUE(p.joiner.WaitQueued(1 + 7));
   EXPECT_EQ(p.joiner.taken, (std::vector<std::string>{"connected", "move 35 55 0", "move 85 65 0", "colour 0",
                                                      "colour 1", "chat Hello", "new game", "ended"}));
@@ -324,7 +330,8 @@ TEST(NetLink, OnePeerAtATime) {
 }
 
 // A peer that floods the host while the main loop takes nothing is disconnected once the inbox
-// is full; the inbox never holds more than its bound, and the end is still queued.
+// is full; the inbox never holds more than its bound, and the end is still queued, in place of
+// the peer's chat lines: the main loop acts on it at once, and a next peer finds room.
 TEST(NetLink, AFloodDisconnectsThePeerWithTheInboxBounded) {
   Side host;
   ASSERT_TRUE(host.link->Host(0, "127.0.0.1"));
@@ -336,13 +343,39 @@ TEST(NetLink, AFloodDisconnectsThePeerWithTheInboxBounded) {
   std::unique_lock<std::mutex> g(host.m);
   ASSERT_TRUE(host.cv.wait_for(g, Deadline, [&] { return host.queued >= NetInboxLimit; }));
   g.unlock();
-  EXPECT_LE(host.most, NetInboxLimit);
+  EXPECT_EQ(host.most, NetInboxLimit - 1) << "filled up to the place kept for the end";
   host.TakeAll();
-  ASSERT_EQ(host.taken.size(), NetInboxLimit);
-  EXPECT_EQ(host.taken.front(), "connected");
-  EXPECT_EQ(host.taken[1], "chat line 0");
-  EXPECT_EQ(host.taken[NetInboxLimit - 2], "chat line 253");
-  EXPECT_EQ(host.taken.back(), "ended");
+  EXPECT_EQ(host.taken, (std::vector<std::string>{"connected", "ended"}));
+}
+
+// The end of a connection drops that connection's queued chat lines (those behind the last
+// connection change), nothing else.
+TEST(NetInbox, AConnectionsEndDropsItsQueuedChatLinesOnly) {
+  auto item = [](uint8_t state, const char* text = "") { return TNetInbox{state, 35, 55, 0, text, -1}; };
+  struct Case {
+    const char* what;
+    TNetQueue before;
+    std::vector<std::string> after;
+  };
+  const Case cases[] = {
+      {"empty", {}, {"ended"}},
+      {"its start taken already", {item(NetChat, "a"), item(NetChat, "b")}, {"ended"}},
+      {"game items stay in order",
+       {item(NetConnected), item(NetChat, "a"), item(NetMove), item(NetChat, "b"), item(NetColour), item(NetNewGame),
+        item(NetChat, "c")},
+       {"connected", "move 35 55 0", "colour -1", "new game", "ended"}},
+      {"an earlier connection's lines stay",
+       {item(NetChat, "old"), item(NetEnded), item(NetConnected), item(NetChat, "new")},
+       {"chat old", "ended", "connected", "ended"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TNetQueue queue = c.before;
+    QueueConnectionEnd(queue, item(NetEnded));
+    std::vector<std::string> after;
+    for (const TNetInbox& i : queue) after.push_back(DescribeMessage(i));
+    EXPECT_EQ(after, c.after);
+  }
 }
 
 // A peer that stops reading: the host's writes fill the socket buffers, then one gives up after

@@ -32,6 +32,7 @@
 #include "platform/vcl/dialogs.h"
 #include "tests/app/fast_frames.h"
 #include "tests/app/game_window_fixture.h"
+#include "tests/app/stepped_inbox_clock.h"
 #include "tests/support/held_engine_clock.h"
 #include "tests/support/sanitized.h"
 #include "tests/support/wait.h"
@@ -953,6 +954,63 @@ TEST_F(NetworkGameTest, ChatFloodsIn2DAreNoticesNotBoxes) {
   w_->NoticeTimer->OnTimer(w_->NoticeTimer);
   EXPECT_FALSE(w_->lbNotice->Visible());
   EXPECT_FALSE(w_->NoticeTimer->Enabled());
+}
+
+// A chat flood while the peer plays on: the passes take it by time, not a line a pass; held here,
+// the clock lets one pass take the flood up to the peer's move, showing only the last line.
+TEST_F(NetworkGameTest, AChatFloodIsThroughInAPassAndTheMoveBehindItPlayed) {
+  const korvane::test::FastFrames frames;  // the move walks
+  Peer peer;
+  ASSERT_EQ(Host(peer), "$100");
+  Play({"e2e4"});
+  ASSERT_EQ(peer.Line(), "35,55,0");
+  // Under the sanitizers a tenth: every line takes the same path.
+  const int flood = korvane::test::UnderSanitizers ? 25 : 250;
+  std::vector<std::string> lines;
+  for (int i = 0; i < flood; ++i) lines.push_back("$12line " + std::to_string(i));
+  lines.push_back("85,65,0");
+  w_->texts.clear();
+  Arrive(peer, lines);
+  const korvane::test::SteppedInboxClock held(0);
+  w_->MainLoopPass();
+  EXPECT_EQ(chess::Board[65], -chess::Pawn);
+  EXPECT_EQ(w_->texts, std::vector<std::string>{"line " + std::to_string(flood - 1)});
+  EXPECT_EQ(Queued(), 0u);
+}
+
+// A peer floods the host until it is cut off, then is gone. On a host whose passes are slow (the
+// time of each is spent at every reading of its clock: one item a pass) the loss still shows
+// within a few passes, and a player who joins next gets the colour line as soon.
+TEST_F(NetworkGameTest, AFloodersEndShowsAtOnceAndTheNextPlayerGetsTheColours) {
+  Peer flooder;
+  ASSERT_EQ(Host(flooder), "$100");
+  const korvane::test::SteppedInboxClock slow(NetInboxPassMs);
+  std::string bytes;
+  for (int i = 0; i < 20000; ++i) bytes += "$12line " + std::to_string(i) + "\r\n";
+  flooder.Send(bytes);  // fails part-way: the host cuts the flooder off
+  auto lastQueued = [](uint8_t state) {
+    NetLock->Enter();
+    const bool last = !NetInbox.empty() && NetInbox.back().State == state;
+    NetLock->Leave();
+    return last;
+  };
+  ASSERT_TRUE(korvane::test::WaitUntil([&] { return lastQueued(NetEnded); }));
+  int passes = 0;
+  while (NetworkGame && passes < 3) {
+    w_->MainLoopPass();
+    ++passes;
+  }
+  EXPECT_FALSE(NetworkGame) << "still playing after " << passes << " passes";
+  EXPECT_EQ(w_->NetworkStatusText.rfind("Waiting for connection...\r", 0), 0u) << w_->NetworkStatusText;
+  EXPECT_TRUE(Seen("Connection terminated"));
+
+  Peer next;
+  ASSERT_TRUE(next.Connect(NetLink->Server.BoundPort()));
+  ASSERT_TRUE(korvane::test::WaitUntil([&] { return lastQueued(NetConnected); }))
+      << "the host took the next player in";
+  for (int i = 0; i < 3 && !NetworkGame; ++i) w_->MainLoopPass();
+  EXPECT_TRUE(NetworkGame);
+  EXPECT_EQ(next.Line(), "$100");
 }
 
 TEST_F(NetworkGameTest, EndingAGameAsksFirst) {
