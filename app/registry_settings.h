@@ -59,7 +59,8 @@ struct TLiveSettings {
 TLiveSettings ReadRegistrySettings();
 // The 29 values from the live state, in their fixed order; on the way SoundOn becomes "the
 // sound button is down and the volume above 0". The store saves those that differ from what
-// this program read (and those the file lacks), so another program's changes to the rest stay.
+// this program read (and the defaults of those missing when read that the file still lacks),
+// so another program's changes to the rest stay, erasures included.
 // A file that cannot be written loses them (the store reports it); the program goes on.
 // Then the network values (WriteNetSettingsAsUsed).
 void WriteRegistrySettings(TLiveSettings& live);
