@@ -46,6 +46,21 @@ bool IsDottedIPv4(const std::string& text) {
   return parts == 3 && digits > 0;
 }
 
+std::string NetBindAddress(const std::string& text) {
+  if (!IsDottedIPv4(text)) return "";
+  std::string plain;
+  int part = 0;
+  for (char c : text + '.') {
+    if (c == '.') {
+      plain += (plain.empty() ? "" : ".") + std::to_string(part);
+      part = 0;
+    } else {
+      part = part * 10 + (c - '0');
+    }
+  }
+  return plain;
+}
+
 TLiveSettings ReadRegistrySettings() {
   settings::TRegIniFile ini(SettingsKey);
   const std::string s = SettingsSection;
@@ -90,9 +105,17 @@ TLiveSettings ReadRegistrySettings() {
   live.Mode3D = live.Environment != 0;
 
   live.NetPort = ReadStoredInteger(ini, s, NetPort);
-  std::string bind = ini.ReadString(s, "NetBind", "");
-  live.NetBind = IsDottedIPv4(bind) ? bind : "";
+  live.NetBind = NetBindAddress(ini.ReadString(s, "NetBind", ""));
   return live;
+}
+
+void WriteNetSettingsAsUsed() {
+  settings::TRegIniFile ini(SettingsKey);
+  const std::string s = SettingsSection;
+  // Written as read, a value is no change: only one the program could not use is replaced.
+  if (ini.ValueExists(s, "NetPort")) WriteStoredInteger(ini, s, "NetPort", ReadStoredInteger(ini, s, NetPort));
+  if (ini.ValueExists(s, "NetBind"))
+    ini.WriteString(s, "NetBind", NetBindAddress(ini.ReadString(s, "NetBind", "")));
 }
 
 void WriteRegistrySettings(TLiveSettings& live) {
@@ -130,6 +153,7 @@ void WriteRegistrySettings(TLiveSettings& live) {
   WriteStoredInteger(ini, s, "TexFig", live.MaterialIndex);
   WriteStoredInteger(ini, s, "Environment", live.Environment);
   WriteStoredBool(ini, s, "Fenstermodus", live.Windowed);
+  WriteNetSettingsAsUsed();
 }
 
 }  // namespace korvane::app

@@ -50,7 +50,7 @@ struct TLiveSettings {
   uint8_t Environment = 1;   // 0 is the 2D board
   bool Mode3D = true;        // Environment != 0
   // The network game's port and the one local IPv4 address the server listens on ("" for all).
-  // Read at start, never written.
+  // Set by hand in the file: the close writes them back as used only where the file holds them.
   int NetPort = 20000;
   std::string NetBind;
 };
@@ -59,11 +59,21 @@ struct TLiveSettings {
 TLiveSettings ReadRegistrySettings();
 // The 29 values from the live state, in their fixed order; on the way SoundOn becomes "the
 // sound button is down and the volume above 0". The store saves those that differ from what
-// this program read (and those the file lacks), so another program's changes to the rest stay.
+// this program read (and the defaults of those missing when read that the file still lacks),
+// so another program's changes to the rest stay, erasures included.
 // A file that cannot be written loses them (the store reports it); the program goes on.
+// Then the network values (WriteNetSettingsAsUsed).
 void WriteRegistrySettings(TLiveSettings& live);
+// "NetPort" and "NetBind" as a program reading the file now uses them, written where the file
+// holds them (so that one out of range or no address comes back as the port or address used);
+// both builds' closes call it, as both host on them.
+void WriteNetSettingsAsUsed();
 
 // One IPv4 address in dotted form, each part 0 ... 255 in decimal.
 bool IsDottedIPv4(const std::string& text);
+// The address a stored "NetBind" makes the host listen on: a dotted address in its plain form
+// (parts without leading zeros, which the socket layer refuses), "" (every address) for text
+// that is none.
+std::string NetBindAddress(const std::string& text);
 
 }  // namespace korvane::app

@@ -117,6 +117,8 @@ void WriteOlderSettings(const TOlderSettings& v) {
     ini.WriteString(s, "BackGroundFile", v.BackgroundFile);
   else
     ini.DeleteKey(s, "BackGroundFile");
+  // This build hosts on the other build's network values too.
+  app::WriteNetSettingsAsUsed();
 }
 
 }  // namespace korvane::d3d8

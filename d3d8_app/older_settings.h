@@ -55,7 +55,8 @@ struct TOlderSettings {
 TOlderSettings ReadOlderSettings(int backgroundCount);
 // The 28 values and MusicOn; the background under the name "BackGround". While a picture of the
 // user's is the background its name is "BackGroundFile" too (not for a name with control
-// characters, which no line holds); otherwise that value is removed.
+// characters, which no line holds); otherwise that value is removed. Then the network values of
+// the other build's section, which this one uses too (app::WriteNetSettingsAsUsed).
 void WriteOlderSettings(const TOlderSettings& values);
 
 }  // namespace korvane::d3d8

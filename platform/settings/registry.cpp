@@ -90,8 +90,9 @@ struct Change {
 };
 
 // A value as this process holds it apart from its own unsaved changes: what it read (the
-// default it was given for a missing one) or saved last. Only a write that differs from it is
-// a change; otherwise the file keeps what another program saved since.
+// default it was given for a missing one) or saved last. A write that differs from it is a
+// change, and so is every later one until the next save; a write as read before any change is
+// none: the file keeps what another program saved or erased since.
 struct Seen {
   std::string text;
   bool stored = true;  // false: missing when read or after this process erased it
@@ -561,8 +562,18 @@ const Seen& SeenBefore(Store& s, const std::string& section, const std::string& 
       .first->second;
 }
 
-// Drops this process's unsaved change of one value (written back as it was read): the store
-// shows the file's value again.
+// Whether this process changed the value since it read or last saved it: an unsaved write or
+// erasure of it, or of a key above it. A default written where the file lacks the value is none.
+bool ChangedSinceSeen(const Store& s, const std::string& section, const std::string& name) {
+  const std::string lowerSection = Lower(section), lowerName = Lower(name);
+  return std::any_of(s.pending.begin(), s.pending.end(), [&](const Change& c) {
+    if (c.kind == Change::EraseKey) return AtOrBelow(lowerSection, Lower(c.section));
+    return !c.ifMissing && Lower(c.section) == lowerSection && Lower(c.name) == lowerName;
+  });
+}
+
+// Drops a default this process wrote where the file lacked the value (the value is erased
+// again): the store shows the file's value again.
 void Unchange(Store& s, const std::string& section, const std::string& name) {
   const std::string lowerSection = Lower(section), lowerName = Lower(name);
   const auto gone = std::erase_if(s.pending, [&](const Change& c) {
@@ -573,21 +584,29 @@ void Unchange(Store& s, const std::string& section, const std::string& name) {
 
 void SetValue(Store& s, const std::string& section, const std::string& name, const std::string& value) {
   const Seen& seen = SeenBefore(s, section, name);
-  const bool asSeen = seen.known && seen.text == value;
-  if (asSeen) Unchange(s, section, name);
-  const Entry* e = FindValue(s, section, name);
-  if (e && (asSeen || e->value == value)) return;
-  // A value as read is written only where the file lacks it (a first start writes every default).
-  Change change{Change::Set, section, name, value, asSeen};
+  if (!ChangedSinceSeen(s, section, name) && seen.known && seen.text == value) {
+    // Written as read: no change, the file keeps what another program saved or erased since.
+    // Only the default given for a value missing when read is written, where the file lacks
+    // it (a first start writes every default).
+    if (seen.stored || FindValue(s, section, name)) return;
+    Change change{Change::Set, section, name, value, true};
+    Apply(s, change);
+    Record(s, std::move(change));
+    Save(s);
+    return;
+  }
+  // A change (also one back to what was read, after another): saved over what the file holds
+  // then, even where that is the same, so that a later change back is one too.
+  Change change{Change::Set, section, name, value};
   Apply(s, change);
   Record(s, std::move(change));
   Save(s);
 }
 
-// Erases one value; false when none was erased. One that was missing when read is no change:
-// what another program saved since stays.
+// Erases one value; false when none was erased. Erasing one that was missing when read, and
+// not written since, is no change: what another program saved since stays.
 bool EraseValue(Store& s, const std::string& section, const std::string& name) {
-  if (!SeenBefore(s, section, name).stored) {
+  if (!SeenBefore(s, section, name).stored && !ChangedSinceSeen(s, section, name)) {
     const bool had = FindValue(s, section, name) != nullptr;
     Unchange(s, section, name);
     return had && !FindValue(s, section, name);

@@ -19,12 +19,14 @@
 // makes this process's unsaved changes over its content (values this process did not change
 // stay as the other left them) and renames a temporary file of this process
 // (korvane.ini.<pid>.tmp) over it, so that a program killed at any moment leaves the old file or
-// the new one. Only a write that differs from what this process read of the value (the default
-// it was given for a missing one) or saved of it last is a change: a value written as read, or
-// changed and then written back, keeps what the file holds, and is written only where the file
-// lacks it (so a first start writes every default). Erasing a value that was missing when read
-// is no change either. A change saves at once, unless a TSettingsBatch is open: then the changes
-// of the batch are saved together at its end.
+// the new one. A write is a change where it differs from what this process read of the value
+// (the default it was given for a missing one) or saved of it last, and every later write or
+// erasure of that value is one too until it is saved (so a value changed and set back to what
+// was read is saved as such). A value written as read without a change keeps what the file
+// holds, also where another program erased it; only a default given for a value missing when
+// read is written where the file lacks it (so a first start writes every default). Erasing a
+// value that was missing when read is no change either. A change saves at once, unless a
+// TSettingsBatch is open: then the changes of the batch are saved together at its end.
 
 #pragma once
 

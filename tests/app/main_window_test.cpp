@@ -24,6 +24,7 @@
 #include "platform/d3d9/null_backend.h"
 #include "platform/d3d9/null_gtest.h"
 #include "platform/settings/paths.h"
+#include "platform/settings/registry.h"
 #include "platform/sound/output.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/graphics.h"
@@ -138,6 +139,7 @@ TEST_F(MainWindow, TheSlowFramesQuestionReadsYesNoAndOnlyAnAnswerTurnsItOff) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(home_ / "korvane.ini");
+    settings::ResetSettingsCache();  // each case is a new run, which reads the file afresh
     auto w = std::make_unique<TFMain>(nullptr);
     ASSERT_TRUE(w->Start3D());
     ASSERT_EQ(game3d::AskLowFrameRate, 1);

@@ -152,6 +152,7 @@ TEST_F(RegistrySettings, StoredTextBecomesTheLiveState) {
       {"NetBind=host", [](auto& l) { EXPECT_EQ(l.NetBind, ""); }},
       {"NetBind=1.2.3", [](auto& l) { EXPECT_EQ(l.NetBind, ""); }},
       {"NetBind=127.0.0.1", [](auto& l) { EXPECT_EQ(l.NetBind, "127.0.0.1"); }},
+      {"NetBind=010.000.0.01", [](auto& l) { EXPECT_EQ(l.NetBind, "10.0.0.1"); }},
       {"Level=6\nLEVEL=2", [](auto& l) { EXPECT_TRUE(l.Level == 6 || l.Level == 2); }},
   };
   for (const Case& c : cases) {
@@ -217,7 +218,7 @@ TEST_F(RegistrySettings, WritesTheTwentyNineValuesInOrderFromTheLiveState) {
   EXPECT_EQ(back.Level, 7);
   EXPECT_FLOAT_EQ(back.PieceSize, 1.23f);
   EXPECT_EQ(back.SizeSlider, 12);
-  EXPECT_EQ(back.NetPort, 20000);  // never written
+  EXPECT_EQ(back.NetPort, 20000);  // not in the file, so not written
   EXPECT_FALSE(back.SoundOn);
   EXPECT_EQ(back.MaterialIndex, 11);
   EXPECT_EQ(back.WhitePieceSet, 7);
@@ -275,14 +276,29 @@ TEST_F(RegistrySettings, AnotherBuildsSectionWrittenMeanwhileSurvivesTheExit) {
   EXPECT_EQ(ini.ReadInteger("30", "Level", 0), 5);
 }
 
-// Values outside what their controls show come back at exit as the values used.
+// Values outside what their controls show come back at exit as the values used; so do the
+// network values, which the file holds only where they were set by hand.
 TEST_F(RegistrySettings, OutOfRangeValuesAreWrittenBackAsUsed) {
-  Store("Scale=100000000\nVMusic=300\nLevel=20\nZughoehe=-3\nTexFig=99");
-  TLiveSettings live = ReadRegistrySettings();
-  WriteRegistrySettings(live);
-  const std::vector<std::string> lines = SectionLines();
-  for (const char* used : {"Scale=140", "VMusic=50", "Level=9", "Zughoehe=0", "TexFig=4"})
-    EXPECT_NE(std::find(lines.begin(), lines.end(), used), lines.end()) << used;
+  const struct {
+    const char* stored;
+    std::vector<const char*> used;
+  } cases[] = {
+      {"Scale=100000000\nVMusic=300\nLevel=20\nZughoehe=-3\nTexFig=99",
+       {"Scale=140", "VMusic=50", "Level=9", "Zughoehe=0", "TexFig=4"}},
+      {"NetPort=99999999\nNetBind=999.999.999.999", {"NetPort=20000", "NetBind="}},
+      {"NetPort=port\nNetBind=host", {"NetPort=20000", "NetBind="}},
+      {"NetPort=0x0FA0\nNetBind=010.000.0.01", {"NetPort=4000", "NetBind=10.0.0.1"}},
+      {"NetPort=4000\nNetBind=127.0.0.1", {"NetPort=4000", "NetBind=127.0.0.1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    Store(c.stored);
+    TLiveSettings live = ReadRegistrySettings();
+    WriteRegistrySettings(live);
+    const std::vector<std::string> lines = SectionLines();
+    for (const char* used : c.used)
+      EXPECT_NE(std::find(lines.begin(), lines.end(), used), lines.end()) << used;
+  }
 }
 
 TEST_F(RegistrySettings, ADamagedFileGivesDefaultsAndTheExitWritesACleanOne) {

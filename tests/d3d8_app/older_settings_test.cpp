@@ -12,6 +12,7 @@
 #include "app/registry_settings.h"
 #include "d3d8/design_tables.h"
 #include "d3d8_app/older_settings.h"
+#include "platform/settings/registry.h"
 
 namespace korvane::d3d8 {
 namespace {
@@ -25,6 +26,7 @@ class OlderSettingsTest : public ::testing::Test {
     fs::remove_all(home_);
     fs::create_directories(home_);
     ::setenv("KORVANE_HOME", home_.c_str(), 1);
+    settings::ResetSettingsCache();  // each test is a new run of the program
   }
   void TearDown() override { fs::remove_all(home_); }
   fs::path File() const { return home_ / "korvane.ini"; }
@@ -123,6 +125,18 @@ TEST_F(OlderSettingsTest, BackGroundReplacesBackgroundAndBothBuildsSectionsSurvi
   EXPECT_EQ(again.Level, 6);
   EXPECT_EQ(again.Background, 7);
   EXPECT_EQ(app::ReadRegistrySettings().Level, 7);
+}
+
+// This build hosts on the network values of the other build's section: its close writes them
+// back as it used them where the file holds them, and leaves that section's other values.
+TEST_F(OlderSettingsTest, TheNetworkValuesAreWrittenBackAsUsed) {
+  WriteFile("[Software\\Korvane\\30]\nNetPort=99999999\nNetBind=999.999.999.999\nLevel=7\n");
+  const TOlderSettings read = ReadOlderSettings(BackgroundCount);
+  const app::TLiveSettings net = app::ReadRegistrySettings();  // as the network link reads them
+  WriteOlderSettings(read);
+  const std::string file = ReadFile();
+  for (const std::string& line : {"NetPort=" + std::to_string(net.NetPort), "NetBind=" + net.NetBind, std::string("Level=7")})
+    EXPECT_NE(file.find(line + "\n"), std::string::npos) << line << " in\n" << file;
 }
 
 // The name of a picture the user added goes with its index; without one (or with a name no line

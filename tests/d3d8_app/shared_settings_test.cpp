@@ -251,6 +251,69 @@ TEST_F(SharedSettingsTest, ProgramsOfOneBuildClosingAtOnceKeepEachOnesChange) {
   }
 }
 
+// Two programs of the older build read the file; one (B) chooses a background and closes, then
+// the other (A) closes, having left its background alone or chosen one. A background left alone
+// keeps B's choice, also where B's erased the name of the user's picture; A's own choice is the
+// last one. Pictures of the user's are the items from BackgroundCount on.
+TEST_F(SharedSettingsTest, AnOlderProgramThatLeftTheBackgroundAloneKeepsAnothersChoice) {
+  constexpr int kPictures = 3;
+  struct Choice {
+    int background = -1;  // -1: left as read
+    std::string file;     // the user's picture's name
+  };
+  const struct {
+    const char* name;
+    Choice start, b, a, after;
+  } cases[] = {
+      {"a built-in replaces a picture", {BackgroundCount, "mine.jpg"}, {20, ""}, {}, {20, ""}},
+      {"another picture", {BackgroundCount, "mine.jpg"}, {BackgroundCount + 1, "other.jpg"}, {}, {BackgroundCount + 1, "other.jpg"}},
+      {"a picture replaces a built-in", {3, ""}, {BackgroundCount, "mine.jpg"}, {}, {BackgroundCount, "mine.jpg"}},
+      {"A chooses last", {BackgroundCount, "mine.jpg"}, {20, ""}, {BackgroundCount + 2, "third.jpg"}, {BackgroundCount + 2, "third.jpg"}},
+  };
+  const fs::path ready = home_ / "a.ready";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(ready);
+    std::string start = "[" + kOlderSection + "]\nBackGround=" + std::to_string(c.start.background) + "\n";
+    if (!c.start.file.empty()) start += "BackGroundFile=" + c.start.file + "\n";
+    std::ofstream(File(), std::ios::binary) << start;
+    settings::ResetSettingsCache();  // the children read the file for themselves
+    // A program: reads at start; at its close takes `choice` (when any) and writes.
+    auto program = [](int (&pipeEnds)[2], const Choice& choice, const fs::path& readyFile) {
+      auto v = std::make_shared<TOlderSettings>();
+      return Spawn(pipeEnds, [v] { *v = ReadOlderSettings(BackgroundCount + kPictures); },
+                   [v, choice] {
+                     if (choice.background >= 0) {
+                       v->Background = choice.background;
+                       v->BackgroundFile = choice.file;
+                     }
+                     WriteOlderSettings(*v);
+                   },
+                   readyFile);
+    };
+    int startA[2], startB[2];
+    ASSERT_EQ(::pipe(startA), 0);
+    const pid_t a = program(startA, c.a, ready);
+    ::close(startA[0]);
+    const bool aRead = test::WaitUntil([&] { return fs::exists(ready); });
+    ASSERT_EQ(::pipe(startB), 0);
+    const pid_t b = program(startB, c.b, {});
+    ::close(startB[0]);
+    ::close(startB[1]);
+    EXPECT_EQ(ExitStatus(b), 0);
+    ::close(startA[1]);
+    EXPECT_EQ(ExitStatus(a), 0);
+    ASSERT_TRUE(aRead);
+    Section section = ReadContent(File()).sections[kOlderSection];
+    EXPECT_EQ(section["BackGround"], std::to_string(c.after.background));
+    EXPECT_EQ(section.count("BackGroundFile") ? section["BackGroundFile"] : "", c.after.file);
+    settings::ResetSettingsCache();
+    const TOlderSettings next = ReadOlderSettings(BackgroundCount + kPictures);
+    EXPECT_EQ(next.Background, c.after.background);
+    EXPECT_EQ(next.BackgroundFile, c.after.file);
+  }
+}
+
 TEST_F(SharedSettingsTest, AKilledCloseLeavesTheSectionOfAWholeClose) {
   for (int attempt = 0; attempt < kKills; ++attempt) {
     SCOPED_TRACE("attempt " + std::to_string(attempt));

@@ -371,8 +371,9 @@ TEST_F(Settings, ASaveKeepsWhatAnotherProgramSavedSinceThisOneRead) {
 }
 
 // Two programs of one build write the same values at their closes. A close saves a value only
-// where this program's differs from what it read (or saved last); the other values keep what
-// another program saved meanwhile, and values the file lacks are written.
+// where this program changed it since it read (or saved) it last, even where it ends as read;
+// the other values keep what another program saved or erased meanwhile, and a default for a
+// value missing when read is written where the file lacks it.
 TEST_F(Settings, ASaveWritesOnlyTheValuesThisProgramChangedSinceItRead) {
   struct Case {
     const char* name;
@@ -384,7 +385,11 @@ TEST_F(Settings, ASaveWritesOnlyTheValuesThisProgramChangedSinceItRead) {
   const Case cases[] = {
       {"Changed", "1", "1", {"0"}, "0"},
       {"KeptAsRead", "1", "2", {"1"}, "2"},
-      {"ChangedBack", "1", "2", {"0", "1"}, "2"},
+      {"ChangedBack", "1", "2", {"0", "1"}, "1"},
+      {"ChangedAsAnotherThenBack", "1", "2", {"2", "1"}, "1"},
+      {"ErasedByAnother", "1", nullptr, {"1"}, nullptr},
+      {"ChangedBackWhereAnotherErased", "1", nullptr, {"0", "1"}, "1"},
+      {"ErasedAfterAChange", nullptr, "7", {"6", nullptr}, nullptr},
       {"ChangedByBoth", "1", "2", {"3"}, "3"},
       {"DefaultOnAFreshFile", nullptr, nullptr, {"5"}, "5"},
       {"DefaultAnotherWrote", nullptr, "7", {"5"}, "7"},
