@@ -47,6 +47,19 @@ void RunClock(TDateTime now) {
   KeepClock(Black, acting && SideToMove != White, now, BlackTime, BlackClockStart);
 }
 
+// Whether the game has ended with the computer to move: ended before, or the move just made left
+// it no move, which is then announced here as its search would have (mate or draw), so that no
+// search starts on an ended game.
+bool ComputerHasNoMove() {
+  if (GameEnded) return true;
+  if (IsThinking()) return false;
+  ResetPly();
+  const TMovesLeft left = MovesLeft();
+  if (left == TMovesLeft::Some) return false;
+  AnnounceNoMoveLeft(left == TMovesLeft::Mate);
+  return true;
+}
+
 // Hands the turn to the other player once the player to move has completed a move.
 void HandOver() {
   GameStarted = true;
@@ -63,20 +76,24 @@ void HandOver() {
   LastTurnChange = now;
 
   if (Players[PlayerToMove].IsComputer) {
-    StartThinking(false, false, false);
-    return;
-  }
-
-  // A human (here or at the peer) is to move.
-  if (Lernmodus()) MarkThreatenedFigures(int8_t(SideToMove));
-  const int32_t king = KingSquare[KingIndex(SideToMove)];
-  if (king >= 21 && king <= 98 && IsSquareAttacked(king, -SideToMove)) {
-    const int32_t savedLevel = Level;
-    Level = 1;
-    StartThinking(true, true, true);
-    // (The test itself has announced a position that was lost before it started.)
-    if (ThinkThread && ThinkThread->GameDecided && !GameEnded) GameOver(PlayerToMove);
-    Level = savedLevel;
+    // The computer's search ends its turn; a game that ended on the move just made is saved
+    // below as it ended.
+    if (!ComputerHasNoMove()) {
+      StartThinking(false, false, false);
+      return;
+    }
+  } else {
+    // A human (here or at the peer) is to move.
+    if (Lernmodus()) MarkThreatenedFigures(int8_t(SideToMove));
+    const int32_t king = KingSquare[KingIndex(SideToMove)];
+    if (king >= 21 && king <= 98 && IsSquareAttacked(king, -SideToMove)) {
+      const int32_t savedLevel = Level;
+      Level = 1;
+      StartThinking(true, true, true);
+      // (The test itself has announced a position that was lost before it started.)
+      if (ThinkThread && ThinkThread->GameDecided && !GameEnded) GameOver(PlayerToMove);
+      Level = savedLevel;
+    }
   }
 
   if (IsNetworkGame()) {

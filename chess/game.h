@@ -29,6 +29,8 @@ void NewGame();
 // The engine's initialisation callback: frame and scene callbacks, pick mask and projection.
 void InstallEngineCallbacks();
 // Once per frame (or per main-loop pass in 2D): hand-over, clocks, animation, edge scrolling.
+// A hand-over to the computer after a move that left it no move ends the game there, with no
+// search, and the automatic save holds the ended game.
 void GameTick();
 // Ends the game on mate or a draw, just before it is announced: both clocks stand, the board
 // takes no move, and the move list gets the result ("1-0", "0-1", "1/2-1/2"; with mate the last move

@@ -388,7 +388,16 @@ void GameTick(TEngine*) {
     chess::LastTurnChange = now;
 
     if (player.IsComputer) {
-      chess::TurnDone = ComputerMove(false, false);
+      // A move that left the computer no move ends the game here, announced as its search would
+      // have, without one; an ended game starts no search.
+      if (!chess::GameEnded) {
+        chess::ResetPly();
+        const chess::TMovesLeft left = chess::MovesLeft();
+        if (left == chess::TMovesLeft::Some)
+          chess::TurnDone = ComputerMove(false, false);
+        else
+          AnnounceNoMoveLeft(left == chess::TMovesLeft::Mate);
+      }
     } else {
       if (TeachingMode) MarkThreatenedFigures(int8_t(chess::SideToMove));
       if (KingAttacked(chess::SideToMove)) {
@@ -409,7 +418,8 @@ void GameTick(TEngine*) {
     }
   }
 
-  if (chess::GameStarted) {
+  // An ended game's clocks stand (a take-back or a loaded game lets them go on).
+  if (chess::GameStarted && !chess::GameEnded) {
     const chess::TDateTime now = chess::Now();
     const bool white = chess::SideToMove == chess::White;
     chess::TDateTime& used = white ? chess::WhiteTime : chess::BlackTime;

@@ -16,6 +16,7 @@
 #include <limits>
 
 #include "tests/chess/game_fixture.h"
+#include "tests/support/squeezed.h"
 
 namespace korvane::app {
 namespace {
@@ -122,6 +123,56 @@ TEST_F(GameFilesTest, AutomaticSaveAfterTheComputersReplyLoadsBack) {
   EXPECT_FALSE(Players[0].IsComputer);
   EXPECT_TRUE(Players[1].IsComputer);
   EXPECT_TRUE(Messages().empty());
+}
+
+// The player's move mates or stalemates the computer: the game ends at the hand-over without a
+// search, the automatic save holds it with its result, and the clocks stand.
+TEST_F(GameFilesTest, AMoveThatEndsTheGameAgainstTheComputerIsSavedWithItsResult) {
+  constexpr TDateTime Minute = 60.0 / 86400;
+  struct Case {
+    const char* name;
+    const char* fen;
+    bool whiteComputer;
+    const char* move;
+    const char* text;
+    const char* ending;
+  };
+  const Case cases[] = {
+      {"mate", "rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq - 0 2", true, "d8h4",
+       "White is checkmate!", "Qh4# 0-1"},
+      {"stalemate", "7k/4Q3/6K1/8/8/8/8/8 w - - 0 1", false, "e7f7", "The game is a draw!", "Qf7 1/2-1/2"},
+  };
+  InstallSaveGame();
+  Scene.UseAutoSave = [] { return true; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    chess::NewGame();
+    fs::remove(home_ / "autosave.sav");
+    Messages().clear();
+    SetPlayers(c.whiteComputer, !c.whiteComputer);
+    Players[0].Name = "White";
+    Players[1].Name = "Black";
+    SetPosition(c.fen);
+    ASSERT_TRUE(PlayHumanMoveText(c.move));
+    GameTick();
+    EXPECT_TRUE(GameEnded);
+    EXPECT_FALSE(IsThinking()) << "the ended game is searched";
+    EXPECT_TRUE(Shown(c.text));
+
+    TSavedGame saved;
+    std::string problem;
+    ASSERT_TRUE(DecodeSavedGame(Read("autosave.sav"), saved, problem)) << problem;
+    EXPECT_NE(korvane::test::Squeezed(saved.PGNText).find(c.ending), std::string::npos) << saved.PGNText;
+
+    // A minute passes on each clock's reference: neither takes it.
+    const TDateTime white = WhiteTime, black = BlackTime;
+    WhiteClockStart -= Minute;
+    BlackClockStart -= Minute;
+    GameTick();
+    EXPECT_EQ(WhiteTime, white);
+    EXPECT_EQ(BlackTime, black);
+    FreeThinkThread();
+  }
 }
 
 TEST_F(GameFilesTest, SavedGameLoadsBackToItsPosition) {

@@ -112,7 +112,8 @@ TEST_P(AutoplayTest, ComputerPlaysItselfWithLegalMovesOnly) {
   Shell.ShowStopButton = [](bool visible) { searches += visible ? 1 : 0; };
   // Settled: no search running and every report handled.
   auto settled = [&] { return !IsThinking() && window_->Reports == searches; };
-  auto decided = [] { return ThinkThread && ThinkThread->Finished() && ThinkThread->GameDecided; };
+  // Decided: mate or a draw announced, by a search or at the hand-over to a side left no move.
+  auto decided = [] { return GameEnded; };
 
   // The other side has just moved: the first hand-over starts the computer.
   PlayerToMove = int16_t(1 - PlayerToMove);

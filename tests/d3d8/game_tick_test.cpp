@@ -28,19 +28,62 @@ TEST_F(GameTickTest, AHandOverToTheComputerPlaysItsReply) {
   ExpectFiguresAgree("after the reply");
 }
 
-TEST_F(GameTickTest, AReplyThatEndsTheGameKeepsTheTurnAndTheClock) {
-  Position("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
-  chess::PlayerToMove = 0;
-  chess::TurnDone = true;  // the human has just moved: Black is stalemated
-  GameTick(engine_);
-  EXPECT_FALSE(chess::TurnDone);
-  EXPECT_TRUE(chess::GameEnded);
-  EXPECT_EQ(chess::SideToMove, chess::Black);
-  const chess::TDateTime used = chess::BlackTime;
-  const chess::TDateTime start = chess::Now();
-  while (chess::Now() - start < 0.02 / 86400) {}  // the wall clock moves on by 20 ms
-  GameTick(engine_);
-  EXPECT_GT(chess::BlackTime, used) << "the last side's clock keeps running";
+// The player's move mates or stalemates the computer: the hand-over announces the end without a
+// search, saves the game as it ended, and from then on neither clock runs.
+TEST_F(GameTickTest, APlayersMoveThatEndsTheGameStartsNoSearchAndStopsBothClocks) {
+  constexpr chess::TDateTime Minute = 60.0 / 86400;
+  struct Case {
+    const char* name;
+    const char* fen;
+    bool whiteComputer;
+    int32_t from, to;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"mate", "rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq - 0 2", true, 94, 58,
+       "Computer is checkmate!"},
+      {"stalemate", "7k/4Q3/6K1/8/8/8/8/8 w - - 0 1", false, 85, 86, "The game is a draw!"},
+  };
+  static int32_t saves, savesEnded;
+  chess::Scene.UseAutoSave = [] { return true; };
+  chess::Shell.SaveGame = [](const std::string&, const std::string&) {
+    ++saves;
+    savesEnded += chess::GameEnded;
+    return true;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int32_t human = c.whiteComputer ? 1 : 0;
+    chess::Players[std::size_t(human)] = chess::TPlayer{"Anna", false, int16_t(human == 0 ? 1 : -1)};
+    chess::Players[std::size_t(1 - human)] = chess::TPlayer{"Computer", true, int16_t(human == 0 ? -1 : 1)};
+    Position(c.fen);
+    chess::GameStarted = true;
+    chess::PlayerToMove = int16_t(human);
+    chess::WhiteTime = 3 * Minute;
+    chess::BlackTime = 4 * Minute;
+    saves = savesEnded = 0;
+    const int32_t shown = Shown(c.text);
+    Click(c.from);
+    Click(c.to);
+    ASSERT_TRUE(chess::TurnDone) << "the player's move";
+    chess::SearchNodes = 0;
+    GameTick(engine_);
+    EXPECT_TRUE(chess::GameEnded);
+    EXPECT_FALSE(chess::TurnDone);
+    EXPECT_EQ(chess::PlayerToMove, 1 - human) << "the turn went to the computer";
+    EXPECT_EQ(chess::SearchNodes, 0u) << "the ended game was searched";
+    EXPECT_EQ(Shown(c.text), shown + 1);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(savesEnded, 1) << "saved as it ended";
+
+    // A minute passes on each clock's reference: neither takes it.
+    const chess::TDateTime white = chess::WhiteTime, black = chess::BlackTime;
+    chess::WhiteClockStart -= Minute;
+    chess::BlackClockStart -= Minute;
+    GameTick(engine_);
+    EXPECT_EQ(chess::WhiteTime, white);
+    EXPECT_EQ(chess::BlackTime, black);
+  }
 }
 
 TEST_F(GameTickTest, AHumanInCheckWithoutAMoveIsCheckmate) {
