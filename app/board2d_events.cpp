@@ -39,7 +39,9 @@ void TMainWindow::Board2DMoveTry(TObject*, bool& legal) {
   // and its hand-over, or after the game ended, would be a second move of the same turn.
   // In a network game the side to move must be this side's (none while the joining side waits for
   // the host's colours).
-  if (chess::TurnDone || chess::GameEnded || chess::Players[std::size_t(chess::PlayerToMove)].IsComputer ||
+  // With a panel open its controls are live: a move here would start the computer under them (the
+  // 3D view takes no pick then either).
+  if (!NoPanelOpen() || chess::TurnDone || chess::GameEnded || chess::Players[std::size_t(chess::PlayerToMove)].IsComputer ||
       (chess::IsNetworkGame() && !chess::IsHumanSide(int8_t(chess::SideToMove)))) {
     legal = false;
     return;

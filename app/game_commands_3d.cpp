@@ -35,7 +35,7 @@ bool EngineReady() { return TheEngine && TheEngine->Initialized; }
 void TFMain::btNeuClick(TObject*) {
   PlayClickSound();
   ShowAutoplayHint();
-  if (game3d::WaitFlag || chess::IsThinking()) return;
+  if (RefuseWhileBusy()) return;
   if (chess::GameStarted) {
     MsgBoxDlg->SetCaptionTitle("Start new game");
     MsgBoxDlg->ButtonTitles()->Clear();
@@ -57,7 +57,7 @@ void TFMain::btNeuClick(TObject*) {
 
 void TFMain::btSuggestClick(TObject*) {
   PlayClickSound();
-  if (game3d::WaitFlag || chess::IsThinking()) {
+  if (RefuseWhileBusy()) {
     btSuggest->SetPressed(false);
     return;
   }

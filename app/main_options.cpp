@@ -226,7 +226,7 @@ void TFMain::LayoutOptionsPanel() {
 void TFMain::bOptionenClick(TObject*) {
   PlayClickSound();
   ShowAutoplayHint();
-  if (!chess::IsThinking() && game3d::WaitFlag == 0) OpenOptions();
+  if (!RefuseWhileBusy()) OpenOptions();
 }
 
 void TFMain::CentreOptionsPanel() {
@@ -273,6 +273,9 @@ void TFMain::OpenOptions() {
 
 void TFMain::btOptionsCloseClick(TObject*) {
   PlayClickSound();
+  // The panel is not opened under a search or a walk; should one run all the same, its choices
+  // (the players among them) wait for the move: the panel stays open until then.
+  if (RefuseWhileBusy()) return;
   vcl::Screen->SetCursor(chess::ThinkingCursor);
   chess::Level = cbSchwierigkeit->ItemIndex() + 1;
   game3d::VSound = int8_t(pgVolumeSnd->UserValue());
@@ -307,8 +310,8 @@ void TFMain::btOptionsCloseClick(TObject*) {
 
   const int toMove = chess::PlayerToMove == 1 ? 1 : 0;
   if (chess::Players[std::size_t(toMove)].IsComputer && !chess::SetupMode) {
-    RefreshBoard2D();
-    chess::StartThinking(false, false, false);
+    // Only where the game is played: a move shown from the list stays on show.
+    StartComputerWhenToMove();
   } else if (network && NetLink && NetLink->Server.Active()) {
     // The host tells the peer its colour; autoplay is not a colour and counts as Black.
     int colour = cbGameMode->ItemIndex();
@@ -411,6 +414,12 @@ void TFMain::cbFigurenSatzChange(TObject* Sender) {
 void TFMain::cbBackClick(TObject*) {
   const int index = cbBack->ItemIndex();
   if (index < 0 || index == game3d::Environment) return;
+  // The switch builds the figures from the game's board, which a search works on and a walk
+  // has not reached yet.
+  if (RefuseWhileBusy()) {
+    cbBack->SetItemIndex(game3d::Environment);
+    return;
+  }
   game3d::CreateEnvironment(uint8_t(index), false);
   Switch2D3D();
   SyncOptions();

@@ -223,7 +223,9 @@ void TFMain::HandleKeyDown(vcl::Word key) {
   }
   switch (key) {
     case VK_TAB:
-      if (!chess::GameStarted) {
+      // The move list is stepped only before the game starts, and never under a search or a walk
+      // (the reply would be added at the stepped cursor, the walk end on the stepped board).
+      if (!chess::GameStarted && !RefuseWhileBusy()) {
         if (keys[12])
           Notation->MoveBack();
         else
@@ -235,10 +237,12 @@ void TFMain::HandleKeyDown(vcl::Word key) {
       for (int i = 0; i < engine::KeyCount; ++i) keys[i] = 0;
       engine::MouseState.Right = false;
       chess::ResetCamera();
-      if (game3d::PhysicsOn) game3d::RealignFigures(true);
+      if (game3d::PhysicsOn && !AnimationAwaited()) game3d::RealignFigures(true);
       break;
     case 'R':
-      if (game3d::PhysicsOn) game3d::RealignFigures(true);
+      // Not under a walk: the walking figure would be put back on its square (the hand-over
+      // realigns them all anyway).
+      if (game3d::PhysicsOn && !AnimationAwaited()) game3d::RealignFigures(true);
       break;
     default: break;
   }
@@ -262,7 +266,8 @@ void TFMain::FormMouseDown(TObject* Sender, vcl::TMouseButton Button, vcl::TShif
   TMainWindow::FormMouseDown(Sender, Button, Shift, X, Y);
   // The engine casts the ray at the mouse and hands the hits to the game's pick; it does nothing
   // without a device or while a pick runs.
-  if (EngineReady()) TheEngine->PickAtMouse();
+  // With a panel open its controls are live: the view takes no move (as the 2D board).
+  if (EngineReady() && NoPanelOpen()) TheEngine->PickAtMouse();
 }
 
 void TFMain::FormMouseMove(TObject* Sender, vcl::TShiftState, int X, int Y) {

@@ -873,10 +873,8 @@ void TMainWindow::StartComputerWhenToMove() {
     return;
   if (!chess::Players[std::size_t(chess::PlayerToMove)].IsComputer) return;
   // Only at the end of the game's main line: an earlier position brought up from the move list
-  // is looked at, not played on.
-  const chess::TBaum* last = Notation->Root ? Notation->Root->First : nullptr;
-  while (last && last->Next) last = last->Next;
-  if (Notation->CurNode != last) return;
+  // is looked at, not played on (the player's own move there starts the new line).
+  if (!Notation->AtMainLineEnd()) return;
   RefreshBoard2D();
   chess::StartThinking(false, false, false);
 }

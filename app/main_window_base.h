@@ -48,6 +48,8 @@ using vcl::TObject;
 inline constexpr const char* ProgramCaption = "Korvane 3.02";
 inline constexpr const char* VersionText = "Version 3.02";
 inline constexpr const char* No3DCaption = "3D mode not available";
+// Said when a command waits for the computer's search or a figure's walk.
+inline constexpr const char* GameBusyText = "Please wait until the move is done";
 inline constexpr int ControlPanelWidth = 166;
 // The 2D board's square highlight, a warm yellow ($00BBGGRR).
 inline constexpr vcl::TColor SquareHighlightColor = 0x0008DCF0;
@@ -354,8 +356,13 @@ class TMainWindow : public vcl::TForm {
   void ShowPeerText(const std::string& Text, int32_t Size, int32_t Top, vcl::TColor Colour, int32_t Duration = 0);
   // The 2D notice line shown (a build or a test may show it elsewhere).
   virtual void ShowNotice(const std::string& Text, int32_t Size, vcl::TColor Colour);
-  // The computer searches or a move animation is awaited: items that change the game wait.
+  // The game belongs to a search, an awaited move animation or a hand-over not yet made: commands
+  // and network items that would change it wait (the 2D board and the picking take no move then
+  // either, and no panel is open while a search runs).
   bool GameBusy();
+  // For a command that would change the game: while GameBusy, says so on the screen and answers
+  // true (the command is refused); else false.
+  bool RefuseWhileBusy();
   // The peer's move played when the rules let it through (true); otherwise dropped with a log
   // line.
   bool PlayPeerMove(const TNetInbox& item);

@@ -39,7 +39,13 @@ bool ChangesGame(uint8_t state) {
 
 }  // namespace
 
-bool TMainWindow::GameBusy() { return chess::IsThinking() || AnimationAwaited(); }
+bool TMainWindow::GameBusy() { return chess::IsThinking() || AnimationAwaited() || chess::TurnDone; }
+
+bool TMainWindow::RefuseWhileBusy() {
+  if (!GameBusy()) return false;
+  ShowPeerText(GameBusyText, 16, pOut->Height() / 2, vcl::TColor(0x80FFFF));
+  return true;
+}
 
 void TMainWindow::HandleNetInbox() {
   // Items are taken in order until the pass's time for them is spent. Each is taken under the

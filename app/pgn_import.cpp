@@ -138,7 +138,9 @@ void TMainWindow::PGNPGNDblClick(TObject*, const std::string& PGNGame, int32_t) 
   // The move list takes the game and shows its start; its move change brings the game, the 2D
   // board and the figures along. A game of which nothing can be read (its start refused) leaves
   // the game shown, set-up and the panel as they were. A game broken later keeps its moves up to
-  // the fault. Either error is the move list's own message.
+  // the fault. Either error is the move list's own message. The game shown is not replaced
+  // under a search or a walk.
+  if (RefuseWhileBusy()) return;
   const int32_t read = Notation->LoadPGN(PGNGame);
   // Said once the game shown stands whole (the main loop runs under the box).
   const auto tellError = [this, read] {

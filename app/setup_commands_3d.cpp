@@ -37,6 +37,7 @@ void TFMain::bSetPosClick(TObject*) {
   PlayClickSound();
   ShowAutoplayHint();
   if (chess::IsThinking()) {
+    RefuseWhileBusy();
     bSetPos->SetPressed(false);
     return;
   }
@@ -45,7 +46,7 @@ void TFMain::bSetPosClick(TObject*) {
     chess::SetupMode = false;
     return;
   }
-  if (game3d::WaitFlag || chess::IsNetworkGame()) {
+  if (RefuseWhileBusy() || chess::IsNetworkGame()) {
     bSetPos->SetPressed(false);
     return;
   }

@@ -83,7 +83,6 @@ void TNotation::FireMoveChange(const TZug& Zug, const TSchachbrett& Stellung, bo
 
 void TNotation::ClearGame() {
   SetGameChanged(false);
-  resultSet_ = false;
   CurPos = InitialBoard;
   Partie.Stellung = InitialBoard;
   ClearEventData(Partie.Header);
@@ -115,19 +114,23 @@ void TNotation::SetStartPosition(const TSchachbrett& Stellung, const TZug& Zug,
   Partie.Zug = Zug;
   // A game from a new start position has not been decided yet, whatever ended before.
   Partie.Header.Result = std::string(1, '*');
-  resultSet_ = false;
   ClearMoves();
 }
 
 void TNotation::SetResult(const std::string& Result, bool Mate) {
   Partie.Header.Result = Result;
-  resultSet_ = true;
   if (Mate && CurNode) {
     uint8_t& flags = CurNode->Zug.NotationFlags;
     flags = static_cast<uint8_t>((flags & ~FlagCheck) | FlagMate);
   }
   RebuildText();
   SetGameChanged(true);
+}
+
+bool TNotation::AtMainLineEnd() const {
+  const TBaum* last = Root ? Root->First : nullptr;
+  while (last && last->Next) last = last->Next;
+  return CurNode == last;
 }
 
 bool TNotation::GetCurrentMove(TZug& Zug) const {
@@ -274,12 +277,10 @@ bool TNotation::FindPawnAttack(int32_t Square, bool Opponent) {
 // ---- Adding a move ----------------------------------------------------------------------
 
 bool TNotation::AddMove(const TZug& Zug) {
-  if (resultSet_) {
-    // The game goes on after its end was declared (a move was taken back): undecided again.
-    // (Assigned as a string: a literal here trips a false -Wrestrict of gcc 12.)
-    Partie.Header.Result = std::string(1, '*');
-    resultSet_ = false;
-  }
+  // A list that goes on is undecided, whatever result it carried: one declared here before a
+  // take-back, or one read with a game that is now played on (at its end or from a move shown).
+  // (Assigned as a string: a literal here trips a false -Wrestrict of gcc 12.)
+  if (Partie.Header.Result != "*") Partie.Header.Result = std::string(1, '*');
   if (!Root) Root = new TVariante;
   TBaum* continuation = CurNode ? CurNode->Next : Root->First;
   if (continuation) {

@@ -103,9 +103,12 @@ class TNotation : public vcl::TCustomPanel {
   void SetStartPosition(const TSchachbrett& Stellung, const TZug& Zug, int32_t MoveNumber);
   bool AddMove(const TZug& Zug);
   bool GetCurrentMove(TZug& Zug) const;
+  // The current move is the last of the main line (or the start of a game without moves): the
+  // game is played here, not shown from an earlier move or another line.
+  bool AtMainLineEnd() const;
   // The game has ended: the header's result becomes Result ("1-0", "0-1", "1/2-1/2"); with
-  // Mate the current move is marked as mate ("#" in place of "+"). A move added afterwards
-  // (the game goes on after a take-back) puts the result back to "*".
+  // Mate the current move is marked as mate ("#" in place of "+"). Any move added afterwards
+  // (the game goes on after a take-back, or from a game read with its result) puts it back to "*".
   void SetResult(const std::string& Result, bool Mate);
   // How often the current position (with castling rights, en-passant square and side to
   // move) has stood on the line that leads to it, itself included, and how many plies were
@@ -312,7 +315,6 @@ class TNotation : public vcl::TCustomPanel {
 
   bool english_ = false;
   bool ueberschrift_ = false;
-  bool resultSet_ = false;  // SetResult wrote the header's result: a later move undoes it
   bool autoBold_ = true;
   uint16_t indent0_ = 2, indent1_ = 10, indent2_ = 18, zeilenabstand_ = 3;
   std::unique_ptr<vcl::TBitmap> MeasureBitmap;  // its canvas measures text widths

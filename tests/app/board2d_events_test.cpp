@@ -163,6 +163,24 @@ TEST_F(Board2DEvents, AnIllegalDragChangesNothingAndALegalOneIsPlayedEverywhere)
   chess::Scene.PlayMoveSound = previousSound;
 }
 
+// With the options or the file panel open the board takes no move: the computer's search would
+// run under the panel's live controls.
+TEST_F(Board2DEvents, NoMoveWhileAPanelIsOpen) {
+  for (vcl::TWinControl* panel : {static_cast<vcl::TWinControl*>(w_->pOptionen), static_cast<vcl::TWinControl*>(w_->pFile)}) {
+    SCOPED_TRACE(panel->Name());
+    panel->SetVisible(true);
+    Drag("e2", "e4");
+    panel->SetVisible(false);
+    EXPECT_EQ(MoveCount(*w_->Notation), 0);
+    EXPECT_EQ(chess::Board[std::size_t(Mb("e2"))], chess::Pawn);
+    EXPECT_EQ(Shown("e2"), chess::Pawn) << "the piece is back on its square";
+    EXPECT_EQ(Shown("e4"), 0);
+    EXPECT_FALSE(chess::TurnDone);
+  }
+  Drag("e2", "e4");
+  EXPECT_EQ(MoveCount(*w_->Notation), 1) << "closed, the board takes the move";
+}
+
 // ---- Promotion
 
 TEST_F(Board2DEvents, TheButtonsAnswerByTheDigitOfTheirName) {

@@ -87,6 +87,39 @@ TEST(NotationRecord, AddingAfterSteppingBackReplacesTheRest) {
   EXPECT_TRUE(n.GameChanged);
 }
 
+// A list that goes on carries no result: neither one read with the game (played on from a move
+// shown or from its end) nor one declared here before a take-back.
+TEST(NotationRecord, AMoveAddedTakesTheResultBack) {
+  struct Case {
+    const char* name;
+    int back;  // moves stepped back from the end before the move added
+    const char* from;
+    const char* to;
+    const char* moves;
+  };
+  const Case cases[] = {{"from a move shown", 3, "g1", "f3", "1.e4 e5 2.Nf3"},
+                        {"at the end", 0, "g8", "f6", "1.e4 e5 2.Qh5 Nc6 3.Bc4 Nf6"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestNotation n;
+    n.SetEnglish(true);
+    ASSERT_EQ(n.LoadPGN("[Event \"x\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Qh5 Nc6 3. Bc4 1-0"), 0);
+    ASSERT_EQ(n.Partie.Header.Result, "1-0");
+    n.GoToEnd();
+    for (int i = 0; i < c.back; ++i) n.MoveBack();
+    Add(n, c.from, c.to);
+    EXPECT_EQ(n.Partie.Header.Result, "*");
+    EXPECT_EQ(Moves(n), c.moves);
+    EXPECT_EQ(n.GameText.find("1-0"), std::string::npos) << n.GameText;
+  }
+  TestNotation n;
+  Add(n, "e2", "e4");
+  n.SetResult("0-1", false);
+  n.MoveBack();
+  Add(n, "d2", "d4");
+  EXPECT_EQ(n.Partie.Header.Result, "*");
+}
+
 struct FlagCase {
   const char* name;
   std::vector<std::pair<const char*, int>> extra;  // pieces besides the kings
