@@ -995,16 +995,64 @@ TEST_F(NetworkGameTest, EndingAGameAsksFirst) {
   EXPECT_EQ(second.Line(), "$13");
 }
 
+// Chat without a game shows here, centred on the 3D view's middle; a long line goes into rows
+// within the view as the peer's lines do.
 TEST_F(NetworkGameTest, ChatWithoutAGameShowsHereAtHalfTheViewsHeight) {
-  w_->edNachricht->SetText("Note to self");
+  vcl::TBitmap probe(1, 1);
+  vcl::TFont& font = *probe.Canvas()->Font();
+  font.SetName(chess::GameTextFont);
+  font.SetSize(20);
+  font.SetStyle(vcl::TFontStyles{vcl::fsBold});
+  std::string words;
+  while (words.size() < ChatShownLimit - 12) words += "localword ";
+  for (const std::string& text : {std::string("Note to self"), words, std::string(ChatShownLimit, 'm')}) {
+    SCOPED_TRACE(text);
+    w_->texts.clear();
+    w_->edNachricht->SetText(text);
+    w_->ShowChatPanel();
+    w_->bMsgSendClick(nullptr);
+    ASSERT_EQ(w_->texts.size(), 1u);
+    EXPECT_EQ(w_->LastNotice, ShownChatText(text)) << "the probe reads the text as sent";
+    const int32_t shown = chess::CurrentScreenText();
+    ASSERT_GE(shown, 0);
+    auto* sprite = dynamic_cast<engine::TScreenText*>(engine::TheEngine->Sprites[std::size_t(shown)]);
+    ASSERT_NE(sprite, nullptr);
+    float x = 0, y = 0;
+    sprite->GetPosition(x, y);
+    EXPECT_EQ(int(y), w_->pOut->Height() / 2);
+    EXPECT_GE(y + sprite->AnchorOffset.y, 0) << "rows above the view";
+    EXPECT_LE(y + sprite->AnchorOffset.y + sprite->BitmapHeight, w_->pOut->Height());
+    std::string joined;
+    std::size_t rows = 0;
+    for (std::size_t start = 0; start != std::string::npos;) {
+      const std::size_t cr = w_->texts[0].find('\r', start);
+      const std::string row = w_->texts[0].substr(start, cr == std::string::npos ? cr : cr - start);
+      EXPECT_LE(probe.Canvas()->TextWidth(row), w_->pOut->Width()) << row;
+      joined += row;
+      ++rows;
+      start = cr == std::string::npos ? cr : cr + 1;
+    }
+    EXPECT_EQ(rows > 1, probe.Canvas()->TextWidth(text) > w_->pOut->Width()) << w_->texts[0];
+    std::string expected = text;
+    std::erase(expected, ' ');
+    std::erase(joined, ' ');
+    EXPECT_EQ(joined, expected);
+  }
+}
+
+// The line sent stays in the chat box, selected whole when the box opens again: what is typed
+// next replaces it instead of going on from its end.
+TEST_F(NetworkGameTest, TheNextChatLineReplacesTheOneSent) {
   w_->ShowChatPanel();
+  w_->edNachricht->SetText("first line");
   w_->bMsgSendClick(nullptr);
-  ASSERT_EQ(w_->texts, std::vector<std::string>{"Note to self"});
-  const int32_t shown = chess::CurrentScreenText();
-  ASSERT_GE(shown, 0);
-  float x = 0, y = 0;
-  engine::TheEngine->Sprites[std::size_t(shown)]->GetPosition(x, y);
-  EXPECT_EQ(int(y), w_->pOut->Height() / 2);
+  w_->ShowChatPanel();
+  EXPECT_EQ(w_->edNachricht->Text(), "first line");
+  for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QKeyEvent key(type, Qt::Key_S, Qt::NoModifier, "s");
+    QApplication::sendEvent(w_->edNachricht->Widget(), &key);
+  }
+  EXPECT_EQ(w_->edNachricht->Text(), "s");
 }
 
 // The host's status names where a peer reaches it: the bound address when "NetBind" names one
