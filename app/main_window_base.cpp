@@ -626,9 +626,6 @@ void TMainWindow::ShowChatPanel() {
   pNachricht->SetVisible(true);
   pNachricht->BringToFront();
   edNachricht->SetFocus();
-  // The line sent last stays in the box, selected whole: what is typed next replaces it (Enter
-  // alone sends it again).
-  edNachricht->SelectAll();
 }
 
 void TMainWindow::btOptionsCloseClick(TObject*) {

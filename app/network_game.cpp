@@ -431,6 +431,8 @@ void TMainWindow::bMsgSendClick(TObject*) {
   } else {
     ShowGameText(text, 20, pOut->Height() / 2, WhiteColour, ChatHoldSeconds);
   }
+  // The box is ready for the next line; a line not sent (the panel closed) stays in it.
+  edNachricht->SetText("");
   pNachricht->SetVisible(false);
 }
 

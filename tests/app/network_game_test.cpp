@@ -696,7 +696,7 @@ TEST_F(NetworkGameTest, MovesGoBothWaysAndEachItemTakesAPass) {
   w_->bMsgSendClick(nullptr);
   EXPECT_EQ(peer.Line(), "$12Hi there");
   EXPECT_TRUE(w_->texts.empty());
-  EXPECT_EQ(w_->edNachricht->Text(), "Hi\tthere") << "the edit keeps its text";
+  EXPECT_EQ(w_->edNachricht->Text(), "") << "ready for the next line";
   EXPECT_FALSE(w_->pNachricht->Visible());
 
   // A new game here tells the peer; the host's options panel sends the colours again.
@@ -1040,19 +1040,25 @@ TEST_F(NetworkGameTest, ChatWithoutAGameShowsHereAtHalfTheViewsHeight) {
   }
 }
 
-// The line sent stays in the chat box, selected whole when the box opens again: what is typed
-// next replaces it instead of going on from its end.
-TEST_F(NetworkGameTest, TheNextChatLineReplacesTheOneSent) {
+// A line sent leaves the chat box empty, so the next line is not added to it, with or without a
+// network game; a line not sent (the panel closed) stays for later.
+TEST_F(NetworkGameTest, TheChatBoxIsEmptyAfterASend) {
   w_->ShowChatPanel();
-  w_->edNachricht->SetText("first line");
+  w_->edNachricht->SetText("kept for later");
+  w_->bMsgCloseClick(nullptr);
+  w_->ShowChatPanel();
+  EXPECT_EQ(w_->edNachricht->Text(), "kept for later");
   w_->bMsgSendClick(nullptr);
+  EXPECT_EQ(w_->texts, std::vector<std::string>{"kept for later"});
+  EXPECT_EQ(w_->edNachricht->Text(), "");
+
+  Peer peer;
+  ASSERT_EQ(Host(peer), "$100");
   w_->ShowChatPanel();
-  EXPECT_EQ(w_->edNachricht->Text(), "first line");
-  for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-    QKeyEvent key(type, Qt::Key_S, Qt::NoModifier, "s");
-    QApplication::sendEvent(w_->edNachricht->Widget(), &key);
-  }
-  EXPECT_EQ(w_->edNachricht->Text(), "s");
+  w_->edNachricht->SetText("to the peer");
+  w_->bMsgSendClick(nullptr);
+  EXPECT_EQ(peer.Line(), "$12to the peer");
+  EXPECT_EQ(w_->edNachricht->Text(), "");
 }
 
 // The host's status names where a peer reaches it: the bound address when "NetBind" names one
