@@ -201,7 +201,11 @@ void TMainWindow::btDeleteClick(TObject*) {
   if (!ExistsInFolder(fileName)) return;
   if (AskYesNo(MsgBoxDlg, "", "Delete marked game?") != vcl::mrYes) return;
   std::string error;
-  DeleteGame(fileName, error);
+  if (DeleteGame(fileName, error)) {
+    // The name and the comment spoke of the game that is gone.
+    Edit1->SetText("");
+    Edit2->SetText("");
+  }
   ShowGameFiles("sav");
 }
 

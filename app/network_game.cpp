@@ -40,6 +40,34 @@ constexpr int PeerTextMargin = 8;
 void BusyCursor() { vcl::Screen->SetCursor(chess::ThinkingCursor); }
 void DefaultCursor() { vcl::Screen->SetCursor(vcl::crDefault); }
 
+// A text for the 3D view's screen text: its rows (WrapRows) no wider than the view less the
+// margins, measured in the screen text's own bold face, joined by CR (the screen text's line
+// break), with the height of one row.
+struct TScreenTextRows {
+  std::string Joined;
+  std::size_t Count = 0;
+  int RowHeight = 0;
+};
+
+TScreenTextRows WrapScreenText(const std::string& text, const std::string& fontName, int32_t size, int viewWidth) {
+  vcl::TBitmap probe(1, 1);
+  vcl::TFont& font = *probe.Canvas()->Font();
+  font.SetName(fontName);
+  font.SetSize(size);
+  font.SetStyle(vcl::TFontStyles{vcl::fsBold});
+  const int width = std::max(1, viewWidth - 2 * PeerTextMargin);
+  const std::vector<std::string> rows =
+      WrapRows(text, width, [&probe](const std::string& r) { return probe.Canvas()->TextWidth(r); });
+  TScreenTextRows out;
+  for (const std::string& row : rows) {
+    if (!out.Joined.empty()) out.Joined += '\r';
+    out.Joined += row;
+  }
+  out.Count = rows.size();
+  out.RowHeight = probe.Canvas()->TextHeight("Ag");
+  return out;
+}
+
 }  // namespace
 
 // ---- Rules for what the peer sends
@@ -393,10 +421,18 @@ void TMainWindow::bMsgSendClick(TObject*) {
   PlayClickSound();
   // The peer reads what is shown here: the same text, cut to the same length.
   const std::string text = ShownChatText(edNachricht->Text());
-  if (NetworkGame)
+  if (NetworkGame) {
     SendControl(NetCodeChat, text);
-  else
+  } else if (Scene3DShown()) {
+    // In rows as the peer's lines are, the whole picture centred on the view's middle.
+    ShowGameText(WrapScreenText(text, GameTextFontName(), 20, pOut->Width()).Joined, 20, pOut->Height() / 2,
+                 WhiteColour, ChatHoldSeconds);
+    LastNotice = text;
+  } else {
     ShowGameText(text, 20, pOut->Height() / 2, WhiteColour, ChatHoldSeconds);
+  }
+  // The box is ready for the next line; a line not sent (the panel closed) stays in it.
+  edNachricht->SetText("");
   pNachricht->SetVisible(false);
 }
 
@@ -409,25 +445,12 @@ void TMainWindow::ShowPeerText(const std::string& Text, int32_t Size, int32_t To
                                int32_t Duration) {
   if (Scene3DShown()) {
     // The screen text is one picture of its lines (split at CR), centred on the 3D view: a long
-    // text goes into rows no wider than the view, measured in the screen text's own font.
-    vcl::TBitmap probe(1, 1);
-    vcl::TFont& font = *probe.Canvas()->Font();
-    font.SetName(GameTextFontName());
-    font.SetSize(Size);
-    font.SetStyle(vcl::TFontStyles{vcl::fsBold});
-    const int width = std::max(1, pOut->Width() - 2 * PeerTextMargin);
-    const std::vector<std::string> rows =
-        WrapRows(Text, width, [&probe](const std::string& r) { return probe.Canvas()->TextWidth(r); });
-    std::string joined;
-    for (const std::string& row : rows) {
-      if (!joined.empty()) joined += '\r';
-      joined += row;
-    }
-    const int32_t index = ShowGameText(joined, Size, Top, Colour, Duration);
+    // text goes into rows no wider than the view.
+    const TScreenTextRows rows = WrapScreenText(Text, GameTextFontName(), Size, pOut->Width());
+    const int32_t index = ShowGameText(rows.Joined, Size, Top, Colour, Duration);
     // The picture is centred on Top: rows above the first would leave the view. Its first row
     // stands where a one-row text stands, the others under it.
-    if (rows.size() > 1 && index >= 0)
-      PlaceGameTextTop(index, std::max(0, Top - probe.Canvas()->TextHeight("Ag") / 2));
+    if (rows.Count > 1 && index >= 0) PlaceGameTextTop(index, std::max(0, Top - rows.RowHeight / 2));
     LastNotice = Text;
     return;
   }

@@ -158,7 +158,8 @@ void TMainWindow::PGNPGNDblClick(TObject*, const std::string& PGNGame, int32_t) 
   LeaveSetupMode();
   // A hand-over left pending by the game before would act on the imported one.
   chess::TurnDone = false;
-  chess::GameStarted = false;
+  // Not started, and both clocks at zero: the time of the game before is not the imported one's.
+  chess::StartFreshGame();
   CloseFilePanel();
   tellError();
 }

@@ -295,6 +295,13 @@ void TScrollBar::Scroll(TScrollCode code, int& pos) { if (OnScroll) OnScroll(thi
 
 // ---- TCustomListBox
 
+// No row is current, and the view knows it was told so: a view without a current row that was
+// never told makes its first row current when it takes the focus (the window activated again
+// after a message box), which the system's list box never does and which would read as a click.
+namespace {
+void NoCurrentRow(QListWidget* list) { static_cast<QAbstractItemView*>(list)->setCurrentIndex(QModelIndex()); }
+}  // namespace
+
 // The list box's rows. Between BeginUpdate and EndUpdate the list is not redrawn, and rows added
 // at the end are collected and handed to the widget in one go (one model insertion instead of one
 // per row); anything that needs the widget's rows hands them over first (Flush).
@@ -317,6 +324,7 @@ class ListBoxStrings : public TStrings {
     items_.clear();
     pending_.clear();
     List()->clear();
+    NoCurrentRow(List());
   }
   void Delete(int i) override {
     Check(i);
@@ -451,6 +459,7 @@ TCustomListBox::TCustomListBox(TComponent* AOwner)
   SetColor(clWindow);
   SetBounds(0, 0, 121, 97);
   SetTabStop(true);
+  NoCurrentRow(list);
   // A new selection is a click, whether by mouse or keys; setting ItemIndex from code is not.
   QObject::connect(list, &QListWidget::currentRowChanged, [this](int) {
     if (!lb_->settingIndex) Click();
@@ -473,6 +482,7 @@ void TCustomListBox::SetItemIndex(int i) {
   if (i < 0 || i >= list->count()) {
     list->clearSelection();
     list->setCurrentRow(-1);
+    NoCurrentRow(list);
   } else {
     list->setCurrentRow(i);
   }

@@ -3,6 +3,9 @@
 // and saves that fail, and a load that ends set-up and turns the 2D board to the human's side.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFocusEvent>
+
 #include <algorithm>
 #include <deque>
 #include <fstream>
@@ -190,6 +193,7 @@ TEST_F(FilePanel, RefusedNamesAndFailedSavesShowWhyAndKeepThePanel) {
   EXPECT_EQ(names, (std::vector<std::string>{"kept.sav"})) << "nothing else written";
 }
 
+// A delete asks first; the list is read again, and the boxes no longer name the deleted game.
 TEST_F(FilePanel, DeleteAsksAndRelists) {
   Store("a.sav", false);
   Store("b.sav", false);
@@ -202,12 +206,21 @@ TEST_F(FilePanel, DeleteAsksAndRelists) {
   w_->btDeleteClick(nullptr);
   EXPECT_EQ(boxes, std::vector<std::string>{"|Delete marked game?"}) << "no caption of its own";
   EXPECT_TRUE(fs::exists(home_ / "a.sav"));
+  // The game chosen by a click and the comment the player gave it.
+  w_->lbFilesClick(nullptr);
+  w_->Edit2->SetText("the game to go");
   answers = {vcl::mrYes};
   w_->btDeleteClick(nullptr);
   EXPECT_FALSE(fs::exists(home_ / "a.sav"));
   ASSERT_EQ(Lines().size(), 1u);
   EXPECT_EQ(Lines()[0].rfind("b.sav", 0), 0u);
   EXPECT_TRUE(w_->pFile->Visible());
+  // The list takes the focus back when the question has gone: that picks no line of its own.
+  QFocusEvent focus(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+  QApplication::sendEvent(w_->lbFiles->Widget(), &focus);
+  EXPECT_EQ(w_->lbFiles->ItemIndex(), -1);
+  EXPECT_EQ(w_->Edit1->Text(), "");
+  EXPECT_EQ(w_->Edit2->Text(), "");
 }
 
 // A load ends set-up and turns the 2D board so that the human plays from below; a file that is

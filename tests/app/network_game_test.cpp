@@ -697,7 +697,7 @@ TEST_F(NetworkGameTest, MovesGoBothWaysAndEachItemTakesAPass) {
   w_->bMsgSendClick(nullptr);
   EXPECT_EQ(peer.Line(), "$12Hi there");
   EXPECT_TRUE(w_->texts.empty());
-  EXPECT_EQ(w_->edNachricht->Text(), "Hi\tthere") << "the edit keeps its text";
+  EXPECT_EQ(w_->edNachricht->Text(), "") << "ready for the next line";
   EXPECT_FALSE(w_->pNachricht->Visible());
 
   // A new game here tells the peer; the host's options panel sends the colours again.
@@ -1053,16 +1053,70 @@ TEST_F(NetworkGameTest, EndingAGameAsksFirst) {
   EXPECT_EQ(second.Line(), "$13");
 }
 
+// Chat without a game shows here, centred on the 3D view's middle; a long line goes into rows
+// within the view as the peer's lines do.
 TEST_F(NetworkGameTest, ChatWithoutAGameShowsHereAtHalfTheViewsHeight) {
-  w_->edNachricht->SetText("Note to self");
+  vcl::TBitmap probe(1, 1);
+  vcl::TFont& font = *probe.Canvas()->Font();
+  font.SetName(chess::GameTextFont);
+  font.SetSize(20);
+  font.SetStyle(vcl::TFontStyles{vcl::fsBold});
+  std::string words;
+  while (words.size() < ChatShownLimit - 12) words += "localword ";
+  for (const std::string& text : {std::string("Note to self"), words, std::string(ChatShownLimit, 'm')}) {
+    SCOPED_TRACE(text);
+    w_->texts.clear();
+    w_->edNachricht->SetText(text);
+    w_->ShowChatPanel();
+    w_->bMsgSendClick(nullptr);
+    ASSERT_EQ(w_->texts.size(), 1u);
+    EXPECT_EQ(w_->LastNotice, ShownChatText(text)) << "the probe reads the text as sent";
+    const int32_t shown = chess::CurrentScreenText();
+    ASSERT_GE(shown, 0);
+    auto* sprite = dynamic_cast<engine::TScreenText*>(engine::TheEngine->Sprites[std::size_t(shown)]);
+    ASSERT_NE(sprite, nullptr);
+    float x = 0, y = 0;
+    sprite->GetPosition(x, y);
+    EXPECT_EQ(int(y), w_->pOut->Height() / 2);
+    EXPECT_GE(y + sprite->AnchorOffset.y, 0) << "rows above the view";
+    EXPECT_LE(y + sprite->AnchorOffset.y + sprite->BitmapHeight, w_->pOut->Height());
+    std::string joined;
+    std::size_t rows = 0;
+    for (std::size_t start = 0; start != std::string::npos;) {
+      const std::size_t cr = w_->texts[0].find('\r', start);
+      const std::string row = w_->texts[0].substr(start, cr == std::string::npos ? cr : cr - start);
+      EXPECT_LE(probe.Canvas()->TextWidth(row), w_->pOut->Width()) << row;
+      joined += row;
+      ++rows;
+      start = cr == std::string::npos ? cr : cr + 1;
+    }
+    EXPECT_EQ(rows > 1, probe.Canvas()->TextWidth(text) > w_->pOut->Width()) << w_->texts[0];
+    std::string expected = text;
+    std::erase(expected, ' ');
+    std::erase(joined, ' ');
+    EXPECT_EQ(joined, expected);
+  }
+}
+
+// A line sent leaves the chat box empty, so the next line is not added to it, with or without a
+// network game; a line not sent (the panel closed) stays for later.
+TEST_F(NetworkGameTest, TheChatBoxIsEmptyAfterASend) {
   w_->ShowChatPanel();
+  w_->edNachricht->SetText("kept for later");
+  w_->bMsgCloseClick(nullptr);
+  w_->ShowChatPanel();
+  EXPECT_EQ(w_->edNachricht->Text(), "kept for later");
   w_->bMsgSendClick(nullptr);
-  ASSERT_EQ(w_->texts, std::vector<std::string>{"Note to self"});
-  const int32_t shown = chess::CurrentScreenText();
-  ASSERT_GE(shown, 0);
-  float x = 0, y = 0;
-  engine::TheEngine->Sprites[std::size_t(shown)]->GetPosition(x, y);
-  EXPECT_EQ(int(y), w_->pOut->Height() / 2);
+  EXPECT_EQ(w_->texts, std::vector<std::string>{"kept for later"});
+  EXPECT_EQ(w_->edNachricht->Text(), "");
+
+  Peer peer;
+  ASSERT_EQ(Host(peer), "$100");
+  w_->ShowChatPanel();
+  w_->edNachricht->SetText("to the peer");
+  w_->bMsgSendClick(nullptr);
+  EXPECT_EQ(peer.Line(), "$12to the peer");
+  EXPECT_EQ(w_->edNachricht->Text(), "");
 }
 
 // The host's status names where a peer reaches it: the bound address when "NetBind" names one

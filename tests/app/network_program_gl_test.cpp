@@ -209,18 +209,15 @@ TEST_F(NetworkProgram, OneMoveEachWayAndTheChatIn3D) {
     return;
   }
   std::string longText;
-  // (The chat box keeps what was sent before; the box holds 200 characters in all.)
-  while (longText.size() + 6 <= 200 - std::string("Hello there").size()) longText += "chess ";
+  // (The box holds 200 characters; it is empty again since the line before was sent.)
+  while (longText.size() + 6 <= 200) longText += "chess ";
   longText.pop_back();
   b_.Key(XK_n);
   Probe probe;
   ASSERT_TRUE(Await(b_, [&](Probe& p) { return (probe = p).controls["pNachricht"].visible; }));
   ASSERT_TRUE(b_.TypeInto("edNachricht", longText));
   b_.Click(probe.controls["bMsgSend"].centreX(), probe.controls["bMsgSend"].centreY());
-  ASSERT_TRUE(Await(a_, [&](Probe& p) {
-    const std::string& notice = p["LastNotice"];
-    return notice.size() >= longText.size() && notice.compare(notice.size() - longText.size(), longText.size(), longText) == 0;
-  })) << a_.ReadProbe(false)["LastNotice"];
+  ASSERT_TRUE(Await(a_, [&](Probe& p) { return p["LastNotice"] == longText; })) << a_.ReadProbe(false)["LastNotice"];
   a_.WaitFrames();
   a_.Picture("3d_host_long_chat");
   Finish();

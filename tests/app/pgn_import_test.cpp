@@ -16,6 +16,7 @@
 #include "chess/board.h"
 #include "chess/brett.h"
 #include "chess/fen.h"
+#include "chess/hooks.h"
 #include "chess/notation.h"
 #include "chess/pgn_list.h"
 #include "platform/vcl/graphics.h"
@@ -221,6 +222,11 @@ TEST_F(PGNImport, AGameWithAFENStartIsShownAndItsMovesFollow) {
   chess::SetupMode = true;
   w_->bSetPos->SetPressed(true);
   chess::GameStarted = true;
+  // The game before had used time on both clocks.
+  chess::WhiteTime = 0.01;
+  chess::BlackTime = 0.02;
+  chess::ShowClock(chess::White, chess::WhiteTime);
+  chess::ShowClock(chess::Black, chess::BlackTime);
   OpenPGNMode();
   Select("mine.pgn");
   w_->btLoadClick(nullptr);
@@ -248,6 +254,11 @@ TEST_F(PGNImport, AGameWithAFENStartIsShownAndItsMovesFollow) {
   EXPECT_EQ(w_->cbOptGegner->ItemIndex(), opponent);
   EXPECT_EQ(w_->cbGameMode->ItemIndex(), mode);
   EXPECT_EQ(w_->Notation->Partie.Header.White, "Cy");
+  // The imported game's clocks start from nothing, not from the game before.
+  EXPECT_EQ(chess::WhiteTime, 0);
+  EXPECT_EQ(chess::BlackTime, 0);
+  EXPECT_EQ(w_->lbTWeiss->Caption(), "00:00:00");
+  EXPECT_EQ(w_->lbTSchwarz->Caption(), "00:00:00");
 
   w_->Notation->MoveForward();
   EXPECT_EQ(BoardFEN(), "4k3/8/8/8/4P3/8/8/4K3");
@@ -263,6 +274,7 @@ TEST_F(PGNImport, AGameThatCannotBeReadLeavesTheGameShown) {
   w_->Notation->LoadPGN("1. d4 d5 *");
   w_->Notation->GoToEnd();
   const std::string before = BoardFEN();
+  chess::WhiteTime = 0.01;
   chess::SetupMode = true;
   OpenPGNMode();
   Select("mine.pgn");
@@ -271,6 +283,7 @@ TEST_F(PGNImport, AGameThatCannotBeReadLeavesTheGameShown) {
   w_->PGN->OpenSelectedGame();
   EXPECT_EQ(boxes, std::vector<std::string>{"Error reading moves."});
   EXPECT_EQ(BoardFEN(), before);
+  EXPECT_EQ(chess::WhiteTime, 0.01) << "the clocks of the game shown";
   std::string pgn;
   w_->Notation->GetPGNText(pgn);
   EXPECT_NE(pgn.find("1.d4 d5"), std::string::npos) << pgn;

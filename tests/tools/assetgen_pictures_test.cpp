@@ -415,6 +415,31 @@ TEST(AssetPictures, PieceStripsHaveTheirCellsOnPureBlue) {
       for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) piece += at(c * 64 + x, y) != 0x0000FFu;
       EXPECT_GT(piece, 64 * 64 / 8) << "cell " << c;
+      // What is not blue stands in solid shapes: a few loose pixels (a thin mark broken up where
+      // its smoothing was cut away) read on the board as stray specks beside the piece.
+      std::vector<bool> seen(64 * 64);
+      for (int y0 = 0; y0 < 64; ++y0)
+        for (int x0 = 0; x0 < 64; ++x0) {
+          if (seen[std::size_t(y0 * 64 + x0)] || at(c * 64 + x0, y0) == 0x0000FFu) continue;
+          std::vector<std::pair<int, int>> open{{x0, y0}};
+          seen[std::size_t(y0 * 64 + x0)] = true;
+          int size = 0;
+          while (!open.empty()) {
+            const auto [x, y] = open.back();
+            open.pop_back();
+            ++size;
+            for (int dy = -1; dy <= 1; ++dy)
+              for (int dx = -1; dx <= 1; ++dx) {
+                const int nx = x + dx, ny = y + dy;
+                if (nx < 0 || ny < 0 || nx >= 64 || ny >= 64 || seen[std::size_t(ny * 64 + nx)] ||
+                    at(c * 64 + nx, ny) == 0x0000FFu)
+                  continue;
+                seen[std::size_t(ny * 64 + nx)] = true;
+                open.emplace_back(nx, ny);
+              }
+          }
+          EXPECT_GE(size, 20) << "cell " << c << ": a speck of " << size << " pixels at " << x0 << "," << y0;
+        }
     }
   }
 }

@@ -130,11 +130,17 @@ void DrawPiece(QImage& image, int c, int kind, bool white, const StripStyle& sty
   painter.translate(c * Cell, 0);
   painter.fillPath(paths.lines, white ? style.whiteLines : style.blackLines);
   if (style.mark) {
+    // A round badge in the army's colour with the sign light on it: the sign's thin strokes
+    // alone would fall apart into loose specks where the strip's edge cut drops their smoothing.
+    const QRectF badge(Cell - 19, 1, 18, 18);
+    painter.setPen(QPen(white ? style.whiteLines : style.blackLines, 1.0));
+    painter.setBrush(style.markColour);
+    painter.drawEllipse(badge.adjusted(0.5, 0.5, -0.5, -0.5));
     QFont markFont("DejaVu Sans");
-    markFont.setPixelSize(15);
+    markFont.setPixelSize(13);
     painter.setFont(markFont);
-    painter.setPen(style.markColour);
-    painter.drawText(QRectF(Cell - 19, 1, 18, 18), Qt::AlignCenter, QString(QChar(*style.mark)));
+    painter.setPen(white ? style.whiteTop : style.blackTop.lighter(400));
+    painter.drawText(badge, Qt::AlignCenter, QString(QChar(*style.mark)));
   }
 }
 
