@@ -710,8 +710,9 @@ void TFMain::HandleKeyDown(vcl::Word key) {
   }
   switch (key) {
     case VK_TAB:
-      // The computer's first search runs before the game counts as started: the move list stays.
-      if (!chess::GameStarted && !ComputerThinking) {
+      // The computer's first search and the first move's walk and hand-over come before the
+      // game counts as started: the move list stays then.
+      if (!chess::GameStarted && !TurnUnderWay()) {
         if (KeyStates[8])
           Notation->MoveBack();
         else

@@ -338,12 +338,18 @@ TEST_F(OlderWindowTest, TabStepsTheMoveListOnlyWhileNoGameAndNoSearchRuns) {
     return w_->Notation->GetCurrentMove(z) ? int(z.From) : 0;
   };
   ASSERT_EQ(current(), 85);
-  // The computer's first search runs before the game counts as started: Tab does nothing then.
-  ComputerThinking = true;
+  // The computer's first search, the first move's walk and its hand-over come before the game
+  // counts as started: Tab does nothing then.
   Down(VK_SHIFT);
-  Down(VK_TAB);
-  EXPECT_EQ(current(), 85);
-  ComputerThinking = false;
+  const std::function<void(bool)> underWay[] = {[](bool on) { ComputerThinking = on; },
+                                                [](bool on) { AwaitingAnimation = on ? 1 : 0; },
+                                                [](bool on) { chess::TurnDone = on; }};
+  for (const auto& set : underWay) {
+    set(true);
+    Down(VK_TAB);
+    set(false);
+    EXPECT_EQ(current(), 85);
+  }
   Down(VK_TAB);  // Shift+Tab: back
   EXPECT_EQ(current(), 35);
   Up(VK_SHIFT);
@@ -1213,6 +1219,118 @@ TEST_F(OlderSearchTest, StopInsideARootMovesTreeEndsTheSearchAtOnce) {
     for (const chess::TBaum* n = w_->Notation->Root->First; n; n = n->Next) ++moves;
     EXPECT_EQ(moves, 1) << "the move list holds the computer's move alone";
   }
+}
+
+// A poll of someone else's, there before the search.
+void OuterPoll() {}
+
+// A second search asked for while one runs starts nothing: the running one keeps its thinking
+// state, its stop button and its pump, plays its one move, and gives back the poll it found.
+TEST_F(OlderSearchTest, ASecondSearchAskedForWhileOneRunsIsRefused) {
+  OpenFor(4);
+  chess::SearchPoll = &OuterPoll;
+  bool asked = false, secondPlayed = true, mateTestAnswer = false, stateKept = false;
+  gDuringSearch = [&] {
+    if (asked || !w_->Stop1->Visible()) return;
+    asked = true;
+    secondPlayed = ComputerMove(false, false);
+    mateTestAnswer = ComputerMove(true, true);
+    stateKept = ComputerThinking && chess::IsThinking() && w_->Stop1->Visible() && chess::SearchPoll != nullptr &&
+                chess::SearchPoll != &OuterPoll;
+  };
+  EXPECT_TRUE(Search());
+  EXPECT_EQ(chess::SearchPoll, &OuterPoll);
+  chess::SearchPoll = nullptr;
+  ASSERT_TRUE(asked);
+  EXPECT_FALSE(secondPlayed);
+  EXPECT_TRUE(mateTestAnswer) << "a refused mate test announced a mate";
+  EXPECT_TRUE(stateKept) << "the refused call changed the running search's state";
+  EXPECT_FALSE(ComputerThinking);
+  EXPECT_EQ(MoveCount(), 1);
+  EXPECT_EQ(chess::EngineSide, chess::Black);
+}
+
+// The options panel opened during the player's walk stays open through the computer's search;
+// closed there (by its button or Esc) with the computer to move, it starts no second search: the
+// running one is the computer's move. The level chosen holds from the turn's end on, and the
+// hand-over after the move gives the turn to the player.
+TEST_F(OlderSearchTest, OptionsClosedDuringTheSearchStartNoSecondOne) {
+  OpenFor(5);
+  struct Case {
+    const char* name;
+    std::function<void()> close;
+  };
+  const Case cases[] = {
+      {"Close", [&] { w_->btOptionsCloseClick(w_->btOptionsClose); }},
+      {"Esc", [&] { Down(vcl::VK_ESCAPE); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    chess::Level = 5;
+    chess::PlayerToMove = 0;
+    chess::SideToMove = chess::White;
+    chess::Players[0].IsComputer = true;
+    chess::Players[1].IsComputer = false;
+    AwaitingAnimation = 1;
+    w_->bOptionenClick(w_->bOptionen);
+    AwaitingAnimation = 0;
+    ASSERT_TRUE(w_->pOptionen->Visible());
+    w_->cbSchwierigkeit->SetItemIndex(2);
+    bool closed = false;
+    int levelAfterClose = 0;
+    gDuringSearch = [&] {
+      if (closed || !w_->Stop1->Visible()) return;
+      closed = true;
+      c.close();
+      levelAfterClose = chess::Level;
+    };
+    chess::TurnDone = Search();
+    ASSERT_TRUE(closed);
+    EXPECT_FALSE(w_->pOptionen->Visible());
+    EXPECT_EQ(levelAfterClose, 5) << "the running search's level changed";
+    EXPECT_EQ(MoveCount(), 1);
+    EXPECT_EQ(chess::EngineSide, chess::Black);
+    GameTick(TheEngine);
+    EXPECT_FALSE(ComputerThinking);
+    EXPECT_EQ(chess::Level, 3);
+    EXPECT_EQ(chess::PlayerToMove, 1);
+    EXPECT_EQ(MoveCount(), 1) << "a second computer move followed the hand-over";
+  }
+}
+
+// A side change made while the player's figure walks (the computer now plays White, whose move
+// walks) waits for the walk: no reply is searched under it, Black becomes the player's at the
+// hand-over, and the computer answers Black's move as White.
+TEST_F(OlderWindowTest, AnOpponentChangedDuringAWalkTakesTheTurnAfterIt) {
+  Settings("Level=1\nUseOpenLib=0\n");
+  Open();
+  app::QuitRequested = false;
+  ASSERT_TRUE(w_->Start3D());
+  chess::Players[0].IsComputer = false;
+  chess::Players[1].IsComputer = true;
+  ASSERT_TRUE(chess::TryMove(35, 55, true, -1));
+  ASSERT_TRUE(chess::TryMove(35, 55, false, -1));
+  AwaitingAnimation = 1;
+  w_->bOptionenClick(w_->bOptionen);
+  ASSERT_TRUE(w_->pOptionen->Visible());
+  w_->cbGameMode->SetItemIndex(0);
+  w_->btOptionsCloseClick(w_->btOptionsClose);
+  EXPECT_TRUE(chess::Players[0].IsComputer);
+  EXPECT_FALSE(chess::Players[1].IsComputer);
+  EXPECT_EQ(MoveCount(), 1) << "a reply was searched under the walk";
+  GameTick(TheEngine);
+  EXPECT_EQ(MoveCount(), 1);
+  AwaitingAnimation = 0;
+  chess::TurnDone = true;
+  GameTick(TheEngine);
+  EXPECT_EQ(chess::PlayerToMove, 1);
+  EXPECT_EQ(chess::SideToMove, chess::Black);
+  EXPECT_EQ(MoveCount(), 1);
+  ASSERT_TRUE(chess::TryMove(85, 65, false, -1));
+  chess::TurnDone = true;
+  GameTick(TheEngine);
+  EXPECT_EQ(MoveCount(), 3) << "the computer did not answer as White";
+  EXPECT_EQ(chess::EngineSide, chess::Black);
 }
 
 TEST_F(OlderWindowTest, ALoadedGameKeepsItsNamesAndADamagedOneChangesNothing) {
