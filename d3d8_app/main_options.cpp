@@ -71,6 +71,18 @@ void TFMain::InstallOptionHandlers() {
   cbDarstellungFiguren->OnChange = [this](TObject* s) { cbDarstellungFigurenChange(s); };
   cbDarstellungFigurenTex->OnChange = [this](TObject* s) { cbDarstellungFigurenChange(s); };
   cbBack->OnChange = [this](TObject* s) { cbBackClick(s); };
+  // A network game is not started or joined during a turn: it takes the computer's players away
+  // and opens the move list under the search or the walk. The button goes back as it was.
+  for (widgets::TSknSpeedButton* button : {btNTStart, btNTConnect}) {
+    const auto act = button->OnClick;
+    button->OnClick = [this, button, act](TObject* s) {
+      if (RefuseDuringTurn()) {
+        button->SetPressed(!button->Pressed());
+        return;
+      }
+      if (act) act(s);
+    };
+  }
   // The button that adds a picture of the user's, beside the background list.
   bAddBack = new widgets::TSknSpeedButton(this);
   bAddBack->SetParent(pOptionen);
@@ -201,8 +213,12 @@ void TFMain::LayoutOptionsPanel() {
 void TFMain::bOptionenClick(TObject*) {
   PlayClickSound();
   ShowAutoplayHint();
-  // An awaited move animation does not keep the panel closed; a search does.
-  if (!ComputerThinking) OpenOptions();
+  // An awaited move animation does not keep the panel closed; a search does, and says so.
+  if (ComputerThinking) {
+    RefuseDuringTurn();
+    return;
+  }
+  OpenOptions();
 }
 
 // Centred beside the control panel; a panel larger than that room starts at the window's left or

@@ -1221,6 +1221,83 @@ TEST_F(OlderSearchTest, StopInsideARootMovesTreeEndsTheSearchAtOnce) {
   }
 }
 
+// While a turn is under way (the computer thinks, a figure walks, a move waits for its
+// hand-over) the commands that would change the game or start the computer are refused and say
+// so; the options open during a walk, not during a search.
+TEST_F(OlderWindowTest, CommandsDuringATurnAreRefusedWithANote) {
+  Settings("");
+  Open();
+  app::QuitRequested = false;
+  ASSERT_TRUE(w_->Start3D());
+  w_->pControl->SetEnabled(true);
+  std::ofstream(fs::path(app::SaveFolder()) / "kept.sav", std::ios::binary) << [] {
+    app::TSavedGame g;
+    g.PGNText = "1. d4 d5 *";
+    g.Players = {chess::TPlayer{"White", false, 1}, chess::TPlayer{"Black", true, -1}};
+    return app::EncodeSavedGame(g);
+  }();
+  struct Turn {
+    const char* name;
+    std::function<void(bool)> set;
+    const char* note;
+  };
+  const Turn turns[] = {
+      {"search", [](bool on) { ComputerThinking = on; }, "Please wait until the computer has moved"},
+      {"walk", [](bool on) { AwaitingAnimation = on ? 1 : 0; }, "Please wait until the move has ended"},
+      {"hand-over", [](bool on) { chess::TurnDone = on; }, "Please wait until the move has ended"},
+  };
+  struct Command {
+    const char* name;
+    std::function<void()> act;
+    std::function<bool()> refused;
+  };
+  const Command commands[] = {
+      {"New game", [&] { w_->btNeuClick(w_->btNeu); }, [] { return MoveCount() == 1; }},
+      {"Set position",
+       [&] {
+         w_->bSetPos->SetPressed(true);
+         w_->bSetPosClick(w_->bSetPos);
+       },
+       [&] { return !w_->bSetPos->Pressed() && !chess::SetupMode; }},
+      {"Load", [&] { EXPECT_FALSE(w_->LoadSavedGame("kept.sav")); }, [] { return MoveCount() == 1; }},
+      {"Create network game",
+       [&] {
+         w_->btNTStart->SetPressed(true);
+         w_->btNTStart->OnClick(w_->btNTStart);
+       },
+       [&] { return !w_->btNTStart->Pressed() && chess::Players[1].IsComputer; }},
+  };
+  for (const Turn& t : turns) {
+    for (const Command& c : commands) {
+      SCOPED_TRACE(std::string(c.name) + " during the " + t.name);
+      chess::NewGame();
+      chess::Players[0].IsComputer = false;
+      chess::Players[1].IsComputer = true;
+      ASSERT_TRUE(chess::TryMove(35, 55, false, -1));
+      ASSERT_EQ(MoveCount(), 1);
+      w_->LastNotice.clear();
+      t.set(true);
+      c.act();
+      t.set(false);
+      EXPECT_TRUE(c.refused());
+      EXPECT_EQ(w_->LastNotice, t.note);
+    }
+  }
+  // The hint after a walk: no search follows that would release its button.
+  AwaitingAnimation = 1;
+  w_->btSuggest->SetPressed(true);
+  w_->btSuggestClick(w_->btSuggest);
+  AwaitingAnimation = 0;
+  EXPECT_FALSE(w_->btSuggest->Pressed());
+  // Options: not during a search (with a note), but during a walk.
+  ComputerThinking = true;
+  w_->LastNotice.clear();
+  w_->bOptionenClick(w_->bOptionen);
+  ComputerThinking = false;
+  EXPECT_FALSE(w_->pOptionen->Visible());
+  EXPECT_EQ(w_->LastNotice, "Please wait until the computer has moved");
+}
+
 // A poll of someone else's, there before the search.
 void OuterPoll() {}
 
