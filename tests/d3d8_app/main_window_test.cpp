@@ -48,6 +48,7 @@
 #include "d3d8/light.h"
 #include "d3d8/globals.h"
 #include "d3d8/picking.h"
+#include "d3d8/scene_services.h"
 #include "d3d8_app/backgrounds.h"
 #include "d3d8_app/main_window.h"
 #include "engine/input_state.h"
@@ -1296,6 +1297,35 @@ TEST_F(OlderWindowTest, CommandsDuringATurnAreRefusedWithANote) {
   ComputerThinking = false;
   EXPECT_FALSE(w_->pOptionen->Visible());
   EXPECT_EQ(w_->LastNotice, "Please wait until the computer has moved");
+}
+
+// With physics on, Home and R stand the figures up on their squares, but not a figure on its
+// walk: it goes on from where it is, not from its start square again.
+TEST_F(OlderWindowTest, HomeAndRLeaveAWalkingFigureOnItsWay) {
+  Settings("UseODEStatic=1\nSetFig=1\n");
+  Open();
+  ASSERT_TRUE(w_->Start3D());
+  ASSERT_TRUE(PhysicsOn);
+  for (const vcl::Word key : {vcl::Word(vcl::VK_HOME), vcl::Word('R')}) {
+    SCOPED_TRACE(key);
+    w_->RebuildPieces(false, true);
+    TFigur* pawn = FigureAt(FindFigureAt(SquareToCell(35)).Index);
+    ASSERT_NE(pawn, nullptr);
+    const D3DXVECTOR3 start = pawn->GetPosition();
+    pawn->MoveToSquare(SquareToCell(55), -1, 0);
+    AwaitingAnimation = 1;
+    const auto frameTime = TheEngine->FrameTime;
+    TheEngine->FrameTime = 0.05;
+    for (int i = 0; i < 5; ++i) pawn->Update();
+    TheEngine->FrameTime = frameTime;
+    const D3DXVECTOR3 on = pawn->GetPosition();
+    ASSERT_GT(std::abs(on.z - start.z) + std::abs(on.x - start.x), 0.0f) << "the pawn did not set out";
+    Down(key);
+    Up(key);
+    AwaitingAnimation = 0;
+    EXPECT_EQ(pawn->GetPosition().x, on.x);
+    EXPECT_EQ(pawn->GetPosition().z, on.z);
+  }
 }
 
 // A poll of someone else's, there before the search.
