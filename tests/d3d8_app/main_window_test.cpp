@@ -1405,6 +1405,47 @@ TEST_F(OlderSearchTest, OptionsClosedDuringTheSearchStartNoSecondOne) {
   }
 }
 
+// The options closed during the mate test of a human in check, making that side the computer's:
+// the test ends as it began (no move of its own), and the computer's move follows at the next
+// tick.
+TEST_F(OlderSearchTest, AComputerMadeToPlayDuringTheMateTestMovesAfterIt) {
+  OpenFor(3);
+  chess::NewGame();
+  w_->RebuildPieces(true, true);
+  chess::Players[0].IsComputer = chess::Players[1].IsComputer = false;
+  chess::PlayerToMove = 0;
+  chess::SideToMove = chess::White;
+  // 1.e4 f6 2.Qh5+: Black to move in check.
+  for (const auto& [from, to] : {std::pair{35, 55}, std::pair{86, 76}}) {
+    ASSERT_TRUE(chess::TryMove(from, to, false, -1));
+    chess::TurnDone = true;
+    GameTick(TheEngine);
+  }
+  AwaitingAnimation = 1;
+  w_->bOptionenClick(w_->bOptionen);
+  AwaitingAnimation = 0;
+  ASSERT_TRUE(w_->pOptionen->Visible());
+  w_->cbOptGegner->SetItemIndex(2);
+  w_->cbGameMode->SetItemIndex(1);
+  bool closed = false;
+  gDuringSearch = [&] {
+    if (closed) return;
+    closed = true;
+    w_->btOptionsCloseClick(w_->btOptionsClose);
+  };
+  ASSERT_TRUE(chess::TryMove(24, 68, false, -1));
+  chess::TurnDone = true;
+  GameTick(TheEngine);
+  ASSERT_TRUE(closed) << "the mate test drew no frame";
+  EXPECT_TRUE(chess::Players[1].IsComputer);
+  EXPECT_EQ(MoveCount(), 3);
+  EXPECT_EQ(chess::EngineSide, chess::Black);
+  GameTick(TheEngine);
+  EXPECT_EQ(MoveCount(), 4) << "the computer did not move for Black";
+  EXPECT_EQ(chess::EngineSide, chess::White);
+  EXPECT_EQ(chess::PlayerToMove, 0) << "the turn did not come back to White";
+}
+
 // A side change made while the player's figure walks (the computer now plays White, whose move
 // walks) waits for the walk: no reply is searched under it, Black becomes the player's at the
 // hand-over, and the computer answers Black's move as White.
