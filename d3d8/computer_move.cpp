@@ -11,6 +11,7 @@
 
 #include "chess/board.h"
 #include "chess/book.h"
+#include "chess/brett.h"
 #include "chess/evaluate.h"
 #include "chess/game.h"
 #include "chess/hooks.h"
@@ -137,15 +138,16 @@ void PumpInTree() {
   }
 }
 
-// The in-tree pump for the time of a search.
+// The in-tree pump for the time of a search; the poll it found comes back after it.
 struct TreePump {
+  void (*const before)() = chess::SearchPoll;
   TreePump() {
     RootPosition = chess::TEnginePosition::Take();
     LastPump = LastFrameEnd = Clock::now();
     LastFrameCost = {};
     chess::SearchPoll = &PumpInTree;
   }
-  ~TreePump() { chess::SearchPoll = nullptr; }
+  ~TreePump() { chess::SearchPoll = before; }
   TreePump(const TreePump&) = delete;
   TreePump& operator=(const TreePump&) = delete;
 };
@@ -268,7 +270,40 @@ void RequestStop() {
   chess::SearchTerminated = true;
 }
 
+bool TurnUnderWay() {
+  return ComputerThinking || chess::IsThinking() || AwaitingAnimation || chess::TurnDone;
+}
+
+namespace {
+
+int32_t OwedLevel = 0;
+bool OwedStart = false;
+
+}  // namespace
+
+void OweOptions(int32_t Level, bool StartComputer) {
+  OwedLevel = Level;
+  OwedStart = OwedStart || StartComputer;
+}
+
+void SettleOwedOptions() {
+  if (ComputerThinking || chess::IsThinking() || AwaitingAnimation) return;
+  if (OwedLevel > 0) {
+    chess::Level = OwedLevel;
+    OwedLevel = 0;
+  }
+  if (!OwedStart) return;
+  OwedStart = false;
+  // A hand-over to come gives the turn to whoever plays next; the computer's own search that
+  // ran meanwhile was already its move.
+  if (chess::TurnDone || chess::GameEnded || chess::SetupMode || chess::IsNetworkGame()) return;
+  if (chess::Players[std::size_t(chess::PlayerToMove == 1 ? 1 : 0)].IsComputer)
+    chess::TurnDone = ComputerMove(false, false);
+}
+
 bool ComputerMove(bool HintMode, bool MateTest) {
+  // One search at a time: the running one owns the position and the thinking state.
+  if (ComputerThinking || chess::IsThinking()) return MateTest;
   chess::SetBoard2DInput(false);
   int32_t best = 0;
   bool result = true;

@@ -2,6 +2,17 @@
 // or the answer to the mate test. After every move searched at the root, and inside a root
 // move's tree whenever a while has passed, it draws a frame, steps the physics and processes
 // messages, so the scene lives and Stop can end the search.
+//
+// What a handler may do while the search takes messages (ComputerThinking is true; the same
+// holds while a figure walks, AwaitingAnimation, and while a played move waits for its hand-over,
+// chess::TurnDone):
+// - read and show: draw, move the camera, change the look (designs, sets, the view, sound,
+//   lights), type in the chat, show a box;
+// - ask the search to end: Stop, New game (which starts nothing more), Exit and a close;
+// - nothing that changes the game, the position, the players' turn or the move list, and no
+//   search of its own: such a command is refused (its button goes up again, or a note says
+//   why), or what it asks of the computer waits until the turn has ended (OweOptions).
+// ComputerMove itself refuses to start while one runs, whoever asks.
 #pragma once
 
 #include <chrono>
@@ -16,8 +27,19 @@ extern bool ComputerThinking;
 
 // HintMode: the move is shown for 2 s and taken back. MateTest: only whether the side to move
 // has a move that keeps its king (true when it has); nothing is shown or played. Otherwise
-// true when a move was played, false when the game is over.
+// true when a move was played, false when the game is over. Asked for while a search runs it
+// does nothing, leaves the running one as it is and answers as "no move played" (a mate test:
+// "has a move", so nothing is announced).
 bool ComputerMove(bool HintMode, bool MateTest);
+// A turn is under way: the computer thinks, a figure walks, or a move played waits for the
+// hand-over.
+bool TurnUnderWay();
+// The options closed while a turn was under way: their level and, when the computer is to
+// play, its move wait for the turn's end (SettleOwedOptions).
+void OweOptions(int32_t Level, bool StartComputer);
+// Called by the game's tick: once no turn is under way, the owed level is taken over, then the
+// computer's move is started when the computer is to play and no hand-over has decided it.
+void SettleOwedOptions();
 // Ends the game of a side to move that has no move left (mated in check, else drawn) as this
 // build says it in play: the computer's end text, or the mate test's for a human mated. The
 // move list gets the result.

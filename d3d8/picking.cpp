@@ -361,6 +361,7 @@ void DropHeldFigure(uint8_t) {
 
 void GameTick(TEngine*) {
   if (!SceneReady) return;
+  SettleOwedOptions();
   const bool scene3D = Mode3D && EngineReady();
   if (scene3D) {
     // The tick's counter is a signed byte: at most 127 figures.

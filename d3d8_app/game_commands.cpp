@@ -46,7 +46,7 @@ void TFMain::btNeuClick(TObject*) {
   RequestStop();
   PlayClickSound();
   ShowAutoplayHint();
-  if (AwaitingAnimation || ComputerThinking) return;
+  if (RefuseDuringTurn()) return;
   if (chess::GameStarted && !Confirm(MsgBoxDlg, "Start a new game?")) return;
   NewGame();
   if (!Mode3D) RefreshBoard2D();
@@ -61,9 +61,13 @@ void TFMain::btSuggestClick(TObject*) {
   PlayClickSound();
   btSuggest->SetEnabled(false);
   ShowAutoplayHint();
-  if (!btSuggest->Pressed() || AwaitingAnimation || ComputerThinking) {
-    // A hint or a move is on its way: the button stays down until it ends.
+  if (ComputerThinking || (!btSuggest->Pressed() && !TurnUnderWay())) {
+    // A hint or a move is searched: the button stays down until it ends (which releases it).
+    if (ComputerThinking) RefuseDuringTurn();
     btSuggest->SetPressed(true);
+  } else if (RefuseDuringTurn()) {
+    // A walk or a hand-over: no search follows that would release the button.
+    btSuggest->SetPressed(false);
   } else if (chess::IsHumanSide(int8_t(chess::SideToMove))) {
     // The hint shows the move and takes it back; it releases the button when it ends.
     ComputerMove(true, false);
@@ -88,6 +92,8 @@ void TFMain::btFileClick(TObject*) {
 }
 
 bool TFMain::LoadSavedGame(const std::string& fileName) {
+  // Not under a walk or a search: the turn would end on the loaded game.
+  if (RefuseDuringTurn()) return false;
   // Names kept, the opponent unchanged without a computer, no realignment; an ended game is
   // announced as this build's game ends.
   return app::LoadGame(fileName, app::TLoadRules{false, false, false, &AnnounceNoMoveLeft});
@@ -112,6 +118,7 @@ void TFMain::bSetPosClick(TObject*) {
   // Refused while the computer thinks: the button goes up again, since the game's picking reads
   // set-up mode from it.
   if (ComputerThinking) {
+    RefuseDuringTurn();
     bSetPos->SetPressed(false);
     return;
   }
@@ -120,7 +127,7 @@ void TFMain::bSetPosClick(TObject*) {
     chess::SetupMode = false;
     return;
   }
-  if (AwaitingAnimation || chess::IsNetworkGame()) {
+  if (RefuseDuringTurn() || chess::IsNetworkGame()) {
     bSetPos->SetPressed(false);
     return;
   }

@@ -71,6 +71,18 @@ void TFMain::InstallOptionHandlers() {
   cbDarstellungFiguren->OnChange = [this](TObject* s) { cbDarstellungFigurenChange(s); };
   cbDarstellungFigurenTex->OnChange = [this](TObject* s) { cbDarstellungFigurenChange(s); };
   cbBack->OnChange = [this](TObject* s) { cbBackClick(s); };
+  // A network game is not started or joined during a turn: it takes the computer's players away
+  // and opens the move list under the search or the walk. The button goes back as it was.
+  for (widgets::TSknSpeedButton* button : {btNTStart, btNTConnect}) {
+    const auto act = button->OnClick;
+    button->OnClick = [this, button, act](TObject* s) {
+      if (RefuseDuringTurn()) {
+        button->SetPressed(!button->Pressed());
+        return;
+      }
+      if (act) act(s);
+    };
+  }
   // The button that adds a picture of the user's, beside the background list.
   bAddBack = new widgets::TSknSpeedButton(this);
   bAddBack->SetParent(pOptionen);
@@ -201,8 +213,12 @@ void TFMain::LayoutOptionsPanel() {
 void TFMain::bOptionenClick(TObject*) {
   PlayClickSound();
   ShowAutoplayHint();
-  // An awaited move animation does not keep the panel closed; a search does.
-  if (!ComputerThinking) OpenOptions();
+  // An awaited move animation does not keep the panel closed; a search does, and says so.
+  if (ComputerThinking) {
+    RefuseDuringTurn();
+    return;
+  }
+  OpenOptions();
 }
 
 // Centred beside the control panel; a panel larger than that room starts at the window's left or
@@ -235,7 +251,12 @@ void TFMain::OpenOptions() {
 void TFMain::btOptionsCloseClick(TObject*) {
   PlayClickSound();
   vcl::Screen->SetCursor(chess::ThinkingCursor);
-  chess::Level = cbSchwierigkeit->ItemIndex() + 1;
+  // Closed while a turn is under way (the panel opened during a walk stays open through the
+  // search that follows): the level and the computer's start wait for the turn's end, and the
+  // running search, already the computer's move, goes on as it began.
+  const bool turnUnderWay = TurnUnderWay();
+  const int32_t level = cbSchwierigkeit->ItemIndex() + 1;
+  if (!turnUnderWay) chess::Level = level;
   VSound = int8_t(pgVolumeSnd->UserValue());
   SoundOn = btSoundOn->Pressed() && VSound > 0;
   PhysicsOn = btUseODE->Pressed();
@@ -268,10 +289,14 @@ void TFMain::btOptionsCloseClick(TObject*) {
   }
 
   const int toMove = chess::PlayerToMove == 1 ? 1 : 0;
-  if (chess::Players[std::size_t(toMove)].IsComputer && !chess::SetupMode) {
-    RefreshBoard2D();
-    // The computer's move is played here, under the busy cursor.
-    chess::TurnDone = ComputerMove(false, false);
+  const bool computerToMove = chess::Players[std::size_t(toMove)].IsComputer && !chess::SetupMode;
+  if (turnUnderWay) OweOptions(level, computerToMove);
+  if (computerToMove) {
+    if (!turnUnderWay) {
+      RefreshBoard2D();
+      // The computer's move is played here, under the busy cursor.
+      chess::TurnDone = ComputerMove(false, false);
+    }
   } else if (network && app::NetLink && app::NetLink->Server.Active()) {
     // The host tells the peer its colour; autoplay is not a colour and counts as Black.
     int colour = cbGameMode->ItemIndex();
@@ -281,9 +306,11 @@ void TFMain::btOptionsCloseClick(TObject*) {
     }
     app::NetLink->SendControl(10, colour == 0 ? "1" : "0");
   }
-  Brett2D->SetZiehenmoeglich(chess::SetupMode || chess::IsHumanSide(int8_t(chess::SideToMove)));
+  // During a turn the 2D board stays as the turn left it: the hand-over opens it.
+  if (!turnUnderWay)
+    Brett2D->SetZiehenmoeglich(chess::SetupMode || chess::IsHumanSide(int8_t(chess::SideToMove)));
   pControl->SetEnabled(true);
-  vcl::Screen->SetCursor(vcl::crDefault);
+  vcl::Screen->SetCursor(ComputerThinking ? vcl::TCursor(chess::ThinkingCursor) : vcl::crDefault);
   engine::MouseState.Left = false;
   engine::MouseState.Right = false;
 }

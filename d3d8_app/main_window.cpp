@@ -573,6 +573,13 @@ bool TFMain::AnimationAwaited() { return AwaitingAnimation != 0; }
 
 void TFMain::Stop1Click(TObject*) { RequestStop(); }
 
+bool TFMain::RefuseDuringTurn() {
+  if (!TurnUnderWay()) return false;
+  ShowPeerText(ComputerThinking ? "Please wait until the computer has moved" : "Please wait until the move has ended", 14,
+               pOut->Height() / 2, vcl::TColor(0xFFC0C0));
+  return true;
+}
+
 void TFMain::ShowHelp(int page) {
   TMainWindow::ShowHelp(page);
   LowFrameRateCount = 0;
@@ -710,8 +717,9 @@ void TFMain::HandleKeyDown(vcl::Word key) {
   }
   switch (key) {
     case VK_TAB:
-      // The computer's first search runs before the game counts as started: the move list stays.
-      if (!chess::GameStarted && !ComputerThinking) {
+      // The computer's first search and the first move's walk and hand-over come before the
+      // game counts as started: the move list stays then.
+      if (!chess::GameStarted && !RefuseDuringTurn()) {
         if (KeyStates[8])
           Notation->MoveBack();
         else
@@ -722,10 +730,12 @@ void TFMain::HandleKeyDown(vcl::Word key) {
     case VK_HOME:
       for (int entry : {0, 1, 2, 3, 4, 5, 8}) KeyStates[entry] = 0;
       PlaceStartView();
-      if (PhysicsOn) RealignFigures(true);
+      if (PhysicsOn && !AwaitingAnimation) RealignFigures(true);
       break;
     case 'R':
-      if (PhysicsOn) RealignFigures(true);
+      // Not under a walk: the walking figure would be put back on its square (the hand-over
+      // realigns them all anyway).
+      if (PhysicsOn && !AwaitingAnimation) RealignFigures(true);
       break;
     default: break;
   }

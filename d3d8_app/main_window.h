@@ -91,6 +91,9 @@ class TFMain : public app::TMainWindow {
   void ShowAutoplayHint();
   // The running search ends early.
   void Stop1Click(TObject* Sender);
+  // For a command that would change the game or start the computer: while a turn is under way
+  // (TurnUnderWay), says so on the screen and answers true (the command is refused).
+  bool RefuseDuringTurn();
   // The current background on the engine and the 2D panel.
   void ApplyBackground();
 

@@ -48,6 +48,7 @@
 #include "d3d8/light.h"
 #include "d3d8/globals.h"
 #include "d3d8/picking.h"
+#include "d3d8/scene_services.h"
 #include "d3d8_app/backgrounds.h"
 #include "d3d8_app/main_window.h"
 #include "engine/input_state.h"
@@ -338,12 +339,18 @@ TEST_F(OlderWindowTest, TabStepsTheMoveListOnlyWhileNoGameAndNoSearchRuns) {
     return w_->Notation->GetCurrentMove(z) ? int(z.From) : 0;
   };
   ASSERT_EQ(current(), 85);
-  // The computer's first search runs before the game counts as started: Tab does nothing then.
-  ComputerThinking = true;
+  // The computer's first search, the first move's walk and its hand-over come before the game
+  // counts as started: Tab does nothing then.
   Down(VK_SHIFT);
-  Down(VK_TAB);
-  EXPECT_EQ(current(), 85);
-  ComputerThinking = false;
+  const std::function<void(bool)> underWay[] = {[](bool on) { ComputerThinking = on; },
+                                                [](bool on) { AwaitingAnimation = on ? 1 : 0; },
+                                                [](bool on) { chess::TurnDone = on; }};
+  for (const auto& set : underWay) {
+    set(true);
+    Down(VK_TAB);
+    set(false);
+    EXPECT_EQ(current(), 85);
+  }
   Down(VK_TAB);  // Shift+Tab: back
   EXPECT_EQ(current(), 35);
   Up(VK_SHIFT);
@@ -1213,6 +1220,265 @@ TEST_F(OlderSearchTest, StopInsideARootMovesTreeEndsTheSearchAtOnce) {
     for (const chess::TBaum* n = w_->Notation->Root->First; n; n = n->Next) ++moves;
     EXPECT_EQ(moves, 1) << "the move list holds the computer's move alone";
   }
+}
+
+// While a turn is under way (the computer thinks, a figure walks, a move waits for its
+// hand-over) the commands that would change the game or start the computer are refused and say
+// so; the options open during a walk, not during a search.
+TEST_F(OlderWindowTest, CommandsDuringATurnAreRefusedWithANote) {
+  Settings("");
+  Open();
+  app::QuitRequested = false;
+  ASSERT_TRUE(w_->Start3D());
+  w_->pControl->SetEnabled(true);
+  std::ofstream(fs::path(app::SaveFolder()) / "kept.sav", std::ios::binary) << [] {
+    app::TSavedGame g;
+    g.PGNText = "1. d4 d5 *";
+    g.Players = {chess::TPlayer{"White", false, 1}, chess::TPlayer{"Black", true, -1}};
+    return app::EncodeSavedGame(g);
+  }();
+  struct Turn {
+    const char* name;
+    std::function<void(bool)> set;
+    const char* note;
+  };
+  const Turn turns[] = {
+      {"search", [](bool on) { ComputerThinking = on; }, "Please wait until the computer has moved"},
+      {"walk", [](bool on) { AwaitingAnimation = on ? 1 : 0; }, "Please wait until the move has ended"},
+      {"hand-over", [](bool on) { chess::TurnDone = on; }, "Please wait until the move has ended"},
+  };
+  struct Command {
+    const char* name;
+    std::function<void()> act;
+    std::function<bool()> refused;
+  };
+  const Command commands[] = {
+      {"New game", [&] { w_->btNeuClick(w_->btNeu); }, [] { return MoveCount() == 1; }},
+      {"Set position",
+       [&] {
+         w_->bSetPos->SetPressed(true);
+         w_->bSetPosClick(w_->bSetPos);
+       },
+       [&] { return !w_->bSetPos->Pressed() && !chess::SetupMode; }},
+      {"Load", [&] { EXPECT_FALSE(w_->LoadSavedGame("kept.sav")); }, [] { return MoveCount() == 1; }},
+      {"Create network game",
+       [&] {
+         w_->btNTStart->SetPressed(true);
+         w_->btNTStart->OnClick(w_->btNTStart);
+       },
+       [&] { return !w_->btNTStart->Pressed() && chess::Players[1].IsComputer; }},
+  };
+  for (const Turn& t : turns) {
+    for (const Command& c : commands) {
+      SCOPED_TRACE(std::string(c.name) + " during the " + t.name);
+      chess::NewGame();
+      chess::Players[0].IsComputer = false;
+      chess::Players[1].IsComputer = true;
+      ASSERT_TRUE(chess::TryMove(35, 55, false, -1));
+      ASSERT_EQ(MoveCount(), 1);
+      w_->LastNotice.clear();
+      t.set(true);
+      c.act();
+      t.set(false);
+      EXPECT_TRUE(c.refused());
+      EXPECT_EQ(w_->LastNotice, t.note);
+    }
+  }
+  // The hint after a walk: no search follows that would release its button.
+  AwaitingAnimation = 1;
+  w_->btSuggest->SetPressed(true);
+  w_->btSuggestClick(w_->btSuggest);
+  AwaitingAnimation = 0;
+  EXPECT_FALSE(w_->btSuggest->Pressed());
+  // Options: not during a search (with a note), but during a walk.
+  ComputerThinking = true;
+  w_->LastNotice.clear();
+  w_->bOptionenClick(w_->bOptionen);
+  ComputerThinking = false;
+  EXPECT_FALSE(w_->pOptionen->Visible());
+  EXPECT_EQ(w_->LastNotice, "Please wait until the computer has moved");
+}
+
+// With physics on, Home and R stand the figures up on their squares, but not a figure on its
+// walk: it goes on from where it is, not from its start square again.
+TEST_F(OlderWindowTest, HomeAndRLeaveAWalkingFigureOnItsWay) {
+  Settings("UseODEStatic=1\nSetFig=1\n");
+  Open();
+  ASSERT_TRUE(w_->Start3D());
+  ASSERT_TRUE(PhysicsOn);
+  for (const vcl::Word key : {vcl::Word(vcl::VK_HOME), vcl::Word('R')}) {
+    SCOPED_TRACE(key);
+    w_->RebuildPieces(false, true);
+    TFigur* pawn = FigureAt(FindFigureAt(SquareToCell(35)).Index);
+    ASSERT_NE(pawn, nullptr);
+    const D3DXVECTOR3 start = pawn->GetPosition();
+    pawn->MoveToSquare(SquareToCell(55), -1, 0);
+    AwaitingAnimation = 1;
+    const auto frameTime = TheEngine->FrameTime;
+    TheEngine->FrameTime = 0.05;
+    for (int i = 0; i < 5; ++i) pawn->Update();
+    TheEngine->FrameTime = frameTime;
+    const D3DXVECTOR3 on = pawn->GetPosition();
+    ASSERT_GT(std::abs(on.z - start.z) + std::abs(on.x - start.x), 0.0f) << "the pawn did not set out";
+    Down(key);
+    Up(key);
+    AwaitingAnimation = 0;
+    EXPECT_EQ(pawn->GetPosition().x, on.x);
+    EXPECT_EQ(pawn->GetPosition().z, on.z);
+  }
+}
+
+// A poll of someone else's, there before the search.
+void OuterPoll() {}
+
+// A second search asked for while one runs starts nothing: the running one keeps its thinking
+// state, its stop button and its pump, plays its one move, and gives back the poll it found.
+TEST_F(OlderSearchTest, ASecondSearchAskedForWhileOneRunsIsRefused) {
+  OpenFor(4);
+  chess::SearchPoll = &OuterPoll;
+  bool asked = false, secondPlayed = true, mateTestAnswer = false, stateKept = false;
+  gDuringSearch = [&] {
+    if (asked || !w_->Stop1->Visible()) return;
+    asked = true;
+    secondPlayed = ComputerMove(false, false);
+    mateTestAnswer = ComputerMove(true, true);
+    stateKept = ComputerThinking && chess::IsThinking() && w_->Stop1->Visible() && chess::SearchPoll != nullptr &&
+                chess::SearchPoll != &OuterPoll;
+  };
+  EXPECT_TRUE(Search());
+  EXPECT_EQ(chess::SearchPoll, &OuterPoll);
+  chess::SearchPoll = nullptr;
+  ASSERT_TRUE(asked);
+  EXPECT_FALSE(secondPlayed);
+  EXPECT_TRUE(mateTestAnswer) << "a refused mate test announced a mate";
+  EXPECT_TRUE(stateKept) << "the refused call changed the running search's state";
+  EXPECT_FALSE(ComputerThinking);
+  EXPECT_EQ(MoveCount(), 1);
+  EXPECT_EQ(chess::EngineSide, chess::Black);
+}
+
+// The options panel opened during the player's walk stays open through the computer's search;
+// closed there (by its button or Esc) with the computer to move, it starts no second search: the
+// running one is the computer's move. The level chosen holds from the turn's end on, and the
+// hand-over after the move gives the turn to the player.
+TEST_F(OlderSearchTest, OptionsClosedDuringTheSearchStartNoSecondOne) {
+  OpenFor(5);
+  struct Case {
+    const char* name;
+    std::function<void()> close;
+  };
+  const Case cases[] = {
+      {"Close", [&] { w_->btOptionsCloseClick(w_->btOptionsClose); }},
+      {"Esc", [&] { Down(vcl::VK_ESCAPE); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    chess::Level = 5;
+    chess::PlayerToMove = 0;
+    chess::SideToMove = chess::White;
+    chess::Players[0].IsComputer = true;
+    chess::Players[1].IsComputer = false;
+    AwaitingAnimation = 1;
+    w_->bOptionenClick(w_->bOptionen);
+    AwaitingAnimation = 0;
+    ASSERT_TRUE(w_->pOptionen->Visible());
+    w_->cbSchwierigkeit->SetItemIndex(2);
+    bool closed = false;
+    int levelAfterClose = 0;
+    gDuringSearch = [&] {
+      if (closed || !w_->Stop1->Visible()) return;
+      closed = true;
+      c.close();
+      levelAfterClose = chess::Level;
+    };
+    chess::TurnDone = Search();
+    ASSERT_TRUE(closed);
+    EXPECT_FALSE(w_->pOptionen->Visible());
+    EXPECT_EQ(levelAfterClose, 5) << "the running search's level changed";
+    EXPECT_EQ(MoveCount(), 1);
+    EXPECT_EQ(chess::EngineSide, chess::Black);
+    GameTick(TheEngine);
+    EXPECT_FALSE(ComputerThinking);
+    EXPECT_EQ(chess::Level, 3);
+    EXPECT_EQ(chess::PlayerToMove, 1);
+    EXPECT_EQ(MoveCount(), 1) << "a second computer move followed the hand-over";
+  }
+}
+
+// The options closed during the mate test of a human in check, making that side the computer's:
+// the test ends as it began (no move of its own), and the computer's move follows at the next
+// tick.
+TEST_F(OlderSearchTest, AComputerMadeToPlayDuringTheMateTestMovesAfterIt) {
+  OpenFor(3);
+  chess::NewGame();
+  w_->RebuildPieces(true, true);
+  chess::Players[0].IsComputer = chess::Players[1].IsComputer = false;
+  chess::PlayerToMove = 0;
+  chess::SideToMove = chess::White;
+  // 1.e4 f6 2.Qh5+: Black to move in check.
+  for (const auto& [from, to] : {std::pair{35, 55}, std::pair{86, 76}}) {
+    ASSERT_TRUE(chess::TryMove(from, to, false, -1));
+    chess::TurnDone = true;
+    GameTick(TheEngine);
+  }
+  AwaitingAnimation = 1;
+  w_->bOptionenClick(w_->bOptionen);
+  AwaitingAnimation = 0;
+  ASSERT_TRUE(w_->pOptionen->Visible());
+  w_->cbOptGegner->SetItemIndex(2);
+  w_->cbGameMode->SetItemIndex(1);
+  bool closed = false;
+  gDuringSearch = [&] {
+    if (closed) return;
+    closed = true;
+    w_->btOptionsCloseClick(w_->btOptionsClose);
+  };
+  ASSERT_TRUE(chess::TryMove(24, 68, false, -1));
+  chess::TurnDone = true;
+  GameTick(TheEngine);
+  ASSERT_TRUE(closed) << "the mate test drew no frame";
+  EXPECT_TRUE(chess::Players[1].IsComputer);
+  EXPECT_EQ(MoveCount(), 3);
+  EXPECT_EQ(chess::EngineSide, chess::Black);
+  GameTick(TheEngine);
+  EXPECT_EQ(MoveCount(), 4) << "the computer did not move for Black";
+  EXPECT_EQ(chess::EngineSide, chess::White);
+  EXPECT_EQ(chess::PlayerToMove, 0) << "the turn did not come back to White";
+}
+
+// A side change made while the player's figure walks (the computer now plays White, whose move
+// walks) waits for the walk: no reply is searched under it, Black becomes the player's at the
+// hand-over, and the computer answers Black's move as White.
+TEST_F(OlderWindowTest, AnOpponentChangedDuringAWalkTakesTheTurnAfterIt) {
+  Settings("Level=1\nUseOpenLib=0\n");
+  Open();
+  app::QuitRequested = false;
+  ASSERT_TRUE(w_->Start3D());
+  chess::Players[0].IsComputer = false;
+  chess::Players[1].IsComputer = true;
+  ASSERT_TRUE(chess::TryMove(35, 55, true, -1));
+  ASSERT_TRUE(chess::TryMove(35, 55, false, -1));
+  AwaitingAnimation = 1;
+  w_->bOptionenClick(w_->bOptionen);
+  ASSERT_TRUE(w_->pOptionen->Visible());
+  w_->cbGameMode->SetItemIndex(0);
+  w_->btOptionsCloseClick(w_->btOptionsClose);
+  EXPECT_TRUE(chess::Players[0].IsComputer);
+  EXPECT_FALSE(chess::Players[1].IsComputer);
+  EXPECT_EQ(MoveCount(), 1) << "a reply was searched under the walk";
+  GameTick(TheEngine);
+  EXPECT_EQ(MoveCount(), 1);
+  AwaitingAnimation = 0;
+  chess::TurnDone = true;
+  GameTick(TheEngine);
+  EXPECT_EQ(chess::PlayerToMove, 1);
+  EXPECT_EQ(chess::SideToMove, chess::Black);
+  EXPECT_EQ(MoveCount(), 1);
+  ASSERT_TRUE(chess::TryMove(85, 65, false, -1));
+  chess::TurnDone = true;
+  GameTick(TheEngine);
+  EXPECT_EQ(MoveCount(), 3) << "the computer did not answer as White";
+  EXPECT_EQ(chess::EngineSide, chess::Black);
 }
 
 TEST_F(OlderWindowTest, ALoadedGameKeepsItsNamesAndADamagedOneChangesNothing) {
