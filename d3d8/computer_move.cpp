@@ -17,6 +17,7 @@
 #include "chess/hooks.h"
 #include "chess/move_entry.h"
 #include "chess/movegen.h"
+#include "chess/notation.h"
 #include "chess/search.h"
 #include "chess/think.h"
 #include "d3d8/engine.h"
@@ -297,6 +298,7 @@ void SettleOwedOptions() {
   // A hand-over to come gives the turn to whoever plays next; the computer's own search that
   // ran meanwhile was already its move.
   if (chess::TurnDone || chess::GameEnded || chess::SetupMode || chess::IsNetworkGame()) return;
+  if (chess::Notation && !chess::Notation->AtMainLineEnd()) return;
   if (chess::Players[std::size_t(chess::PlayerToMove == 1 ? 1 : 0)].IsComputer)
     chess::TurnDone = ComputerMove(false, false);
 }

@@ -10,6 +10,7 @@
 #include "chess/brett.h"
 #include "chess/game.h"
 #include "chess/hooks.h"
+#include "chess/notation.h"
 #include "chess/think.h"
 #include "d3d8/board_design.h"
 #include "d3d8/computer_move.h"
@@ -292,7 +293,9 @@ void TFMain::btOptionsCloseClick(TObject*) {
   const bool computerToMove = chess::Players[std::size_t(toMove)].IsComputer && !chess::SetupMode;
   if (turnUnderWay) OweOptions(level, computerToMove);
   if (computerToMove) {
-    if (!turnUnderWay) {
+    // Only where the game is played: a move brought up from the list stays on show (the
+    // player's own move there starts the new line).
+    if (!turnUnderWay && Notation->AtMainLineEnd()) {
       RefreshBoard2D();
       // The computer's move is played here, under the busy cursor.
       chess::TurnDone = ComputerMove(false, false);

@@ -1481,6 +1481,32 @@ TEST_F(OlderWindowTest, AnOpponentChangedDuringAWalkTakesTheTurnAfterIt) {
   EXPECT_EQ(chess::EngineSide, chess::Black);
 }
 
+// A position brought up from the move list is looked at, not played on: closing the options with
+// the computer to move there starts no search, and the rest of the game stays in the list.
+TEST_F(OlderWindowTest, AMoveShownFromTheListIsNotPlayedOnByTheComputer) {
+  Settings("Level=1\nUseOpenLib=0\n");
+  Open();
+  ASSERT_TRUE(w_->Start3D());
+  app::TSavedGame g;
+  g.PGNText = "1. e4 e5 2. Qh5 Nc6 *";
+  g.Players = {chess::TPlayer{"Anna", false, 1}, chess::TPlayer{"Boris", true, -1}};
+  std::ofstream(fs::path(app::SaveFolder()) / "shown.sav", std::ios::binary) << app::EncodeSavedGame(g);
+  ASSERT_TRUE(w_->LoadSavedGame("shown.sav"));
+  ASSERT_EQ(MoveCount(), 4);
+  chess::Notation->MoveBack();  // 2.Qh5: Black, the computer, to move
+  ASSERT_EQ(chess::SideToMove, chess::Black);
+  w_->bOptionenClick(w_->bOptionen);
+  ASSERT_TRUE(w_->pOptionen->Visible());
+  w_->cbGameMode->SetItemIndex(1);
+  w_->btOptionsCloseClick(w_->btOptionsClose);
+  GameTick(TheEngine);
+  EXPECT_FALSE(ComputerThinking);
+  EXPECT_EQ(chess::SideToMove, chess::Black) << "the computer played on from the move shown";
+  std::string text;
+  chess::Notation->GetPGNText(text);
+  EXPECT_NE(text.find("Qh5 Nc6"), std::string::npos) << text;
+}
+
 TEST_F(OlderWindowTest, ALoadedGameKeepsItsNamesAndADamagedOneChangesNothing) {
   Settings("");
   Open();
