@@ -12,7 +12,7 @@
 namespace korvane::game3d::testing {
 namespace {
 
-class MatedKing : public SceneTest, public ::testing::WithParamInterface<uint8_t> {};
+class MatedKing : public SceneTest, public ::testing::WithParamInterface<int> {};
 
 // The horizontal middle of the figure's lying pose (the last frame of its death row) on the board.
 D3DXVECTOR3 LyingMiddle(const TFigur& f) {
@@ -32,7 +32,7 @@ D3DXVECTOR3 LyingMiddle(const TFigur& f) {
 }
 
 TEST_P(MatedKing, FallsOverItsOwnSquare) {
-  WhitePieceSet = BlackPieceSet = GetParam();
+  WhitePieceSet = BlackPieceSet = uint8_t(GetParam());
   UseODEAnim = 1;
   BuildScene(9);
   ASSERT_EQ(PhysicsOn, 1);
@@ -66,7 +66,8 @@ TEST_P(MatedKing, FallsOverItsOwnSquare) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(AnimatedSets, MatedKing, ::testing::Values(5, 6, 7, 8, 9, 10));
+INSTANTIATE_TEST_SUITE_P(AnimatedSets, MatedKing, ::testing::Range(5, 11),
+                         [](const ::testing::TestParamInfo<int>& set) { return "Set" + std::to_string(set.param); });
 
 }  // namespace
 }  // namespace korvane::game3d::testing
