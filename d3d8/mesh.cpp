@@ -27,6 +27,14 @@ constexpr DWORD kOptimizeFirst = d3dx8::D3DXMESHOPT_COMPACT | d3dx8::D3DXMESHOPT
 constexpr DWORD kOptimizeSecond = kOptimizeFirst | d3dx8::D3DXMESHOPT_VERTEXCACHE;
 // The largest index list the tangent frame reads (16-bit indices).
 constexpr DWORD kMaxTangentIndices = 65001;
+// The stage after the normal-mapped path's three, which adds the material's emissive colour.
+constexpr DWORD kGlowStage = 3;
+
+// A material's emissive colour as a texture factor, each channel saturated as the device does.
+D3DCOLOR emissiveFactor(const D3DMATERIAL8& M) {
+  auto channel = [](float v) { return v <= 0 ? 0u : v >= 1 ? 255u : unsigned(v * 255.0f + 0.5f); };
+  return 0xFF000000u | channel(M.Emissive.r) << 16 | channel(M.Emissive.g) << 8 | channel(M.Emissive.b);
+}
 
 // "Data/" + name in the program folder, found without regard to case; a name that climbs out of
 // the folder or starts at the root finds nothing.
@@ -167,6 +175,12 @@ void TD3DMesh::RecordStateBlocks() {
     d->SetTextureStageState(stage, D3DTSS_TEXCOORDINDEX, stage);
   }
   d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+  // The glow stage of the normal-mapped path and its factor.
+  d->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFFFFFFFF);
+  d->SetTextureStageState(kGlowStage, D3DTSS_COLOROP, D3DTOP_DISABLE);
+  d->SetTextureStageState(kGlowStage, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  d->SetTextureStageState(kGlowStage, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+  d->SetTextureStageState(kGlowStage, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
   d->EndStateBlock(&GuardBlock);
 }
 
@@ -336,12 +350,13 @@ void TD3DMesh::Render(bool DrawOpaque, bool DrawTransparent, int32_t Texture, in
     for (uint32_t i = 0; i < SubsetCount; ++i) {
       const float alpha = Material ? Material->Diffuse.a : Materials[i].Diffuse.a;
       if (alpha < 1.0f) continue;
-      d->SetMaterial(Material ? Material : &Materials[i]);
+      const D3DMATERIAL8& material = Material ? *Material : Materials[i];
+      d->SetMaterial(&material);
       if (TextureIndices[i] < 0 && noArgument && Texture3 < 0)
         d->SetTexture(0, nullptr);
       else
         SetTextures(TextureIndices[i] >= 0 ? TextureIndices[i] : Texture, Texture2, BumpTexture,
-                    Texture3);
+                    Texture3, &material);
       DrawMesh->DrawSubset(i);
     }
   if (DrawTransparent)
@@ -353,13 +368,14 @@ void TD3DMesh::Render(bool DrawOpaque, bool DrawTransparent, int32_t Texture, in
         d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
         d->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL);
       }
-      d->SetMaterial(Material ? Material : &Materials[i]);
+      const D3DMATERIAL8& material = Material ? *Material : Materials[i];
+      d->SetMaterial(&material);
       // Texture3 alone does not count here: such a subset draws untextured.
       if (TextureIndices[i] < 0 && noArgument)
         d->SetTexture(0, nullptr);
       else
         SetTextures(TextureIndices[i] >= 0 ? TextureIndices[i] : Texture, Texture2, BumpTexture,
-                    Texture3);
+                    Texture3, &material);
       DrawMesh->DrawSubset(i);
     }
   if (GuardBlock) d->ApplyStateBlock(GuardBlock);
@@ -379,14 +395,14 @@ void TD3DMesh::BindCubicEnv(DWORD Stage, int32_t Index) {
 }
 
 void TD3DMesh::SetTextures(int32_t Texture, int32_t Texture2, int32_t BumpTexture,
-                           int32_t Texture3) {
+                           int32_t Texture3, const D3DMATERIAL8* Material) {
   if (!Engine_.Device) return;
   if (BumpTexture >= 0 && !LightSources.empty()) {
     if (Tangents.empty() || Normals.empty() || Binormals.empty()) SetNormalMapping(true);
     // Without a tangent frame (no capabilities, a failed clone or lock) the plain path draws.
     if (!Tangents.empty() && DrawMesh && DrawMesh->GetFVF() == NormalMapFVF &&
         Tangents.size() == DrawMesh->GetNumVertices()) {
-      if (WriteLightVectors()) SetNormalMappedTextures(Texture, BumpTexture, Texture3);
+      if (WriteLightVectors()) SetNormalMappedTextures(Texture, BumpTexture, Texture3, Material);
       return;
     }
   }
@@ -413,7 +429,8 @@ bool TD3DMesh::WriteLightVectors() {
   return true;
 }
 
-void TD3DMesh::SetNormalMappedTextures(int32_t Texture, int32_t BumpTexture, int32_t Texture3) {
+void TD3DMesh::SetNormalMappedTextures(int32_t Texture, int32_t BumpTexture, int32_t Texture3,
+                                       const D3DMATERIAL8* Material) {
   IDirect3DDevice8* d = Engine_.Device;
   if (NormalMapBlock) d->ApplyStateBlock(NormalMapBlock);
   BindTexture(0, BumpTexture);
@@ -429,6 +446,20 @@ void TD3DMesh::SetNormalMappedTextures(int32_t Texture, int32_t BumpTexture, int
     BindTexture(2, Texture3);
   } else {
     d->SetTexture(1, nullptr);
+  }
+  // The device's lighting is off on this path, so the material's emissive colour (the red of a
+  // highlighted piece) is added here, as lighting would add it; a material without one leaves
+  // the stage off and the piece as the normal map lights it.
+  const D3DCOLOR glow = Material ? emissiveFactor(*Material) : 0xFF000000u;
+  if (glow & 0xFFFFFF) {
+    d->SetRenderState(D3DRS_TEXTUREFACTOR, glow);
+    d->SetTextureStageState(kGlowStage, D3DTSS_COLOROP, D3DTOP_ADD);
+    d->SetTextureStageState(kGlowStage, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+    d->SetTextureStageState(kGlowStage, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    d->SetTextureStageState(kGlowStage, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    d->SetTextureStageState(kGlowStage, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+  } else {
+    d->SetTextureStageState(kGlowStage, D3DTSS_COLOROP, D3DTOP_DISABLE);
   }
 }
 

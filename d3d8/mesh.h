@@ -50,8 +50,10 @@ class TD3DMesh {
               int32_t BumpTexture, int32_t Texture3, const D3DMATERIAL8* Material);
   // The stages for one subset: the normal-mapped path with a normal map and light sources (and
   // a tangent frame), else the plain path. An index outside its list, or an entry without a
-  // texture, binds nothing on its stage.
-  void SetTextures(int32_t Texture, int32_t Texture2, int32_t BumpTexture, int32_t Texture3);
+  // texture, binds nothing on its stage. The normal-mapped path draws without the device's
+  // lighting and adds the subset's Material's emissive colour on a fourth stage.
+  void SetTextures(int32_t Texture, int32_t Texture2, int32_t BumpTexture, int32_t Texture3,
+                   const D3DMATERIAL8* Material = nullptr);
   void SetLightSources(const engine::TLightSourceArray& Sources) { LightSources = Sources; }
   // On: the drawn copy in the 44-byte layout with its tangent frame (needs the device's modulate
   // and modulate-2x texture operations). Off: back to a copy in the mesh's own format. The
@@ -86,7 +88,8 @@ class TD3DMesh {
   // Writes the light vector of the last light source, in tangent space, into every vertex's
   // colour; false when there is nothing to write into.
   bool WriteLightVectors();
-  void SetNormalMappedTextures(int32_t Texture, int32_t BumpTexture, int32_t Texture3);
+  void SetNormalMappedTextures(int32_t Texture, int32_t BumpTexture, int32_t Texture3,
+                               const D3DMATERIAL8* Material);
   void SetPlainTextures(int32_t Texture, int32_t Texture2, int32_t Texture3);
   void BindTexture(DWORD Stage, int32_t Index);
   void BindCubicEnv(DWORD Stage, int32_t Index);

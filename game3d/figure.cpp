@@ -11,6 +11,7 @@
 #include "game3d/piece_sets.h"
 #include "game3d/scene_state.h"
 #include "game3d/sound_fx.h"
+#include "scene/md2_model.h"
 #include "scene/md2_object.h"
 #include "scene/terrain.h"
 #include "scene/xobject.h"
@@ -215,7 +216,7 @@ void TFigur::SetPosition(const D3DXVECTOR3& p) {
 
 void TFigur::ApplyTransform() {
   if (engine::TD3DMD2* md2 = MD2Of(MD2Index)) {
-    md2->SetPosition(Position);
+    md2->SetPosition(Position + lieOffset_);
     md2->ApplyRotationMatrix(RotationMatrix);
   } else if (engine::TD3DObject* obj = ObjectOf(ObjectIndex)) {
     obj->SetPosition(Position);
@@ -446,6 +447,31 @@ void TFigur::SetAnimation(uint8_t state, float speed) {
   }
   AnimState = state;
   AnimEndCount = 0;
+  if (state != 4 && (lieOffset_.x != 0 || lieOffset_.z != 0)) {
+    lieOffset_ = D3DXVECTOR3(0, 0, 0);
+    ApplyTransform();
+  }
+}
+
+void TFigur::FallOverSquare() {
+  engine::TD3DMD2* md2 = MD2Of(MD2Index);
+  const engine::TQuakeModel* model = md2 ? md2->ModelObject() : nullptr;
+  if (!model || AnimState != 4) return;
+  engine::TTriangleArray triangles;
+  model->GetTriangles(triangles, float(AnimTable[4].Last));
+  if (triangles.empty()) return;
+  float minX = triangles[0].Corners[0].x, maxX = minX, minZ = triangles[0].Corners[0].z, maxZ = minZ;
+  for (const engine::TTriangle& t : triangles)
+    for (const D3DVECTOR& p : t.Corners) {
+      minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+      minZ = std::min(minZ, p.z), maxZ = std::max(maxZ, p.z);
+    }
+  // Both points through the model's own transform: its scale and heading, not its place.
+  D3DXVECTOR3 middle((minX + maxX) / 2, 0, (minZ + maxZ) / 2), origin(0, 0, 0);
+  md2->LocalToWorld(middle);
+  md2->LocalToWorld(origin);
+  lieOffset_ = D3DXVECTOR3(origin.x - middle.x, 0, origin.z - middle.z);
+  ApplyTransform();
 }
 
 void TFigur::AnimationEnded(bool finished, float frame) {

@@ -115,6 +115,11 @@ class TFigur {
   void Die();
   void ShowCaptureBeam();
 
+  // The death row falls a body's length (backwards or to a side): the model is drawn shifted so
+  // that the lying pose (the row's last frame) has its middle over the figure's place, and the
+  // mated king lies over its square, off no edge of the board. Any other row draws it at its
+  // place again. Only while the death row plays.
+  void FallOverSquare();
   void ReturnToSquare();
   void StandUpright();
   void RestoreKind();
@@ -197,6 +202,7 @@ class TFigur {
   bool PhysicsAlive() const;
   uint32_t physicsGeneration_ = 0;  // the physics world the geom and body belong to
   D3DXVECTOR3 geomSize_{1, 1, 1};
+  D3DXVECTOR3 lieOffset_{0, 0, 0};  // the model's shift from Position while it lies (FallOverSquare)
 };
 
 // Names of the kinds: "Pawn", "Rook", "Bishop", "Knight", "Queen", "King".

@@ -67,8 +67,13 @@ void InstallSceneHooks() {
   s.FigureUpdate = [](int32_t i) {
     if (TFigur* f = FigureAt(i)) f->Update();
   };
+  // The game's end: the mated king's death row (4) and the winner's cheer. The fallen king lies
+  // over its square (on an edge row it would fall off the board).
   s.FigureSetAnimation = [](int32_t i, uint8_t state, float speed) {
-    if (TFigur* f = FigureAt(i)) f->SetAnimation(state, speed);
+    TFigur* f = FigureAt(i);
+    if (!f) return;
+    f->SetAnimation(state, speed);
+    if (state == 4) f->FallOverSquare();
   };
   s.FigureSetSelected = [](int32_t i, bool selected) {
     if (TFigur* f = FigureAt(i)) f->SetSelected(selected);

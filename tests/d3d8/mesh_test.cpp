@@ -147,14 +147,16 @@ TEST_F(MeshTest, TheGuardedStatesAreAsBeforeAfterADraw) {
   d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD);
   d->SetTextureStageState(2, D3DTSS_TEXCOORDINDEX, 0);
   const D3DRENDERSTATETYPE states[] = {D3DRS_ALPHABLENDENABLE, D3DRS_ALPHATESTENABLE,
-                                       D3DRS_ALPHAREF, D3DRS_ALPHAFUNC};
+                                       D3DRS_ALPHAREF, D3DRS_ALPHAFUNC, D3DRS_TEXTUREFACTOR};
   // The stage states the guard covers.
   const std::pair<DWORD, D3DTEXTURESTAGESTATETYPE> stageStates[] = {
       {0, D3DTSS_COLOROP},         {0, D3DTSS_COLORARG1},
       {0, D3DTSS_COLORARG2},       {0, D3DTSS_TEXCOORDINDEX},
       {0, D3DTSS_TEXTURETRANSFORMFLAGS}, {1, D3DTSS_COLOROP},
       {1, D3DTSS_TEXCOORDINDEX},   {1, D3DTSS_TEXTURETRANSFORMFLAGS},
-      {2, D3DTSS_TEXCOORDINDEX},   {2, D3DTSS_TEXTURETRANSFORMFLAGS}};
+      {2, D3DTSS_TEXCOORDINDEX},   {2, D3DTSS_TEXTURETRANSFORMFLAGS},
+      {3, D3DTSS_COLOROP},         {3, D3DTSS_COLORARG1},
+      {3, D3DTSS_ALPHAOP},         {3, D3DTSS_ALPHAARG1}};
   auto snapshot = [&] {
     std::vector<DWORD> v;
     for (auto s : states) {
@@ -174,6 +176,18 @@ TEST_F(MeshTest, TheGuardedStatesAreAsBeforeAfterADraw) {
   Draw(*mesh, true, true, base, cube, -1, third);
   EXPECT_EQ(snapshot(), before);
   Draw(*mesh, false, true, base, cube, -1, third, &half);
+  EXPECT_EQ(snapshot(), before);
+  // A glowing material on the normal-mapped path adds its emissive colour on stage 3 for the draw
+  // (of each of the two subsets: the material's alpha 1 draws both in the opaque pass).
+  const int32_t bump = MakeTexture("bump", vcl::clGray);
+  mesh->SetLightSources({engine::TLightSource{}});
+  D3DMATERIAL8 glowing = engine::MaterialRGBA(1, 1, 1, 1);
+  glowing.Emissive = {200, 0.5f, -1, 1};
+  Draw(*mesh, true, false, base, -1, bump, -1, &glowing);
+  const d3d9::CallLog& log = d3d9::NullLog();
+  EXPECT_EQ(log.Count("SetTextureStageState", {3, D3DTSS_COLOROP, D3DTOP_ADD}), 2u);
+  EXPECT_EQ(log.Count("SetTextureStageState", {3, D3DTSS_COLORARG1, D3DTA_TFACTOR}), 2u);
+  EXPECT_EQ(log.Count("SetRenderState", {D3DRS_TEXTUREFACTOR, 0xFFFF8000u}), 2u) << "each channel saturated";
   EXPECT_EQ(snapshot(), before);
 }
 

@@ -67,8 +67,9 @@ class OlderModelGl : public ::testing::Test {
   // One picture of the piece: plain (cube -1, no light source), with a cube map, or normal-mapped
   // with a light source at LightX (in front of the piece, a little above it).
   // Texture and Turn (about the piece's axis) for the pictures without the device's lighting.
+  // Material: the piece's own (white when null).
   std::vector<DWORD> Draw(int32_t cube, bool normalMapped, float lightX = 0, int32_t texture = -2,
-                          float turn = 0, bool lighting = true) {
+                          float turn = 0, bool lighting = true, const D3DMATERIAL8* own = nullptr) {
     TEngine& e = *engine_;
     IDirect3DDevice8* d = e.Device;
     e.SetupView();
@@ -84,6 +85,7 @@ class OlderModelGl : public ::testing::Test {
     EXPECT_EQ(d->BeginScene(), D3D_OK);
     D3DMATERIAL8 material{};
     material.Diffuse = material.Ambient = {1, 1, 1, 1};
+    if (own) material = *own;
     if (normalMapped) {
       // The light source in the model's own space: the piece only moves.
       engine::TLightSource source{};
@@ -145,6 +147,39 @@ TEST_F(OlderModelGl, APieceDrawsPlainWithACubeMapAndNormalMapped) {
   const auto [rightL, rightR] = Sides(right);
   EXPECT_GT(leftL, leftR + 20) << "lit from the left";
   EXPECT_GT(rightR, rightL + 20) << "lit from the right";
+}
+
+// The normal-mapped path draws without the device's lighting: a piece's own material leaves it
+// as the normal map lights it, but a highlighted piece (the teaching marks' emissive red, far
+// above 1) glows red as it does on the lit paths.
+TEST_F(OlderModelGl, ANormalMappedPieceShowsItsEmissiveColourOnly) {
+  auto redness = [](const std::vector<DWORD>& pixels) {
+    double sum = 0;
+    int n = 0;
+    for (DWORD p : pixels) {
+      if ((p & 0xFFFFFF) == (kXFileBackground & 0xFFFFFF)) continue;
+      sum += int((p >> 16) & 0xFF) - (int((p >> 8) & 0xFF) + int(p & 0xFF)) / 2;
+      ++n;
+    }
+    return n ? sum / n : 0.0;
+  };
+  const std::vector<DWORD> white = Draw(-1, true, -2);
+  D3DMATERIAL8 stone{};
+  stone.Diffuse = stone.Ambient = {0.4f, 0.4f, 0.4f, 1};
+  stone.Specular = {0.6f, 0.6f, 0.6f, 1};
+  stone.Emissive = {0, 0, 0, 1};
+  stone.Power = 5;
+  EXPECT_EQ(Draw(-1, true, -2, -2, 0, true, &stone), white) << "no emissive colour: the same picture";
+  D3DMATERIAL8 marked = stone;
+  marked.Emissive = {200, 0, 0, 1};
+  marked.Diffuse = marked.Ambient = {255, 0, 0, 1};
+  const std::vector<DWORD> red = Draw(-1, true, -2, -2, 0, true, &marked);
+  window_.Save(red, "d3d8_model_normalmap_marked.png");
+  EXPECT_EQ(Covered(red), Covered(white));
+  EXPECT_LT(redness(white), 20);
+  EXPECT_GT(redness(red), 80) << "the highlight shows";
+  // The next draw with the plain material is as before: the glow does not stay on.
+  EXPECT_EQ(Draw(-1, true, -2, -2, 0, true, &stone), white);
 }
 
 // The cube map is looked up by the reflection vector in camera space: turning the round piece

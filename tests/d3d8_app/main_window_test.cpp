@@ -440,7 +440,8 @@ TEST_F(OlderWindowTest, TheOptionsPanelShowsItsControlsSideBySideCentredBesideTh
 }
 
 // A window narrower than the panel and the control panel side by side (the window mode's 900 x
-// 700): every control of the panel lies inside the window, opened there or resized while open.
+// 700, a small screen's 800 x 600): every control of the panel lies inside the window, opened
+// there or resized while open.
 TEST_F(OlderWindowTest, TheOptionsPanelLiesInsideASmallWindow) {
   Settings("");
   Open();
@@ -460,15 +461,19 @@ TEST_F(OlderWindowTest, TheOptionsPanelLiesInsideASmallWindow) {
           << w_->ClientWidth() << "x" << w_->ClientHeight();
     }
   };
-  w_->SetBounds(0, 0, 1280, 1024);
-  w_->OpenOptions();
-  w_->SetBounds(0, 0, 900, 700);
-  expectInside("opened at 1280 x 1024, then the window made 900 x 700");
-  panel->SetVisible(false);
-  w_->OpenOptions();
-  expectInside("opened at 900 x 700");
   fs::create_directories(KORVANE_ARTIFACTS);
-  w_->Widget()->grab().save(QString(KORVANE_ARTIFACTS) + "/d3d8_options_900x700.png");
+  for (const auto& [width, height] : {std::pair{900, 700}, std::pair{800, 600}}) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    panel->SetVisible(false);
+    w_->SetBounds(0, 0, 1280, 1024);
+    w_->OpenOptions();
+    w_->SetBounds(0, 0, width, height);
+    expectInside(("opened at 1280 x 1024, then the window made " + size).c_str());
+    panel->SetVisible(false);
+    w_->OpenOptions();
+    expectInside(("opened at " + size).c_str());
+    w_->Widget()->grab().save(QString(KORVANE_ARTIFACTS) + "/d3d8_options_" + QString::fromStdString(size) + ".png");
+  }
 }
 
 TEST_F(OlderWindowTest, AnimatedSetsWalkAtAThirdAndKeepTheirPhysicsChoice) {
