@@ -68,6 +68,11 @@ void TMainWindow::btNotationClick(TObject*) {
   ShowGameText("Game has been copied to the clipboard", 16, pOut->Height() / 2, vcl::TColor(0xFFC0C0));
 }
 
+void TMainWindow::ShowBusyNote() {
+  const bool thinking = chess::IsThinking() || !AnimationAwaited();
+  ShowPeerText(thinking ? ComputerThinkingText : MoveShownText, 14, pOut->Height() / 2, vcl::TColor(0xFFC0C0));
+}
+
 void TMainWindow::btHelpClick(TObject*) {
   PlayClickSound();
   ShowHelp(HelpPageFor(pFile->Visible(), pOptionen->Visible(), bSetPos->Pressed()));

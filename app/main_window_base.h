@@ -57,6 +57,9 @@ inline constexpr vcl::TColor PanelCaptionColour = 0x00E0E0E0;
 // version line, and the line a new game started by the network peer shows.
 extern std::string SplashVersion;
 extern std::string PeerNewGameText;
+// The notes of a command refused while the computer thinks or while a move is being shown.
+inline constexpr const char* ComputerThinkingText = "Please wait until the computer has moved";
+inline constexpr const char* MoveShownText = "Please wait until the move has ended";
 // A toggle of the options panel: a speed button latched alone in its own group.
 widgets::TSknSpeedButton* Toggle(vcl::TComponent* owner, vcl::TWinControl* parent, int group, int left, int top,
                                  const std::string& caption);
@@ -355,6 +358,9 @@ class TMainWindow : public vcl::TForm {
   virtual void ShowNotice(const std::string& Text, int32_t Size, vcl::TColor Colour);
   // The computer searches or a move animation is awaited: items that change the game wait.
   bool GameBusy();
+  // Says why a command was refused while the game is busy (the computer thinks, else a move is
+  // being shown), as a note that waits for nothing: screen text in 3D, the notice line in 2D.
+  void ShowBusyNote();
   // The peer's move played when the rules let it through; otherwise dropped with a log line.
   void PlayPeerMove(const TNetInbox& item);
   // The chat panel's edit and buttons, the notice line, and the network buttons' handlers.

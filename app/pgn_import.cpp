@@ -15,6 +15,7 @@
 #include "chess/hooks.h"
 #include "chess/notation.h"
 #include "chess/pgn_list.h"
+#include "chess/think.h"
 #include "platform/settings/paths.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/header_control.h"
@@ -135,6 +136,11 @@ void TMainWindow::PGNPGNDrawItem(vcl::TWinControl* Control, int32_t, vcl::TRect 
 }
 
 void TMainWindow::PGNPGNDblClick(TObject*, const std::string& PGNGame, int32_t) {
+  // The running search owns the game: no game is taken from the list while it thinks.
+  if (chess::IsThinking()) {
+    ShowBusyNote();
+    return;
+  }
   // The move list takes the game and shows its start; its move change brings the game, the 2D
   // board and the figures along. A game of which nothing can be read (its start refused) leaves
   // the game shown, set-up and the panel as they were. A game broken later keeps its moves up to
