@@ -70,7 +70,9 @@ void TMainWindow::btNotationClick(TObject*) {
 
 void TMainWindow::ShowBusyNote() {
   const bool thinking = chess::IsThinking() || !AnimationAwaited();
-  ShowPeerText(thinking ? ComputerThinkingText : MoveShownText, 14, pOut->Height() / 2, vcl::TColor(0xFFC0C0));
+  // In 3D over the view's middle, or near its top where an open panel covers the middle.
+  const int32_t top = NoPanelOpen() ? pOut->Height() / 2 : 30;
+  ShowPeerText(thinking ? ComputerThinkingText : MoveShownText, 14, top, vcl::TColor(0xFFC0C0));
 }
 
 void TMainWindow::btHelpClick(TObject*) {

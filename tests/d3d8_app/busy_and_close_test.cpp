@@ -43,6 +43,7 @@
 #include "d3d8/game_state.h"
 #include "d3d8/picking.h"
 #include "d3d8/scene_services.h"
+#include "d3d8/sprite.h"
 #include "d3d8_app/main_window.h"
 #include "platform/d3d9/null_backend.h"
 #include "platform/settings/registry.h"
@@ -155,6 +156,7 @@ TEST_F(OlderBusyWindow, NoGameIsLoadedWhileTheComputerThinks) {
     int moves;
   };
   std::vector<Refused> seen;
+  bool noteAbovePanel = false;
   const auto tryIt = [&](const std::string& what, const std::function<void()>& act) {
     w_->LastNotice.clear();
     act();
@@ -174,6 +176,10 @@ TEST_F(OlderBusyWindow, NoGameIsLoadedWhileTheComputerThinks) {
     tryIt("Load game", [this] { w_->btLoadClick(nullptr); });
     tryIt("double click", [this] { w_->lbFilesDblClick(nullptr); });
     tryIt("PGN game", [this] { w_->PGNPGNDblClick(nullptr, "1. d4 d5 *", 0); });
+    // The panel covers the view's middle: the note stands above it.
+    for (TD3DSprite* sprite : TheEngine->Sprites)
+      if (auto* text = dynamic_cast<TScreenText*>(sprite); text && text->Text == app::ComputerThinkingText)
+        noteAbovePanel = noteAbovePanel || text->Position.y < float(w_->pFile->Top());
   };
   EXPECT_TRUE(ComputerMove(false, false));
   TheEngine->OnFrame = gGameFrame;
@@ -185,6 +191,7 @@ TEST_F(OlderBusyWindow, NoGameIsLoadedWhileTheComputerThinks) {
     EXPECT_EQ(r.moves, 0) << "the move list took a game";
     EXPECT_EQ(r.panelShown, r.what != "Files");
   }
+  EXPECT_TRUE(noteAbovePanel);
   EXPECT_EQ(MoveCount(), 1) << "the computer's move only";
   EXPECT_TRUE(boxes_.empty());
 }
