@@ -112,8 +112,9 @@ bool TryMove(int32_t from, int32_t to, bool testOnly, int16_t promotion) {
     promo = testOnly ? (piece > 0 ? Queen : -Queen) : asked ? WandleUm(piece > 0) : promotion;
   }
   LastMove.Promotion = int16_t(promo);
-  // A dialog closed by the program's close request (a signal, the window's close) was not
-  // answered: the move is not made, so nothing is played, listed, sent or saved.
+  // The dialog gave no piece because the program is ending (a close signal cancels every open
+  // window): that is no answer, and the move is not made, so nothing is played, listed, sent or
+  // saved.
   if (asked && promo == 0 && IsQuitting()) return false;
 
   std::string text = SquareName(from) + SquareName(to);
