@@ -262,7 +262,11 @@ class PromotionUnderSignal : public NetworkGameTest {
         Click3D(92);
       }
     });
-    const ModalWatchdog watchdog([] { FWandleUm->SetModalResult(vcl::mrCancel); });
+    // Ends the dialog, and the loop, should the signal not come.
+    const ModalWatchdog watchdog([] {
+      FWandleUm->SetModalResult(vcl::mrCancel);
+      QuitRequested = true;
+    });
     w_->MainLoop();
     signaller.stop();
     ::sigaction(SIGTERM, &previous, nullptr);

@@ -1,7 +1,7 @@
-// The older program's main window in process on the null device, in the two moments when the game
+// The older program's main window in process on the null device, in the moments when the game
 // must not take a command as it comes: while the computer searches (the file panel's loads are
-// refused with a note) and while the promotion dialog waits and a close signal ends the run (no
-// move is made, and in a network game none is sent).
+// refused with a note), and while the promotion dialog or a question waits and a close signal
+// ends the run (no answer: no move is made, and in a network game none is sent; the game stays).
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -31,6 +31,7 @@
 #include "app/saved_game.h"
 #include "app/shell_forms.h"
 #include "chess/board.h"
+#include "chess/brett.h"
 #include "chess/fen.h"
 #include "chess/game.h"
 #include "chess/move_entry.h"
@@ -54,6 +55,7 @@
 #include "tests/support/wait.h"
 #include "widgets/effect_button.h"
 #include "widgets/library.h"
+#include "widgets/message_box.h"
 #include "widgets/panels.h"
 #include "widgets/speed_button.h"
 
@@ -278,7 +280,11 @@ TEST_F(OlderBusyWindow, ASignalDuringThePromotionDialogPlaysAndSendsNothing) {
       PickFigure(hits);
     }
   });
-  const app::fixtures::ModalWatchdog watchdog([] { app::FWandleUm->SetModalResult(vcl::mrCancel); });
+  // Ends the dialog, and the loop, should the signal not come.
+  const app::fixtures::ModalWatchdog watchdog([] {
+    app::FWandleUm->SetModalResult(vcl::mrCancel);
+    app::QuitRequested = true;
+  });
   w_->MainLoop();
   signaller.stop();
   ::sigaction(SIGTERM, &previous, nullptr);
@@ -294,6 +300,63 @@ TEST_F(OlderBusyWindow, ASignalDuringThePromotionDialogPlaysAndSendsNothing) {
   std::vector<std::string> heard;
   for (std::string line = peer.Line(); !line.empty(); line = peer.Line()) heard.push_back(line);
   EXPECT_EQ(heard, std::vector<std::string>{"$13"}) << "the quit line only, no move";
+}
+
+// A close signal while "Start a new game?" or "End active game?" (entering set-up) waits, inside
+// the main loop: the box closes unanswered, which is no answer: the game goes on as it was.
+TEST_F(OlderBusyWindow, ASignalDuringAQuestionIsNoAnswer) {
+  struct Row {
+    const char* question;
+    std::function<void(TFMain&)> ask;
+  };
+  const Row rows[] = {
+      {"Start a new game?", [](TFMain& w) { w.btNeuClick(nullptr); }},
+      {"End active game?", [](TFMain& w) {
+         w.bSetPos->SetPressed(true);
+         w.bSetPosClick(w.bSetPos);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.question);
+    w_.reset();
+    Open("");
+    chess::NewGame();
+    w_->RebuildPieces(true, true);
+    ASSERT_TRUE(chess::TryMove(35, 55, false, -1));  // 1.e4: the game has started
+    chess::GameStarted = true;
+    bool shown = false;
+    widgets::SknMessageBoxHook = [&shown](widgets::TSknMessageBoxDlg*, vcl::TForm*) { shown = true; };
+    struct sigaction previous {};
+    ::sigaction(SIGTERM, nullptr, &previous);
+    app::InstallCloseSignals();
+    bool raised = false;
+    QTimer signaller;
+    QObject::connect(&signaller, &QTimer::timeout, [&] {
+      if (shown && !raised) {
+        raised = true;
+        ::raise(SIGTERM);
+      }
+    });
+    signaller.start(10);
+    QTimer::singleShot(0, [this, &row] { row.ask(*w_); });
+    // Ends a question left open, and the loop, should the signal not come.
+    const app::fixtures::ModalWatchdog watchdog([] {
+      vcl::CancelModalWindows();
+      app::QuitRequested = true;
+    });
+    w_->MainLoop();
+    signaller.stop();
+    ::sigaction(SIGTERM, &previous, nullptr);
+    widgets::SknMessageBoxHook = nullptr;
+
+    EXPECT_TRUE(shown) << "the question was asked";
+    EXPECT_TRUE(raised);
+    EXPECT_TRUE(chess::GameStarted);
+    EXPECT_EQ(chess::Board[55], chess::Pawn);
+    EXPECT_EQ(MoveCount(), 1);
+    EXPECT_FALSE(chess::SetupMode);
+    EXPECT_FALSE(w_->bSetPos->Pressed());
+  }
 }
 
 }  // namespace
