@@ -10,6 +10,7 @@
 #include "chess/board.h"
 #include "chess/hooks.h"
 #include "chess/pgn_list.h"
+#include "chess/think.h"
 #include "platform/vcl/header_control.h"
 #include "platform/vcl/sysutils.h"
 #include "widgets/effect_button.h"
@@ -156,6 +157,9 @@ bool TMainWindow::LoadSavedGame(const std::string& fileName) { return LoadGame(f
 
 void TMainWindow::btLoadClick(TObject*) {
   PlayClickSound();
+  // No game is loaded while the computer thinks or a move is shown (the panel may have opened
+  // before); the player is told. Listing a PGN file's games changes nothing and goes on.
+  if (!btPGN->Pressed() && RefuseWhileBusy()) return;
   // A running network game is ended first, after the player agreed.
   if (!EndNetworkGameForLoad()) return;
   const int i = lbFiles->ItemIndex();

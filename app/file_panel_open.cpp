@@ -1,5 +1,5 @@
 // This build's guard of the file panel: it stays closed while the computer thinks or a move
-// animation is awaited, so a load never meets a search or a moving piece.
+// animation is awaited, so a load never meets a search or a moving piece; the player is told why.
 #include "app/main_window.h"
 #include "chess/think.h"
 #include "game3d/move_animation.h"
@@ -12,6 +12,7 @@ void TFMain::btFileClick(TObject*) {
   ShowAutoplayHint();
   if (chess::IsThinking() || game3d::WaitFlag) {
     btFile->SetPressed(false);
+    ShowBusyNote();
     return;
   }
   OpenFilePanel();

@@ -48,8 +48,6 @@ using vcl::TObject;
 inline constexpr const char* ProgramCaption = "Korvane 3.02";
 inline constexpr const char* VersionText = "Version 3.02";
 inline constexpr const char* No3DCaption = "3D mode not available";
-// Said when a command waits for the computer's search or a figure's walk.
-inline constexpr const char* GameBusyText = "Please wait until the move is done";
 inline constexpr int ControlPanelWidth = 166;
 // The 2D board's square highlight, a warm yellow ($00BBGGRR).
 inline constexpr vcl::TColor SquareHighlightColor = 0x0008DCF0;
@@ -59,6 +57,9 @@ inline constexpr vcl::TColor PanelCaptionColour = 0x00E0E0E0;
 // version line, and the line a new game started by the network peer shows.
 extern std::string SplashVersion;
 extern std::string PeerNewGameText;
+// The notes of a command refused while the computer thinks or while a move is being shown.
+inline constexpr const char* ComputerThinkingText = "Please wait until the computer has moved";
+inline constexpr const char* MoveShownText = "Please wait until the move has ended";
 // A toggle of the options panel: a speed button latched alone in its own group.
 widgets::TSknSpeedButton* Toggle(vcl::TComponent* owner, vcl::TWinControl* parent, int group, int left, int top,
                                  const std::string& caption);
@@ -360,9 +361,12 @@ class TMainWindow : public vcl::TForm {
   // and network items that would change it wait (the 2D board and the picking take no move then
   // either, and no panel is open while a search runs).
   bool GameBusy();
-  // For a command that would change the game: while GameBusy, says so on the screen and answers
-  // true (the command is refused); else false.
+  // For a command that would change the game: while GameBusy, says so on the screen
+  // (ShowBusyNote) and answers true (the command is refused); else false.
   bool RefuseWhileBusy();
+  // Says why a command was refused while the game is busy (the computer thinks, else a move is
+  // being shown), as a note that waits for nothing: screen text in 3D, the notice line in 2D.
+  void ShowBusyNote();
   // The peer's move played when the rules let it through (true); otherwise dropped with a log
   // line.
   bool PlayPeerMove(const TNetInbox& item);

@@ -43,7 +43,7 @@ bool TMainWindow::GameBusy() { return chess::IsThinking() || AnimationAwaited() 
 
 bool TMainWindow::RefuseWhileBusy() {
   if (!GameBusy()) return false;
-  ShowPeerText(GameBusyText, 16, pOut->Height() / 2, vcl::TColor(0x80FFFF));
+  ShowBusyNote();
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include "chess/hooks.h"
 #include "chess/notation.h"
 #include "chess/pgn_list.h"
+#include "chess/think.h"
 #include "platform/settings/paths.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/header_control.h"

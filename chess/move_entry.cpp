@@ -105,13 +105,17 @@ bool TryMove(int32_t from, int32_t to, bool testOnly, int16_t promotion) {
   LastMove = {int16_t(from), int16_t(to), 0};
 
   int32_t promo = 0;
+  bool asked = false;
   const int32_t piece = OnBoard(from) ? Board[from] : 0;
-  if (piece == Pawn && to >= 91) {
-    promo = testOnly ? Queen : promotion == -1 ? WandleUm(true) : promotion;
-  } else if (piece == -Pawn && to < 31) {
-    promo = testOnly ? -Queen : promotion == -1 ? WandleUm(false) : promotion;
+  if ((piece == Pawn && to >= 91) || (piece == -Pawn && to < 31)) {
+    asked = !testOnly && promotion == -1;
+    promo = testOnly ? (piece > 0 ? Queen : -Queen) : asked ? WandleUm(piece > 0) : promotion;
   }
   LastMove.Promotion = int16_t(promo);
+  // The dialog gave no piece because the program is ending (a close signal cancels every open
+  // window): that is no answer, and the move is not made, so nothing is played, listed, sent or
+  // saved.
+  if (asked && promo == 0 && IsQuitting()) return false;
 
   std::string text = SquareName(from) + SquareName(to);
   const char letter = PromotionLetter(promo);

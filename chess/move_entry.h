@@ -21,8 +21,9 @@ extern TNotation* Notation;
 extern std::vector<TPos> PieceTargets;
 
 // Tests (testOnly) or makes the move from -> to (mailbox squares). promotion is the signed
-// piece code for a pawn reaching the last rank; -1 asks the user. A real move is recorded in
-// the move list. False for an illegal move; the position is then unchanged.
+// piece code for a pawn reaching the last rank; -1 asks the user (a dialog closed without a
+// choice makes a queen, unless the program is ending: then no move). A real move is recorded in
+// the move list. False for an illegal or unmade move; the position is then unchanged.
 bool TryMove(int32_t from, int32_t to, bool testOnly, int16_t promotion);
 // Finds the move given as text ("e2e4", "E7E8N") among the generated moves and makes it, or
 // with testOnly only tests it. Refuses a move that leaves the mover's king attacked.

@@ -83,9 +83,10 @@ void TFMain::btSuggestClick(TObject*) {
 void TFMain::btFileClick(TObject*) {
   PlayClickSound();
   ShowAutoplayHint();
-  // An awaited animation does not keep the panel closed; a search does.
+  // An awaited animation does not keep the panel closed; a search does, and says so.
   if (ComputerThinking) {
     btFile->SetPressed(false);
+    ShowBusyNote();
     return;
   }
   OpenFilePanel();

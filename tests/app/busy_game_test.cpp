@@ -61,7 +61,7 @@ class BusyGame : public fixtures::GameWindowTest {
     delete event;
     engine::KeyStates[12] = 0;
   }
-  bool Noted() const { return w_->LastNotice == GameBusyText; }
+  bool Noted() const { return w_->LastNotice == ComputerThinkingText || w_->LastNotice == MoveShownText; }
   // The computer's search ended early and its move played and handed over.
   void StopAndAwaitReply() {
     w_->Stop1->Click();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -17,6 +18,7 @@
 #include "chess/board.h"
 #include "chess/brett.h"
 #include "chess/game.h"
+#include "chess/notation.h"
 #include "chess/think.h"
 #include "game3d/move_animation.h"
 #include "game3d/scene_state.h"
@@ -81,11 +83,13 @@ class FilePanel : public NullMainWindow {
   std::deque<int> answers;
 };
 
+// Refused while a move is shown or the computer thinks, each time with a note that says why.
 TEST_F(FilePanel, OpensOnlyWithoutASearchOrAnAwaitedAnimation) {
   game3d::WaitFlag = 1;
   Open();
   EXPECT_FALSE(w_->pFile->Visible());
   EXPECT_FALSE(w_->btFile->Pressed());
+  EXPECT_EQ(w_->LastNotice, MoveShownText);
   game3d::WaitFlag = 0;
 
   chess::NewGame();
@@ -96,6 +100,7 @@ TEST_F(FilePanel, OpensOnlyWithoutASearchOrAnAwaitedAnimation) {
   Open();
   EXPECT_FALSE(w_->pFile->Visible());
   EXPECT_FALSE(w_->btFile->Pressed());
+  EXPECT_EQ(w_->LastNotice, ComputerThinkingText);
   chess::FreeThinkThread();
   chess::Level = 4;
 
@@ -118,6 +123,42 @@ TEST_F(FilePanel, OpensOnlyWithoutASearchOrAnAwaitedAnimation) {
   EXPECT_FALSE(w_->pFile->Visible());
   EXPECT_FALSE(w_->btFile->Pressed());
   EXPECT_TRUE(w_->pControl->Enabled());
+}
+
+// The panel opened before a search began: while the computer thinks no game is loaded, neither a
+// saved one (the button, a double click) nor one of a PGN file's list; the player is told why and
+// the panel and the move list stay as they were.
+TEST_F(FilePanel, NoGameIsLoadedWhileTheComputerThinks) {
+  Store("kept.sav", true);
+  Open();
+  Select("kept.sav");
+  chess::NewGame();
+  game3d::UseOpenLib = 0;  // a book move would be played at once
+  chess::Level = 9;
+  chess::StartThinking(false, false, false);
+  ASSERT_TRUE(chess::IsThinking());
+  boxes.clear();
+  const auto moves = [this] {
+    int n = 0;
+    for (const chess::TBaum* b = w_->Notation->Root ? w_->Notation->Root->First : nullptr; b; b = b->Next) ++n;
+    return n;
+  };
+  const std::pair<const char*, std::function<void()>> loads[] = {
+      {"Load game", [this] { w_->btLoadClick(nullptr); }},
+      {"double click", [this] { w_->lbFilesDblClick(nullptr); }},
+      {"PGN game", [this] { w_->PGNPGNDblClick(nullptr, "1. e4 e5 *", 0); }},
+  };
+  for (const auto& [name, load] : loads) {
+    SCOPED_TRACE(name);
+    w_->LastNotice.clear();
+    load();
+    EXPECT_EQ(w_->LastNotice, ComputerThinkingText);
+    EXPECT_EQ(moves(), 0);
+    EXPECT_TRUE(w_->pFile->Visible());
+    EXPECT_TRUE(boxes.empty());
+  }
+  chess::FreeThinkThread();
+  chess::Level = 4;
 }
 
 TEST_F(FilePanel, AClickNamesTheGameAndSavingOverItAsksFirst) {

@@ -9,6 +9,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <filesystem>
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -22,16 +25,20 @@
 #include "app/net_link.h"
 #include "app/net_protocol.h"
 #include "app/network_game.h"
+#include "app/promotion_dialog.h"
 #include "app/registry_settings.h"
+#include "app/save_folder.h"
 #include "chess/brett.h"
 #include "chess/game.h"
 #include "platform/net/local_ips.h"
 #include "platform/vcl/graphics.h"
 #include "effects/sprite.h"
 #include "game3d/move_animation.h"
+#include "platform/settings/registry.h"
 #include "platform/vcl/dialogs.h"
 #include "tests/app/fast_frames.h"
 #include "tests/app/game_window_fixture.h"
+#include "tests/app/modal_watchdog.h"
 #include "tests/app/stepped_inbox_clock.h"
 #include "tests/support/held_engine_clock.h"
 #include "tests/support/sanitized.h"
@@ -217,6 +224,82 @@ class NetworkGameTest : public GameWindowTest {
                              korvane::test::HangBound, std::chrono::milliseconds(2));
   }
 };
+
+// The host (White) promotes b7-b8 in 3D, by two clicks, or on the 2D board, by a drag, inside the
+// main loop as the program runs it; a close signal comes while the promotion dialog asks for the
+// piece. No answer came: the pawn stays, nothing is listed, sent or saved as played, and the run
+// ends as it always does (the peer hears the host's quit, the settings are written).
+class PromotionUnderSignal : public NetworkGameTest {
+ protected:
+  void Run(bool board2D) {
+    if (board2D) Use2D();
+    Peer peer;
+    ASSERT_EQ(Host(peer), "$100");
+    chess::TZug zug;
+    chess::TSchachbrett board{};
+    Position("4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", zug, board);
+    w_->Notation->SetStartPosition(board, zug, 1);
+    chess::SetPositionFromZug(board, zug);
+    w_->RebuildPieces(true, true);
+    std::filesystem::remove(settings::SettingsFileName());
+    FWandleUm = new TFWandleUm(nullptr);
+    struct sigaction previous {};
+    ::sigaction(SIGTERM, nullptr, &previous);
+    InstallCloseSignals();
+
+    bool asked = false;
+    QTimer signaller;
+    QObject::connect(&signaller, &QTimer::timeout, [&asked] {
+      if (asked || !FWandleUm->Visible()) return;
+      asked = true;
+      ::raise(SIGTERM);
+    });
+    signaller.start(10);
+    QTimer::singleShot(0, [this, board2D] {
+      if (board2D) {
+        Drag2D("b7", "b8");
+      } else {
+        Click3D(82);
+        Click3D(92);
+      }
+    });
+    // Ends the dialog, and the loop, should the signal not come.
+    const ModalWatchdog watchdog([] {
+      FWandleUm->SetModalResult(vcl::mrCancel);
+      QuitRequested = true;
+    });
+    w_->MainLoop();
+    signaller.stop();
+    ::sigaction(SIGTERM, &previous, nullptr);
+    delete FWandleUm;
+    FWandleUm = nullptr;
+
+    EXPECT_TRUE(asked) << "the dialog was shown";
+    EXPECT_TRUE(QuitRequested);
+    EXPECT_EQ(chess::Board[82], chess::Pawn);
+    EXPECT_EQ(chess::Board[92], 0);
+    EXPECT_EQ(Moves(*w_->Notation), 0);
+    EXPECT_FALSE(chess::TurnDone);
+    EXPECT_FALSE(std::filesystem::exists(SaveFolder() + "/autosave.sav"));
+    EXPECT_TRUE(std::filesystem::exists(settings::SettingsFileName()));
+    std::vector<std::string> heard;
+    for (std::string line = peer.Line(); !line.empty(); line = peer.Line()) heard.push_back(line);
+    EXPECT_EQ(heard, std::vector<std::string>{"$13"}) << "the quit line only, no move";
+  }
+  // A click on a square of the 3D board, as the pick ray reports it.
+  static void Click3D(int32_t square) {
+    engine::TCollisionInfo hit;
+    hit.Kind = engine::KindTerrain;
+    hit.Index = int16_t(game3d::BoardTerrain);
+    hit.Cell = chess::SquareToCell(square);
+    engine::TArrCollisionInfo hits{hit};
+    game3d::PickFigure(hits);
+  }
+};
+
+TEST_F(PromotionUnderSignal, In3DNothingIsPlayedOrSent) { Run(false); }
+
+TEST_F(PromotionUnderSignal, OnThe2DBoardNothingIsPlayedOrSent) { Run(true); }
 
 TEST_F(NetworkGameTest, TheHostChoosesTheColoursAndBothShowTheGame) {
   struct Row {

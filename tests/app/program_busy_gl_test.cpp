@@ -143,7 +143,7 @@ TEST(ProgramBusy, ShiftTabWaitsForTheWalk) {
       HangBound, SourcePlace::current(), true))
       << probe["Moves"];
   chess.Picture("answered");
-  EXPECT_EQ(probe["LastNotice"], "Please wait until the move is done");
+  EXPECT_EQ(probe["LastNotice"], "Please wait until the move has ended");
   ASSERT_FALSE(ParseMoves(probe["Moves"]).empty());
   EXPECT_EQ(ParseMoves(probe["Moves"])[0].from, 31) << "the player's a3 stays the first move";
   ExpectOneGame(chess, probe, 2);

@@ -1,0 +1,363 @@
+// The older program's main window in process on the null device, in the moments when the game
+// must not take a command as it comes: while the computer searches (the file panel's loads are
+// refused with a note), and while the promotion dialog or a question waits and a close signal
+// ends the run (no answer: no move is made, and in a network game none is sent; the game stays).
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QTimer>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/game_files.h"
+#include "app/main_window_base.h"
+#include "app/net_link.h"
+#include "app/network_game.h"
+#include "app/promotion_dialog.h"
+#include "app/save_folder.h"
+#include "app/saved_game.h"
+#include "app/shell_forms.h"
+#include "chess/board.h"
+#include "chess/brett.h"
+#include "chess/fen.h"
+#include "chess/game.h"
+#include "chess/move_entry.h"
+#include "chess/notation.h"
+#include "chess/think.h"
+#include "d3d8/computer_move.h"
+#include "d3d8/design_tables.h"
+#include "d3d8/engine.h"
+#include "d3d8/figure.h"
+#include "d3d8/game_state.h"
+#include "d3d8/picking.h"
+#include "d3d8/scene_services.h"
+#include "d3d8/sprite.h"
+#include "d3d8_app/main_window.h"
+#include "platform/d3d9/null_backend.h"
+#include "platform/settings/registry.h"
+#include "platform/sound/output.h"
+#include "platform/vcl/dialogs.h"
+#include "platform/vcl/forms.h"
+#include "tests/app/modal_watchdog.h"
+#include "tests/support/wait.h"
+#include "widgets/effect_button.h"
+#include "widgets/library.h"
+#include "widgets/message_box.h"
+#include "widgets/panels.h"
+#include "widgets/speed_button.h"
+
+namespace korvane::d3d8 {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The main window on a private home with the given settings, its boxes answered and recorded.
+class OlderBusyWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::path(::testing::TempDir()) / ("d3d8_busy_" + std::to_string(::getpid()));
+    fs::remove_all(home_);
+    fs::create_directories(home_);
+    ::setenv("KORVANE_HOME", home_.c_str(), 1);
+    if (!widgets::SknLibraryStarted()) widgets::SknLibraryStartup();
+    vcl::SetMessageHook([this](const vcl::TMessageRequest& r) {
+      boxes_.push_back(r.Text);
+      return int(vcl::mrOk);
+    });
+    sound::SetOutputKind(sound::OutputKind::None);
+    d3d9::UseBackend(d3d9::BackendKind::Null);
+    d3d9::ResetNullConfig();
+    d3d9::NullLog().enabled = false;
+    FillDesignTables();
+    SearchPumpInterval = std::chrono::milliseconds(0);
+  }
+  void TearDown() override {
+    SearchPumpInterval = std::chrono::milliseconds(50);
+    if (w_) {
+      if (TheEngine && gameFrame_) TheEngine->OnFrame = gameFrame_;
+      app::QuitRequested = true;
+      w_->Close();
+      w_.reset();
+    }
+    delete app::FWandleUm;
+    app::FWandleUm = nullptr;
+    app::NetworkGame = false;
+    app::NetPort = 20000;
+    ComputerThinking = false;
+    d3d9::ResetNullConfig();
+    sound::SetOutputKind(sound::OutputKind::Device);
+    vcl::SetMessageHook(nullptr);
+    fs::remove_all(home_);
+  }
+  // Opens the window in 3D as the main loop finds it.
+  void Open(const std::string& settings) {
+    std::ofstream(home_ / "korvane.ini") << "[Software\\Korvane\\Default]\nAskLowFrameRate=0\n" << settings;
+    w_ = std::make_unique<TFMain>(nullptr);
+    ASSERT_TRUE(w_->Start3D());
+    ASSERT_EQ(Mode3D, 1);
+    app::QuitRequested = false;
+    w_->pControl->SetEnabled(true);
+  }
+  template <class Pred>
+  bool RunUntil(Pred done) {
+    return test::WaitUntil(
+        [&] {
+          vcl::Application->ProcessMessages();
+          w_->MainLoopPass();
+          return done();
+        },
+        test::HangBound, std::chrono::milliseconds(0));
+  }
+  static int MoveCount() {
+    int count = 0;
+    for (const chess::TBaum* b = chess::Notation->Root ? chess::Notation->Root->First : nullptr; b; b = b->Next) ++count;
+    return count;
+  }
+
+  fs::path home_;
+  std::vector<std::string> boxes_;
+  std::unique_ptr<TFMain> w_;
+  TEngineEvent gameFrame_ = nullptr;
+};
+
+// The action the next frame of a search runs (once), after the game's own frame.
+std::function<void()> gInSearch;
+TEngineEvent gGameFrame = nullptr;
+void FrameOfSearch(TEngine* e) {
+  if (gGameFrame) gGameFrame(e);
+  if (ComputerThinking && gInSearch) std::exchange(gInSearch, nullptr)();
+}
+
+// While the computer thinks "Files" is refused with a note; the panel opened before the search
+// (during the walk before it) stays, and "Load game", a double click on a saved game and a
+// double click on a PGN file's game are each refused with the same note: the game stays as it was.
+TEST_F(OlderBusyWindow, NoGameIsLoadedWhileTheComputerThinks) {
+  Open("Level=2\nUseOpenLib=0\n");
+  app::TSavedGame stored;
+  stored.PGNText = "1. e4 *";
+  std::ofstream(home_ / "kept.sav", std::ios::binary) << app::EncodeSavedGame(stored);
+  chess::NewGame();
+  w_->RebuildPieces(true, true);
+
+  struct Refused {
+    std::string what, note;
+    bool panelShown;
+    int moves;
+  };
+  std::vector<Refused> seen;
+  bool noteAbovePanel = false;
+  const auto tryIt = [&](const std::string& what, const std::function<void()>& act) {
+    w_->LastNotice.clear();
+    act();
+    seen.push_back({what, w_->LastNotice, w_->pFile->Visible(), MoveCount()});
+  };
+  gameFrame_ = gGameFrame = TheEngine->OnFrame;
+  TheEngine->OnFrame = &FrameOfSearch;
+  gInSearch = [&] {
+    tryIt("Files", [this] {
+      w_->btFile->SetPressed(true);
+      w_->btFileClick(nullptr);
+    });
+    // The panel as it stands when it was opened during the walk.
+    w_->btFile->SetPressed(true);
+    w_->OpenFilePanel();
+    w_->lbFiles->SetItemIndex(0);
+    tryIt("Load game", [this] { w_->btLoadClick(nullptr); });
+    tryIt("double click", [this] { w_->lbFilesDblClick(nullptr); });
+    tryIt("PGN game", [this] { w_->PGNPGNDblClick(nullptr, "1. d4 d5 *", 0); });
+    // The panel covers the view's middle: the note stands above it.
+    for (TD3DSprite* sprite : TheEngine->Sprites)
+      if (auto* text = dynamic_cast<TScreenText*>(sprite); text && text->Text == app::ComputerThinkingText)
+        noteAbovePanel = noteAbovePanel || text->Position.y < float(w_->pFile->Top());
+  };
+  EXPECT_TRUE(ComputerMove(false, false));
+  TheEngine->OnFrame = gGameFrame;
+  ASSERT_EQ(seen.size(), 4u) << "the search drew no frame";
+  ASSERT_EQ(app::FileList.size(), 1u);
+  for (const Refused& r : seen) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(r.note, app::ComputerThinkingText);
+    EXPECT_EQ(r.moves, 0) << "the move list took a game";
+    EXPECT_EQ(r.panelShown, r.what != "Files");
+  }
+  EXPECT_TRUE(noteAbovePanel);
+  EXPECT_EQ(MoveCount(), 1) << "the computer's move only";
+  EXPECT_TRUE(boxes_.empty());
+}
+
+// A peer on a plain loopback socket, joined to the window's host.
+struct LoopbackPeer {
+  int fd = -1;
+  std::string pending;
+  ~LoopbackPeer() {
+    if (fd >= 0) ::close(fd);
+  }
+  bool Connect(int port) {
+    fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  }
+  // The next line the program wrote, "" once it closed the connection (or past the bound).
+  std::string Line() {
+    for (;;) {
+      const std::size_t lf = pending.find('\n');
+      if (lf != std::string::npos) {
+        std::string line = pending.substr(0, lf);
+        pending.erase(0, lf + 1);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return line;
+      }
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, test::WaitBoundMs(std::chrono::seconds(10))) <= 0) return "";
+      char buffer[512];
+      const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) return "";
+      pending.append(buffer, std::size_t(n));
+    }
+  }
+};
+
+// The host plays White in 3D and takes its pawn from b7 to b8; a close signal comes while the
+// promotion dialog asks for the piece, inside the main loop as the program runs it. No answer
+// came: the pawn stays, nothing is listed, sent or saved as played, and the run ends as it always
+// does (the peer hears the host's quit, the settings are written).
+TEST_F(OlderBusyWindow, ASignalDuringThePromotionDialogPlaysAndSendsNothing) {
+  Open("");
+  app::FWandleUm = new app::TFWandleUm(nullptr);
+  w_->cbGameMode->SetItemIndex(1);  // the peer plays Black
+  app::NetPort = 0;
+  w_->btNTStart->SetPressed(true);
+  w_->btNTStartClick(nullptr);
+  ASSERT_TRUE(app::NetLink && app::NetLink->Server.Active());
+  LoopbackPeer peer;
+  ASSERT_TRUE(peer.Connect(app::NetLink->Server.BoundPort()));
+  ASSERT_TRUE(RunUntil([] { return app::NetworkGame; }));
+  ASSERT_EQ(peer.Line(), "$100");
+
+  chess::TZug zug;
+  chess::TSchachbrett board{};
+  uint16_t number = 1;
+  ASSERT_TRUE(chess::FENToPosition("4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", board, zug, number));
+  chess::Notation->SetStartPosition(board, zug, 1);
+  chess::SetPositionFromZug(board, zug);
+  w_->RebuildPieces(true, true);
+  fs::remove(settings::SettingsFileName());
+  struct sigaction previous {};
+  ::sigaction(SIGTERM, nullptr, &previous);
+  app::InstallCloseSignals();
+
+  bool asked = false;
+  QTimer signaller;
+  QObject::connect(&signaller, &QTimer::timeout, [&asked] {
+    if (asked || !app::FWandleUm->Visible()) return;
+    asked = true;
+    ::raise(SIGTERM);
+  });
+  signaller.start(10);
+  // Two clicks on the board's squares: the pawn taken, then set down on b8.
+  QTimer::singleShot(0, [] {
+    for (const int32_t square : {82, 92}) {
+      TCollisionInfo hit;
+      hit.Kind = KindTerrain;
+      hit.Cell = SquareToCell(square);
+      TArrCollisionInfo hits{hit};
+      PickFigure(hits);
+    }
+  });
+  // Ends the dialog, and the loop, should the signal not come.
+  const app::fixtures::ModalWatchdog watchdog([] {
+    app::FWandleUm->SetModalResult(vcl::mrCancel);
+    app::QuitRequested = true;
+  });
+  w_->MainLoop();
+  signaller.stop();
+  ::sigaction(SIGTERM, &previous, nullptr);
+
+  EXPECT_TRUE(asked) << "the dialog was shown";
+  EXPECT_TRUE(app::QuitRequested);
+  EXPECT_EQ(chess::Board[82], chess::Pawn);
+  EXPECT_EQ(chess::Board[92], 0);
+  EXPECT_EQ(MoveCount(), 0);
+  EXPECT_FALSE(chess::TurnDone);
+  EXPECT_FALSE(fs::exists(app::SaveFolder() + "/autosave.sav"));
+  EXPECT_TRUE(fs::exists(settings::SettingsFileName()));
+  std::vector<std::string> heard;
+  for (std::string line = peer.Line(); !line.empty(); line = peer.Line()) heard.push_back(line);
+  EXPECT_EQ(heard, std::vector<std::string>{"$13"}) << "the quit line only, no move";
+}
+
+// A close signal while "Start a new game?" or "End active game?" (entering set-up) waits, inside
+// the main loop: the box closes unanswered, which is no answer: the game goes on as it was.
+TEST_F(OlderBusyWindow, ASignalDuringAQuestionIsNoAnswer) {
+  struct Row {
+    const char* question;
+    std::function<void(TFMain&)> ask;
+  };
+  const Row rows[] = {
+      {"Start a new game?", [](TFMain& w) { w.btNeuClick(nullptr); }},
+      {"End active game?", [](TFMain& w) {
+         w.bSetPos->SetPressed(true);
+         w.bSetPosClick(w.bSetPos);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.question);
+    w_.reset();
+    Open("");
+    chess::NewGame();
+    w_->RebuildPieces(true, true);
+    ASSERT_TRUE(chess::TryMove(35, 55, false, -1));  // 1.e4: the game has started
+    chess::GameStarted = true;
+    bool shown = false;
+    widgets::SknMessageBoxHook = [&shown](widgets::TSknMessageBoxDlg*, vcl::TForm*) { shown = true; };
+    struct sigaction previous {};
+    ::sigaction(SIGTERM, nullptr, &previous);
+    app::InstallCloseSignals();
+    bool raised = false;
+    QTimer signaller;
+    QObject::connect(&signaller, &QTimer::timeout, [&] {
+      if (shown && !raised) {
+        raised = true;
+        ::raise(SIGTERM);
+      }
+    });
+    signaller.start(10);
+    QTimer::singleShot(0, [this, &row] { row.ask(*w_); });
+    // Ends a question left open, and the loop, should the signal not come.
+    const app::fixtures::ModalWatchdog watchdog([] {
+      vcl::CancelModalWindows();
+      app::QuitRequested = true;
+    });
+    w_->MainLoop();
+    signaller.stop();
+    ::sigaction(SIGTERM, &previous, nullptr);
+    widgets::SknMessageBoxHook = nullptr;
+
+    EXPECT_TRUE(shown) << "the question was asked";
+    EXPECT_TRUE(raised);
+    EXPECT_TRUE(chess::GameStarted);
+    EXPECT_EQ(chess::Board[55], chess::Pawn);
+    EXPECT_EQ(MoveCount(), 1);
+    EXPECT_FALSE(chess::SetupMode);
+    EXPECT_FALSE(w_->bSetPos->Pressed());
+  }
+}
+
+}  // namespace
+}  // namespace korvane::d3d8
