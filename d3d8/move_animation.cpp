@@ -127,6 +127,9 @@ void WaitForAnimation(int32_t Milliseconds, double Bound) {
     }
     TheEngine->Render();
     if (PhysicsOn) UpdateODEWorld();
+    // Arrived in this frame: back to the caller, which hands the move over, before any handler
+    // runs; one would see neither the walk nor the hand-over under way.
+    if (!AwaitingAnimation || AwaitedIndex == 255) break;
     ProcessMessages();
     if (!AwaitingAnimation || AwaitedIndex == 255) break;
     const double waited = Seconds() - start;

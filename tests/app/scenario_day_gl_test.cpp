@@ -336,14 +336,13 @@ TEST_F(ScenarioDay, ADaysUseFromDamagedFilesToTheExitButton) {
   EXPECT_EQ(probe["WhiteComputer"], "0");
   EXPECT_EQ(probe["BlackComputer"], "1");
   // Black to move in the position shown (1.e4, the game going on in the list): a move looked at
-  // is not played on by the computer. Set-up then asks whether that game may end.
-  chess.WaitFrames(5);
+  // is not played on by the computer (the Close would have started it). The game shown has not
+  // been played here, so set-up takes the board without asking.
   probe = chess.ReadProbe();
   EXPECT_EQ(probe["IsThinking"], "0");
   EXPECT_EQ(probe["SideToMove"], "-1");
   EXPECT_EQ(ParseMoves(probe["Moves"]).size(), 45u) << probe["Moves"];
   chess.Key(XK_F2);
-  ASSERT_TRUE(AnswerBox("Start new game", "6_end_game_question"));  // "End active game?"
   ASSERT_TRUE(Waits([&] { return (probe = chess.ReadProbe()).controls["pSetFigures"].visible; }));
   // Each piece's button is down before its square is clicked, and the 2D board has changed
   // before the next button.

@@ -3,6 +3,8 @@
 // scripted picks against the computer.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <algorithm>
 
 #include "tests/d3d8/game_play_fixture.h"
@@ -269,6 +271,28 @@ TEST_F(GameTickTest, AnAnimatedSetWalksAndTheGameWaits) {
   EXPECT_GT(gFrames, frames + 1) << "the game rendered while the figure walked";
   EXPECT_TRUE(Figures[std::size_t(held)]->GetSquare() == SquareToCell(55));
   EXPECT_FALSE(AwaitingAnimation);
+}
+
+// Handlers that run while a player's figure walks see the turn under way until the move is
+// handed over, the pass in which the figure arrives included (a command there would act on a
+// move not yet handed over).
+TEST_F(GameTickTest, AWalkingMovesTurnIsUnderWayUntilItsHandOver) {
+  CurrentPieceSet = 6;
+  host_.SetButtonPressed(TButton::btAnimMD2, true);
+  Click(35);
+  int passes = 0, outside = 0;
+  QTimer look;
+  look.setInterval(0);
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    ++passes;
+    if (!TurnUnderWay()) ++outside;
+  });
+  look.start();
+  Click(55);
+  look.stop();
+  ASSERT_GT(passes, 0) << "no messages were taken during the walk";
+  EXPECT_EQ(outside, 0) << "of " << passes;
+  EXPECT_TRUE(chess::TurnDone);
 }
 
 TEST_F(GameTickTest, DraggingCarriesOnFriendsAndLiftsEnemiesOnlyWithoutPhysics) {
