@@ -1,5 +1,10 @@
 // The options panel on the null device: the slider rule, opening and closing the panel, the
 // sliders under the mouse, the controls that act at once and SyncOptions.
+#include <QPixmap>
+#include <filesystem>
+#include <string>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "app/net_link.h"
@@ -17,6 +22,7 @@
 #include "game3d/physics.h"
 #include "effects/text3d.h"
 #include "null_main_window.h"
+#include "platform/vcl/graphics.h"
 #include "scene/light.h"
 #include "scene/terrain.h"
 #include "widgets/combo_boxes.h"
@@ -407,6 +413,39 @@ TEST_F(OptionsPanel, TheRowsCarryTheirCaptionsInTwoColumns) {
     if (!c->Visible()) continue;
     EXPECT_LE(c->Left() + c->Width(), w_->pOptionen->Width()) << c->Name();
     EXPECT_LE(c->Top() + c->Height(), w_->pOptionen->Height()) << c->Name();
+  }
+}
+
+// A small screen's window (800 x 600), the window mode's 900 x 700 and the usual 1024 x 768: every
+// control of the panel lies inside the window, and every caption's words inside its label (only
+// the dots that lead to the control may be cut).
+TEST_F(OptionsPanel, ThePanelAndItsCaptionsFitASmallWindow) {
+  vcl::TWinControl* panel = w_->pOptionen;
+  ASSERT_GT(panel->ControlCount(), 10);
+  vcl::TBitmap measure;
+  std::filesystem::create_directories(KORVANE_ARTIFACTS);
+  for (const auto& [width, height] : {std::pair{800, 600}, std::pair{900, 700}, std::pair{1024, 768}}) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    SCOPED_TRACE(size);
+    panel->SetVisible(false);
+    w_->SetBounds(0, 0, width, height);
+    ASSERT_EQ(w_->ClientWidth(), width);
+    w_->OpenOptions();
+    for (int i = 0; i < panel->ControlCount(); ++i) {
+      vcl::TControl* c = panel->Controls(i);
+      if (!c->Visible()) continue;
+      const int left = panel->Left() + c->Left(), top = panel->Top() + c->Top();
+      EXPECT_TRUE(left >= 0 && top >= 0 && left + c->Width() <= w_->ClientWidth() &&
+                  top + c->Height() <= w_->ClientHeight())
+          << c->Name() << " at " << left << "," << top << " " << c->Width() << "x" << c->Height();
+      if (auto* label = dynamic_cast<widgets::TSknLabel*>(c)) {
+        std::string words = label->Caption();
+        words.erase(words.find_last_not_of(". ") + 1);
+        measure.Canvas()->Font()->Assign(*label->Font());
+        EXPECT_LE(measure.Canvas()->TextWidth(words), c->Width()) << '"' << words << '"';
+      }
+    }
+    w_->Widget()->grab().save(QString(KORVANE_ARTIFACTS) + "/options_" + QString::fromStdString(size) + ".png");
   }
 }
 
