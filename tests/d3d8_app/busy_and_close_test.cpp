@@ -52,6 +52,7 @@
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
 #include "tests/app/modal_watchdog.h"
+#include "tests/d3d8_app/older_window_fixture.h"
 #include "tests/support/wait.h"
 #include "widgets/effect_button.h"
 #include "widgets/library.h"
@@ -65,46 +66,20 @@ namespace {
 namespace fs = std::filesystem;
 
 // The main window on a private home with the given settings, its boxes answered and recorded.
-class OlderBusyWindow : public ::testing::Test {
+class OlderBusyWindow : public fixtures::OlderWindowFixture {
  protected:
-  void SetUp() override {
-    home_ = fs::path(::testing::TempDir()) / ("d3d8_busy_" + std::to_string(::getpid()));
-    fs::remove_all(home_);
-    fs::create_directories(home_);
-    ::setenv("KORVANE_HOME", home_.c_str(), 1);
-    if (!widgets::SknLibraryStarted()) widgets::SknLibraryStartup();
-    vcl::SetMessageHook([this](const vcl::TMessageRequest& r) {
-      boxes_.push_back(r.Text);
-      return int(vcl::mrOk);
-    });
-    sound::SetOutputKind(sound::OutputKind::None);
-    d3d9::UseBackend(d3d9::BackendKind::Null);
-    d3d9::ResetNullConfig();
-    d3d9::NullLog().enabled = false;
-    FillDesignTables();
-    SearchPumpInterval = std::chrono::milliseconds(0);
-  }
+  OlderBusyWindow() : OlderWindowFixture("d3d8_busy") {}
   void TearDown() override {
-    SearchPumpInterval = std::chrono::milliseconds(50);
-    if (w_) {
-      if (TheEngine && gameFrame_) TheEngine->OnFrame = gameFrame_;
-      app::QuitRequested = true;
-      w_->Close();
-      w_.reset();
-    }
+    if (w_ && TheEngine && gameFrame_) TheEngine->OnFrame = gameFrame_;
+    OlderWindowFixture::TearDown();
     delete app::FWandleUm;
     app::FWandleUm = nullptr;
     app::NetworkGame = false;
     app::NetPort = 20000;
-    ComputerThinking = false;
-    d3d9::ResetNullConfig();
-    sound::SetOutputKind(sound::OutputKind::Device);
-    vcl::SetMessageHook(nullptr);
-    fs::remove_all(home_);
   }
   // Opens the window in 3D as the main loop finds it.
   void Open(const std::string& settings) {
-    std::ofstream(home_ / "korvane.ini") << "[Software\\Korvane\\Default]\nAskLowFrameRate=0\n" << settings;
+    Settings(settings);
     w_ = std::make_unique<TFMain>(nullptr);
     ASSERT_TRUE(w_->Start3D());
     ASSERT_EQ(Mode3D, 1);
@@ -121,15 +96,6 @@ class OlderBusyWindow : public ::testing::Test {
         },
         test::HangBound, std::chrono::milliseconds(0));
   }
-  static int MoveCount() {
-    int count = 0;
-    for (const chess::TBaum* b = chess::Notation->Root ? chess::Notation->Root->First : nullptr; b; b = b->Next) ++count;
-    return count;
-  }
-
-  fs::path home_;
-  std::vector<std::string> boxes_;
-  std::unique_ptr<TFMain> w_;
   TEngineEvent gameFrame_ = nullptr;
 };
 

@@ -69,6 +69,7 @@
 #include "widgets/panels.h"
 #include "widgets/radio_button.h"
 #include "widgets/speed_button.h"
+#include "tests/d3d8_app/older_window_fixture.h"
 #include "tests/support/sanitized.h"
 #include "tests/support/squeezed.h"
 
@@ -79,46 +80,14 @@ namespace fs = std::filesystem;
 
 using korvane::test::Squeezed;
 
-class OlderWindowTest : public ::testing::Test {
+class OlderWindowTest : public fixtures::OlderWindowFixture {
  protected:
-  void SetUp() override {
-    home_ = fs::path(::testing::TempDir()) / ("d3d8_app_window_" + std::to_string(::getpid()));
-    fs::remove_all(home_);
-    fs::create_directories(home_);
-    ::setenv("KORVANE_HOME", home_.c_str(), 1);
-    if (!widgets::SknLibraryStarted()) widgets::SknLibraryStartup();
-    vcl::SetMessageHook([this](const vcl::TMessageRequest& r) {
-      boxes_.push_back(r.Text);
-      return int(vcl::mrOk);
-    });
-    sound::SetOutputKind(sound::OutputKind::None);
-    d3d9::UseBackend(d3d9::BackendKind::Null);
-    d3d9::ResetNullConfig();
-    // Off: recording every call of every frame cost seconds a file; the few tests that count the
-    // device's calls turn it on (broken draw rules are reported without it).
-    d3d9::NullLog().enabled = false;
-    FillDesignTables();
-    // The search looks after the window every 256 nodes, whatever the clock says.
-    SearchPumpInterval = std::chrono::milliseconds(0);
-  }
+  OlderWindowTest() : OlderWindowFixture("d3d8_app_window") {}
   void TearDown() override {
-    SearchPumpInterval = std::chrono::milliseconds(50);
-    if (w_) {
-      app::QuitRequested = true;
-      w_->Close();
-      w_.reset();
-    }
+    OlderWindowFixture::TearDown();
     for (uint8_t& key : KeyStates) key = 0;
     engine::MouseState = engine::TMouseState{};
     chess::SetupMode = false;
-    ComputerThinking = false;
-    d3d9::ResetNullConfig();
-    sound::SetOutputKind(sound::OutputKind::Device);
-    vcl::SetMessageHook(nullptr);
-    fs::remove_all(home_);
-  }
-  void Settings(const std::string& lines) {
-    std::ofstream(home_ / "korvane.ini") << "[Software\\Korvane\\Default]\nAskLowFrameRate=0\n" << lines;
   }
   void Open() { w_ = std::make_unique<TFMain>(nullptr); }
   // The program closed (its settings written) and started again on the same home.
@@ -148,16 +117,6 @@ class OlderWindowTest : public ::testing::Test {
     EXPECT_FALSE(handled);
   }
   std::vector<int> Keys() const { return std::vector<int>(std::begin(KeyStates), std::end(KeyStates)); }
-  // Moves in the move list's main line.
-  static int MoveCount() {
-    int count = 0;
-    for (const chess::TBaum* b = chess::Notation->Root ? chess::Notation->Root->First : nullptr; b; b = b->Next) ++count;
-    return count;
-  }
-
-  fs::path home_;
-  std::vector<std::string> boxes_;
-  std::unique_ptr<TFMain> w_;
 };
 
 TEST_F(OlderWindowTest, TheStoredSettingsReachTheControlsAndAreWrittenBackAtTheClose) {
