@@ -299,6 +299,8 @@ void TFMain::FormMouseMove(TObject* Sender, vcl::TShiftState, int X, int Y) {
 
 void TFMain::FormResize(TObject* Sender) {
   TMainWindow::FormResize(Sender);
+  // An open options panel stays whole in the middle of the window, however small it became.
+  if (pOptionen && pOptionen->Visible()) CentreOptionsPanel();
   if (!EngineReady() || QuitRequested) return;
   if (game3d::Mode3D)
     TheEngine->Resize();

@@ -1,5 +1,6 @@
 // The options panel on the null device: the slider rule, opening and closing the panel, the
 // sliders under the mouse, the controls that act at once and SyncOptions.
+#include <QCoreApplication>
 #include <QPixmap>
 #include <filesystem>
 #include <string>
@@ -447,6 +448,21 @@ TEST_F(OptionsPanel, ThePanelAndItsCaptionsFitASmallWindow) {
     }
     w_->Widget()->grab().save(QString(KORVANE_ARTIFACTS) + "/options_" + QString::fromStdString(size) + ".png");
   }
+}
+
+// A window made smaller while the panel is open takes the panel along: it stays whole inside.
+TEST_F(OptionsPanel, AnOpenPanelStaysInsideAWindowMadeSmaller) {
+  vcl::TWinControl* panel = w_->pOptionen;
+  w_->SetBounds(0, 0, 1024, 768);
+  w_->OpenOptions();
+  ASSERT_TRUE(panel->Visible());
+  w_->SetBounds(0, 0, 800, 600);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(w_->ClientWidth(), 800);
+  EXPECT_GE(panel->Left(), 0);
+  EXPECT_GE(panel->Top(), 0);
+  EXPECT_LE(panel->Left() + panel->Width(), w_->ClientWidth());
+  EXPECT_LE(panel->Top() + panel->Height(), w_->ClientHeight());
 }
 
 }  // namespace
