@@ -49,6 +49,8 @@ class MainWindow : public ::testing::Test {
     home_ = std::filesystem::path(::testing::TempDir()) / ("main_window_" + std::to_string(::getpid()));
     std::filesystem::create_directories(home_);
     ::setenv("KORVANE_HOME", home_.c_str(), 1);
+    // Each case is a new run on a new home: what an earlier case read of its file is gone.
+    settings::ResetSettingsCache();
     if (!widgets::SknLibraryStarted()) widgets::SknLibraryStartup();
     vcl::SetMessageHook([](const vcl::TMessageRequest&) { return int(vcl::mrOk); });
     sound::SetOutputKind(sound::OutputKind::None);
