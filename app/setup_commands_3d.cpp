@@ -113,6 +113,10 @@ void TFMain::bSetPosOkClick(TObject*) {
   if (chess::Players[std::size_t(chess::PlayerToMove)].IsComputer) {
     chess::TurnDone = false;
     chess::StartThinking(false, false, false);
+  } else {
+    // The player to move takes the new position on the 2D board, whoever was to move in the
+    // position shown before (the options may have given that side to the computer).
+    chess::SetBoard2DInput(true);
   }
 }
 

@@ -29,6 +29,7 @@
 #include "game3d/scene_state.h"
 #include "platform/d3d9/null_backend.h"
 #include "platform/settings/paths.h"
+#include "platform/settings/registry.h"
 #include "platform/sound/output.h"
 #include "platform/vcl/clipbrd.h"
 #include "platform/vcl/dialogs.h"
@@ -70,6 +71,8 @@ class GameWindowTest : public ::testing::Test {
                                                            std::to_string(::getpid()));
     std::filesystem::create_directories(home_);
     ::setenv("KORVANE_HOME", home_.c_str(), 1);
+    // Each case is a new run on a new home: what an earlier case read of its file is gone.
+    settings::ResetSettingsCache();
     if (!widgets::SknLibraryStarted()) widgets::SknLibraryStartup();
     boxes_.clear();
     vcl::SetMessageHook([this](const vcl::TMessageRequest& r) {

@@ -363,7 +363,9 @@ TEST_F(ScenarioDay, ADaysUseFromDamagedFilesToTheExitButton) {
   ASSERT_TRUE(Waits([&] { return !(probe = chess.ReadProbe()).controls["pSetFigures"].visible; }));
   EXPECT_EQ(probe["Board"], "4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
   // Ra7 and e2, each answered by the computer's king.
-  ASSERT_TRUE(Drag("a1", "a7", 2)) << probe["Moves"];
+  ASSERT_TRUE(Drag("a1", "a7", 2)) << probe["Moves"] << " ended " << probe["GameEnded"] << " player "
+                                   << probe["PlayerToMove"] << " note " << probe["LastNotice"] << " board "
+                                   << probe["Board"] << " thinking " << probe["IsThinking"];
   ASSERT_TRUE(Waits([&] { return (probe = chess.ReadProbe())["SideToMove"] == "1" && probe["IsThinking"] == "0"; }, 60s));
   EXPECT_EQ(PlacementSquares(probe["Board"])[8], 'R') << probe["Board"];
   EXPECT_LT(PlacementSquares(probe["Board"]).find('k'), 8u) << "the king keeps to the last rank: " << probe["Board"];

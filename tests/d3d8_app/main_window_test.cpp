@@ -1469,6 +1469,20 @@ TEST_F(OlderWindowTest, AMoveShownFromTheListIsNotPlayedOnByTheComputer) {
   std::string text;
   chess::Notation->GetPGNText(text);
   EXPECT_NE(text.find("Qh5 Nc6"), std::string::npos) << text;
+
+  // A position set up from there with the player to move: the 2D board takes the player's move,
+  // though the side to move in the position shown was the computer's.
+  w_->bSetPos->SetPressed(true);
+  w_->bSetPosClick(nullptr);
+  ASSERT_TRUE(chess::SetupMode);
+  chess::Board[25] = chess::King;
+  chess::Board[21] = chess::Rook;
+  chess::Board[95] = -chess::King;
+  w_->rbWeiss->SetChecked(true);
+  w_->bSetPosOkClick(nullptr);
+  ASSERT_FALSE(chess::SetupMode) << (boxes_.empty() ? std::string() : boxes_.back());
+  EXPECT_EQ(chess::SideToMove, chess::White);
+  EXPECT_TRUE(w_->Brett2D->Ziehenmoeglich());
 }
 
 TEST_F(OlderWindowTest, ALoadedGameKeepsItsNamesAndADamagedOneChangesNothing) {

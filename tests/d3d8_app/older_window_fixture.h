@@ -21,6 +21,7 @@
 #include "d3d8/design_tables.h"
 #include "d3d8_app/main_window.h"
 #include "platform/d3d9/null_backend.h"
+#include "platform/settings/registry.h"
 #include "platform/sound/output.h"
 #include "platform/vcl/dialogs.h"
 #include "widgets/library.h"
@@ -37,6 +38,8 @@ class OlderWindowFixture : public ::testing::Test {
     std::filesystem::remove_all(home_);
     std::filesystem::create_directories(home_);
     ::setenv("KORVANE_HOME", home_.c_str(), 1);
+    // Each case is a new run on a new home: what an earlier case read of its file is gone.
+    settings::ResetSettingsCache();
     if (!widgets::SknLibraryStarted()) widgets::SknLibraryStartup();
     vcl::SetMessageHook([this](const vcl::TMessageRequest& r) {
       boxes_.push_back(r.Text);
