@@ -144,6 +144,9 @@ void WaitForAnimation(double timeout) {
     }
     TheEngine->Render();
     if (PhysicsOn) UpdateODEWorld();
+    // Arrived in this frame: back to the caller, which hands the move over, before any handler
+    // runs; one would see neither the walk nor the hand-over under way.
+    if (WaitFlag != 1) break;
     if (vcl::Application) vcl::Application->ProcessMessages();
     const double waited = Now() - start;
     if (WaitFlag == 1 && timeout > 0 && waited > timeout) {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QWidget>
 #include <QKeyEvent>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,27 @@ TEST_F(BusyGame, TabWaitsForTheSearchAndTheWalk) {
   ASSERT_TRUE(RunUntil([] { return chess::IsThinking(); }));
   StopAndAwaitReply();
   ExpectOneGame(6);
+}
+
+// Handlers that run while the player's figure walks find the game busy until the move is handed
+// over, the pass in which the figure arrives included (a Tab there stepped the list back under
+// the move not yet handed over).
+TEST_F(BusyGame, AWalkingMoveIsBusyUntilItsHandOver) {
+  SetPlayers(false, false);
+  int passes = 0, idle = 0;
+  QTimer look;
+  look.setInterval(0);
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (chess::TurnDone) return;  // handed over from here on
+    ++passes;
+    if (!w_->GameBusy()) ++idle;
+  });
+  look.start();
+  ASSERT_TRUE(chess::testing::PlayHumanMoveText("e2e4"));
+  look.stop();
+  ASSERT_GT(passes, 0) << "no messages were taken during the walk";
+  EXPECT_EQ(idle, 0) << "of " << passes;
+  EXPECT_TRUE(chess::TurnDone);
 }
 
 // Should the options or the file panel be open under a search, what would change the game waits:
