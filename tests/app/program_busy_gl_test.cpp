@@ -119,7 +119,8 @@ TEST(ProgramBusy, TheTwoDBoardTakesNoMoveBesideAnOpenPanel) {
 TEST(ProgramBusy, ShiftTabWaitsForTheWalk) {
   Program chess("busy_tab");
   ASSERT_TRUE(chess.StartWindowManager());
-  chess.WriteSettings("[Software\\Korvane\\30]\nUseOpenLib=0\nLevel=3\nEnvironment=6\nSetFigW=5\nSetFigS=6\n");
+  // The slowest walk: the key comes while the pawn walks on a busy machine too.
+  chess.WriteSettings("[Software\\Korvane\\30]\nUseOpenLib=0\nLevel=3\nEnvironment=6\nSetFigW=5\nSetFigS=6\nAnimSpeed=1\n");
   ASSERT_TRUE(chess.Start()) << chess.Output();
   Probe probe = chess.WaitPlaying();
   ASSERT_EQ(probe["Mode3D"], "1");
