@@ -53,22 +53,15 @@ bool EngineReady() { return TheEngine && TheEngine->Initialized; }
 using namespace app::option_rows;
 // The environment's row holds its pictures.
 constexpr int EnvironmentRowHeight = 74;
-// The captions are narrower than the shared rows' (their dots are cut sooner, no word is), so
-// that both columns fit a small screen's window 800 pixels wide; the controls keep their widths.
-constexpr int PanelCaptionWidth = CaptionWidth - 24;
-constexpr int PanelControlLeft = PanelCaptionWidth + 6;
-constexpr int PanelColumnWidth = PanelControlLeft + ControlWidth;
-constexpr int PanelOuterWidth = 2 * PanelColumnWidth + 3 * Margin;
-static_assert(PanelOuterWidth <= 800, "the panel fits a window 800 pixels wide");
 
 }  // namespace
 
 void TFMain::LayoutOptionsPanel() {
   int row[2] = {Margin, Margin};
   auto place = [&](vcl::TControl* c, int column, int left, int width, int height = 22) {
-    PlaceInRow(c, row[column], 0, column * (PanelColumnWidth + Margin) + left, width, height);
+    PlaceInRow(c, row[column], column, left, width, height);
   };
-  auto caption = [&](int column, const char* text, int width = PanelCaptionWidth) {
+  auto caption = [&](int column, const char* text, int width = CaptionWidth) {
     auto* l = new TSknLabel(this);
     l->SetParent(pOptionen);
     l->SetCaption(text);
@@ -93,25 +86,25 @@ void TFMain::LayoutOptionsPanel() {
 
   // Left column: the game, the board and the pieces, the environment and the 3D look.
   caption(0, "Computer opponent");
-  place(cbOptGegner, 0, PanelControlLeft, wide);
+  place(cbOptGegner, 0, ControlLeft, wide);
   next(0);
   caption(0, "Level");
-  place(cbSchwierigkeit, 0, PanelControlLeft, 60);
+  place(cbSchwierigkeit, 0, ControlLeft, 60);
   next(0);
   caption(0, "Opponent plays");
-  place(cbGameMode, 0, PanelControlLeft, wide);
+  place(cbGameMode, 0, ControlLeft, wide);
   next(0);
   caption(0, "Board");
-  place(cbDarstellungBrett, 0, PanelControlLeft, wide);
+  place(cbDarstellungBrett, 0, ControlLeft, wide);
   next(0);
   caption(0, "Set of pieces");
-  place(cbFigurenSatzW, 0, PanelControlLeft, wide);
+  place(cbFigurenSatzW, 0, ControlLeft, wide);
   next(0);
-  place(cbFigurenSatzS, 0, PanelControlLeft, wide);
+  place(cbFigurenSatzS, 0, ControlLeft, wide);
   next(0);
   TSknLabel* material = caption(0, "Material");
   material->SetName("lbMaterial");
-  place(cbDarstellungFigurenTex, 0, PanelControlLeft, wide);
+  place(cbDarstellungFigurenTex, 0, ControlLeft, wide);
   next(0);
   cbBack->SetHint("Choose an environment");
   cbBack->SetShowHint(true);
@@ -122,76 +115,76 @@ void TFMain::LayoutOptionsPanel() {
   cbBack->Items()->Clear();
   for (int i = 0; i < 10; ++i) cbBack->Items()->Add(" ");
   // As wide as a picture and the list's button.
-  place(cbBack, 0, PanelControlLeft, 128, EnvironmentRowHeight - 4);
+  place(cbBack, 0, ControlLeft, 128, EnvironmentRowHeight - 4);
   next(0, EnvironmentRowHeight);
   caption(0, "Uplift (3D)");
-  place(pgZughoehe, 0, PanelControlLeft, wide, 14);
+  place(pgZughoehe, 0, ControlLeft, wide, 14);
   next(0);
   caption(0, "Size (3D)");
-  place(pgFigureSize, 0, PanelControlLeft, wide, 14);
+  place(pgFigureSize, 0, ControlLeft, wide, 14);
   next(0);
   caption(0, "Board reflection (3D) ..........");
-  place(btMirrorBrett, 0, PanelControlLeft, ToggleWidth);
+  place(btMirrorBrett, 0, ControlLeft, ToggleWidth);
   next(0);
   caption(0, "Piece reflection (3D) ..........");
-  place(btReflexion, 0, PanelControlLeft, ToggleWidth);
+  place(btReflexion, 0, ControlLeft, ToggleWidth);
   next(0);
   caption(0, "Shadows");
-  place(btSchatten, 0, PanelControlLeft, ToggleWidth);
-  place(cbSchatten, 0, PanelControlLeft + ToggleWidth + 8, wide - ToggleWidth - 8);
+  place(btSchatten, 0, ControlLeft, ToggleWidth);
+  place(cbSchatten, 0, ControlLeft + ToggleWidth + 8, wide - ToggleWidth - 8);
   next(0);
 
   // Right column: effects, sound and music, the window, play aids, physics, speed, network.
   caption(1, "Multisampling (3D)..............");
-  place(btMultisampling, 1, PanelControlLeft, ToggleWidth);
+  place(btMultisampling, 1, ControlLeft, ToggleWidth);
   next(1);
   caption(1, "Animations (3D) .................. ");
-  place(btAnimMD2, 1, PanelControlLeft, ToggleWidth);
+  place(btAnimMD2, 1, ControlLeft, ToggleWidth);
   next(1);
   caption(1, "Sound effects ......................");
-  place(btSoundOn, 1, PanelControlLeft, ToggleWidth);
-  volumeCaption(PanelControlLeft + ToggleWidth + 8);
-  place(pgVolumeSnd, 1, PanelControlLeft + ToggleWidth + 60, wide - ToggleWidth - 60, 14);
+  place(btSoundOn, 1, ControlLeft, ToggleWidth);
+  volumeCaption(ControlLeft + ToggleWidth + 8);
+  place(pgVolumeSnd, 1, ControlLeft + ToggleWidth + 60, wide - ToggleWidth - 60, 14);
   next(1);
   // The music list reaches into the caption's room: its file names are long.
-  caption(1, "Music ....", PanelControlLeft - 86);
-  place(cbMusik, 1, PanelControlLeft - 80, 80 + wide - ToggleWidth - 8);
-  place(btMusikOn, 1, PanelColumnWidth - ToggleWidth, ToggleWidth);
+  caption(1, "Music ....", ControlLeft - 86);
+  place(cbMusik, 1, ControlLeft - 80, 80 + wide - ToggleWidth - 8);
+  place(btMusikOn, 1, ColumnWidth - ToggleWidth, ToggleWidth);
   next(1);
-  volumeCaption(PanelControlLeft + ToggleWidth + 8);
-  place(pgVolumeMusic, 1, PanelControlLeft + ToggleWidth + 60, wide - ToggleWidth - 60, 14);
+  volumeCaption(ControlLeft + ToggleWidth + 8);
+  place(pgVolumeMusic, 1, ControlLeft + ToggleWidth + 60, wide - ToggleWidth - 60, 14);
   next(1);
   caption(1, "Window mode ....................");
-  place(btWindowed, 1, PanelControlLeft, ToggleWidth);
+  place(btWindowed, 1, ControlLeft, ToggleWidth);
   next(1);
   caption(1, "Brightness");
-  place(pgBrightness, 1, PanelControlLeft, wide, 14);
+  place(pgBrightness, 1, ControlLeft, wide, 14);
   next(1);
   caption(1, "Board coordinates .....");
-  place(btSchrift, 1, PanelControlLeft, ToggleWidth);
+  place(btSchrift, 1, ControlLeft, ToggleWidth);
   next(1);
   caption(1, "Teaching mode ..........");
-  place(btLern, 1, PanelControlLeft, ToggleWidth);
+  place(btLern, 1, ControlLeft, ToggleWidth);
   next(1);
   caption(1, "Openings library .........");
-  place(btOpenLib, 1, PanelControlLeft, ToggleWidth);
+  place(btOpenLib, 1, ControlLeft, ToggleWidth);
   next(1);
   caption(1, "Physics engine ...........");
-  place(btUseODE, 1, PanelControlLeft, ToggleWidth);
+  place(btUseODE, 1, ControlLeft, ToggleWidth);
   next(1);
   caption(1, "Speed of move");
-  place(pgAnimSpeed, 1, PanelControlLeft, wide, 14);
+  place(pgAnimSpeed, 1, ControlLeft, wide, 14);
   next(1);
   // The network rows.
-  place(lbNetwork, 1, 0, PanelCaptionWidth, 18);
+  place(lbNetwork, 1, 0, CaptionWidth, 18);
   lbNetwork->Font()->SetColor(PanelCaptionColour);
-  place(btNTStart, 1, PanelControlLeft, 70);
-  place(btNTConnect, 1, PanelControlLeft + 80, 70);
+  place(btNTStart, 1, ControlLeft, 70);
+  place(btNTConnect, 1, ControlLeft + 80, 70);
   next(1);
   place(lbIP, 1, 0, 30, 18);
   lbIP->Font()->SetColor(PanelCaptionColour);
-  place(edIPAdresse, 1, 40, PanelCaptionWidth - 40);
-  place(lbNetworkgame, 1, PanelControlLeft, wide, 18);
+  place(edIPAdresse, 1, 40, CaptionWidth - 40);
+  place(lbNetworkgame, 1, ControlLeft, wide, 18);
   lbNetworkgame->Font()->SetColor(PanelCaptionColour);
   next(1);
 
@@ -199,8 +192,8 @@ void TFMain::LayoutOptionsPanel() {
   const int bottom = std::max(row[0], row[1]) + 8;
   lbVersion->SetBounds(Margin, bottom + 8, 200, 18);
   lbVersion->Font()->SetColor(PanelCaptionColour);
-  btOptionsClose->SetBounds(PanelOuterWidth - Margin - 120, bottom, 120, 32);
-  pOptionen->SetBounds(pOptionen->Left(), pOptionen->Top(), PanelOuterWidth, bottom + 32 + Margin);
+  btOptionsClose->SetBounds(PanelWidth - Margin - 120, bottom, 120, 32);
+  pOptionen->SetBounds(pOptionen->Left(), pOptionen->Top(), PanelWidth, bottom + 32 + Margin);
   pOptionen->SetColor(vcl::RGB(40, 44, 52));
 
   // Toggles show their state by their glyph; a caption would only repeat the row's.

@@ -17,12 +17,15 @@ namespace korvane::app {
 namespace option_rows {
 inline constexpr int RowHeight = 26;
 inline constexpr int Margin = 14;
-inline constexpr int ColumnWidth = 400;
-inline constexpr int CaptionWidth = 196;
+// The captions' dots are cut short (no word is), so that both columns fit a small screen's
+// window 800 pixels wide.
+inline constexpr int CaptionWidth = 172;
 inline constexpr int ControlLeft = CaptionWidth + 6;
-inline constexpr int ControlWidth = ColumnWidth - ControlLeft;
+inline constexpr int ControlWidth = 198;
+inline constexpr int ColumnWidth = ControlLeft + ControlWidth;
 inline constexpr int ToggleWidth = 26;
 inline constexpr int PanelWidth = 2 * ColumnWidth + 3 * Margin;
+static_assert(PanelWidth <= 800, "the panel fits a window 800 pixels wide");
 }  // namespace option_rows
 
 // Places c in the row of a column whose top is Top, Left pixels into the column; a control lower

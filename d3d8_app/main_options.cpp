@@ -45,14 +45,6 @@ constexpr const char* NotSupported = "This effect is not supported by your graph
 using namespace app::option_rows;
 // The background row: the list shows a small copy of each picture.
 constexpr int BackgroundRowHeight = 54;
-// This panel's captions are narrower than the other build's (their dots are cut sooner, no word
-// is), so that its two columns fit a small screen's window 800 pixels wide; the controls keep
-// their widths.
-constexpr int OlderCaptionWidth = CaptionWidth - 24;
-constexpr int OlderControlLeft = OlderCaptionWidth + 6;
-constexpr int OlderColumnWidth = OlderControlLeft + ControlWidth;
-constexpr int OlderPanelWidth = 2 * OlderColumnWidth + 3 * Margin;
-static_assert(OlderPanelWidth <= 800, "the panel fits a window 800 pixels wide");
 
 }  // namespace
 
@@ -105,10 +97,10 @@ void TFMain::LayoutOptionsPanel() {
   int bottom[2] = {Margin, Margin};
   // A control in the current row of a column, left pixels into it; a low one centred in the row.
   auto put = [&](vcl::TControl* c, int column, int left, int width, int height = 22) {
-    app::PlaceInRow(c, bottom[column], 0, column * (OlderColumnWidth + Margin) + left, width, height);
+    app::PlaceInRow(c, bottom[column], column, left, width, height);
   };
   // The row's caption: a label of the form's, or a new one with the text.
-  auto caption = [&](int column, widgets::TSknLabel* label, const char* text = nullptr, int width = OlderCaptionWidth) {
+  auto caption = [&](int column, widgets::TSknLabel* label, const char* text = nullptr, int width = CaptionWidth) {
     if (!label) {
       label = new widgets::TSknLabel(this);
       label->SetParent(pOptionen);
@@ -120,7 +112,7 @@ void TFMain::LayoutOptionsPanel() {
   };
   auto row = [&](int column, const char* text, vcl::TControl* control, int width = ControlWidth) {
     caption(column, nullptr, text);
-    put(control, column, OlderControlLeft, width, dynamic_cast<widgets::TSknProgress*>(control) ? 14 : 22);
+    put(control, column, ControlLeft, width, dynamic_cast<widgets::TSknProgress*>(control) ? 14 : 22);
     bottom[column] += RowHeight;
   };
 
@@ -130,18 +122,18 @@ void TFMain::LayoutOptionsPanel() {
   row(0, "Opponent plays", cbGameMode);
   row(0, "Board", cbDarstellungBrett);
   caption(0, lbTable);
-  put(cbDarstellungTisch, 0, OlderControlLeft, ControlWidth);
+  put(cbDarstellungTisch, 0, ControlLeft, ControlWidth);
   bottom[0] += RowHeight;
   row(0, "Set of pieces", cbDarstellungFiguren);
   lbMaterial = caption(0, nullptr, "Material");
-  put(cbDarstellungFigurenTex, 0, OlderControlLeft, ControlWidth);
+  put(cbDarstellungFigurenTex, 0, ControlLeft, ControlWidth);
   bottom[0] += RowHeight;
   // The background: its picture list, and under the caption the button that adds one.
   caption(0, nullptr, "Background");
   cbBack->SetImageList(BmpBack);
   cbBack->SetItemHeight(BackgroundThumbHeight + 2);
   cbBack->SetDropDownCount(6);
-  put(cbBack, 0, OlderControlLeft, ControlWidth, BackgroundThumbHeight + 8);
+  put(cbBack, 0, ControlLeft, ControlWidth, BackgroundThumbHeight + 8);
   bottom[0] += RowHeight;
   put(bAddBack, 0, 0, 80);
   bottom[0] += BackgroundRowHeight - RowHeight;
@@ -151,7 +143,7 @@ void TFMain::LayoutOptionsPanel() {
   row(0, "Table reflection (3D) ..........", btMirrorTisch, ToggleWidth);
   row(0, "Piece reflection (3D) ..........", btReflexion, ToggleWidth);
   caption(0, lbShadows);
-  put(btSchatten, 0, OlderControlLeft, ToggleWidth);
+  put(btSchatten, 0, ControlLeft, ToggleWidth);
   bottom[0] += RowHeight;
 
   // Right: the view, effects, sound and music, light, play aids, physics, speed, network.
@@ -163,23 +155,23 @@ void TFMain::LayoutOptionsPanel() {
     l->SetParent(pOptionen);
     l->SetCaption("Volume");
     l->Font()->SetColor(app::PanelCaptionColour);
-    put(l, 1, OlderControlLeft + ToggleWidth + 8, 50, 18);
-    put(slider, 1, OlderControlLeft + ToggleWidth + 60, ControlWidth - ToggleWidth - 60, 14);
+    put(l, 1, ControlLeft + ToggleWidth + 8, 50, 18);
+    put(slider, 1, ControlLeft + ToggleWidth + 60, ControlWidth - ToggleWidth - 60, 14);
   };
   caption(1, nullptr, "Sound effects ......................");
-  put(btSoundOn, 1, OlderControlLeft, ToggleWidth);
+  put(btSoundOn, 1, ControlLeft, ToggleWidth);
   volume(pgVolumeSnd);
   bottom[1] += RowHeight;
   // The music list reaches into the caption's room: its file names are long.
-  caption(1, nullptr, "Music ....", OlderControlLeft - 86);
-  put(cbMusik, 1, OlderControlLeft - 80, 80 + ControlWidth - ToggleWidth - 8);
-  put(btMusikOn, 1, OlderColumnWidth - ToggleWidth, ToggleWidth);
+  caption(1, nullptr, "Music ....", ControlLeft - 86);
+  put(cbMusik, 1, ControlLeft - 80, 80 + ControlWidth - ToggleWidth - 8);
+  put(btMusikOn, 1, ColumnWidth - ToggleWidth, ToggleWidth);
   bottom[1] += RowHeight;
   volume(pgVolumeMusic);
   bottom[1] += RowHeight;
   caption(1, lbLight);
-  put(btLampeTop, 1, OlderControlLeft, 70);
-  put(btLampeSide, 1, OlderControlLeft + 80, 70);
+  put(btLampeTop, 1, ControlLeft, 70);
+  put(btLampeSide, 1, ControlLeft + 80, 70);
   bottom[1] += RowHeight;
   row(1, "Brightness", pgBrightness);
   row(1, "Board coordinates .....", btSchrift, ToggleWidth);
@@ -188,19 +180,19 @@ void TFMain::LayoutOptionsPanel() {
   row(1, "Physics engine ...........", btUseODE, ToggleWidth);
   row(1, "Speed of move", pgAnimSpeed);
   caption(1, lbNetwork);
-  put(btNTStart, 1, OlderControlLeft, 70);
-  put(btNTConnect, 1, OlderControlLeft + 80, 70);
+  put(btNTStart, 1, ControlLeft, 70);
+  put(btNTConnect, 1, ControlLeft + 80, 70);
   bottom[1] += RowHeight;
   caption(1, lbIP, nullptr, 30);
-  put(edIPAdresse, 1, 40, OlderCaptionWidth - 40);
+  put(edIPAdresse, 1, 40, CaptionWidth - 40);
   lbNetworkgame->Font()->SetColor(app::PanelCaptionColour);
-  put(lbNetworkgame, 1, OlderControlLeft, ControlWidth, 18);
+  put(lbNetworkgame, 1, ControlLeft, ControlWidth, 18);
   bottom[1] += RowHeight;
 
   // The close button under both columns, on the right.
   const int end = std::max(bottom[0], bottom[1]) + 8;
-  btOptionsClose->SetBounds(OlderPanelWidth - Margin - 120, end, 120, 32);
-  pOptionen->SetBounds(pOptionen->Left(), pOptionen->Top(), OlderPanelWidth, end + 32 + Margin);
+  btOptionsClose->SetBounds(PanelWidth - Margin - 120, end, 120, 32);
+  pOptionen->SetBounds(pOptionen->Left(), pOptionen->Top(), PanelWidth, end + 32 + Margin);
   pOptionen->SetColor(vcl::RGB(40, 44, 52));
   app::UseToggleGlyph({btMirrorBrett, btMirrorTisch, btReflexion, btSchatten, btGraphicMode, btMultiSampling, btAnimMD2,
                        btSoundOn, btMusikOn, btSchrift, btLern, btOpenLib, btUseODE, btLampeTop, btLampeSide});
