@@ -68,8 +68,9 @@ void TMainWindow::btNotationClick(TObject*) {
   ShowGameText("Game has been copied to the clipboard", 16, pOut->Height() / 2, vcl::TColor(0xFFC0C0));
 }
 
-void TMainWindow::ShowBusyNote() {
-  const bool thinking = chess::IsThinking() || !AnimationAwaited();
+void TMainWindow::ShowBusyNote() { ShowBusyNote(chess::IsThinking() || !AnimationAwaited()); }
+
+void TMainWindow::ShowBusyNote(bool thinking) {
   // In 3D over the view's middle, or near its top where an open panel covers the middle.
   const int32_t top = NoPanelOpen() ? pOut->Height() / 2 : 30;
   ShowPeerText(thinking ? ComputerThinkingText : MoveShownText, 14, top, vcl::TColor(0xFFC0C0));

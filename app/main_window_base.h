@@ -367,6 +367,8 @@ class TMainWindow : public vcl::TForm {
   // Says why a command was refused while the game is busy (the computer thinks, else a move is
   // being shown), as a note that waits for nothing: screen text in 3D, the notice line in 2D.
   void ShowBusyNote();
+  // The same note for a build that knows whether its computer thinks (else a move is shown).
+  void ShowBusyNote(bool thinking);
   // The peer's move played when the rules let it through (true); otherwise dropped with a log
   // line.
   bool PlayPeerMove(const TNetInbox& item);

@@ -575,8 +575,7 @@ void TFMain::Stop1Click(TObject*) { RequestStop(); }
 
 bool TFMain::RefuseDuringTurn() {
   if (!TurnUnderWay()) return false;
-  ShowPeerText(ComputerThinking ? app::ComputerThinkingText : app::MoveShownText, 14,
-               pOut->Height() / 2, vcl::TColor(0xFFC0C0));
+  ShowBusyNote(ComputerThinking);
   return true;
 }
 
