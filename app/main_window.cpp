@@ -15,6 +15,7 @@
 #include "chess/game.h"
 #include "chess/hooks.h"
 #include "chess/notation.h"
+#include "chess/turn.h"
 #include "engine/assets.h"
 #include "engine/engine.h"
 #include "engine/input_state.h"
@@ -23,6 +24,7 @@
 #include "game3d/figure_list.h"
 #include "game3d/game_scene.h"
 #include "game3d/host.h"
+#include "game3d/move_animation.h"
 #include "game3d/physics.h"
 #include "game3d/picking.h"
 #include "game3d/scene_hooks.h"
@@ -145,6 +147,7 @@ void TFMain::InstallHooks() {
   s.Lernmodus = [] { return game3d::TeachingMode != 0; };
   s.UseAutoSave = [] { return game3d::UseAutoSave != 0; };
   s.SetUseAutoSave = [](bool on) { game3d::UseAutoSave = on ? 1 : 0; };
+  chess::Turn.WalkAwaited = [] { return game3d::WaitFlag != 0; };
 
   InstallSaveGame();
   // SendMove is the network link's (set with the link); WandleUm is the promotion

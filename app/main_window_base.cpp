@@ -866,18 +866,18 @@ constexpr vcl::UINT WM_COMPUTERTURN = vcl::WM_USER + 0x105;
 void TMainWindow::AskComputerTurn() { vcl::PostMessage(Handle(), WM_COMPUTERTURN, 0, 0); }
 
 void TMainWindow::StartComputerWhenToMove() {
-  // Nothing while anything else owns the game: a search, a hand-over or an animation under way,
-  // an ended game, set-up, or a panel whose closing hands the game back itself.
-  if (chess::IsThinking() || chess::TurnDone || chess::GameEnded || chess::SetupMode || AnimationAwaited() ||
-      pOptionen->Visible() || pFile->Visible())
-    return;
+  // Nothing while anything else owns the game: a turn under way (a search, a walk, a hand-over,
+  // a close), an ended game, set-up, or a panel whose closing hands the game back itself.
+  if (GameBusy() || chess::GameEnded || chess::SetupMode || pOptionen->Visible() || pFile->Visible()) return;
   if (!chess::Players[std::size_t(chess::PlayerToMove)].IsComputer) return;
   // Only at the end of the game's main line: an earlier position brought up from the move list
   // is looked at, not played on (the player's own move there starts the new line).
   if (!Notation->AtMainLineEnd()) return;
   RefreshBoard2D();
-  chess::StartThinking(false, false, false);
+  StartComputerSearch();
 }
+
+void TMainWindow::StartComputerSearch() { chess::StartThinking(false, false, false); }
 
 void TMainWindow::Dispatch(vcl::TMessage& Message) {
   if (Message.Msg == chess::WM_THINKDONE) {

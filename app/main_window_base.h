@@ -239,6 +239,9 @@ class TMainWindow : public vcl::TForm {
   // as after a new game.
   void AskComputerTurn();
   void StartComputerWhenToMove();
+  // Starts the computer's move once StartComputerWhenToMove has found it due: the search on its
+  // thread here; a build with its own search starts that one, so there is one way to start it.
+  virtual void StartComputerSearch();
   // A move animation of the 3D scene is awaited (the network inbox holds back what changes the
   // game meanwhile).
   virtual bool AnimationAwaited() { return false; }

@@ -12,6 +12,7 @@
 #include "chess/hooks.h"
 #include "chess/move_entry.h"
 #include "chess/think.h"
+#include "chess/turn.h"
 #include "widgets/speed_button.h"
 
 namespace korvane::app {
@@ -39,7 +40,7 @@ bool ChangesGame(uint8_t state) {
 
 }  // namespace
 
-bool TMainWindow::GameBusy() { return chess::IsThinking() || AnimationAwaited() || chess::TurnDone; }
+bool TMainWindow::GameBusy() { return chess::TurnBusy(); }
 
 bool TMainWindow::RefuseWhileBusy() {
   if (!GameBusy()) return false;

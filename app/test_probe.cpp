@@ -15,6 +15,7 @@
 #include "chess/brett.h"
 #include "chess/fen.h"
 #include "chess/think.h"
+#include "chess/turn.h"
 #include "chess/hooks.h"
 #include "chess/game.h"
 #include "chess/notation.h"
@@ -100,6 +101,8 @@ std::string ProbeText(TMainWindow& w, bool figureTops) {
   out << "IsThinking=" << (chess::IsThinking() ? 1 : 0) << "\n";
   // A figure's walk, fight or fall that the game waits for before it goes on (3D).
   out << "AnimationAwaited=" << (w.AnimationAwaited() ? 1 : 0) << "\n";
+  // The turn's one state (idle, hand-over, walking, thinking, closing).
+  out << "TurnPhase=" << chess::TurnPhaseName(chess::CurrentTurnPhase()) << "\n";
   out << "LastNotice=" << OneLine(w.LastNotice) << "\n";
   out << "QuitRequested=" << (QuitRequested ? 1 : 0) << "\n";
   // The splash lives until the start has ended and the main loop runs.

@@ -1,6 +1,7 @@
 // Default behaviour of the upward calls: do nothing, or a neutral value, while unset.
 #include "chess/hooks.h"
 
+#include "chess/turn.h"
 
 namespace korvane::chess {
 
@@ -17,6 +18,7 @@ bool LiftCastlingMoves(int32_t side) {
 void ClearHooks() {
   Scene = SceneHooks{};
   Shell = ShellHooks{};
+  Turn = TurnHooks{};
 }
 
 TFigureAt FindFigureAt(TPos cell) {

@@ -20,6 +20,7 @@
 #include "chess/notation.h"
 #include "chess/search.h"
 #include "chess/think.h"
+#include "chess/turn.h"
 #include "d3d8/engine.h"
 #include "d3d8/game_host.h"
 #include "d3d8/game_state.h"
@@ -272,7 +273,9 @@ void RequestStop() {
 }
 
 bool TurnUnderWay() {
-  return ComputerThinking || chess::IsThinking() || AwaitingAnimation || chess::TurnDone;
+  // The window installs this build's search and walk into the shared turn state; they are named
+  // here too for the library without its window.
+  return ComputerThinking || AwaitingAnimation || chess::TurnBusy();
 }
 
 namespace {

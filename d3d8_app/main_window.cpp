@@ -20,6 +20,7 @@
 #include "chess/game.h"
 #include "chess/hooks.h"
 #include "chess/notation.h"
+#include "chess/turn.h"
 #include "d3d8/board_design.h"
 #include "d3d8/computer_move.h"
 #include "d3d8/design_tables.h"
@@ -204,6 +205,9 @@ TFMain::TFMain(vcl::TComponent* AOwner) : TMainWindow(AOwner) {
   // The automatic save after each move and the opening book, as the options say.
   chess::Scene.UseAutoSave = [] { return AutoSaveOn; };
   chess::Scene.SetUseAutoSave = [](bool on) { AutoSaveOn = on; };
+  // This build's search runs in the GUI thread; its walks are awaited there too.
+  chess::Turn.OwnSearchRunning = [] { return ComputerThinking; };
+  chess::Turn.WalkAwaited = [] { return AwaitingAnimation != 0; };
   chess::Scene.UseOpenLib = [] { return app::FMain && app::FMain->btOpenLib && app::FMain->btOpenLib->Pressed(); };
   app::InstallSaveGame();
   // The game's routines the engine calls; the scene hands them to the engine when it is built.

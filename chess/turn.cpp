@@ -1,0 +1,42 @@
+// The turn's one state.
+#include "chess/turn.h"
+
+#include "chess/board.h"
+#include "chess/think.h"
+
+namespace korvane::chess {
+
+TurnHooks Turn;
+
+namespace {
+bool CloseAsked = false;
+}  // namespace
+
+TTurnPhase CurrentTurnPhase() {
+  if (CloseAsked) return TTurnPhase::Closing;
+  if (IsThinking() || (Turn.OwnSearchRunning && Turn.OwnSearchRunning())) return TTurnPhase::Thinking;
+  if (Turn.WalkAwaited && Turn.WalkAwaited()) return TTurnPhase::Walking;
+  if (TurnDone) return TTurnPhase::HandOver;
+  return TTurnPhase::Idle;
+}
+
+bool TurnBusy() { return CurrentTurnPhase() != TTurnPhase::Idle; }
+
+const char* TurnPhaseName(TTurnPhase phase) {
+  switch (phase) {
+    case TTurnPhase::Idle: return "idle";
+    case TTurnPhase::HandOver: return "hand-over";
+    case TTurnPhase::Walking: return "walking";
+    case TTurnPhase::Thinking: return "thinking";
+    case TTurnPhase::Closing: return "closing";
+  }
+  return "?";
+}
+
+void RequestClose() { CloseAsked = true; }
+
+bool CloseRequested() { return CloseAsked; }
+
+void ResetTurnState() { CloseAsked = false; }
+
+}  // namespace korvane::chess

@@ -1,0 +1,40 @@
+// The turn's state, one for both programs: what is under way between a move's first frame and
+// the moment the next player is free to act. Every command that would change the game, the
+// position, the players' turn or the move list asks TurnBusy() and is refused (or waits for the
+// turn's end) while it answers true; the move list, the 2D board and the 3D pick follow it too.
+#pragma once
+
+#include <cstdint>
+
+namespace korvane::chess {
+
+enum class TTurnPhase : uint8_t {
+  Idle,      // the player to move may act
+  HandOver,  // a move is played and waits for the game's tick to give the turn to the other side
+  Walking,   // a move's figures walk, fight or fall in 3D; its hand-over comes after
+  Thinking,  // the computer searches: on its thread, or in the GUI thread (the older build)
+  Closing,   // the run is ending: no move, search or hand-over starts any more
+};
+
+// What a program adds to the turn, installed at start-up; null: nothing of the kind.
+struct TurnHooks {
+  bool (*WalkAwaited)() = nullptr;       // the game waits for a figure's walk, fight or fall
+  bool (*OwnSearchRunning)() = nullptr;  // a search of the program's own runs
+};
+extern TurnHooks Turn;
+
+// The phase now, the most binding first: Closing, Thinking, Walking, HandOver, Idle.
+TTurnPhase CurrentTurnPhase();
+// Anything but Idle: a command that would change the game waits or is refused.
+bool TurnBusy();
+// The phase's name for the test probe and messages.
+const char* TurnPhaseName(TTurnPhase phase);
+
+// A close was asked for (Exit, the window's close, a signal): the run ends where the turn
+// stands; nothing starts after it.
+void RequestClose();
+bool CloseRequested();
+// A new run in the same process (tests): no close asked for.
+void ResetTurnState();
+
+}  // namespace korvane::chess
