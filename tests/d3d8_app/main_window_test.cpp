@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/game_files.h"
+#include "app/net_link.h"
 #include "app/saved_game.h"
 #include "app/position_picture.h"
 #include "app/save_folder.h"
@@ -69,6 +70,7 @@
 #include "widgets/panels.h"
 #include "widgets/radio_button.h"
 #include "widgets/speed_button.h"
+#include "tests/app/net_bind_rows.h"
 #include "tests/d3d8_app/older_window_fixture.h"
 #include "tests/support/sanitized.h"
 #include "tests/support/squeezed.h"
@@ -676,6 +678,49 @@ TEST_F(OlderWindowTest, TheChosenOpponentOutlastsANetworkGame) {
   Choose(w_->cbOptGegner, 2);
   Restart();
   EXPECT_EQ(w_->cbOptGegner->ItemIndex(), 2);
+}
+
+// Create on the network values of the other build's section listens only where "NetBind" says:
+// on that address alone, or nowhere, with a box that says why, where the text names no address
+// of this computer or the port is taken. The close leaves the player's text in the file.
+TEST_F(OlderWindowTest, CreateHostsOnlyWhereNetBindSaysAndSaysWhyNot) {
+  for (const test::NetBindRow& row : test::NetBindRows()) {
+    const std::string bindLine = "NetBind=" + row.text;
+    SCOPED_TRACE(bindLine + (row.portTaken ? ", the port taken" : ""));
+    const int port = test::FreePort();
+    Settings("[Software\\Korvane\\30]\nNetPort=" + std::to_string(port) + "\n" + bindLine + "\n");
+    settings::ResetSettingsCache();
+    std::unique_ptr<test::TakenPort> taken = row.portTaken ? std::make_unique<test::TakenPort>(port) : nullptr;
+    Open();
+    boxes_.clear();
+    w_->btNTStart->SetPressed(true);
+    w_->btNTStartClick(nullptr);
+    ASSERT_NE(app::NetLink, nullptr);
+    if (row.listenOn.empty()) {
+      EXPECT_FALSE(app::NetLink->Server.Active());
+      if (!row.portTaken) {
+        EXPECT_TRUE(test::PortFreeOnEveryAddress(port)) << "something listens on port " << port;
+      }
+      EXPECT_EQ(boxes_.size(), 1u);
+      const std::string box = boxes_.empty() ? "" : boxes_[0];
+      EXPECT_EQ(box.rfind("Game could not be hosted\n", 0), 0u) << box;
+      EXPECT_NE(box.find(row.boxSays), std::string::npos) << box;
+      EXPECT_FALSE(w_->btNTStart->Pressed());
+      EXPECT_EQ(w_->NetworkStatusText, "Not started");
+    } else {
+      ASSERT_TRUE(app::NetLink->Server.Active()) << app::NetLink->Server.LastError();
+      EXPECT_EQ(app::NetLink->Server.BoundAddress(), row.listenOn);
+      EXPECT_EQ(app::NetLink->Server.BoundPort(), port);
+      EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    }
+    app::QuitRequested = true;
+    w_->Close();
+    w_.reset();
+    std::ifstream in(home_ / "korvane.ini");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), bindLine), 1) << "the player's text kept";
+  }
 }
 
 // A background chosen in the options takes the brightness of the lamp at once, as the one it
