@@ -71,6 +71,7 @@
 #include "widgets/radio_button.h"
 #include "widgets/speed_button.h"
 #include "tests/app/net_bind_rows.h"
+#include "tests/app/undeletable_file.h"
 #include "tests/d3d8_app/older_window_fixture.h"
 #include "tests/support/sanitized.h"
 #include "tests/support/squeezed.h"
@@ -1554,6 +1555,35 @@ TEST_F(OlderWindowTest, ALoadedGameKeepsItsNamesAndADamagedOneChangesNothing) {
     EXPECT_EQ(chess::Players[0].Name, "Anna");
     EXPECT_EQ(MoveCount(), moves);
   }
+}
+
+// The file panel's delete, refused by the file system: said with the reason, as a failed save
+// is; the game and its line stay.
+TEST_F(OlderWindowTest, ADeleteThatFailsSaysWhyAndKeepsTheGame) {
+  Settings("");
+  Open();
+  ASSERT_TRUE(app::SaveGame("kept", ""));
+  const fs::path file = fs::path(app::SaveFolder()) / "kept.sav";
+  w_->btFile->SetPressed(true);
+  w_->btFileClick(nullptr);
+  ASSERT_EQ(w_->lbFiles->Count(), 1);
+  w_->lbFiles->SetItemIndex(0);
+  vcl::SetMessageHook([this](const vcl::TMessageRequest& r) {
+    boxes_.push_back(r.Text);
+    return int(r.Text == "Delete marked game?" ? vcl::mrYes : vcl::mrOk);
+  });
+  boxes_.clear();
+  {
+    test::UndeletableFile undeletable(file);
+    if (!undeletable.Holds()) GTEST_SKIP() << "no file can be made undeletable here";
+    w_->btDeleteClick(nullptr);
+  }
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[0], "Delete marked game?");
+  EXPECT_EQ(boxes_[1].rfind("Game could not be deleted\n", 0), 0u) << boxes_[1];
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_EQ(w_->lbFiles->Count(), 1);
+  EXPECT_TRUE(w_->pFile->Visible());
 }
 
 // A mate in play ends with its result and mate mark in the move list, and so in the automatic
