@@ -204,7 +204,7 @@ TEST_F(MainWindow, CreateHostsOnlyWhereNetBindSaysAndSaysWhyNot) {
   for (const test::NetBindRow& row : test::NetBindRows()) {
     const std::string bindLine = "NetBind=" + row.text;
     SCOPED_TRACE(bindLine + (row.portTaken ? ", the port taken" : ""));
-    const int port = test::FreePort();
+    const int port = test::FreeLoopbackPort();
     std::ofstream(home_ / "korvane.ini") << "[Software\\Korvane\\30]\nNetPort=" << port << "\n" << bindLine << "\n";
     settings::ResetSettingsCache();
     std::unique_ptr<test::TakenPort> taken = row.portTaken ? std::make_unique<test::TakenPort>(port) : nullptr;

@@ -51,7 +51,7 @@ inline std::vector<NetBindRow> NetBindRows() {
 }
 
 // A port nothing listens on now, as the system hands one out.
-inline int FreePort() {
+inline int FreeLoopbackPort() {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;

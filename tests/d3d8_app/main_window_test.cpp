@@ -688,7 +688,7 @@ TEST_F(OlderWindowTest, CreateHostsOnlyWhereNetBindSaysAndSaysWhyNot) {
   for (const test::NetBindRow& row : test::NetBindRows()) {
     const std::string bindLine = "NetBind=" + row.text;
     SCOPED_TRACE(bindLine + (row.portTaken ? ", the port taken" : ""));
-    const int port = test::FreePort();
+    const int port = test::FreeLoopbackPort();
     Settings("[Software\\Korvane\\30]\nNetPort=" + std::to_string(port) + "\n" + bindLine + "\n");
     settings::ResetSettingsCache();
     std::unique_ptr<test::TakenPort> taken = row.portTaken ? std::make_unique<test::TakenPort>(port) : nullptr;
