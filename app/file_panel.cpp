@@ -205,12 +205,15 @@ void TMainWindow::btDeleteClick(TObject*) {
   if (!ExistsInFolder(fileName)) return;
   if (AskYesNo(MsgBoxDlg, "", "Delete marked game?") != vcl::mrYes) return;
   std::string error;
-  if (DeleteGame(fileName, error)) {
+  const bool deleted = DeleteGame(fileName, error);
+  if (deleted) {
     // The name and the comment spoke of the game that is gone.
     Edit1->SetText("");
     Edit2->SetText("");
   }
   ShowGameFiles("sav");
+  // Said over the list as it now is, the game still on it.
+  if (!deleted) chess::ShowMessageBox(DeleteFailedMessage(fileName, error), chess::TMessageKind::Error);
 }
 
 void TMainWindow::lbFilesClick(TObject*) {

@@ -120,6 +120,10 @@ bool SaveGame(const std::string& name, const std::string& comment) {
 
 std::string SaveFailedMessage(const std::string& reason) { return std::string(SaveFailedText) + "\n" + reason; }
 
+std::string DeleteFailedMessage(const std::string& fileName, const std::string& reason) {
+  return std::string(DeleteFailedText) + "\n\"" + fileName + "\": " + reason;
+}
+
 std::string LoadFailedMessage(const std::string& fileName, const std::string& problem) {
   return "Saved game \"" + fileName + "\" cannot be loaded: " + problem;
 }

@@ -18,6 +18,7 @@ namespace korvane::app {
 inline constexpr const char* AutoSaveName = "autosave";
 inline constexpr const char* GameSavedText = "Game saved!";
 inline constexpr const char* SaveFailedText = "Game could not be saved";
+inline constexpr const char* DeleteFailedText = "Game could not be deleted";
 
 // The list the panel shows, entry i belonging to line i.
 extern std::vector<TFileInfo> FileList;
@@ -62,6 +63,8 @@ bool LoadGame(const std::string& fileName, const TLoadRules& rules = {});
 // Deletes <save folder>/<fileName>; false with the reason when the name is refused or the file
 // cannot be removed.
 bool DeleteGame(const std::string& fileName, std::string& error);
+// "Game could not be deleted" with the file and the reason on a second line.
+std::string DeleteFailedMessage(const std::string& fileName, const std::string& reason);
 
 // Refills FileList from the save folder ("sav": saved games with their comments; other
 // extensions without comments, followed by the files of the program's PGN collection) and

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "app/main_window_base.h"
 #include "app/net_link.h"
 #include "app/net_protocol.h"
+#include "app/registry_settings.h"
 #include "chess/board.h"
 #include "chess/brett.h"
 #include "chess/game.h"
@@ -38,6 +41,22 @@ constexpr vcl::TColor SilverColour = 0x00C0C0C0;
 constexpr int PeerTextMargin = 8;
 
 void BusyCursor() { vcl::Screen->SetCursor(chess::ThinkingCursor); }
+
+// Why Create hosts nowhere, on a second line, as a failed save says it.
+std::string HostingFailedMessage(const std::string& reason) { return "Game could not be hosted\n" + reason; }
+
+// A "NetBind" that names no address, quoted as the file holds it (a long one cut short).
+std::string NetBindRefused(const std::string& text) {
+  constexpr std::size_t Shown = 60;
+  std::string shown = text;
+  if (shown.size() > Shown) {
+    std::size_t cut = Shown;
+    while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
+    shown = shown.substr(0, cut) + "...";
+  }
+  return "NetBind \"" + shown + "\" in the settings is not an IPv4 address of this computer (such as 127.0.0.1; "
+         "empty for every address)";
+}
 void DefaultCursor() { vcl::Screen->SetCursor(vcl::crDefault); }
 
 // A text for the 3D view's screen text: its rows (WrapRows) no wider than the view less the
@@ -336,6 +355,7 @@ bool TMainWindow::EndNetworkGameForLoad() {
 void TMainWindow::btNTStartClick(TObject*) {
   PlayClickSound();
   BusyCursor();
+  std::string failure;
   if (btNTStart->Pressed()) {
     if (NetworkGame) {
       vcl::MessageDlg("Please close the current network game first", vcl::mtInformation, vcl::mbOK);
@@ -348,13 +368,19 @@ void TMainWindow::btNTStartClick(TObject*) {
     CloseClient();
     SetNetworkStatus("Waiting for connection...");
     SetNetworkMode(false);
-    if (NetLink && NetLink->Host(NetPort, NetBind)) {
+    // Text that names no address hosts nowhere: every address is only what an empty one asks for.
+    const std::optional<std::string> address = NetBindAddress(NetBind);
+    if (!address) {
+      failure = NetBindRefused(NetBind);
+    } else if (NetLink && NetLink->Host(NetPort, *address)) {
       SetNetworkStatus(ListeningStatus());
       // The server listens: nothing is busy any more.
       DefaultCursor();
       return;
+    } else {
+      failure = NetLink ? NetLink->Server.LastError() : "no network link";
     }
-    std::fprintf(stderr, "korvane: hosting failed: %s\n", NetLink ? NetLink->Server.LastError().c_str() : "no link");
+    std::fprintf(stderr, "korvane: hosting failed: %s\n", failure.c_str());
     btNTStart->SetPressed(false);
   } else if (NetworkGame && !ConfirmEndNetworkGame()) {
     btNTStart->SetPressed(true);
@@ -367,6 +393,8 @@ void TMainWindow::btNTStartClick(TObject*) {
   SendControl(NetCodeQuit, "");
   if (NetLink) NetLink->StopHosting();
   DefaultCursor();
+  // Said over the window that already shows the host off.
+  if (!failure.empty()) vcl::MessageDlg(HostingFailedMessage(failure), vcl::mtError, vcl::mbOK);
 }
 
 void TMainWindow::btNTConnectClick(TObject*) {

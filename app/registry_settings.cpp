@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/stored_values.h"
+#include "platform/vcl/sysutils.h"
 
 namespace korvane::app {
 
@@ -46,8 +47,11 @@ bool IsDottedIPv4(const std::string& text) {
   return parts == 3 && digits > 0;
 }
 
-std::string NetBindAddress(const std::string& text) {
-  if (!IsDottedIPv4(text)) return "";
+std::optional<std::string> NetBindAddress(const std::string& text) {
+  if (text.empty()) return "";
+  // The one name a player may mean this computer by; others would need a name lookup.
+  if (vcl::SameText(text, "localhost")) return "127.0.0.1";
+  if (!IsDottedIPv4(text)) return std::nullopt;
   std::string plain;
   int part = 0;
   for (char c : text + '.') {
@@ -105,7 +109,7 @@ TLiveSettings ReadRegistrySettings() {
   live.Mode3D = live.Environment != 0;
 
   live.NetPort = ReadStoredInteger(ini, s, NetPort);
-  live.NetBind = NetBindAddress(ini.ReadString(s, "NetBind", ""));
+  live.NetBind = ini.ReadString(s, "NetBind", "");
   return live;
 }
 
@@ -113,9 +117,9 @@ void WriteNetSettingsAsUsed() {
   settings::TRegIniFile ini(SettingsKey);
   const std::string s = SettingsSection;
   // Written as read, a value is no change: only one the program could not use is replaced.
+  // "NetBind" stays as the player wrote it: one that names no address hosts nowhere, and the
+  // player reads in the file what the box named.
   if (ini.ValueExists(s, "NetPort")) WriteStoredInteger(ini, s, "NetPort", ReadStoredInteger(ini, s, NetPort));
-  if (ini.ValueExists(s, "NetBind"))
-    ini.WriteString(s, "NetBind", NetBindAddress(ini.ReadString(s, "NetBind", "")));
 }
 
 void WriteRegistrySettings(TLiveSettings& live) {

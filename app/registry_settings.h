@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace korvane::app {
@@ -49,8 +50,9 @@ struct TLiveSettings {
   int8_t MaterialIndex = 4;  // piece material, 0 ... 15
   uint8_t Environment = 1;   // 0 is the 2D board
   bool Mode3D = true;        // Environment != 0
-  // The network game's port and the one local IPv4 address the server listens on ("" for all).
-  // Set by hand in the file: the close writes them back as used only where the file holds them.
+  // The network game's port and the text naming the one local address the server listens on
+  // ("" for all; NetBindAddress). Set by hand in the file: the close writes the port back as
+  // used where the file holds it, and leaves NetBind as it is.
   int NetPort = 20000;
   std::string NetBind;
 };
@@ -64,16 +66,17 @@ TLiveSettings ReadRegistrySettings();
 // A file that cannot be written loses them (the store reports it); the program goes on.
 // Then the network values (WriteNetSettingsAsUsed).
 void WriteRegistrySettings(TLiveSettings& live);
-// "NetPort" and "NetBind" as a program reading the file now uses them, written where the file
-// holds them (so that one out of range or no address comes back as the port or address used);
-// both builds' closes call it, as both host on them.
+// "NetPort" as a program reading the file now uses it, written where the file holds it (so that
+// one out of range comes back as the port used); "NetBind" is left as the player wrote it. Both
+// builds' closes call it, as both host on them.
 void WriteNetSettingsAsUsed();
 
 // One IPv4 address in dotted form, each part 0 ... 255 in decimal.
 bool IsDottedIPv4(const std::string& text);
-// The address a stored "NetBind" makes the host listen on: a dotted address in its plain form
-// (parts without leading zeros, which the socket layer refuses), "" (every address) for text
-// that is none.
-std::string NetBindAddress(const std::string& text);
+// The address a stored "NetBind" makes the host listen on: "" (every address) for an empty
+// text, a dotted address in its plain form (parts without leading zeros, which the socket layer
+// refuses), 127.0.0.1 for "localhost"; none for any other text, which hosts nowhere rather than
+// on every address.
+std::optional<std::string> NetBindAddress(const std::string& text);
 
 }  // namespace korvane::app

@@ -47,8 +47,14 @@ bool TTcpServer::Activate() {
   const int yes = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0) {
-    lastError_ = "Could not listen on port " + std::to_string(port_) +
-                 (bindAddress_.empty() ? "" : " of " + bindAddress_) + ": " + std::strerror(errno);
+    const int error = errno;
+    // The system's words for an address that is not here ("Cannot assign requested address")
+    // do not tell a player which address is meant.
+    lastError_ = "Could not listen on port " + std::to_string(port_);
+    if (error == EADDRNOTAVAIL)
+      lastError_ += ": " + bindAddress_ + " is not an address of this computer";
+    else
+      lastError_ += (bindAddress_.empty() ? "" : " of " + bindAddress_) + ": " + std::strerror(error);
     ::close(fd);
     return false;
   }

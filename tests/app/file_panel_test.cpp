@@ -1,6 +1,6 @@
 // The file panel on this build's main window (null device): when it opens, what a click on a line
-// fills in, the questions before a save over a game and before a delete, the messages of names
-// and saves that fail, and a load that ends set-up and turns the 2D board to the human's side.
+// fills in, the questions before a save over a game and before a delete, the messages of names,
+// saves and deletes that fail, and a load that ends set-up and turns the 2D board to the human's side.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -23,6 +23,7 @@
 #include "game3d/move_animation.h"
 #include "game3d/scene_state.h"
 #include "tests/app/null_main_window.h"
+#include "tests/app/undeletable_file.h"
 #include "widgets/effect_button.h"
 #include "widgets/panels.h"
 
@@ -262,6 +263,32 @@ TEST_F(FilePanel, DeleteAsksAndRelists) {
   EXPECT_EQ(w_->lbFiles->ItemIndex(), -1);
   EXPECT_EQ(w_->Edit1->Text(), "");
   EXPECT_EQ(w_->Edit2->Text(), "");
+}
+
+// A delete the file system refuses is said as a failed save is, with the reason; the game, its
+// line and its name stay.
+TEST_F(FilePanel, ADeleteThatFailsSaysWhyAndKeepsTheGame) {
+  Store("kept.sav", false);
+  Open();
+  Select("kept.sav");
+  w_->lbFilesClick(nullptr);
+  const std::string before = Read("kept.sav");
+  {
+    korvane::test::UndeletableFile undeletable(home_ / "kept.sav");
+    if (!undeletable.Holds()) GTEST_SKIP() << "no file can be made undeletable here";
+    answers = {vcl::mrYes};
+    w_->btDeleteClick(nullptr);
+  }
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0], "|Delete marked game?");
+  const std::string failed = boxes[1].substr(boxes[1].find('|') + 1);
+  EXPECT_EQ(failed.rfind("Game could not be deleted\n", 0), 0u) << failed;
+  EXPECT_GT(failed.size(), std::string("Game could not be deleted\n").size()) << "the reason follows";
+  EXPECT_EQ(Read("kept.sav"), before);
+  ASSERT_EQ(Lines().size(), 1u);
+  EXPECT_EQ(Lines()[0].rfind("kept.sav", 0), 0u);
+  EXPECT_EQ(w_->Edit1->Text(), "kept");
+  EXPECT_TRUE(w_->pFile->Visible());
 }
 
 // A load ends set-up and turns the 2D board so that the human plays from below; a file that is

@@ -1,19 +1,23 @@
 // This build's main window on the null device: the 3D start with and without a device, the
-// settings written by the close handler, and the slow-frames question in the program's box.
+// settings written by the close handler, the slow-frames question in the program's box, and
+// Create on each "NetBind" a player may write, from the settings read to the settings written.
 #include "app/main_window.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/net_inbox.h"
+#include "app/net_link.h"
 #include "chess/brett.h"
 #include "chess/hooks.h"
 #include "engine/engine.h"
@@ -36,6 +40,7 @@
 #include "widgets/panels.h"
 #include "widgets/push_button.h"
 #include "widgets/speed_button.h"
+#include "tests/app/net_bind_rows.h"
 
 namespace korvane::app {
 namespace {
@@ -184,6 +189,54 @@ TEST_F(MainWindow, TheSlowFramesQuestionReadsYesNoAndOnlyAnAnswerTurnsItOff) {
     std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (char& ch : file) ch = char(std::tolower(static_cast<unsigned char>(ch)));
     EXPECT_NE(file.find(c.answered ? "asklowframerate=0" : "asklowframerate=1"), std::string::npos) << file;
+  }
+}
+
+// Create listens only where "NetBind" says: on that address alone, or nowhere, with a box that
+// says why, where the text names no address of this computer or the port is taken. The close
+// leaves the player's text in the file.
+TEST_F(MainWindow, CreateHostsOnlyWhereNetBindSaysAndSaysWhyNot) {
+  std::vector<std::string> boxes;
+  vcl::SetMessageHook([&boxes](const vcl::TMessageRequest& r) {
+    boxes.push_back(r.Text);
+    return int(vcl::mrOk);
+  });
+  for (const test::NetBindRow& row : test::NetBindRows()) {
+    const std::string bindLine = "NetBind=" + row.text;
+    SCOPED_TRACE(bindLine + (row.portTaken ? ", the port taken" : ""));
+    const int port = test::FreeLoopbackPort();
+    std::ofstream(home_ / "korvane.ini") << "[Software\\Korvane\\30]\nNetPort=" << port << "\n" << bindLine << "\n";
+    settings::ResetSettingsCache();
+    std::unique_ptr<test::TakenPort> taken = row.portTaken ? std::make_unique<test::TakenPort>(port) : nullptr;
+    boxes.clear();
+    auto w = std::make_unique<TFMain>(nullptr);
+    w->btNTStart->SetPressed(true);
+    w->btNTStartClick(nullptr);
+    ASSERT_NE(NetLink, nullptr);
+    if (row.listenOn.empty()) {
+      EXPECT_FALSE(NetLink->Server.Active());
+      if (!row.portTaken) {
+        EXPECT_TRUE(test::PortFreeOnEveryAddress(port)) << "something listens on port " << port;
+      }
+      EXPECT_EQ(boxes.size(), 1u);
+      const std::string box = boxes.empty() ? "" : boxes[0];
+      EXPECT_EQ(box.rfind("Game could not be hosted\n", 0), 0u) << box;
+      EXPECT_NE(box.find(row.boxSays), std::string::npos) << box;
+      EXPECT_FALSE(w->btNTStart->Pressed());
+      EXPECT_EQ(w->NetworkStatusText, "Not started");
+    } else {
+      ASSERT_TRUE(NetLink->Server.Active()) << NetLink->Server.LastError();
+      EXPECT_EQ(NetLink->Server.BoundAddress(), row.listenOn);
+      EXPECT_EQ(NetLink->Server.BoundPort(), port);
+      EXPECT_TRUE(boxes.empty()) << boxes.front();
+    }
+    QuitRequested = true;
+    w->Close();
+    w.reset();
+    std::ifstream in(home_ / "korvane.ini");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), bindLine), 1) << "the player's text kept";
   }
 }
 

@@ -1,15 +1,20 @@
 // Two programs play one game over the loopback, each on its own X display and home folder, one
-// port between them: A hosts, B joins, a move each way, a chat line, and A ends the game.
+// port between them: A hosts, B joins, a move each way, a chat line, and A ends the game; and one
+// program alone whose Create, on a NetBind that names no address, hosts nowhere and says why.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "tests/app/net_bind_rows.h"
 #include "tests/app/program_fixture.h"
 #include "tests/support/sanitized.h"
 
@@ -309,6 +314,36 @@ TEST_F(NetworkProgram, TheJoinersEarlyMoveWaitsForTheHostsColours) {
   EXPECT_FALSE(b_.ReadProbe(false).controls["pNachricht"].visible);
   a_.Picture("chat_by_enter");
   Finish();
+}
+
+// Create on a NetBind that names no address of this computer: nothing listens, a box over the
+// window says why, the status stays "Not started", and the close keeps the player's text.
+TEST(NetworkProgramAlone, ACreateThatHostsNowhereSaysWhyInABox) {
+  Program chess("net_refused");
+  const int port = FreePort();
+  chess.WriteSettings("[Software\\Korvane\\30]\nNetPort=" + std::to_string(port) +
+                      "\nNetBind=::1\nAskLowFrameRate=0\nEnvironment=0\nGrafikMode=0\n");
+  ASSERT_TRUE(chess.Start()) << chess.Output();
+  ASSERT_EQ(chess.WaitPlaying()["Mode3D"], "0");
+  chess.Key(XK_F3);
+  Probe probe;
+  ASSERT_TRUE(Await(chess, [&](Probe& p) { return (probe = p).controls["btNTStart"].visible; }));
+  chess.Click(probe.controls["btNTStart"].centreX(), probe.controls["btNTStart"].centreY());
+  ASSERT_TRUE(Await(chess, [&](Probe& p) { return !(probe = p).modal.empty(); })) << "no box";
+  EXPECT_EQ(probe.modal.front().rfind("MessageBox Game could not be hosted", 0), 0u) << probe.modal.front();
+  EXPECT_NE(probe.modal.front().find("\"::1\""), std::string::npos) << probe.modal.front();
+  EXPECT_TRUE(PortFreeOnEveryAddress(port)) << "something listens on port " << port;
+  chess.Picture("create_refused");
+  chess.Key(XK_Return);
+  ASSERT_TRUE(Await(chess, [](Probe& p) {
+    return p.modal.empty() && p["NetworkStatusText"] == "Not started" && !p.controls["btNTStart"].down;
+  }));
+  chess.CloseWindow();
+  EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
+  std::ifstream in(chess.Home() / "korvane.ini");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "NetBind=::1"), 1) << "the player's text kept";
 }
 
 }  // namespace

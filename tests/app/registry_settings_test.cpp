@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -148,11 +149,9 @@ TEST_F(RegistrySettings, StoredTextBecomesTheLiveState) {
       {"NetPort=0", [](auto& l) { EXPECT_EQ(l.NetPort, 20000); }},
       {"NetPort=65536", [](auto& l) { EXPECT_EQ(l.NetPort, 20000); }},
       {"NetPort=4000", [](auto& l) { EXPECT_EQ(l.NetPort, 4000); }},
-      {"NetBind=10.0.0.300", [](auto& l) { EXPECT_EQ(l.NetBind, ""); }},
-      {"NetBind=host", [](auto& l) { EXPECT_EQ(l.NetBind, ""); }},
-      {"NetBind=1.2.3", [](auto& l) { EXPECT_EQ(l.NetBind, ""); }},
-      {"NetBind=127.0.0.1", [](auto& l) { EXPECT_EQ(l.NetBind, "127.0.0.1"); }},
-      {"NetBind=010.000.0.01", [](auto& l) { EXPECT_EQ(l.NetBind, "10.0.0.1"); }},
+      // The player's text, read as an address only when hosting (NetBindAddress).
+      {"NetBind= 127.0.0.1 ; lo ", [](auto& l) { EXPECT_EQ(l.NetBind, "127.0.0.1 ; lo"); }},
+      {"NetBind=010.000.0.01", [](auto& l) { EXPECT_EQ(l.NetBind, "010.000.0.01"); }},
       {"Level=6\nLEVEL=2", [](auto& l) { EXPECT_TRUE(l.Level == 6 || l.Level == 2); }},
   };
   for (const Case& c : cases) {
@@ -276,8 +275,8 @@ TEST_F(RegistrySettings, AnotherBuildsSectionWrittenMeanwhileSurvivesTheExit) {
   EXPECT_EQ(ini.ReadInteger("30", "Level", 0), 5);
 }
 
-// Values outside what their controls show come back at exit as the values used; so do the
-// network values, which the file holds only where they were set by hand.
+// Values outside what their controls show come back at exit as the values used; so does the
+// network port, which the file holds only where it was set by hand. "NetBind" is the player's.
 TEST_F(RegistrySettings, OutOfRangeValuesAreWrittenBackAsUsed) {
   const struct {
     const char* stored;
@@ -285,10 +284,15 @@ TEST_F(RegistrySettings, OutOfRangeValuesAreWrittenBackAsUsed) {
   } cases[] = {
       {"Scale=100000000\nVMusic=300\nLevel=20\nZughoehe=-3\nTexFig=99",
        {"Scale=140", "VMusic=50", "Level=9", "Zughoehe=0", "TexFig=4"}},
-      {"NetPort=99999999\nNetBind=999.999.999.999", {"NetPort=20000", "NetBind="}},
-      {"NetPort=port\nNetBind=host", {"NetPort=20000", "NetBind="}},
-      {"NetPort=0x0FA0\nNetBind=010.000.0.01", {"NetPort=4000", "NetBind=10.0.0.1"}},
+      // "NetBind" stays as the player wrote it, an address or not: the host refuses one that is none.
+      {"NetPort=99999999\nNetBind=999.999.999.999", {"NetPort=20000", "NetBind=999.999.999.999"}},
+      {"NetPort=port\nNetBind=host", {"NetPort=20000", "NetBind=host"}},
+      {"NetPort=0x0FA0\nNetBind=010.000.0.01", {"NetPort=4000", "NetBind=010.000.0.01"}},
       {"NetPort=4000\nNetBind=127.0.0.1", {"NetPort=4000", "NetBind=127.0.0.1"}},
+      {"NetBind=::1", {"NetBind=::1"}},
+      {"NetBind=127.0.0.1 ; lo", {"NetBind=127.0.0.1 ; lo"}},
+      {"NetBind=localhost", {"NetBind=localhost"}},
+      {"NetBind=", {"NetBind="}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
@@ -319,6 +323,29 @@ TEST(DottedAddress, OnlyFourDecimalPartsUpTo255) {
   for (const char* bad : {"", "1.2.3", "1.2.3.4.5", "1..2.3", "256.1.1.1", "1.2.3.4 ", "a.b.c.d",
                           "1.2.3.0004", ".1.2.3", "1.2.3."})
     EXPECT_FALSE(IsDottedIPv4(bad)) << bad;
+}
+
+// What the host listens on for a "NetBind": every address only for an empty one, no address at
+// all for text that names none (the host then stays off), never every address by mistake.
+TEST(NetBindAddress, EmptyIsEveryAddressAndTextThatNamesNoneIsNoAddress) {
+  const struct {
+    const char* text;
+    std::optional<std::string> address;
+  } cases[] = {{"", ""},
+               {"127.0.0.1", "127.0.0.1"},
+               {"010.000.0.01", "10.0.0.1"},
+               {"0.0.0.0", "0.0.0.0"},
+               {"localhost", "127.0.0.1"},
+               {"LocalHost", "127.0.0.1"},
+               {"::1", std::nullopt},
+               {"127.0.0.1 ; lo", std::nullopt},
+               {"300.1.1.1", std::nullopt},
+               {"10.0.0.300", std::nullopt},
+               {"1.2.3", std::nullopt},
+               {"host", std::nullopt},
+               {"localhost.", std::nullopt},
+               {" ", std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(NetBindAddress(c.text), c.address) << '"' << c.text << '"';
 }
 
 }  // namespace

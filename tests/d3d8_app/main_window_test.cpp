@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/game_files.h"
+#include "app/net_link.h"
 #include "app/saved_game.h"
 #include "app/position_picture.h"
 #include "app/save_folder.h"
@@ -69,6 +70,8 @@
 #include "widgets/panels.h"
 #include "widgets/radio_button.h"
 #include "widgets/speed_button.h"
+#include "tests/app/net_bind_rows.h"
+#include "tests/app/undeletable_file.h"
 #include "tests/d3d8_app/older_window_fixture.h"
 #include "tests/support/sanitized.h"
 #include "tests/support/squeezed.h"
@@ -676,6 +679,49 @@ TEST_F(OlderWindowTest, TheChosenOpponentOutlastsANetworkGame) {
   Choose(w_->cbOptGegner, 2);
   Restart();
   EXPECT_EQ(w_->cbOptGegner->ItemIndex(), 2);
+}
+
+// Create on the network values of the other build's section listens only where "NetBind" says:
+// on that address alone, or nowhere, with a box that says why, where the text names no address
+// of this computer or the port is taken. The close leaves the player's text in the file.
+TEST_F(OlderWindowTest, CreateHostsOnlyWhereNetBindSaysAndSaysWhyNot) {
+  for (const test::NetBindRow& row : test::NetBindRows()) {
+    const std::string bindLine = "NetBind=" + row.text;
+    SCOPED_TRACE(bindLine + (row.portTaken ? ", the port taken" : ""));
+    const int port = test::FreeLoopbackPort();
+    Settings("[Software\\Korvane\\30]\nNetPort=" + std::to_string(port) + "\n" + bindLine + "\n");
+    settings::ResetSettingsCache();
+    std::unique_ptr<test::TakenPort> taken = row.portTaken ? std::make_unique<test::TakenPort>(port) : nullptr;
+    Open();
+    boxes_.clear();
+    w_->btNTStart->SetPressed(true);
+    w_->btNTStartClick(nullptr);
+    ASSERT_NE(app::NetLink, nullptr);
+    if (row.listenOn.empty()) {
+      EXPECT_FALSE(app::NetLink->Server.Active());
+      if (!row.portTaken) {
+        EXPECT_TRUE(test::PortFreeOnEveryAddress(port)) << "something listens on port " << port;
+      }
+      EXPECT_EQ(boxes_.size(), 1u);
+      const std::string box = boxes_.empty() ? "" : boxes_[0];
+      EXPECT_EQ(box.rfind("Game could not be hosted\n", 0), 0u) << box;
+      EXPECT_NE(box.find(row.boxSays), std::string::npos) << box;
+      EXPECT_FALSE(w_->btNTStart->Pressed());
+      EXPECT_EQ(w_->NetworkStatusText, "Not started");
+    } else {
+      ASSERT_TRUE(app::NetLink->Server.Active()) << app::NetLink->Server.LastError();
+      EXPECT_EQ(app::NetLink->Server.BoundAddress(), row.listenOn);
+      EXPECT_EQ(app::NetLink->Server.BoundPort(), port);
+      EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    }
+    app::QuitRequested = true;
+    w_->Close();
+    w_.reset();
+    std::ifstream in(home_ / "korvane.ini");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), bindLine), 1) << "the player's text kept";
+  }
 }
 
 // A background chosen in the options takes the brightness of the lamp at once, as the one it
@@ -1509,6 +1555,35 @@ TEST_F(OlderWindowTest, ALoadedGameKeepsItsNamesAndADamagedOneChangesNothing) {
     EXPECT_EQ(chess::Players[0].Name, "Anna");
     EXPECT_EQ(MoveCount(), moves);
   }
+}
+
+// The file panel's delete, refused by the file system: said with the reason, as a failed save
+// is; the game and its line stay.
+TEST_F(OlderWindowTest, ADeleteThatFailsSaysWhyAndKeepsTheGame) {
+  Settings("");
+  Open();
+  ASSERT_TRUE(app::SaveGame("kept", ""));
+  const fs::path file = fs::path(app::SaveFolder()) / "kept.sav";
+  w_->btFile->SetPressed(true);
+  w_->btFileClick(nullptr);
+  ASSERT_EQ(w_->lbFiles->Count(), 1);
+  w_->lbFiles->SetItemIndex(0);
+  vcl::SetMessageHook([this](const vcl::TMessageRequest& r) {
+    boxes_.push_back(r.Text);
+    return int(r.Text == "Delete marked game?" ? vcl::mrYes : vcl::mrOk);
+  });
+  boxes_.clear();
+  {
+    test::UndeletableFile undeletable(file);
+    if (!undeletable.Holds()) GTEST_SKIP() << "no file can be made undeletable here";
+    w_->btDeleteClick(nullptr);
+  }
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[0], "Delete marked game?");
+  EXPECT_EQ(boxes_[1].rfind("Game could not be deleted\n", 0), 0u) << boxes_[1];
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_EQ(w_->lbFiles->Count(), 1);
+  EXPECT_TRUE(w_->pFile->Visible());
 }
 
 // A mate in play ends with its result and mate mark in the move list, and so in the automatic

@@ -127,8 +127,9 @@ TEST_F(OlderSettingsTest, BackGroundReplacesBackgroundAndBothBuildsSectionsSurvi
   EXPECT_EQ(app::ReadRegistrySettings().Level, 7);
 }
 
-// This build hosts on the network values of the other build's section: its close writes them
-// back as it used them where the file holds them, and leaves that section's other values.
+// This build hosts on the network values of the other build's section: its close writes the port
+// back as it used it where the file holds it, "NetBind" as the player wrote it, and leaves that
+// section's other values.
 TEST_F(OlderSettingsTest, TheNetworkValuesAreWrittenBackAsUsed) {
   WriteFile("[Software\\Korvane\\30]\nNetPort=99999999\nNetBind=999.999.999.999\nLevel=7\n");
   const TOlderSettings read = ReadOlderSettings(BackgroundCount);

@@ -1,13 +1,17 @@
 // The two builds play one network game over the loopback, each on its own X display and home
 // folder: `chess-d3d8` hosts, `chess` joins and is told its colour, a move goes each way, a chat
-// line each way, and the new game `chess` starts reaches the older program in its own words.
+// line each way, and the new game `chess` starts reaches the older program in its own words; and
+// the older program alone, whose Create on a NetBind that names no address says why in a box.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/app/opening_by_mouse.h"
+#include "tests/app/net_bind_rows.h"
 #include "tests/app/program_fixture.h"
 #include "tests/support/sanitized.h"
 
@@ -205,6 +209,36 @@ TEST(OlderProgramNetwork, TheOlderProgramPlayingBlackLooksFromBlacksSideIn3D) {
   newer.CloseWindow();
   EXPECT_EQ(older.WaitForEnd(), 0) << older.Output();
   EXPECT_EQ(newer.WaitForEnd(), 0) << newer.Output();
+}
+
+// Create on a NetBind of the shared section that names no address of this computer: nothing
+// listens, a box over the window says why, and the close keeps the player's text.
+TEST(OlderProgramNetwork, ACreateThatHostsNowhereSaysWhyInABox) {
+  Program older("net_d3d8_refused", "chess-d3d8");
+  const int port = FreePort();
+  older.WriteSettings("[Software\\Korvane\\30]\nNetPort=" + std::to_string(port) +
+                      "\nNetBind=::1\n[Software\\Korvane\\Default]\nAskLowFrameRate=0\nGrafikMode=0\n");
+  ASSERT_TRUE(older.Start()) << older.Output();
+  ASSERT_EQ(older.WaitPlaying()["Mode3D"], "0");
+  older.Key(XK_F3);
+  Probe probe;
+  ASSERT_TRUE(Await(older, [&](Probe& p) { return (probe = p).controls["btNTStart"].visible; }));
+  older.Click(probe.controls["btNTStart"].centreX(), probe.controls["btNTStart"].centreY());
+  ASSERT_TRUE(Await(older, [&](Probe& p) { return !(probe = p).modal.empty(); })) << "no box";
+  EXPECT_EQ(probe.modal.front().rfind("MessageBox Game could not be hosted", 0), 0u) << probe.modal.front();
+  EXPECT_NE(probe.modal.front().find("\"::1\""), std::string::npos) << probe.modal.front();
+  EXPECT_TRUE(PortFreeOnEveryAddress(port)) << "something listens on port " << port;
+  older.Picture("create_refused");
+  older.Key(XK_Return);
+  ASSERT_TRUE(Await(older, [](Probe& p) {
+    return p.modal.empty() && p["NetworkStatusText"] == "Not started" && !p.controls["btNTStart"].down;
+  }));
+  older.CloseWindow();
+  EXPECT_EQ(older.WaitForEnd(), 0) << older.Output();
+  std::ifstream in(older.Home() / "korvane.ini");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "NetBind=::1"), 1) << "the player's text kept";
 }
 
 }  // namespace
