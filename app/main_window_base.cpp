@@ -16,6 +16,7 @@
 #include "chess/move_entry.h"
 #include "chess/notation.h"
 #include "chess/think.h"
+#include "chess/turn.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/message_wait.h"
 #include "platform/vcl/sysutils.h"
@@ -109,6 +110,8 @@ void InstallCloseSignals() {
 }
 
 TMainWindow::TMainWindow(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
+  // Each main window is a run of its own (tests make several in one process): no close asked yet.
+  chess::ResetTurnState();
   BuildControls();
   OnCreate = [this](TObject* s) { FormCreate(s); };
   OnShow = [this](TObject* s) { FormShow(s); };
@@ -681,24 +684,59 @@ void TMainWindow::bExitClick(TObject*) {
     chess::Players[0].IsComputer = false;
     chess::Players[1].IsComputer = false;
   }
-  QuitRequested = true;
+  EndRun();
 }
 
 void TMainWindow::FormCloseQuery(TObject*, bool& CanClose) {
-  if (QuitRequested) {
+  const bool ending = QuitRequested;
+  EndRun();
+  if (ending) {
     CanClose = !Starting;
     ClosePending = Starting;
     return;
   }
-  QuitRequested = true;
   CanClose = false;
+}
+
+void TMainWindow::EndRun() {
+  if (!chess::CloseRequested()) closeDuringTurn_ = chess::TurnBusy();
+  chess::RequestClose();
+  QuitRequested = true;
+  // The thread's search ends at its next check; its report then plays nothing. The older build's
+  // own search in this thread sees the close when it takes its messages.
+  chess::StopThinking();
+}
+
+namespace {
+
+// The turn change a close cut off, as far as a saved game holds it: the side to move passes on,
+// so the game loads with the right player to move; nothing else of the hand-over runs.
+void PassTurnForSave() {
+  if (!chess::TurnDone) return;
+  chess::TurnDone = false;
+  chess::GameStarted = true;
+  chess::PlayerToMove = int16_t(1 - chess::PlayerToMove);
+  chess::SideToMove = chess::Players[std::size_t(chess::PlayerToMove)].Colour;
+}
+
+}  // namespace
+
+void TMainWindow::SaveCutShortTurn() {
+  if (!closeDuringTurn_) return;
+  closeDuringTurn_ = false;
+  // Saved as the hand-over saves: not in a network game (the peer holds the game) nor in set-up.
+  if (chess::IsNetworkGame() || chess::SetupMode || !chess::UseAutoSave()) return;
+  PassTurnForSave();
+  if (!chess::SaveGame("autosave", "")) chess::SetUseAutoSave(false);
 }
 
 void TMainWindow::FormClose(TObject*, vcl::TCloseAction&) {
   // The teardown runs once, however often the window is closed.
   if (closed_) return;
   closed_ = true;
+  // The search's thread ends first: the game's position is then the game's own again.
   FreeThinkThread();
+  SaveCutShortTurn();
   FreeNetLink();
   DestroyPhysics();
   FreeEngine();

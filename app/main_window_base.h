@@ -89,6 +89,10 @@ class TMainWindow : public vcl::TForm {
   // ---- Handlers both builds share
   void bExitClick(TObject* Sender);
   void FormCloseQuery(TObject* Sender, bool& CanClose);
+  // A close asked for (Exit, the window's close, a signal): the run ends where the turn stands.
+  // No search, walk or hand-over starts after it, a running search stops and plays no move, and
+  // the main loop ends at its next pass.
+  void EndRun();
   // Runs until QuitRequested, then closes the window (the close handler tears down).
   void MainLoop();
   // The steps of a pass after the messages: the inbox under the lock, then a frame or a tick, then
@@ -208,7 +212,9 @@ class TMainWindow : public vcl::TForm {
   virtual void btOptionsCloseClick(TObject* Sender);
   // The players from the opponent and game-mode lists (both human in a network game, the
   // opponent list then "<none>"), the 2D board turned to the human; true in a network game.
-  bool ApplyOpponentChoice();
+  // The opponent's style (its piece values) is taken over only with styleNow: a search under
+  // way keeps the values it began with, and the caller owes the style to the turn's end.
+  bool ApplyOpponentChoice(bool styleNow = true);
   // The opponent list changed by the user: its level proposed (the opponent's index), the level
   // and game-mode lists enabled for a computer and disabled for "<none>"; the choice is the one
   // the settings keep.
@@ -530,7 +536,11 @@ class TMainWindow : public vcl::TForm {
   void BindBoardEvents();
   // The set-up panel's side, OK and Cancel buttons, and every set-up button on its handler.
   void BuildSetupPanel();
+  // After the main loop: a turn the close cut short is saved as the player last saw it.
+  void SaveCutShortTurn();
   bool closed_ = false;
+  // The close came while a turn was under way (a walk, a hand-over or a search).
+  bool closeDuringTurn_ = false;
 };
 
 // The main window of the running program, null before it is created.

@@ -137,14 +137,14 @@ void TMainWindow::cbOptGegnerChange(TObject*) {
   if (opponent > 0) cbSchwierigkeit->SetItemIndex(opponent);
 }
 
-bool TMainWindow::ApplyOpponentChoice() {
+bool TMainWindow::ApplyOpponentChoice(bool styleNow) {
   const int opponent = cbOptGegner->ItemIndex();
   const int mode = cbGameMode->ItemIndex();
   if (opponent <= 0) {
     chess::Players[0].IsComputer = false;
     chess::Players[1].IsComputer = false;
   } else {
-    chess::SetOpponentStrength(uint8_t(opponent - 1));
+    if (styleNow) chess::SetOpponentStrength(uint8_t(opponent - 1));
     chess::Players[0].IsComputer = mode == 0 || mode == 2;
     chess::Players[1].IsComputer = mode == 1 || mode == 2;
   }

@@ -11,6 +11,7 @@
 #include "chess/movegen.h"
 #include "chess/notation.h"
 #include "chess/think.h"
+#include "chess/turn.h"
 #include "effects/sprite.h"
 #include "engine/engine.h"
 
@@ -62,6 +63,7 @@ bool ComputerHasNoMove() {
 
 // Hands the turn to the other player once the player to move has completed a move.
 void HandOver() {
+  if (CloseRequested()) return;
   GameStarted = true;
   TurnDone = false;
   if (IsPhysicsOn()) RealignFigures(true);

@@ -12,6 +12,7 @@
 #include "chess/move_entry.h"
 #include "chess/movegen.h"
 #include "chess/search.h"
+#include "chess/turn.h"
 #include "engine/engine.h"
 #include "platform/vcl/forms.h"
 
@@ -174,8 +175,9 @@ const TSchachbrett& GamePosition() {
 
 void StartThinking(bool hint, bool mateTest, bool wait) {
   // One search at a time: the running one owns the position, and its result is played
-  // before anything else starts. An ended game has no move to find.
-  if (IsThinking() || GameEnded) return;
+  // before anything else starts. An ended game has no move to find; a run that is closing
+  // starts nothing.
+  if (IsThinking() || GameEnded || CloseRequested()) return;
   FreeRetiredThread();
 
   SetBoard2DInput(false);
@@ -237,7 +239,9 @@ void ComputerMoveDone() {
   // A report of a replaced thread, or one that arrives twice, finds nothing to play.
   if (t == nullptr || !t->Finished() || t->Reported || ReportBusy) return;
   t->Reported = true;
-  if (IsQuitting()) return;
+  // A search that a close stopped, or that ended after it, plays nothing: the game stays as the
+  // player last saw it.
+  if (IsQuitting() || CloseRequested()) return;
   const BusyScope busy;
 
   if (t->MateTest || t->Failed) {

@@ -50,7 +50,7 @@ constexpr int32_t EndTextSize = 24, EndTextY = 30;
 // The window's messages; a close asked for meanwhile stops the search.
 void ProcessMessages() {
   if (vcl::Application) vcl::Application->ProcessMessages();
-  if (chess::IsQuitting()) RequestStop();
+  if (chess::IsQuitting() || chess::CloseRequested()) RequestStop();
 }
 
 void ShowCursorSprite(bool Visible) {
@@ -202,13 +202,14 @@ int32_t DeepenAtRoot() {
   return best;
 }
 
-// Leaves the thinking state: cursor, sprite and move list; after a move or hint also the hint
-// button and Stop.
+// Leaves the thinking state: cursor, sprite, the hint button and move list; after a move or hint
+// also Stop. The hint button goes up after the mate test too: a hint asked for during it was
+// refused, and no search is left that would release it.
 void EndThinking(bool NotationEnabled, bool MateTest) {
   chess::GuiThreadSearch = false;
   chess::SetScreenCursor(0);
   ShowCursorSprite(true);
-  if (!MateTest) chess::ReleaseSuggestButton();
+  chess::ReleaseSuggestButton();
   ComputerThinking = false;
   if (!MateTest) chess::ShowStopButton(false);
   chess::SetNotationEnabled(NotationEnabled);
@@ -281,12 +282,14 @@ bool TurnUnderWay() {
 namespace {
 
 int32_t OwedLevel = 0;
+int32_t OwedStrength = -1;
 bool OwedStart = false;
 
 }  // namespace
 
-void OweOptions(int32_t Level, bool StartComputer) {
+void OweOptions(int32_t Level, bool StartComputer, int32_t Strength) {
   OwedLevel = Level;
+  if (Strength >= 0) OwedStrength = Strength;
   OwedStart = OwedStart || StartComputer;
 }
 
@@ -295,6 +298,10 @@ void SettleOwedOptions() {
   if (OwedLevel > 0) {
     chess::Level = OwedLevel;
     OwedLevel = 0;
+  }
+  if (OwedStrength >= 0) {
+    chess::SetOpponentStrength(uint8_t(OwedStrength));
+    OwedStrength = -1;
   }
   if (!OwedStart) return;
   OwedStart = false;
@@ -309,6 +316,12 @@ void SettleOwedOptions() {
 bool ComputerMove(bool HintMode, bool MateTest) {
   // One search at a time: the running one owns the position and the thinking state.
   if (ComputerThinking || chess::IsThinking()) return MateTest;
+  // A run that is closing starts none: no move, no hint (whose button goes up again), and a mate
+  // test finds nothing to announce.
+  if (chess::CloseRequested()) {
+    if (HintMode && !MateTest) chess::ReleaseSuggestButton();
+    return MateTest;
+  }
   chess::SetBoard2DInput(false);
   int32_t best = 0;
   bool result = true;
@@ -353,6 +366,11 @@ bool ComputerMove(bool HintMode, bool MateTest) {
   chess::GuiThreadSearch = true;
   if (!bookMove) best = DeepenAtRoot();
 
+  // A close during the search: the search ends where it stood and plays nothing.
+  if (chess::CloseRequested()) {
+    EndThinking(notation, MateTest);
+    return MateTest;
+  }
   if (MateTest) {
     EndThinking(notation, true);
     return best >= chess::MateTestThreshold + 1;

@@ -34,11 +34,13 @@ bool ComputerMove(bool HintMode, bool MateTest);
 // A turn is under way: the computer thinks, a figure walks, or a move played waits for the
 // hand-over.
 bool TurnUnderWay();
-// The options closed while a turn was under way: their level and, when the computer is to
-// play, its move wait for the turn's end (SettleOwedOptions).
-void OweOptions(int32_t Level, bool StartComputer);
-// Called by the game's tick: once no turn is under way, the owed level is taken over, then the
-// computer's move is started when the computer is to play and no hand-over has decided it.
+// The options closed while a turn was under way: their level, the opponent's style (Strength,
+// the style's index; -1 none owed) and, when the computer is to play, its move wait for the
+// turn's end (SettleOwedOptions), so the running search goes on as it began.
+void OweOptions(int32_t Level, bool StartComputer, int32_t Strength = -1);
+// Called by the game's tick: once no turn is under way, the owed level and style are taken over,
+// then the computer's move is started when the computer is to play and no hand-over has decided
+// it.
 void SettleOwedOptions();
 // Ends the game of a side to move that has no move left (mated in check, else drawn) as this
 // build says it in play: the computer's end text, or the mate test's for a human mated. The

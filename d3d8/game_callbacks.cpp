@@ -8,6 +8,7 @@
 #include "chess/board.h"
 #include "chess/hooks.h"
 #include "chess/move_entry.h"
+#include "chess/turn.h"
 #include "d3d8/board_design.h"
 #include "d3d8/engine.h"
 #include "d3d8/figure.h"
@@ -59,7 +60,7 @@ bool CameraAccepts(const D3DXVECTOR3& P) {
 void WaitForDeath(const TFigur& Victim) {
   const int32_t loops = Victim.LoopCount;
   const double start = TheEngine->Timer(5);
-  while (EngineReady() && Victim.LoopCount == loops &&
+  while (EngineReady() && Victim.LoopCount == loops && !chess::CloseRequested() &&
          double(TheEngine->Timer(5)) - start < chess::AnimationWaitBound)
     WaitRendering(10);
 }

@@ -5,6 +5,7 @@
 
 #include "chess/board.h"
 #include "chess/brett.h"
+#include "chess/turn.h"
 #include "d3d8/engine.h"
 #include "d3d8/figure.h"
 #include "d3d8/game_host.h"
@@ -132,6 +133,12 @@ void WaitForAnimation(int32_t Milliseconds, double Bound) {
     if (!AwaitingAnimation || AwaitedIndex == 255) break;
     ProcessMessages();
     if (!AwaitingAnimation || AwaitedIndex == 255) break;
+    // A close asked for meanwhile: the figure stands on its target at once and the run ends.
+    if (chess::CloseRequested()) {
+      TFigur* f = AwaitedKind == AwaitedFigure ? FigureAt(AwaitedIndex) : nullptr;
+      if (f) PlaceOnTarget(*f);
+      break;
+    }
     const double waited = Seconds() - start;
     if (Milliseconds > 0 && waited * 1000 >= double(Milliseconds)) break;
     if (waited > Bound) {
@@ -153,6 +160,8 @@ void WaitRendering(int32_t Milliseconds) {
   const double end = Seconds() + double(Milliseconds) / 1000;
   do {
     ProcessMessages();
+    // A closing run shows nothing more.
+    if (chess::CloseRequested()) return;
     if (EngineReady() && Mode3D) {
       TheEngine->Render();
       if (PhysicsOn) UpdateODEWorld();

@@ -10,6 +10,7 @@
 #include "chess/hooks.h"
 #include "chess/move_entry.h"
 #include "chess/movegen.h"
+#include "chess/turn.h"
 #include "d3d8/computer_move.h"
 #include "d3d8/figure.h"
 #include "d3d8/game_callbacks.h"
@@ -374,7 +375,7 @@ void GameTick(TEngine*) {
 
   // The frames a search or its hint draws hand nothing over: the turn waits for the tick after
   // it, so no second search starts on the position under the first.
-  if (chess::TurnDone && !ComputerThinking) {
+  if (chess::TurnDone && !ComputerThinking && !chess::CloseRequested()) {
     chess::GameStarted = true;
     chess::TurnDone = false;
     if (PhysicsOn) RealignFigures(true);

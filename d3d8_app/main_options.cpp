@@ -253,8 +253,8 @@ void TFMain::btOptionsCloseClick(TObject*) {
   PlayClickSound();
   vcl::Screen->SetCursor(chess::ThinkingCursor);
   // Closed while a turn is under way (the panel opened during a walk stays open through the
-  // search that follows): the level and the computer's start wait for the turn's end, and the
-  // running search, already the computer's move, goes on as it began.
+  // search that follows): the level, the opponent's style and the computer's start wait for the
+  // turn's end, and the running search, already the computer's move, goes on as it began.
   const bool turnUnderWay = TurnUnderWay();
   const int32_t level = cbSchwierigkeit->ItemIndex() + 1;
   if (!turnUnderWay) chess::Level = level;
@@ -268,7 +268,7 @@ void TFMain::btOptionsCloseClick(TObject*) {
   ApplySoundVolume();
   pOptionen->SetVisible(false);
 
-  const bool network = ApplyOpponentChoice();
+  const bool network = ApplyOpponentChoice(!turnUnderWay);
 
   TeachingMode = btLern->Pressed();
   MarkThreatenedFigures(int8_t(chess::SideToMove));
@@ -291,7 +291,8 @@ void TFMain::btOptionsCloseClick(TObject*) {
 
   const int toMove = chess::PlayerToMove == 1 ? 1 : 0;
   const bool computerToMove = chess::Players[std::size_t(toMove)].IsComputer && !chess::SetupMode;
-  if (turnUnderWay) OweOptions(level, computerToMove);
+  // The style's index, -1 "<none>" (also in a network game): nothing owed.
+  if (turnUnderWay) OweOptions(level, computerToMove, cbOptGegner->ItemIndex() - 1);
   if (computerToMove) {
     // Only where the game is played: a move brought up from the list stays on show (the
     // player's own move there starts the new line).

@@ -214,10 +214,6 @@ TFMain::TFMain(vcl::TComponent* AOwner) : TMainWindow(AOwner) {
   GameCallbacks = TGameCallbacks{&d3d8::GameTick, &PickFigure, &CameraMovedCallback, &CameraTurnedCallback,
                                  &CameraCommand, &ClearFigures, &MirrorPassCallback, &LowFrameRate};
   Stop1->OnClick = [this](TObject* s) { Stop1Click(s); };
-  bExit->OnClick = [this](TObject* s) {
-    bExitClick(s);
-    if (app::QuitRequested) StopRequested = true;
-  };
   DoCreate();
   app::InstallTestProbe(this);
 }

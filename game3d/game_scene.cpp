@@ -7,6 +7,7 @@
 
 #include "chess/board.h"
 #include "chess/game.h"
+#include "chess/turn.h"
 #include "effects/background.h"
 #include "effects/particles.h"
 #include "engine/assets.h"
@@ -143,6 +144,8 @@ void WaitRendering(int32_t Milliseconds) {
   const double end = now() + double(Milliseconds) / 1000;
   do {
     if (vcl::Application) vcl::Application->ProcessMessages();
+    // A closing run shows nothing more.
+    if (chess::CloseRequested()) return;
     if (EngineInitialised() && Mode3D == 1) {
       TheEngine->Render();
       if (PhysicsOn) UpdateODEWorld();

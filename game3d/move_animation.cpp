@@ -6,6 +6,7 @@
 
 #include "chess/board.h"
 #include "chess/brett.h"
+#include "chess/turn.h"
 #include "effects/particles.h"
 #include "engine/engine.h"
 #include "engine/particle_params.h"
@@ -105,6 +106,8 @@ bool AwaitDeath(const TFigur& victim) {
   const double start = Now();
   while (victim.AnimEndCount < 1) {
     if (Mode3D != 1 || !EngineReady()) return false;
+    // A closing run waits for nothing more: the fight ends as if the death had played.
+    if (chess::CloseRequested()) return true;
     if (Now() - start > chess::AnimationWaitBound) return false;
     WaitRendering(10);
   }
@@ -148,6 +151,13 @@ void WaitForAnimation(double timeout) {
     // runs; one would see neither the walk nor the hand-over under way.
     if (WaitFlag != 1) break;
     if (vcl::Application) vcl::Application->ProcessMessages();
+    // A close asked for meanwhile: the figure stands on its target at once and the run ends.
+    if (WaitFlag == 1 && chess::CloseRequested()) {
+      const bool figure = AwaitedKind == engine::KindObject || AwaitedKind == engine::KindMD2Object;
+      if (TFigur* f = figure ? FigureAt(AwaitedIndex) : nullptr) PlaceOnTarget(*f);
+      ClearWait();
+      break;
+    }
     const double waited = Now() - start;
     if (WaitFlag == 1 && timeout > 0 && waited > timeout) {
       const bool figure = AwaitedKind == engine::KindObject || AwaitedKind == engine::KindMD2Object;
