@@ -1,6 +1,6 @@
 // One game at a time in the running program: a move dragged on the 2D board beside an open panel
 // is refused (the computer would think under the panel's live controls), and Shift+Tab while the
-// player's figure walks waits for the walk. Each ends in one game whose board, figures, move list
+// player's figure walks, a click on the move list or Files right after a drop wait for the turn. Each ends in one game whose board, figures, move list
 // and automatic save agree.
 #include <X11/keysym.h>
 
@@ -148,6 +148,101 @@ TEST(ProgramBusy, ShiftTabWaitsForTheWalk) {
   ASSERT_FALSE(ParseMoves(probe["Moves"]).empty());
   EXPECT_EQ(ParseMoves(probe["Moves"])[0].from, 31) << "the player's a3 stays the first move";
   ExpectOneGame(chess, probe, 2);
+  chess.Signal(SIGTERM);
+  EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
+}
+
+// Takes up White's piece on `from` at the probe's click point and brings the pointer over `to`'s
+// cell; returns that cell's point (the click there drops it).
+std::pair<int, int> TakeUp(Program& p, int from, int to) {
+  Probe probe = p.ReadProbe();
+  const auto figure = probe.figures.find(SquareName(from));
+  EXPECT_TRUE(figure != probe.figures.end() && figure->second.topX >= 0) << "no click point on " << SquareName(from);
+  if (figure == probe.figures.end()) return {0, 0};
+  const std::pair<int, int> a{figure->second.topX, figure->second.topY}, b = probe.cells[SquareName(to)];
+  p.Click(a.first, a.second);
+  const std::string aside = std::to_string(a.first + 2) + "," + std::to_string(a.second + 2);
+  p.Move(a.first + 2, a.second + 2);
+  EXPECT_TRUE(p.WaitProbe([&](Probe& q) { return q["Pointer"] == aside; }, HangBound, SourcePlace::current(), false));
+  EXPECT_EQ(p.ReadProbe(false)["Held"], SquareName(from));
+  for (int step = 1; step <= 4; ++step)
+    p.Move(a.first + (b.first - a.first) * step / 4, a.second + (b.second - a.second) * step / 4);
+  return b;
+}
+
+// Waits until the computer's reply is handed over: `moves` in the list, the player to move with
+// nothing under way, the figures standing on the board, the automatic save written.
+Probe AwaitReply(Program& p, std::size_t moves) {
+  Probe probe;
+  EXPECT_TRUE(p.WaitProbe(
+      [&](Probe& q) {
+        probe = q;
+        if (!q.modal.empty()) DismissMessageBoxes(p);
+        return ParseMoves(q["Moves"]).size() == moves && q["TurnPhase"] == "idle" && q["PlayerToMove"] == "0" &&
+               StandingFigures(q) == PlacementSquares(q["Board"]) &&
+               std::filesystem::exists(p.Home() / "autosave.sav");
+      },
+      HangBound, SourcePlace::current(), true))
+      << probe["Moves"] << " " << probe["TurnPhase"];
+  return probe;
+}
+
+// A click on the computer's reply in the move list, sent right after the drop of the player's
+// next move (before its hand-over): the list waits for the turn, and the computer answers the
+// player's move, not the position the click asked for.
+TEST(ProgramBusy, AListClickRightAfterADropWaitsForTheHandOver) {
+  Program chess("busy_list");
+  ASSERT_TRUE(chess.StartWindowManager());
+  ASSERT_TRUE(chess.Start()) << chess.Output();
+  Probe probe = chess.WaitPlaying();
+  DismissMessageBoxes(chess);
+  chess.WaitCameraSettled();
+  ASSERT_TRUE(ClickMove(chess, 35, 55, true));
+  probe = AwaitReply(chess, 2);
+  const std::string reply = probe["NotationMove"];
+  ASSERT_NE(reply.find(','), std::string::npos) << "the reply is not marked in the list";
+  const int replyX = std::stoi(reply), replyY = std::stoi(reply.substr(reply.find(',') + 1));
+  chess.WaitCameraSettled();
+  const std::pair<int, int> f3 = TakeUp(chess, 27, 46);
+  chess.ClickThenClick(f3.first, f3.second, replyX, replyY);
+  probe = AwaitReply(chess, 4);
+  chess.Picture("list_answered");
+  ASSERT_EQ(ParseMoves(probe["Moves"])[2].from, 27) << probe["Moves"];
+  ExpectOneGame(chess, probe, 4);
+  // The player moves on and the computer answers.
+  chess.WaitCameraSettled();
+  ASSERT_TRUE(ClickMove(chess, 22, 43, true));
+  probe = AwaitReply(chess, 6);
+  ExpectOneGame(chess, probe, 6);
+  chess.Signal(SIGTERM);
+  EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
+}
+
+// Files (F4) right after a drop: the panel waits for the turn (it would have opened before the
+// hand-over, and the computer searched and moved under it).
+TEST(ProgramBusy, FilesRightAfterADropWaitForTheTurn) {
+  Program chess("busy_files");
+  ASSERT_TRUE(chess.StartWindowManager());
+  ASSERT_TRUE(chess.Start()) << chess.Output();
+  Probe probe = chess.WaitPlaying();
+  DismissMessageBoxes(chess);
+  chess.WaitCameraSettled();
+  const std::pair<int, int> e4 = TakeUp(chess, 35, 55);
+  chess.ClickThenKey(e4.first, e4.second, XK_F4);
+  probe = AwaitReply(chess, 2);
+  EXPECT_FALSE(probe.controls["pFile"].visible) << "the file panel opened during the turn";
+  chess.Picture("files_answered");
+  ExpectOneGame(chess, probe, 2);
+  // Now Files opens, and closed again the player moves on.
+  ASSERT_TRUE(chess.RetryUntil([&] { chess.Key(XK_F4); },
+                               [&] { return (probe = chess.ReadProbe(false)).controls["pFile"].visible; }, 2s));
+  chess.Key(XK_Escape);
+  ASSERT_TRUE(chess.WaitProbe([&](Probe& q) { return !q.controls["pFile"].visible; }, HangBound,
+                              SourcePlace::current(), false));
+  chess.WaitCameraSettled();
+  ASSERT_TRUE(ClickMove(chess, 34, 54, true));
+  probe = AwaitReply(chess, 4);
+  ExpectOneGame(chess, probe, 4);
   chess.Signal(SIGTERM);
   EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
 }

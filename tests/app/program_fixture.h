@@ -272,6 +272,25 @@ class Program {
     XFlush(display_);
     std::this_thread::sleep_for(60ms);
   }
+  // A click, then at once a click elsewhere or a key, sent in one go with no pause between (as a
+  // hand that acts within milliseconds): the program takes both in the same pass.
+  void ClickThenClick(int x, int y, int x2, int y2) {
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    for (const bool down : {true, false}) XTestFakeButtonEvent(display_, 1, down, CurrentTime);
+    XTestFakeMotionEvent(display_, -1, x2, y2, CurrentTime);
+    for (const bool down : {true, false}) XTestFakeButtonEvent(display_, 1, down, CurrentTime);
+    XFlush(display_);
+    std::this_thread::sleep_for(60ms);
+  }
+  void ClickThenKey(int x, int y, KeySym key) {
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    for (const bool down : {true, false}) XTestFakeButtonEvent(display_, 1, down, CurrentTime);
+    const KeyCode code = XKeysymToKeycode(display_, key);
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    XFlush(display_);
+    std::this_thread::sleep_for(60ms);
+  }
   // A drag in steps, as a hand moves.
   void Drag(int x0, int y0, int x1, int y1) {
     Move(x0, y0);
