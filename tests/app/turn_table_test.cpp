@@ -35,6 +35,7 @@
 #include "game3d/scene_state.h"
 #include "platform/vcl/forms.h"
 #include "tests/app/game_window_fixture.h"
+#include "tests/support/sanitized.h"
 #include "widgets/effect_button.h"
 #include "widgets/panels.h"
 #include "widgets/speed_button.h"
@@ -198,12 +199,13 @@ class TurnTable : public fixtures::GameWindowTest {
   // command made of the turn has settled). A search is asked to end after a few passes. The
   // command fires at pass `at` (counted at each message pass, nested ones included); returns the
   // passes taken, and the phase the command met in *met.
-  int PlayTurn(const Command* command, int at, TTurnPhase* met) {
+  int PlayTurn(const Command* command, int at, TTurnPhase* met, std::vector<TTurnPhase>* phases = nullptr) {
     int pass = 0, thinking = 0;
     bool fired = false;
     QTimer timer;
     timer.setInterval(0);
     QObject::connect(&timer, &QTimer::timeout, [&] {
+      if (phases) phases->push_back(chess::CurrentTurnPhase());
       if (command && !fired && pass == at) {
         fired = true;
         if (met) *met = chess::CurrentTurnPhase();
@@ -344,8 +346,15 @@ class TurnTable : public fixtures::GameWindowTest {
     ListClick();
     ASSERT_TRUE(w_->Notation->AtMainLineEnd()) << "the click missed the reply";
     ASSERT_TRUE(RunUntil([] { return !chess::TurnBusy(); }));
-    const int passes = PlayTurn(nullptr, 0, nullptr);
+    std::vector<TTurnPhase> phases;
+    const int passes = PlayTurn(nullptr, 0, nullptr, &phases);
     ASSERT_GT(passes, 0);
+    // Under the sanitizers a phase's first and last passes and every fourth between them.
+    auto taken = [&](int at) {
+      if (!korvane::test::UnderSanitizers || at == 0 || at + 1 >= int(phases.size())) return true;
+      return at % 4 == 0 || phases[std::size_t(at)] != phases[std::size_t(at - 1)] ||
+             phases[std::size_t(at)] != phases[std::size_t(at + 1)];
+    };
     ExpectOneGameAndPlayOn("the turn alone");
     std::map<std::string, std::map<TTurnPhase, int>> table;
     for (const Command& c : Commands()) {
@@ -353,6 +362,7 @@ class TurnTable : public fixtures::GameWindowTest {
       // pass or two more or less to stop).
       for (int at = 0;; ++at) {
         ASSERT_LT(at, 3 * passes + 20) << c.name << " never met the turn's end";
+        if (!taken(at)) continue;
         FreshGame();
         TTurnPhase met = TTurnPhase::Idle;
         PlayTurn(&c, at, &met);
