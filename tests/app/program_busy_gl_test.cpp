@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -179,7 +180,7 @@ Probe AwaitReply(Program& p, std::size_t moves) {
         probe = q;
         if (!q.modal.empty()) DismissMessageBoxes(p);
         return ParseMoves(q["Moves"]).size() == moves && q["TurnPhase"] == "idle" && q["PlayerToMove"] == "0" &&
-               StandingFigures(q) == PlacementSquares(q["Board"]) &&
+               (q["Mode3D"] == "0" || StandingFigures(q) == PlacementSquares(q["Board"])) &&
                std::filesystem::exists(p.Home() / "autosave.sav");
       },
       HangBound, SourcePlace::current(), true))
@@ -218,18 +219,68 @@ TEST(ProgramBusy, AListClickRightAfterADropWaitsForTheHandOver) {
   EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
 }
 
+// The 2D board chosen in the options, as a player does (no settings file: the start is in 3D).
+void SwitchTo2D(Program& p) {
+  OptionsPanel options(p);
+  Probe probe = options.Open();
+  probe = options.Choose(probe, "cbBack", 0);
+  probe = options.Close(probe);
+  ASSERT_TRUE(p.WaitProbe([](Probe& q) { return q["Mode3D"] == "0" && q.controls["Brett2D"].visible; }, HangBound,
+                          SourcePlace::current(), false));
+}
+
+// A drag on the 2D board (White below) from `from` to `to`, the button held over the target;
+// `drop` lets it go together with what follows at once.
+void Drag2D(Program& p, const std::string& from, const std::string& to, const std::function<void()>& drop) {
+  const ProbedControl board = p.ReadProbe(false).controls["Brett2D"];
+  const int square = board.width / 8;
+  auto x = [&](char file) { return board.left + (file - 'a') * square + square / 2; };
+  auto y = [&](char rank) { return board.top + ('8' - rank) * square + square / 2; };
+  p.Move(x(from[0]), y(from[1]));
+  p.Button(true);
+  for (int i = 1; i <= 8; ++i)
+    p.Move(x(from[0]) + (x(to[0]) - x(from[0])) * i / 8, y(from[1]) + (y(to[1]) - y(from[1])) * i / 8);
+  drop();
+}
+
+// The same on the 2D board, where the drop and the click reach the program in their order.
+TEST(ProgramBusy, OnThe2DBoardAListClickRightAfterADropWaitsForTheHandOver) {
+  Program chess("busy_list_2d");
+  ASSERT_TRUE(chess.StartWindowManager());
+  ASSERT_TRUE(chess.Start()) << chess.Output();
+  chess.WaitPlaying();
+  DismissMessageBoxes(chess);
+  SwitchTo2D(chess);
+  Drag2D(chess, "e2", "e4", [&] { chess.Button(false); });
+  Probe probe = AwaitReply(chess, 2);
+  const std::string reply = probe["NotationMove"];
+  ASSERT_NE(reply.find(','), std::string::npos) << "the reply is not marked in the list";
+  const int replyX = std::stoi(reply), replyY = std::stoi(reply.substr(reply.find(',') + 1));
+  Drag2D(chess, "g1", "f3", [&] { chess.ReleaseThenClick(replyX, replyY); });
+  probe = AwaitReply(chess, 4);
+  chess.Picture("list_answered");
+  ASSERT_EQ(ParseMoves(probe["Moves"])[2].from, 27) << probe["Moves"];
+  EXPECT_EQ(probe["Board2D"], probe["Board"]);
+  ExpectOneGame(chess, probe, 4);
+  Drag2D(chess, "b1", "c3", [&] { chess.Button(false); });
+  probe = AwaitReply(chess, 6);
+  EXPECT_EQ(probe["Board2D"], probe["Board"]);
+  ExpectOneGame(chess, probe, 6);
+  chess.Signal(SIGTERM);
+  EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
+}
+
 // Files (F4) right after a drop: the panel waits for the turn (it would have opened before the
 // hand-over, and the computer searched and moved under it).
 TEST(ProgramBusy, FilesRightAfterADropWaitForTheTurn) {
   Program chess("busy_files");
   ASSERT_TRUE(chess.StartWindowManager());
   ASSERT_TRUE(chess.Start()) << chess.Output();
-  Probe probe = chess.WaitPlaying();
+  chess.WaitPlaying();
   DismissMessageBoxes(chess);
-  chess.WaitCameraSettled();
-  const std::pair<int, int> e4 = TakeUp(chess, 35, 55);
-  chess.ClickThenKey(e4.first, e4.second, XK_F4);
-  probe = AwaitReply(chess, 2);
+  SwitchTo2D(chess);
+  Drag2D(chess, "e2", "e4", [&] { chess.ReleaseThenKey(XK_F4); });
+  Probe probe = AwaitReply(chess, 2);
   EXPECT_FALSE(probe.controls["pFile"].visible) << "the file panel opened during the turn";
   chess.Picture("files_answered");
   ExpectOneGame(chess, probe, 2);
@@ -239,8 +290,7 @@ TEST(ProgramBusy, FilesRightAfterADropWaitForTheTurn) {
   chess.Key(XK_Escape);
   ASSERT_TRUE(chess.WaitProbe([&](Probe& q) { return !q.controls["pFile"].visible; }, HangBound,
                               SourcePlace::current(), false));
-  chess.WaitCameraSettled();
-  ASSERT_TRUE(ClickMove(chess, 34, 54, true));
+  Drag2D(chess, "d2", "d4", [&] { chess.Button(false); });
   probe = AwaitReply(chess, 4);
   ExpectOneGame(chess, probe, 4);
   chess.Signal(SIGTERM);
