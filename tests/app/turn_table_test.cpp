@@ -236,6 +236,10 @@ class TurnTable : public fixtures::GameWindowTest {
     SCOPED_TRACE(where);
     LeaveEverything();
     chess::TNotation& n = *w_->Notation;
+    // The list, the board and the figures show one position, also where a move shown from the
+    // list was asked for in a quiet moment (a refused click or key has left the list where it was).
+    EXPECT_EQ(n.CurPos, chess::Board) << "the list shows another position than the board";
+    if (game3d::Mode3D) ExpectFiguresMatchBoard();
     if (!n.AtMainLineEnd()) {
       n.GoToEnd();  // the player goes back to the game
       ASSERT_TRUE(RunUntil([&] {
