@@ -35,13 +35,14 @@ void TMainWindow::Board2DMoveTry(TObject*, bool& legal) {
     legal = true;
     return;
   }
-  // The board takes input only when a human is to move; a move entered between a completed turn
-  // and its hand-over, or after the game ended, would be a second move of the same turn.
+  // The board takes input only when a human is to move and no turn is under way; a move entered
+  // between a completed turn and its hand-over, or after the game ended, would be a second move
+  // of the same turn.
   // In a network game the side to move must be this side's (none while the joining side waits for
   // the host's colours).
   // With a panel open its controls are live: a move here would start the computer under them (the
   // 3D view takes no pick then either).
-  if (!NoPanelOpen() || chess::TurnDone || chess::GameEnded || chess::Players[std::size_t(chess::PlayerToMove)].IsComputer ||
+  if (!NoPanelOpen() || GameBusy() || chess::GameEnded || chess::Players[std::size_t(chess::PlayerToMove)].IsComputer ||
       (chess::IsNetworkGame() && !chess::IsHumanSide(int8_t(chess::SideToMove)))) {
     legal = false;
     return;

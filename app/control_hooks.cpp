@@ -62,9 +62,12 @@ void TMainWindow::InstallControlHooks() {
   h.ShowSetupPanel = [](bool visible) {
     if (FMain) FMain->pSetFigures->SetVisible(visible);
   };
-  h.IsNotationEnabled = [] { return !FMain || FMain->Notation->Enabled(); };
+  // The game's wish; the list is enabled only while it holds and no turn is under way.
+  h.IsNotationEnabled = [] { return !FMain || FMain->NotationWanted; };
   h.SetNotationEnabled = [](bool enabled) {
-    if (FMain) FMain->Notation->SetEnabled(enabled);
+    if (!FMain) return;
+    FMain->NotationWanted = enabled;
+    FMain->FollowTurn();
   };
   h.SetBoard2DInput = [](bool enabled) {
     if (FMain) FMain->Brett2D->SetZiehenmoeglich(enabled);

@@ -1,8 +1,7 @@
-// This build's guard of the file panel: it stays closed while the computer thinks or a move
-// animation is awaited, so a load never meets a search or a moving piece; the player is told why.
+// This build's guard of the file panel: it stays closed while a turn is under way (a search, a
+// walk, a move not yet handed over), so a load never meets a search or a moving piece and the
+// computer never starts under the panel; the player is told why.
 #include "app/main_window.h"
-#include "chess/think.h"
-#include "game3d/move_animation.h"
 #include "widgets/effect_button.h"
 
 namespace korvane::app {
@@ -10,9 +9,8 @@ namespace korvane::app {
 void TFMain::btFileClick(TObject*) {
   PlayClickSound();
   ShowAutoplayHint();
-  if (chess::IsThinking() || game3d::WaitFlag) {
+  if (RefuseWhileBusy()) {
     btFile->SetPressed(false);
-    ShowBusyNote();
     return;
   }
   OpenFilePanel();

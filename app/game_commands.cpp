@@ -30,9 +30,13 @@ void TMainWindow::BindGameCommands() {
 }
 
 void TMainWindow::NotationMoveChange(TObject*, const chess::TZug& Zug, const chess::TSchachbrett& Stellung, bool) {
-  // The running search owns the position (the move list is disabled meanwhile; a program step
-  // such as a load is refused before it gets here).
-  if (chess::IsThinking()) return;
+  // A turn under way owns the position, from a move's first frame to the end of its hand-over
+  // (the move list is disabled meanwhile; a click or key that came in before that is refused
+  // here): the list goes back to the game's move, so that list, board and figures stay one game.
+  if (RefuseWhileBusy()) {
+    Notation->RefuseMoveChange();
+    return;
+  }
   chess::SetScreenCursor(chess::ThinkingCursor);
   // Board, the root ply's en-passant square (kept only with its pawn), the castling entries,
   // Ply 0, and the side and player to move.
@@ -56,6 +60,11 @@ void TMainWindow::NotationMoveChange(TObject*, const chess::TZug& Zug, const che
   chess::SetScreenCursor(0);
   // Back at the end of the game with the computer to move, it moves.
   AskComputerTurn();
+}
+
+void TMainWindow::FollowTurn() {
+  const bool enabled = NotationWanted && !GameBusy();
+  if (Notation->Enabled() != enabled) Notation->SetEnabled(enabled);
 }
 
 void TMainWindow::Notation3Repetition(TObject*) {

@@ -786,6 +786,8 @@ bool TMainWindow::MainLoopPass() {
     vcl::WaitForMessages(10);
   }
   PhysicsStep();
+  // The pass may have ended a turn (a hand-over) or begun one.
+  FollowTurn();
   return !QuitRequested;
 }
 

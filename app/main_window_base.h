@@ -370,6 +370,11 @@ class TMainWindow : public vcl::TForm {
   // and network items that would change it wait (the 2D board and the picking take no move then
   // either, and no panel is open while a search runs).
   bool GameBusy();
+  // The move list is enabled as the game asks (NotationWanted: off under a search, in a network
+  // game) and only while no turn is under way: disabled from a move's first frame to the end of
+  // its hand-over. Called whenever either changes and after each pass.
+  void FollowTurn();
+  bool NotationWanted = true;
   // For a command that would change the game: while GameBusy, says so on the screen
   // (ShowBusyNote) and answers true (the command is refused); else false.
   bool RefuseWhileBusy();

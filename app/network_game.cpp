@@ -313,7 +313,8 @@ void TMainWindow::SetNetworkMode(bool on) {
   }
   cbOptGegner->SetEnabled(!on);
   cbSchwierigkeit->SetEnabled(!on);
-  Notation->SetEnabled(!on);
+  NotationWanted = !on;
+  FollowTurn();
   Notation->SetColor(on ? SilverColour : WhiteColour);
 }
 

@@ -120,6 +120,12 @@ std::string ProbeText(TMainWindow& w, bool figureTops) {
       if (node->Zug.Promotion) out << "=" << int(node->Zug.Promotion);
     }
   out << "\n";
+  // Where the move list's current move is written on the screen (a click there selects it).
+  if (w.Notation && w.Notation->PaintBox && w.Notation->CurNode && w.Notation->Highlighted == w.Notation->CurNode) {
+    const vcl::TPoint at = w.Notation->PaintBox->ClientToScreen(
+        vcl::TPoint{w.Notation->HighlightX + 4, w.Notation->HighlightY + w.Notation->LineHeight / 2});
+    out << "NotationMove=" << at.X << "," << at.Y << "\n";
+  }
   for (int i = 0; i < vcl::Screen->FormCount(); ++i) {
     vcl::TCustomForm* form = vcl::Screen->Forms(i);
     if (!form || !form->Modal() || !form->Visible()) continue;

@@ -61,6 +61,15 @@ bool ComputerHasNoMove() {
   return true;
 }
 
+// The side to move after the move just played, as the game records it: the move list's current
+// move is that move (the list refuses to be stepped while the turn is under way); without a list
+// the other side.
+int8_t GameSideToMove() {
+  if (!Notation) return int8_t(-SideToMove);
+  TZug played;
+  return Notation->GetCurrentMove(played) ? played.SideToMove : Notation->Partie.Zug.SideToMove;
+}
+
 // Hands the turn to the other player once the player to move has completed a move.
 void HandOver() {
   if (CloseRequested()) return;
@@ -68,7 +77,10 @@ void HandOver() {
   TurnDone = false;
   if (IsPhysicsOn()) RealignFigures(true);
 
-  PlayerToMove = int16_t(1 - PlayerToMove);
+  // The turn goes to the side the game's move leaves to move, not to the other side of whatever
+  // position is on show.
+  const int8_t next = GameSideToMove();
+  PlayerToMove = int16_t(Players[1].Colour == next ? 1 : Players[0].Colour == next ? 0 : 1 - PlayerToMove);
   SideToMove = Players[PlayerToMove].Colour;
   const TDateTime now = Now();
   if (SideToMove == White)
@@ -79,8 +91,8 @@ void HandOver() {
 
   if (Players[PlayerToMove].IsComputer) {
     // The computer's search ends its turn; a game that ended on the move just made is saved
-    // below as it ended.
-    if (!ComputerHasNoMove()) {
+    // below as it ended. It plays only on at the game's end, never from a move shown.
+    if ((!Notation || Notation->AtMainLineEnd()) && !ComputerHasNoMove()) {
       StartThinking(false, false, false);
       return;
     }

@@ -127,6 +127,15 @@ void TNotation::SetResult(const std::string& Result, bool Mate) {
   SetGameChanged(true);
 }
 
+void TNotation::RefuseMoveChange() {
+  if (keeping_ == 0) return;
+  const TShownMove shown = kept_;
+  CurNode = shown.Node;
+  RebuildText();
+  CurPos = shown.Pos;
+  CurZug = shown.Zug;
+}
+
 bool TNotation::AtMainLineEnd() const {
   const TBaum* last = Root ? Root->First : nullptr;
   while (last && last->Next) last = last->Next;
@@ -407,6 +416,7 @@ void TNotation::WalkRepetitions(const TBaum* Node, int32_t MaxRepetitions, int32
 // ---- Navigation -------------------------------------------------------------------------
 
 void TNotation::MoveBack() {
+  const KeepShownMove keep(*this);
   if (!CurNode) return;
   TBaum* m = CurNode;
   CurNode = m->Prev;
@@ -418,6 +428,7 @@ void TNotation::MoveBack() {
 }
 
 void TNotation::MoveForward() {
+  const KeepShownMove keep(*this);
   if (!Root || !Root->First) return;
   TBaum* next = CurNode ? CurNode->Next : Root->First;
   if (!next) {
@@ -454,6 +465,7 @@ void TNotation::MoveForward() {
 }
 
 void TNotation::PrevBranch() {
+  const KeepShownMove keep(*this);
   if (!CurNode) return;
   if (CurNode->Prev) CurNode = CurNode->Prev;
   while (CurNode->Prev && !CurNode->Variations) CurNode = CurNode->Prev;
@@ -463,6 +475,7 @@ void TNotation::PrevBranch() {
 }
 
 void TNotation::NextBranch() {
+  const KeepShownMove keep(*this);
   if (!Root || !Root->First) return;
   TBaum* candidate = CurNode ? CurNode->Next : Root->First;
   if (!candidate) return;
@@ -473,6 +486,7 @@ void TNotation::NextBranch() {
 }
 
 void TNotation::GoToStart() {
+  const KeepShownMove keep(*this);
   if (!Root || !Root->First || !CurNode) return;
   CurNode = nullptr;
   RebuildText();
@@ -480,6 +494,7 @@ void TNotation::GoToStart() {
 }
 
 void TNotation::GoToEnd() {
+  const KeepShownMove keep(*this);
   if (!Root || !Root->First) return;
   TBaum* last = Root->First;
   while (last->Next) last = last->Next;

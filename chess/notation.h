@@ -123,6 +123,10 @@ class TNotation : public vcl::TCustomPanel {
   void NextBranch();
   void GoToStart();
   void GoToEnd();
+  // Called by an OnMoveChange handler that refuses the change (the game is busy): the list goes
+  // back to the move it showed before the click or key that asked for it, without firing. Outside
+  // a change asked for by the list's navigation it does nothing.
+  void RefuseMoveChange();
 
   // ---- Game text and PGN writing (game_text.cpp)
   void RebuildText();
@@ -252,6 +256,28 @@ class TNotation : public vcl::TCustomPanel {
 
  private:
   friend class PgnReader;
+
+  // The move shown before a navigation, kept while it runs (the outermost one) so that a refused
+  // change can put it back.
+  struct TShownMove {
+    TBaum* Node = nullptr;
+    TSchachbrett Pos{};
+    TZug Zug;
+  };
+  class KeepShownMove {
+   public:
+    explicit KeepShownMove(TNotation& n) : n_(n) {
+      if (n_.keeping_++ == 0) n_.kept_ = TShownMove{n.CurNode, n.CurPos, n.CurZug};
+    }
+    ~KeepShownMove() { --n_.keeping_; }
+    KeepShownMove(const KeepShownMove&) = delete;
+    KeepShownMove& operator=(const KeepShownMove&) = delete;
+
+   private:
+    TNotation& n_;
+  };
+  TShownMove kept_;
+  int32_t keeping_ = 0;  // navigations running (nested ones keep the outermost's move)
 
   // Record
   void ClearGame();

@@ -499,10 +499,12 @@ void TNotation::ClickAt(int X, int Y) {
   }
   // Right of the line's text is blank space: no move there.
   if (clicked < 0) return;
+  const KeepShownMove keep(*this);
   if (SelectAtTextPos(clicked)) FireMoveChange(CurZug, CurPos, false);
 }
 
 bool TNotation::SelectAndScroll(int32_t Position) {
+  const KeepShownMove keep(*this);
   if (!SelectAtTextPos(Position)) return false;
   if (PaintBox && ScrollBar) {
     const int32_t v = ScrollPosFor(CurNode);

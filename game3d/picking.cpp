@@ -8,6 +8,7 @@
 #include "chess/hooks.h"
 #include "chess/move_entry.h"
 #include "chess/movegen.h"
+#include "chess/turn.h"
 #include "engine/engine.h"
 #include "engine/input_state.h"
 #include "game3d/figure.h"
@@ -267,8 +268,9 @@ bool PickFigure(engine::TArrCollisionInfo& Hits) {
   const bool setup = SetupOn();
   if (!setup) {
     const chess::TPlayer& player = chess::Players[std::size_t(chess::PlayerToMove & 1)];
-    // A move made and not yet handed over, or a finished game, takes no further move.
-    if (player.Colour != chess::SideToMove || player.IsComputer || chess::TurnDone || chess::GameEnded) return true;
+    // A turn under way (a move walking or not yet handed over, a search), or a finished game,
+    // takes no further move.
+    if (player.Colour != chess::SideToMove || player.IsComputer || chess::TurnBusy() || chess::GameEnded) return true;
   }
 
   // The hit that counts: the nearest, but while a piece is held in play only a square or a

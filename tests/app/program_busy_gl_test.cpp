@@ -1,12 +1,13 @@
 // One game at a time in the running program: a move dragged on the 2D board beside an open panel
 // is refused (the computer would think under the panel's live controls), and Shift+Tab while the
-// player's figure walks waits for the walk. Each ends in one game whose board, figures, move list
+// player's figure walks, a click on the move list or Files right after a drop wait for the turn. Each ends in one game whose board, figures, move list
 // and automatic save agree.
 #include <X11/keysym.h>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -148,6 +149,150 @@ TEST(ProgramBusy, ShiftTabWaitsForTheWalk) {
   ASSERT_FALSE(ParseMoves(probe["Moves"]).empty());
   EXPECT_EQ(ParseMoves(probe["Moves"])[0].from, 31) << "the player's a3 stays the first move";
   ExpectOneGame(chess, probe, 2);
+  chess.Signal(SIGTERM);
+  EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
+}
+
+// Takes up White's piece on `from` at the probe's click point and brings the pointer over `to`'s
+// cell; returns that cell's point (the click there drops it).
+std::pair<int, int> TakeUp(Program& p, int from, int to) {
+  Probe probe = p.ReadProbe();
+  const auto figure = probe.figures.find(SquareName(from));
+  EXPECT_TRUE(figure != probe.figures.end() && figure->second.topX >= 0) << "no click point on " << SquareName(from);
+  if (figure == probe.figures.end()) return {0, 0};
+  const std::pair<int, int> a{figure->second.topX, figure->second.topY}, b = probe.cells[SquareName(to)];
+  p.Click(a.first, a.second);
+  const std::string aside = std::to_string(a.first + 2) + "," + std::to_string(a.second + 2);
+  p.Move(a.first + 2, a.second + 2);
+  EXPECT_TRUE(p.WaitProbe([&](Probe& q) { return q["Pointer"] == aside; }, HangBound, SourcePlace::current(), false));
+  EXPECT_EQ(p.ReadProbe(false)["Held"], SquareName(from));
+  for (int step = 1; step <= 4; ++step)
+    p.Move(a.first + (b.first - a.first) * step / 4, a.second + (b.second - a.second) * step / 4);
+  return b;
+}
+
+// Waits until the computer's reply is handed over: `moves` in the list, the player to move with
+// nothing under way, the figures standing on the board, the automatic save written.
+Probe AwaitReply(Program& p, std::size_t moves) {
+  Probe probe;
+  EXPECT_TRUE(p.WaitProbe(
+      [&](Probe& q) {
+        probe = q;
+        if (!q.modal.empty()) DismissMessageBoxes(p);
+        return ParseMoves(q["Moves"]).size() == moves && q["TurnPhase"] == "idle" && q["PlayerToMove"] == "0" &&
+               (q["Mode3D"] == "0" || StandingFigures(q) == PlacementSquares(q["Board"])) &&
+               std::filesystem::exists(p.Home() / "autosave.sav");
+      },
+      HangBound, SourcePlace::current(), true))
+      << probe["Moves"] << " " << probe["TurnPhase"];
+  return probe;
+}
+
+// A click on the computer's reply in the move list, sent right after the drop of the player's
+// next move (before its hand-over): the list waits for the turn, and the computer answers the
+// player's move, not the position the click asked for.
+TEST(ProgramBusy, AListClickRightAfterADropWaitsForTheHandOver) {
+  Program chess("busy_list");
+  ASSERT_TRUE(chess.StartWindowManager());
+  ASSERT_TRUE(chess.Start()) << chess.Output();
+  Probe probe = chess.WaitPlaying();
+  DismissMessageBoxes(chess);
+  chess.WaitCameraSettled();
+  ASSERT_TRUE(ClickMove(chess, 35, 55, true));
+  probe = AwaitReply(chess, 2);
+  const std::string reply = probe["NotationMove"];
+  ASSERT_NE(reply.find(','), std::string::npos) << "the reply is not marked in the list";
+  const int replyX = std::stoi(reply), replyY = std::stoi(reply.substr(reply.find(',') + 1));
+  chess.WaitCameraSettled();
+  const std::pair<int, int> f3 = TakeUp(chess, 27, 46);
+  chess.ClickThenClick(f3.first, f3.second, replyX, replyY);
+  probe = AwaitReply(chess, 4);
+  chess.Picture("list_answered");
+  ASSERT_EQ(ParseMoves(probe["Moves"])[2].from, 27) << probe["Moves"];
+  ExpectOneGame(chess, probe, 4);
+  // The player moves on and the computer answers.
+  chess.WaitCameraSettled();
+  ASSERT_TRUE(ClickMove(chess, 22, 43, true));
+  probe = AwaitReply(chess, 6);
+  ExpectOneGame(chess, probe, 6);
+  chess.Signal(SIGTERM);
+  EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
+}
+
+// The 2D board chosen in the options, as a player does (no settings file: the start is in 3D).
+void SwitchTo2D(Program& p) {
+  OptionsPanel options(p);
+  Probe probe = options.Open();
+  probe = options.Choose(probe, "cbBack", 0);
+  probe = options.Close(probe);
+  ASSERT_TRUE(p.WaitProbe([](Probe& q) { return q["Mode3D"] == "0" && q.controls["Brett2D"].visible; }, HangBound,
+                          SourcePlace::current(), false));
+}
+
+// A drag on the 2D board (White below) from `from` to `to`, the button held over the target;
+// `drop` lets it go together with what follows at once.
+void Drag2D(Program& p, const std::string& from, const std::string& to, const std::function<void()>& drop) {
+  const ProbedControl board = p.ReadProbe(false).controls["Brett2D"];
+  const int square = board.width / 8;
+  auto x = [&](char file) { return board.left + (file - 'a') * square + square / 2; };
+  auto y = [&](char rank) { return board.top + ('8' - rank) * square + square / 2; };
+  p.Move(x(from[0]), y(from[1]));
+  p.Button(true);
+  for (int i = 1; i <= 8; ++i)
+    p.Move(x(from[0]) + (x(to[0]) - x(from[0])) * i / 8, y(from[1]) + (y(to[1]) - y(from[1])) * i / 8);
+  drop();
+}
+
+// The same on the 2D board, where the drop and the click reach the program in their order.
+TEST(ProgramBusy, OnThe2DBoardAListClickRightAfterADropWaitsForTheHandOver) {
+  Program chess("busy_list_2d");
+  ASSERT_TRUE(chess.StartWindowManager());
+  ASSERT_TRUE(chess.Start()) << chess.Output();
+  chess.WaitPlaying();
+  DismissMessageBoxes(chess);
+  SwitchTo2D(chess);
+  Drag2D(chess, "e2", "e4", [&] { chess.Button(false); });
+  Probe probe = AwaitReply(chess, 2);
+  const std::string reply = probe["NotationMove"];
+  ASSERT_NE(reply.find(','), std::string::npos) << "the reply is not marked in the list";
+  const int replyX = std::stoi(reply), replyY = std::stoi(reply.substr(reply.find(',') + 1));
+  Drag2D(chess, "g1", "f3", [&] { chess.ReleaseThenClick(replyX, replyY); });
+  probe = AwaitReply(chess, 4);
+  chess.Picture("list_answered");
+  ASSERT_EQ(ParseMoves(probe["Moves"])[2].from, 27) << probe["Moves"];
+  EXPECT_EQ(probe["Board2D"], probe["Board"]);
+  ExpectOneGame(chess, probe, 4);
+  Drag2D(chess, "b1", "c3", [&] { chess.Button(false); });
+  probe = AwaitReply(chess, 6);
+  EXPECT_EQ(probe["Board2D"], probe["Board"]);
+  ExpectOneGame(chess, probe, 6);
+  chess.Signal(SIGTERM);
+  EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
+}
+
+// Files (F4) right after a drop: the panel waits for the turn (it would have opened before the
+// hand-over, and the computer searched and moved under it).
+TEST(ProgramBusy, FilesRightAfterADropWaitForTheTurn) {
+  Program chess("busy_files");
+  ASSERT_TRUE(chess.StartWindowManager());
+  ASSERT_TRUE(chess.Start()) << chess.Output();
+  chess.WaitPlaying();
+  DismissMessageBoxes(chess);
+  SwitchTo2D(chess);
+  Drag2D(chess, "e2", "e4", [&] { chess.ReleaseThenKey(XK_F4); });
+  Probe probe = AwaitReply(chess, 2);
+  EXPECT_FALSE(probe.controls["pFile"].visible) << "the file panel opened during the turn";
+  chess.Picture("files_answered");
+  ExpectOneGame(chess, probe, 2);
+  // Now Files opens, and closed again the player moves on.
+  ASSERT_TRUE(chess.RetryUntil([&] { chess.Key(XK_F4); },
+                               [&] { return (probe = chess.ReadProbe(false)).controls["pFile"].visible; }, 2s));
+  chess.Key(XK_Escape);
+  ASSERT_TRUE(chess.WaitProbe([&](Probe& q) { return !q.controls["pFile"].visible; }, HangBound,
+                              SourcePlace::current(), false));
+  Drag2D(chess, "d2", "d4", [&] { chess.Button(false); });
+  probe = AwaitReply(chess, 4);
+  ExpectOneGame(chess, probe, 4);
   chess.Signal(SIGTERM);
   EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
 }

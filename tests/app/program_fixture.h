@@ -272,6 +272,33 @@ class Program {
     XFlush(display_);
     std::this_thread::sleep_for(60ms);
   }
+  // A click, then at once a click elsewhere, sent in one go with no pause between (as a hand that
+  // acts within milliseconds).
+  void ClickThenClick(int x, int y, int x2, int y2) {
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    for (const bool down : {true, false}) XTestFakeButtonEvent(display_, 1, down, CurrentTime);
+    XTestFakeMotionEvent(display_, -1, x2, y2, CurrentTime);
+    for (const bool down : {true, false}) XTestFakeButtonEvent(display_, 1, down, CurrentTime);
+    XFlush(display_);
+    std::this_thread::sleep_for(60ms);
+  }
+  // The held button let go, then at once a click elsewhere or a key, in one go (a drag's drop
+  // followed within milliseconds).
+  void ReleaseThenClick(int x2, int y2) {
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    XTestFakeMotionEvent(display_, -1, x2, y2, CurrentTime);
+    for (const bool down : {true, false}) XTestFakeButtonEvent(display_, 1, down, CurrentTime);
+    XFlush(display_);
+    std::this_thread::sleep_for(60ms);
+  }
+  void ReleaseThenKey(KeySym key) {
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    const KeyCode code = XKeysymToKeycode(display_, key);
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    XFlush(display_);
+    std::this_thread::sleep_for(60ms);
+  }
   // A drag in steps, as a hand moves.
   void Drag(int x0, int y0, int x1, int y1) {
     Move(x0, y0);
