@@ -203,15 +203,15 @@ int32_t DeepenAtRoot() {
 }
 
 // Leaves the thinking state: cursor, sprite and move list; after a move or hint also the hint
-// button and Stop.
-void EndThinking(bool NotationEnabled, bool MateTest) {
+// button and Stop. After a move played the list stays disabled: the hand-over opens it.
+void EndThinking(bool NotationEnabled, bool MateTest, bool MovePlayed = false) {
   chess::GuiThreadSearch = false;
   chess::SetScreenCursor(0);
   ShowCursorSprite(true);
   if (!MateTest) chess::ReleaseSuggestButton();
   ComputerThinking = false;
   if (!MateTest) chess::ShowStopButton(false);
-  chess::SetNotationEnabled(NotationEnabled);
+  if (!MovePlayed) chess::SetNotationEnabled(NotationEnabled);
 }
 
 // Plays MoveStack entry 0 on the board and the figures, with its animation; a hint is shown
@@ -290,6 +290,10 @@ void OweOptions(int32_t Level, bool StartComputer) {
   OwedStart = OwedStart || StartComputer;
 }
 
+bool ShowsGameEnd() { return !chess::Notation || chess::Notation->AtMainLineEnd(); }
+
+void OweComputerMove() { OwedStart = true; }
+
 void SettleOwedOptions() {
   if (ComputerThinking || chess::IsThinking() || AwaitingAnimation) return;
   if (OwedLevel > 0) {
@@ -301,7 +305,7 @@ void SettleOwedOptions() {
   // A hand-over to come gives the turn to whoever plays next; the computer's own search that
   // ran meanwhile was already its move.
   if (chess::TurnDone || chess::GameEnded || chess::SetupMode || chess::IsNetworkGame()) return;
-  if (chess::Notation && !chess::Notation->AtMainLineEnd()) return;
+  if (!ShowsGameEnd()) return;
   if (chess::Players[std::size_t(chess::PlayerToMove == 1 ? 1 : 0)].IsComputer)
     chess::TurnDone = ComputerMove(false, false);
 }
@@ -364,7 +368,7 @@ bool ComputerMove(bool HintMode, bool MateTest) {
     PlayBestMove(HintMode);
   }
   if (!HintMode) chess::GameStarted = true;
-  EndThinking(notation, false);
+  EndThinking(notation, false, result && !HintMode);
   return result;
 }
 
