@@ -204,15 +204,16 @@ int32_t DeepenAtRoot() {
 
 // Leaves the thinking state: cursor, sprite, the hint button and move list; after a move or hint
 // also Stop. The hint button goes up after the mate test too: a hint asked for during it was
-// refused, and no search is left that would release it.
-void EndThinking(bool NotationEnabled, bool MateTest) {
+// refused, and no search is left that would release it. After a move played the list stays
+// disabled: the hand-over opens it.
+void EndThinking(bool NotationEnabled, bool MateTest, bool MovePlayed = false) {
   chess::GuiThreadSearch = false;
   chess::SetScreenCursor(0);
   ShowCursorSprite(true);
   chess::ReleaseSuggestButton();
   ComputerThinking = false;
   if (!MateTest) chess::ShowStopButton(false);
-  chess::SetNotationEnabled(NotationEnabled);
+  if (!MovePlayed) chess::SetNotationEnabled(NotationEnabled);
 }
 
 // Plays MoveStack entry 0 on the board and the figures, with its animation; a hint is shown
@@ -293,6 +294,10 @@ void OweOptions(int32_t Level, bool StartComputer, int32_t Strength) {
   OwedStart = OwedStart || StartComputer;
 }
 
+bool ShowsGameEnd() { return !chess::Notation || chess::Notation->AtMainLineEnd(); }
+
+void OweComputerMove() { OwedStart = true; }
+
 void SettleOwedOptions() {
   if (ComputerThinking || chess::IsThinking() || AwaitingAnimation) return;
   if (OwedLevel > 0) {
@@ -308,7 +313,7 @@ void SettleOwedOptions() {
   // A hand-over to come gives the turn to whoever plays next; the computer's own search that
   // ran meanwhile was already its move.
   if (chess::TurnDone || chess::GameEnded || chess::SetupMode || chess::IsNetworkGame()) return;
-  if (chess::Notation && !chess::Notation->AtMainLineEnd()) return;
+  if (!ShowsGameEnd()) return;
   if (chess::Players[std::size_t(chess::PlayerToMove == 1 ? 1 : 0)].IsComputer)
     chess::TurnDone = ComputerMove(false, false);
 }
@@ -382,7 +387,7 @@ bool ComputerMove(bool HintMode, bool MateTest) {
     PlayBestMove(HintMode);
   }
   if (!HintMode) chess::GameStarted = true;
-  EndThinking(notation, false);
+  EndThinking(notation, false, result && !HintMode);
   return result;
 }
 

@@ -34,10 +34,17 @@ bool ComputerMove(bool HintMode, bool MateTest);
 // A turn is under way: the computer thinks, a figure walks, or a move played waits for the
 // hand-over.
 bool TurnUnderWay();
+// The position on show is the game's own: the move list stands at the end of its main line (a
+// position brought up from the list is looked at, not played on).
+bool ShowsGameEnd();
 // The options closed while a turn was under way: their level, the opponent's style (Strength,
 // the style's index; -1 none owed) and, when the computer is to play, its move wait for the
 // turn's end (SettleOwedOptions), so the running search goes on as it began.
 void OweOptions(int32_t Level, bool StartComputer, int32_t Strength = -1);
+// The computer is due to move outside a turn (a game loaded, the move list back at the game's
+// end): its search starts from the game's tick, as every computer move of this build does, and
+// only where SettleOwedOptions still finds it due.
+void OweComputerMove();
 // Called by the game's tick: once no turn is under way, the owed level and style are taken over,
 // then the computer's move is started when the computer is to play and no hand-over has decided
 // it.

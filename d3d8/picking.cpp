@@ -137,6 +137,8 @@ void SetDownInPlay(TFigur& f, TPos Target) {
   if (to != 0 && from != 0 && chess::TryMove(from, to, true, -1) &&
       chess::TryMove(from, to, false, -1)) {
     moved = true;
+    // From the move's first frame to the end of its hand-over the move list takes no click.
+    chess::SetNotationEnabled(false);
     if (AnimatedWalk()) {
       f.MoveToSquare(Target, -1, 0);
       AwaitFigure(f.Index);
@@ -379,7 +381,8 @@ void GameTick(TEngine*) {
     chess::GameStarted = true;
     chess::TurnDone = false;
     if (PhysicsOn) RealignFigures(true);
-    chess::PlayerToMove = int16_t(1 - chess::PlayerToMove);
+    // The turn goes to the side to move in the game's position, whoever was to move before.
+    chess::PlayerToMove = int16_t(chess::EngineSide == chess::White ? 0 : 1);
     const auto& player = chess::Players[std::size_t(chess::PlayerToMove)];
     chess::SideToMove = player.Colour;
     const chess::TDateTime now = chess::Now();
@@ -391,8 +394,9 @@ void GameTick(TEngine*) {
 
     if (player.IsComputer) {
       // A move that left the computer no move ends the game here, announced as its search would
-      // have, without one; an ended game starts no search.
-      if (!chess::GameEnded) {
+      // have, without one; an ended game starts no search, nor does a position brought up from
+      // the move list (looked at, not played on).
+      if (!chess::GameEnded && ShowsGameEnd()) {
         chess::ResetPly();
         const chess::TMovesLeft left = chess::MovesLeft();
         if (left == chess::TMovesLeft::Some)
@@ -418,6 +422,9 @@ void GameTick(TEngine*) {
       if (chess::UseAutoSave() && !chess::SaveGame("autosave", "")) chess::SetUseAutoSave(false);
       chess::SetBoard2DInput(!chess::GameEnded);
     }
+    // The hand-over has ended: the list opens again, unless the computer's move it started
+    // waits for its own.
+    if (!chess::TurnDone) chess::SetNotationEnabled(!chess::IsNetworkGame());
   }
 
   // An ended game's clocks stand (a take-back or a loaded game lets them go on).

@@ -208,6 +208,12 @@ TFMain::TFMain(vcl::TComponent* AOwner) : TMainWindow(AOwner) {
   // This build's search runs in the GUI thread; its walks are awaited there too.
   chess::Turn.OwnSearchRunning = [] { return ComputerThinking; };
   chess::Turn.WalkAwaited = [] { return AwaitingAnimation != 0; };
+  // A move entered on the 2D board keeps the move list closed until its hand-over, as a move
+  // picked in 3D does.
+  Brett2D->OnMoveTry = [this](TObject* s, bool& legal) {
+    Board2DMoveTry(s, legal);
+    if (legal && chess::TurnDone && !chess::SetupMode) chess::SetNotationEnabled(false);
+  };
   chess::Scene.UseOpenLib = [] { return app::FMain && app::FMain->btOpenLib && app::FMain->btOpenLib->Pressed(); };
   app::InstallSaveGame();
   // The game's routines the engine calls; the scene hands them to the engine when it is built.
@@ -568,6 +574,8 @@ void TFMain::PlaceGameTextTop(int32_t Index, int32_t Top) {
 void TFMain::PlaceStartView() { d3d8::PlaceStartView(chess::OwnSide()); }
 
 void TFMain::NewGame() { chess::NewGame(); }
+
+void TFMain::StartComputerSearch() { OweComputerMove(); }
 
 bool TFMain::AnimationAwaited() { return AwaitingAnimation != 0; }
 

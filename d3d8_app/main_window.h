@@ -80,6 +80,9 @@ class TFMain : public app::TMainWindow {
   // As the shared one; afterwards the low-frame-rate counter starts again.
   void ShowHelp(int page) override;
   void NewGame() override;
+  // The computer's move found due outside a turn (a load, the move list back at the game's end)
+  // is this build's own search, started from the game's tick: no search runs on a thread here.
+  void StartComputerSearch() override;
   bool AnimationAwaited() override;
   void WriteProbe3D(std::ostream& out, bool figureTops) override;
 

@@ -118,6 +118,7 @@ TEST_F(GameTickTest, ANetworkGameSendsElseTheGameIsSaved) {
   chess::Shell.GameModeIndex = [] { return 1; };
   chess::Shell.OpponentIndex = [] { return 1; };
   gAutoSave = true;
+  ASSERT_TRUE(chess::TryMove(35, 55, false, -1));
   chess::TurnDone = true;
   GameTick(engine_);
   EXPECT_EQ(gSent, 1);
@@ -125,6 +126,7 @@ TEST_F(GameTickTest, ANetworkGameSendsElseTheGameIsSaved) {
 
   // Not networked: saved, and a failed save switches saving off.
   chess::Shell.IsNetworkGame = [] { return false; };
+  ASSERT_TRUE(chess::TryMove(85, 65, false, -1));
   chess::TurnDone = true;
   GameTick(engine_);
   EXPECT_EQ(gSent, 1);

@@ -1,12 +1,14 @@
 // The older program as a new player meets it (a window manager, no settings but a deeper level,
 // no opening book and an animated set): the options panel opened while the player's move walks
 // stays open through the computer's search that follows, and is closed there, by its button or
-// Esc. The computer answers once, and once more after the player's next move; the board, the
-// figures, the move list and the automatic save tell the same legal game each time.
+// Esc. The computer answers once (asked to end its search with Stop), and once more after the
+// player's next move; the board, the figures, the move list and the automatic save tell the same
+// legal game each time.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -22,6 +24,8 @@
 
 namespace korvane::test {
 namespace {
+
+using namespace std::chrono_literals;
 
 // The placement of this process's board (after ReplayMoves), as PlacementSquares gives a FEN's.
 std::string ReplayedPlacement() {
@@ -83,6 +87,26 @@ void ExpectOneGame(Program& p, std::size_t count, const std::string& picture) {
   }
 }
 
+// The running search asked to end with Stop, until the computer's move is the list's ply
+// `plies`: a test that needs the search only to run does not wait for its depth, which a busy
+// machine takes long to reach.
+void StopTheSearch(Program& p, std::size_t plies) {
+  Probe probe;
+  ASSERT_TRUE(Program::RetryUntil(
+      [&] {
+        probe = p.ReadProbe(false);
+        if (!probe.modal.empty()) DismissMessageBoxes(p);
+        const ProbedControl stop = probe.controls["Stop1"];
+        if (probe["IsThinking"] == "1" && stop.visible) p.Click(stop.centreX(), stop.centreY());
+      },
+      [&] {
+        probe = p.ReadProbe(false);
+        return ParseMoves(probe["Moves"]).size() >= plies;
+      },
+      std::chrono::seconds(2)))
+      << "the computer's move never came: moves \"" << probe["Moves"] << "\"";
+}
+
 TEST(OlderProgramTurn, OptionsClosedDuringTheSearchLeaveOneReply) {
   struct Case {
     const char* name;
@@ -141,6 +165,7 @@ TEST(OlderProgramTurn, OptionsClosedDuringTheSearchLeaveOneReply) {
         HangBound, SourcePlace::current(), false))
         << "the panel did not close";
     EXPECT_EQ(probe["IsThinking"], "1") << "the search had ended before the panel closed: nothing was tried";
+    ASSERT_NO_FATAL_FAILURE(StopTheSearch(p, 2));
 
     // The reply, White to move with every figure on its square, and the same game in the list and
     // the automatic save; then the player's next move and its answer, with no move of the
@@ -155,7 +180,200 @@ TEST(OlderProgramTurn, OptionsClosedDuringTheSearchLeaveOneReply) {
     ASSERT_NE(from, 0) << "no planned move is legal after \"" << p.ReadProbe(false)["Moves"] << "\"";
     p.WaitCameraSettled();
     ASSERT_TRUE(ClickMove(p, from, to, false));
+    ASSERT_NO_FATAL_FAILURE(StopTheSearch(p, 4));
     ASSERT_NO_FATAL_FAILURE(ExpectOneGame(p, 4, std::string(c.name) + "_second_answer"));
+  }
+}
+
+
+// The x where a click on the move list's first row takes Black's first move, found at rest by
+// clicks from "1.e4" rightwards: the first that brings White's turn back. -1 when none does.
+int BlacksFirstMoveX(Program& p, const ProbedControl& list) {
+  Probe probe;
+  if (!Program::RetryUntil([&] { p.Click(list.left + 18, list.top + 7); },
+                           [&] { return (probe = p.ReadProbe(false))["SideToMove"] == "-1"; }, 2s))
+    return -1;
+  for (int x = list.left + 30; x < list.left + list.width - 4; x += 4) {
+    p.Click(x, list.top + 7);
+    p.WaitFrames(3);
+    if (p.ReadProbe(false)["SideToMove"] == "1") return x;
+  }
+  return -1;
+}
+
+// Started in 3D with the given settings (no other file), the figures standing and the camera
+// at rest.
+void StartOlder(Program& p, const std::string& settings) {
+  ASSERT_TRUE(p.StartWindowManager());
+  p.WriteSettings("[Software\\Korvane\\Default]\n" + settings);
+  ASSERT_TRUE(p.Start()) << p.Output();
+  Probe probe = p.WaitPlaying();
+  ASSERT_EQ(probe["Mode3D"], "1") << "3D is not available here";
+  ASSERT_TRUE(p.WaitProbe([&](Probe& q) {
+    if (!q.modal.empty()) DismissMessageBoxes(p);
+    probe = q;
+    return q.modal.empty() && StandingFigures(q) == PlacementSquares(q["Board"]);
+  })) << "the figures never stood on their squares: " << StandingFigures(probe);
+  p.WaitCameraSettled();
+}
+
+// The player's next move by mouse, the first of these that is legal in the list's game.
+void PlayerMovesOn(Program& p) {
+  std::string why;
+  ASSERT_TRUE(ReplayMoves(ParseMoves(p.ReadProbe(false)["Moves"]), why)) << why;
+  int from = 0, to = 0;
+  for (const auto& [a, b] : {std::pair{27, 46}, std::pair{22, 43}, std::pair{34, 54}, std::pair{34, 44}})
+    for (const LegalMove& m : LegalMoves())
+      if (!from && m.from == a && m.to == b) from = a, to = b;
+  ASSERT_NE(from, 0) << "no planned move is legal after \"" << p.ReadProbe(false)["Moves"] << "\"";
+  DismissMessageBoxes(p);
+  p.WaitCameraSettled();
+  ASSERT_TRUE(ClickMove(p, from, to, false));
+}
+
+// Clicks on Black's reply in the move list while its figure walks, arrives and is handed over
+// (level 1, an animated set at its slowest walk): the list takes none until the turn is White's
+// again, the computer moves none of White's pieces, and the player moves on.
+TEST(OlderProgramTurn, ClicksOnTheReplyInTheListWhileItWalksLeaveOneGame) {
+  Program p("older_list_during_reply", "chess-d3d8");
+  ASSERT_NO_FATAL_FAILURE(StartOlder(p, "Level=1\nUseOpenLib=0\nSetFig=5\nAnimSpeed=1\n"));
+  // Where Black's reply stands in the list, from a first game; then a new one.
+  ASSERT_TRUE(ClickMove(p, 35, 55, false));
+  ASSERT_NO_FATAL_FAILURE(ExpectOneGame(p, 2, "list_first_game"));
+  const ProbedControl list = p.ReadProbe(false).controls["Notation"];
+  const int replyX = BlacksFirstMoveX(p, list);
+  ASSERT_GE(replyX, 0) << "no click on the list's first row brought Black's reply: " << list.text;
+  // Three times: a new game ("Yes" to its question "Start new game", Return; another question,
+  // slow frames, answered "No"), 1.e4, and clicks on the reply's place from its entry into the
+  // list until well after its hand-over.
+  Probe probe;
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_TRUE(Program::RetryUntil(
+        [&] {
+          const Probe q = p.ReadProbe(false);
+          bool asked = false;
+          for (const std::string& line : q.modal) asked = asked || line.find("Start new game") != std::string::npos;
+          if (asked)
+            p.Key(XK_Return);
+          else if (!q.modal.empty())
+            DismissMessageBoxes(p);
+          else
+            p.Click(q.controls.at("btNeu").centreX(), q.controls.at("btNeu").centreY());
+        },
+        [&] { return ParseMoves((probe = p.ReadProbe(false))["Moves"]).empty(); }, 2s))
+        << "no new game: " << (probe.modal.empty() ? "" : probe.modal.front());
+    ASSERT_TRUE(p.WaitProbe([&](Probe& q) {
+      if (!q.modal.empty()) DismissMessageBoxes(p);
+      probe = q;
+      return q["SideToMove"] == "1" && StandingFigures(q) == PlacementSquares(q["Board"]);
+    })) << "the new game's figures never stood: " << StandingFigures(probe);
+    p.WaitCameraSettled();
+    ASSERT_TRUE(ClickMove(p, 35, 55, false));
+    int restingReads = 0;
+    ASSERT_TRUE(Program::WaitFor([&] {
+      // Two clicks at a time (the server stamps them together), a few between two reads: some
+      // land within any frame of the turn.
+      for (int i = 0; i < 6; ++i) p.DoubleClick(replyX, list.top + 7);
+      probe = p.ReadProbe(false);
+      if (!probe.modal.empty()) DismissMessageBoxes(p);
+      const bool resting = ParseMoves(probe["Moves"]).size() >= 2 && probe["IsThinking"] == "0" &&
+                           probe["AnimationAwaited"] == "0";
+      restingReads = resting ? restingReads + 1 : 0;
+      return restingReads >= 3;
+    })) << "the reply never came to rest: moves \"" << probe["Moves"] << "\"";
+    ASSERT_NO_FATAL_FAILURE(ExpectOneGame(p, 2, "list_after_reply_" + std::to_string(round)));
+  }
+  ASSERT_NO_FATAL_FAILURE(PlayerMovesOn(p));
+  ASSERT_NO_FATAL_FAILURE(ExpectOneGame(p, 4, "list_moved_on"));
+}
+
+// The computer's move started from the move list (level 9): the game shown from "1.e4", the
+// computer made to play White, the list's last move clicked. It is this build's own search: the
+// options and the file panel stay closed during it; asked to end, it plays White's move, and
+// the player (Black) moves on and is answered. The automatic save holds the same game.
+TEST(OlderProgramTurn, AComputerMoveFromTheListIsThisBuildsSearch) {
+  Program p("older_list_computer_start", "chess-d3d8");
+  ASSERT_NO_FATAL_FAILURE(StartOlder(p, "Level=9\nUseOpenLib=0\n"));
+  ASSERT_TRUE(ClickMove(p, 35, 55, false));
+  ASSERT_NO_FATAL_FAILURE(StopTheSearch(p, 2));
+  ASSERT_NO_FATAL_FAILURE(ExpectOneGame(p, 2, "from_list_answered"));
+  const ProbedControl list = p.ReadProbe(false).controls["Notation"];
+  const int replyX = BlacksFirstMoveX(p, list);
+  ASSERT_GE(replyX, 0) << list.text;
+  ASSERT_TRUE(Program::RetryUntil([&] { p.Click(list.left + 18, list.top + 7); },
+                                  [&] { return p.ReadProbe(false)["SideToMove"] == "-1"; }, 2s))
+      << "\"1.e4\" was not shown";
+  OptionsPanel options(p);
+  Probe probe = options.Open();
+  probe = options.Choose(probe, "cbGameMode", 0);  // the computer plays White
+  probe = options.Close(probe);
+  EXPECT_EQ(probe["IsThinking"], "0") << "the computer played on from the move shown";
+  // The list's last move: the computer, White, is to move there.
+  p.Click(replyX, list.top + 7);
+  ASSERT_TRUE(p.WaitProbe([&](Probe& q) {
+    if (!q.modal.empty()) DismissMessageBoxes(p);
+    probe = q;
+    return q["IsThinking"] == "1" || ParseMoves(q["Moves"]).size() >= 3;
+  })) << "the computer never started: moves \"" << probe["Moves"] << "\"";
+  // Its guards see it: Options and Files stay closed.
+  if (probe["IsThinking"] == "1") {
+    p.Key(XK_F3);
+    p.Key(XK_F4);
+    // Once the 3D view has seen the pointer moved after the keys, it has taken them.
+    const ProbedControl view = probe.controls["pOut"];
+    const std::string seen = std::to_string(view.left + 41) + "," + std::to_string(view.top + 37);
+    p.Move(view.left + 41, view.top + 37);
+    ASSERT_TRUE(p.WaitProbe([&](Probe& q) { return q["Pointer"] == seen || q["IsThinking"] == "0"; }, HangBound,
+                            SourcePlace::current(), false));
+    probe = p.ReadProbe(false);
+    if (probe["IsThinking"] == "1") {
+      EXPECT_FALSE(probe.controls["pOptionen"].visible) << "the options opened during the search";
+      EXPECT_FALSE(probe.controls["pFile"].visible) << "the file panel opened during the search";
+    }
+  }
+  p.Picture("from_list_thinking");
+  ASSERT_NO_FATAL_FAILURE(StopTheSearch(p, 3));
+  // Black's turn, the player's: every figure on the board, the list's game the save's.
+  ASSERT_TRUE(p.WaitProbe([&](Probe& q) {
+    if (!q.modal.empty()) DismissMessageBoxes(p);
+    probe = q;
+    return q["IsThinking"] == "0" && q["AnimationAwaited"] == "0" && q["SideToMove"] == "-1" &&
+           StandingFigures(q) == PlacementSquares(q["Board"]);
+  })) << "Black's turn never came: moves \"" << probe["Moves"] << "\", board " << probe["Board"];
+  EXPECT_EQ(probe["PlayerToMove"], "1");
+  EXPECT_EQ(probe["WhiteComputer"], "1");
+  EXPECT_EQ(ParseMoves(probe["Moves"]).size(), 3u);
+  // Black's move by mouse, the computer's answer (asked to end), and the same game saved.
+  std::string why;
+  ASSERT_TRUE(ReplayMoves(ParseMoves(probe["Moves"]), why)) << why;
+  int from = 0, to = 0;
+  for (const auto& [a, b] : {std::pair{92, 73}, std::pair{97, 76}, std::pair{84, 74}})
+    for (const LegalMove& m : LegalMoves())
+      if (!from && m.from == a && m.to == b) from = a, to = b;
+  ASSERT_NE(from, 0);
+  p.WaitCameraSettled();
+  ASSERT_TRUE(ClickMove(p, from, to, false));
+  ASSERT_NO_FATAL_FAILURE(StopTheSearch(p, 5));
+  ASSERT_TRUE(p.WaitProbe([&](Probe& q) {
+    if (!q.modal.empty()) DismissMessageBoxes(p);
+    probe = q;
+    return q["IsThinking"] == "0" && q["AnimationAwaited"] == "0" && q["SideToMove"] == "-1" &&
+           StandingFigures(q) == PlacementSquares(q["Board"]);
+  })) << "Black's turn never came back: moves \"" << probe["Moves"] << "\"";
+  p.Picture("from_list_moved_on");
+  const std::vector<PlayedMove> moves = ParseMoves(probe["Moves"]);
+  ASSERT_EQ(moves.size(), 5u);
+  ASSERT_TRUE(ReplayMoves(moves, why)) << why;
+  std::vector<PlayedMove> saved;
+  ASSERT_TRUE(Program::WaitFor([&] {
+    saved.clear();
+    return SavedMoves(p.Home() / "autosave.sav", saved, why) && saved.size() >= moves.size();
+  })) << why;
+  ASSERT_EQ(saved.size(), moves.size());
+  for (std::size_t i = 0; i < saved.size(); ++i) {
+    EXPECT_EQ(saved[i].from, moves[i].from) << "ply " << i + 1;
+    EXPECT_EQ(saved[i].to, moves[i].to) << "ply " << i + 1;
   }
 }
 

@@ -1,0 +1,584 @@
+// The older program's main window in process through a whole turn, stepped pass by pass: the
+// player's move by mouse in 3D, its walk, arrival and hand-over, the computer's search, its
+// reply's walk, arrival and hand-over. At each pass where a handler can run (every time the
+// window takes its messages: in the main loop, in a walk's wait and in the search's pump) one
+// command of the table is fired on a fresh game, only where a player could reach it then (a
+// disabled or hidden control takes no click). Afterwards there is one game, the player's or the
+// computer's own turn, and the player moves on. The computer's move from the move list is this
+// build's own search too.
+#include <gtest/gtest.h>
+
+#include <QObject>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/game_files.h"
+#include "app/main_window_base.h"
+#include "app/save_folder.h"
+#include "app/saved_game.h"
+#include "chess/board.h"
+#include "chess/brett.h"
+#include "chess/game.h"
+#include "chess/movegen.h"
+#include "chess/notation.h"
+#include "chess/search.h"
+#include "chess/think.h"
+#include "chess/turn.h"
+#include "d3d8/computer_move.h"
+#include "d3d8/engine.h"
+#include "d3d8/figure.h"
+#include "d3d8/game_state.h"
+#include "d3d8/md2_object.h"
+#include "d3d8/picking.h"
+#include "d3d8/scene_services.h"
+#include "d3d8/terrain.h"
+#include "d3d8/xobject.h"
+#include "d3d8_app/main_window.h"
+#include "engine/input_state.h"
+#include "engine/stop_watch.h"
+#include "platform/vcl/dialogs.h"
+#include "platform/vcl/forms.h"
+#include "tests/d3d8_app/older_window_fixture.h"
+#include "tests/support/sanitized.h"
+#include "widgets/effect_button.h"
+#include "widgets/lists.h"
+#include "widgets/panels.h"
+#include "widgets/speed_button.h"
+
+namespace korvane::d3d8 {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The engine's clock, moved on by the test at every pass: a walk takes the same passes however
+// long a pass takes.
+int64_t gClockNs = 0;
+int64_t TurnClock() { return gClockNs; }
+constexpr int64_t PassNs = 100'000'000;
+
+// A square of the 10 x 12 board by name.
+int Sq(const char* name) { return (name[1] - '1' + 2) * 10 + (name[0] - 'a' + 1); }
+
+std::string SquareName(int square) { return {char('a' + square % 10 - 1), char('1' + square / 10 - 2)}; }
+
+class OlderTurnTable : public fixtures::OlderWindowFixture {
+ public:
+  OlderTurnTable() : OlderWindowFixture("d3d8_turn_table") {}
+  using OlderWindowFixture::MoveCount;
+
+  void SetUp() override {
+    OlderWindowFixture::SetUp();
+    gClockNs = 1'000'000'000;
+    engine::SetClockSource(&TurnClock);
+    // The questions before a new game and a set-up are answered "Yes".
+    vcl::SetMessageHook([this](const vcl::TMessageRequest& r) {
+      boxes_.push_back(r.Text);
+      return int(vcl::mrYes);
+    });
+  }
+  void TearDown() override {
+    passContext_.reset();
+    OlderWindowFixture::TearDown();
+    engine::SetClockSource(nullptr);
+    chess::SetupMode = false;
+    engine::MouseState = engine::TMouseState{};
+    for (uint8_t& key : KeyStates) key = 0;
+  }
+
+  // The window in 3D with an animated set at level 1, no book; a saved game in the user's folder
+  // in which the computer is to move.
+  void Open(bool view3D = true) {
+    Settings(std::string("Level=1\nUseOpenLib=0\nSetFig=5\nAnimSpeed=6\nGrafikMode=") + (view3D ? "1" : "0") + "\n");
+    w_ = std::make_unique<TFMain>(nullptr);
+    ASSERT_TRUE(w_->Start3D());
+    ASSERT_EQ(Mode3D, view3D ? 1 : 0);
+    ASSERT_TRUE(AnimatedSetWalks());
+    app::QuitRequested = false;
+    w_->pControl->SetEnabled(true);
+    w_->bSetPos->SetEnabled(true);
+    app::TSavedGame g;
+    g.PGNText = "1. d4 *";
+    g.Players = {chess::TPlayer{"White", false, chess::White}, chess::TPlayer{"Black", true, chess::Black}};
+    std::ofstream(fs::path(app::SaveFolder()) / "kept.sav", std::ios::binary) << app::EncodeSavedGame(g);
+  }
+  static bool AnimatedSetWalks() { return !StaticPieceSet(); }
+
+  // A fresh game: the player White, the computer Black, the start position on the figures.
+  void FreshGame() {
+    chess::NewGame();
+    chess::Players[0].IsComputer = false;
+    chess::Players[1].IsComputer = true;
+    w_->RebuildPieces(true, true);
+    w_->Notation->SetEnabled(true);
+    w_->btSuggest->SetPressed(false);
+    // The 2D board's pieces slide without a pause between their steps.
+    w_->Brett2D->SetAnimation(0);
+    allowedWhite_ = {};
+    fs::remove(fs::path(app::SaveFolder()) / "mine.sav");
+  }
+
+  // ---- Passes: a zero-time timer, armed anew at each firing, fires once each time the window
+  // takes its messages; at each the engine's clock moves on and the pass's action runs.
+  void StartCounting(std::function<void(int)> action) {
+    passContext_ = std::make_unique<QObject>();
+    pass_ = 0;
+    action_ = std::move(action);
+    Arm();
+  }
+  void Arm() {
+    QTimer::singleShot(0, passContext_.get(), [this] {
+      Arm();
+      ++pass_;
+      gClockNs += PassNs;
+      if (action_) action_(pass_);
+    });
+  }
+  void StopCounting() { passContext_.reset(); }
+
+  // The computer is to move where the game is played, and nothing keeps it from its move.
+  bool ComputerDue() const {
+    return !chess::GameEnded && !chess::SetupMode && chess::Notation->AtMainLineEnd() && !w_->pOptionen->Visible() &&
+           !w_->pFile->Visible() && chess::Players[std::size_t(chess::PlayerToMove)].IsComputer;
+  }
+  // The main loop until the turn rests: no phase of a turn and no computer's move due, for
+  // three passes running. False when it never does (nobody can move any more).
+  bool RunToRest() {
+    int quiet = 0;
+    for (int i = 0; i < 5000; ++i) {
+      vcl::Application->ProcessMessages();
+      w_->MainLoopPass();
+      quiet = chess::TurnBusy() || ComputerDue() ? 0 : quiet + 1;
+      if (quiet >= 3) return true;
+    }
+    return false;
+  }
+
+  // ---- Input as the window gets it
+
+  // A control of the window takes a click: it and every control it stands in up to the window
+  // (which the test does not show) are shown and enabled.
+  bool Takes(const vcl::TControl* c) const {
+    for (; c && c != w_.get(); c = c->Parent())
+      if (!c->Visible() || !c->Enabled()) return false;
+    return c != nullptr;
+  }
+
+  // A world point in the 3D view's panel; false behind the eye.
+  static bool PanelPoint(const D3DXVECTOR3& world, int& x, int& y) {
+    D3DVIEWPORT8 viewport{};
+    TheEngine->GetViewport(viewport);
+    D3DXMATRIX view(TheEngine->View), projection(TheEngine->Projection), both;
+    d3dx8::D3DXMatrixMultiply(&both, &view, &projection);
+    if (world.x * both._14 + world.y * both._24 + world.z * both._34 + both._44 <= 0) return false;
+    D3DXVECTOR3 clip;
+    d3dx8::D3DXVec3TransformCoord(&clip, &world, &both);
+    x = int(std::lround((clip.x + 1) / 2 * float(viewport.Width)));
+    y = int(std::lround((1 - clip.y) / 2 * float(viewport.Height)));
+    return true;
+  }
+  // Where a press takes the figure: up the middle of its model's box, a point whose pick ray
+  // meets that figure first.
+  static bool FigurePoint(const TFigur& f, int& x, int& y) {
+    D3DXVECTOR3 low, high;
+    if (f.MD2Index >= 0 && std::size_t(f.MD2Index) < TheEngine->MD2Objects.size() &&
+        TheEngine->MD2Objects[std::size_t(f.MD2Index)]) {
+      low = TheEngine->MD2Objects[std::size_t(f.MD2Index)]->WorldMin;
+      high = TheEngine->MD2Objects[std::size_t(f.MD2Index)]->WorldMax;
+    } else if (f.ObjectIndex >= 0 && std::size_t(f.ObjectIndex) < TheEngine->Objects.size() &&
+               TheEngine->Objects[std::size_t(f.ObjectIndex)]) {
+      low = TheEngine->Objects[std::size_t(f.ObjectIndex)]->WorldMin;
+      high = TheEngine->Objects[std::size_t(f.ObjectIndex)]->WorldMax;
+    } else {
+      return false;
+    }
+    constexpr uint32_t PickKinds = (1u << KindObject) | (1u << KindMD2Object) | (1u << KindTerrain);
+    for (const float up : {0.75f, 0.6f, 0.9f, 0.45f, 0.3f}) {
+      const D3DXVECTOR3 point((low.x + high.x) / 2, low.y + up * (high.y - low.y), (low.z + high.z) / 2);
+      if (!PanelPoint(point, x, y)) continue;
+      engine::TMouseState mouse;
+      mouse.X = x;
+      mouse.Y = y;
+      D3DXVECTOR3 start, end, hitPoint, hitData;
+      TheEngine->MouseToRay(mouse, start, end);
+      TArrCollisionInfo hits;
+      TheEngine->RayCast(PickKinds, start, end, hits, hitPoint, hitData, 10000.0f, 1, -1, uint8_t(KindCount + 1));
+      if (hits.empty()) continue;
+      const TCollisionInfo& h = hits.front();
+      if ((h.Kind == KindObject && h.Index == f.ObjectIndex) || (h.Kind == KindMD2Object && h.Index == f.MD2Index))
+        return true;
+    }
+    return false;
+  }
+  // A press and release of the left button on the 3D view.
+  void Press(int x, int y) {
+    w_->FormMouseMove(w_->pOut, {}, x, y);
+    w_->FormMouseDown(w_->pOut, vcl::mbLeft, {}, x, y);
+    w_->FormMouseUp(w_->pOut, vcl::mbLeft, {}, x, y);
+  }
+  // The player's move in 3D: a press on the figure, then on the target cell's middle. True when
+  // the move was taken into the list.
+  bool PickMove(int from, int to) {
+    if (!Mode3D) return false;
+    const TFigureAt at = FindFigureAt(SquareToCell(from));
+    TFigur* f = FigureAt(at.Index);
+    int x = 0, y = 0;
+    if (!f || !FigurePoint(*f, x, y)) return false;
+    const int before = MoveCount();
+    Press(x, y);
+    TD3DTerrain* board = BoardTerrain();
+    if (!board || !PanelPoint(board->GetCellPoint(SquareToCell(to), 1), x, y)) return false;
+    Press(x, y);
+    return MoveCount() == before + 1;
+  }
+  // The same on the 2D board: a drag from square to square, as the window system sends it.
+  bool DragMove(int from, int to) {
+    chess::TBrett* b = w_->Brett2D;
+    const auto centre = [b](int square) {
+      const int s = (square % 10 - 1) + 8 * (square / 10 - 2);
+      const vcl::TRect& r = b->SquareRect(b->Flipped() ? 63 - s : s);
+      return vcl::TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    };
+    const vcl::TPoint a = centre(from), z = centre(to);
+    const int before = MoveCount();
+    b->Perform(vcl::WM_LBUTTONDOWN, vcl::MK_LBUTTON, vcl::MAKELPARAM(a.X, a.Y));
+    for (int i = 1; i <= 4; ++i)
+      b->Perform(vcl::WM_MOUSEMOVE, vcl::MK_LBUTTON,
+                 vcl::MAKELPARAM(a.X + (z.X - a.X) * i / 4, a.Y + (z.Y - a.Y) * i / 4));
+    b->Perform(vcl::WM_LBUTTONUP, 0, vcl::MAKELPARAM(z.X, z.Y));
+    return MoveCount() == before + 1;
+  }
+  // The player's move, by mouse in the view shown; its White moves are the player's own.
+  bool PlayerMove(int from, int to) {
+    const bool moved = Mode3D ? PickMove(from, to) : DragMove(from, to);
+    if (moved) allowedWhite_.insert({from, to});
+    return moved;
+  }
+
+  // ---- What holds once the turn rests
+
+  // The main line's moves, from and to square each.
+  static std::vector<std::pair<int, int>> MainLine() {
+    std::vector<std::pair<int, int>> moves;
+    for (const chess::TBaum* b = chess::Notation->Root ? chess::Notation->Root->First : nullptr; b; b = b->Next)
+      moves.push_back({b->Zug.From, b->Zug.To});
+    return moves;
+  }
+  // A line on what is wrong, empty when the game is whole: the list's move on the board, each
+  // figure on its square, the turn with the side to move, White's moves the player's own, and no
+  // search on a thread.
+  std::string Broken() const {
+    std::ostringstream out;
+    if (chess::Notation->CurPos != chess::Board) out << "the list's move is not the board's; ";
+    std::map<int, int> figures;
+    for (const auto& f : Figures)
+      if (f && f->IsOnBoard()) {
+        const int square = CellToSquare(f->GetSquare());
+        if (figures.count(square)) out << "two figures on " << SquareName(square) << "; ";
+        figures[square] = PieceCode(f->GetKind(), f->GetColor());
+      }
+    for (int square = 21; square <= 98; ++square) {
+      const int piece = chess::Board[std::size_t(square)];
+      if (piece == chess::Border) continue;
+      const auto it = figures.find(square);
+      const int figure = it == figures.end() ? 0 : it->second;
+      if (figure != piece)
+        out << SquareName(square) << ": board " << piece << ", figure " << figure << "; ";
+    }
+    if (chess::SideToMove != chess::EngineSide) out << "the side to move is not the board's; ";
+    if (chess::Players[std::size_t(chess::PlayerToMove)].Colour != chess::SideToMove)
+      out << "the player to move does not hold the side to move; ";
+    if (!chess::GameEnded && chess::Notation->AtMainLineEnd() && chess::Players[std::size_t(chess::PlayerToMove)].IsComputer)
+      out << "the computer is to move and does not; ";
+    const auto line = MainLine();
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      // Every game here starts with White to move.
+      if (i % 2 == 0 && !allowedWhite_.count(line[i]))
+        out << "White's " << SquareName(line[i].first) << "-" << SquareName(line[i].second)
+            << " is not the player's; ";
+    }
+    if (chess::ThinkThread) out << "a search ran on a thread; ";
+    return out.str();
+  }
+
+  // What a player does next: closes a panel left open, leaves set-up, goes back to the game's
+  // last move in the list, then moves; the computer answers and the turn comes back.
+  void PlayerMovesOn(const std::string& where) {
+    SCOPED_TRACE(where);
+    StartCounting(nullptr);
+    if (w_->pOptionen->Visible()) w_->btOptionsCloseClick(w_->btOptionsClose);
+    if (w_->pFile->Visible()) w_->btFileCloseClick(w_->btFileClose);
+    if (chess::SetupMode || w_->bSetPos->Pressed()) w_->bSetPosCancelClick(w_->bSetPosCancel);
+    ASSERT_TRUE(RunToRest()) << "the turn never came to rest";
+    if (!chess::Notation->AtMainLineEnd()) {
+      w_->Notation->GoToEnd();
+      ASSERT_TRUE(RunToRest()) << "the turn never came to rest";
+    }
+    ASSERT_EQ(Broken(), "") << "moves " << MainLine().size();
+    ASSERT_FALSE(chess::GameEnded);
+    ASSERT_FALSE(chess::Players[std::size_t(chess::PlayerToMove)].IsComputer);
+    ASSERT_TRUE(w_->Notation->Enabled()) << "the move list stayed closed";
+    const int before = MoveCount();
+    int from = 0, to = 0;
+    chess::ResetPly();
+    chess::GenerateMoves(1);
+    for (const auto& [a, b] : {std::pair{Sq("g1"), Sq("f3")}, std::pair{Sq("b1"), Sq("c3")},
+                               std::pair{Sq("d2"), Sq("d3")}, std::pair{Sq("a2"), Sq("a3")}})
+      for (int32_t j = 0; j < chess::PlyMoveStart[1] && !from; ++j)
+        if (chess::MoveStack[std::size_t(j)].From == a && chess::MoveStack[std::size_t(j)].To == b) from = a, to = b;
+    ASSERT_NE(from, 0) << "none of the planned moves is legal";
+    ASSERT_TRUE(PlayerMove(from, to)) << "the player's move " << SquareName(from) << "-" << SquareName(to)
+                                      << " was not taken";
+    ASSERT_TRUE(RunToRest()) << "the turn never came to rest";
+    EXPECT_EQ(MoveCount(), before + 2) << "the computer did not answer once";
+    EXPECT_EQ(Broken(), "");
+    EXPECT_FALSE(chess::Players[std::size_t(chess::PlayerToMove)].IsComputer);
+    StopCounting();
+  }
+
+  std::unique_ptr<QObject> passContext_;
+  int pass_ = 0;
+  std::function<void(int)> action_;
+  std::set<std::pair<int, int>> allowedWhite_;
+};
+
+// The commands of the table, each as a player reaches it.
+struct Command {
+  const char* name;
+  std::function<void(OlderTurnTable&, TFMain&)> fire;
+  // Run a pass later (the second half of a command: a panel's Close).
+  std::function<void(OlderTurnTable&, TFMain&)> next;
+};
+
+// The phase of the turn at a pass, for the table's lines.
+std::string PhaseNow() { return chess::TurnPhaseName(chess::CurrentTurnPhase()); }
+
+// What a command did: refused, or what it changed.
+std::string Outcome(TFMain& w, int movesBefore, uint64_t nodesBefore) {
+  if (w.LastNotice.rfind("Please wait", 0) == 0) return "refused with a note";
+  if (OlderTurnTable::MoveCount() != movesBefore) return "changes the game";
+  if (!chess::Notation->AtMainLineEnd()) return "shows an earlier move";
+  if (chess::SetupMode) return "enters set-up";
+  if (w.pOptionen->Visible()) return "opens Options";
+  if (fs::exists(fs::path(app::SaveFolder()) / "mine.sav")) return "saves";
+  if (w.pFile->Visible()) return "opens Files";
+  if (chess::SearchNodes != nodesBefore) return "shows a hint";
+  return "nothing";
+}
+
+class OlderTurnTableViews : public OlderTurnTable, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OlderTurnTableViews, EveryCommandAtEveryPassOfATurnLeavesOneGame) {
+  Open(GetParam());
+  // The search takes the window's messages between its root moves only: every pass of it is
+  // still one, with fewer of them.
+  SearchPumpInterval = std::chrono::hours(1);
+  const auto takes = [this](vcl::TControl* c) { return Takes(c); };
+  const Command commands[] = {
+      {"list click", [&](OlderTurnTable&, TFMain& w) {
+         if (takes(w.Notation)) w.Notation->MoveBack();
+       }, nullptr},
+      {"list key Home", [&](OlderTurnTable&, TFMain& w) {
+         if (takes(w.Notation)) w.Notation->Perform(vcl::WM_KEYDOWN, vcl::VK_HOME, 0);
+       }, nullptr},
+      {"Tab", [](OlderTurnTable&, TFMain& w) {
+         vcl::TMsg msg;
+         msg.message = vcl::WM_KEYDOWN;
+         msg.wParam = vcl::VK_TAB;
+         bool handled = false;
+         w.AppMessage(msg, handled);
+       }, nullptr},
+      {"Files", [&](OlderTurnTable&, TFMain& w) {
+         if (!takes(w.btFile)) return;
+         w.btFile->SetPressed(true);
+         w.btFileClick(w.btFile);
+       }, nullptr},
+      {"Files, Load", [&](OlderTurnTable& t, TFMain& w) {
+         if (!takes(w.btFile)) return;
+         w.btFile->SetPressed(true);
+         w.btFileClick(w.btFile);
+         if (!w.pFile->Visible()) return;
+         for (std::size_t i = 0; i < app::FileList.size(); ++i)
+           if (app::FileList[i].Name == "kept.sav") w.lbFiles->SetItemIndex(int(i));
+         t.allowedWhite_.insert({Sq("d2"), Sq("d4")});
+         w.btLoadClick(w.btLoad);
+       }, nullptr},
+      {"Files, Save", [&](OlderTurnTable&, TFMain& w) {
+         if (!takes(w.btFile)) return;
+         w.btFile->SetPressed(true);
+         w.btFileClick(w.btFile);
+         if (!w.pFile->Visible()) return;
+         w.Edit1->SetText("mine");
+         w.btSaveClick(w.btSave);
+       }, nullptr},
+      {"Options, Close", [&](OlderTurnTable&, TFMain& w) {
+         if (takes(w.bOptionen)) w.bOptionenClick(w.bOptionen);
+       }, [&](OlderTurnTable&, TFMain& w) {
+         if (takes(w.btOptionsClose)) w.btOptionsCloseClick(w.btOptionsClose);
+       }},
+      {"New game", [&](OlderTurnTable& t, TFMain& w) {
+         if (!takes(w.btNeu)) return;
+         const int before = MoveCount();
+         w.btNeuClick(w.btNeu);
+         if (MoveCount() < before) t.allowedWhite_.clear();
+       }, nullptr},
+      {"Hint", [&](OlderTurnTable&, TFMain& w) {
+         if (!takes(w.btSuggest)) return;
+         w.btSuggest->SetPressed(!w.btSuggest->Pressed());
+         w.btSuggestClick(w.btSuggest);
+       }, nullptr},
+      {"Set position", [&](OlderTurnTable&, TFMain& w) {
+         if (!takes(w.bSetPos)) return;
+         w.bSetPos->SetPressed(true);
+         w.bSetPosClick(w.bSetPos);
+       }, nullptr},
+      {"2D drag", [&](OlderTurnTable& t, TFMain& w) {
+         if (takes(w.Brett2D) && t.DragMove(Sq("d2"), Sq("d4"))) t.allowedWhite_.insert({Sq("d2"), Sq("d4")});
+       }, nullptr},
+      {"3D pick", [](OlderTurnTable& t, TFMain&) {
+         if (t.PickMove(Sq("d2"), Sq("d4"))) t.allowedWhite_.insert({Sq("d2"), Sq("d4")});
+       }, nullptr},
+  };
+
+  // The turn alone: its passes and the phase at each.
+  FreshGame();
+  std::vector<std::string> phases;
+  StartCounting([&](int) { phases.push_back(PhaseNow()); });
+  ASSERT_TRUE(PlayerMove(Sq("e2"), Sq("e4")));
+  ASSERT_TRUE(RunToRest());
+  StopCounting();
+  ASSERT_EQ(MoveCount(), 2);
+  ASSERT_EQ(Broken(), "");
+  const int passes = int(phases.size());
+  std::map<std::string, int> perPhase;
+  for (const std::string& p : phases) ++perPhase[p];
+  for (const char* phase : {"walking", "hand-over", "thinking", "idle"})
+    if (Mode3D || std::string(phase) != "walking") {
+      EXPECT_GT(perPhase[phase], 0) << "no pass " << phase;
+    }
+  std::ostringstream seen;
+  for (const auto& [phase, count] : perPhase) seen << phase << " " << count << ", ";
+  std::printf("[ turn    ] %s: %d passes: %s\n", Mode3D ? "3D" : "2D", passes, seen.str().c_str());
+
+  // Under the sanitizers every third pass, each phase still several times.
+  const int step = korvane::test::UnderSanitizers ? 3 : 1;
+  // What each command did in each phase: the table's lines.
+  std::map<std::string, std::map<std::string, std::set<std::string>>> table;
+  for (const Command& c : commands) {
+    for (int at = 1; at <= passes; at += step) {
+      const std::string where = std::string(c.name) + " at pass " + std::to_string(at);
+      SCOPED_TRACE(where);
+      FreshGame();
+      std::string phase, outcome;
+      StartCounting([&](int pass) {
+        if (pass == at) {
+          phase = PhaseNow();
+          const int moves = MoveCount();
+          const uint64_t nodes = chess::SearchNodes;
+          w_->LastNotice.clear();
+          c.fire(*this, *w_);
+          outcome = Outcome(*w_, moves, nodes);
+        } else if (pass == at + 1 && c.next) {
+          c.next(*this, *w_);
+        }
+      });
+      ASSERT_TRUE(PlayerMove(Sq("e2"), Sq("e4")));
+      ASSERT_TRUE(RunToRest()) << "the turn never came to rest";
+      StopCounting();
+      ASSERT_FALSE(phase.empty()) << "the pass never came";
+      table[c.name][phase].insert(outcome);
+      // Set-up puts the game aside until it is left (the player's next step below).
+      if (!chess::SetupMode) {
+        EXPECT_EQ(Broken(), "") << "moves " << MainLine().size();
+      }
+      ASSERT_NO_FATAL_FAILURE(PlayerMovesOn(where));
+      if (HasFailure()) return;
+    }
+  }
+  for (const auto& [command, byPhase] : table) {
+    std::ostringstream line;
+    for (const auto& [phase, outcomes] : byPhase) {
+      line << phase << ":";
+      for (const std::string& o : outcomes) line << " " << o;
+      line << "; ";
+    }
+    std::printf("[ table   ] %-15s %s\n", command.c_str(), line.str().c_str());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(View, OlderTurnTableViews, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "In3D" : "On2D"; });
+
+// A computer's move started from the move list is this build's own search: the game shown from
+// its first move, the computer made to play White, and the list's last move clicked. The
+// computer searches in the window's thread (its guards see it), plays White's move on the
+// figures, and the turn goes to the player (Black), who moves on.
+TEST_F(OlderTurnTable, TheComputerMoveFromTheListIsThisBuildsOwnSearch) {
+  Open();
+  FreshGame();
+  StartCounting(nullptr);
+  ASSERT_TRUE(PlayerMove(Sq("e2"), Sq("e4")));
+  ASSERT_TRUE(RunToRest());
+  ASSERT_EQ(MoveCount(), 2);
+  w_->Notation->MoveBack();  // "1.e4"
+  ASSERT_TRUE(RunToRest());
+  ASSERT_FALSE(ComputerThinking);
+  w_->bOptionenClick(w_->bOptionen);
+  ASSERT_TRUE(w_->pOptionen->Visible());
+  w_->cbGameMode->SetItemIndex(0);  // the computer plays White
+  w_->btOptionsCloseClick(w_->btOptionsClose);
+  ASSERT_TRUE(RunToRest());
+  EXPECT_EQ(MoveCount(), 2) << "the computer played on from the move shown";
+  bool ownSearch = false, guarded = false;
+  StartCounting([&](int) {
+    if (!ComputerThinking) return;
+    ownSearch = true;
+    // What the older build refuses while its search runs.
+    w_->LastNotice.clear();
+    w_->bOptionenClick(w_->bOptionen);
+    guarded = !w_->pOptionen->Visible() && !w_->LastNotice.empty();
+  });
+  w_->Notation->GoToEnd();  // the list's last move: the computer, White, is to move
+  ASSERT_TRUE(RunToRest());
+  EXPECT_TRUE(ownSearch) << "no search of this build's ran";
+  EXPECT_TRUE(guarded) << "the options opened during the search";
+  EXPECT_EQ(chess::ThinkThread, nullptr) << "the search ran on the other build's thread";
+  ASSERT_EQ(MoveCount(), 3);
+  EXPECT_EQ(chess::SideToMove, chess::Black);
+  EXPECT_EQ(chess::PlayerToMove, 1);
+  EXPECT_FALSE(chess::Players[1].IsComputer);
+  allowedWhite_.insert(MainLine()[2]);
+  EXPECT_EQ(Broken(), "");
+  // Black's move by mouse, and the computer's answer as White.
+  ASSERT_TRUE(PickMove(Sq("b8"), Sq("c6")) || PickMove(Sq("g8"), Sq("f6")) || PickMove(Sq("d7"), Sq("d6")));
+  ASSERT_TRUE(RunToRest());
+  StopCounting();
+  EXPECT_EQ(MoveCount(), 5);
+  EXPECT_EQ(chess::SideToMove, chess::Black);
+  allowedWhite_.insert(MainLine()[4]);
+  EXPECT_EQ(Broken(), "");
+  // The automatic save holds the same game.
+  std::ifstream in(fs::path(app::SaveFolder()) / "autosave.sav", std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  app::TSavedGame saved;
+  std::string why;
+  ASSERT_TRUE(app::DecodeSavedGame(bytes, saved, why)) << why;
+  std::string shown;
+  chess::Notation->GetPGNText(shown);
+  EXPECT_EQ(saved.PGNText, shown);
+}
+
+}  // namespace
+}  // namespace korvane::d3d8
