@@ -107,6 +107,22 @@ void StopTheSearch(Program& p, std::size_t plies) {
       << "the computer's move never came: moves \"" << probe["Moves"] << "\"";
 }
 
+// Started in 3D with the given settings (no other file), the figures standing and the camera
+// at rest.
+void StartOlder(Program& p, const std::string& settings) {
+  ASSERT_TRUE(p.StartWindowManager());
+  p.WriteSettings("[Software\\Korvane\\Default]\n" + settings);
+  ASSERT_TRUE(p.Start()) << p.Output();
+  Probe probe = p.WaitPlaying();
+  ASSERT_EQ(probe["Mode3D"], "1") << "3D is not available here";
+  ASSERT_TRUE(p.WaitProbe([&](Probe& q) {
+    if (!q.modal.empty()) DismissMessageBoxes(p);
+    probe = q;
+    return q.modal.empty() && StandingFigures(q) == PlacementSquares(q["Board"]);
+  })) << "the figures never stood on their squares: " << StandingFigures(probe);
+  p.WaitCameraSettled();
+}
+
 TEST(OlderProgramTurn, OptionsClosedDuringTheSearchLeaveOneReply) {
   struct Case {
     const char* name;
@@ -117,17 +133,9 @@ TEST(OlderProgramTurn, OptionsClosedDuringTheSearchLeaveOneReply) {
     if (UnderSanitizers && c.escape) continue;
     SCOPED_TRACE(c.name);
     Program p(std::string("older_options_in_search_") + c.name, "chess-d3d8");
-    ASSERT_TRUE(p.StartWindowManager());
-    p.WriteSettings("[Software\\Korvane\\Default]\nLevel=7\nUseOpenLib=0\nSetFig=5\n");
-    ASSERT_TRUE(p.Start()) << p.Output();
-    Probe probe = p.WaitPlaying();
-    ASSERT_EQ(probe["Mode3D"], "1") << "3D is not available here";
-    ASSERT_TRUE(p.WaitProbe([&](Probe& q) {
-      if (!q.modal.empty()) DismissMessageBoxes(p);
-      probe = q;
-      return q.modal.empty() && StandingFigures(q) == PlacementSquares(q["Board"]);
-    })) << "the figures never stood on their squares: " << StandingFigures(probe);
-    p.WaitCameraSettled();
+    StartOlder(p, "Level=7\nUseOpenLib=0\nSetFig=5\n");
+    if (HasFatalFailure()) return;
+    Probe probe;
 
     // e2-e4 by mouse; while the pawn walks, Options.
     ASSERT_TRUE(ClickMove(p, 35, 55, false));
@@ -201,21 +209,6 @@ int BlacksFirstMoveX(Program& p, const ProbedControl& list) {
   return -1;
 }
 
-// Started in 3D with the given settings (no other file), the figures standing and the camera
-// at rest.
-void StartOlder(Program& p, const std::string& settings) {
-  ASSERT_TRUE(p.StartWindowManager());
-  p.WriteSettings("[Software\\Korvane\\Default]\n" + settings);
-  ASSERT_TRUE(p.Start()) << p.Output();
-  Probe probe = p.WaitPlaying();
-  ASSERT_EQ(probe["Mode3D"], "1") << "3D is not available here";
-  ASSERT_TRUE(p.WaitProbe([&](Probe& q) {
-    if (!q.modal.empty()) DismissMessageBoxes(p);
-    probe = q;
-    return q.modal.empty() && StandingFigures(q) == PlacementSquares(q["Board"]);
-  })) << "the figures never stood on their squares: " << StandingFigures(probe);
-  p.WaitCameraSettled();
-}
 
 // The player's next move by mouse, the first of these that is legal in the list's game.
 void PlayerMovesOn(Program& p) {
