@@ -19,6 +19,8 @@ void ClearHooks() {
   Scene = SceneHooks{};
   Shell = ShellHooks{};
   Turn = TurnHooks{};
+  // The chess core alone again, as at a new run: no close asked for.
+  ResetTurnState();
 }
 
 TFigureAt FindFigureAt(TPos cell) {

@@ -240,7 +240,8 @@ void RepaintControlPanel();
 int32_t MainWindowWidth();
 int32_t OutputPanelHeight();
 
-// Empties both hook tables (tests).
+// Empties the hook tables and forgets a close asked for: the chess core alone, as at a new run
+// (tests, and a window going away).
 void ClearHooks();
 
 }  // namespace korvane::chess

@@ -55,6 +55,8 @@ TEST_F(TurnTest, ThePhaseIsTheMostBindingOfWhatIsUnderWay) {
 }
 
 TEST_F(TurnTest, ClearedHooksLeaveTheGamesOwnFlags) {
+  // A close asked for in an earlier run (a window of an earlier test) is forgotten too.
+  RequestClose();
   ClearHooks();
   Walk = OwnSearch = true;  // no longer asked
   EXPECT_EQ(CurrentTurnPhase(), TTurnPhase::Idle);

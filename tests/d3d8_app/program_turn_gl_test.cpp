@@ -133,8 +133,8 @@ TEST(OlderProgramTurn, OptionsClosedDuringTheSearchLeaveOneReply) {
     if (UnderSanitizers && c.escape) continue;
     SCOPED_TRACE(c.name);
     Program p(std::string("older_options_in_search_") + c.name, "chess-d3d8");
-    StartOlder(p, "Level=7\nUseOpenLib=0\nSetFig=5\n");
-    if (HasFatalFailure()) return;
+    // The slowest walk: on a loaded machine the click on Options still comes while the pawn walks.
+    ASSERT_NO_FATAL_FAILURE(StartOlder(p, "Level=7\nUseOpenLib=0\nSetFig=5\nAnimSpeed=1\n"));
     Probe probe;
 
     // e2-e4 by mouse; while the pawn walks, Options.
