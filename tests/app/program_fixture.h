@@ -9,6 +9,7 @@
 // Qt first: the X headers define names (Status, CursorShape) that Qt's headers use.
 #include <QImage>
 
+#include "tests/app/net_bind_rows.h"
 #include "tests/support/wait.h"
 
 #include <X11/Xatom.h>
@@ -710,17 +711,7 @@ inline bool HelpOpen(const Probe& probe) {
 }
 
 // A loopback port that nothing listens on at the moment, for a network game of two programs.
-inline int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t length = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
+inline int FreePort() { return FreeLoopbackPort(); }
 
 // The 64 squares of a FEN's placement, rank 8 first, '.' for empty.
 inline std::string PlacementSquares(const std::string& fen) {
