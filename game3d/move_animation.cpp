@@ -151,20 +151,16 @@ void WaitForAnimation(double timeout) {
     // runs; one would see neither the walk nor the hand-over under way.
     if (WaitFlag != 1) break;
     if (vcl::Application) vcl::Application->ProcessMessages();
-    // A close asked for meanwhile: the figure stands on its target at once and the run ends.
-    if (WaitFlag == 1 && chess::CloseRequested()) {
-      const bool figure = AwaitedKind == engine::KindObject || AwaitedKind == engine::KindMD2Object;
-      if (TFigur* f = figure ? FigureAt(AwaitedIndex) : nullptr) PlaceOnTarget(*f);
-      ClearWait();
-      break;
-    }
+    // A close asked for meanwhile, or the bound passed: the figure stands on its target at once
+    // (a close ends the run; only the bound is a fault worth a log line).
     const double waited = Now() - start;
-    if (WaitFlag == 1 && timeout > 0 && waited > timeout) {
+    const bool closing = chess::CloseRequested();
+    if (WaitFlag == 1 && (closing || (timeout > 0 && waited > timeout))) {
       const bool figure = AwaitedKind == engine::KindObject || AwaitedKind == engine::KindMD2Object;
       const int32_t index = AwaitedIndex;
       if (TFigur* f = figure ? FigureAt(index) : nullptr) PlaceOnTarget(*f);
       ClearWait();
-      LogBound("arrival", index, waited);
+      if (!closing) LogBound("arrival", index, waited);
     }
   } while (WaitFlag == 1);
   chess::SetNotationEnabled(notation);
