@@ -80,7 +80,7 @@ void HandOver() {
   // The turn goes to the side the game's move leaves to move, not to the other side of whatever
   // position is on show.
   const int8_t next = GameSideToMove();
-  PlayerToMove = int16_t(Players[1].Colour == next ? 1 : Players[0].Colour == next ? 0 : 1 - PlayerToMove);
+  PlayerToMove = PlayerOfSide(next, PlayerToMove);
   SideToMove = Players[PlayerToMove].Colour;
   const TDateTime now = Now();
   if (SideToMove == White)

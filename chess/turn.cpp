@@ -33,6 +33,12 @@ const char* TurnPhaseName(TTurnPhase phase) {
   return "?";
 }
 
+int16_t PlayerOfSide(int8_t side, int16_t current) {
+  if (Players[1].Colour == side) return 1;
+  if (Players[0].Colour == side) return 0;
+  return int16_t(1 - current);
+}
+
 void RequestClose() { CloseAsked = true; }
 
 bool CloseRequested() { return CloseAsked; }

@@ -30,6 +30,10 @@ bool TurnBusy();
 // The phase's name for the test probe and messages.
 const char* TurnPhaseName(TTurnPhase phase);
 
+// The player who plays `side` (a saved game may give its players either colour); the other of
+// `current` when neither does.
+int16_t PlayerOfSide(int8_t side, int16_t current);
+
 // A close was asked for (Exit, the window's close, a signal): the run ends where the turn
 // stands; nothing starts after it.
 void RequestClose();

@@ -383,10 +383,7 @@ void GameTick(TEngine*) {
     if (PhysicsOn) RealignFigures(true);
     // The turn goes to the side to move in the game's position, whoever was to move before.
     // (A saved game may give its players either colour: the player is found by colour.)
-    const int16_t next = chess::EngineSide;
-    chess::PlayerToMove = int16_t(chess::Players[1].Colour == next   ? 1
-                                  : chess::Players[0].Colour == next ? 0
-                                                                     : 1 - chess::PlayerToMove);
+    chess::PlayerToMove = chess::PlayerOfSide(int8_t(chess::EngineSide), chess::PlayerToMove);
     const auto& player = chess::Players[std::size_t(chess::PlayerToMove)];
     chess::SideToMove = player.Colour;
     const chess::TDateTime now = chess::Now();
