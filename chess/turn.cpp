@@ -10,13 +10,14 @@ TurnHooks Turn;
 
 namespace {
 bool CloseAsked = false;
+bool MoveBegun = false;
 }  // namespace
 
 TTurnPhase CurrentTurnPhase() {
   if (CloseAsked) return TTurnPhase::Closing;
   if (IsThinking() || (Turn.OwnSearchRunning && Turn.OwnSearchRunning())) return TTurnPhase::Thinking;
   if (Turn.WalkAwaited && Turn.WalkAwaited()) return TTurnPhase::Walking;
-  if (TurnDone) return TTurnPhase::HandOver;
+  if (MoveBegun || TurnDone) return TTurnPhase::HandOver;
   return TTurnPhase::Idle;
 }
 
@@ -39,10 +40,19 @@ int16_t PlayerOfSide(int8_t side, int16_t current) {
   return int16_t(1 - current);
 }
 
+void BeginMove() { MoveBegun = true; }
+
+void EndMove() { MoveBegun = false; }
+
+bool MoveUnderWay() { return MoveBegun; }
+
 void RequestClose() { CloseAsked = true; }
 
 bool CloseRequested() { return CloseAsked; }
 
-void ResetTurnState() { CloseAsked = false; }
+void ResetTurnState() {
+  CloseAsked = false;
+  MoveBegun = false;
+}
 
 }  // namespace korvane::chess

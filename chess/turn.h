@@ -10,7 +10,8 @@ namespace korvane::chess {
 
 enum class TTurnPhase : uint8_t {
   Idle,      // the player to move may act
-  HandOver,  // a move is played and waits for the game's tick to give the turn to the other side
+  HandOver,  // a move is under way and not walking: its arrival, the taken piece's fall, the
+             // promotion chooser, the mate test or the wait for the game's tick to hand over
   Walking,   // a move's figures walk, fight or fall in 3D; its hand-over comes after
   Thinking,  // the computer searches: on its thread, or in the GUI thread (the older build)
   Closing,   // the run is ending: no move, search or hand-over starts any more
@@ -23,8 +24,16 @@ struct TurnHooks {
 };
 extern TurnHooks Turn;
 
-// The phase now, the most binding first: Closing, Thinking, Walking, HandOver, Idle.
+// The phase now, the most binding first: Closing, Thinking, Walking, HandOver, Idle. A move under
+// way (BeginMove to EndMove) never reads Idle, whatever its own waits' flags say between them.
 TTurnPhase CurrentTurnPhase();
+
+// A move's first frame (the player's drop or pick, the computer's chosen move, the peer's move):
+// from here to the end of its hand-over the turn is busy, every wait inside it included.
+void BeginMove();
+// The hand-over has ended (or the move was taken back before it ran): the next player may act.
+void EndMove();
+bool MoveUnderWay();
 // Anything but Idle: a command that would change the game waits or is refused.
 bool TurnBusy();
 // The phase's name for the test probe and messages.
@@ -38,7 +47,7 @@ int16_t PlayerOfSide(int8_t side, int16_t current);
 // stands; nothing starts after it.
 void RequestClose();
 bool CloseRequested();
-// A new run in the same process (tests): no close asked for.
+// A new run in the same process (tests): no close asked for, no move under way.
 void ResetTurnState();
 
 }  // namespace korvane::chess

@@ -54,6 +54,25 @@ TEST_F(TurnTest, ThePhaseIsTheMostBindingOfWhatIsUnderWay) {
   }
 }
 
+TEST_F(TurnTest, AMoveUnderWayNeverReadsIdleBetweenItsOwnFlags) {
+  // The arrival's wait: the walk has ended and the hand-over flag is not yet set.
+  BeginMove();
+  EXPECT_EQ(CurrentTurnPhase(), TTurnPhase::HandOver);
+  Walk = true;
+  EXPECT_EQ(CurrentTurnPhase(), TTurnPhase::Walking);
+  Walk = false;
+  TurnDone = true;
+  EXPECT_EQ(CurrentTurnPhase(), TTurnPhase::HandOver);
+  // The hand-over clears its flag before its own end (the computer's start, the saves).
+  TurnDone = false;
+  EXPECT_TRUE(TurnBusy());
+  EndMove();
+  EXPECT_EQ(CurrentTurnPhase(), TTurnPhase::Idle);
+  BeginMove();
+  ResetTurnState();  // a new run
+  EXPECT_FALSE(MoveUnderWay());
+}
+
 TEST_F(TurnTest, ClearedHooksLeaveTheGamesOwnFlags) {
   // A close asked for in an earlier run (a window of an earlier test) is forgotten too.
   RequestClose();
