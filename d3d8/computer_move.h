@@ -37,6 +37,9 @@ bool TurnUnderWay();
 // The position on show is the game's own: the move list stands at the end of its main line (a
 // position brought up from the list is looked at, not played on).
 bool ShowsGameEnd();
+// The move just played is the last of its line, the main line's or a side line's: the game is
+// played on there (a move shown in the middle of a line is only looked at).
+bool PlayedAtLineEnd();
 // The options closed while a turn was under way: their level, the opponent's style (Strength,
 // the style's index; -1 none owed) and, when the computer is to play, its move wait for the
 // turn's end (SettleOwedOptions), so the running search goes on as it began.
