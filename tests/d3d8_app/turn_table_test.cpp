@@ -730,6 +730,47 @@ TEST_F(OlderTurnTable, TheComputerMoveFromTheListIsThisBuildsOwnSearch) {
   EXPECT_EQ(saved.PGNText, shown);
 }
 
+// The options panel opened at the player's move's first pass (it stays open through the search,
+// as a player leaves it) and its 3D toggle clicked at one pass of the turn, and again a few passes
+// later: at every pass of the player's walk, the computer's search and its reply's walk. Once the
+// turn rests, the view is the one last chosen (3D), every figure stands where the board says and
+// the player moves on; with a capture fought out too.
+TEST_F(OlderTurnTable, TheViewSwitchedThereAndBackDuringAWalkLeavesEveryFigureOnItsSquare) {
+  Open();
+  SearchPumpInterval = std::chrono::hours(1);
+  for (const int k : {0, 1}) {
+    const MoveKind& kind = kKinds[k];
+    SCOPED_TRACE(kind.name);
+    const int from = Sq(kind.from), to = Sq(kind.to);
+    std::vector<std::string> phases;
+    FreshGame(kind);
+    StartCounting([&](int) { phases.push_back(PhaseNow()); });
+    ASSERT_TRUE(PlayerMove(from, to));
+    ASSERT_TRUE(RunToRest());
+    StopCounting();
+    const int passes = int(phases.size());
+    constexpr int Later = 6;
+    for (int at = 2; at + Later <= passes; ++at) {
+      SCOPED_TRACE("the view switched at pass " + std::to_string(at) + " (" + phases[std::size_t(at - 1)] + ")");
+      FreshGame(kind);
+      StartCounting([&](int pass) {
+        if (pass == 1 && !w_->pOptionen->Visible()) w_->bOptionenClick(w_->bOptionen);
+        if (pass == at || pass == at + Later) ClickViewSwitch(*this, *w_);
+      });
+      ASSERT_TRUE(PlayerMove(from, to));
+      ASSERT_TRUE(RunToRest()) << "the turn never came to rest";
+      StopCounting();
+      ASSERT_TRUE(w_->pOptionen->Visible());
+      w_->btOptionsCloseClick(w_->btOptionsClose);
+      ASSERT_TRUE(RunToRest()) << "the turn never came to rest";
+      EXPECT_EQ(Mode3D, 1) << "the view is not the one chosen last";
+      EXPECT_EQ(Broken(), "");
+      ASSERT_NO_FATAL_FAILURE(PlayerMovesOn("after the switch at pass " + std::to_string(at)));
+      if (HasFailure()) return;
+    }
+  }
+}
+
 // A game imported with a side line, the player White, the computer Black: the side line's last
 // move clicked in the list and the player's move played there. The computer answers in the side
 // line, and the turn comes back to the player. A position shown from the list with the computer
