@@ -133,7 +133,7 @@ void WriteRegistrySettings(TLiveSettings& live) {
   WriteStoredInteger(ini, s, "VMusic", live.VMusic);
   WriteStoredInteger(ini, s, "VSound", live.VSound);
   live.SoundOn = live.SoundOn && live.VSound > 0;
-  WriteStoredInteger(ini, s, "Opponent", live.OpponentItem);
+  WriteStoredInteger(ini, s, "Opponent", OpponentItemToStore(live.OpponentItem, live.OpponentStrength));
   WriteStoredInteger(ini, s, "Scale", int(std::lround(double(live.PieceSize) * 100.0)));
   WriteStoredInteger(ini, s, "Zughoehe", live.LiftSlider);
   WriteStoredBool(ini, s, "Animated", live.Animated);

@@ -16,7 +16,8 @@ inline constexpr const char* SettingsSection = "30";
 
 struct TLiveSettings {
   // The computer opponent: the option list's item (0 "<none>", 1 Rookie ... 4 Master) and the
-  // strength handed to the engine (item - 1).
+  // strength handed to the engine (item - 1; while the list shows "<none>", the one the computer
+  // last had, which is written in its place).
   int OpponentItem = 3;
   int OpponentStrength = 2;
   int Level = 4;
