@@ -55,7 +55,7 @@ std::string NetBindRefused(const std::string& text) {
     shown = shown.substr(0, cut) + "...";
   }
   return "NetBind \"" + shown + "\" in the settings is not an IPv4 address of this computer (such as 127.0.0.1; "
-         "empty for every address)";
+         "empty or 0.0.0.0 for every address)";
 }
 void DefaultCursor() { vcl::Screen->SetCursor(vcl::crDefault); }
 
@@ -369,7 +369,8 @@ void TMainWindow::btNTStartClick(TObject*) {
     CloseClient();
     SetNetworkStatus("Waiting for connection...");
     SetNetworkMode(false);
-    // Text that names no address hosts nowhere: every address is only what an empty one asks for.
+    // Text that names no address hosts nowhere: every address is only what an empty one (or
+    // 0.0.0.0) asks for.
     const std::optional<std::string> address = NetBindAddress(NetBind);
     if (!address) {
       failure = NetBindRefused(NetBind);
