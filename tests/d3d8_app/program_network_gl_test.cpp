@@ -62,10 +62,9 @@ constexpr const char* AfterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR";
 constexpr const char* AfterD5 = "rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR";
 constexpr const char* AfterE5 = "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR";
 
-TEST(OlderProgramNetwork, PlaysChatsAndHearsOfANewGameWithTheOtherBuild) {
-  Program older("net_d3d8_host", "chess-d3d8");
-  Program newer("net_chess_join");
-  // Both builds take the port from the shared section; each keeps to 2D, where a move is a drag.
+// Both programs started on the 2D board (where a move is a drag), taking the port from the shared
+// section: the older program hosts and `chess` joins by address; `chess` is told its colour.
+void HostOlderJoinNewer2D(Program& older, Program& newer) {
   const std::string port = "[Software\\Korvane\\30]\nNetPort=" + std::to_string(FreePort()) + "\nAskLowFrameRate=0\n";
   older.WriteSettings(port + "[Software\\Korvane\\Default]\nAskLowFrameRate=0\nGrafikMode=0\n");
   newer.WriteSettings(port + "Environment=0\nGrafikMode=0\n");
@@ -73,8 +72,6 @@ TEST(OlderProgramNetwork, PlaysChatsAndHearsOfANewGameWithTheOtherBuild) {
   ASSERT_TRUE(newer.Start()) << newer.Output();
   ASSERT_EQ(older.WaitPlaying()["Mode3D"], "0");
   ASSERT_EQ(newer.WaitPlaying()["Mode3D"], "0");
-
-  // The older program waits; `chess` joins by address.
   older.Key(XK_F3);
   ASSERT_TRUE(Await(older, [](Probe& p) { return p.controls["btNTStart"].visible; }));
   ClickOn(older, "btNTStart");
@@ -87,9 +84,28 @@ TEST(OlderProgramNetwork, PlaysChatsAndHearsOfANewGameWithTheOtherBuild) {
   ClickOn(newer, "btNTConnect");
   ASSERT_TRUE(Await(newer, [](Probe& p) { return p["NetworkStatusText"] == "Connected"; })) << newer.Output();
   ASSERT_TRUE(Await(older, [](Probe& p) { return p["NetworkStatusText"] == "Connected"; })) << older.Output();
-  // The host plays White ("Black" is its choice for the opponent): `chess` is told it plays Black
-  // and may not choose.
+  // The host plays White ("Black" is its choice for the opponent): `chess` is told it plays Black.
   ASSERT_TRUE(Await(newer, [](Probe& p) { return p.controls["cbGameMode"].index == 0; }));
+}
+
+// Both options panels closed, then the older program, hosting with White, plays 1. e4; `chess`
+// has it. Escape closes the older program's panel (its close button's place is not these tests'
+// matter); `chess` has the address box focused, so its close button is clicked.
+void CloseOptionsAndOpenWithE4(Program& older, Program& newer) {
+  older.Key(XK_Escape);
+  ClickOn(newer, "btOptionsClose");
+  for (Program* p : {&older, &newer})
+    ASSERT_TRUE(Await(*p, [](Probe& q) { return !q.controls["pOptionen"].visible; }));
+  DragSquares(older, "e2", "e4", false);
+  ASSERT_TRUE(Await(newer, [](Probe& p) { return p["Board"].rfind(AfterE4, 0) == 0 && p["SideToMove"] == "-1"; }))
+      << newer.ReadProbe(false)["Board"] << " / " << older.ReadProbe(false)["Board"];
+}
+
+TEST(OlderProgramNetwork, PlaysChatsAndHearsOfANewGameWithTheOtherBuild) {
+  Program older("net_d3d8_host", "chess-d3d8");
+  Program newer("net_chess_join");
+  ASSERT_NO_FATAL_FAILURE(HostOlderJoinNewer2D(older, newer));
+  // `chess` may not choose its colour.
   Probe probe = newer.ReadProbe(false);
   EXPECT_EQ(probe["NetworkGame"], "1");
   EXPECT_FALSE(probe.controls["cbGameMode"].enabled) << "only the host chooses the colours";
@@ -97,17 +113,8 @@ TEST(OlderProgramNetwork, PlaysChatsAndHearsOfANewGameWithTheOtherBuild) {
   EXPECT_EQ(probe["NetworkGame"], "1");
   EXPECT_EQ(probe["WhiteComputer"] + probe["BlackComputer"], "00") << "both sides are players";
   older.Picture("hosting");
-  // Escape closes the older program's options panel (its close button's place is not this
-  // test's matter); `chess` has the address box focused, so its close button is clicked.
-  older.Key(XK_Escape);
-  ClickOn(newer, "btOptionsClose");
-  for (Program* p : {&older, &newer})
-    ASSERT_TRUE(Await(*p, [](Probe& q) { return !q.controls["pOptionen"].visible; }));
-
   // A move each way: `chess` shows Black below.
-  DragSquares(older, "e2", "e4", false);
-  ASSERT_TRUE(Await(newer, [](Probe& p) { return p["Board"].rfind(AfterE4, 0) == 0 && p["SideToMove"] == "-1"; }))
-      << newer.ReadProbe(false)["Board"] << " / " << older.ReadProbe(false)["Board"];
+  ASSERT_NO_FATAL_FAILURE(CloseOptionsAndOpenWithE4(older, newer));
   DragSquares(newer, "e7", "e5", true);
   ASSERT_TRUE(Await(older, [](Probe& p) { return p["Board"].rfind(AfterE5, 0) == 0 && p["SideToMove"] == "1"; }))
       << older.ReadProbe(false)["Board"] << older.Output();
@@ -244,35 +251,8 @@ TEST(OlderProgramNetwork, APeerThatLeavesOnItsTurnLeavesTheGamePlayableHere) {
     // The older program hosts and plays White, `chess` Black.
     Program older(std::string("net_leave_d3d8_") + row.name, "chess-d3d8");
     Program newer(std::string("net_leave_chess_") + row.name);
-    const std::string port = "[Software\\Korvane\\30]\nNetPort=" + std::to_string(FreePort()) + "\nAskLowFrameRate=0\n";
-    older.WriteSettings(port + "[Software\\Korvane\\Default]\nAskLowFrameRate=0\nGrafikMode=0\n");
-    newer.WriteSettings(port + "Environment=0\nGrafikMode=0\n");
-    ASSERT_TRUE(older.Start()) << older.Output();
-    ASSERT_TRUE(newer.Start()) << newer.Output();
-    ASSERT_EQ(older.WaitPlaying()["Mode3D"], "0");
-    ASSERT_EQ(newer.WaitPlaying()["Mode3D"], "0");
-    older.Key(XK_F3);
-    ASSERT_TRUE(Await(older, [](Probe& p) { return p.controls["btNTStart"].visible; }));
-    ClickOn(older, "btNTStart");
-    ASSERT_TRUE(Await(older, [](Probe& p) { return p["NetworkStatusText"].rfind("Waiting for connection...", 0) == 0; }))
-        << older.Output();
-    newer.Key(XK_F3);
-    ASSERT_TRUE(Await(newer, [](Probe& p) { return p.controls["edIPAdresse"].visible; }));
-    ClickOn(newer, "edIPAdresse");
-    ASSERT_TRUE(newer.TypeInto("edIPAdresse", "127.0.0.1"));
-    ClickOn(newer, "btNTConnect");
-    ASSERT_TRUE(Await(newer, [](Probe& p) {
-      return p["NetworkStatusText"] == "Connected" && p.controls["cbGameMode"].index == 0;
-    })) << newer.Output();
-    ASSERT_TRUE(Await(older, [](Probe& p) { return p["NetworkStatusText"] == "Connected"; })) << older.Output();
-    older.Key(XK_Escape);
-    ClickOn(newer, "btOptionsClose");
-    for (Program* p : {&older, &newer})
-      ASSERT_TRUE(Await(*p, [](Probe& q) { return !q.controls["pOptionen"].visible; }));
-
-    DragSquares(older, "e2", "e4", false);
-    ASSERT_TRUE(Await(newer, [](Probe& p) { return p["Board"].rfind(AfterE4, 0) == 0 && p["SideToMove"] == "-1"; }))
-        << newer.ReadProbe(false)["Board"] << " / " << older.ReadProbe(false)["Board"];
+    ASSERT_NO_FATAL_FAILURE(HostOlderJoinNewer2D(older, newer));
+    ASSERT_NO_FATAL_FAILURE(CloseOptionsAndOpenWithE4(older, newer));
     if (!row.olderStays) {
       DragSquares(newer, "e7", "e5", true);
       ASSERT_TRUE(Await(older, [](Probe& p) { return p["Board"].rfind(AfterE5, 0) == 0 && p["SideToMove"] == "1"; }))
