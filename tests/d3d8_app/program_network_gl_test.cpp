@@ -232,8 +232,8 @@ std::string AutoSaveMoves(Program& p) {
   EXPECT_TRUE(app::DecodeSavedGame(bytes, game, problem)) << p.Home() / "autosave.sav" << ": " << problem;
   const std::string& text = game.PGNText;
   std::string moves = text.substr(text.rfind(']') == std::string::npos ? 0 : text.rfind(']') + 1);
-  moves.erase(std::remove_if(moves.begin(), moves.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); }),
-              moves.end());
+  const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  moves.erase(std::remove_if(moves.begin(), moves.end(), blank), moves.end());
   return moves;
 }
 
@@ -288,7 +288,9 @@ TEST(OlderProgramNetwork, APeerThatLeavesOnItsTurnLeavesTheGamePlayableHere) {
                        : std::vector<Step>{{"g1", "f3", "35-55 85-65 27-46"}, {"b8", "c6", "35-55 85-65 27-46 92-73"}};
     for (const Step& step : steps) {
       DragSquares(stays, step.from, step.to, flipped);
-      ASSERT_TRUE(Await(stays, [&](Probe& p) { return (probe = p)["Moves"] == step.moves && p["TurnPhase"] == "idle"; }))
+      ASSERT_TRUE(Await(stays, [&](Probe& p) {
+        return (probe = p)["Moves"] == step.moves && p["TurnPhase"] == "idle";
+      }))
           << step.from << "-" << step.to << ": " << probe["Moves"];
     }
     stays.Picture("played_on");
