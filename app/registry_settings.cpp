@@ -62,7 +62,8 @@ std::optional<std::string> NetBindAddress(const std::string& text) {
       part = part * 10 + (c - '0');
     }
   }
-  return plain;
+  // 0.0.0.0 as written is every address, as an empty text is.
+  return plain == "0.0.0.0" ? "" : plain;
 }
 
 TLiveSettings ReadRegistrySettings() {

@@ -75,7 +75,7 @@ void WriteNetSettingsAsUsed();
 // One IPv4 address in dotted form, each part 0 ... 255 in decimal.
 bool IsDottedIPv4(const std::string& text);
 // The address a stored "NetBind" makes the host listen on: "" (every address) for an empty
-// text, a dotted address in its plain form (parts without leading zeros, which the socket layer
+// text or 0.0.0.0, a dotted address in its plain form (parts without leading zeros, which the socket layer
 // refuses), 127.0.0.1 for "localhost"; none for any other text, which hosts nowhere rather than
 // on every address.
 std::optional<std::string> NetBindAddress(const std::string& text);

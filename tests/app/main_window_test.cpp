@@ -250,7 +250,7 @@ TEST_F(MainWindow, CreateHostsOnlyWhereNetBindSaysAndSaysWhyNot) {
     std::ifstream in(home_ / "korvane.ini");
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), bindLine), 1) << "the player's text kept";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), test::KeptBindLine(row.text)), 1) << "the player's text kept";
   }
 }
 

@@ -327,8 +327,9 @@ TEST(DottedAddress, OnlyFourDecimalPartsUpTo255) {
     EXPECT_FALSE(IsDottedIPv4(bad)) << bad;
 }
 
-// What the host listens on for a "NetBind": every address only for an empty one, no address at
-// all for text that names none (the host then stays off), never every address by mistake.
+// What the host listens on for a "NetBind": every address only for an empty one or 0.0.0.0, no
+// address at all for text that names none (the host then stays off), never every address by
+// mistake.
 TEST(NetBindAddress, EmptyIsEveryAddressAndTextThatNamesNoneIsNoAddress) {
   const struct {
     const char* text;
@@ -336,7 +337,8 @@ TEST(NetBindAddress, EmptyIsEveryAddressAndTextThatNamesNoneIsNoAddress) {
   } cases[] = {{"", ""},
                {"127.0.0.1", "127.0.0.1"},
                {"010.000.0.01", "10.0.0.1"},
-               {"0.0.0.0", "0.0.0.0"},
+               {"0.0.0.0", ""},
+               {"000.00.0.0", ""},
                {"localhost", "127.0.0.1"},
                {"LocalHost", "127.0.0.1"},
                {"::1", std::nullopt},
