@@ -28,6 +28,8 @@ constexpr int FilePanelWidth = 500;
 constexpr int FilePanelHeight = 400;
 constexpr int ButtonWidth = 135;
 constexpr int ButtonHeight = 40;
+// Why a game that has already gone could not be deleted.
+constexpr const char* GoneReason = "it is no longer in the folder of saved games";
 // "Game saved!" is drawn in this light blue.
 constexpr vcl::TColor SavedTextColour = 0x00FFC0C0;
 
@@ -202,17 +204,23 @@ void TMainWindow::btDeleteClick(TObject*) {
   const int i = lbFiles->ItemIndex();
   if (i < 0 || std::size_t(i) >= FileList.size()) return;
   const std::string fileName = FileList[std::size_t(i)].Name;
-  if (!ExistsInFolder(fileName)) return;
-  if (AskYesNo(MsgBoxDlg, "", "Delete marked game?") != vcl::mrYes) return;
   std::string error;
-  const bool deleted = DeleteGame(fileName, error);
-  if (deleted) {
+  bool deleted = false;
+  // A game removed behind the program's back, before the click or while the question was open, is
+  // not asked about: its delete fails as any other, with that reason.
+  if (ExistsInFolder(fileName)) {
+    if (AskYesNo(MsgBoxDlg, "", "Delete marked game?") != vcl::mrYes) return;
+    deleted = DeleteGame(fileName, error);
+  }
+  const bool gone = !deleted && !ExistsInFolder(fileName);
+  if (gone) error = GoneReason;
+  if (deleted || gone) {
     // The name and the comment spoke of the game that is gone.
     Edit1->SetText("");
     Edit2->SetText("");
   }
   ShowGameFiles("sav");
-  // Said over the list as it now is, the game still on it.
+  // Said over the list as it now is: a game that could not be deleted still on it, a gone one not.
   if (!deleted) chess::ShowMessageBox(DeleteFailedMessage(fileName, error), chess::TMessageKind::Error);
 }
 

@@ -240,7 +240,7 @@ void TFMain::OpenOptions() {
   // The environment pictures live in the data module, made after the window.
   if (DModul && !cbBack->ImageList()) cbBack->SetImageList(DModul->BmpEnv);
   for (TSknProgress* slider : {pgFigureSize, pgAnimSpeed, pgBrightness, pgVolumeSnd, pgVolumeMusic}) slider->Repaint();
-  cbSchwierigkeit->SetItemIndex(chess::Level - 1);
+  ShowLevel(*cbSchwierigkeit, chess::Level);
   cbBack->SetItemIndex(game3d::Environment);
   pgFigureSize->SetUserValue(int(std::lround(game3d::PieceSize * 10)));
   pgVolumeSnd->SetUserValue(game3d::VSound);

@@ -7,6 +7,7 @@
 #include "app/input_rules.h"
 #include "app/network_game.h"
 #include "app/net_inbox.h"
+#include "app/options_panel.h"
 #include "app/registry_settings.h"
 #include "app/shell_forms.h"
 #include "app/test_probe.h"
@@ -333,7 +334,7 @@ void TFMain::ReadSettings() {
   cbOptGegner->SetItemIndex(live.OpponentItem);
   chess::SetOpponentStrength(uint8_t(live.OpponentStrength));
   chess::Level = live.Level;
-  cbSchwierigkeit->SetItemIndex(live.Level - 1);
+  ShowLevel(*cbSchwierigkeit, live.Level);
   game3d::PieceSize = live.PieceSize;
   pgFigureSize->SetUserValue(live.SizeSlider);
   pgZughoehe->SetUserValue(live.LiftSlider);
@@ -386,7 +387,7 @@ void TFMain::ReadSettings() {
 void TFMain::WriteSettings() {
   TLiveSettings live;
   live.OpponentItem = StoredOpponent();
-  live.OpponentStrength = live.OpponentItem - 1;
+  live.OpponentStrength = chess::OpponentStrength;
   live.Level = chess::Level;
   live.PieceSize = game3d::PieceSize;
   live.SizeSlider = pgFigureSize->UserValue();

@@ -358,6 +358,9 @@ class TMainWindow : public vcl::TForm {
   void SendColourLine();
   // "Quit active networkgame?" asked; true on Yes.
   bool ConfirmEndNetworkGame();
+  // The game left on the board when a network game ends: playable by both sides here, and saved
+  // as the automatic save.
+  void KeepEndedNetworkGame();
   // Before a saved game is loaded: false when the user keeps the running network game; on Yes
   // the game is ended (the connection closed, both buttons up).
   bool EndNetworkGameForLoad();

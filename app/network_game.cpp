@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/game_files.h"
 #include "app/main_window_base.h"
 #include "app/net_link.h"
 #include "app/net_protocol.h"
@@ -55,7 +56,7 @@ std::string NetBindRefused(const std::string& text) {
     shown = shown.substr(0, cut) + "...";
   }
   return "NetBind \"" + shown + "\" in the settings is not an IPv4 address of this computer (such as 127.0.0.1; "
-         "empty for every address)";
+         "empty or 0.0.0.0 for every address)";
 }
 void DefaultCursor() { vcl::Screen->SetCursor(vcl::crDefault); }
 
@@ -299,6 +300,7 @@ std::string TMainWindow::ListeningStatus() {
 }
 
 void TMainWindow::SetNetworkMode(bool on) {
+  const bool ending = NetworkGame && !on;
   chess::Players[0].IsComputer = false;
   chess::Players[1].IsComputer = false;
   NetworkGame = on;
@@ -316,6 +318,19 @@ void TMainWindow::SetNetworkMode(bool on) {
   NotationWanted = !on;
   FollowTurn();
   Notation->SetColor(on ? SilverColour : WhiteColour);
+  if (ending) KeepEndedNetworkGame();
+}
+
+void TMainWindow::KeepEndedNetworkGame() {
+  // A turn under way is handed over to the players here by its own hand-over, which saves it.
+  if (GameBusy() || chess::TurnDone) return;
+  // Both sides are played here now: the 2D board takes the side to move's pieces again, which the
+  // hand-over to the peer had closed (3D picks by the same players).
+  chess::SetBoard2DInput(!chess::GameEnded);
+  // The position is kept as the hand-over keeps any other game's; one with no move played would
+  // only overwrite the last save.
+  if (chess::GameStarted && !chess::SetupMode && chess::UseAutoSave() && !chess::SaveGame(AutoSaveName, ""))
+    chess::SetUseAutoSave(false);
 }
 
 int TMainWindow::StoredOpponent() const { return KeptOpponent >= 0 ? KeptOpponent : cbOptGegner->ItemIndex(); }
@@ -369,7 +384,8 @@ void TMainWindow::btNTStartClick(TObject*) {
     CloseClient();
     SetNetworkStatus("Waiting for connection...");
     SetNetworkMode(false);
-    // Text that names no address hosts nowhere: every address is only what an empty one asks for.
+    // Text that names no address hosts nowhere: every address is only what an empty one (or
+    // 0.0.0.0) asks for.
     const std::optional<std::string> address = NetBindAddress(NetBind);
     if (!address) {
       failure = NetBindRefused(NetBind);

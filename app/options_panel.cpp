@@ -1,5 +1,7 @@
 #include "app/options_panel.h"
 
+#include <algorithm>
+
 #include "app/main_window_base.h"
 #include "chess/board.h"
 #include "chess/game.h"
@@ -50,6 +52,10 @@ void PlaceInRow(vcl::TControl* c, int Top, int Column, int Left, int Width, int 
   using namespace option_rows;
   const int top = Height < RowHeight ? Top + (RowHeight - Height) / 2 - 2 : Top;
   c->SetBounds(Margin + Column * (ColumnWidth + Margin) + Left, top, Width, Height);
+}
+
+void ShowLevel(vcl::TCustomComboBox& list, int level) {
+  list.SetItemIndex(std::clamp(level, 1, std::max(1, list.Items()->Count())) - 1);
 }
 
 void UseToggleGlyph(std::initializer_list<TSknSpeedButton*> toggles) {

@@ -9,6 +9,7 @@ class TSknSpeedButton;
 }
 namespace korvane::vcl {
 class TControl;
+class TCustomComboBox;
 }
 
 namespace korvane::app {
@@ -36,6 +37,11 @@ void PlaceInRow(vcl::TControl* c, int Top, int Column, int Left, int Width, int 
 // edge: Min + X * (Max - Min) / Width, rounded to the nearest integer with halves to the even
 // one. Not clamped (the slider clamps); a slider without width gives Min.
 int SliderValueAt(int X, int Width, int Min, int Max);
+
+// Selects `level` in the level list, whose items are the levels 1 ... its count: a level outside
+// it (a deeper one kept from the settings, say) as the nearest level the list has, so that the
+// list never shows nothing and the close of the panel keeps a level it shows.
+void ShowLevel(vcl::TCustomComboBox& list, int level);
 
 // The toggles show their state by a box, empty while up and ticked while down, in place of a
 // caption (the row's caption beside them says what they switch).

@@ -62,7 +62,8 @@ std::optional<std::string> NetBindAddress(const std::string& text) {
       part = part * 10 + (c - '0');
     }
   }
-  return plain;
+  // 0.0.0.0 as written is every address, as an empty text is.
+  return plain == "0.0.0.0" ? "" : plain;
 }
 
 TLiveSettings ReadRegistrySettings() {
@@ -133,7 +134,7 @@ void WriteRegistrySettings(TLiveSettings& live) {
   WriteStoredInteger(ini, s, "VMusic", live.VMusic);
   WriteStoredInteger(ini, s, "VSound", live.VSound);
   live.SoundOn = live.SoundOn && live.VSound > 0;
-  WriteStoredInteger(ini, s, "Opponent", live.OpponentItem);
+  WriteStoredInteger(ini, s, "Opponent", OpponentItemToStore(live.OpponentItem, live.OpponentStrength));
   WriteStoredInteger(ini, s, "Scale", int(std::lround(double(live.PieceSize) * 100.0)));
   WriteStoredInteger(ini, s, "Zughoehe", live.LiftSlider);
   WriteStoredBool(ini, s, "Animated", live.Animated);

@@ -16,7 +16,8 @@ inline constexpr const char* SettingsSection = "30";
 
 struct TLiveSettings {
   // The computer opponent: the option list's item (0 "<none>", 1 Rookie ... 4 Master) and the
-  // strength handed to the engine (item - 1).
+  // strength handed to the engine (item - 1; while the list shows "<none>", the one the computer
+  // last had, which is written in its place).
   int OpponentItem = 3;
   int OpponentStrength = 2;
   int Level = 4;
@@ -74,7 +75,7 @@ void WriteNetSettingsAsUsed();
 // One IPv4 address in dotted form, each part 0 ... 255 in decimal.
 bool IsDottedIPv4(const std::string& text);
 // The address a stored "NetBind" makes the host listen on: "" (every address) for an empty
-// text, a dotted address in its plain form (parts without leading zeros, which the socket layer
+// text or 0.0.0.0, a dotted address in its plain form (parts without leading zeros, which the socket layer
 // refuses), 127.0.0.1 for "localhost"; none for any other text, which hosts nowhere rather than
 // on every address.
 std::optional<std::string> NetBindAddress(const std::string& text);

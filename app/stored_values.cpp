@@ -24,6 +24,11 @@ void WriteStoredInteger(settings::TRegIniFile& ini, const std::string& section, 
   ini.WriteString(section, name, std::to_string(value));
 }
 
+int OpponentItemToStore(int listItem, int strength) {
+  if (listItem >= 1 && listItem <= 4) return listItem;
+  return std::clamp(strength, 0, 3) + 1;
+}
+
 void WriteStoredBool(settings::TRegIniFile& ini, const std::string& section, const char* name,
                      bool value) {
   ini.WriteString(section, name, value ? "1" : "0");

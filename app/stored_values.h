@@ -33,6 +33,11 @@ bool ReadStoredBool(const settings::TRegIniFile& ini, const std::string& section
 
 void WriteStoredInteger(settings::TRegIniFile& ini, const std::string& section, const char* name,
                         int value);
+// The opponent as both builds store it: the opponent list's item 1 ... 4. The list's "<none>"
+// (item 0, no computer in the game) reads back as no choice of the player's, so the strength
+// the computer last had (0 ... 3) is stored in its place, and the next start offers it again.
+int OpponentItemToStore(int listItem, int strength);
+
 // Written "0" or "1".
 void WriteStoredBool(settings::TRegIniFile& ini, const std::string& section, const char* name,
                      bool value);

@@ -84,6 +84,7 @@ std::array<int32_t, 89> WhitePawnTable{};
 std::array<int32_t, 89> BlackPawnTable{};
 
 std::array<int32_t, 6> PieceValues{100, 500, 350, 325, 900, 0};
+uint8_t OpponentStrength = 2;
 int32_t LazyMargin = 350;
 int32_t FullMaterial = 6400;
 int32_t EndgameMaterial = 2600;
@@ -114,6 +115,7 @@ TDateTime Now() {
 
 void SetOpponentStrength(uint8_t strength) {
   auto& v = PieceValues;  // pawn, rook, bishop, knight, queen, king
+  if (strength <= 3) OpponentStrength = strength;
   switch (strength) {
     case 0:
       v[0] = 75; v[1] = 300 + Random(100); v[2] = 300; v[3] = 275 + Random(50);

@@ -153,6 +153,9 @@ extern std::array<int32_t, 89> BlackPawnTable;
 
 // Piece values of the playing style: pawn, rook, bishop, knight, queen, king.
 extern std::array<int32_t, 6> PieceValues;
+// The playing style SetOpponentStrength last gave them, 0 Rookie ... 3 Master: the computer's
+// strength also while nobody plays it (the settings keep it for the next start).
+extern uint8_t OpponentStrength;
 extern int32_t LazyMargin;
 extern int32_t FullMaterial;
 extern int32_t EndgameMaterial;

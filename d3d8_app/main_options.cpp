@@ -232,7 +232,9 @@ void TFMain::CentreOptionsPanel() {
 
 void TFMain::OpenOptions() {
   for (widgets::TSknProgress* slider : {pgFigureSize, pgAnimSpeed, pgBrightness, pgVolumeSnd}) slider->Repaint();
-  cbSchwierigkeit->SetItemIndex(chess::Level - 1);
+  // A level kept from the settings beyond the list is shown, and kept at the close, as its
+  // nearest: the list showing nothing would make the close's level 0.
+  app::ShowLevel(*cbSchwierigkeit, chess::Level);
   FillBackgroundImages();
   cbBack->SetItemIndex(Stored.Background);
   pgFigureSize->SetUserValue(int(std::lround(PieceSize * 10)));

@@ -13,6 +13,7 @@
 #include "app/input_rules.h"
 #include "app/net_inbox.h"
 #include "app/network_game.h"
+#include "app/options_panel.h"
 #include "app/position_picture.h"
 #include "app/shell_forms.h"
 #include "app/test_probe.h"
@@ -363,7 +364,7 @@ void TFMain::ApplyStoredSettings() {
   cbOptGegner->SetItemIndex(v.OpponentItem);
   chess::SetOpponentStrength(uint8_t(v.OpponentItem - 1));
   chess::Level = v.Level;
-  cbSchwierigkeit->SetItemIndex(std::min(v.Level, 9) - 1);
+  app::ShowLevel(*cbSchwierigkeit, v.Level);
   PieceSize = float(v.Scale) / 100.0f;
   pgZughoehe->SetUserValue(v.Zughoehe);
   VSound = v.VSound;
@@ -405,6 +406,7 @@ void TFMain::WriteSettings() {
   v.GrafikMode = Mode3D != 0;
   // During or after a network game the list shows "<none>": the choice kept from before it.
   v.OpponentItem = StoredOpponent();
+  v.OpponentStrength = chess::OpponentStrength;
   v.Level = chess::Level;
   v.Scale = int(PieceSize * 100.0f + 0.5f);
   v.Zughoehe = pgZughoehe->UserValue();

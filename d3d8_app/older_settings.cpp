@@ -41,6 +41,7 @@ TOlderSettings ReadOlderSettings(int backgroundCount) {
   TOlderSettings v;
   v.GrafikMode = flag("GrafikMode", true);
   v.OpponentItem = app::ReadStoredInteger(ini, s, Opponent);
+  v.OpponentStrength = v.OpponentItem - 1;
   v.Level = app::ReadStoredInteger(ini, s, Level);
   v.Scale = app::ReadStoredInteger(ini, s, Scale);
   v.Zughoehe = app::ReadStoredInteger(ini, s, Zughoehe);
@@ -82,7 +83,7 @@ void WriteOlderSettings(const TOlderSettings& v) {
   auto flag = [&](const char* name, bool value) { app::WriteStoredBool(ini, s, name, value); };
   auto number = [&](const char* name, int value) { app::WriteStoredInteger(ini, s, name, value); };
   flag("GrafikMode", v.GrafikMode);
-  number("Opponent", v.OpponentItem);
+  number("Opponent", app::OpponentItemToStore(v.OpponentItem, v.OpponentStrength));
   number("Level", v.Level);
   number("Scale", v.Scale);
   number("Zughoehe", v.Zughoehe);

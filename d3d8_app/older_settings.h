@@ -14,6 +14,8 @@ inline constexpr const char* OlderSettingsSection = "Default";
 struct TOlderSettings {
   bool GrafikMode = true;  // the 3D view shown
   int OpponentItem = 3;    // the opponent list's item, 1 ... 4; the playing style is item - 1
+  // The computer's playing style, 0 ... 3: written in place of the list's "<none>" (item 0).
+  int OpponentStrength = 2;
   int Level = 4;           // 1 ... chess::DeepestLevel (20), beyond the list's 9
   int Scale = 130;         // piece size x 100
   int Zughoehe = 1;        // lift of a move, 0 ... 10

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/net/local_ips.h"
+
 namespace korvane::net {
 
 TTcpConnection::TTcpConnection(TTcpServer& server, int fd) : server_(server), socket_(fd) {}
@@ -37,6 +39,10 @@ bool TTcpServer::Activate() {
     address.sin_addr.s_addr = htonl(INADDR_ANY);
   } else if (inet_pton(AF_INET, bindAddress_.c_str(), &address.sin_addr) != 1) {
     lastError_ = "\"" + bindAddress_ + "\" is not an IPv4 address";
+    return false;
+  } else if (const std::string reason = NoPeerCanConnectReason(bindAddress_); !reason.empty()) {
+    // The system binds these, and the listening would look like success.
+    lastError_ = "Could not listen on port " + std::to_string(port_) + ": " + reason;
     return false;
   }
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -53,7 +53,8 @@ class TTcpServer {
   // 0 lets the system choose (BoundPort tells which).
   int Port() const { return port_; }
   void SetPort(int port) { port_ = port; }
-  // A dotted IPv4 address of this machine, or empty for every local address.
+  // A dotted IPv4 address of this machine, or empty for every local address. A broadcast or
+  // multicast address is refused on activation (no peer could connect).
   const std::string& BindAddress() const { return bindAddress_; }
   void SetBindAddress(const std::string& address) { bindAddress_ = address; }
   // Peers served at once; a further peer is closed as soon as it connects, with no event.

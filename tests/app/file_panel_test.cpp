@@ -291,6 +291,52 @@ TEST_F(FilePanel, ADeleteThatFailsSaysWhyAndKeepsTheGame) {
   EXPECT_TRUE(w_->pFile->Visible());
 }
 
+// A game removed behind the program's back: Delete asks nothing, says so as a delete that fails
+// is said, and the list shows the folder as it now is; the name and comment of the gone game go.
+// The same when the game goes while the question is open.
+TEST_F(FilePanel, DeletingAGameAlreadyGoneSaysSoAndRelists) {
+  Store("gone.sav", false);
+  Store("asked.sav", false);
+  Store("kept.sav", false);
+  Open();
+  struct Case {
+    const char* file;
+    std::deque<int> answers;
+    std::size_t boxes;
+  };
+  const Case cases[] = {{"gone.sav", {}, 1}, {"asked.sav", {vcl::mrYes}, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::size_t before = Lines().size();
+    Select(c.file);
+    w_->lbFilesClick(nullptr);
+    w_->Edit2->SetText("its comment");
+    fs::remove(home_ / "gone.sav");
+    boxes.clear();
+    answers = c.answers;
+    // The question is answered after the game has gone.
+    vcl::SetMessageHook([this](const vcl::TMessageRequest& r) {
+      boxes.push_back(r.Caption + "|" + r.Text);
+      if (answers.empty()) return int(vcl::mrOk);
+      fs::remove(home_ / "asked.sav");
+      const int answer = answers.front();
+      answers.pop_front();
+      return answer;
+    });
+    w_->btDeleteClick(nullptr);
+    ASSERT_EQ(boxes.size(), c.boxes) << "a question only for a game still there";
+    const std::string said = boxes.back().substr(boxes.back().find('|') + 1);
+    EXPECT_EQ(said.rfind("Game could not be deleted\n", 0), 0u) << said;
+    EXPECT_NE(said.find(c.file), std::string::npos) << said;
+    EXPECT_EQ(Lines().size(), before - 1);
+    EXPECT_EQ(w_->Edit1->Text(), "");
+    EXPECT_EQ(w_->Edit2->Text(), "");
+    EXPECT_TRUE(w_->pFile->Visible());
+  }
+  ASSERT_EQ(Lines().size(), 1u);
+  EXPECT_EQ(Lines()[0].rfind("kept.sav", 0), 0u);
+}
+
 // A load ends set-up and turns the 2D board so that the human plays from below; a file that is
 // refused leaves the game, the board and the panel as they were.
 TEST_F(FilePanel, ALoadEndsSetUpAndTurnsTheBoardToTheHuman) {

@@ -18,6 +18,9 @@
 
 #include "app/net_inbox.h"
 #include "app/net_link.h"
+#include "app/save_folder.h"
+#include "app/saved_game.h"
+#include "chess/board.h"
 #include "chess/brett.h"
 #include "chess/hooks.h"
 #include "engine/engine.h"
@@ -44,6 +47,17 @@
 
 namespace korvane::app {
 namespace {
+
+// The value `name` of this build's section in the settings file, "" when it has none.
+std::string StoredValue(const std::filesystem::path& file, const std::string& name) {
+  std::ifstream in(file);
+  std::string line, section;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line[0] == '[') section = line;
+    else if (section == "[Software\\Korvane\\30]" && line.rfind(name + "=", 0) == 0) return line.substr(name.size() + 1);
+  }
+  return "";
+}
 
 class MainWindow : public ::testing::Test {
  protected:
@@ -236,7 +250,86 @@ TEST_F(MainWindow, CreateHostsOnlyWhereNetBindSaysAndSaysWhyNot) {
     std::ifstream in(home_ / "korvane.ini");
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), bindLine), 1) << "the player's text kept";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), test::KeptBindLine(row.text)), 1) << "the player's text kept";
+  }
+}
+
+// A stored level is shown in the level list ("1" ... "9") as the nearest level the list has, and
+// opening and closing the options keeps what the list shows; the close writes a level the next
+// start reads as it is.
+TEST_F(MainWindow, AStoredLevelIsShownAndKeptAsTheListsNearest) {
+  struct Case {
+    const char* stored;
+    int level;
+  };
+  const Case cases[] = {{"0", 1}, {"1", 1}, {"9", 9}, {"10", 9}, {"20", 9}, {"21", 9}, {"deep", 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("Level=") + c.stored);
+    std::ofstream(home_ / "korvane.ini") << "[Software\\Korvane\\30]\nLevel=" << c.stored << "\n";
+    settings::ResetSettingsCache();
+    auto w = std::make_unique<TFMain>(nullptr);
+    EXPECT_EQ(chess::Level, c.level);
+    EXPECT_EQ(w->cbSchwierigkeit->ItemIndex(), c.level - 1);
+    w->OpenOptions();
+    EXPECT_EQ(w->cbSchwierigkeit->ItemIndex(), c.level - 1);
+    w->btOptionsCloseClick(nullptr);
+    EXPECT_EQ(chess::Level, c.level);
+    QuitRequested = true;
+    w->Close();
+    w.reset();
+    EXPECT_EQ(StoredValue(home_ / "korvane.ini", "Level"), std::to_string(c.level));
+  }
+}
+
+// "<none>" in the opponent list, left there by a loaded game of two players or chosen, is no
+// opponent the settings read: the close keeps the strength the computer last had, and the next
+// start offers it again, not "Rookie".
+TEST_F(MainWindow, NoComputerOpponentKeepsTheStrengthForTheNextStart) {
+  const std::filesystem::path ini = home_ / "korvane.ini";
+  auto choose = [](TFMain& w, int opponent) {
+    w.OpenOptions();
+    w.cbOptGegner->SetItemIndex(opponent);
+    w.cbOptGegner->OnChange(w.cbOptGegner);
+    w.btOptionsCloseClick(nullptr);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(TFMain&)> act;
+    int kept;
+  };
+  const Case cases[] = {
+      {"a loaded game of two players",
+       [](TFMain& w) {
+         TSavedGame g;
+         g.Players = {chess::TPlayer{"Anna", false, 1}, chess::TPlayer{"Boris", false, -1}};
+         std::ofstream(std::filesystem::path(SaveFolder()) / "two.sav", std::ios::binary) << EncodeSavedGame(g);
+         ASSERT_TRUE(w.LoadSavedGame("two.sav"));
+         EXPECT_EQ(w.cbOptGegner->ItemIndex(), 0);
+       },
+       4},
+      {"<none> chosen", [&](TFMain& w) { choose(w, 0); }, 4},
+      {"Amateur, then <none> chosen",
+       [&](TFMain& w) {
+         choose(w, 2);
+         choose(w, 0);
+       },
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(ini) << "[Software\\Korvane\\30]\nOpponent=4\n";
+    settings::ResetSettingsCache();
+    auto w = std::make_unique<TFMain>(nullptr);
+    c.act(*w);
+    EXPECT_FALSE(chess::Players[0].IsComputer || chess::Players[1].IsComputer);
+    QuitRequested = true;
+    w->Close();
+    w.reset();
+    EXPECT_EQ(StoredValue(ini, "Opponent"), std::to_string(c.kept));
+    settings::ResetSettingsCache();
+    w = std::make_unique<TFMain>(nullptr);
+    EXPECT_EQ(w->cbOptGegner->ItemIndex(), c.kept);
+    w->Close();
   }
 }
 

@@ -11,6 +11,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <chrono>
 #include <memory>
@@ -28,8 +30,10 @@
 #include "app/promotion_dialog.h"
 #include "app/registry_settings.h"
 #include "app/save_folder.h"
+#include "app/saved_game.h"
 #include "chess/brett.h"
 #include "chess/game.h"
+#include "chess/turn.h"
 #include "platform/net/local_ips.h"
 #include "platform/vcl/graphics.h"
 #include "effects/sprite.h"
@@ -208,6 +212,15 @@ class NetworkGameTest : public GameWindowTest {
                  vcl::MAKELPARAM(a.X + (z.X - a.X) * i / 4, a.Y + (z.Y - a.Y) * i / 4));
     b->Perform(vcl::WM_LBUTTONUP, 0, vcl::MAKELPARAM(z.X, z.Y));
   }
+  // A click on a square of the 3D board, as the pick ray reports it.
+  static void Click3D(int32_t square) {
+    engine::TCollisionInfo hit;
+    hit.Kind = engine::KindTerrain;
+    hit.Index = int16_t(game3d::BoardTerrain);
+    hit.Cell = chess::SquareToCell(square);
+    engine::TArrCollisionInfo hits{hit};
+    game3d::PickFigure(hits);
+  }
   // The window's 2D view (notices and texts as boxes).
   void Use2D() {
     w_->cbBack->SetItemIndex(0);
@@ -285,15 +298,6 @@ class PromotionUnderSignal : public NetworkGameTest {
     std::vector<std::string> heard;
     for (std::string line = peer.Line(); !line.empty(); line = peer.Line()) heard.push_back(line);
     EXPECT_EQ(heard, std::vector<std::string>{"$13"}) << "the quit line only, no move";
-  }
-  // A click on a square of the 3D board, as the pick ray reports it.
-  static void Click3D(int32_t square) {
-    engine::TCollisionInfo hit;
-    hit.Kind = engine::KindTerrain;
-    hit.Index = int16_t(game3d::BoardTerrain);
-    hit.Cell = chess::SquareToCell(square);
-    engine::TArrCollisionInfo hits{hit};
-    game3d::PickFigure(hits);
   }
 };
 
@@ -1134,6 +1138,105 @@ TEST_F(NetworkGameTest, EndingAGameAsksFirst) {
   EXPECT_FALSE(NetworkGame);
   EXPECT_FALSE(w_->btNTStart->Pressed());
   EXPECT_EQ(second.Line(), "$13");
+}
+
+// The peer leaves while it is to move: by closing its end (a signal or the window's close of a
+// joined program), by the host's quit line, or with a dropped (reset) connection. The game stays
+// on the board for the players here: either colour moves on, on the 2D board by a drag and in 3D
+// by the pick, captures too, and the position at the end is kept as the automatic save.
+TEST_F(NetworkGameTest, APeerThatLeavesOnItsTurnLeavesTheGamePlayableHere) {
+  const korvane::test::FastFrames frames;  // the moves walk
+  enum class Leave { Closed, QuitLine, Dropped };
+  const struct {
+    Leave leave;
+    bool weHost;
+    bool board2D;
+  } rows[] = {
+      // 3D first: the 2D rows switch the view once.
+      {Leave::Closed, true, false},  {Leave::QuitLine, false, false}, {Leave::Dropped, false, false},
+      {Leave::Closed, false, true},  {Leave::QuitLine, false, true},  {Leave::Dropped, true, true},
+  };
+  const auto mb = [](const char* square) { return 21 + (square[0] - 'a') + 10 * (square[1] - '1'); };
+  const std::string autosave = SaveFolder() + "/autosave.sav";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << (row.leave == Leave::Closed     ? "closed"
+                                        : row.leave == Leave::QuitLine ? "quit line"
+                                                                       : "dropped")
+                                    << (row.weHost ? ", we host" : ", we joined") << (row.board2D ? ", 2D" : ", 3D"));
+    if (row.board2D && game3d::Mode3D) Use2D();
+    std::filesystem::remove(autosave);
+    const auto move = [&](const char* from, const char* to) {
+      if (row.board2D) {
+        Drag2D(from, to);
+      } else {
+        Click3D(mb(from));
+        Click3D(mb(to));
+      }
+      ASSERT_TRUE(chess::TurnDone || chess::TurnBusy()) << from << to << " was not taken";
+      ASSERT_TRUE(RunUntil([] { return !chess::TurnDone && !chess::TurnBusy(); }));
+    };
+    // We play White either way.
+    Listener listener;
+    std::unique_ptr<Peer> peer = std::make_unique<Peer>();
+    if (row.weHost) {
+      ASSERT_EQ(Host(*peer), "$100");
+    } else {
+      Join(listener, peer);
+      Arrive(*peer, {"$101"});
+      Drain();
+    }
+    move("e2", "e4");
+    EXPECT_EQ(peer->Line(), "35,55,0");
+    ASSERT_EQ(chess::SideToMove, Black);
+    if (row.board2D) {
+      EXPECT_FALSE(w_->Brett2D->Ziehenmoeglich()) << "the peer's turn";
+    }
+
+    switch (row.leave) {
+      case Leave::Closed: peer->Close(); break;
+      case Leave::QuitLine: ASSERT_TRUE(peer->Send("$13\r\n")); break;
+      case Leave::Dropped: {
+        const linger reset{1, 0};
+        ::setsockopt(peer->fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        peer->Close();
+        break;
+      }
+    }
+    w_->LastNotice.clear();
+    ASSERT_TRUE(RunUntil([] { return !NetworkGame; }));
+    EXPECT_EQ(w_->LastNotice, "Connection terminated");
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    EXPECT_FALSE(chess::Players[0].IsComputer || chess::Players[1].IsComputer);
+    if (row.board2D) {
+      EXPECT_TRUE(w_->Brett2D->Ziehenmoeglich()) << "Black, here now, may move";
+    }
+    // The position at the end is kept.
+    {
+      std::ifstream in(autosave, std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      TSavedGame saved;
+      std::string problem;
+      EXPECT_TRUE(DecodeSavedGame(bytes, saved, problem)) << autosave << ": " << problem;
+      EXPECT_NE(saved.PGNText.find("1.e4 "), std::string::npos) << saved.PGNText;
+      EXPECT_EQ(saved.SideToMove, Black);
+    }
+
+    // Black, White and Black again: a pawn's move and two captures.
+    move("d7", "d5");
+    EXPECT_EQ(chess::Board[std::size_t(mb("d5"))], -chess::Pawn);
+    move("e4", "d5");
+    EXPECT_EQ(chess::Board[std::size_t(mb("d5"))], chess::Pawn);
+    move("d8", "d5");
+    EXPECT_EQ(chess::Board[std::size_t(mb("d5"))], -chess::Queen);
+    EXPECT_EQ(Moves(*w_->Notation), 4);
+    EXPECT_EQ(chess::SideToMove, White);
+    if (row.board2D) {
+      EXPECT_TRUE(w_->Brett2D->Ziehenmoeglich());
+    } else {
+      ExpectFiguresMatchBoard();
+    }
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  }
 }
 
 // Chat without a game shows here, centred on the 3D view's middle; a long line goes into rows

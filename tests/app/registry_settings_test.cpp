@@ -170,7 +170,8 @@ TEST_F(RegistrySettings, WritesTheTwentyNineValuesInOrderFromTheLiveState) {
   live.VMusic = 20;
   live.VSound = 0;
   live.SoundOn = true;  // the button is down, but the volume is 0
-  live.OpponentItem = 0;  // "<none>"
+  live.OpponentItem = 0;  // "<none>": the strength the computer had is written in its place
+  live.OpponentStrength = 3;
   live.PieceSize = 1.234f;
   live.LiftSlider = 3;
   live.Animated = false;
@@ -199,7 +200,7 @@ TEST_F(RegistrySettings, WritesTheTwentyNineValuesInOrderFromTheLiveState) {
   EXPECT_FALSE(live.SoundOn);
   const std::vector<std::string> expected = {
       "GrafikMode=0", "MusicOn=1",      "Level=7",          "VMusic=20",
-      "VSound=0",     "Opponent=0",     "Scale=123",        "Zughoehe=3",
+      "VSound=0",     "Opponent=4",     "Scale=123",        "Zughoehe=3",
       "Animated=0",   "AnimSpeed=9",    "ShowKO=0",         "UseOpenLib=0",
       "UseMultiSampling=0", "UseODEStatic=0", "UseODEAnim=1", "UseAutoSave=0",
       "Lernmodus=0",  "Helligkeit=99",  "MirrorBrett=1",    "Reflections=0",
@@ -209,10 +210,11 @@ TEST_F(RegistrySettings, WritesTheTwentyNineValuesInOrderFromTheLiveState) {
   EXPECT_EQ(SectionLines(), expected);
   SaveArtifact("settings-changed-run.ini");
 
-  // Read back: the same state, but "<none>" comes back as Rookie and music stays off.
+  // Read back: the same state, but "<none>" comes back as the strength kept for it and music
+  // stays off.
   settings::ResetSettingsCache();
   TLiveSettings back = ReadRegistrySettings();
-  EXPECT_EQ(back.OpponentItem, 1);
+  EXPECT_EQ(back.OpponentItem, 4);
   EXPECT_FALSE(back.MusicOn);
   EXPECT_EQ(back.Level, 7);
   EXPECT_FLOAT_EQ(back.PieceSize, 1.23f);
@@ -325,8 +327,9 @@ TEST(DottedAddress, OnlyFourDecimalPartsUpTo255) {
     EXPECT_FALSE(IsDottedIPv4(bad)) << bad;
 }
 
-// What the host listens on for a "NetBind": every address only for an empty one, no address at
-// all for text that names none (the host then stays off), never every address by mistake.
+// What the host listens on for a "NetBind": every address only for an empty one or 0.0.0.0, no
+// address at all for text that names none (the host then stays off), never every address by
+// mistake.
 TEST(NetBindAddress, EmptyIsEveryAddressAndTextThatNamesNoneIsNoAddress) {
   const struct {
     const char* text;
@@ -334,7 +337,8 @@ TEST(NetBindAddress, EmptyIsEveryAddressAndTextThatNamesNoneIsNoAddress) {
   } cases[] = {{"", ""},
                {"127.0.0.1", "127.0.0.1"},
                {"010.000.0.01", "10.0.0.1"},
-               {"0.0.0.0", "0.0.0.0"},
+               {"0.0.0.0", ""},
+               {"000.00.0.0", ""},
                {"localhost", "127.0.0.1"},
                {"LocalHost", "127.0.0.1"},
                {"::1", std::nullopt},

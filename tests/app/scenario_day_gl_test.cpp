@@ -275,7 +275,8 @@ TEST_F(ScenarioDay, ADaysUseFromDamagedFilesToTheExitButton) {
   ASSERT_EQ(chess.WaitForEnd(), 0) << chess.Output();
   EXPECT_EQ(Stored(chess.Home(), "TexBrett"), "3");
   EXPECT_EQ(Stored(chess.Home(), "ShowKO"), "0");
-  EXPECT_EQ(Stored(chess.Home(), "Opponent"), "0");
+  // "<none>" is stored as the strength the computer had: Rookie, read from Opponent=-5.
+  EXPECT_EQ(Stored(chess.Home(), "Opponent"), "1");
   EXPECT_EQ(Stored(chess.Home(), "Level"), "2");
   EXPECT_EQ(Stored(chess.Home(), "Helligkeit"), "180");
 
@@ -291,7 +292,7 @@ TEST_F(ScenarioDay, ADaysUseFromDamagedFilesToTheExitButton) {
   EXPECT_FALSE(probe.controls["btSchrift"].down);
   EXPECT_FALSE(probe.controls["ImgBorderl"].visible) << "the 2D board's frame with its coordinates";
   EXPECT_FALSE(probe.controls["ImgBorderu"].visible);
-  // A stored "<none>" reads as the weakest computer: the stored opponent is 1 to 4.
+  // "<none>" comes back as the strength kept for it.
   EXPECT_EQ(probe.controls["cbOptGegner"].index, 1);
   probe = options.Close(probe);
 

@@ -681,6 +681,80 @@ TEST_F(OlderWindowTest, TheChosenOpponentOutlastsANetworkGame) {
   EXPECT_EQ(w_->cbOptGegner->ItemIndex(), 2);
 }
 
+// A stored level is used as read (1 ... the deepest the search goes); the level list ("1" ... "9")
+// shows one beyond it as the nearest level it has, and closing the options keeps what it shows:
+// the close of the program writes a level the next start reads as it is.
+TEST_F(OlderWindowTest, AStoredLevelBeyondTheListIsShownAndKeptAsItsNearest) {
+  struct Case {
+    const char* stored;
+    int read, kept;
+  };
+  const Case cases[] = {{"0", 1, 1},   {"1", 1, 1},   {"9", 9, 9},     {"10", 10, 9},
+                        {"20", 20, 9}, {"21", 20, 9}, {"deep", 4, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("Level=") + c.stored);
+    Settings(std::string("Level=") + c.stored + "\n");
+    settings::ResetSettingsCache();
+    Open();
+    EXPECT_EQ(chess::Level, c.read);
+    EXPECT_EQ(w_->cbSchwierigkeit->ItemIndex(), c.kept - 1);
+    w_->OpenOptions();
+    EXPECT_EQ(w_->cbSchwierigkeit->ItemIndex(), c.kept - 1);
+    w_->btOptionsCloseClick(nullptr);
+    EXPECT_EQ(chess::Level, c.kept);
+    app::QuitRequested = true;
+    w_->Close();
+    w_.reset();
+    EXPECT_NE(LowerCaseFile(home_ / "korvane.ini").find("\nlevel=" + std::to_string(c.kept) + "\n"), std::string::npos);
+  }
+}
+
+// "<none>" in the opponent list, chosen or left by a loaded game of two players, is no opponent
+// the settings read: the close keeps the strength the computer last had, and the next start
+// offers it again, not "Rookie".
+TEST_F(OlderWindowTest, NoComputerOpponentKeepsTheStrengthForTheNextStart) {
+  auto choose = [this](int opponent) {
+    w_->OpenOptions();
+    Choose(w_->cbOptGegner, opponent);
+    w_->btOptionsCloseClick(nullptr);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    int kept;
+  };
+  const Case cases[] = {
+      {"<none> chosen", [&] { choose(0); }, 4},
+      {"Amateur, then <none> chosen",
+       [&] {
+         choose(2);
+         choose(0);
+       },
+       2},
+      // This build leaves the list as it was.
+      {"a loaded game of two players",
+       [&] {
+         app::TSavedGame g;
+         g.Players = {chess::TPlayer{"Anna", false, 1}, chess::TPlayer{"Boris", false, -1}};
+         std::ofstream(fs::path(app::SaveFolder()) / "two.sav", std::ios::binary) << app::EncodeSavedGame(g);
+         ASSERT_TRUE(w_->LoadSavedGame("two.sav"));
+       },
+       4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings("Opponent=4\n");
+    settings::ResetSettingsCache();
+    Open();
+    c.act();
+    EXPECT_FALSE(chess::Players[0].IsComputer || chess::Players[1].IsComputer);
+    Restart();
+    EXPECT_EQ(w_->cbOptGegner->ItemIndex(), c.kept);
+    EXPECT_NE(LowerCaseFile(home_ / "korvane.ini").find("\nopponent=" + std::to_string(c.kept) + "\n"),
+              std::string::npos);
+  }
+}
+
 // Create on the network values of the other build's section listens only where "NetBind" says:
 // on that address alone, or nowhere, with a box that says why, where the text names no address
 // of this computer or the port is taken. The close leaves the player's text in the file.
@@ -720,7 +794,7 @@ TEST_F(OlderWindowTest, CreateHostsOnlyWhereNetBindSaysAndSaysWhyNot) {
     std::ifstream in(home_ / "korvane.ini");
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), bindLine), 1) << "the player's text kept";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), test::KeptBindLine(row.text)), 1) << "the player's text kept";
   }
 }
 
@@ -1584,6 +1658,42 @@ TEST_F(OlderWindowTest, ADeleteThatFailsSaysWhyAndKeepsTheGame) {
   EXPECT_TRUE(fs::exists(file));
   EXPECT_EQ(w_->lbFiles->Count(), 1);
   EXPECT_TRUE(w_->pFile->Visible());
+}
+
+// A game removed behind the program's back: Delete says so, as a delete that fails is said, and
+// the list shows the folder as it now is. The same when it goes while the question is open.
+TEST_F(OlderWindowTest, DeletingAGameAlreadyGoneSaysSoAndRelists) {
+  Settings("");
+  Open();
+  const fs::path folder = app::SaveFolder();
+  for (const char* name : {"gone", "asked", "kept"}) ASSERT_TRUE(app::SaveGame(name, ""));
+  w_->btFile->SetPressed(true);
+  w_->btFileClick(nullptr);
+  ASSERT_EQ(w_->lbFiles->Count(), 3);
+  vcl::SetMessageHook([&](const vcl::TMessageRequest& r) {
+    boxes_.push_back(r.Text);
+    if (r.Text != "Delete marked game?") return int(vcl::mrOk);
+    fs::remove(folder / "asked.sav");
+    return int(vcl::mrYes);
+  });
+  for (const auto& [file, boxes] : {std::pair{"gone.sav", 1u}, std::pair{"asked.sav", 2u}}) {
+    SCOPED_TRACE(file);
+    const int before = w_->lbFiles->Count();
+    int line = 0;
+    while (line < before && w_->lbFiles->Items()->Strings(line).rfind(file, 0) != 0) ++line;
+    ASSERT_LT(line, before);
+    w_->lbFiles->SetItemIndex(line);
+    fs::remove(folder / "gone.sav");
+    boxes_.clear();
+    w_->btDeleteClick(nullptr);
+    ASSERT_EQ(boxes_.size(), boxes) << "a question only for a game still there";
+    const std::string& said = boxes_.back();
+    EXPECT_EQ(said.rfind("Game could not be deleted\n", 0), 0u) << said;
+    EXPECT_NE(said.find(file), std::string::npos) << said;
+    EXPECT_EQ(w_->lbFiles->Count(), before - 1);
+    EXPECT_TRUE(w_->pFile->Visible());
+  }
+  EXPECT_EQ(w_->lbFiles->Items()->Strings(0).rfind("kept.sav", 0), 0u);
 }
 
 // A mate in play ends with its result and mate mark in the move list, and so in the automatic

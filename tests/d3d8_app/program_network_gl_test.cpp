@@ -1,15 +1,20 @@
 // The two builds play one network game over the loopback, each on its own X display and home
 // folder: `chess-d3d8` hosts, `chess` joins and is told its colour, a move goes each way, a chat
-// line each way, and the new game `chess` starts reaches the older program in its own words; and
-// the older program alone, whose Create on a NetBind that names no address says why in a box.
+// line each way, and the new game `chess` starts reaches the older program in its own words; a
+// peer that leaves on its turn leaves the game to the other; and the older program alone, whose
+// Create on a NetBind that names no address says why in a box.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <csignal>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "app/saved_game.h"
 #include "tests/app/opening_by_mouse.h"
 #include "tests/app/net_bind_rows.h"
 #include "tests/app/program_fixture.h"
@@ -57,10 +62,9 @@ constexpr const char* AfterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR";
 constexpr const char* AfterD5 = "rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR";
 constexpr const char* AfterE5 = "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR";
 
-TEST(OlderProgramNetwork, PlaysChatsAndHearsOfANewGameWithTheOtherBuild) {
-  Program older("net_d3d8_host", "chess-d3d8");
-  Program newer("net_chess_join");
-  // Both builds take the port from the shared section; each keeps to 2D, where a move is a drag.
+// Both programs started on the 2D board (where a move is a drag), taking the port from the shared
+// section: the older program hosts and `chess` joins by address; `chess` is told its colour.
+void HostOlderJoinNewer2D(Program& older, Program& newer) {
   const std::string port = "[Software\\Korvane\\30]\nNetPort=" + std::to_string(FreePort()) + "\nAskLowFrameRate=0\n";
   older.WriteSettings(port + "[Software\\Korvane\\Default]\nAskLowFrameRate=0\nGrafikMode=0\n");
   newer.WriteSettings(port + "Environment=0\nGrafikMode=0\n");
@@ -68,8 +72,6 @@ TEST(OlderProgramNetwork, PlaysChatsAndHearsOfANewGameWithTheOtherBuild) {
   ASSERT_TRUE(newer.Start()) << newer.Output();
   ASSERT_EQ(older.WaitPlaying()["Mode3D"], "0");
   ASSERT_EQ(newer.WaitPlaying()["Mode3D"], "0");
-
-  // The older program waits; `chess` joins by address.
   older.Key(XK_F3);
   ASSERT_TRUE(Await(older, [](Probe& p) { return p.controls["btNTStart"].visible; }));
   ClickOn(older, "btNTStart");
@@ -82,9 +84,28 @@ TEST(OlderProgramNetwork, PlaysChatsAndHearsOfANewGameWithTheOtherBuild) {
   ClickOn(newer, "btNTConnect");
   ASSERT_TRUE(Await(newer, [](Probe& p) { return p["NetworkStatusText"] == "Connected"; })) << newer.Output();
   ASSERT_TRUE(Await(older, [](Probe& p) { return p["NetworkStatusText"] == "Connected"; })) << older.Output();
-  // The host plays White ("Black" is its choice for the opponent): `chess` is told it plays Black
-  // and may not choose.
+  // The host plays White ("Black" is its choice for the opponent): `chess` is told it plays Black.
   ASSERT_TRUE(Await(newer, [](Probe& p) { return p.controls["cbGameMode"].index == 0; }));
+}
+
+// Both options panels closed, then the older program, hosting with White, plays 1. e4; `chess`
+// has it. Escape closes the older program's panel (its close button's place is not these tests'
+// matter); `chess` has the address box focused, so its close button is clicked.
+void CloseOptionsAndOpenWithE4(Program& older, Program& newer) {
+  older.Key(XK_Escape);
+  ClickOn(newer, "btOptionsClose");
+  for (Program* p : {&older, &newer})
+    ASSERT_TRUE(Await(*p, [](Probe& q) { return !q.controls["pOptionen"].visible; }));
+  DragSquares(older, "e2", "e4", false);
+  ASSERT_TRUE(Await(newer, [](Probe& p) { return p["Board"].rfind(AfterE4, 0) == 0 && p["SideToMove"] == "-1"; }))
+      << newer.ReadProbe(false)["Board"] << " / " << older.ReadProbe(false)["Board"];
+}
+
+TEST(OlderProgramNetwork, PlaysChatsAndHearsOfANewGameWithTheOtherBuild) {
+  Program older("net_d3d8_host", "chess-d3d8");
+  Program newer("net_chess_join");
+  ASSERT_NO_FATAL_FAILURE(HostOlderJoinNewer2D(older, newer));
+  // `chess` may not choose its colour.
   Probe probe = newer.ReadProbe(false);
   EXPECT_EQ(probe["NetworkGame"], "1");
   EXPECT_FALSE(probe.controls["cbGameMode"].enabled) << "only the host chooses the colours";
@@ -92,17 +113,8 @@ TEST(OlderProgramNetwork, PlaysChatsAndHearsOfANewGameWithTheOtherBuild) {
   EXPECT_EQ(probe["NetworkGame"], "1");
   EXPECT_EQ(probe["WhiteComputer"] + probe["BlackComputer"], "00") << "both sides are players";
   older.Picture("hosting");
-  // Escape closes the older program's options panel (its close button's place is not this
-  // test's matter); `chess` has the address box focused, so its close button is clicked.
-  older.Key(XK_Escape);
-  ClickOn(newer, "btOptionsClose");
-  for (Program* p : {&older, &newer})
-    ASSERT_TRUE(Await(*p, [](Probe& q) { return !q.controls["pOptionen"].visible; }));
-
   // A move each way: `chess` shows Black below.
-  DragSquares(older, "e2", "e4", false);
-  ASSERT_TRUE(Await(newer, [](Probe& p) { return p["Board"].rfind(AfterE4, 0) == 0 && p["SideToMove"] == "-1"; }))
-      << newer.ReadProbe(false)["Board"] << " / " << older.ReadProbe(false)["Board"];
+  ASSERT_NO_FATAL_FAILURE(CloseOptionsAndOpenWithE4(older, newer));
   DragSquares(newer, "e7", "e5", true);
   ASSERT_TRUE(Await(older, [](Probe& p) { return p["Board"].rfind(AfterE5, 0) == 0 && p["SideToMove"] == "1"; }))
       << older.ReadProbe(false)["Board"] << older.Output();
@@ -209,6 +221,83 @@ TEST(OlderProgramNetwork, TheOlderProgramPlayingBlackLooksFromBlacksSideIn3D) {
   newer.CloseWindow();
   EXPECT_EQ(older.WaitForEnd(), 0) << older.Output();
   EXPECT_EQ(newer.WaitForEnd(), 0) << newer.Output();
+}
+
+// The moves of the automatic save in a program's home, without blanks ("1.e4e52.Nf3").
+std::string AutoSaveMoves(Program& p) {
+  std::ifstream in(p.Home() / "autosave.sav", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  app::TSavedGame game;
+  std::string problem;
+  EXPECT_TRUE(app::DecodeSavedGame(bytes, game, problem)) << p.Home() / "autosave.sav" << ": " << problem;
+  const std::string& text = game.PGNText;
+  std::string moves = text.substr(text.rfind(']') == std::string::npos ? 0 : text.rfind(']') + 1);
+  const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  moves.erase(std::remove_if(moves.begin(), moves.end(), blank), moves.end());
+  return moves;
+}
+
+// The peer leaves while it is to move: `chess`, joined, ends by a signal (a joined program's end
+// closes the connection), or `chess-d3d8`, hosting, is closed by the window manager (its quit line
+// goes first). The program left keeps the game: the position at the end is in its automatic save,
+// and it plays on with either colour on its 2D board, its save following.
+TEST(OlderProgramNetwork, APeerThatLeavesOnItsTurnLeavesTheGamePlayableHere) {
+  const struct {
+    const char* name;
+    bool olderStays;  // the joined `chess` ends by a signal; else the host's window is closed
+  } rows[] = {{"signal", true}, {"quit_line", false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    // The older program hosts and plays White, `chess` Black.
+    Program older(std::string("net_leave_d3d8_") + row.name, "chess-d3d8");
+    Program newer(std::string("net_leave_chess_") + row.name);
+    ASSERT_NO_FATAL_FAILURE(HostOlderJoinNewer2D(older, newer));
+    ASSERT_NO_FATAL_FAILURE(CloseOptionsAndOpenWithE4(older, newer));
+    if (!row.olderStays) {
+      DragSquares(newer, "e7", "e5", true);
+      ASSERT_TRUE(Await(older, [](Probe& p) { return p["Board"].rfind(AfterE5, 0) == 0 && p["SideToMove"] == "1"; }))
+          << older.ReadProbe(false)["Board"];
+    }
+    // The peer's turn: it leaves.
+    Program& stays = row.olderStays ? older : newer;
+    Program& leaves = row.olderStays ? newer : older;
+    const std::string moves = row.olderStays ? "35-55" : "35-55 85-65";
+    ASSERT_TRUE(Await(stays, [&](Probe& p) { return p["Moves"] == moves && p["TurnPhase"] == "idle"; }))
+        << stays.ReadProbe(false)["Moves"];
+    if (row.olderStays)
+      leaves.Signal(SIGTERM);
+    else
+      leaves.CloseWindow();
+    EXPECT_EQ(leaves.WaitForEnd(), 0) << leaves.Output();
+    Probe probe;
+    ASSERT_TRUE(Await(stays, [&](Probe& p) {
+      return (probe = p)["NetworkGame"] == "0" && p["LastNotice"] == "Connection terminated";
+    })) << probe["NetworkGame"] << " " << probe["LastNotice"] << "\n" << stays.Output();
+    EXPECT_TRUE(probe.modal.empty());
+    EXPECT_EQ(probe["WhiteComputer"] + probe["BlackComputer"], "00") << "both sides are the players here";
+    EXPECT_EQ(AutoSaveMoves(stays), row.olderStays ? "1.e4*" : "1.e4e5*");
+    stays.Picture("peer_left");
+
+    // Either colour, from where the game stood; the board turned as in the game.
+    const bool flipped = !row.olderStays;
+    struct Step {
+      const char *from, *to, *moves;
+    };
+    const std::vector<Step> steps =
+        row.olderStays ? std::vector<Step>{{"e7", "e5", "35-55 85-65"}, {"g1", "f3", "35-55 85-65 27-46"}}
+                       : std::vector<Step>{{"g1", "f3", "35-55 85-65 27-46"}, {"b8", "c6", "35-55 85-65 27-46 92-73"}};
+    for (const Step& step : steps) {
+      DragSquares(stays, step.from, step.to, flipped);
+      ASSERT_TRUE(Await(stays, [&](Probe& p) {
+        return (probe = p)["Moves"] == step.moves && p["TurnPhase"] == "idle";
+      }))
+          << step.from << "-" << step.to << ": " << probe["Moves"];
+    }
+    stays.Picture("played_on");
+    EXPECT_EQ(AutoSaveMoves(stays), row.olderStays ? "1.e4e52.Nf3*" : "1.e4e52.Nf3Nc6*");
+    stays.CloseWindow();
+    EXPECT_EQ(stays.WaitForEnd(), 0) << stays.Output();
+  }
 }
 
 // Create on a NetBind of the shared section that names no address of this computer: nothing

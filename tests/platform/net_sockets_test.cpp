@@ -115,6 +115,30 @@ TEST(NetSockets, ListensOnlyWhileActiveAndRefusesAPortInUse) {
   EXPECT_FALSE(badAddress.LastError().empty());
 }
 
+// The system binds a broadcast or multicast address, where no peer can connect: the server
+// refuses them and says why. Loopback's own broadcast address is one the system lists nowhere;
+// every other loopback address is this machine's.
+TEST(NetSockets, NoServerOnABroadcastOrMulticastAddress) {
+  const struct {
+    const char* address;
+    const char* why;  // "" where the server listens
+  } cases[] = {{"255.255.255.255", "is a broadcast address"}, {"127.255.255.255", "is a broadcast address"},
+               {"224.0.0.1", "is a multicast address"},       {"239.255.255.250", "is a multicast address"},
+               {"127.0.0.2", ""},                             {"127.255.255.254", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    TTcpServer server;
+    server.SetPort(0);
+    server.SetBindAddress(c.address);
+    const bool active = server.SetActive(true);
+    EXPECT_EQ(active, !*c.why) << server.LastError();
+    if (*c.why) {
+      EXPECT_EQ(server.LastError(), std::string("Could not listen on port 0: ") + c.address + " " + c.why +
+                                        ": no peer can connect to it");
+    }
+  }
+}
+
 TEST(NetSockets, ABoundServerRefusesTheMachinesOtherAddresses) {
   const std::vector<std::string> others = LocalIPv4Addresses();
   if (others.empty()) GTEST_SKIP() << "this machine has no address but the loopback";
