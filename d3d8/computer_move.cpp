@@ -219,6 +219,8 @@ void EndThinking(bool NotationEnabled, bool MateTest, bool MovePlayed = false) {
 // Plays MoveStack entry 0 on the board and the figures, with its animation; a hint is shown
 // for 2 s and taken back.
 void PlayBestMove(bool HintMode) {
+  // The computer's chosen move begins here and ends with its hand-over; a hint is only shown.
+  if (!HintMode) chess::BeginMove();
   const chess::TMoveStackEntry e = MoveStack[0];
   const int32_t promotion = e.Promotion * chess::EngineSide;
   const int32_t magnitude = std::abs(promotion);
@@ -295,6 +297,12 @@ void OweOptions(int32_t Level, bool StartComputer, int32_t Strength) {
 }
 
 bool ShowsGameEnd() { return !chess::Notation || chess::Notation->AtMainLineEnd(); }
+
+bool PlayedAtLineEnd() {
+  const chess::TNotation* list = chess::Notation;
+  if (!list || !list->CurNode) return ShowsGameEnd();
+  return list->CurNode->Next == nullptr;
+}
 
 void OweComputerMove() { OwedStart = true; }
 

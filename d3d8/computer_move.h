@@ -4,8 +4,8 @@
 // messages, so the scene lives and Stop can end the search.
 //
 // What a handler may do while the search takes messages (ComputerThinking is true; the same
-// holds while a figure walks, AwaitingAnimation, and while a played move waits for its hand-over,
-// chess::TurnDone):
+// holds while a figure walks, AwaitingAnimation, and from a move's first frame to the end of its
+// hand-over, chess::MoveUnderWay):
 // - read and show: draw, move the camera, change the look (designs, sets, the view, sound,
 //   lights), type in the chat, show a box;
 // - ask the search to end: Stop, New game (which starts nothing more), Exit and a close;
@@ -31,12 +31,15 @@ extern bool ComputerThinking;
 // does nothing, leaves the running one as it is and answers as "no move played" (a mate test:
 // "has a move", so nothing is announced).
 bool ComputerMove(bool HintMode, bool MateTest);
-// A turn is under way: the computer thinks, a figure walks, or a move played waits for the
-// hand-over.
+// A turn is under way: the computer thinks, a figure walks, or a move is under way (from its
+// first frame to the end of its hand-over).
 bool TurnUnderWay();
 // The position on show is the game's own: the move list stands at the end of its main line (a
 // position brought up from the list is looked at, not played on).
 bool ShowsGameEnd();
+// The move just played is the last of its line, the main line's or a side line's: the game is
+// played on there (a move shown in the middle of a line is only looked at).
+bool PlayedAtLineEnd();
 // The options closed while a turn was under way: their level, the opponent's style (Strength,
 // the style's index; -1 none owed) and, when the computer is to play, its move wait for the
 // turn's end (SettleOwedOptions), so the running search goes on as it began.

@@ -22,6 +22,15 @@ namespace {
 
 constexpr uint8_t AwaitedFigure = 1;
 
+// The waits running now (they nest: an arrival's wait runs inside a walk's).
+int32_t WaitsRunning = 0;
+struct WaitRuns {
+  WaitRuns() { ++WaitsRunning; }
+  ~WaitRuns() { --WaitsRunning; }
+  WaitRuns(const WaitRuns&) = delete;
+  WaitRuns& operator=(const WaitRuns&) = delete;
+};
+
 // Engine time in seconds; wall time without an engine.
 double Seconds() {
   return EngineReady() ? double(TheEngine->Timer(5)) : double(vcl::GetTickCount()) / 1000;
@@ -116,7 +125,10 @@ void EndAnimationWait() {
   AwaitedKind = 0;
 }
 
+bool FigureWaitRunning() { return WaitsRunning > 0; }
+
 void WaitForAnimation(int32_t Milliseconds, double Bound) {
+  const WaitRuns running;
   AwaitingAnimation = 1;
   const bool notation = chess::IsNotationEnabled();
   chess::SetNotationEnabled(false);
@@ -157,6 +169,7 @@ void WaitForAnimation(int32_t Milliseconds, double Bound) {
 }
 
 void WaitRendering(int32_t Milliseconds) {
+  const WaitRuns running;
   const double end = Seconds() + double(Milliseconds) / 1000;
   do {
     ProcessMessages();

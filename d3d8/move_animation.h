@@ -33,5 +33,8 @@ void EndAnimationWait();
 void WaitForAnimation(int32_t Milliseconds, double Bound = chess::AnimationWaitBound);
 // Renders frames, steps the physics and processes messages for that long (engine time).
 void WaitRendering(int32_t Milliseconds);
+// One of the two waits above runs: a figure walks, fights, falls or is shown, and the figures
+// stand where the move's steps put them, not yet where the board says.
+bool FigureWaitRunning();
 
 }  // namespace korvane::d3d8

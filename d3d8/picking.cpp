@@ -134,8 +134,11 @@ void SetDownInPlay(TFigur& f, TPos Target) {
   f.SetSquare(start);
   const int32_t from = CellToSquare(start), to = CellToSquare(Target);
   bool moved = false;
-  if (to != 0 && from != 0 && chess::TryMove(from, to, true, -1) &&
-      chess::TryMove(from, to, false, -1)) {
+  // The move's first frame: from here (its promotion chooser and castling rook included) to the
+  // end of its hand-over the turn is busy.
+  const bool legal = to != 0 && from != 0 && chess::TryMove(from, to, true, -1);
+  if (legal) chess::BeginMove();
+  if (legal && chess::TryMove(from, to, false, -1)) {
     moved = true;
     // From the move's first frame to the end of its hand-over the move list takes no click.
     chess::SetNotationEnabled(false);
@@ -158,6 +161,7 @@ void SetDownInPlay(TFigur& f, TPos Target) {
     chess::TurnDone = true;
   }
   if (!moved) {
+    if (legal) chess::EndMove();
     if (chess::LastMove.Promotion != 0) f.RestoreKind();
     if (!(Target == start)) {
       ShowGameText("Invalid move", 14, int32_t(Viewport().Height) / 2, vcl::TColor(0xFFC0C0), 0);
@@ -228,8 +232,9 @@ void SetPickState(uint8_t State) {
 
 void PickFigure(TArrCollisionInfo& Hits) {
   if (!SceneReady || engine::MouseState.Right || !EngineReady()) return;
-  // A hint searches for the human's side: nothing is taken under it.
-  if (ComputerThinking) return;
+  // Nothing is taken while a turn is under way (a hint's search included), as no other input
+  // acts then.
+  if (TurnUnderWay()) return;
   const bool setup = SetupMode();
   if (!setup) {
     const auto& player = chess::Players[std::size_t(chess::PlayerToMove == 1 ? 1 : 0)];
@@ -395,9 +400,10 @@ void GameTick(TEngine*) {
 
     if (player.IsComputer) {
       // A move that left the computer no move ends the game here, announced as its search would
-      // have, without one; an ended game starts no search, nor does a position brought up from
-      // the move list (looked at, not played on).
-      if (!chess::GameEnded && ShowsGameEnd()) {
+      // have, without one; an ended game starts no search. The computer answers where the move
+      // was played, at the end of the main line or of a side line; never from a move shown in
+      // the middle of a line.
+      if (!chess::GameEnded && PlayedAtLineEnd()) {
         chess::ResetPly();
         const chess::TMovesLeft left = chess::MovesLeft();
         if (left == chess::TMovesLeft::Some)
@@ -423,18 +429,27 @@ void GameTick(TEngine*) {
       if (chess::UseAutoSave() && !chess::SaveGame("autosave", "")) chess::SetUseAutoSave(false);
       chess::SetBoard2DInput(!chess::GameEnded);
     }
-    // The hand-over has ended: the list opens again, unless the computer's move it started
-    // waits for its own.
-    if (!chess::TurnDone) chess::SetNotationEnabled(!chess::IsNetworkGame());
+    // The hand-over has ended: the list opens again and the next player may act, unless the
+    // computer's move it started waits for its own.
+    if (!chess::TurnDone) {
+      chess::SetNotationEnabled(!chess::IsNetworkGame());
+      chess::EndMove();
+    }
   }
 
-  // An ended game's clocks stand (a take-back or a loaded game lets them go on).
+  // An ended game's clocks stand (a take-back or a loaded game lets them go on). The side to
+  // move's clock runs only while it can act: a human to move, or the computer searching; a
+  // computer left to move in a position shown from the list does not lose its time.
   if (chess::GameStarted && !chess::GameEnded) {
     const chess::TDateTime now = chess::Now();
     const bool white = chess::SideToMove == chess::White;
     chess::TDateTime& used = white ? chess::WhiteTime : chess::BlackTime;
-    const chess::TDateTime value = chess::ClockReading(now, white ? chess::WhiteClockStart : chess::BlackClockStart);
-    if (value > used) {
+    chess::TDateTime& start = white ? chess::WhiteClockStart : chess::BlackClockStart;
+    const bool acting = !chess::Players[std::size_t(chess::PlayerToMove == 1 ? 1 : 0)].IsComputer || ComputerThinking;
+    const chess::TDateTime value = chess::ClockReading(now, start);
+    if (!acting) {
+      start = now - used;
+    } else if (value > used) {
       used = value;
       chess::ShowClock(white ? chess::White : chess::Black, used);
     }
@@ -485,7 +500,7 @@ void FormMouseDown(uint8_t Button, int32_t X, int32_t Y) {
   m.Y = Y;
   if (Button == 1) m.Left = true;
   if (Button == 2) m.Right = true;
-  if (Mode3D && EngineReady() && !AwaitingAnimation && Host().NoPanelOpen() && !ComputerThinking) {
+  if (Mode3D && EngineReady() && Host().NoPanelOpen() && !TurnUnderWay()) {
     if (m.Left && !m.Right) {
       TheEngine->PickMask = PickState == 1 && SetupMode() ? SetupPickMask : SetupRayMask;
       if (!TheEngine->PickAtMouse()) DropHeldFigure(Button);

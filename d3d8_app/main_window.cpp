@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "app/game_files.h"
@@ -33,6 +34,7 @@
 #include "d3d8/game_text.h"
 #include "d3d8/globals.h"
 #include "d3d8/md2_object.h"
+#include "d3d8/move_animation.h"
 #include "d3d8/new_game.h"
 #include "d3d8/physics.h"
 #include "d3d8/picking.h"
@@ -134,6 +136,13 @@ class TWindowHost : public IGameHost {
 
 namespace {
 
+// The promotion chooser asks during the player's move: the move is under way from then on.
+int8_t (*SharedPromotionChoice)(bool white) = nullptr;
+int8_t PromotionChoiceInMove(bool white) {
+  chess::BeginMove();
+  return SharedPromotionChoice ? SharedPromotionChoice(white) : 0;
+}
+
 vcl::TComboBox* List(TFMain* owner, vcl::TWinControl* parent, int left, int top, int width) {
   auto* c = new vcl::TComboBox(owner);
   c->SetParent(parent);
@@ -210,11 +219,19 @@ TFMain::TFMain(vcl::TComponent* AOwner) : TMainWindow(AOwner) {
   chess::Turn.OwnSearchRunning = [] { return ComputerThinking; };
   chess::Turn.WalkAwaited = [] { return AwaitingAnimation != 0; };
   // A move entered on the 2D board keeps the move list closed until its hand-over, as a move
-  // picked in 3D does.
+  // picked in 3D does; it is under way from its promotion chooser (or its drop) to then.
   Brett2D->OnMoveTry = [this](TObject* s, bool& legal) {
+    const bool underWay = chess::MoveUnderWay();
     Board2DMoveTry(s, legal);
-    if (legal && chess::TurnDone && !chess::SetupMode) chess::SetNotationEnabled(false);
+    if (legal && chess::TurnDone && !chess::SetupMode) {
+      chess::SetNotationEnabled(false);
+      chess::BeginMove();
+    } else if (!legal && !underWay) {
+      chess::EndMove();
+    }
   };
+  if (chess::Shell.WandleUm != &PromotionChoiceInMove)
+    SharedPromotionChoice = std::exchange(chess::Shell.WandleUm, &PromotionChoiceInMove);
   chess::Scene.UseOpenLib = [] { return app::FMain && app::FMain->btOpenLib && app::FMain->btOpenLib->Pressed(); };
   app::InstallSaveGame();
   // The game's routines the engine calls; the scene hands them to the engine when it is built.
@@ -539,6 +556,10 @@ bool TFMain::Start3D() {
 }
 
 bool TFMain::RenderStep() {
+  if (viewSwitchOwed_ && !ViewSwitchWaits()) {
+    viewSwitchOwed_ = false;
+    if ((Mode3D != 0) != btGraphicMode->Pressed()) SwitchView();
+  }
   if (Mode3D && TheEngine && TheEngine->Initialized) {
     TheEngine->Render();
     return true;
@@ -575,7 +596,11 @@ void TFMain::PlaceGameTextTop(int32_t Index, int32_t Top) {
 
 void TFMain::PlaceStartView() { d3d8::PlaceStartView(chess::OwnSide()); }
 
-void TFMain::NewGame() { chess::NewGame(); }
+void TFMain::NewGame() {
+  // A move cut off before its hand-over does not reach the new game.
+  chess::EndMove();
+  chess::NewGame();
+}
 
 void TFMain::StartComputerSearch() { OweComputerMove(); }
 
@@ -677,6 +702,19 @@ void TFMain::pControlMouseMove(TObject* Sender, vcl::TShiftState Shift, int X, i
 
 void TFMain::bGrafikModeClick(TObject*) {
   PlayClickSound();
+  // The figures of a move under way walk, fight and fall where the board does not say yet, and
+  // the switch places them from the board: it waits for the move's end (a search alone moves no
+  // figure). Clicked back meanwhile, nothing is left to do.
+  viewSwitchOwed_ = ViewSwitchWaits() && (Mode3D != 0) != btGraphicMode->Pressed();
+  if (!viewSwitchOwed_ && (Mode3D != 0) != btGraphicMode->Pressed()) SwitchView();
+  SyncOptions();
+}
+
+bool TFMain::ViewSwitchWaits() const {
+  return AwaitingAnimation || FigureWaitRunning() || (TurnUnderWay() && !ComputerThinking);
+}
+
+void TFMain::SwitchView() {
   if (Mode3D) {
     Brett2D->SetVisible(true);
     p2D->SetVisible(true);
@@ -696,7 +734,6 @@ void TFMain::bGrafikModeClick(TObject*) {
       ResizePending = 0;
     }
   }
-  SyncOptions();
   MarkThreatenedFigures(int8_t(chess::SideToMove));
 }
 

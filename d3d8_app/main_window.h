@@ -86,8 +86,10 @@ class TFMain : public app::TMainWindow {
   bool AnimationAwaited() override;
   void WriteProbe3D(std::ostream& out, bool figureTops) override;
 
-  // The view switch of btGraphicMode (the click has toggled the button already).
+  // The view switch of btGraphicMode (the click has toggled the button already); during a move
+  // it is owed until the move has ended (ViewSwitchWaits).
   void bGrafikModeClick(TObject* Sender);
+  bool ViewSwitchWaits() const;
   void pControlMouseEnter(TObject* Sender);
   void pControlMouseMove(TObject* Sender, vcl::TShiftState Shift, int X, int Y);
   // When the computer plays both sides: the line that tells how autoplay ends.
@@ -195,7 +197,11 @@ class TFMain : public app::TMainWindow {
   void HandleKeyDown(vcl::Word key);
   void HandleKeyUp(vcl::Word key);
   void ToggleControlPanelView() override;
+  // The view the other way round: the figures and the 2D board placed from the board.
+  void SwitchView();
   std::unique_ptr<class TWindowHost> host_;
+  // The view switch clicked during a move, done once it has ended.
+  bool viewSwitchOwed_ = false;
   bool closing_ = false;
 };
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "chess/turn.h"
 #include "tests/d3d8/game_play_fixture.h"
 
 namespace korvane::d3d8 {
@@ -203,7 +204,9 @@ TEST_F(GameTickTest, PickingTakesAndSetsDownFigures) {
     SCOPED_TRACE(c.name);
     Position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     chess::PlayerToMove = 0;
+    // The case before's move is not handed over: a new turn.
     chess::TurnDone = false;
+    chess::EndMove();
     host_.beeps = 0;
     const int32_t invalid = Shown("Invalid move");
     Click(c.from);

@@ -370,5 +370,134 @@ TEST(OlderProgramTurn, AComputerMoveFromTheListIsThisBuildsSearch) {
   }
 }
 
+// A game imported from a PGN file with a side line (Files, PGN files, a double click), the player
+// White, the computer Black: the side line's last move clicked in the move list and the player's
+// move played there by mouse. The computer answers in the side line and the turn comes back to
+// the player, who moves on there and is answered again.
+TEST(OlderProgramTurn, AMoveInASideLineIsAnsweredThere) {
+  Program p("older_side_line", "chess-d3d8");
+  ASSERT_NO_FATAL_FAILURE(StartOlder(p, "Level=1\nUseOpenLib=0\n"));
+  std::ofstream(p.Home() / "line.pgn") << "[Event \"Lines\"]\n[Result \"*\"]\n\n1. e4 e5 (1... c5) 2. Nf3 *\n";
+  Probe probe;
+  const auto click = [&](const char* name) {
+    const ProbedControl c = p.ReadProbe(false).controls[name];
+    ASSERT_TRUE(c.found && c.visible) << name;
+    p.Click(c.centreX(), c.centreY());
+  };
+  p.Key(XK_F4);
+  ASSERT_TRUE(p.WaitProbe([&](Probe& q) { return (probe = q).controls["pFile"].visible; }, HangBound,
+                          SourcePlace::current(), false));
+  ASSERT_NO_FATAL_FAILURE(click("btPGN"));
+  ASSERT_TRUE(p.WaitProbe([&](Probe& q) { return (probe = q).controls["lbFiles"].text.rfind("line.pgn", 0) == 0; },
+                          HangBound, SourcePlace::current(), false));
+  ASSERT_NO_FATAL_FAILURE(ChooseListedFile(p, probe, "line.pgn"));
+  ASSERT_NO_FATAL_FAILURE(click("btLoad"));
+  ProbedControl games;
+  ASSERT_TRUE(p.WaitProbe([&](Probe& q) { return (games = (probe = q).controls["PGN"]).visible; }, HangBound,
+                          SourcePlace::current(), false));
+  p.DoubleClick(games.left + 100, games.top + games.row / 2);
+  ASSERT_TRUE(p.WaitProbe([&](Probe& q) {
+    probe = q;
+    return q["Moves"] == "35-55 85-65 27-46" && !q.controls["pFile"].visible;
+  })) << "the game was not imported: moves \"" << probe["Moves"] << "\"";
+
+  // 1...c5 clicked in the list: found by clicks along its rows until the board shows it.
+  const std::string afterC5 = PlacementSquares("rnbqkbnr/pp1ppppp/8/2p5/4P3/8/PPPP1PPP/RNBQKBNR");
+  const ProbedControl list = probe.controls["Notation"];
+  bool shown = false;
+  for (int y = list.top + 7; y < list.top + list.height - 4 && !shown; y += 8)
+    for (int x = list.left + 8; x < list.left + list.width - 4 && !shown; x += 6) {
+      p.Click(x, y);
+      p.WaitFrames(2);
+      shown = PlacementSquares((probe = p.ReadProbe(false))["Board"]) == afterC5;
+    }
+  ASSERT_TRUE(shown) << "no click on the list showed 1...c5: " << list.text;
+  EXPECT_EQ(probe["SideToMove"], "1");
+  p.Picture("side_line_shown");
+
+  // Nf3 by mouse there (two clicks: the knight at its click point, the target's cell; the main
+  // line stays as it is, so the board tells the move taken): the computer answers in the side
+  // line, White is to move again.
+  p.WaitCameraSettled();
+  probe = p.ReadProbe();
+  ASSERT_TRUE(probe.figures.count("g1") && probe.figures["g1"].topX >= 0) << "the knight has no click point";
+  const std::pair<int, int> knight{probe.figures["g1"].topX, probe.figures["g1"].topY}, f3 = probe.cells["f3"];
+  p.Click(knight.first, knight.second);
+  const std::string aside = std::to_string(knight.first + 2) + "," + std::to_string(knight.second + 2);
+  p.Move(knight.first + 2, knight.second + 2);
+  ASSERT_TRUE(p.WaitProbe([&](Probe& q) { return q["Pointer"] == aside; }, HangBound, SourcePlace::current(), false));
+  p.Click(f3.first, f3.second);
+  const std::string afterNf3 = PlacementSquares("rnbqkbnr/pp1ppppp/8/2p5/4P3/5N2/PPPP1PPP/RNBQKB1R");
+  ASSERT_TRUE(p.WaitProbe([&](Probe& q) { return PlacementSquares((probe = q)["Board"]).substr(45, 1) == "N"; },
+                          HangBound, SourcePlace::current(), false))
+      << "Nf3 was not taken: board " << probe["Board"];
+  ASSERT_TRUE(p.WaitProbe([&](Probe& q) {
+    if (!q.modal.empty()) DismissMessageBoxes(p);
+    probe = q;
+    return q["TurnPhase"] == "idle" && q["SideToMove"] == "1" && PlacementSquares(q["Board"]) != afterNf3 &&
+           StandingFigures(q) == PlacementSquares(q["Board"]);
+  })) << "the computer never answered in the side line: board " << probe["Board"] << ", side to move "
+      << probe["SideToMove"] << ", phase " << probe["TurnPhase"];
+  p.Picture("side_line_answered");
+  EXPECT_EQ(probe["PlayerToMove"], "0");
+  EXPECT_EQ(probe["Moves"], "35-55 85-65 27-46") << "the main line changed";
+}
+
+// A capture fought out under physics (the animated set, physics on, level 2; a saved game
+// "1.e4 d5" loaded, the player takes exd5 by mouse). From the move's entry into the list until
+// the computer's reply enters it, Hint and Set position are clicked whenever the probe reads the
+// turn under way (its walk, the fight, the arrival, the hand-over, the search): each is refused.
+// The computer answers once, set-up never starts, and the figures, the list and the automatic
+// save tell one game.
+TEST(OlderProgramTurn, HintAndSetPositionDuringACaptureAreRefused) {
+  Program p("older_capture_commands", "chess-d3d8");
+  ASSERT_NO_FATAL_FAILURE(StartOlder(p, "Level=2\nUseOpenLib=0\nSetFig=5\nUseODEAnim=1\n"));
+  app::TSavedGame game;
+  game.PGNText = "1. e4 d5 *";
+  game.Players = {chess::TPlayer{"White", false, chess::White}, chess::TPlayer{"Black", true, chess::Black}};
+  std::ofstream(p.Home() / "kept.sav", std::ios::binary) << app::EncodeSavedGame(game);
+  Probe probe;
+  p.Key(XK_F4);
+  ASSERT_TRUE(p.WaitProbe([&](Probe& q) { return (probe = q).controls["pFile"].visible; }, HangBound,
+                          SourcePlace::current(), false));
+  ASSERT_NO_FATAL_FAILURE(ChooseListedFile(p, probe, "kept.sav"));
+  const ProbedControl load = probe.controls["btLoad"];
+  p.Click(load.centreX(), load.centreY());
+  ASSERT_TRUE(p.WaitProbe([&](Probe& q) {
+    if (!q.modal.empty()) DismissMessageBoxes(p);
+    probe = q;
+    return q["Moves"] == "35-55 84-64" && !q.controls["pFile"].visible && q.modal.empty() &&
+           StandingFigures(q) == PlacementSquares(q["Board"]);
+  })) << "the game was not loaded: moves \"" << probe["Moves"] << "\"";
+  p.WaitCameraSettled();
+
+  ASSERT_TRUE(ClickMove(p, 55, 64, false));
+  int clicks = 0;
+  ASSERT_TRUE(Program::WaitFor([&] {
+    probe = p.ReadProbe(false);
+    if (ParseMoves(probe["Moves"]).size() >= 4) return true;
+    if (probe["TurnPhase"] != "idle" && probe.modal.empty()) {
+      for (const char* name : {"btSuggest", "bSetPos"}) {
+        const ProbedControl c = probe.controls[name];
+        if (c.visible && c.enabled) p.Click(c.centreX(), c.centreY());
+      }
+      ++clicks;
+    }
+    if (!probe.modal.empty()) DismissMessageBoxes(p);
+    return false;
+  })) << "the computer never answered: moves \"" << probe["Moves"] << "\", phase " << probe["TurnPhase"];
+  EXPECT_GT(clicks, 0) << "the turn was never seen under way";
+  ASSERT_TRUE(p.WaitProbe([&](Probe& q) {
+    if (!q.modal.empty()) DismissMessageBoxes(p);
+    probe = q;
+    return q["TurnPhase"] == "idle" && q.modal.empty();
+  })) << "the turn never came to rest";
+  EXPECT_FALSE(probe.controls["bSetPos"].down) << "set-up started during the turn";
+  EXPECT_FALSE(probe.controls["pSetFigures"].visible) << "set-up started during the turn";
+  ASSERT_NO_FATAL_FAILURE(ExpectOneGame(p, 4, "capture_commands_answered"));
+  EXPECT_EQ(ParseMoves(probe["Moves"])[2].from, 55);
+  EXPECT_EQ(ParseMoves(probe["Moves"])[2].to, 64);
+}
+
 }  // namespace
 }  // namespace korvane::test

@@ -1,11 +1,16 @@
 // The older program's main window in process through a whole turn, stepped pass by pass: the
-// player's move by mouse in 3D, its walk, arrival and hand-over, the computer's search, its
-// reply's walk, arrival and hand-over. At each pass where a handler can run (every time the
-// window takes its messages: in the main loop, in a walk's wait and in the search's pump) one
-// command of the table is fired on a fresh game, only where a player could reach it then (a
-// disabled or hidden control takes no click). Afterwards there is one game, the player's or the
-// computer's own turn, and the player moves on. The computer's move from the move list is this
-// build's own search too.
+// player's move by mouse (in 3D or on the 2D board), its walk, fight or fall, arrival and
+// hand-over, the computer's search, its reply's walk, arrival and hand-over. The move is one of a
+// table of kinds (a quiet move, a capture fought out, a capture under physics, castling, en
+// passant, a promotion through its chooser, a check, a move the computer answers with check, so
+// the player's mate test runs, and a mate). At each pass where a handler can run (every time the
+// window takes its messages: in the main loop, in a walk's wait, in the chooser and in the
+// search's pump) one command of the table is fired on a fresh game, only where a player could
+// reach it then (a disabled or hidden control takes no click). Afterwards there is one game, the
+// player's or the computer's own turn, every figure on its square, and the player moves on. The
+// phase never reads idle from the player's move's first frame until the turn has come back. The
+// computer's move from the move list is this build's own search too, and a move played in a side
+// line is answered there.
 #include <gtest/gtest.h>
 
 #include <QObject>
@@ -19,18 +24,22 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "app/game_files.h"
 #include "app/main_window_base.h"
+#include "app/promotion_dialog.h"
 #include "app/save_folder.h"
 #include "app/saved_game.h"
 #include "chess/board.h"
 #include "chess/brett.h"
+#include "chess/fen.h"
 #include "chess/game.h"
 #include "chess/movegen.h"
 #include "chess/notation.h"
@@ -51,10 +60,12 @@
 #include "engine/stop_watch.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
+#include "tests/app/modal_watchdog.h"
 #include "tests/d3d8_app/older_window_fixture.h"
 #include "tests/support/sanitized.h"
 #include "widgets/effect_button.h"
 #include "widgets/lists.h"
+#include "widgets/meters.h"
 #include "widgets/panels.h"
 #include "widgets/speed_button.h"
 
@@ -74,6 +85,32 @@ int Sq(const char* name) { return (name[1] - '1' + 2) * 10 + (name[0] - 'a' + 1)
 
 std::string SquareName(int square) { return {char('a' + square % 10 - 1), char('1' + square / 10 - 2)}; }
 
+// A kind of move: the position it is played from (White to move, the player's side; empty: the
+// start), the player's move, whether the figures carry physics bodies, and whether it ends the
+// game.
+struct MoveKind {
+  const char* name;
+  const char* fen;
+  const char* from;
+  const char* to;
+  bool physics = false;
+  bool mates = false;
+};
+const MoveKind kKinds[] = {
+    {"Quiet", "", "e2", "e4"},
+    // Both sides are creatures of the animated set: a capture is a fight and the victim's death.
+    {"Fight", "rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 2", "e4", "d5"},
+    {"CaptureUnderPhysics", "rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 2", "e4", "d5", true},
+    {"Castling", "rnbqk2r/pppp1ppp/5n2/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4", "e1", "g1"},
+    {"EnPassant", "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", "e5", "f6"},
+    // The chooser asks for the piece; the test answers the queen once it shows.
+    {"Promotion", "r7/1P5k/8/8/8/8/6PP/4K3 w - - 0 1", "b7", "b8"},
+    {"Check", "rnbqkbnr/ppp2ppp/3p4/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 3", "f1", "b5"},
+    // The computer takes the queen with check: the player's mate test runs in the hand-over.
+    {"ReplyChecks", "3q3k/6pp/8/8/8/8/P5P1/3Q3K w - - 0 1", "a2", "a3"},
+    {"Mate", "rnbqkbnr/ppppp2p/5p2/6p1/4P3/8/PPPP1PPP/RNBQKBNR w KQkq g6 0 3", "d1", "h5", false, true},
+};
+
 class OlderTurnTable : public fixtures::OlderWindowFixture {
  public:
   OlderTurnTable() : OlderWindowFixture("d3d8_turn_table") {}
@@ -92,6 +129,8 @@ class OlderTurnTable : public fixtures::OlderWindowFixture {
   void TearDown() override {
     passContext_.reset();
     OlderWindowFixture::TearDown();
+    delete app::FWandleUm;
+    app::FWandleUm = nullptr;
     engine::SetClockSource(nullptr);
     chess::SetupMode = false;
     engine::MouseState = engine::TMouseState{};
@@ -105,6 +144,7 @@ class OlderTurnTable : public fixtures::OlderWindowFixture {
     w_ = std::make_unique<TFMain>(nullptr);
     ASSERT_TRUE(w_->Start3D());
     ASSERT_EQ(Mode3D, view3D ? 1 : 0);
+    view3D_ = view3D;
     ASSERT_TRUE(AnimatedSetWalks());
     app::QuitRequested = false;
     w_->pControl->SetEnabled(true);
@@ -113,12 +153,35 @@ class OlderTurnTable : public fixtures::OlderWindowFixture {
     g.PGNText = "1. d4 *";
     g.Players = {chess::TPlayer{"White", false, chess::White}, chess::TPlayer{"Black", true, chess::Black}};
     std::ofstream(fs::path(app::SaveFolder()) / "kept.sav", std::ios::binary) << app::EncodeSavedGame(g);
+    app::FWandleUm = new app::TFWandleUm(nullptr);
   }
   static bool AnimatedSetWalks() { return !StaticPieceSet(); }
 
-  // A fresh game: the player White, the computer Black, the start position on the figures.
-  void FreshGame() {
+  // A fresh game of the kind: the player White, the computer Black, its position on the board
+  // and the figures, physics as the kind has it (switched in the options, as a player does).
+  void FreshGame(const MoveKind& kind = kKinds[0]) {
+    // The view the test opened with, should a command have switched it.
+    if ((Mode3D != 0) != view3D_) {
+      w_->btGraphicMode->SetPressed(view3D_);
+      w_->bGrafikModeClick(w_->btGraphicMode);
+      ASSERT_EQ(Mode3D != 0, view3D_);
+    }
     chess::NewGame();
+    // The computer's choices (its style's values) the same in every run.
+    chess::SeedRandom(1);
+    if (*kind.fen) {
+      chess::TZug zug;
+      chess::TSchachbrett board{};
+      uint16_t number = 1;
+      ASSERT_TRUE(chess::FENToPosition(kind.fen, board, zug, number)) << kind.fen;
+      chess::Notation->SetStartPosition(board, zug, number);
+      chess::SetPositionFromZug(board, zug);
+    }
+    if ((PhysicsOn != 0) != kind.physics && Mode3D) {
+      w_->bOptionenClick(w_->bOptionen);
+      w_->btUseODE->SetPressed(kind.physics);
+      w_->btOptionsCloseClick(w_->btOptionsClose);
+    }
     chess::Players[0].IsComputer = false;
     chess::Players[1].IsComputer = true;
     w_->RebuildPieces(true, true);
@@ -144,6 +207,8 @@ class OlderTurnTable : public fixtures::OlderWindowFixture {
       ++pass_;
       gClockNs += PassNs;
       if (action_) action_(pass_);
+      // The promotion chooser, shown: the queen.
+      if (app::FWandleUm && app::FWandleUm->Visible()) app::FWandleUm->SpeedButton1Click(app::FWandleUm->SpeedButtons[0]);
     });
   }
   void StopCounting() { passContext_.reset(); }
@@ -327,18 +392,33 @@ class OlderTurnTable : public fixtures::OlderWindowFixture {
       ASSERT_TRUE(RunToRest()) << "the turn never came to rest";
     }
     ASSERT_EQ(Broken(), "") << "moves " << MainLine().size();
+    if (chess::GameEnded) {
+      // A game ended by mate: the next one.
+      w_->btNeuClick(w_->btNeu);
+      allowedWhite_.clear();
+      ASSERT_TRUE(RunToRest()) << "the turn never came to rest";
+      ASSERT_EQ(MoveCount(), 0) << "no new game";
+    }
     ASSERT_FALSE(chess::GameEnded);
     ASSERT_FALSE(chess::Players[std::size_t(chess::PlayerToMove)].IsComputer);
     ASSERT_TRUE(w_->Notation->Enabled()) << "the move list stayed closed";
     const int before = MoveCount();
-    int from = 0, to = 0;
+    // The first of the planned moves that is legal, else a legal move that promotes nothing (the
+    // positions of the kinds are small).
     chess::ResetPly();
     chess::GenerateMoves(1);
-    for (const auto& [a, b] : {std::pair{Sq("g1"), Sq("f3")}, std::pair{Sq("b1"), Sq("c3")},
-                               std::pair{Sq("d2"), Sq("d3")}, std::pair{Sq("a2"), Sq("a3")}})
-      for (int32_t j = 0; j < chess::PlyMoveStart[1] && !from; ++j)
-        if (chess::MoveStack[std::size_t(j)].From == a && chess::MoveStack[std::size_t(j)].To == b) from = a, to = b;
-    ASSERT_NE(from, 0) << "none of the planned moves is legal";
+    std::vector<std::pair<int, int>> generated;
+    for (int32_t j = 0; j < chess::PlyMoveStart[1]; ++j)
+      generated.push_back({chess::MoveStack[std::size_t(j)].From, chess::MoveStack[std::size_t(j)].To});
+    std::vector<std::pair<int, int>> candidates{{Sq("g1"), Sq("f3")}, {Sq("b1"), Sq("c3")}, {Sq("d2"), Sq("d3")},
+                                                {Sq("a2"), Sq("a3")}};
+    candidates.insert(candidates.end(), generated.begin(), generated.end());
+    int from = 0, to = 0;
+    for (const auto& [a, b] : candidates) {
+      if (from || std::find(generated.begin(), generated.end(), std::pair{a, b}) == generated.end()) continue;
+      if (chess::TryMove(a, b, true, -1) && chess::LastMove.Promotion == 0) from = a, to = b;
+    }
+    ASSERT_NE(from, 0) << "no move is legal";
     ASSERT_TRUE(PlayerMove(from, to)) << "the player's move " << SquareName(from) << "-" << SquareName(to)
                                       << " was not taken";
     ASSERT_TRUE(RunToRest()) << "the turn never came to rest";
@@ -352,6 +432,7 @@ class OlderTurnTable : public fixtures::OlderWindowFixture {
   int pass_ = 0;
   std::function<void(int)> action_;
   std::set<std::pair<int, int>> allowedWhite_;
+  bool view3D_ = true;
 };
 
 // The commands of the table, each as a player reaches it.
@@ -378,10 +459,21 @@ std::string Outcome(TFMain& w, int movesBefore, uint64_t nodesBefore) {
   return "nothing";
 }
 
-class OlderTurnTableViews : public OlderTurnTable, public ::testing::WithParamInterface<bool> {};
+// The view (3D or the 2D board) and the kind of the player's move.
+class OlderTurnTableViews : public OlderTurnTable, public ::testing::WithParamInterface<std::tuple<bool, int>> {};
+
+// The options panel's view switch, clicked as a player does: the panel opened (refused during a
+// search), the toggle clicked.
+void ClickViewSwitch(OlderTurnTable& t, TFMain& w) {
+  if (!w.pOptionen->Visible() && t.Takes(w.bOptionen)) w.bOptionenClick(w.bOptionen);
+  if (!t.Takes(w.btGraphicMode)) return;
+  w.btGraphicMode->SetPressed(!w.btGraphicMode->Pressed());
+  w.bGrafikModeClick(w.btGraphicMode);
+}
 
 TEST_P(OlderTurnTableViews, EveryCommandAtEveryPassOfATurnLeavesOneGame) {
-  Open(GetParam());
+  const MoveKind& kind = kKinds[std::get<1>(GetParam())];
+  Open(std::get<0>(GetParam()));
   // The search takes the window's messages between its root moves only: every pass of it is
   // still one, with fewer of them.
   SearchPumpInterval = std::chrono::hours(1);
@@ -450,37 +542,86 @@ TEST_P(OlderTurnTableViews, EveryCommandAtEveryPassOfATurnLeavesOneGame) {
       {"3D pick", [](OlderTurnTable& t, TFMain&) {
          if (t.PickMove(Sq("d2"), Sq("d4"))) t.allowedWhite_.insert({Sq("d2"), Sq("d4")});
        }, nullptr},
+      // The view switched over and left so; and switched there and back a pass later.
+      {"View switch", [](OlderTurnTable& t, TFMain& w) {
+         ClickViewSwitch(t, w);
+         if (t.Takes(w.btOptionsClose)) w.btOptionsCloseClick(w.btOptionsClose);
+       }, nullptr},
+      {"View there, back", [](OlderTurnTable& t, TFMain& w) { ClickViewSwitch(t, w); },
+       [](OlderTurnTable& t, TFMain& w) { ClickViewSwitch(t, w); }},
+  };
+  // Ends a chooser left open, should the test's answer not come: one guard for each run.
+  std::optional<app::fixtures::ModalWatchdog> watchdog;
+  const auto guardChooser = [&watchdog] {
+    watchdog.reset();
+    watchdog.emplace([] {
+      if (app::FWandleUm && app::FWandleUm->Visible()) app::FWandleUm->SetModalResult(vcl::mrCancel);
+    });
+  };
+  const int from = Sq(kind.from), to = Sq(kind.to);
+  const auto play = [&] {
+    FreshGame(kind);
+    guardChooser();
+    return PlayerMove(from, to);
+  };
+  // The passes from the player's move to the turn's rest: none reads idle before a pass that
+  // does not (the turn came back, or the game ended, then).
+  const auto gapIn = [](const std::vector<std::string>& phases) {
+    const auto idle = std::find(phases.begin(), phases.end(), "idle");
+    const auto busyAfter = std::find_if(idle, phases.end(), [](const std::string& p) { return p != "idle"; });
+    if (busyAfter == phases.end()) return std::string();
+    return "pass " + std::to_string(idle - phases.begin() + 1) + " reads idle, pass " +
+           std::to_string(busyAfter - phases.begin() + 1) + " " + *busyAfter;
   };
 
   // The turn alone: its passes and the phase at each.
-  FreshGame();
   std::vector<std::string> phases;
   StartCounting([&](int) { phases.push_back(PhaseNow()); });
-  ASSERT_TRUE(PlayerMove(Sq("e2"), Sq("e4")));
+  ASSERT_TRUE(play()) << "the player's move was not taken";
   ASSERT_TRUE(RunToRest());
   StopCounting();
-  ASSERT_EQ(MoveCount(), 2);
+  ASSERT_EQ(MoveCount(), kind.mates ? 1 : 2);
+  ASSERT_EQ(chess::GameEnded, kind.mates);
   ASSERT_EQ(Broken(), "");
+  EXPECT_EQ(gapIn(phases), "") << "the turn read idle inside the move";
   const int passes = int(phases.size());
   std::map<std::string, int> perPhase;
   for (const std::string& p : phases) ++perPhase[p];
-  for (const char* phase : {"walking", "hand-over", "thinking", "idle"})
-    if (Mode3D || std::string(phase) != "walking") {
-      EXPECT_GT(perPhase[phase], 0) << "no pass " << phase;
-    }
+  for (const char* phase : {"hand-over", "idle"}) EXPECT_GT(perPhase[phase], 0) << "no pass " << phase;
+  if (!kind.mates) {
+    EXPECT_GT(perPhase["thinking"], 0) << "no pass thinking";
+  }
+  if (Mode3D && !kind.mates) {
+    EXPECT_GT(perPhase["walking"], 0) << "no pass walking";
+  }
   std::ostringstream seen;
   for (const auto& [phase, count] : perPhase) seen << phase << " " << count << ", ";
-  std::printf("[ turn    ] %s: %d passes: %s\n", Mode3D ? "3D" : "2D", passes, seen.str().c_str());
+  std::printf("[ turn    ] %s %s: %d passes: %s\n", Mode3D ? "3D" : "2D", kind.name, passes, seen.str().c_str());
 
-  // Under the sanitizers every third pass, each phase still several times.
-  const int step = korvane::test::UnderSanitizers ? 3 : 1;
+  // The passes each command is fired at. The quiet move: every pass (under the sanitizers every
+  // third). The other kinds: the first and last two passes of each phase's run, and between them
+  // every third pass of a walk or hand-over and every eighth of a search (whose passes are all
+  // alike: the search's pump); under the sanitizers each run's first and last pass and every
+  // eighth.
+  std::vector<int> fireAt;
+  for (int at = 1, runStart = 1; at <= passes; ++at) {
+    if (at > 1 && phases[std::size_t(at - 1)] != phases[std::size_t(at - 2)]) runStart = at;
+    int runEnd = at;
+    while (runEnd < passes && phases[std::size_t(runEnd)] == phases[std::size_t(at - 1)]) ++runEnd;
+    const int inRun = at - runStart, toEnd = runEnd - at;
+    const int every = korvane::test::UnderSanitizers ? 8 : phases[std::size_t(at - 1)] == "thinking" ? 8 : 3;
+    const bool fire = std::string(kind.name) == "Quiet"
+                          ? at % (korvane::test::UnderSanitizers ? 3 : 1) == (korvane::test::UnderSanitizers ? 1 : 0)
+                          : inRun == 0 || toEnd == 0 || (!korvane::test::UnderSanitizers && toEnd == 1) ||
+                                inRun % every == 0;
+    if (fire) fireAt.push_back(at);
+  }
   // What each command did in each phase: the table's lines.
   std::map<std::string, std::map<std::string, std::set<std::string>>> table;
   for (const Command& c : commands) {
-    for (int at = 1; at <= passes; at += step) {
+    for (const int at : fireAt) {
       const std::string where = std::string(c.name) + " at pass " + std::to_string(at);
       SCOPED_TRACE(where);
-      FreshGame();
       std::string phase, outcome;
       StartCounting([&](int pass) {
         if (pass == at) {
@@ -494,10 +635,14 @@ TEST_P(OlderTurnTableViews, EveryCommandAtEveryPassOfATurnLeavesOneGame) {
           c.next(*this, *w_);
         }
       });
-      ASSERT_TRUE(PlayerMove(Sq("e2"), Sq("e4")));
+      ASSERT_TRUE(play()) << "the player's move was not taken";
       ASSERT_TRUE(RunToRest()) << "the turn never came to rest";
       StopCounting();
-      ASSERT_FALSE(phase.empty()) << "the pass never came";
+      // A run may be shorter than the first (a command changed the walk's speed or the
+      // computer's reply): its last passes are not there.
+      if (phase.empty()) phase = "(no such pass)";
+      // A view switched during the turn is the view now, once it has come to rest.
+      EXPECT_EQ(Mode3D != 0, w_->btGraphicMode->Pressed()) << "the view is not the one chosen";
       table[c.name][phase].insert(outcome);
       // Set-up puts the game aside until it is left (the player's next step below).
       if (!chess::SetupMode) {
@@ -518,8 +663,13 @@ TEST_P(OlderTurnTableViews, EveryCommandAtEveryPassOfATurnLeavesOneGame) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(View, OlderTurnTableViews, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "In3D" : "On2D"; });
+INSTANTIATE_TEST_SUITE_P(View, OlderTurnTableViews,
+                         ::testing::Combine(::testing::Values(true, false),
+                                            ::testing::Range(0, int(std::size(kKinds)))),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, int>>& info) {
+                           return std::string(std::get<0>(info.param) ? "In3D_" : "On2D_") +
+                                  kKinds[std::get<1>(info.param)].name;
+                         });
 
 // A computer's move started from the move list is this build's own search: the game shown from
 // its first move, the computer made to play White, and the list's last move clicked. The
@@ -578,6 +728,97 @@ TEST_F(OlderTurnTable, TheComputerMoveFromTheListIsThisBuildsOwnSearch) {
   std::string shown;
   chess::Notation->GetPGNText(shown);
   EXPECT_EQ(saved.PGNText, shown);
+}
+
+// The options panel opened at the player's move's first pass (it stays open through the search,
+// as a player leaves it) and its 3D toggle clicked at one pass of the turn, and again a few passes
+// later: at every pass of the player's walk, the computer's search and its reply's walk. Once the
+// turn rests, the view is the one last chosen (3D), every figure stands where the board says and
+// the player moves on; with a capture fought out too.
+TEST_F(OlderTurnTable, TheViewSwitchedThereAndBackDuringAWalkLeavesEveryFigureOnItsSquare) {
+  Open();
+  SearchPumpInterval = std::chrono::hours(1);
+  for (const int k : {0, 1}) {
+    const MoveKind& kind = kKinds[k];
+    SCOPED_TRACE(kind.name);
+    const int from = Sq(kind.from), to = Sq(kind.to);
+    std::vector<std::string> phases;
+    FreshGame(kind);
+    StartCounting([&](int) { phases.push_back(PhaseNow()); });
+    ASSERT_TRUE(PlayerMove(from, to));
+    ASSERT_TRUE(RunToRest());
+    StopCounting();
+    const int passes = int(phases.size());
+    constexpr int Later = 6;
+    for (int at = 2; at + Later <= passes; ++at) {
+      SCOPED_TRACE("the view switched at pass " + std::to_string(at) + " (" + phases[std::size_t(at - 1)] + ")");
+      FreshGame(kind);
+      StartCounting([&](int pass) {
+        if (pass == 1 && !w_->pOptionen->Visible()) w_->bOptionenClick(w_->bOptionen);
+        if (pass == at || pass == at + Later) ClickViewSwitch(*this, *w_);
+      });
+      ASSERT_TRUE(PlayerMove(from, to));
+      ASSERT_TRUE(RunToRest()) << "the turn never came to rest";
+      StopCounting();
+      ASSERT_TRUE(w_->pOptionen->Visible());
+      w_->btOptionsCloseClick(w_->btOptionsClose);
+      ASSERT_TRUE(RunToRest()) << "the turn never came to rest";
+      EXPECT_EQ(Mode3D, 1) << "the view is not the one chosen last";
+      EXPECT_EQ(Broken(), "");
+      ASSERT_NO_FATAL_FAILURE(PlayerMovesOn("after the switch at pass " + std::to_string(at)));
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// A game imported with a side line, the player White, the computer Black: the side line's last
+// move clicked in the list and the player's move played there. The computer answers in the side
+// line, and the turn comes back to the player. A position shown from the list with the computer
+// to move (the main line's "1.e4") is only looked at: no search starts and Black's clock stands.
+TEST_F(OlderTurnTable, AMoveInASideLineIsAnsweredThere) {
+  Open();
+  FreshGame();
+  StartCounting(nullptr);
+  w_->PGNPGNDblClick(nullptr, "1. e4 e5 (1... c5) 2. Nf3 *", 0);
+  ASSERT_TRUE(RunToRest());
+  ASSERT_EQ(MoveCount(), 3);
+  allowedWhite_ = {{Sq("e2"), Sq("e4")}, {Sq("g1"), Sq("f3")}};
+  const auto at = [](const char* move) { return int(chess::Notation->GameText.find(move)) + 1; };
+  ASSERT_TRUE(w_->Notation->SelectAndScroll(at("c5")));
+  ASSERT_TRUE(RunToRest());
+  ASSERT_EQ(chess::SideToMove, chess::White);
+  ASSERT_FALSE(chess::Players[std::size_t(chess::PlayerToMove)].IsComputer);
+  // The main line stays as it is: the board tells the move taken.
+  PickMove(Sq("g1"), Sq("f3"));
+  ASSERT_EQ(chess::Board[std::size_t(Sq("f3"))], chess::Knight) << "Nf3 was not taken";
+  ASSERT_TRUE(RunToRest());
+  const chess::TBaum* answer = chess::Notation->CurNode;
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(chess::SideToMove, chess::White) << "the computer did not answer in the side line";
+  EXPECT_FALSE(chess::Players[std::size_t(chess::PlayerToMove)].IsComputer);
+  EXPECT_TRUE(answer->Prev && answer->Prev->Zug.From == Sq("g1") && answer->Prev->Zug.To == Sq("f3") &&
+              answer->Next == nullptr)
+      << "the list's move is not the computer's answer to Nf3 in the side line";
+  EXPECT_EQ(MoveCount(), 3) << "the main line changed";
+  EXPECT_EQ(chess::Notation->CurPos, chess::Board);
+
+  // "1.e4" shown: Black, the computer, is to move there, and nobody moves.
+  ASSERT_TRUE(w_->Notation->SelectAndScroll(at("e4")));
+  ASSERT_TRUE(RunToRest());
+  ASSERT_EQ(chess::SideToMove, chess::Black);
+  const chess::TDateTime blackTime = chess::BlackTime, start = chess::Now();
+  const uint64_t nodes = chess::SearchNodes;
+  // Over a second and a half of the clocks' time, pass by pass.
+  while (chess::Now() - start < 1.5 / 86400) {
+    vcl::Application->ProcessMessages();
+    w_->MainLoopPass();
+  }
+  EXPECT_EQ(chess::BlackTime, blackTime) << "Black's clock ran while nobody could move Black";
+  EXPECT_EQ(chess::SearchNodes, nodes) << "the computer searched from a position shown";
+  EXPECT_EQ(MoveCount(), 3);
+  EXPECT_EQ(chess::SideToMove, chess::Black);
+  StopCounting();
+  ASSERT_NO_FATAL_FAILURE(PlayerMovesOn("at the main line's end"));
 }
 
 }  // namespace
