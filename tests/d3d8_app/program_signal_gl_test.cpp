@@ -168,6 +168,9 @@ TEST(ProgramSignals, ExitDuringAutoplaySavesTheGameASignalLeaves) {
         HangBound, SourcePlace::current(), false))
         << "Autoplay never searched: " << probe["TurnPhase"] << " " << probe["Moves"];
     ASSERT_EQ(ParseMoves(probe["Moves"]).size(), 3u) << probe["Moves"];
+    // The figures stand as the loaded moves left them.
+    for (const char* square : {"e4", "e5", "f3"}) EXPECT_EQ(probe.figures.count(square), 1u) << square;
+    for (const char* square : {"e2", "e7", "g1"}) EXPECT_EQ(probe.figures.count(square), 0u) << square;
     if (c.exitButton) {
       const ProbedControl exit = probe.controls["bExit"];
       // The question (a skinned box without a title); no key before the answer, which in Autoplay
