@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/game_files.h"
 #include "app/main_window.h"
 #include "app/save_folder.h"
 #include "app/saved_game.h"
@@ -118,12 +117,7 @@ TEST_F(CloseDuringTurn, ASaveAtEveryFrameOfATurnNamesTheSideItsMovesGive) {
     const std::string at = std::string(chess::TurnPhaseName(chess::CurrentTurnPhase())) + " after " +
                            std::to_string(moves) + " moves";
     seen.insert(at);
-    std::string error;
-    test::SavedTurn saved;
-    if (!SaveGame("turn", "", error) || !test::ReadSavedTurn(fs::path(SaveFolder()) / "turn.sav", saved))
-      wrong.push_back(at + ": not saved " + error);
-    else if (const std::string mismatch = test::SideMismatch(saved); !mismatch.empty())
-      wrong.push_back(at + ": " + mismatch);
+    if (const std::string mismatch = test::SaveNowMismatch(); !mismatch.empty()) wrong.push_back(at + ": " + mismatch);
     if (chess::CurrentTurnPhase() == chess::TTurnPhase::Thinking && !stopped) {
       stopped = true;
       w_->Stop1Click(w_->Stop1);
@@ -165,12 +159,7 @@ TEST_P(CloseDuringAutoplay, SavesTheGameAsPlayed) {
     if (asked || !test::AtClose(row, Moves(*w_->Notation))) return;
     asked = true;
     movesAtClose = Moves(*w_->Notation);
-    if (row.exitButton) {
-      w_->bExitClick(w_.get());
-    } else {
-      bool can = true;
-      w_->FormCloseQuery(w_.get(), can);
-    }
+    test::CloseAsAsked(row, *w_);
   };
   QTimer::singleShot(0, [this] { w_->StartComputerSearch(); });
   const fixtures::ModalWatchdog watchdog([] { QuitRequested = true; });
@@ -178,12 +167,7 @@ TEST_P(CloseDuringAutoplay, SavesTheGameAsPlayed) {
   gBeforeFrame = nullptr;
 
   ASSERT_TRUE(asked) << "the turn never reached the phase";
-  test::SavedTurn saved;
-  ASSERT_TRUE(ReadAutoSave(saved)) << "no automatic save";
-  EXPECT_EQ(int(saved.moves.size()), movesAtClose);
-  EXPECT_TRUE(saved.computer[0] && saved.computer[1]) << "the save ends Autoplay: " << saved.computer[0] << " "
-                                                      << saved.computer[1];
-  EXPECT_EQ(test::SideMismatch(saved), "");
+  test::ExpectSavedAsPlayed(fs::path(SaveFolder()) / "autosave.sav", movesAtClose);
 }
 
 INSTANTIATE_TEST_SUITE_P(Closes, CloseDuringAutoplay, ::testing::ValuesIn(test::AutoplayCloses),

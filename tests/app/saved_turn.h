@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/game_files.h"
+#include "app/save_folder.h"
 #include "app/saved_game.h"
 #include "chess/notation.h"
 #include "chess/turn.h"
@@ -67,6 +69,16 @@ inline std::string SideMismatch(const SavedTurn& s) {
          std::to_string(s.sideOfMoves);
 }
 
+// Files -> Save now, as "turn" in the save folder, read back: empty when the file names the side
+// and player to move its moves give, else what is wrong.
+inline std::string SaveNowMismatch() {
+  std::string error;
+  SavedTurn saved;
+  if (!app::SaveGame("turn", "", error)) return "not saved: " + error;
+  if (!ReadSavedTurn(std::filesystem::path(app::SaveFolder()) / "turn.sav", saved)) return "not readable";
+  return SideMismatch(saved);
+}
+
 // The frames a save was written at, as "<phase> after <N> moves", cover the turn of the player's
 // first move and the computer's reply: the player's walk and its hand-over, the search, the
 // reply made (its walk, which may still count as the search) and its hand-over.
@@ -108,6 +120,28 @@ void AnswerYesByKey(Window& w, std::vector<std::string>& boxes) {
     w.AppMessage(key, handled);
     return int(vcl::mrYes);
   });
+}
+
+// The row's close: Exit answered "Yes", or what a signal and the window's close ask.
+template <class Window>
+void CloseAsAsked(const AutoplayClose& row, Window& w) {
+  if (row.exitButton) {
+    w.bExitClick(&w);
+  } else {
+    bool can = true;
+    w.FormCloseQuery(&w, can);
+  }
+}
+
+// The automatic save the row's close left holds the game as played: the moves at the close, both
+// players the computer, the side and player to move its moves give.
+inline void ExpectSavedAsPlayed(const std::filesystem::path& autosave, int movesAtClose) {
+  SavedTurn saved;
+  ASSERT_TRUE(ReadSavedTurn(autosave, saved)) << "no automatic save";
+  EXPECT_EQ(int(saved.moves.size()), movesAtClose);
+  EXPECT_TRUE(saved.computer[0] && saved.computer[1])
+      << "the save ends Autoplay: " << saved.computer[0] << " " << saved.computer[1];
+  EXPECT_EQ(SideMismatch(saved), "");
 }
 
 // Whether the frame is the row's moment.

@@ -18,7 +18,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/game_files.h"
 #include "app/main_window_base.h"
 #include "app/save_folder.h"
 #include "app/saved_game.h"
@@ -100,6 +99,14 @@ class OlderTurn : public fixtures::OlderWindowFixture {
     gGameFrame = TheEngine->OnFrame;
     TheEngine->OnFrame = &Frame;
   }
+  // The main loop, `start` run from its first messages, until the run ends (or the watchdog ends
+  // it); the frames' hook is cleared after it.
+  void RunLoop(std::function<void()> start) {
+    QTimer::singleShot(0, std::move(start));
+    const app::fixtures::ModalWatchdog watchdog([] { app::QuitRequested = true; });
+    w_->MainLoop();
+    gBeforeFrame = nullptr;
+  }
 };
 
 // The player's e2-e4 by two clicks, its figure walking, then the computer's search: a close at
@@ -130,14 +137,10 @@ TEST_F(OlderTurn, ACloseAtEachPhaseOfATurnEndsTheRunThere) {
       bool can = true;
       w_->FormCloseQuery(w_.get(), can);  // what the window's close, a signal and Exit ask
     };
-    QTimer::singleShot(0, [] {
+    RunLoop([] {
       ClickSquare(35);
       ClickSquare(55);
     });
-    // Ends the loop, should the close not end it.
-    const app::fixtures::ModalWatchdog watchdog([] { app::QuitRequested = true; });
-    w_->MainLoop();
-    gBeforeFrame = nullptr;
 
     ASSERT_TRUE(asked) << "the turn never reached the phase";
     EXPECT_EQ(chess::CurrentTurnPhase(), TTurnPhase::Closing);
@@ -266,20 +269,12 @@ TEST_F(OlderTurn, ASaveAtEveryFrameOfATurnNamesTheSideItsMovesGive) {
     const std::string at = std::string(chess::TurnPhaseName(chess::CurrentTurnPhase())) + " after " +
                            std::to_string(moves) + " moves";
     seen.insert(at);
-    std::string error;
-    test::SavedTurn saved;
-    if (!app::SaveGame("turn", "", error) || !test::ReadSavedTurn(fs::path(app::SaveFolder()) / "turn.sav", saved))
-      wrong.push_back(at + ": not saved " + error);
-    else if (const std::string mismatch = test::SideMismatch(saved); !mismatch.empty())
-      wrong.push_back(at + ": " + mismatch);
+    if (const std::string mismatch = test::SaveNowMismatch(); !mismatch.empty()) wrong.push_back(at + ": " + mismatch);
   };
-  QTimer::singleShot(0, [] {
+  RunLoop([] {
     ClickSquare(35);
     ClickSquare(55);
   });
-  const app::fixtures::ModalWatchdog watchdog([] { app::QuitRequested = true; });
-  w_->MainLoop();
-  gBeforeFrame = nullptr;
 
   EXPECT_EQ(MoveCount(), 2) << "the computer did not answer";
   test::ExpectFramesOfTheTurn(seen);
@@ -323,10 +318,7 @@ TEST_F(OlderTurn, ACloseInTheFirstSearchSavesTheSideToMove) {
       bool can = true;
       w_->FormCloseQuery(w_.get(), can);
     };
-    QTimer::singleShot(0, [&] { row.start(*w_); });
-    const app::fixtures::ModalWatchdog watchdog([] { app::QuitRequested = true; });
-    w_->MainLoop();
-    gBeforeFrame = nullptr;
+    RunLoop([&] { row.start(*w_); });
 
     ASSERT_TRUE(asked) << "no search";
     test::SavedTurn saved;
@@ -361,25 +353,12 @@ TEST_F(OlderTurn, ExitDuringAutoplaySavesTheGameASignalLeaves) {
       if (asked || !test::AtClose(row, MoveCount())) return;
       asked = true;
       movesAtClose = MoveCount();
-      if (row.exitButton) {
-        w_->bExitClick(w_.get());
-      } else {
-        bool can = true;
-        w_->FormCloseQuery(w_.get(), can);
-      }
+      test::CloseAsAsked(row, *w_);
     };
-    QTimer::singleShot(0, [] { chess::TurnDone = ComputerMove(false, false); });
-    const app::fixtures::ModalWatchdog watchdog([] { app::QuitRequested = true; });
-    w_->MainLoop();
-    gBeforeFrame = nullptr;
+    RunLoop([] { chess::TurnDone = ComputerMove(false, false); });
 
     ASSERT_TRUE(asked) << "the turn never reached the phase";
-    test::SavedTurn saved;
-    ASSERT_TRUE(ReadAutoSave(saved)) << "no automatic save";
-    EXPECT_EQ(int(saved.moves.size()), movesAtClose);
-    EXPECT_TRUE(saved.computer[0] && saved.computer[1])
-        << "the save ends Autoplay: " << saved.computer[0] << " " << saved.computer[1];
-    EXPECT_EQ(test::SideMismatch(saved), "");
+    test::ExpectSavedAsPlayed(fs::path(app::SaveFolder()) / "autosave.sav", movesAtClose);
   }
 }
 

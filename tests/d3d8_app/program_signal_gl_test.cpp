@@ -46,6 +46,22 @@ bool BoxOpen(Program& p, const std::string& text) {
   });
 }
 
+// The saved game whose line starts with `start` loaded from the file panel (opened by F4), as a
+// player loads it.
+void LoadListedGame(Program& p, const std::string& start) {
+  Probe probe;
+  ASSERT_TRUE(Program::RetryUntil(
+      [&] {
+        DismissMessageBoxes(p);
+        p.Key(XK_F4);
+      },
+      [&] { return (probe = p.ReadProbe(false)).controls["pFile"].visible; }, 5s))
+      << "the file panel did not open";
+  ASSERT_NO_FATAL_FAILURE(ChooseListedFile(p, probe, start));
+  const ProbedControl load = probe.controls["btLoad"];
+  p.Click(load.centreX(), load.centreY());
+}
+
 TEST(ProgramSignals, ASignalEndsTheRunWhileAnInformationBoxIsOpen) {
   struct Case {
     const char* program;
@@ -57,17 +73,8 @@ TEST(ProgramSignals, ASignalEndsTheRunWhileAnInformationBoxIsOpen) {
     ASSERT_TRUE(p.StartWindowManager());
     std::ofstream(p.Home() / "short.sav", std::ios::binary) << CutShortGame();
     ASSERT_TRUE(p.Start()) << p.Output();
-    Probe probe = p.WaitPlaying();
-    ASSERT_TRUE(Program::RetryUntil(
-        [&] {
-          DismissMessageBoxes(p);
-          p.Key(XK_F4);
-        },
-        [&] { return (probe = p.ReadProbe(false)).controls["pFile"].visible; }, 5s))
-        << "the file panel did not open";
-    ASSERT_NO_FATAL_FAILURE(ChooseListedFile(p, probe, "short"));
-    const ProbedControl load = probe.controls["btLoad"];
-    p.Click(load.centreX(), load.centreY());
+    p.WaitPlaying();
+    ASSERT_NO_FATAL_FAILURE(LoadListedGame(p, "short"));
     ASSERT_TRUE(BoxOpen(p, "cannot be loaded: the file is cut short")) << p.Output();
     p.Picture("box");
     std::filesystem::remove(p.Home() / "korvane.ini");  // what the end writes, and only that
@@ -149,17 +156,9 @@ TEST(ProgramSignals, ExitDuringAutoplaySavesTheGameASignalLeaves) {
     record.SideToMove = record.EngineSide = -1;
     std::ofstream(p.Home() / "autoplay.sav", std::ios::binary) << app::EncodeSavedGame(record);
     ASSERT_TRUE(p.Start()) << p.Output();
-    Probe probe = p.WaitPlaying();
-    ASSERT_TRUE(Program::RetryUntil(
-        [&] {
-          DismissMessageBoxes(p);
-          p.Key(XK_F4);
-        },
-        [&] { return (probe = p.ReadProbe(false)).controls["pFile"].visible; }, 5s))
-        << "the file panel did not open";
-    ASSERT_NO_FATAL_FAILURE(ChooseListedFile(p, probe, "autoplay"));
-    const ProbedControl load = probe.controls["btLoad"];
-    p.Click(load.centreX(), load.centreY());
+    p.WaitPlaying();
+    ASSERT_NO_FATAL_FAILURE(LoadListedGame(p, "autoplay"));
+    Probe probe;
     ASSERT_TRUE(p.WaitProbe(
         [&](Probe& q) {
           probe = q;
