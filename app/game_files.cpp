@@ -111,13 +111,15 @@ TSavedGame CurrentGameRecord(const std::string& comment) {
   g.SideToMove = side;
   g.EngineSide = side;
   g.PlayerToMove = chess::PlayerOfSide(side, chess::PlayerToMove);
-  g.InCheck = chess::InCheck;
-  g.Ply = chess::Ply;
+  // The game's own state, not the working position of a search that runs meanwhile.
+  const chess::TEnginePosition state = chess::GameEngineState();
+  g.InCheck = state.inCheck;
+  g.Ply = state.ply;
   g.MoveIndex = chess::MoveIndex;
   // A count the game took past what a file may hold is written at that limit: only whether a
   // square has seen a move counts for the rules and the evaluation, and what is written loads.
   for (std::size_t i = 0; i < g.SquareMoves.size(); ++i)
-    g.SquareMoves[i] = std::min(chess::SquareMoves[i], SavedSquareMovesMax);
+    g.SquareMoves[i] = std::min(state.squareMoves[i], SavedSquareMovesMax);
   g.WhiteTime = chess::WhiteTime;
   g.BlackTime = chess::BlackTime;
   return g;

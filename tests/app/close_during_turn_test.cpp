@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -98,16 +99,17 @@ TEST_F(CloseDuringTurn, AtTheHandOver) { CloseAt(chess::TTurnPhase::HandOver); }
 TEST_F(CloseDuringTurn, InTheSearch) { CloseAt(chess::TTurnPhase::Thinking); }
 
 // Files -> Save at every frame of a turn, the player's e2-e4 walking and handed over, the
-// computer's search (stopped by the Stop button), its reply walking and handed over: every file
-// names the side to move its moves give (the move walking counts: it stands in the list), and the
-// player of that colour.
+// computer's search (stopped by the Stop button at its tenth frame), its reply walking and handed
+// over: every file names the side to move its moves give (the move walking counts: it stands in
+// the list) and the player of that colour, and holds the game's state, not the search's.
 TEST_F(CloseDuringTurn, ASaveAtEveryFrameOfATurnNamesTheSideItsMovesGive) {
   chess::Level = 9;  // the search spans frames until the Stop button ends it, its move then played
   gGameFrame = engine::TheEngine->OnFrame;
   engine::TheEngine->OnFrame = &Frame;
   std::set<std::string> seen;
   std::vector<std::string> wrong;
-  bool stopped = false;
+  std::map<std::size_t, test::SavedTurn> first;
+  int searchFrames = 0;
   gBeforeFrame = [&] {
     const int moves = Moves(*w_->Notation);
     if (moves >= 2 && !chess::TurnBusy()) {
@@ -117,11 +119,8 @@ TEST_F(CloseDuringTurn, ASaveAtEveryFrameOfATurnNamesTheSideItsMovesGive) {
     const std::string at = std::string(chess::TurnPhaseName(chess::CurrentTurnPhase())) + " after " +
                            std::to_string(moves) + " moves";
     seen.insert(at);
-    if (const std::string mismatch = test::SaveNowMismatch(); !mismatch.empty()) wrong.push_back(at + ": " + mismatch);
-    if (chess::CurrentTurnPhase() == chess::TTurnPhase::Thinking && !stopped) {
-      stopped = true;
-      w_->Stop1Click(w_->Stop1);
-    }
+    if (const std::string problem = test::SaveNowMismatch(first); !problem.empty()) wrong.push_back(at + ": " + problem);
+    if (chess::CurrentTurnPhase() == chess::TTurnPhase::Thinking && ++searchFrames == 10) w_->Stop1Click(w_->Stop1);
   };
   QTimer::singleShot(0, [] { chess::testing::PlayHumanMoveText("e2e4"); });
   const fixtures::ModalWatchdog watchdog([] { QuitRequested = true; });
@@ -130,7 +129,7 @@ TEST_F(CloseDuringTurn, ASaveAtEveryFrameOfATurnNamesTheSideItsMovesGive) {
 
   EXPECT_EQ(Moves(*w_->Notation), 2) << "the computer did not answer";
   test::ExpectFramesOfTheTurn(seen);
-  EXPECT_TRUE(wrong.empty()) << wrong.size() << " saves name another side than their moves, the first: "
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " saves are wrong, the first: "
                              << wrong.front();
 }
 

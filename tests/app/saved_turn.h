@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <ostream>
 #include <set>
 #include <string>
@@ -32,6 +35,8 @@ struct SavedTurn {
   int sideToMove = 0;
   int engineSide = 0;
   int sideOfMoves = 0;  // what the moves give
+  int ply = -1;
+  std::array<int32_t, 99> squareMoves{};
 };
 
 // False when the file is missing or unreadable.
@@ -55,6 +60,8 @@ inline bool ReadSavedTurn(const std::filesystem::path& file, SavedTurn& out) {
   out.playerToMove = saved.PlayerToMove;
   out.sideToMove = saved.SideToMove;
   out.engineSide = saved.EngineSide;
+  out.ply = saved.Ply;
+  out.squareMoves = saved.SquareMoves;
   return true;
 }
 
@@ -70,12 +77,17 @@ inline std::string SideMismatch(const SavedTurn& s) {
 }
 
 // Files -> Save now, as "turn" in the save folder, read back: empty when the file names the side
-// and player to move its moves give, else what is wrong.
-inline std::string SaveNowMismatch() {
+// and player to move its moves give and holds the game's own state, not a search's working one
+// (the engine's ply 0 or 1 between moves, the squares' move counts of the first save with as many
+// moves, kept in `first`), else what is wrong.
+inline std::string SaveNowMismatch(std::map<std::size_t, SavedTurn>& first) {
   std::string error;
   SavedTurn saved;
   if (!app::SaveGame("turn", "", error)) return "not saved: " + error;
   if (!ReadSavedTurn(std::filesystem::path(app::SaveFolder()) / "turn.sav", saved)) return "not readable";
+  if (saved.ply != 0 && saved.ply != 1) return "ply " + std::to_string(saved.ply);
+  const SavedTurn& before = first.emplace(saved.moves.size(), saved).first->second;
+  if (saved.squareMoves != before.squareMoves) return "other square move counts than before";
   return SideMismatch(saved);
 }
 

@@ -12,6 +12,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -260,6 +261,7 @@ TEST_F(OlderTurn, ASaveAtEveryFrameOfATurnNamesTheSideItsMovesGive) {
   ASSERT_NO_FATAL_FAILURE(Open("Level=2\nUseOpenLib=0\nSetFig=5\nAnimSpeed=4\n"));
   std::set<std::string> seen;
   std::vector<std::string> wrong;
+  std::map<std::size_t, test::SavedTurn> first;
   gBeforeFrame = [&] {
     const int moves = MoveCount();
     if (moves >= 2 && !chess::TurnBusy()) {
@@ -269,7 +271,7 @@ TEST_F(OlderTurn, ASaveAtEveryFrameOfATurnNamesTheSideItsMovesGive) {
     const std::string at = std::string(chess::TurnPhaseName(chess::CurrentTurnPhase())) + " after " +
                            std::to_string(moves) + " moves";
     seen.insert(at);
-    if (const std::string mismatch = test::SaveNowMismatch(); !mismatch.empty()) wrong.push_back(at + ": " + mismatch);
+    if (const std::string problem = test::SaveNowMismatch(first); !problem.empty()) wrong.push_back(at + ": " + problem);
   };
   RunLoop([] {
     ClickSquare(35);
@@ -278,7 +280,7 @@ TEST_F(OlderTurn, ASaveAtEveryFrameOfATurnNamesTheSideItsMovesGive) {
 
   EXPECT_EQ(MoveCount(), 2) << "the computer did not answer";
   test::ExpectFramesOfTheTurn(seen);
-  EXPECT_TRUE(wrong.empty()) << wrong.size() << " saves name another side than their moves, the first: "
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " saves are wrong, the first: "
                              << wrong.front();
 }
 
