@@ -129,8 +129,7 @@ TEST_F(CloseDuringTurn, ASaveAtEveryFrameOfATurnNamesTheSideItsMovesGive) {
 
   EXPECT_EQ(Moves(*w_->Notation), 2) << "the computer did not answer";
   test::ExpectFramesOfTheTurn(seen);
-  EXPECT_TRUE(wrong.empty()) << wrong.size() << " saves are wrong, the first: "
-                             << wrong.front();
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " saves are wrong, the first: " << wrong.front();
 }
 
 // Autoplay (the computer plays both sides) after 1.e4 e5 2.Nf3: a close in the computer's search,

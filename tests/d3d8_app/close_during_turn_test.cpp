@@ -256,7 +256,8 @@ TEST_F(OlderTurn, OptionsClosedDuringTheSearchLeaveItsValues) {
 
 // Files -> Save at every frame of a turn, the player's e2-e4 walking and handed over, the
 // computer's search, its reply walking and handed over: every file names the side to move its
-// moves give (the move walking counts: it stands in the list), and the player of that colour.
+// moves give (the move walking counts: it stands in the list) and the player of that colour, and
+// holds the game's state, not the search's.
 TEST_F(OlderTurn, ASaveAtEveryFrameOfATurnNamesTheSideItsMovesGive) {
   ASSERT_NO_FATAL_FAILURE(Open("Level=2\nUseOpenLib=0\nSetFig=5\nAnimSpeed=4\n"));
   std::set<std::string> seen;
@@ -280,8 +281,7 @@ TEST_F(OlderTurn, ASaveAtEveryFrameOfATurnNamesTheSideItsMovesGive) {
 
   EXPECT_EQ(MoveCount(), 2) << "the computer did not answer";
   test::ExpectFramesOfTheTurn(seen);
-  EXPECT_TRUE(wrong.empty()) << wrong.size() << " saves are wrong, the first: "
-                             << wrong.front();
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " saves are wrong, the first: " << wrong.front();
 }
 
 // The computer's first search of a game, after New game with the computer as White and after
