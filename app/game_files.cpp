@@ -21,6 +21,7 @@
 #include "chess/notation.h"
 #include "chess/pgn_read.h"
 #include "chess/think.h"
+#include "chess/turn.h"
 #include "platform/vcl/sysutils.h"
 
 namespace korvane::app {
@@ -86,6 +87,16 @@ void LeaveSetup() {
   if (FMain) FMain->LeaveSetupMode();
 }
 
+// The side to move the game's moves give: after the main line's last move (where the game
+// stands once loaded), or the start's side without moves. A turn under way has its move in the
+// list before its hand-over passes the turn, and a close may cut that hand-over off: the globals
+// then still name the side that moved.
+int8_t SideOfMoves(const chess::TNotation& notation) {
+  int8_t side = notation.Partie.Zug.SideToMove;
+  for (const chess::TBaum* b = notation.Root ? notation.Root->First : nullptr; b; b = b->Next) side = b->Zug.SideToMove;
+  return side;
+}
+
 }  // namespace
 
 TSavedGame CurrentGameRecord(const std::string& comment) {
@@ -93,16 +104,22 @@ TSavedGame CurrentGameRecord(const std::string& comment) {
   g.Comment = comment;
   if (chess::Notation) chess::Notation->GetPGNText(g.PGNText);
   g.Players = chess::Players;
-  g.PlayerToMove = chess::PlayerToMove;
-  g.SideToMove = chess::SideToMove;
-  g.InCheck = chess::InCheck;
-  g.Ply = chess::Ply;
-  g.EngineSide = chess::EngineSide;
+  // The side and player to move as the moves give them, whenever the game is saved; the player
+  // is found by colour (a saved game may give its players either colour).
+  int8_t side = chess::Notation ? SideOfMoves(*chess::Notation) : int8_t(chess::SideToMove);
+  if (side != chess::White && side != chess::Black) side = int8_t(chess::SideToMove);
+  g.SideToMove = side;
+  g.EngineSide = side;
+  g.PlayerToMove = chess::PlayerOfSide(side, chess::PlayerToMove);
+  // The game's own state, not the working position of a search that runs meanwhile.
+  const chess::TEnginePosition state = chess::GameEngineState();
+  g.InCheck = state.inCheck;
+  g.Ply = state.ply;
   g.MoveIndex = chess::MoveIndex;
   // A count the game took past what a file may hold is written at that limit: only whether a
   // square has seen a move counts for the rules and the evaluation, and what is written loads.
   for (std::size_t i = 0; i < g.SquareMoves.size(); ++i)
-    g.SquareMoves[i] = std::min(chess::SquareMoves[i], SavedSquareMovesMax);
+    g.SquareMoves[i] = std::min(state.squareMoves[i], SavedSquareMovesMax);
   g.WhiteTime = chess::WhiteTime;
   g.BlackTime = chess::BlackTime;
   return g;

@@ -23,7 +23,8 @@ inline constexpr const char* DeleteFailedText = "Game could not be deleted";
 // The list the panel shows, entry i belonging to line i.
 extern std::vector<TFileInfo> FileList;
 
-// The running game as a record: the move list's PGN text, the players and the state globals.
+// The running game as a record: the move list's PGN text, the players and the state globals, but
+// the side to move (and the engine's) and the player to move: those the moves give, by colour.
 TSavedGame CurrentGameRecord(const std::string& comment);
 
 // Writes the running game to <save folder>/<name>.sav, whole or not at all. False when the name

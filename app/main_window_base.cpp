@@ -674,6 +674,9 @@ int TMainWindow::SceneMessageBox(const std::string& text, vcl::TMsgDlgType type,
 
 void TMainWindow::bExitClick(TObject*) {
   PlayClickSound();
+  // The game is saved with its players as they played: the key that answers the question hands a
+  // side of Autoplay to the player, and Autoplay ends below; neither reaches the save.
+  const std::array<chess::TPlayer, 2> asPlayed = chess::Players;
   // Only Yes quits: Esc and the box's own close answer Cancel, which keeps the game too.
   if (Ask("Quit Korvane?") != vcl::mrYes) return;
   if (btNTStart->Pressed()) {
@@ -684,7 +687,7 @@ void TMainWindow::bExitClick(TObject*) {
     chess::Players[0].IsComputer = false;
     chess::Players[1].IsComputer = false;
   }
-  EndRun();
+  EndRun(asPlayed);
 }
 
 void TMainWindow::FormCloseQuery(TObject*, bool& CanClose) {
@@ -698,8 +701,11 @@ void TMainWindow::FormCloseQuery(TObject*, bool& CanClose) {
   CanClose = false;
 }
 
-void TMainWindow::EndRun() {
-  if (!chess::CloseRequested()) closeDuringTurn_ = chess::TurnBusy();
+void TMainWindow::EndRun(const std::array<chess::TPlayer, 2>& players) {
+  if (!chess::CloseRequested()) {
+    closeDuringTurn_ = chess::TurnBusy();
+    playersAtClose_ = players;
+  }
   chess::RequestClose();
   QuitRequested = true;
   // The thread's search ends at its next check; its report then plays nothing. The older build's
@@ -707,26 +713,14 @@ void TMainWindow::EndRun() {
   chess::StopThinking();
 }
 
-namespace {
-
-// The turn change a close cut off, as far as a saved game holds it: the side to move passes on,
-// so the game loads with the right player to move; nothing else of the hand-over runs.
-void PassTurnForSave() {
-  if (!chess::TurnDone) return;
-  chess::TurnDone = false;
-  chess::GameStarted = true;
-  chess::PlayerToMove = int16_t(1 - chess::PlayerToMove);
-  chess::SideToMove = chess::Players[std::size_t(chess::PlayerToMove)].Colour;
-}
-
-}  // namespace
-
 void TMainWindow::SaveCutShortTurn() {
   if (!closeDuringTurn_) return;
   closeDuringTurn_ = false;
   // Saved as the hand-over saves: not in a network game (the peer holds the game) nor in set-up.
+  // The save takes the side and player to move from the moves, so a hand-over the close cut off
+  // needs nothing more; the players go back to how they played when the close was asked for.
   if (chess::IsNetworkGame() || chess::SetupMode || !chess::UseAutoSave()) return;
-  PassTurnForSave();
+  chess::Players = playersAtClose_;
   if (!chess::SaveGame("autosave", "")) chess::SetUseAutoSave(false);
 }
 

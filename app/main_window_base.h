@@ -91,8 +91,9 @@ class TMainWindow : public vcl::TForm {
   void FormCloseQuery(TObject* Sender, bool& CanClose);
   // A close asked for (Exit, the window's close, a signal): the run ends where the turn stands.
   // No search, walk or hand-over starts after it, a running search stops and plays no move, and
-  // the main loop ends at its next pass.
-  void EndRun();
+  // the main loop ends at its next pass. `players` as they played at the request: what the close
+  // saves, whatever the request itself changes of them.
+  void EndRun(const std::array<chess::TPlayer, 2>& players = chess::Players);
   // Runs until QuitRequested, then closes the window (the close handler tears down).
   void MainLoop();
   // The steps of a pass after the messages: the inbox under the lock, then a frame or a tick, then
@@ -549,6 +550,8 @@ class TMainWindow : public vcl::TForm {
   bool closed_ = false;
   // The close came while a turn was under way (a walk, a hand-over or a search).
   bool closeDuringTurn_ = false;
+  // The players as they played when the close was asked for.
+  std::array<chess::TPlayer, 2> playersAtClose_{};
 };
 
 // The main window of the running program, null before it is created.

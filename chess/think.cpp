@@ -33,8 +33,9 @@ struct BusyScope {
   ~BusyScope() { ReportBusy = false; }
 };
 
-// The board as it stood when the running search began (written before the thread starts).
-TSchachbrett SearchRoot{};
+// The engine's position as it stood when the running search began (written before the thread
+// starts).
+TEnginePosition SearchRoot{};
 
 // A thread object released while its report was being handled; freed at the next safe point.
 TThinkThread* RetiredThread = nullptr;
@@ -170,7 +171,12 @@ bool IsThinking() {
 
 const TSchachbrett& GamePosition() {
   TThinkThread* t = ThinkThread;
-  return t != nullptr && !t->Finished() ? SearchRoot : Board;
+  return t != nullptr && !t->Finished() ? SearchRoot.board : Board;
+}
+
+TEnginePosition GameEngineState() {
+  TThinkThread* t = ThinkThread;
+  return t != nullptr && !t->Finished() ? SearchRoot : TEnginePosition::Take();
 }
 
 void StartThinking(bool hint, bool mateTest, bool wait) {
@@ -220,7 +226,7 @@ void StartThinking(bool hint, bool mateTest, bool wait) {
   }
 
   SearchTerminated = false;
-  SearchRoot = Board;
+  SearchRoot = TEnginePosition::Take();
   t->StartSearch();
   if (!wait) return;
   // Messages stay queued here: the thread's report is handled later by the main loop.

@@ -72,6 +72,9 @@ void SetBookMove(int32_t from, int32_t to);
 // The game's position: while a search runs on its thread the global board is the search's
 // working position, and this is the board as it stood when the search began.
 const TSchachbrett& GamePosition();
+// The engine's state of the game's position (ply, check, the squares' move counts ...): the
+// globals, but while a search runs on its thread the state as it stood when the search began.
+TEnginePosition GameEngineState();
 // Starts the computer: a book move when the book knows the position, else a search on the
 // thread. hint: show the move and take it back; mateTest: only decide whether the side to
 // move is mated; wait: return only when the search has ended. Refused while a search runs

@@ -1,6 +1,8 @@
 // The older program's window in process on the null device, through a whole turn: a close asked
 // for at each phase ends the run where the turn stands (no search after it, a stopped search
-// plays nothing, the automatic save holds the player's move with the computer to move); what is
+// plays nothing, the automatic save holds the player's move with the computer to move); a save
+// written at any frame of a turn, or by a close in a game's first search or in Autoplay (by Exit
+// or a signal alike), names the side to move its moves give and the players as they played; what is
 // done during the search leaves it as it began (the options' style); the hint button comes up
 // after the mate test it was clicked in.
 #include <gtest/gtest.h>
@@ -9,10 +11,10 @@
 
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,10 +36,12 @@
 #include "d3d8/scene_services.h"
 #include "d3d8_app/main_window.h"
 #include "tests/app/modal_watchdog.h"
+#include "tests/app/saved_turn.h"
 #include "tests/d3d8_app/older_window_fixture.h"
 #include "widgets/combo_boxes.h"
 #include "widgets/effect_button.h"
 #include "widgets/panels.h"
+#include "widgets/radio_button.h"
 #include "widgets/speed_button.h"
 
 namespace korvane::d3d8 {
@@ -62,26 +66,9 @@ void ClickSquare(int32_t square) {
   PickFigure(hits);
 }
 
-// The automatic save: its moves (from and to squares) and the player to move; false when missing
-// or unreadable.
-struct SavedTurn {
-  std::vector<std::pair<int, int>> moves;
-  int playerToMove = -1;
-};
-bool ReadAutoSave(SavedTurn& out) {
-  std::ifstream in(fs::path(app::SaveFolder()) / "autosave.sav", std::ios::binary);
-  if (!in) return false;
-  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-  app::TSavedGame saved;
-  std::string why;
-  if (!app::DecodeSavedGame(bytes, saved, why)) return false;
-  chess::TNotation notation(nullptr);
-  notation.SetEnglish(true);
-  if (notation.LoadPGN(saved.PGNText) != 0) return false;
-  for (const chess::TBaum* n = notation.Root ? notation.Root->First : nullptr; n; n = n->Next)
-    out.moves.emplace_back(n->Zug.From, n->Zug.To);
-  out.playerToMove = saved.PlayerToMove;
-  return true;
+// The automatic save; false when missing or unreadable.
+bool ReadAutoSave(test::SavedTurn& out) {
+  return test::ReadSavedTurn(fs::path(app::SaveFolder()) / "autosave.sav", out);
 }
 
 class OlderTurn : public fixtures::OlderWindowFixture {
@@ -113,6 +100,14 @@ class OlderTurn : public fixtures::OlderWindowFixture {
     gGameFrame = TheEngine->OnFrame;
     TheEngine->OnFrame = &Frame;
   }
+  // The main loop, `start` run from its first messages, until the run ends (or the watchdog ends
+  // it); the frames' hook is cleared after it.
+  void RunLoop(std::function<void()> start) {
+    QTimer::singleShot(0, std::move(start));
+    const app::fixtures::ModalWatchdog watchdog([] { app::QuitRequested = true; });
+    w_->MainLoop();
+    gBeforeFrame = nullptr;
+  }
 };
 
 // The player's e2-e4 by two clicks, its figure walking, then the computer's search: a close at
@@ -143,14 +138,10 @@ TEST_F(OlderTurn, ACloseAtEachPhaseOfATurnEndsTheRunThere) {
       bool can = true;
       w_->FormCloseQuery(w_.get(), can);  // what the window's close, a signal and Exit ask
     };
-    QTimer::singleShot(0, [] {
+    RunLoop([] {
       ClickSquare(35);
       ClickSquare(55);
     });
-    // Ends the loop, should the close not end it.
-    const app::fixtures::ModalWatchdog watchdog([] { app::QuitRequested = true; });
-    w_->MainLoop();
-    gBeforeFrame = nullptr;
 
     ASSERT_TRUE(asked) << "the turn never reached the phase";
     EXPECT_EQ(chess::CurrentTurnPhase(), TTurnPhase::Closing);
@@ -159,7 +150,7 @@ TEST_F(OlderTurn, ACloseAtEachPhaseOfATurnEndsTheRunThere) {
     EXPECT_EQ(searchesAfter, 0) << "a search started after the close";
     EXPECT_FALSE(ComputerThinking);
     EXPECT_EQ(chess::Board[55], chess::Pawn);
-    SavedTurn saved;
+    test::SavedTurn saved;
     ASSERT_TRUE(ReadAutoSave(saved)) << "no automatic save";
     EXPECT_EQ(saved.moves, (std::vector<std::pair<int, int>>{{35, 55}}));
     EXPECT_EQ(saved.playerToMove, 1) << "the save gives the move to the player again";
@@ -260,6 +251,116 @@ TEST_F(OlderTurn, OptionsClosedDuringTheSearchLeaveItsValues) {
     if (row.item == 4) {
       EXPECT_EQ(chess::PieceValues[3], 340) << "Master's knight from the turn's end on";
     }
+  }
+}
+
+// Files -> Save at every frame of a turn, the player's e2-e4 walking and handed over, the
+// computer's search, its reply walking and handed over: every file names the side to move its
+// moves give (the move walking counts: it stands in the list) and the player of that colour, and
+// holds the game's state, not the search's.
+TEST_F(OlderTurn, ASaveAtEveryFrameOfATurnNamesTheSideItsMovesGive) {
+  ASSERT_NO_FATAL_FAILURE(Open("Level=2\nUseOpenLib=0\nSetFig=5\nAnimSpeed=4\n"));
+  std::set<std::string> seen;
+  std::vector<std::string> wrong;
+  std::map<std::size_t, test::SavedTurn> first;
+  gBeforeFrame = [&] {
+    const int moves = MoveCount();
+    if (moves >= 2 && !chess::TurnBusy()) {
+      app::QuitRequested = true;  // the reply is handed over
+      return;
+    }
+    const std::string at = std::string(chess::TurnPhaseName(chess::CurrentTurnPhase())) + " after " +
+                           std::to_string(moves) + " moves";
+    seen.insert(at);
+    if (const std::string problem = test::SaveNowMismatch(first); !problem.empty()) wrong.push_back(at + ": " + problem);
+  };
+  RunLoop([] {
+    ClickSquare(35);
+    ClickSquare(55);
+  });
+
+  EXPECT_EQ(MoveCount(), 2) << "the computer did not answer";
+  test::ExpectFramesOfTheTurn(seen);
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " saves are wrong, the first: " << wrong.front();
+}
+
+// The computer's first search of a game, after New game with the computer as White and after
+// Set position's OK with Black (the computer) to move: a close during it saves the game without
+// moves and with the computer to move, as the game stood.
+TEST_F(OlderTurn, ACloseInTheFirstSearchSavesTheSideToMove) {
+  struct Row {
+    const char* name;
+    std::function<void(TFMain&)> start;
+  };
+  const Row rows[] = {
+      {"new game, the computer White",
+       [](TFMain& w) {
+         w.cbGameMode->SetItemIndex(0);
+         chess::Players[0].IsComputer = true;
+         chess::Players[1].IsComputer = false;
+         w.btNeuClick(w.btNeu);
+       }},
+      {"set position, Black to move",
+       [](TFMain& w) {
+         w.bSetPos->SetPressed(true);
+         w.bSetPosClick(w.bSetPos);
+         chess::Board = chess::InitialBoard;
+         w.rbSchwarz->SetChecked(true);
+         w.bSetPosOkClick(w.bSetPosOk);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_NO_FATAL_FAILURE(Open("Level=9\nUseOpenLib=0\n"));
+    fs::remove(fs::path(app::SaveFolder()) / "autosave.sav");
+    bool asked = false;
+    gBeforeFrame = [&] {
+      if (asked || chess::CurrentTurnPhase() != chess::TTurnPhase::Thinking) return;
+      asked = true;
+      bool can = true;
+      w_->FormCloseQuery(w_.get(), can);
+    };
+    RunLoop([&] { row.start(*w_); });
+
+    ASSERT_TRUE(asked) << "no search";
+    test::SavedTurn saved;
+    ASSERT_TRUE(ReadAutoSave(saved)) << "no automatic save";
+    EXPECT_TRUE(saved.moves.empty());
+    EXPECT_EQ(test::SideMismatch(saved), "");
+  }
+}
+
+// Autoplay (the computer plays both sides) after 1.e4 e5 2.Nf3: a close in the computer's search,
+// while its move is shown or at its hand-over, asked for by Exit's "Yes" (whose key hands a side to
+// the player) or by a signal (what the window's close asks too). Both save the same game: the
+// moves as they stood, both players the computer, the side and player to move the moves give.
+TEST_F(OlderTurn, ExitDuringAutoplaySavesTheGameASignalLeaves) {
+  for (const test::AutoplayClose& row : test::AutoplayCloses) {
+    SCOPED_TRACE(row.name);
+    ASSERT_NO_FATAL_FAILURE(Open(std::string("UseOpenLib=0\nSetFig=5\nAnimSpeed=4\nLevel=") +
+                                 (row.moves == 3 ? "9" : "2") + "\n"));
+    chess::Players[0].IsComputer = chess::Players[1].IsComputer = false;
+    for (const auto& [from, to] : {std::pair{35, 55}, std::pair{85, 65}, std::pair{27, 46}}) {
+      ASSERT_TRUE(chess::TryMove(from, to, false, -1));
+      chess::TurnDone = true;
+      GameTick(TheEngine);
+    }
+    w_->RebuildPieces(true, true);
+    chess::Players[0].IsComputer = chess::Players[1].IsComputer = true;
+    fs::remove(fs::path(app::SaveFolder()) / "autosave.sav");
+    test::AnswerYesByKey(*w_, boxes_);
+    bool asked = false;
+    int movesAtClose = -1;
+    gBeforeFrame = [&] {
+      if (asked || !test::AtClose(row, MoveCount())) return;
+      asked = true;
+      movesAtClose = MoveCount();
+      test::CloseAsAsked(row, *w_);
+    };
+    RunLoop([] { chess::TurnDone = ComputerMove(false, false); });
+
+    ASSERT_TRUE(asked) << "the turn never reached the phase";
+    test::ExpectSavedAsPlayed(fs::path(app::SaveFolder()) / "autosave.sav", movesAtClose);
   }
 }
 

@@ -1,7 +1,8 @@
 // A signal to end the run in both programs as a player starts them (under a window manager):
 // while an information box waits for its OK (no settings file), the box closes, the run ends with
 // 0 and the settings are written; during the player's walk or the computer's search, the run
-// ends where the turn stands, the automatic save holding the player's move and no reply.
+// ends where the turn stands, the automatic save holding the player's move and no reply; Exit's
+// "Yes" during Autoplay leaves the automatic save a signal leaves.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -11,14 +12,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/saved_game.h"
-#include "chess/notation.h"
+#include "chess/notation.h"  // before the X headers of the program fixture, whose macros clash
 #include "tests/app/opening_by_mouse.h"
 #include "tests/app/program_fixture.h"
+#include "tests/app/saved_turn.h"
 #include "tests/app/scenario_support.h"
 
 namespace korvane::test {
@@ -45,6 +46,22 @@ bool BoxOpen(Program& p, const std::string& text) {
   });
 }
 
+// The saved game whose line starts with `start` loaded from the file panel (opened by F4), as a
+// player loads it.
+void LoadListedGame(Program& p, const std::string& start) {
+  Probe probe;
+  ASSERT_TRUE(Program::RetryUntil(
+      [&] {
+        DismissMessageBoxes(p);
+        p.Key(XK_F4);
+      },
+      [&] { return (probe = p.ReadProbe(false)).controls["pFile"].visible; }, 5s))
+      << "the file panel did not open";
+  ASSERT_NO_FATAL_FAILURE(ChooseListedFile(p, probe, start));
+  const ProbedControl load = probe.controls["btLoad"];
+  p.Click(load.centreX(), load.centreY());
+}
+
 TEST(ProgramSignals, ASignalEndsTheRunWhileAnInformationBoxIsOpen) {
   struct Case {
     const char* program;
@@ -56,17 +73,8 @@ TEST(ProgramSignals, ASignalEndsTheRunWhileAnInformationBoxIsOpen) {
     ASSERT_TRUE(p.StartWindowManager());
     std::ofstream(p.Home() / "short.sav", std::ios::binary) << CutShortGame();
     ASSERT_TRUE(p.Start()) << p.Output();
-    Probe probe = p.WaitPlaying();
-    ASSERT_TRUE(Program::RetryUntil(
-        [&] {
-          DismissMessageBoxes(p);
-          p.Key(XK_F4);
-        },
-        [&] { return (probe = p.ReadProbe(false)).controls["pFile"].visible; }, 5s))
-        << "the file panel did not open";
-    ASSERT_NO_FATAL_FAILURE(ChooseListedFile(p, probe, "short"));
-    const ProbedControl load = probe.controls["btLoad"];
-    p.Click(load.centreX(), load.centreY());
+    p.WaitPlaying();
+    ASSERT_NO_FATAL_FAILURE(LoadListedGame(p, "short"));
     ASSERT_TRUE(BoxOpen(p, "cannot be loaded: the file is cut short")) << p.Output();
     p.Picture("box");
     std::filesystem::remove(p.Home() / "korvane.ini");  // what the end writes, and only that
@@ -74,24 +82,6 @@ TEST(ProgramSignals, ASignalEndsTheRunWhileAnInformationBoxIsOpen) {
     EXPECT_EQ(p.WaitForEnd(), 0) << p.Output();
     EXPECT_GT(p.SettingsValues(c.section), 0) << "the settings were not written";
   }
-}
-
-// The moves of the automatic save (from and to squares) and its player to move; false when
-// missing or unreadable.
-bool SavedTurn(const std::filesystem::path& file, std::vector<std::pair<int, int>>& moves, int& playerToMove) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-  app::TSavedGame saved;
-  std::string why;
-  if (!app::DecodeSavedGame(bytes, saved, why)) return false;
-  chess::TNotation notation(nullptr);
-  notation.SetEnglish(true);
-  if (notation.LoadPGN(saved.PGNText) != 0) return false;
-  for (const chess::TBaum* n = notation.Root ? notation.Root->First : nullptr; n; n = n->Next)
-    moves.emplace_back(n->Zug.From, n->Zug.To);
-  playerToMove = saved.PlayerToMove;
-  return true;
 }
 
 // e2-e4 by mouse with the slowest walk of an animated set and a deep search after it; SIGTERM
@@ -136,11 +126,69 @@ TEST(ProgramSignals, ASignalDuringTheTurnEndsTheRunWhereItStands) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
     std::printf("%s, %s: ended %.2f s after the signal\n", c.program, c.phase, seconds);
     ::testing::Test::RecordProperty(std::string(c.program) + "_" + c.phase + "_end_seconds", std::to_string(seconds));
-    std::vector<std::pair<int, int>> moves;
-    int playerToMove = -1;
-    ASSERT_TRUE(SavedTurn(p.Home() / "autosave.sav", moves, playerToMove)) << "no readable automatic save";
-    EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{35, 55}}));
-    EXPECT_EQ(playerToMove, 1) << "the save gives the move to the player again";
+    SavedTurn saved;
+    ASSERT_TRUE(ReadSavedTurn(p.Home() / "autosave.sav", saved)) << "no readable automatic save";
+    EXPECT_EQ(saved.moves, (std::vector<std::pair<int, int>>{{35, 55}}));
+    EXPECT_EQ(saved.playerToMove, 1) << "the save gives the move to the player again";
+  }
+}
+
+// A loaded game of 1.e4 e5 2.Nf3 with the computer playing both sides, in the deep search of its
+// Black move: Exit answered "Yes" by its key (which in Autoplay also hands a side to the player)
+// and SIGTERM end the run alike, the automatic save holding the three moves, both players the
+// computer and Black to move.
+TEST(ProgramSignals, ExitDuringAutoplaySavesTheGameASignalLeaves) {
+  struct Case {
+    const char* program;
+    const char* section;
+    bool exitButton;
+  };
+  for (const Case& c : {Case{"chess", "30", true}, Case{"chess", "30", false}, Case{"chess-d3d8", "Default", true},
+                        Case{"chess-d3d8", "Default", false}}) {
+    SCOPED_TRACE(std::string(c.program) + (c.exitButton ? " exit" : " signal"));
+    Program p(std::string("autoplay_close_") + c.program + (c.exitButton ? "_exit" : "_signal"), c.program);
+    ASSERT_TRUE(p.StartWindowManager());
+    p.WriteSettings(std::string("[Software\\Korvane\\") + c.section + "]\nAskLowFrameRate=0\nUseOpenLib=0\nLevel=9\n");
+    app::TSavedGame record;
+    record.PGNText = "1. e4 e5 2. Nf3 *";
+    record.Players = {chess::TPlayer{"White", true, 1}, chess::TPlayer{"Black", true, -1}};
+    record.PlayerToMove = 1;
+    record.SideToMove = record.EngineSide = -1;
+    std::ofstream(p.Home() / "autoplay.sav", std::ios::binary) << app::EncodeSavedGame(record);
+    ASSERT_TRUE(p.Start()) << p.Output();
+    p.WaitPlaying();
+    ASSERT_NO_FATAL_FAILURE(LoadListedGame(p, "autoplay"));
+    Probe probe;
+    ASSERT_TRUE(p.WaitProbe(
+        [&](Probe& q) {
+          probe = q;
+          return q["TurnPhase"] == "thinking" && q["WhiteComputer"] == "1" && q["BlackComputer"] == "1";
+        },
+        HangBound, SourcePlace::current(), false))
+        << "Autoplay never searched: " << probe["TurnPhase"] << " " << probe["Moves"];
+    ASSERT_EQ(ParseMoves(probe["Moves"]).size(), 3u) << probe["Moves"];
+    // The figures stand as the loaded moves left them.
+    for (const char* square : {"e4", "e5", "f3"}) EXPECT_EQ(probe.figures.count(square), 1u) << square;
+    for (const char* square : {"e2", "e7", "g1"}) EXPECT_EQ(probe.figures.count(square), 0u) << square;
+    if (c.exitButton) {
+      const ProbedControl exit = probe.controls["bExit"];
+      // The question (a skinned box without a title); no key before the answer, which in Autoplay
+      // would hand a side to the player.
+      ASSERT_TRUE(Program::RetryUntil([&] { p.Click(exit.centreX(), exit.centreY()); },
+                                      [&] { return !p.ReadProbe(false).modal.empty(); }, 5s))
+          << "no question";
+      p.Picture("question");
+      p.Key(XK_Return);  // "Yes" is the default button
+    } else {
+      p.Signal(SIGTERM);
+    }
+    EXPECT_EQ(p.WaitForEnd(), 0) << p.Output();
+    SavedTurn saved;
+    ASSERT_TRUE(ReadSavedTurn(p.Home() / "autosave.sav", saved)) << "no readable automatic save";
+    EXPECT_EQ(saved.moves, (std::vector<std::pair<int, int>>{{35, 55}, {85, 65}, {27, 46}}));
+    EXPECT_TRUE(saved.computer[0] && saved.computer[1])
+        << "the save ends Autoplay: " << saved.computer[0] << " " << saved.computer[1];
+    EXPECT_EQ(SideMismatch(saved), "");
   }
 }
 
