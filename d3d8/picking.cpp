@@ -426,6 +426,8 @@ void GameTick(TEngine*) {
     // The hand-over has ended: the list opens again, unless the computer's move it started
     // waits for its own.
     if (!chess::TurnDone) chess::SetNotationEnabled(!chess::IsNetworkGame());
+    // The move handed over has ended (a reply of the computer it played is pending on its own).
+    chess::EndMove();
   }
 
   // An ended game's clocks stand (a take-back or a loaded game lets them go on).
