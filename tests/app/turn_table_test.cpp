@@ -61,16 +61,19 @@ bool Reachable(vcl::TControl* c) {
 }
 
 // The engines' clock moved on by a fixed step at each frame drawn and held between frames: a walk
-// takes the same passes however slow the machine is.
+// takes the same passes however slow the machine is. The step is a frame of 25 a second, or of
+// `framesPerSecond` as a slower machine draws them.
 class SteppedClock {
  public:
   SteppedClock() {
     Ticks() = engine::ClockTicks();
+    Step() = engine::ClockTicksPerSecond / 25;
     engine::SetClockSource([] { return Ticks(); });
     engine::TheEngine->OnFramePass = [](engine::TFramePass pass) {
-      if (pass == engine::TFramePass::Present) Ticks() += engine::ClockTicksPerSecond / 25;
+      if (pass == engine::TFramePass::Present) Ticks() += Step();
     };
   }
+  static void SetFramesPerSecond(int framesPerSecond) { Step() = engine::ClockTicksPerSecond / framesPerSecond; }
   ~SteppedClock() {
     engine::TheEngine->OnFramePass = nullptr;
     engine::SetClockSource(nullptr);
@@ -82,6 +85,10 @@ class SteppedClock {
   static int64_t& Ticks() {
     static int64_t ticks = 0;
     return ticks;
+  }
+  static int64_t& Step() {
+    static int64_t step = 0;
+    return step;
   }
 };
 
@@ -177,6 +184,9 @@ class TurnTable : public fixtures::GameWindowTest {
   void FreshGame() {
     LeaveEverything();
     SetPlayers(false, true);
+    // The 2D board's slide sleeps between its steps and takes no message: no pass of the table
+    // falls inside it, only its time, which is left out.
+    w_->Brett2D->SetAnimation(0);
     w_->PGNPGNDblClick(nullptr, kind_->game, 0);
     w_->Notation->GoToEnd();
     ASSERT_TRUE(RunUntil([] { return !chess::TurnBusy(); }));
@@ -197,6 +207,9 @@ class TurnTable : public fixtures::GameWindowTest {
   // The kind's sets and physics in 3D.
   void TakeKind(const MoveKind& kind) {
     kind_ = &kind;
+    // The first kind's turn at 25 frames a second; the others' as a slow machine draws them, 8 a
+    // second: the same waits and phases in fewer passes.
+    if (clock_) SteppedClock::SetFramesPerSecond(&kind == &kKinds[0] ? 25 : 8);
     if (kind.promotes)
       chooser_.start();
     else
@@ -503,6 +516,7 @@ class TurnTable : public fixtures::GameWindowTest {
       out << "\n";
     }
     std::printf("%s", out.str().c_str());
+    std::fflush(stdout);
     // Every phase of the turn was met (a mate has no reply to think of).
     for (TTurnPhase p : {TTurnPhase::Idle, TTurnPhase::HandOver})
       EXPECT_GT(table["list click"][p], 0) << chess::TurnPhaseName(p);
