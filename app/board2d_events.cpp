@@ -11,6 +11,7 @@
 #include "chess/game.h"
 #include "chess/hooks.h"
 #include "chess/move_entry.h"
+#include "chess/turn.h"
 #include "widgets/speed_button.h"
 
 namespace korvane::app {
@@ -50,8 +51,14 @@ void TMainWindow::Board2DMoveTry(TObject*, bool& legal) {
   chess::TZug zug;
   Brett2D->GetZug(zug);
   const int32_t moved = zug.From >= 21 && zug.From <= 98 ? chess::Board[zug.From] : 0;
+  // The move's first frame: the promotion chooser and everything up to the hand-over's end are the
+  // turn's.
+  chess::BeginMove();
   legal = chess::TryMove(zug.From, zug.To, false, -1);
-  if (!legal) return;
+  if (!legal) {
+    chess::EndMove();
+    return;
+  }
   // A dialog closed without a choice leaves the move without a promotion piece, and the game
   // makes a queen: the last move then names the piece made, so that both boards show it.
   const bool promoted = (moved == chess::Pawn && zug.To >= 91) || (moved == -chess::Pawn && zug.To < 31);

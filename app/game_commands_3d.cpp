@@ -49,7 +49,7 @@ void TFMain::btNeuClick(TObject*) {
   SyncOptions();
   if (!game3d::Mode3D) RefreshBoard2D();
   if (chess::Players[0].IsComputer) {
-    chess::TurnDone = false;
+    chess::DropHandOver();
     chess::StartThinking(false, false, false);
   }
   if (chess::IsNetworkGame()) SendControl(11, "");

@@ -133,7 +133,10 @@ bool TMainWindow::PlayPeerMove(const TNetInbox& item) {
     LogDroppedMove(item, "not a legal move");
     return false;
   }
+  // The peer's move's first frame: its walk and arrival up to the hand-over's end are the turn's.
+  chess::BeginMove();
   if (!chess::TryMove(item.FromSquare, item.ToSquare, false, *promotion)) {
+    chess::EndMove();
     LogDroppedMove(item, "refused by the game");
     return false;
   }

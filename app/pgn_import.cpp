@@ -12,6 +12,7 @@
 #include "chess/board.h"
 #include "chess/brett.h"
 #include "chess/fen.h"
+#include "chess/game.h"
 #include "chess/hooks.h"
 #include "chess/notation.h"
 #include "chess/pgn_list.h"
@@ -158,7 +159,7 @@ void TMainWindow::PGNPGNDblClick(TObject*, const std::string& PGNGame, int32_t) 
   chess::SetupMode = false;
   LeaveSetupMode();
   // A hand-over left pending by the game before would act on the imported one.
-  chess::TurnDone = false;
+  chess::DropHandOver();
   // Not started, and both clocks at zero: the time of the game before is not the imported one's.
   chess::StartFreshGame();
   CloseFilePanel();

@@ -111,7 +111,7 @@ void TFMain::bSetPosOkClick(TObject*) {
   if (!game3d::Mode3D) RefreshBoard2D();
   game3d::MarkThreatenedFigures(int8_t(chess::SideToMove));
   if (chess::Players[std::size_t(chess::PlayerToMove)].IsComputer) {
-    chess::TurnDone = false;
+    chess::DropHandOver();
     chess::StartThinking(false, false, false);
   } else {
     // The player to move takes the new position on the 2D board, whoever was to move in the

@@ -70,7 +70,8 @@ int8_t GameSideToMove() {
   return Notation->GetCurrentMove(played) ? played.SideToMove : Notation->Partie.Zug.SideToMove;
 }
 
-// Hands the turn to the other player once the player to move has completed a move.
+// Hands the turn to the other player once the player to move has completed a move; the move
+// under way ends with it.
 void HandOver() {
   if (CloseRequested()) return;
   GameStarted = true;
@@ -91,8 +92,11 @@ void HandOver() {
 
   if (Players[PlayerToMove].IsComputer) {
     // The computer's search ends its turn; a game that ended on the move just made is saved
-    // below as it ended. It plays only on at the game's end, never from a move shown.
-    if ((!Notation || Notation->AtMainLineEnd()) && !ComputerHasNoMove()) {
+    // below as it ended. It answers the move where it was played, the last of its line (the main
+    // line or a side line), never a move only shown.
+    if ((!Notation || Notation->AtLineEnd()) && !ComputerHasNoMove()) {
+      // The search is the turn from here on.
+      EndMove();
       StartThinking(false, false, false);
       return;
     }
@@ -119,6 +123,7 @@ void HandOver() {
     if (UseAutoSave() && !SaveGame("autosave", "")) SetUseAutoSave(false);
     SetBoard2DInput(!GameEnded);
   }
+  EndMove();
 }
 
 // Orbits the camera while the mouse stands at a window edge.
@@ -150,13 +155,18 @@ void NewGame() {
   if (IsThinking()) return;
   InitGameState();
   // A move completed just before leaves no hand-over pending into the new game.
-  TurnDone = false;
+  DropHandOver();
   SetGameModeEnabled(true);
   if (IsPhysicsOn()) EmptyContactGroup();
   const int32_t figures = FigureCount();
   for (int32_t i = 0; i < figures; ++i) PutFigureAside(int16_t(i));
   if (Notation) Notation->NewGame();
   OpenBookOpen();
+}
+
+void DropHandOver() {
+  TurnDone = false;
+  EndMove();
 }
 
 void InstallEngineCallbacks() {

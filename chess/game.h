@@ -26,6 +26,9 @@ bool EngineReady();
 // Starts a new game: state reset, figures aside, a fresh move list, the book at its root.
 // Refused (nothing happens) while the computer thinks.
 void NewGame();
+// The game is replaced (a new game, a game read, a position set up): a move whose hand-over is
+// pending is dropped with it, and no move is under way any more.
+void DropHandOver();
 // The engine's initialisation callback: frame and scene callbacks, pick mask and projection.
 void InstallEngineCallbacks();
 // Once per frame (or per main-loop pass in 2D): hand-over, clocks, animation, edge scrolling.

@@ -142,6 +142,11 @@ bool TNotation::AtMainLineEnd() const {
   return CurNode == last;
 }
 
+bool TNotation::AtLineEnd() const {
+  if (!CurNode) return !Root || !Root->First;
+  return CurNode->Next == nullptr;
+}
+
 bool TNotation::GetCurrentMove(TZug& Zug) const {
   if (!CurNode) return false;
   Zug = CurNode->Zug;

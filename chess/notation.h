@@ -106,6 +106,9 @@ class TNotation : public vcl::TCustomPanel {
   // The current move is the last of the main line (or the start of a game without moves): the
   // game is played here, not shown from an earlier move or another line.
   bool AtMainLineEnd() const;
+  // The current move is the last of its line, the main line or a side line (or the start of a
+  // game without moves): a move just played always is, a move only shown may not be.
+  bool AtLineEnd() const;
   // The game has ended: the header's result becomes Result ("1-0", "0-1", "1/2-1/2"); with
   // Mate the current move is marked as mate ("#" in place of "+"). Any move added afterwards
   // (the game goes on after a take-back, or from a game read with its result) puts it back to "*".

@@ -275,6 +275,8 @@ void ComputerMoveDone() {
       AnimateMove(TAnimMove{int16_t(e.To - 2), int16_t(e.To + 1), 0, 4}, false, false);
 
     ShowStopButton(false);
+    // The computer's move's first frame (a hint's is shown, not played).
+    if (!t->HintMode) BeginMove();
     MakeMove(0, true);
     if (!t->HintMode) AddMoveToNotation();
 
@@ -322,6 +324,8 @@ void ComputerMoveDone() {
   ShowStopButton(false);
   SetNotationEnabled(t->SavedNotationEnabled);
   if (!t->GameDecided && Players[PlayerToMove].IsComputer) TurnDone = true;
+  // A move that ended the game has no hand-over: it ends here.
+  if (!TurnDone) EndMove();
 }
 
 void AnnounceDraw() {

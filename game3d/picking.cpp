@@ -164,7 +164,11 @@ void TryHeldMove(TFigur& held, const TCollisionInfo* hit) {
   const int32_t to = CellToSquare(toCell);
   if (from != 0 && to != 0) {
     const int8_t mover = chess::SideToMove < 0 ? -1 : 1;
-    if (chess::TryMove(from, to, true, -1) && chess::TryMove(from, to, false, -1)) {
+    const bool legal = chess::TryMove(from, to, true, -1);
+    // The move's first frame: the promotion chooser, the walk, the arrival and everything up to
+    // the hand-over's end are the turn's.
+    if (legal) chess::BeginMove();
+    if (legal && chess::TryMove(from, to, false, -1)) {
       if (PlacedDirectly(held.GetColor())) {
         if (CaptureFigureAt(toCell) >= 0) PlayRandomMoveSound(held.GetColor());
         held.SetSquare(toCell);
@@ -188,6 +192,7 @@ void TryHeldMove(TFigur& held, const TCollisionInfo* hit) {
       if (king >= 21 && king <= 98 && chess::IsSquareAttacked(king, mover)) ShowCheck(mover);
       chess::TurnDone = true;
     } else {
+      if (legal) chess::EndMove();
       if (chess::LastMove.Promotion != 0) held.RestoreKind();
       if (to != from) ShowInvalidMove();
       held.SetSquare(fromCell);

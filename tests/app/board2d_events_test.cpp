@@ -57,7 +57,7 @@ class Board2DEvents : public NullMainWindow {
     FWandleUm = nullptr;
     game3d::TeachingMode = 0;
     chess::SetupPiece = 0;
-    chess::TurnDone = false;
+    chess::DropHandOver();
     if (b_) {
       b_->PieceInHand = 0;
       b_->SetAufbau(false);
@@ -73,7 +73,7 @@ class Board2DEvents : public NullMainWindow {
     ASSERT_TRUE(chess::FENToPosition(fen, board, zug, moveNumber)) << fen;
     w_->Notation->SetStartPosition(board, zug, moveNumber);
     chess::SetPositionFromZug(board, zug);
-    chess::TurnDone = false;
+    chess::DropHandOver();
     b_->SetStellung(board);
     b_->SetZug(zug);
     b_->Redraw();

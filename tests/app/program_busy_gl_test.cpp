@@ -1,7 +1,9 @@
 // One game at a time in the running program: a move dragged on the 2D board beside an open panel
 // is refused (the computer would think under the panel's live controls), and Shift+Tab while the
-// player's figure walks, a click on the move list or Files right after a drop wait for the turn. Each ends in one game whose board, figures, move list
-// and automatic save agree.
+// player's figure walks, a click on the move list or Files right after a drop, and Hint or Set
+// position at a capture's arrival wait for the turn. Each ends in one game whose board, figures,
+// move list and automatic save agree. A move played in a side line of an imported game is
+// answered there.
 #include <X11/keysym.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include "app/saved_game.h"
 #include "chess/fen.h"
 #include "chess/notation.h"
+#include "chess/board.h"
 #include "tests/app/opening_by_mouse.h"
 #include "tests/app/program_fixture.h"
 #include "tests/app/scenario_support.h"
@@ -293,6 +296,156 @@ TEST(ProgramBusy, FilesRightAfterADropWaitForTheTurn) {
   Drag2D(chess, "d2", "d4", [&] { chess.Button(false); });
   probe = AwaitReply(chess, 4);
   ExpectOneGame(chess, probe, 4);
+  chess.Signal(SIGTERM);
+  EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
+}
+
+// A PGN file of the player's (written to the home before the start) imported as a player does:
+// Files, PGN files, the file chosen, Import, a double click on its first game; then Tab steps the
+// list to its first move (the imported game has not started), `first`.
+void ImportGame(Program& p, const std::string& file, const std::string& first) {
+  Probe probe;
+  ASSERT_TRUE(p.RetryUntil([&] { p.Key(XK_F4); }, [&] { return (probe = p.ReadProbe(false)).controls["pFile"].visible; },
+                           2s));
+  const ProbedControl pgn = probe.controls["btPGN"];
+  p.Click(pgn.centreX(), pgn.centreY());
+  ASSERT_TRUE(p.WaitProbe([&](Probe& q) { return (probe = q).controls["lbFiles"].text.rfind(file, 0) == 0; }, HangBound,
+                          SourcePlace::current(), false))
+      << probe.controls["lbFiles"].text;
+  ASSERT_NO_FATAL_FAILURE(ChooseListedFile(p, probe, file));
+  ASSERT_TRUE(p.WaitProbe([&](Probe& q) { return (probe = q).controls["btLoad"].text == "Import"; }, HangBound,
+                          SourcePlace::current(), false));
+  p.Click(probe.controls["btLoad"].centreX(), probe.controls["btLoad"].centreY());
+  ProbedControl games;
+  ASSERT_TRUE(p.WaitProbe([&](Probe& q) { return (games = (probe = q).controls["PGN"]).visible; }, HangBound,
+                          SourcePlace::current(), false));
+  p.Move(games.left + 100, games.top + games.row / 2);
+  for (int i = 0; i < 2; ++i) {
+    p.Button(true);
+    p.Button(false);
+  }
+  ASSERT_TRUE(p.WaitProbe([&](Probe& q) { return !(probe = q).controls["pFile"].visible; }, HangBound,
+                          SourcePlace::current(), false));
+  const std::string placement = ReplayedPlacement(first);
+  p.Key(XK_Tab);
+  ASSERT_TRUE(p.WaitProbe([&](Probe& q) { return PlacementSquares((probe = q)["Board"]) == placement; }, HangBound,
+                          SourcePlace::current(), false))
+      << "Tab did not step to " << first << ": " << probe["Board"];
+}
+
+// A move of the list clicked where it is written right of the marked move: the list clicked a few
+// pixels further right at a time until the board shows the position after `moves` (and never
+// `past`, a move further on).
+void ClickListedMove(Program& p, const std::string& moves, const std::string& past) {
+  Probe probe = p.ReadProbe(false);
+  const std::string marked = probe["NotationMove"];
+  ASSERT_NE(marked.find(','), std::string::npos) << "no move is marked in the list";
+  const int x0 = std::stoi(marked), y = std::stoi(marked.substr(marked.find(',') + 1));
+  const std::string wanted = ReplayedPlacement(moves), beyond = past.empty() ? "" : ReplayedPlacement(past);
+  for (int x = x0 + 4; x < x0 + 240; x += 3) {
+    p.Click(x, y);
+    p.WaitFrames(2);
+    probe = p.ReadProbe(false);
+    const std::string shown = PlacementSquares(probe["Board"]);
+    if (shown == wanted) return;
+    ASSERT_NE(shown, beyond) << "the clicks went past " << moves << " to " << past;
+  }
+  FAIL() << "no click right of the marked move showed " << moves << ": " << probe["Board"];
+}
+
+// The capture of a static piece by an animated figure with physics on: exd5 by mouse after an
+// imported 1.e4 d5, and at its arrival (the walk has ended, the taken piece falls, the hand-over
+// is still to come) Hint or Set position is clicked. The click is refused like any other during
+// the turn: the computer answers the capture, and the figures, the list and the automatic save
+// tell one game.
+TEST(ProgramBusy, HintOrSetPositionAtACapturesArrivalWaitForTheTurn) {
+  for (const char* button : {"btSuggest", "bSetPos"}) {
+    SCOPED_TRACE(button);
+    Program chess(std::string("busy_arrival_") + button);
+    ASSERT_TRUE(chess.StartWindowManager());
+    chess.WriteSettings(
+        "[Software\\Korvane\\30]\nUseOpenLib=0\nLevel=2\nSetFigW=5\nSetFigS=0\nUseODEStatic=1\nUseODEAnim=1\n");
+    std::ofstream(chess.Home() / "capture.pgn") << "[Event \"capture\"]\n\n1. e4 d5 *\n";
+    ASSERT_TRUE(chess.Start()) << chess.Output();
+    Probe probe = chess.WaitPlaying();
+    ASSERT_EQ(probe["Mode3D"], "1");
+    DismissMessageBoxes(chess);
+    ASSERT_NO_FATAL_FAILURE(ImportGame(chess, "capture.pgn", "35-55"));
+    ASSERT_NO_FATAL_FAILURE(ClickListedMove(chess, "35-55 84-64", ""));
+    chess.WaitCameraSettled();
+    const std::pair<int, int> d5 = TakeUp(chess, 55, 64);
+    chess.Click(d5.first, d5.second);
+    // The arrival: the capture listed, its walk over, the player's turn not yet handed over.
+    ASSERT_TRUE(chess.WaitProbe(
+        [&](Probe& q) {
+          probe = q;
+          return ParseMoves(q["Moves"]).size() == 3 && q["TurnPhase"] != "walking" && q["AnimationAwaited"] == "0";
+        },
+        HangBound, SourcePlace::current(), false))
+        << probe["Moves"] << " " << probe["TurnPhase"];
+    const ProbedControl b = probe.controls[button];
+    ASSERT_TRUE(b.found && b.visible) << button;
+    chess.Click(b.centreX(), b.centreY());
+    std::printf("%s clicked at the arrival: the probe read %s, player %s to move\n", button, probe["TurnPhase"].c_str(),
+                probe["PlayerToMove"].c_str());
+    probe = AwaitReply(chess, 4);
+    chess.Picture("answered");
+    EXPECT_EQ(ParseMoves(probe["Moves"])[2].from, 55) << probe["Moves"];
+    EXPECT_FALSE(probe.controls["pSetup"].visible) << "the set-up opened during the turn";
+    EXPECT_EQ(probe["GameEnded"], "0");
+    ExpectOneGame(chess, probe, 4);
+    chess.Signal(SIGTERM);
+    EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
+  }
+}
+
+// A move played in a side line: 1. e4 e5 (1... c5) 2. Nf3 imported, c5 clicked in the move list,
+// Nf3 played by mouse. It is the last move of its line, and the computer answers it there; the
+// main line stays, and the player moves on in the side line.
+TEST(ProgramBusy, AMoveInASideLineIsAnsweredThere) {
+  Program chess("busy_side_line");
+  ASSERT_TRUE(chess.StartWindowManager());
+  std::ofstream(chess.Home() / "lines.pgn") << "[Event \"lines\"]\n\n1. e4 e5 (1... c5) 2. Nf3 *\n";
+  ASSERT_TRUE(chess.Start()) << chess.Output();
+  Probe probe = chess.WaitPlaying();
+  DismissMessageBoxes(chess);
+  const std::string mainLine = "35-55 85-65 27-46";
+  ASSERT_NO_FATAL_FAILURE(ImportGame(chess, "lines.pgn", "35-55"));
+  // c5, written right of e5 in the list, clicked.
+  ASSERT_NO_FATAL_FAILURE(ClickListedMove(chess, "35-55 83-63", mainLine));
+  const std::string afterC5 = ReplayedPlacement("35-55 83-63");
+  probe = chess.ReadProbe(false);
+  chess.Picture("side_line_shown");
+  EXPECT_EQ(probe["Moves"], mainLine);
+
+  // Nf3 by mouse in the side line, then the computer's answer there.
+  chess.WaitCameraSettled();
+  const std::pair<int, int> f3 = TakeUp(chess, 27, 46);
+  chess.Click(f3.first, f3.second);
+  const std::string afterNf3 = ReplayedPlacement("35-55 83-63 27-46");
+  auto answered = [&](const std::string& before) {
+    EXPECT_TRUE(chess.WaitProbe(
+        [&](Probe& q) {
+          probe = q;
+          if (!q.modal.empty()) DismissMessageBoxes(chess);
+          return q["TurnPhase"] == "idle" && q["PlayerToMove"] == "0" && q["SideToMove"] == "1" &&
+                 PlacementSquares(q["Board"]) != before && StandingFigures(q) == PlacementSquares(q["Board"]);
+        },
+        HangBound, SourcePlace::current(), true))
+        << probe["Board"] << " " << probe["TurnPhase"] << " player " << probe["PlayerToMove"];
+  };
+  answered(afterC5);
+  chess.Picture("side_line_answered");
+  EXPECT_NE(PlacementSquares(probe["Board"]), afterNf3) << "the computer did not answer Nf3";
+  EXPECT_EQ(probe["Moves"], mainLine) << "the main line changed";
+  EXPECT_EQ(probe["GameEnded"], "0");
+  // The player moves on in the side line (a2-a3), answered there too.
+  const std::string before = PlacementSquares(probe["Board"]);
+  chess.WaitCameraSettled();
+  const std::pair<int, int> a3 = TakeUp(chess, 31, 41);
+  chess.Click(a3.first, a3.second);
+  answered(before);
+  EXPECT_EQ(probe["Moves"], mainLine);
   chess.Signal(SIGTERM);
   EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
 }

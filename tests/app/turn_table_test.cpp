@@ -3,13 +3,16 @@
 // build's window on the null device, and at one pass of it a player's command is fired, on a fresh
 // game for each pass and command. Whatever the command met, the game stays one: the list replays
 // to the board, the figures stand on it, the computer plays only its own side and the player can
-// move on.
+// move on. The player's move is each kind of move in turn (a quiet one, captures with and without
+// a fight, castling, en passant, a promotion through the chooser, a check and a mate): from its
+// first frame to its hand-over's end the turn never reads idle, whatever waits inside it.
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -20,6 +23,7 @@
 
 #include "app/game_files.h"
 #include "app/main_window.h"
+#include "app/promotion_dialog.h"
 #include "chess/board.h"
 #include "chess/brett.h"
 #include "chess/game.h"
@@ -31,6 +35,7 @@
 #include "engine/stop_watch.h"
 #include "game3d/board_design.h"
 #include "game3d/move_animation.h"
+#include "game3d/physics.h"
 #include "game3d/picking.h"
 #include "game3d/scene_state.h"
 #include "platform/vcl/forms.h"
@@ -56,16 +61,19 @@ bool Reachable(vcl::TControl* c) {
 }
 
 // The engines' clock moved on by a fixed step at each frame drawn and held between frames: a walk
-// takes the same passes however slow the machine is.
+// takes the same passes however slow the machine is. The step is a frame of 25 a second, or of
+// `framesPerSecond` as a slower machine draws them.
 class SteppedClock {
  public:
   SteppedClock() {
     Ticks() = engine::ClockTicks();
+    Step() = engine::ClockTicksPerSecond / 25;
     engine::SetClockSource([] { return Ticks(); });
     engine::TheEngine->OnFramePass = [](engine::TFramePass pass) {
-      if (pass == engine::TFramePass::Present) Ticks() += engine::ClockTicksPerSecond / 25;
+      if (pass == engine::TFramePass::Present) Ticks() += Step();
     };
   }
+  static void SetFramesPerSecond(int framesPerSecond) { Step() = engine::ClockTicksPerSecond / framesPerSecond; }
   ~SteppedClock() {
     engine::TheEngine->OnFramePass = nullptr;
     engine::SetClockSource(nullptr);
@@ -78,6 +86,36 @@ class SteppedClock {
     static int64_t ticks = 0;
     return ticks;
   }
+  static int64_t& Step() {
+    static int64_t step = 0;
+    return step;
+  }
+};
+
+// A kind of move the player makes in the turn, from a game of its own with White (the player) to
+// move and Black's last move in the list.
+struct MoveKind {
+  const char* name;
+  const char* game;  // PGN
+  const char* from;
+  const char* to;
+  uint8_t blackSet;  // in 3D; White's set is animated, so its figure walks
+  bool physics;      // in 3D
+  bool mates;        // the move ends the game: nothing answers it
+  bool promotes;     // the chooser asks for the piece
+  bool in2D;         // a turn of its own on the 2D board too, where no figure walks, fights or
+                     // falls: the chooser's wait and the mate's ending are the 2D board's own
+};
+
+const MoveKind kKinds[] = {
+    {"quiet move", "1. e4 e5 *", "g1", "f3", 6, false, false, false, true},
+    {"capture of a static piece, physics on", "1. e4 d5 *", "e4", "d5", 0, true, false, false, false},
+    {"capture in a fight", "1. e4 d5 *", "e4", "d5", 6, false, false, false, false},
+    {"castling", "1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 *", "e1", "g1", 6, false, false, false, false},
+    {"en passant", "1. e4 a6 2. e5 d5 *", "e5", "d6", 6, false, false, false, false},
+    {"promotion", "[FEN \"8/1P4k1/8/8/8/8/8/4K3 b - - 0 1\"]\n\n1... Kh7 *", "b7", "b8", 6, false, false, true, true},
+    {"check", "1. e4 e5 2. Nf3 d6 *", "f1", "b5", 6, false, false, false, false},
+    {"mate", "1. e4 e5 2. Bc4 Nc6 3. Qh5 Nf6 *", "h5", "f7", 6, false, true, false, true},
 };
 
 class TurnTable : public fixtures::GameWindowTest {
@@ -93,6 +131,21 @@ class TurnTable : public fixtures::GameWindowTest {
     if (!w_) return;
     vcl::Application->OnMessage = [this](vcl::TMsg& m, bool& handled) { w_->AppMessage(m, handled); };
     chess::Level = 3;
+    savedODE_ = {game3d::UseODEStatic, game3d::UseODEAnim};
+    // The promotion chooser, answered with a queen once it has been open for a few passes.
+    if (!FWandleUm) {
+      FWandleUm = new TFWandleUm(nullptr);
+      ownChooser_ = true;
+    }
+    chooser_.setInterval(0);
+    QObject::connect(&chooser_, &QTimer::timeout, [this] {
+      if (!FWandleUm->Modal()) {
+        chooserPasses_ = 0;
+        return;
+      }
+      if (++chooserPasses_ > 3) FWandleUm->SpeedButton1Click(FWandleUm->SpeedButtons[chess::SideToMove == chess::White ? 0 : 4]);
+    });
+    kind_ = &kKinds[0];
     // A saved game for the file panel's Load.
     FreshGame();
     std::string error;
@@ -101,8 +154,15 @@ class TurnTable : public fixtures::GameWindowTest {
   void TearDown() override {
     if (w_) LeaveEverything();
     clock_.reset();
+    chooser_.stop();
     vcl::Application->OnMessage = nullptr;
     GameWindowTest::TearDown();
+    if (ownChooser_) {
+      delete FWandleUm;
+      FWandleUm = nullptr;
+    }
+    game3d::UseODEStatic = savedODE_.first;
+    game3d::UseODEAnim = savedODE_.second;
   }
 
   // One pass of the main loop, as the program runs it.
@@ -119,22 +179,48 @@ class TurnTable : public fixtures::GameWindowTest {
     chess::StopThinking();
     ASSERT_TRUE(RunUntil([] { return !chess::TurnBusy(); }));
   }
-  // 1.e4 e5 with the player (White) to move, the list at its end, the figures on the board.
+  // The kind's game with the player (White) to move, the list at its end, the figures on the
+  // board.
   void FreshGame() {
     LeaveEverything();
     SetPlayers(false, true);
-    w_->PGNPGNDblClick(nullptr, "1. e4 e5 *", 0);
+    // The 2D board's slide sleeps between its steps and takes no message: no pass of the table
+    // falls inside it, only its time, which is left out.
+    w_->Brett2D->SetAnimation(0);
+    w_->PGNPGNDblClick(nullptr, kind_->game, 0);
     w_->Notation->GoToEnd();
     ASSERT_TRUE(RunUntil([] { return !chess::TurnBusy(); }));
-    ASSERT_EQ(Moves(*w_->Notation), 2);
+    ASSERT_GE(Moves(*w_->Notation), 1) << kind_->game;
     ASSERT_EQ(chess::SideToMove, chess::White);
+    ASSERT_FALSE(chess::GameEnded);
     // Where the player clicks Black's reply in the list: its text, marked as the current move.
     const chess::TNotation& n = *w_->Notation;
     replyX_ = n.HighlightX + 4;
     replyY_ = n.HighlightY + n.LineHeight / 2;
     w_->texts.clear();
     w_->LastNotice.clear();
-    playerMoves_ = {{Mb("e2"), Mb("e4")}};
+    // White's moves of the game are the player's.
+    playerMoves_.clear();
+    for (const chess::TBaum* b = n.Root ? n.Root->First : nullptr; b; b = b->Next)
+      if (b->Zug.SideToMove == chess::Black) playerMoves_.insert({b->Zug.From, b->Zug.To});
+  }
+  // The kind's sets and physics in 3D.
+  void TakeKind(const MoveKind& kind) {
+    kind_ = &kind;
+    // The first kind's turn at 25 frames a second; the others' as a slow machine draws them, 8 a
+    // second: the same waits and phases in fewer passes.
+    if (clock_) SteppedClock::SetFramesPerSecond(&kind == &kKinds[0] ? 25 : 8);
+    if (kind.promotes)
+      chooser_.start();
+    else
+      chooser_.stop();
+    if (!game3d::Mode3D) return;
+    game3d::UseODEStatic = kind.physics;
+    game3d::UseODEAnim = kind.physics;
+    game3d::PhysicsOn = kind.physics;
+    if (!kind.physics) game3d::DestroyPhysics();
+    game3d::ApplyBoardDesign(int16_t(game3d::DesignIndex), int16_t(game3d::MaterialIndex), 5, kind.blackSet, true);
+    w_->RebuildPieces(true, true);
   }
 
   // A click on a square of the 3D board, as the pick ray reports it.
@@ -195,7 +281,7 @@ class TurnTable : public fixtures::GameWindowTest {
     if (Reachable(b)) (w_.get()->*handler)(b);
   }
 
-  // The turn: the player's g1-f3, then passes until the reply is handed over (or whatever the
+  // The turn: the player's move of the kind, then passes until the reply is handed over (or whatever the
   // command made of the turn has settled). A search is asked to end after a few passes. The
   // command fires at pass `at` (counted at each message pass, nested ones included); returns the
   // passes taken, and the phase the command met in *met.
@@ -215,9 +301,9 @@ class TurnTable : public fixtures::GameWindowTest {
     });
     timer.start();
     if (game3d::Mode3D)
-      Pick3D("g1", "f3");
+      Pick3D(kind_->from, kind_->to);
     else
-      Drag2D("g1", "f3");
+      Drag2D(kind_->from, kind_->to);
     const bool settled = RunUntil([&] {
       if (chess::IsThinking() && ++thinking > 3) w_->Stop1->Click();
       // The turn has ended once nothing is under way, nothing is left to fire and no search or
@@ -231,7 +317,7 @@ class TurnTable : public fixtures::GameWindowTest {
 
   // One game, whatever happened: the list at its end replays to the board, the figures stand on
   // it, White's moves are all the player's, and the player (White) is to move with nothing under
-  // way. Then the player's next move is taken and answered.
+  // way, or the player's mate has ended it. Then the player's next move is taken and answered.
   void ExpectOneGameAndPlayOn(const std::string& where) {
     SCOPED_TRACE(where);
     LeaveEverything();
@@ -242,9 +328,10 @@ class TurnTable : public fixtures::GameWindowTest {
     if (game3d::Mode3D) ExpectFiguresMatchBoard();
     if (!n.AtMainLineEnd()) {
       n.GoToEnd();  // the player goes back to the game
+      // The computer to move there takes its turn (after a mate it finds the game lost again).
       ASSERT_TRUE(RunUntil([&] {
-        if (chess::IsThinking()) w_->Stop1->Click();
-        return !chess::TurnBusy();
+        if (chess::IsThinking() && !kind_->mates) w_->Stop1->Click();
+        return !chess::TurnBusy() && (chess::GameEnded || !chess::Players[std::size_t(chess::PlayerToMove)].IsComputer);
       }));
     }
     EXPECT_TRUE(n.AtMainLineEnd());
@@ -262,13 +349,32 @@ class TurnTable : public fixtures::GameWindowTest {
         EXPECT_TRUE(playerMoves_.count({b->Zug.From, b->Zug.To})) << "the computer moved White: " << line;
       }
     }
+    if (chess::GameEnded) {
+      // Only the player's mate ends a game here: the last move of the list, and the result its.
+      ASSERT_TRUE(kind_->mates) << line;
+      ASSERT_NE(n.CurNode, nullptr);
+      EXPECT_EQ(n.CurNode->Zug.From, Mb(kind_->from)) << line;
+      EXPECT_EQ(n.CurNode->Zug.To, Mb(kind_->to)) << line;
+      EXPECT_EQ(n.Partie.Header.Result, "1-0") << line;
+      EXPECT_FALSE(chess::TurnBusy());
+      return;
+    }
     ASSERT_EQ(chess::SideToMove, chess::White) << line;
     ASSERT_EQ(chess::PlayerToMove, 0) << line;
     ASSERT_FALSE(chess::TurnBusy());
-    ASSERT_FALSE(chess::GameEnded);
 
-    // The player moves on: a legal move of White, entered as the board takes it.
+    // The player moves on.
     const int before = Moves(n);
+    PlayAMoveOfWhite(line);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Moves(n), before + 2) << "the computer did not answer";
+    EXPECT_TRUE(n.AtMainLineEnd());
+  }
+
+  // The player's next move: a legal move of White, entered as the board takes it, taken into the
+  // list, then answered by the computer (its search asked to end); White is to move again.
+  void PlayAMoveOfWhite(const std::string& line) {
+    chess::TNotation& n = *w_->Notation;
     int32_t from = 0, to = 0;
     for (int32_t f = 21; f <= 98 && !from; ++f)
       if (chess::Board[std::size_t(f)] > 0 && chess::Board[std::size_t(f)] != chess::Border)
@@ -280,18 +386,22 @@ class TurnTable : public fixtures::GameWindowTest {
           }
     ASSERT_NE(from, 0) << "White has no move";
     auto name = [](int32_t s) { return std::string{char('a' + s % 10 - 1), char('1' + s / 10 - 2)}; };
+    const chess::TBaum* played = n.CurNode;
     if (game3d::Mode3D)
       Pick3D(name(from).c_str(), name(to).c_str());
     else
       Drag2D(name(from).c_str(), name(to).c_str());
-    ASSERT_EQ(Moves(n), before + 1) << "the player's " << name(from) << name(to) << " was not taken after " << line;
+    ASSERT_TRUE(n.CurNode && n.CurNode != played && n.CurNode->Zug.From == from && n.CurNode->Zug.To == to)
+        << "the player's " << name(from) << name(to) << " was not taken after " << line;
     ASSERT_TRUE(RunUntil([&] {
       if (chess::IsThinking()) w_->Stop1->Click();
       return !chess::TurnBusy();
     }));
-    EXPECT_EQ(Moves(n), before + 2) << "the computer did not answer";
     EXPECT_EQ(chess::SideToMove, chess::White);
-    EXPECT_TRUE(n.AtMainLineEnd());
+    EXPECT_EQ(chess::PlayerToMove, 0);
+    ASSERT_NE(n.CurNode, nullptr);
+    ASSERT_EQ(n.CurNode->Zug.SideToMove, chess::White) << "the computer did not answer";
+    EXPECT_EQ(n.CurNode->Next, nullptr);
     EXPECT_EQ(n.CurPos, chess::Board);
     if (game3d::Mode3D) ExpectFiguresMatchBoard();
   }
@@ -340,9 +450,11 @@ class TurnTable : public fixtures::GameWindowTest {
     return commands;
   }
 
-  // Every command at every pass of a turn; the table (command x phase: the passes fired there)
-  // is printed.
-  void RunTable() {
+  // Every command at every pass of a turn of the kind; the table (command x phase: the passes
+  // fired there) is printed.
+  void RunTable(const MoveKind& kind) {
+    SCOPED_TRACE(kind.name);
+    TakeKind(kind);
     FreshGame();
     // The list's click point is Black's reply: a step back, then the click, come back to it.
     ListKey(vcl::VK_LEFT);
@@ -353,11 +465,28 @@ class TurnTable : public fixtures::GameWindowTest {
     std::vector<TTurnPhase> phases;
     const int passes = PlayTurn(nullptr, 0, nullptr, &phases);
     ASSERT_GT(passes, 0);
-    // Under the sanitizers a phase's first and last passes and every fourth between them.
+    // From the move's first frame to the end of the reply's hand-over no pass reads idle: the
+    // turn is one phase with every wait inside it (the last passes may come after its end).
+    std::string seen;
+    for (TTurnPhase p : phases) seen += std::string(" ") + chess::TurnPhaseName(p);
+    std::size_t end = phases.size();
+    while (end > 0 && phases[end - 1] == TTurnPhase::Idle) --end;
+    for (std::size_t i = 0; i < end; ++i)
+      ASSERT_NE(phases[i], TTurnPhase::Idle) << kind.name << ": pass " << i << " of the turn reads idle:" << seen;
+    // Every pass of the player's move up to the computer's search. The computer's reply (its
+    // search, walk and hand-over, all inside its search's report) is the same whatever the player
+    // played: every pass of it with the first kind, and with the others its phases' first and
+    // last passes and every sixteenth between. Under the sanitizers the player's move too takes
+    // its phases' first and last passes and every fourth, and the others' replies every 32nd.
+    const int reply = int(std::find(phases.begin(), phases.end(), TTurnPhase::Thinking) - phases.begin());
+    const bool firstKind = &kind == &kKinds[0];
     auto taken = [&](int at) {
-      if (!korvane::test::UnderSanitizers || at == 0 || at + 1 >= int(phases.size())) return true;
-      return at % 4 == 0 || phases[std::size_t(at)] != phases[std::size_t(at - 1)] ||
-             phases[std::size_t(at)] != phases[std::size_t(at + 1)];
+      if (at == 0 || at + 1 >= int(phases.size())) return true;
+      if (phases[std::size_t(at)] != phases[std::size_t(at - 1)] || phases[std::size_t(at)] != phases[std::size_t(at + 1)])
+        return true;
+      int step = at < reply || firstKind ? 1 : 16;
+      if (korvane::test::UnderSanitizers) step = at < reply || firstKind ? 4 : 32;
+      return at % step == 0;
     };
     ExpectOneGameAndPlayOn("the turn alone");
     std::map<std::string, std::map<TTurnPhase, int>> table;
@@ -378,7 +507,8 @@ class TurnTable : public fixtures::GameWindowTest {
       }
     }
     std::ostringstream out;
-    out << (game3d::Mode3D ? "3D" : "2D") << ", " << passes << " passes a turn; command x phase: passes fired\n";
+    out << (game3d::Mode3D ? "3D" : "2D") << ", " << kind.name << ", " << passes
+        << " passes a turn; command x phase: passes fired\n";
     for (const Command& c : Commands()) {
       out << "  " << c.name << ":";
       for (TTurnPhase p : {TTurnPhase::Idle, TTurnPhase::Walking, TTurnPhase::HandOver, TTurnPhase::Thinking})
@@ -386,9 +516,13 @@ class TurnTable : public fixtures::GameWindowTest {
       out << "\n";
     }
     std::printf("%s", out.str().c_str());
-    // Every phase of the turn was met.
-    for (TTurnPhase p : {TTurnPhase::Idle, TTurnPhase::HandOver, TTurnPhase::Thinking})
+    std::fflush(stdout);
+    // Every phase of the turn was met (a mate has no reply to think of).
+    for (TTurnPhase p : {TTurnPhase::Idle, TTurnPhase::HandOver})
       EXPECT_GT(table["list click"][p], 0) << chess::TurnPhaseName(p);
+    if (!kind.mates) {
+      EXPECT_GT(table["list click"][TTurnPhase::Thinking], 0);
+    }
     if (game3d::Mode3D) {
       EXPECT_GT(table["list click"][TTurnPhase::Walking], 0);
     }
@@ -397,6 +531,11 @@ class TurnTable : public fixtures::GameWindowTest {
   std::unique_ptr<SteppedClock> clock_;
   std::set<std::pair<int, int>> playerMoves_;
   int replyX_ = 0, replyY_ = 0;
+  const MoveKind* kind_ = nullptr;
+  QTimer chooser_;
+  int chooserPasses_ = 0;
+  bool ownChooser_ = false;
+  std::pair<uint8_t, uint8_t> savedODE_;
 };
 
 // Animated sets: the player's figure walks too (a static set's is put down at once).
@@ -406,14 +545,57 @@ TEST_F(TurnTable, EveryCommandAtEveryPassOfATurnIn3D) {
   game3d::ApplyBoardDesign(int16_t(game3d::DesignIndex), int16_t(game3d::MaterialIndex), 5, 6, true);
   w_->RebuildPieces(true, true);
   clock_ = std::make_unique<SteppedClock>();
-  RunTable();
+  for (const MoveKind& kind : kKinds) {
+    RunTable(kind);
+    if (HasFatalFailure()) return;
+  }
 }
 
 TEST_F(TurnTable, EveryCommandAtEveryPassOfATurnOnThe2DBoard) {
   w_->cbBack->SetItemIndex(0);
   w_->Switch2D3D();
   ASSERT_EQ(game3d::Mode3D, 0);
-  RunTable();
+  for (const MoveKind& kind : kKinds) {
+    if (!kind.in2D) continue;
+    RunTable(kind);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// A move played inside a side line is the last of its line: the computer answers it there, the
+// main line stays as it was, and the player moves on in the side line.
+TEST_F(TurnTable, AMoveInASideLineIsAnsweredThere) {
+  for (const bool in3D : {true, false}) {
+    SCOPED_TRACE(in3D ? "3D" : "2D");
+    if (!in3D) {
+      w_->cbBack->SetItemIndex(0);
+      w_->Switch2D3D();
+      ASSERT_EQ(game3d::Mode3D, 0);
+    }
+    LeaveEverything();
+    w_->PGNPGNDblClick(nullptr, "1. e4 e5 (1... c5) 2. Nf3 *", 0);
+    ASSERT_TRUE(RunUntil([] { return !chess::TurnBusy(); }));
+    chess::TNotation& n = *w_->Notation;
+    ASSERT_EQ(Moves(n), 3);
+    // c5 clicked in the list: the side line's last move is shown, White (the player) to move.
+    const std::size_t c5 = n.GameText.find("c5");
+    ASSERT_NE(c5, std::string::npos) << n.GameText;
+    ASSERT_TRUE(n.SelectAndScroll(int32_t(c5) + 1));
+    ASSERT_TRUE(RunUntil([] { return !chess::TurnBusy(); }));
+    ASSERT_EQ(chess::Board[std::size_t(Mb("c5"))], -chess::Pawn);
+    ASSERT_EQ(chess::SideToMove, chess::White);
+    ASSERT_FALSE(n.AtMainLineEnd());
+    const chess::TBaum* sideLine = n.CurNode;
+
+    playerMoves_ = {{Mb("e2"), Mb("e4")}};
+    PlayAMoveOfWhite("1.e4 c5");
+    if (HasFatalFailure()) return;
+    // Answered after the player's move, in the side line.
+    ASSERT_NE(n.CurNode->Prev, nullptr);
+    EXPECT_EQ(n.CurNode->Prev->Prev, sideLine) << "not answered in the side line";
+    EXPECT_EQ(Moves(n), 3) << "the main line changed";
+    PlayAMoveOfWhite("in the side line");
+  }
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ class PickTest : public MoveTest {
     Environment = 9;
     TimedEvents = {};
     MouseState = TMouseState{};
-    chess::TurnDone = false;
+    chess::DropHandOver();
     MoveTest::TearDown();
   }
 
@@ -187,7 +187,7 @@ TEST_F(PickTest, ACheckShowsCheckInTheMoversColoursWithTheCheckedKingsIcon) {
     chess::Players[1].IsComputer = chess::SideToMove != chess::Black;
     chess::PlayerToMove = chess::SideToMove == chess::White ? 0 : 1;
     GameMode = chess::SideToMove == chess::White ? 1 : 0;
-    chess::TurnDone = false;
+    chess::DropHandOver();
     iconSide = 0;
     // The last case's text goes: a text at the same place would be reused.
     for (TD3DSprite* sprite : engine_->Sprites)
@@ -473,7 +473,7 @@ TEST_F(PickTest, EachColourFollowsItsOwnSetWhenDraggedAndWhenItsMoveIsShown) {
 
   // White animated, Black static: Black's piece is carried and placed at once.
   Position("4k3/4p3/8/8/8/8/4P3/4K3 b - - 0 1", "w");
-  chess::TurnDone = false;
+  chess::DropHandOver();
   TFigur* pawn = On("e7");
   Click({ModelHit(*pawn)});
   DragFigure(D3DXVECTOR3(c.x, 10, c.z), D3DXVECTOR3(c.x, -10, c.z));
