@@ -190,8 +190,8 @@ bool LoadGame(const std::string& fileName, const TLoadRules& rules) {
   chess::SquareMoves = g.SquareMoves;
   chess::WhiteTime = g.WhiteTime;
   chess::BlackTime = g.BlackTime;
-  // A hand-over left pending by the game before would act on the loaded one.
-  chess::TurnDone = false;
+  // A hand-over or a move left under way by the game before would act on the loaded one.
+  chess::DropHandOver();
   SetOpponentControls(rules);
 
   chess::TNotation* notation = chess::Notation;
