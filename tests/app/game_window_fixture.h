@@ -158,6 +158,18 @@ class GameWindowTest : public ::testing::Test {
     uint16_t number = 1;
     ASSERT_TRUE(chess::FENToPosition(fen, board, zug, number)) << fen;
   }
+  // A click on a square of the 3D board, as the pick ray reports it with the left button down:
+  // takes the figure there, or sets the one in the hand down on it.
+  static void Click3D(int32_t square) {
+    engine::TCollisionInfo hit;
+    hit.Kind = engine::KindTerrain;
+    hit.Index = int16_t(game3d::BoardTerrain);
+    hit.Cell = chess::SquareToCell(square);
+    engine::TArrCollisionInfo hits{hit};
+    engine::MouseState.Left = true;
+    game3d::PickFigure(hits);
+    engine::MouseState.Left = false;
+  }
   // The figure standing on a mailbox square, null none.
   static game3d::TFigur* FigureOn(int32_t square) {
     const engine::TPos cell = chess::SquareToCell(square);

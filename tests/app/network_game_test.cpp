@@ -212,15 +212,6 @@ class NetworkGameTest : public GameWindowTest {
                  vcl::MAKELPARAM(a.X + (z.X - a.X) * i / 4, a.Y + (z.Y - a.Y) * i / 4));
     b->Perform(vcl::WM_LBUTTONUP, 0, vcl::MAKELPARAM(z.X, z.Y));
   }
-  // A click on a square of the 3D board, as the pick ray reports it.
-  static void Click3D(int32_t square) {
-    engine::TCollisionInfo hit;
-    hit.Kind = engine::KindTerrain;
-    hit.Index = int16_t(game3d::BoardTerrain);
-    hit.Cell = chess::SquareToCell(square);
-    engine::TArrCollisionInfo hits{hit};
-    game3d::PickFigure(hits);
-  }
   // The window's 2D view (notices and texts as boxes).
   void Use2D() {
     w_->cbBack->SetItemIndex(0);

@@ -80,17 +80,6 @@ class SetupCommands : public fixtures::GameWindowTest {
     w_->bSetPosOkClick(w_->bSetPosOk);
   }
   bool InSetup() const { return chess::SetupMode && w_->pSetFigures->Visible() && w_->bSetPos->Pressed(); }
-  // The figure in the hand set down on a square in 3D, as a click on the board's cell does.
-  static void DropOn(int32_t square) {
-    engine::TCollisionInfo hit;
-    hit.Kind = engine::KindTerrain;
-    hit.Index = int16_t(game3d::BoardTerrain);
-    hit.Cell = chess::SquareToCell(square);
-    engine::TArrCollisionInfo hits{hit};
-    engine::MouseState.Left = true;
-    game3d::PickFigure(hits);
-    engine::MouseState.Left = false;
-  }
   // The piece codes of the figures seen off the board (not the one in the hand), in list order.
   static std::vector<int32_t> SeenAside() {
     std::vector<int32_t> codes;
@@ -334,18 +323,18 @@ TEST_F(SetupCommands, ANewPositionShowsOnlyItsOwnPieces) {
   EXPECT_EQ(SeenAside(), std::vector<int32_t>{}) << "entering the set-up";
   Choose(5);  // the white king, in the hand
   ASSERT_GE(game3d::PickedFigure, 0);
-  DropOn(25);
+  Click3D(25);
   EXPECT_EQ(SeenAside(), std::vector<int32_t>{}) << "a king placed, the other not";
   Choose(1);  // a white rook: taken to the hand, then put back by the next button
   Choose(11);
-  DropOn(95);
+  Click3D(95);
   Choose(6);
-  DropOn(81);  // a black pawn on a7
+  Click3D(81);  // a black pawn on a7
   Choose(6);
-  DropOn(82);  // and one on b7
+  Click3D(82);  // and one on b7
   EXPECT_EQ(SeenAside(), std::vector<int32_t>{}) << "the rook put back";
   Choose(1);
-  DropOn(21);
+  Click3D(21);
   w_->btWeiss->SetPressed(true);
   w_->bSetPosOkClick(w_->bSetPosOk);
   ASSERT_FALSE(chess::SetupMode);

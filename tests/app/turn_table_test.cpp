@@ -223,17 +223,6 @@ class TurnTable : public fixtures::GameWindowTest {
     w_->RebuildPieces(true, true);
   }
 
-  // A click on a square of the 3D board, as the pick ray reports it.
-  static void Click3D(int32_t square) {
-    engine::TCollisionInfo hit;
-    hit.Kind = engine::KindTerrain;
-    hit.Index = int16_t(game3d::BoardTerrain);
-    hit.Cell = chess::SquareToCell(square);
-    engine::TArrCollisionInfo hits{hit};
-    engine::MouseState.Left = true;
-    game3d::PickFigure(hits);
-    engine::MouseState.Left = false;
-  }
   // The player's move picked in 3D: the piece taken up, then its square clicked (the walk runs
   // inside, in passes of its own).
   void Pick3D(const char* from, const char* to) {
