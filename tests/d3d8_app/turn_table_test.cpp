@@ -86,8 +86,9 @@ int Sq(const char* name) { return (name[1] - '1' + 2) * 10 + (name[0] - 'a' + 1)
 std::string SquareName(int square) { return {char('a' + square % 10 - 1), char('1' + square / 10 - 2)}; }
 
 // A kind of move: the position it is played from (White to move, the player's side; empty: the
-// start), the player's move, whether the figures carry physics bodies, and whether it ends the
-// game.
+// start), the player's move, whether the figures carry physics bodies, whether it ends the game,
+// and whether its turn on the 2D board has waits of its own (the chooser, the mate test, the
+// game's end); the others' 2D turn, where no figure walks, fights or falls, is the quiet move's.
 struct MoveKind {
   const char* name;
   const char* fen;
@@ -95,20 +96,21 @@ struct MoveKind {
   const char* to;
   bool physics = false;
   bool mates = false;
+  bool own2D = false;
 };
 const MoveKind kKinds[] = {
-    {"Quiet", "", "e2", "e4"},
+    {"Quiet", "", "e2", "e4", false, false, true},
     // Both sides are creatures of the animated set: a capture is a fight and the victim's death.
     {"Fight", "rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 2", "e4", "d5"},
     {"CaptureUnderPhysics", "rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 2", "e4", "d5", true},
     {"Castling", "rnbqk2r/pppp1ppp/5n2/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4", "e1", "g1"},
     {"EnPassant", "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", "e5", "f6"},
     // The chooser asks for the piece; the test answers the queen once it shows.
-    {"Promotion", "r7/1P5k/8/8/8/8/6PP/4K3 w - - 0 1", "b7", "b8"},
+    {"Promotion", "r7/1P5k/8/8/8/8/6PP/4K3 w - - 0 1", "b7", "b8", false, false, true},
     {"Check", "rnbqkbnr/ppp2ppp/3p4/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 3", "f1", "b5"},
     // The computer takes the queen with check: the player's mate test runs in the hand-over.
-    {"ReplyChecks", "3q3k/6pp/8/8/8/8/P5P1/3Q3K w - - 0 1", "a2", "a3"},
-    {"Mate", "rnbqkbnr/ppppp2p/5p2/6p1/4P3/8/PPPP1PPP/RNBQKBNR w KQkq g6 0 3", "d1", "h5", false, true},
+    {"ReplyChecks", "3q3k/6pp/8/8/8/8/P5P1/3Q3K w - - 0 1", "a2", "a3", false, false, true},
+    {"Mate", "rnbqkbnr/ppppp2p/5p2/6p1/4P3/8/PPPP1PPP/RNBQKBNR w KQkq g6 0 3", "d1", "h5", false, true, true},
 };
 
 class OlderTurnTable : public fixtures::OlderWindowFixture {
@@ -663,9 +665,16 @@ TEST_P(OlderTurnTableViews, EveryCommandAtEveryPassOfATurnLeavesOneGame) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(View, OlderTurnTableViews,
-                         ::testing::Combine(::testing::Values(true, false),
-                                            ::testing::Range(0, int(std::size(kKinds)))),
+// Every kind in 3D; on the 2D board the kinds whose turn has waits of its own there.
+std::vector<std::tuple<bool, int>> TableViews() {
+  std::vector<std::tuple<bool, int>> views;
+  for (bool in3D : {true, false})
+    for (int k = 0; k < int(std::size(kKinds)); ++k)
+      if (in3D || kKinds[k].own2D) views.emplace_back(in3D, k);
+  return views;
+}
+
+INSTANTIATE_TEST_SUITE_P(View, OlderTurnTableViews, ::testing::ValuesIn(TableViews()),
                          [](const ::testing::TestParamInfo<std::tuple<bool, int>>& info) {
                            return std::string(std::get<0>(info.param) ? "In3D_" : "On2D_") +
                                   kKinds[std::get<1>(info.param)].name;
