@@ -475,6 +475,13 @@ void ClickViewSwitch(OlderTurnTable& t, TFMain& w) {
 
 TEST_P(OlderTurnTableViews, EveryCommandAtEveryPassOfATurnLeavesOneGame) {
   const MoveKind& kind = kKinds[std::get<1>(GetParam())];
+  // The sanitizers look for faults of memory rather than of the turn's order: there the kinds
+  // whose waits differ most from the quiet move's (the fall under physics, the chooser, the mate
+  // test); the plain build steps every kind.
+  const std::string name = kind.name;
+  if (korvane::test::UnderSanitizers && name != "Quiet" && name != "CaptureUnderPhysics" && name != "Promotion" &&
+      name != "ReplyChecks")
+    GTEST_SKIP() << "stepped in the plain build";
   Open(std::get<0>(GetParam()));
   // The search takes the window's messages between its root moves only: every pass of it is
   // still one, with fewer of them.
