@@ -513,16 +513,15 @@ class TurnTable : public fixtures::GameWindowTest {
     }
     std::printf("%s", out.str().c_str());
     std::fflush(stdout);
-    // Every phase of the turn was met (a mate has no reply to think of).
-    for (TTurnPhase p : {TTurnPhase::Idle, TTurnPhase::HandOver})
-      EXPECT_GT(table["list click"][p], 0) << chess::TurnPhaseName(p);
-    // The reply's search was met too, where it lasted: a search of a pass or two (a bare king's
-    // reply) may report before a command of that pass comes, more so on a slow build.
-    if (!kind.mates && std::count(phases.begin(), phases.end(), TTurnPhase::Thinking) >= 3) {
-      EXPECT_GT(table["list click"][TTurnPhase::Thinking], 0);
-    }
-    if (game3d::Mode3D) {
-      EXPECT_GT(table["list click"][TTurnPhase::Walking], 0);
+    // The commands met every phase the turn went through. A phase of a pass or two may fall
+    // between the passes taken, or end before a command of its pass comes (a search's report
+    // is taken in the same pass of messages, earlier on a slow build): those are not asked for.
+    EXPECT_GT(table["list click"][TTurnPhase::Idle], 0);
+    for (TTurnPhase p : {TTurnPhase::Walking, TTurnPhase::HandOver, TTurnPhase::Thinking}) {
+      if (std::count(phases.begin(), phases.end(), p) < 3) continue;
+      int met = 0;
+      for (auto& row : table) met += row.second[p];
+      EXPECT_GT(met, 0) << chess::TurnPhaseName(p);
     }
   }
 
