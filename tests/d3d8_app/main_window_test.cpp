@@ -752,6 +752,10 @@ TEST_F(OlderWindowTest, NoComputerOpponentKeepsTheStrengthForTheNextStart) {
     EXPECT_EQ(w_->cbOptGegner->ItemIndex(), c.kept);
     EXPECT_NE(LowerCaseFile(home_ / "korvane.ini").find("\nopponent=" + std::to_string(c.kept) + "\n"),
               std::string::npos);
+    // Closed as the program closes, before the next case writes its settings.
+    app::QuitRequested = true;
+    w_->Close();
+    w_.reset();
   }
 }
 
