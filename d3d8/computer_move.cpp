@@ -298,11 +298,7 @@ void OweOptions(int32_t Level, bool StartComputer, int32_t Strength) {
 
 bool ShowsGameEnd() { return !chess::Notation || chess::Notation->AtMainLineEnd(); }
 
-bool PlayedAtLineEnd() {
-  const chess::TNotation* list = chess::Notation;
-  if (!list || !list->CurNode) return ShowsGameEnd();
-  return list->CurNode->Next == nullptr;
-}
+bool PlayedAtLineEnd() { return !chess::Notation || chess::Notation->AtLineEnd(); }
 
 void OweComputerMove() { OwedStart = true; }
 

@@ -136,13 +136,6 @@ class TWindowHost : public IGameHost {
 
 namespace {
 
-// The promotion chooser asks during the player's move: the move is under way from then on.
-int8_t (*SharedPromotionChoice)(bool white) = nullptr;
-int8_t PromotionChoiceInMove(bool white) {
-  chess::BeginMove();
-  return SharedPromotionChoice ? SharedPromotionChoice(white) : 0;
-}
-
 vcl::TComboBox* List(TFMain* owner, vcl::TWinControl* parent, int left, int top, int width) {
   auto* c = new vcl::TComboBox(owner);
   c->SetParent(parent);
@@ -219,19 +212,11 @@ TFMain::TFMain(vcl::TComponent* AOwner) : TMainWindow(AOwner) {
   chess::Turn.OwnSearchRunning = [] { return ComputerThinking; };
   chess::Turn.WalkAwaited = [] { return AwaitingAnimation != 0; };
   // A move entered on the 2D board keeps the move list closed until its hand-over, as a move
-  // picked in 3D does; it is under way from its promotion chooser (or its drop) to then.
+  // picked in 3D does (the shared drop begins the move under way, its chooser included).
   Brett2D->OnMoveTry = [this](TObject* s, bool& legal) {
-    const bool underWay = chess::MoveUnderWay();
     Board2DMoveTry(s, legal);
-    if (legal && chess::TurnDone && !chess::SetupMode) {
-      chess::SetNotationEnabled(false);
-      chess::BeginMove();
-    } else if (!legal && !underWay) {
-      chess::EndMove();
-    }
+    if (legal && chess::TurnDone && !chess::SetupMode) chess::SetNotationEnabled(false);
   };
-  if (chess::Shell.WandleUm != &PromotionChoiceInMove)
-    SharedPromotionChoice = std::exchange(chess::Shell.WandleUm, &PromotionChoiceInMove);
   chess::Scene.UseOpenLib = [] { return app::FMain && app::FMain->btOpenLib && app::FMain->btOpenLib->Pressed(); };
   app::InstallSaveGame();
   // The game's routines the engine calls; the scene hands them to the engine when it is built.
@@ -596,11 +581,7 @@ void TFMain::PlaceGameTextTop(int32_t Index, int32_t Top) {
 
 void TFMain::PlaceStartView() { d3d8::PlaceStartView(chess::OwnSide()); }
 
-void TFMain::NewGame() {
-  // A move cut off before its hand-over does not reach the new game.
-  chess::EndMove();
-  chess::NewGame();
-}
+void TFMain::NewGame() { chess::NewGame(); }
 
 void TFMain::StartComputerSearch() { OweComputerMove(); }
 
