@@ -18,6 +18,7 @@
 #include "tests/app/opening_by_mouse.h"
 #include "tests/app/net_bind_rows.h"
 #include "tests/app/program_fixture.h"
+#include "tests/app/scenario_support.h"
 #include "tests/support/sanitized.h"
 
 namespace korvane::test {
@@ -221,6 +222,102 @@ TEST(OlderProgramNetwork, TheOlderProgramPlayingBlackLooksFromBlacksSideIn3D) {
   newer.CloseWindow();
   EXPECT_EQ(older.WaitForEnd(), 0) << older.Output();
   EXPECT_EQ(newer.WaitForEnd(), 0) << newer.Output();
+}
+
+// `chess` hosts on the 2D board with "White" chosen for its opponent and `chess-d3d8` joins by
+// address, both on the 2D board: the older program is told it plays White.
+void HostNewerJoinOlder2D(Program& newer, Program& older) {
+  const std::string port = "[Software\\Korvane\\30]\nNetPort=" + std::to_string(FreePort()) + "\nAskLowFrameRate=0\n";
+  newer.WriteSettings(port + "Environment=0\nGrafikMode=0\n");
+  older.WriteSettings(port + "[Software\\Korvane\\Default]\nAskLowFrameRate=0\nGrafikMode=0\n");
+  ASSERT_TRUE(newer.Start()) << newer.Output();
+  ASSERT_TRUE(older.Start()) << older.Output();
+  ASSERT_EQ(newer.WaitPlaying()["Mode3D"], "0");
+  ASSERT_EQ(older.WaitPlaying()["Mode3D"], "0");
+  OptionsPanel options(newer);
+  options.Choose(options.Open(), "cbGameMode", 0);
+  ClickOn(newer, "btNTStart");
+  ASSERT_TRUE(Await(newer, [](Probe& p) { return p["NetworkStatusText"].rfind("Waiting for connection...", 0) == 0; }))
+      << newer.Output();
+  older.Key(XK_F3);
+  ASSERT_TRUE(Await(older, [](Probe& p) { return p.controls["edIPAdresse"].visible; }));
+  ClickOn(older, "edIPAdresse");
+  ASSERT_TRUE(older.TypeInto("edIPAdresse", "127.0.0.1"));
+  ClickOn(older, "btNTConnect");
+  ASSERT_TRUE(Await(older, [](Probe& p) { return p["NetworkStatusText"] == "Connected"; })) << older.Output();
+  ASSERT_TRUE(Await(newer, [](Probe& p) { return p["NetworkStatusText"] == "Connected"; })) << newer.Output();
+  ASSERT_TRUE(Await(older, [](Probe& p) { return p.controls["cbGameMode"].index == 1; })) << "told it plays White";
+  older.Key(XK_Escape);
+  ClickOn(newer, "btOptionsClose");
+  for (Program* p : {&older, &newer})
+    ASSERT_TRUE(Await(*p, [](Probe& q) { return !q.controls["pOptionen"].visible; }));
+}
+
+// The options opened (F3) and closed (their Close button) during a network game after 1.e4 e5
+// change no colour: the older program hosting as White, or joined as White to `chess` hosting as
+// Black, and `chess` joined opening its own. White's next move is taken from White's side alone:
+// Black's side cannot play d2-d4 for White, White's side plays g1-f3 and both programs have it.
+TEST(OlderProgramNetwork, OptionsOpenedAndClosedKeepTheColours) {
+  const struct {
+    const char* name;
+    bool olderHosts;      // as White, `chess` joined; else `chess` hosts as Black
+    bool optionsAtOlder;  // which program opens and closes its options
+  } rows[] = {
+      {"older_hosts", true, true},
+      {"older_joined", false, true},
+      {"chess_joined", true, false},
+  };
+  for (const auto& row : rows) {
+    // Under the sanitizers the older program's two cases; `chess`'s own panel is its tests' matter.
+    if (UnderSanitizers && !row.optionsAtOlder) continue;
+    SCOPED_TRACE(row.name);
+    Program older(std::string("net_options_d3d8_") + row.name, "chess-d3d8");
+    Program newer(std::string("net_options_chess_") + row.name);
+    ASSERT_TRUE(older.StartWindowManager());
+    ASSERT_TRUE(newer.StartWindowManager());
+    if (row.olderHosts) {
+      ASSERT_NO_FATAL_FAILURE(HostOlderJoinNewer2D(older, newer));
+      ASSERT_NO_FATAL_FAILURE(CloseOptionsAndOpenWithE4(older, newer));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(HostNewerJoinOlder2D(newer, older));
+      DragSquares(older, "e2", "e4", false);
+      ASSERT_TRUE(Await(newer, [](Probe& p) { return p["Board"].rfind(AfterE4, 0) == 0 && p["SideToMove"] == "-1"; }))
+          << newer.ReadProbe(false)["Board"];
+    }
+    // The older program plays White in every case, `chess` Black below.
+    DragSquares(newer, "e7", "e5", true);
+    ASSERT_TRUE(Await(older, [](Probe& p) { return p["Board"].rfind(AfterE5, 0) == 0 && p["SideToMove"] == "1"; }))
+        << older.ReadProbe(false)["Board"];
+
+    Program& opens = row.optionsAtOlder ? older : newer;
+    opens.Key(XK_F3);
+    ASSERT_TRUE(Await(opens, [](Probe& p) { return p.controls["pOptionen"].visible; }));
+    ClickOn(opens, "btOptionsClose");
+    ASSERT_TRUE(Await(opens, [](Probe& p) { return !p.controls["pOptionen"].visible && p["TurnPhase"] == "idle"; }));
+    opens.Picture("options_closed");
+
+    // Black's side tries White's d2-d4; the chat panel opened after it shows that the drag was
+    // taken in (the key comes after it), and the move is not in the game.
+    DragSquares(newer, "d2", "d4", true);
+    newer.Key(XK_n);
+    Probe probe;
+    ASSERT_TRUE(Await(newer, [&](Probe& p) { return (probe = p).controls["pNachricht"].visible; }));
+    EXPECT_EQ(probe["Moves"], "35-55 85-65") << "Black's side played White's move";
+    newer.Key(XK_Escape);
+    ASSERT_TRUE(Await(newer, [](Probe& p) { return !p.controls["pNachricht"].visible; }));
+    // White's side plays.
+    DragSquares(older, "g1", "f3", false);
+    for (Program* p : {&older, &newer})
+      ASSERT_TRUE(Await(*p, [&](Probe& q) {
+        return (probe = q)["Moves"] == "35-55 85-65 27-46" && q["TurnPhase"] == "idle";
+      })) << (p == &older ? "chess-d3d8" : "chess") << " has " << probe["Moves"];
+    EXPECT_EQ(older.ReadProbe(false)["NetworkGame"] + newer.ReadProbe(false)["NetworkGame"], "11");
+
+    older.CloseWindow();
+    newer.CloseWindow();
+    EXPECT_EQ(older.WaitForEnd(), 0) << older.Output();
+    EXPECT_EQ(newer.WaitForEnd(), 0) << newer.Output();
+  }
 }
 
 // The moves of the automatic save in a program's home, without blanks ("1.e4e52.Nf3").

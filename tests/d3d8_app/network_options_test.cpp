@@ -1,0 +1,244 @@
+// The older program's main window in process on the null device, in a network game with a peer on
+// a plain loopback socket: the options panel opened and closed there changes no colour. Hosting
+// or joined, with either colour, after 1.e4 e5 the panel shows the opponent's colour of the game,
+// and after its close White's next move is taken from the side that plays White and from no other.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "app/main_window_base.h"
+#include "app/net_link.h"
+#include "app/net_protocol.h"
+#include "app/network_game.h"
+#include "chess/board.h"
+#include "chess/brett.h"
+#include "chess/game.h"
+#include "d3d8/computer_move.h"
+#include "d3d8/engine.h"
+#include "d3d8/game_state.h"
+#include "d3d8/picking.h"
+#include "d3d8/scene_services.h"
+#include "d3d8_app/main_window.h"
+#include "tests/d3d8_app/older_window_fixture.h"
+#include "tests/support/wait.h"
+#include "widgets/panels.h"
+#include "widgets/speed_button.h"
+
+namespace korvane::d3d8 {
+namespace {
+
+// The other side of the game: a socket that connects to the window's host, or one accepted from
+// a listener the window joins.
+struct ColourPeer {
+  int fd = -1;
+  int listener = -1;
+  std::string pending;
+  ~ColourPeer() {
+    if (fd >= 0) ::close(fd);
+    if (listener >= 0) ::close(listener);
+  }
+  static sockaddr_in Loopback(int port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+  }
+  bool Connect(int port) {
+    fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = Loopback(port);
+    return ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  }
+  // Listens on a free loopback port; returns it.
+  int Listen() {
+    listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = Loopback(0);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(listener, 1);
+    socklen_t length = sizeof a;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length);
+    return ntohs(a.sin_port);
+  }
+  bool Accept() {
+    pollfd p{listener, POLLIN, 0};
+    if (::poll(&p, 1, test::WaitBoundMs(std::chrono::seconds(10))) <= 0) return false;
+    fd = ::accept(listener, nullptr, nullptr);
+    return fd >= 0;
+  }
+  bool Send(const std::string& line) {
+    const std::string bytes = line + "\r\n";
+    return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
+  }
+  // The next line the window wrote, "" once it closed the connection (or past the bound).
+  std::string Line() {
+    for (;;) {
+      const std::size_t lf = pending.find('\n');
+      if (lf != std::string::npos) {
+        std::string line = pending.substr(0, lf);
+        pending.erase(0, lf + 1);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return line;
+      }
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, test::WaitBoundMs(std::chrono::seconds(10))) <= 0) return "";
+      char buffer[512];
+      const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) return "";
+      pending.append(buffer, std::size_t(n));
+    }
+  }
+};
+
+class OlderNetworkOptions : public fixtures::OlderWindowFixture {
+ protected:
+  OlderNetworkOptions() : OlderWindowFixture("d3d8_net_options") {}
+  void TearDown() override {
+    CloseWindow();
+    OlderWindowFixture::TearDown();
+    app::NetworkGame = false;
+    app::NetPort = 20000;
+  }
+  // Closed as the program closes: the next case's window starts on its own.
+  void CloseWindow() {
+    if (!w_) return;
+    app::QuitRequested = true;
+    w_->Close();
+    w_.reset();
+  }
+  void Open() {
+    Settings("");
+    w_ = std::make_unique<TFMain>(nullptr);
+    ASSERT_TRUE(w_->Start3D());
+    ASSERT_EQ(Mode3D, 1);
+    app::QuitRequested = false;
+    w_->pControl->SetEnabled(true);
+  }
+  template <class Pred>
+  bool RunUntil(Pred done) {
+    return test::WaitUntil(
+        [&] {
+          vcl::Application->ProcessMessages();
+          w_->MainLoopPass();
+          return done();
+        },
+        test::HangBound, std::chrono::milliseconds(0));
+  }
+  // A move by the player here: the figure on `from` clicked, then the square `to`.
+  static void Pick(int32_t from, int32_t to) {
+    for (const int32_t square : {from, to}) {
+      TCollisionInfo hit;
+      hit.Kind = KindTerrain;
+      hit.Cell = SquareToCell(square);
+      TArrCollisionInfo hits{hit};
+      PickFigure(hits);
+    }
+  }
+  // Passes until the game holds `moves` moves and no turn is under way.
+  bool Settled(int moves) {
+    return RunUntil([moves] { return MoveCount() == moves && !TurnUnderWay() && !chess::TurnDone; });
+  }
+};
+
+// Mailbox squares of the moves played.
+constexpr int32_t E2 = 35, E4 = 55, E7 = 85, E5 = 65, G1 = 27, F3 = 46;
+
+TEST_F(OlderNetworkOptions, OpeningAndClosingTheOptionsKeepsTheColours) {
+  const struct {
+    const char* name;
+    bool hosts;
+    bool playsWhite;  // this window's colour
+  } rows[] = {
+      {"host_white", true, true},
+      {"host_black", true, false},
+      {"joined_white", false, true},
+      {"joined_black", false, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ColourPeer peer;
+    // The list names the opponent's colour: "White" (0) when this side plays Black.
+    const int opponent = row.playsWhite ? 1 : 0;
+    // The colour line names the joining side's: "1" when it plays White.
+    const std::string colourLine = std::string("$10") + (row.hosts == row.playsWhite ? "0" : "1");
+    if (row.hosts) {
+      w_->cbGameMode->SetItemIndex(opponent);
+      app::NetPort = 0;
+      w_->btNTStart->SetPressed(true);
+      w_->btNTStartClick(nullptr);
+      ASSERT_TRUE(app::NetLink && app::NetLink->Server.Active());
+      ASSERT_TRUE(peer.Connect(app::NetLink->Server.BoundPort()));
+      ASSERT_TRUE(RunUntil([] { return app::NetworkGame; }));
+      ASSERT_EQ(peer.Line(), colourLine);
+    } else {
+      app::NetPort = peer.Listen();
+      w_->edIPAdresse->SetText("127.0.0.1");
+      w_->btNTConnect->SetPressed(true);
+      w_->btNTConnectClick(nullptr);
+      ASSERT_TRUE(peer.Accept());
+      ASSERT_TRUE(RunUntil([] { return app::NetworkGame; }));
+      ASSERT_TRUE(peer.Send(colourLine));
+      ASSERT_TRUE(RunUntil([&] { return w_->cbGameMode->ItemIndex() == opponent; }));
+    }
+    const bool flipped = w_->Brett2D->Flipped();
+
+    // 1.e4 e5, each from the side that plays it.
+    const struct {
+      int32_t from, to;
+      bool white;
+    } moves[] = {{E2, E4, true}, {E7, E5, false}};
+    int played = 0;
+    for (const auto& m : moves) {
+      if (m.white == row.playsWhite) {
+        Pick(m.from, m.to);
+        ASSERT_TRUE(Settled(++played)) << "this side's move " << m.from << "-" << m.to;
+        ASSERT_EQ(peer.Line(), app::FormatMove(int16_t(m.from), int16_t(m.to), 0));
+      } else {
+        ASSERT_TRUE(peer.Send(app::FormatMove(int16_t(m.from), int16_t(m.to), 0)));
+        ASSERT_TRUE(Settled(++played)) << "the peer's move " << m.from << "-" << m.to;
+      }
+    }
+
+    // F3, then Close, changing nothing.
+    w_->bOptionenClick(nullptr);
+    ASSERT_TRUE(w_->pOptionen->Visible());
+    EXPECT_EQ(w_->cbGameMode->ItemIndex(), opponent) << "the list shows the game's colours";
+    w_->btOptionsCloseClick(nullptr);
+    ASSERT_FALSE(w_->pOptionen->Visible());
+    EXPECT_EQ(w_->cbGameMode->ItemIndex(), opponent);
+    EXPECT_FALSE(chess::Players[0].IsComputer || chess::Players[1].IsComputer);
+    EXPECT_EQ(chess::IsHumanSide(chess::White), row.playsWhite);
+    EXPECT_EQ(chess::IsHumanSide(chess::Black), !row.playsWhite);
+    EXPECT_EQ(w_->Brett2D->Flipped(), flipped) << "the board turned";
+    // The host tells its colour again, the same one.
+    if (row.hosts) EXPECT_EQ(peer.Line(), colourLine);
+
+    // White's next move, Nf3: taken from White's side only.
+    if (row.playsWhite) {
+      Pick(G1, F3);
+      ASSERT_TRUE(Settled(3)) << "White's move here was refused";
+      EXPECT_EQ(peer.Line(), app::FormatMove(G1, F3, 0));
+    } else {
+      // A refused pick plays nothing: a taken one is in the list at once.
+      Pick(G1, F3);
+      EXPECT_EQ(MoveCount(), 2) << "White's move taken here, where Black is played";
+      EXPECT_EQ(chess::Board[G1], chess::Knight);
+      EXPECT_FALSE(chess::TurnDone || TurnUnderWay());
+      ASSERT_TRUE(peer.Send(app::FormatMove(G1, F3, 0)));
+      ASSERT_TRUE(Settled(3)) << "the peer's White move was refused";
+      EXPECT_EQ(chess::Board[F3], chess::Knight);
+    }
+    CloseWindow();
+  }
+}
+
+}  // namespace
+}  // namespace korvane::d3d8
