@@ -103,7 +103,6 @@ class OlderNetworkOptions : public fixtures::OlderWindowFixture {
   void TearDown() override {
     CloseWindow();
     OlderWindowFixture::TearDown();
-    app::NetworkGame = false;
     app::NetPort = 20000;
   }
   // Closed as the program closes: the next case's window starts on its own.
@@ -112,6 +111,8 @@ class OlderNetworkOptions : public fixtures::OlderWindowFixture {
     app::QuitRequested = true;
     w_->Close();
     w_.reset();
+    // The game ended with the window, as a new run starts without one.
+    app::NetworkGame = false;
   }
   void Open() {
     Settings("");
@@ -161,8 +162,8 @@ TEST_F(OlderNetworkOptions, OpeningAndClosingTheOptionsKeepsTheColours) {
       {"joined_white", false, true},
       {"joined_black", false, false},
   };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
+  // One case; a failure ends it, the next case still runs.
+  const auto play = [this](const auto& row) {
     ASSERT_NO_FATAL_FAILURE(Open());
     ColourPeer peer;
     // The list names the opponent's colour: "White" (0) when this side plays Black.
@@ -186,7 +187,9 @@ TEST_F(OlderNetworkOptions, OpeningAndClosingTheOptionsKeepsTheColours) {
       ASSERT_TRUE(peer.Accept());
       ASSERT_TRUE(RunUntil([] { return app::NetworkGame; }));
       ASSERT_TRUE(peer.Send(colourLine));
-      ASSERT_TRUE(RunUntil([&] { return w_->cbGameMode->ItemIndex() == opponent; }));
+      // The list may show that colour already: the status says the line was taken.
+      ASSERT_TRUE(RunUntil([&] { return w_->NetworkStatusText == "Connected"; }));
+      ASSERT_EQ(w_->cbGameMode->ItemIndex(), opponent);
     }
     const bool flipped = w_->Brett2D->Flipped();
 
@@ -219,16 +222,18 @@ TEST_F(OlderNetworkOptions, OpeningAndClosingTheOptionsKeepsTheColours) {
     EXPECT_EQ(chess::IsHumanSide(chess::Black), !row.playsWhite);
     EXPECT_EQ(w_->Brett2D->Flipped(), flipped) << "the board turned";
     // The host tells its colour again, the same one.
-    if (row.hosts) EXPECT_EQ(peer.Line(), colourLine);
+    if (row.hosts) {
+      EXPECT_EQ(peer.Line(), colourLine);
+    }
 
     // White's next move, Nf3: taken from White's side only.
+    // A taken pick is in the list at once, a refused one plays nothing.
+    Pick(G1, F3);
     if (row.playsWhite) {
-      Pick(G1, F3);
-      ASSERT_TRUE(Settled(3)) << "White's move here was refused";
+      ASSERT_EQ(MoveCount(), 3) << "White's move here was refused";
+      ASSERT_TRUE(Settled(3));
       EXPECT_EQ(peer.Line(), app::FormatMove(G1, F3, 0));
     } else {
-      // A refused pick plays nothing: a taken one is in the list at once.
-      Pick(G1, F3);
       EXPECT_EQ(MoveCount(), 2) << "White's move taken here, where Black is played";
       EXPECT_EQ(chess::Board[G1], chess::Knight);
       EXPECT_FALSE(chess::TurnDone || TurnUnderWay());
@@ -236,6 +241,10 @@ TEST_F(OlderNetworkOptions, OpeningAndClosingTheOptionsKeepsTheColours) {
       ASSERT_TRUE(Settled(3)) << "the peer's White move was refused";
       EXPECT_EQ(chess::Board[F3], chess::Knight);
     }
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    play(row);
     CloseWindow();
   }
 }
