@@ -267,10 +267,8 @@ TEST(OlderProgramNetwork, OptionsOpenedAndClosedKeepTheColours) {
       {"older_joined", false, true},
       {"chess_joined", true, false},
   };
-  for (const auto& row : rows) {
-    // Under the sanitizers the older program's two cases; `chess`'s own panel is its tests' matter.
-    if (UnderSanitizers && !row.optionsAtOlder) continue;
-    SCOPED_TRACE(row.name);
+  // One case; a failure ends it, the next case still runs.
+  const auto play = [](const auto& row) {
     Program older(std::string("net_options_d3d8_") + row.name, "chess-d3d8");
     Program newer(std::string("net_options_chess_") + row.name);
     ASSERT_TRUE(older.StartWindowManager());
@@ -317,6 +315,12 @@ TEST(OlderProgramNetwork, OptionsOpenedAndClosedKeepTheColours) {
     newer.CloseWindow();
     EXPECT_EQ(older.WaitForEnd(), 0) << older.Output();
     EXPECT_EQ(newer.WaitForEnd(), 0) << newer.Output();
+  };
+  for (const auto& row : rows) {
+    // Under the sanitizers the older program's two cases; `chess`'s own panel is its tests' matter.
+    if (UnderSanitizers && !row.optionsAtOlder) continue;
+    SCOPED_TRACE(row.name);
+    play(row);
   }
 }
 
