@@ -247,6 +247,9 @@ void TFMain::OpenOptions() {
   lbNetworkgame->SetCaption(NetworkStatusText);
   btUseODE->SetPressed(PhysicsOn != 0);
   SyncOptions();
+  // In a network game both players are human here: the list keeps the colours the game was given
+  // (the host's choice, or its line), which the close applies and the host sends again.
+  if (chess::IsNetworkGame()) return;
   const bool white = chess::Players[0].IsComputer, black = chess::Players[1].IsComputer;
   cbGameMode->SetItemIndex(white && black ? 2 : black ? 1 : 0);
 }
