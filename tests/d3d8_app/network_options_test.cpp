@@ -132,6 +132,16 @@ class OlderNetworkOptions : public fixtures::OlderWindowFixture {
         },
         test::HangBound, std::chrono::milliseconds(0));
   }
+  // The window hosts with `opponent` chosen for the peer; `peer` connects.
+  void Host(ColourPeer& peer, int opponent) {
+    w_->cbGameMode->SetItemIndex(opponent);
+    app::NetPort = 0;
+    w_->btNTStart->SetPressed(true);
+    w_->btNTStartClick(nullptr);
+    ASSERT_TRUE(app::NetLink && app::NetLink->Server.Active());
+    ASSERT_TRUE(peer.Connect(app::NetLink->Server.BoundPort()));
+    ASSERT_TRUE(RunUntil([] { return app::NetworkGame; }));
+  }
   // A move by the player here: the figure on `from` clicked, then the square `to`.
   static void Pick(int32_t from, int32_t to) {
     for (const int32_t square : {from, to}) {
@@ -171,13 +181,7 @@ TEST_F(OlderNetworkOptions, OpeningAndClosingTheOptionsKeepsTheColours) {
     // The colour line names the joining side's: "1" when it plays White.
     const std::string colourLine = std::string("$10") + (row.hosts == row.playsWhite ? "0" : "1");
     if (row.hosts) {
-      w_->cbGameMode->SetItemIndex(opponent);
-      app::NetPort = 0;
-      w_->btNTStart->SetPressed(true);
-      w_->btNTStartClick(nullptr);
-      ASSERT_TRUE(app::NetLink && app::NetLink->Server.Active());
-      ASSERT_TRUE(peer.Connect(app::NetLink->Server.BoundPort()));
-      ASSERT_TRUE(RunUntil([] { return app::NetworkGame; }));
+      ASSERT_NO_FATAL_FAILURE(Host(peer, opponent));
       ASSERT_EQ(peer.Line(), colourLine);
     } else {
       app::NetPort = peer.Listen();
@@ -247,6 +251,26 @@ TEST_F(OlderNetworkOptions, OpeningAndClosingTheOptionsKeepsTheColours) {
     play(row);
     CloseWindow();
   }
+}
+
+// The host's own choice still changes the colours before the first move: "White" chosen for the
+// peer in the panel, the close tells the peer it plays White, and the host plays Black from
+// Black's side of the 2D board.
+TEST_F(OlderNetworkOptions, TheHostsOwnChoiceChangesTheColours) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ColourPeer peer;
+  ASSERT_NO_FATAL_FAILURE(Host(peer, 1));
+  ASSERT_EQ(peer.Line(), "$100");
+  w_->bOptionenClick(nullptr);
+  ASSERT_TRUE(w_->cbGameMode->Enabled());
+  w_->cbGameMode->SetItemIndex(0);
+  w_->btOptionsCloseClick(nullptr);
+  EXPECT_EQ(peer.Line(), "$101");
+  EXPECT_FALSE(chess::IsHumanSide(chess::White));
+  EXPECT_TRUE(chess::IsHumanSide(chess::Black));
+  EXPECT_TRUE(w_->Brett2D->Flipped());
+  ASSERT_TRUE(peer.Send(app::FormatMove(E2, E4, 0)));
+  EXPECT_TRUE(Settled(1)) << "the peer's White move was refused";
 }
 
 }  // namespace
