@@ -716,7 +716,8 @@ void TMainWindow::EndRun(const std::array<chess::TPlayer, 2>& players) {
 void TMainWindow::SaveShownGame() {
   // A run closed before its main loop showed a game (during the start) leaves the last save as
   // it was. Otherwise the game on the board is saved whatever brought it there: a turn the close
-  // cut short, a new game, a load, a set-up position or Autoplay, whose hand-overs save nothing.
+  // cut short, a new game, a load, a set-up position or Autoplay's game (`chess` saves at none of
+  // Autoplay's hand-overs, and the draw it declares ends the game without one).
   if (!gameShown_) return;
   gameShown_ = false;
   // Saved as the hand-over saves: not in a network game (the peer holds the game) nor in set-up.

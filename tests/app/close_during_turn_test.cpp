@@ -249,6 +249,19 @@ TEST_P(CloseOfShownGame, SavesTheGameShown) {
   test::ExpectSavedAsShown(fs::path(SaveFolder()) / "autosave.sav", shown, row.game == test::ShownGame::AutoplayEnded);
 }
 
+// A close that comes before the main loop has shown the game (while the start runs) keeps the
+// automatic save of the run before: the new game set up meanwhile was never on the screen.
+TEST_F(CloseDuringTurn, ACloseDuringTheStartKeepsTheLastSave) {
+  game3d::UseAutoSave = 1;
+  ASSERT_NO_FATAL_FAILURE(test::WriteOtherGame());
+  const fs::path autosave = fs::path(SaveFolder()) / "autosave.sav";
+  fs::copy_file(fs::path(SaveFolder()) / "other.sav", autosave, fs::copy_options::overwrite_existing);
+  bool can = true;
+  w_->FormCloseQuery(w_.get(), can);
+  w_->Close();
+  test::ExpectSavedAsShown(autosave, {{34, 54}, {84, 64}}, false);
+}
+
 INSTANTIATE_TEST_SUITE_P(Closes, CloseOfShownGame, ::testing::ValuesIn(test::ClosesOfShownGames),
                          [](const ::testing::TestParamInfo<test::CloseOfShownGame>& info) { return info.param.name; });
 
