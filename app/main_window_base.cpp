@@ -703,7 +703,7 @@ void TMainWindow::FormCloseQuery(TObject*, bool& CanClose) {
 
 void TMainWindow::EndRun(const std::array<chess::TPlayer, 2>& players) {
   if (!chess::CloseRequested()) {
-    closeDuringTurn_ = chess::TurnBusy();
+    closeAsked_ = true;
     playersAtClose_ = players;
   }
   chess::RequestClose();
@@ -713,14 +713,18 @@ void TMainWindow::EndRun(const std::array<chess::TPlayer, 2>& players) {
   chess::StopThinking();
 }
 
-void TMainWindow::SaveCutShortTurn() {
-  if (!closeDuringTurn_) return;
-  closeDuringTurn_ = false;
+void TMainWindow::SaveShownGame() {
+  // A run closed before its main loop showed a game (during the start) leaves the last save as
+  // it was. Otherwise the game on the board is saved whatever brought it there: a turn the close
+  // cut short, a new game, a load, a set-up position or Autoplay's game (`chess` saves at none of
+  // Autoplay's hand-overs, and the draw it declares ends the game without one).
+  if (!gameShown_) return;
+  gameShown_ = false;
   // Saved as the hand-over saves: not in a network game (the peer holds the game) nor in set-up.
   // The save takes the side and player to move from the moves, so a hand-over the close cut off
   // needs nothing more; the players go back to how they played when the close was asked for.
   if (chess::IsNetworkGame() || chess::SetupMode || !chess::UseAutoSave()) return;
-  chess::Players = playersAtClose_;
+  if (closeAsked_) chess::Players = playersAtClose_;
   if (!chess::SaveGame("autosave", "")) chess::SetUseAutoSave(false);
 }
 
@@ -730,7 +734,7 @@ void TMainWindow::FormClose(TObject*, vcl::TCloseAction&) {
   closed_ = true;
   // The search's thread ends first: the game's position is then the game's own again.
   FreeThinkThread();
-  SaveCutShortTurn();
+  SaveShownGame();
   FreeNetLink();
   DestroyPhysics();
   FreeEngine();
@@ -768,6 +772,7 @@ void TMainWindow::MainLoop() {
 }
 
 bool TMainWindow::MainLoopPass() {
+  gameShown_ = true;
   if (CloseSignalled.exchange(false)) {
     bool can = false;
     FormCloseQuery(this, can);

@@ -545,11 +545,14 @@ class TMainWindow : public vcl::TForm {
   void BindBoardEvents();
   // The set-up panel's side, OK and Cancel buttons, and every set-up button on its handler.
   void BuildSetupPanel();
-  // After the main loop: a turn the close cut short is saved as the player last saw it.
-  void SaveCutShortTurn();
+  // After the main loop: the game shown is the automatic save, a turn the close cut short as
+  // the player last saw it.
+  void SaveShownGame();
   bool closed_ = false;
-  // The close came while a turn was under way (a walk, a hand-over or a search).
-  bool closeDuringTurn_ = false;
+  // The main loop has run: the window has shown the game.
+  bool gameShown_ = false;
+  // A close was asked for (EndRun); playersAtClose_ holds the players then.
+  bool closeAsked_ = false;
   // The players as they played when the close was asked for.
   std::array<chess::TPlayer, 2> playersAtClose_{};
 };

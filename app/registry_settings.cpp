@@ -1,6 +1,7 @@
 #include "app/registry_settings.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "app/stored_values.h"
@@ -104,7 +105,7 @@ TLiveSettings ReadRegistrySettings() {
   live.WhitePieceSet = uint8_t(ReadStoredInteger(ini, s, SetFigW));
   live.BlackPieceSet = uint8_t(ReadStoredInteger(ini, s, SetFigS));
   // The material: below the list its first row, beyond it the default.
-  int material = ini.ReadInteger(s, "TexFig", 4);
+  const int material = ReadStoredInteger(ini, s, {"TexFig", 4, INT_MIN, INT_MAX, R::None});
   live.MaterialIndex = int8_t(material < 0 ? 0 : material > 15 ? 4 : material);
   live.Environment = uint8_t(ReadStoredInteger(ini, s, Environment));
   live.Mode3D = live.Environment != 0;

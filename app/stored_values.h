@@ -23,11 +23,12 @@ struct TIntegerValue {
   TRangeRule Rule = TRangeRule::None;
 };
 
-// The value's stored integer: missing or not a number ("abc", "true", 40 digits) gives the
-// default; then the range rule.
+// The value's stored integer: missing or not a number ("abc", "true", "1e9") gives the default;
+// a whole number beyond an int (of any length) counts as the int nearest to it; then the range
+// rule, so that it comes to the nearest end of the range as a short one does.
 int ReadStoredInteger(const settings::TRegIniFile& ini, const std::string& section,
                       const TIntegerValue& value);
-// Any number other than 0 is true; missing or not a number gives the default.
+// Any number other than 0 (of any length) is true; missing or not a number gives the default.
 bool ReadStoredBool(const settings::TRegIniFile& ini, const std::string& section,
                     const char* name, bool fallback);
 

@@ -2,7 +2,9 @@
 // each phase ends the run where the turn stands (no search after it, a stopped search plays
 // nothing, the automatic save holds the player's move with the computer to move), as in the
 // older program. A save written at any frame of a turn, or by a close in Autoplay (by Exit or a
-// signal alike), names the side to move its moves give and the players as they played.
+// signal alike), names the side to move its moves give and the players as they played. Any close
+// after the game was replaced (New game, a load, Set position) or Autoplay ended saves the game
+// shown.
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -15,10 +17,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/game_files.h"
 #include "app/main_window.h"
 #include "app/save_folder.h"
 #include "app/saved_game.h"
 #include "chess/board.h"
+#include "chess/brett.h"
 #include "chess/notation.h"
 #include "chess/think.h"
 #include "chess/turn.h"
@@ -167,6 +171,99 @@ TEST_P(CloseDuringAutoplay, SavesTheGameAsPlayed) {
   ASSERT_TRUE(asked) << "the turn never reached the phase";
   test::ExpectSavedAsPlayed(fs::path(SaveFolder()) / "autosave.sav", movesAtClose);
 }
+
+// 1.e4 c5 2.Nf3 Nc6 between two players, each move saved by its hand-over; then the game on the
+// board is replaced or Autoplay plays a game to its end, and the window closes: the automatic
+// save holds the game shown, not the one the last hand-over saved.
+class CloseOfShownGame : public CloseDuringTurn, public ::testing::WithParamInterface<test::CloseOfShownGame> {};
+
+TEST_P(CloseOfShownGame, SavesTheGameShown) {
+  const test::CloseOfShownGame& row = GetParam();
+  game3d::UseAutoSave = 1;
+  SetPlayers(false, false);
+  ASSERT_NO_FATAL_FAILURE(Play({"e2e4", "c7c5", "g1f3", "b8c6"}));
+  test::SavedTurn before;
+  ASSERT_TRUE(ReadAutoSave(before));
+  ASSERT_EQ(before.moves.size(), 4u);
+  switch (row.game) {
+    case test::ShownGame::NewGame:
+      w_->btNeuClick(w_->btNeu);  // its question answered "Yes"
+      ASSERT_EQ(Moves(*w_->Notation), 0);
+      break;
+    case test::ShownGame::Loaded: {
+      ASSERT_NO_FATAL_FAILURE(test::WriteOtherGame());
+      w_->btFile->SetPressed(true);
+      w_->btFileClick(nullptr);
+      int item = -1;
+      for (std::size_t i = 0; i < FileList.size(); ++i)
+        if (FileList[i].Name == "other.sav") item = int(i);
+      ASSERT_GE(item, 0);
+      w_->lbFiles->SetItemIndex(item);
+      w_->btLoadClick(nullptr);
+      ASSERT_EQ(Moves(*w_->Notation), 2);
+      break;
+    }
+    case test::ShownGame::SetPosition:
+      w_->bSetPos->SetPressed(true);
+      w_->bSetPosClick(w_->bSetPos);  // "End active game?" answered "Yes"; the board cleared
+      // The kings on e1 and e8, each set-up button taking its piece to the hand, Black to move.
+      for (const auto& [button, square] : {std::pair{5, 25}, std::pair{11, 95}}) {
+        widgets::TSknSpeedButton* b = w_->SetupButtons[std::size_t(button)];
+        b->SetPressed(true);
+        w_->bSetFigureClick(b);
+        Click3D(square);
+      }
+      w_->btWeiss->SetPressed(false);
+      w_->btSchwarz->SetPressed(true);
+      w_->bSetPosOkClick(w_->bSetPosOk);
+      ASSERT_FALSE(chess::SetupMode);
+      ASSERT_EQ(chess::SideToMove, Black);
+      break;
+    case test::ShownGame::AutoplayEnded: {
+      chess::TZug zug;
+      chess::TSchachbrett board{};
+      Position(test::ShuffleStart, zug, board);
+      w_->Notation->SetStartPosition(board, zug, 1);
+      chess::SetPositionFromZug(board, zug);
+      w_->RebuildPieces(true, true);
+      for (const auto& [from, to] : test::ShuffleMoves) {
+        ASSERT_TRUE(chess::testing::PlayHumanMove(from, to, 0, true)) << from << "-" << to;
+        ASSERT_TRUE(RunUntil([] { return !chess::TurnDone; }));
+      }
+      SetPlayers(true, true);
+      w_->StartComputerSearch();
+      ASSERT_TRUE(RunUntil([] { return chess::GameEnded && !chess::TurnBusy() && !chess::IsThinking(); }));
+      ASSERT_EQ(Moves(*w_->Notation), 17);
+      break;
+    }
+  }
+  ASSERT_TRUE(RunUntil([] { return !chess::TurnBusy() && !chess::IsThinking(); }));
+  const auto shown = test::MainLineMoves(*w_->Notation);
+  if (row.exitButton) {
+    w_->bExitClick(w_->bExit);  // "Quit Korvane?" answered "Yes"
+  } else {
+    bool can = true;
+    w_->FormCloseQuery(w_.get(), can);
+  }
+  w_->Close();  // as the main loop does once it has ended
+  test::ExpectSavedAsShown(fs::path(SaveFolder()) / "autosave.sav", shown, row.game == test::ShownGame::AutoplayEnded);
+}
+
+// A close that comes before the main loop has shown the game (while the start runs) keeps the
+// automatic save of the run before: the new game set up meanwhile was never on the screen.
+TEST_F(CloseDuringTurn, ACloseDuringTheStartKeepsTheLastSave) {
+  game3d::UseAutoSave = 1;
+  ASSERT_NO_FATAL_FAILURE(test::WriteOtherGame());
+  const fs::path autosave = fs::path(SaveFolder()) / "autosave.sav";
+  fs::copy_file(fs::path(SaveFolder()) / "other.sav", autosave, fs::copy_options::overwrite_existing);
+  bool can = true;
+  w_->FormCloseQuery(w_.get(), can);
+  w_->Close();
+  test::ExpectSavedAsShown(autosave, {{34, 54}, {84, 64}}, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Closes, CloseOfShownGame, ::testing::ValuesIn(test::ClosesOfShownGames),
+                         [](const ::testing::TestParamInfo<test::CloseOfShownGame>& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(Closes, CloseDuringAutoplay, ::testing::ValuesIn(test::AutoplayCloses),
                          [](const ::testing::TestParamInfo<test::AutoplayClose>& info) { return info.param.name; });

@@ -110,7 +110,24 @@ TEST_F(RegistrySettings, StoredTextBecomesTheLiveState) {
   const Case cases[] = {
       {"Level=abc", [](auto& l) { EXPECT_EQ(l.Level, 4); }},
       {"Level=true", [](auto& l) { EXPECT_EQ(l.Level, 4); }},
-      {"Level=1234567890123456789012345678901234567890", [](auto& l) { EXPECT_EQ(l.Level, 4); }},
+      // A number of any length is brought into range by its sign, as a short one is; what only
+      // looks like one ("1e99", a second sign, a letter after the digits) is no number.
+      {"Level=1234567890123456789012345678901234567890", [](auto& l) { EXPECT_EQ(l.Level, 9); }},
+      {"Level=99999999999", [](auto& l) { EXPECT_EQ(l.Level, 9); }},
+      {"Level= -99999999999 ", [](auto& l) { EXPECT_EQ(l.Level, 1); }},
+      {"Level=$FFFFFFFFFF", [](auto& l) { EXPECT_EQ(l.Level, 9); }},
+      {"Level=-0x123456789", [](auto& l) { EXPECT_EQ(l.Level, 1); }},
+      {"Level=1e99", [](auto& l) { EXPECT_EQ(l.Level, 4); }},
+      {"Level=--99999999999", [](auto& l) { EXPECT_EQ(l.Level, 4); }},
+      {"Level=99999999999x", [](auto& l) { EXPECT_EQ(l.Level, 4); }},
+      {"Helligkeit=99999999999999999999", [](auto& l) { EXPECT_EQ(l.Brightness, 200); }},
+      {"Helligkeit=-99999999999999999999", [](auto& l) { EXPECT_EQ(l.Brightness, 0); }},
+      {"TexFig=-99999999999", [](auto& l) { EXPECT_EQ(l.MaterialIndex, 0); }},
+      {"TexFig=99999999999", [](auto& l) { EXPECT_EQ(l.MaterialIndex, 4); }},
+      {"TexBrett=-99999999999", [](auto& l) { EXPECT_EQ(l.DesignIndex, 0); }},
+      {"NetPort=99999999999", [](auto& l) { EXPECT_EQ(l.NetPort, 20000); }},
+      {"Lernmodus=-99999999999", [](auto& l) { EXPECT_TRUE(l.TeachingMode); }},
+      {"UseODEAnim=99999999999", [](auto& l) { EXPECT_TRUE(l.UseODEAnim); }},
       {"Opponent=0", [](auto& l) { EXPECT_EQ(l.OpponentItem, 1); EXPECT_EQ(l.OpponentStrength, 0); }},
       {"Opponent=7", [](auto& l) { EXPECT_EQ(l.OpponentItem, 4); EXPECT_EQ(l.OpponentStrength, 3); }},
       {"Level=0", [](auto& l) { EXPECT_EQ(l.Level, 1); }},
@@ -286,6 +303,8 @@ TEST_F(RegistrySettings, OutOfRangeValuesAreWrittenBackAsUsed) {
   } cases[] = {
       {"Scale=100000000\nVMusic=300\nLevel=20\nZughoehe=-3\nTexFig=99",
        {"Scale=140", "VMusic=50", "Level=9", "Zughoehe=0", "TexFig=4"}},
+      {"Level=99999999999\nHelligkeit=99999999999999999999\nVSound=-99999999999",
+       {"Level=9", "Helligkeit=200", "VSound=0"}},
       // "NetBind" stays as the player wrote it, an address or not: the host refuses one that is none.
       {"NetPort=99999999\nNetBind=999.999.999.999", {"NetPort=20000", "NetBind=999.999.999.999"}},
       {"NetPort=port\nNetBind=host", {"NetPort=20000", "NetBind=host"}},

@@ -156,6 +156,74 @@ inline void ExpectSavedAsPlayed(const std::filesystem::path& autosave, int moves
   EXPECT_EQ(SideMismatch(saved), "");
 }
 
+// The moves of a move list's main line, as the saved game holds them.
+inline std::vector<std::pair<int, int>> MainLineMoves(const chess::TNotation& notation) {
+  std::vector<std::pair<int, int>> moves;
+  for (const chess::TBaum* n = notation.Root ? notation.Root->First : nullptr; n; n = n->Next)
+    moves.emplace_back(n->Zug.From, n->Zug.To);
+  return moves;
+}
+
+// A saved game "other" of 1.d4 d5 between two players, for a load that replaces the game.
+inline void WriteOtherGame() {
+  app::TSavedGame g;
+  g.PGNText = "1. d4 d5 *";
+  g.Players = {chess::TPlayer{"White", false, chess::White}, chess::TPlayer{"Black", false, chess::Black}};
+  g.PlayerToMove = 0;
+  g.SideToMove = chess::White;
+  g.EngineSide = chess::White;
+  std::string error;
+  ASSERT_TRUE(app::WriteFileAtomic(app::SaveFolder() + "/other.sav", app::EncodeSavedGame(g), error)) << error;
+}
+
+// A game that replaced 1.e4 c5 2.Nf3 Nc6 (New game, a load, Set position's OK) or that Autoplay
+// played to its end, then the close: by Exit's "Yes", or by what the window manager and a signal
+// ask.
+enum class ShownGame { NewGame, Loaded, SetPosition, AutoplayEnded };
+struct CloseOfShownGame {
+  const char* name;
+  ShownGame game;
+  bool exitButton;
+};
+inline void PrintTo(const CloseOfShownGame& row, std::ostream* out) { *out << row.name; }
+inline constexpr CloseOfShownGame ClosesOfShownGames[] = {
+    {"NewGameThenExit", ShownGame::NewGame, true},
+    {"NewGameThenSignal", ShownGame::NewGame, false},
+    {"LoadThenSignal", ShownGame::Loaded, false},
+    {"LoadThenExit", ShownGame::Loaded, true},
+    {"SetPositionThenSignal", ShownGame::SetPosition, false},
+    {"AutoplayEndedThenExit", ShownGame::AutoplayEnded, true},
+    {"AutoplayEndedThenSignal", ShownGame::AutoplayEnded, false},
+};
+
+// Autoplay's end by the draw it declares itself: in this position White's king shuttles between
+// a1 and b1 and Black's between h8 and g8; after the 16 plies of ShuffleMoves (four times round)
+// White's only move, Kb1, brings the position after it a fifth time.
+inline constexpr const char* ShuffleStart = "7k/8/8/8/8/p7/P7/K7 w - - 0 1";
+inline constexpr std::pair<int, int> ShuffleMoves[] = {
+    {21, 22}, {98, 97}, {22, 21}, {97, 98}, {21, 22}, {98, 97}, {22, 21}, {97, 98},
+    {21, 22}, {98, 97}, {22, 21}, {97, 98}, {21, 22}, {98, 97}, {22, 21}, {97, 98},
+};
+inline constexpr const char* ShufflePGN =
+    "[SetUp \"1\"]\n[FEN \"7k/8/8/8/8/p7/P7/K7 w - - 0 1\"]\n\n"
+    "1. Kb1 Kg8 2. Ka1 Kh8 3. Kb1 Kg8 4. Ka1 Kh8 5. Kb1 Kg8 6. Ka1 Kh8 7. Kb1 Kg8 8. Ka1 Kh8 *";
+
+// Autoplay's end by a mate: White plays Ra8.
+inline constexpr const char* MateInOneStart = "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1";
+
+// The automatic save holds the game shown at the close: its main line, the side and player to
+// move those moves give, the players as they played.
+inline void ExpectSavedAsShown(const std::filesystem::path& autosave, const std::vector<std::pair<int, int>>& shown,
+                               bool autoplay) {
+  SavedTurn saved;
+  ASSERT_TRUE(ReadSavedTurn(autosave, saved)) << "no automatic save";
+  EXPECT_EQ(saved.moves, shown) << "the save holds " << saved.moves.size() << " moves, the board "
+                                << shown.size();
+  EXPECT_EQ(saved.computer[0] && saved.computer[1], autoplay)
+      << "players " << saved.computer[0] << " " << saved.computer[1];
+  EXPECT_EQ(SideMismatch(saved), "");
+}
+
 // Whether the frame is the row's moment.
 inline bool AtClose(const AutoplayClose& row, int moves) {
   const bool handOver = chess::CurrentTurnPhase() == chess::TTurnPhase::HandOver;

@@ -278,7 +278,7 @@ TEST_F(ScenarioDay, ADaysUseFromDamagedFilesToTheExitButton) {
   // "<none>" is stored as the strength the computer had: Rookie, read from Opponent=-5.
   EXPECT_EQ(Stored(chess.Home(), "Opponent"), "1");
   EXPECT_EQ(Stored(chess.Home(), "Level"), "2");
-  EXPECT_EQ(Stored(chess.Home(), "Helligkeit"), "180");
+  EXPECT_EQ(Stored(chess.Home(), "Helligkeit"), "200");  // 99999999999: the nearest end
 
   // ---- Started again: the options are back.
   ASSERT_TRUE(chess.Start()) << chess.Output();

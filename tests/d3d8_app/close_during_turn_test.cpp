@@ -4,7 +4,8 @@
 // written at any frame of a turn, or by a close in a game's first search or in Autoplay (by Exit
 // or a signal alike), names the side to move its moves give and the players as they played; what is
 // done during the search leaves it as it began (the options' style); the hint button comes up
-// after the mate test it was clicked in.
+// after the mate test it was clicked in; any close after the game was replaced (New game, a load,
+// Set position) or Autoplay ended saves the game shown.
 #include <gtest/gtest.h>
 
 #include <QTimer>
@@ -19,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/game_files.h"
 #include "app/main_window_base.h"
 #include "app/save_folder.h"
 #include "app/saved_game.h"
@@ -364,6 +366,82 @@ TEST_F(OlderTurn, ExitDuringAutoplaySavesTheGameASignalLeaves) {
   }
 }
 
+// 1.e4 c5 2.Nf3 Nc6 between two players, each move saved by its hand-over; then the game on the
+// board is replaced or Autoplay plays a game to its end, and the window closes at the first frame
+// after it with no turn under way: the automatic save holds the game shown, not the one the last
+// hand-over saved.
+TEST_F(OlderTurn, ACloseSavesTheGameShown) {
+  for (const test::CloseOfShownGame& row : test::ClosesOfShownGames) {
+    SCOPED_TRACE(row.name);
+    ASSERT_NO_FATAL_FAILURE(Open("Level=2\nUseOpenLib=0\nUseAutoSave=1\n"));
+    vcl::SetMessageHook([this](const vcl::TMessageRequest& r) {
+      boxes_.push_back(r.Text);
+      return int(vcl::mrYes);  // New game's and Exit's questions
+    });
+    chess::Players[0].IsComputer = chess::Players[1].IsComputer = false;
+    for (const auto& [from, to] : {std::pair{35, 55}, std::pair{83, 63}, std::pair{27, 46}, std::pair{92, 73}}) {
+      ASSERT_TRUE(chess::TryMove(from, to, false, -1));
+      chess::TurnDone = true;
+      GameTick(TheEngine);
+    }
+    test::SavedTurn before;
+    ASSERT_TRUE(ReadAutoSave(before));
+    ASSERT_EQ(before.moves.size(), 4u);
+    w_->RebuildPieces(true, true);
+    if (row.game == test::ShownGame::Loaded) {
+      ASSERT_NO_FATAL_FAILURE(test::WriteOtherGame());
+    }
+
+    bool changed = false, closed = false;
+    std::vector<std::pair<int, int>> shown;
+    gBeforeFrame = [&] {
+      if (!changed || closed || chess::TurnBusy() || ComputerThinking) return;
+      if (row.game == test::ShownGame::AutoplayEnded && !chess::GameEnded) return;
+      closed = true;
+      shown = test::MainLineMoves(*chess::Notation);
+      if (row.exitButton) {
+        w_->bExitClick(w_->bExit);
+      } else {
+        bool can = true;
+        w_->FormCloseQuery(w_.get(), can);
+      }
+    };
+    RunLoop([&] {
+      switch (row.game) {
+        case test::ShownGame::NewGame:
+          w_->btNeuClick(w_->btNeu);
+          break;
+        case test::ShownGame::Loaded:
+          w_->btFile->SetPressed(true);
+          w_->btFileClick(w_->btFile);
+          for (std::size_t i = 0; i < app::FileList.size(); ++i)
+            if (app::FileList[i].Name == "other.sav") w_->lbFiles->SetItemIndex(int(i));
+          w_->btLoadClick(w_->btLoad);
+          break;
+        case test::ShownGame::SetPosition:
+          w_->bSetPos->SetPressed(true);
+          w_->bSetPosClick(w_->bSetPos);
+          chess::Board = chess::InitialBoard;
+          w_->rbSchwarz->SetChecked(true);
+          w_->bSetPosOkClick(w_->bSetPosOk);
+          break;
+        case test::ShownGame::AutoplayEnded:
+          // This build declares no draw of its own: its Autoplay ends with a mate (Ra8).
+          SetUpPosition(*w_, test::MateInOneStart);
+          chess::Players[0].IsComputer = chess::Players[1].IsComputer = true;
+          chess::TurnDone = ComputerMove(false, false);
+          break;
+      }
+      changed = true;
+    });
+
+    ASSERT_TRUE(closed) << "the game never came to rest";
+    const std::size_t expected = row.game == test::ShownGame::Loaded ? 2 : row.game == test::ShownGame::AutoplayEnded ? 1 : 0;
+    EXPECT_EQ(shown.size(), expected);
+    test::ExpectSavedAsShown(fs::path(app::SaveFolder()) / "autosave.sav", shown,
+                             row.game == test::ShownGame::AutoplayEnded);
+  }
+}
 
 }  // namespace
 }  // namespace korvane::d3d8

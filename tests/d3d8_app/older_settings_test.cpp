@@ -92,7 +92,17 @@ TEST_F(OlderSettingsTest, StoredValuesAreBoundedOrReadAsTheirDefaults) {
       {"Background=-1", [](const TOlderSettings& v) { return v.Background; }, 0},
       {"Scale=abc", [](const TOlderSettings& v) { return v.Scale; }, 130},
       {"Scale=0", [](const TOlderSettings& v) { return v.Scale; }, 130},
-      {"Level=99999999999999999999", [](const TOlderSettings& v) { return v.Level; }, 4},
+      // A number of any length is brought into range by its sign, as a short one is.
+      {"Level=99999999999999999999", [](const TOlderSettings& v) { return v.Level; }, 20},
+      {"Level=99999999999", [](const TOlderSettings& v) { return v.Level; }, 20},
+      {"Level=-99999999999", [](const TOlderSettings& v) { return v.Level; }, 1},
+      {"Helligkeit=-99999999999999999999", [](const TOlderSettings& v) { return v.Helligkeit; }, 0},
+      {"Zughoehe=99999999999", [](const TOlderSettings& v) { return v.Zughoehe; }, 10},
+      {"TexFig=-99999999999", [](const TOlderSettings& v) { return v.TexFig; }, 0},
+      {"TexTisch=99999999999", [](const TOlderSettings& v) { return v.TexTisch; }, 3},
+      {"Background=-99999999999", [](const TOlderSettings& v) { return v.Background; }, 0},
+      {"Scale=99999999999", [](const TOlderSettings& v) { return v.Scale; }, 130},
+      {"Level=1e99", [](const TOlderSettings& v) { return v.Level; }, 4},
       {"VSound=0", [](const TOlderSettings& v) { return int(v.SoundOn); }, 0},
       {"GrafikMode=abc", [](const TOlderSettings& v) { return int(v.GrafikMode); }, 1},
   };

@@ -2,7 +2,8 @@
 // while an information box waits for its OK (no settings file), the box closes, the run ends with
 // 0 and the settings are written; during the player's walk or the computer's search, the run
 // ends where the turn stands, the automatic save holding the player's move and no reply; Exit's
-// "Yes" during Autoplay leaves the automatic save a signal leaves.
+// "Yes" during Autoplay leaves the automatic save a signal leaves; any close after a load, New game
+// or Autoplay's end saves the game shown.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -12,7 +13,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/saved_game.h"
@@ -188,6 +192,123 @@ TEST(ProgramSignals, ExitDuringAutoplaySavesTheGameASignalLeaves) {
     EXPECT_EQ(saved.moves, (std::vector<std::pair<int, int>>{{35, 55}, {85, 65}, {27, 46}}));
     EXPECT_TRUE(saved.computer[0] && saved.computer[1])
         << "the save ends Autoplay: " << saved.computer[0] << " " << saved.computer[1];
+    EXPECT_EQ(SideMismatch(saved), "");
+  }
+}
+
+// A saved game between two players, or the computer on both sides, White to move.
+void WriteGame(const fs::path& file, const std::string& pgn, bool computers) {
+  app::TSavedGame record;
+  record.PGNText = pgn;
+  record.Players = {chess::TPlayer{"White", computers, 1}, chess::TPlayer{"Black", computers, -1}};
+  record.PlayerToMove = 0;
+  record.SideToMove = record.EngineSide = 1;
+  std::ofstream(file, std::ios::binary) << app::EncodeSavedGame(record);
+}
+
+// No turn under way and no box open: the game as the player sees it, once `shown` holds.
+bool WaitAtRest(Program& p, Probe& probe, const std::function<bool(Probe&)>& shown) {
+  return p.WaitProbe(
+      [&](Probe& q) {
+        probe = q;
+        if (!q.modal.empty()) DismissMessageBoxes(p);
+        return q.modal.empty() && q["TurnPhase"] == "idle" && shown(q);
+      },
+      HangBound, SourcePlace::current(), false);
+}
+
+// The automatic save holds an older game (1.e4 c5 2.Nf3 Nc6, as its hand-overs left it); a load,
+// New game after a load, or Autoplay played to its end (the draw `chess` declares itself, the
+// older program's mate), then a close by Exit's "Yes", SIGTERM or the window manager: the
+// automatic save holds the game shown at the close.
+TEST(ProgramSignals, ACloseSavesTheGameShown) {
+  enum class Kind { Loaded, NewGame, AutoplayEnded };
+  enum class Close { Exit, Signal, WindowManager };
+  struct Case {
+    const char* name;
+    const char* program;
+    const char* section;
+    Kind kind;
+    Close close;
+  };
+  const Case cases[] = {
+      {"load_exit", "chess", "30", Kind::Loaded, Close::Exit},
+      {"new_signal", "chess", "30", Kind::NewGame, Close::Signal},
+      {"autoplay_window", "chess", "30", Kind::AutoplayEnded, Close::WindowManager},
+      {"load_signal", "chess-d3d8", "Default", Kind::Loaded, Close::Signal},
+      {"new_window", "chess-d3d8", "Default", Kind::NewGame, Close::WindowManager},
+      {"autoplay_exit", "chess-d3d8", "Default", Kind::AutoplayEnded, Close::Exit},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.name);
+    Program p(std::string("close_saves_") + c.program + "_" + c.name, c.program);
+    ASSERT_TRUE(p.StartWindowManager());
+    p.WriteSettings(std::string("[Software\\Korvane\\") + c.section + "]\nAskLowFrameRate=0\nUseOpenLib=0\nLevel=2\n");
+    WriteGame(p.Home() / "autosave.sav", "1. e4 c5 2. Nf3 Nc6 *", false);
+    WriteGame(p.Home() / "other.sav", "1. d4 d5 *", false);
+    const bool older = std::string(c.program) == "chess-d3d8";
+    WriteGame(p.Home() / "autoplay.sav",
+              older ? std::string("[SetUp \"1\"]\n[FEN \"") + MateInOneStart + "\"]\n\n*" : std::string(ShufflePGN),
+              true);
+    ASSERT_TRUE(p.Start()) << p.Output();
+    p.WaitPlaying();
+    std::vector<std::pair<int, int>> expected;
+    Probe probe;
+    switch (c.kind) {
+      case Kind::Loaded:
+        ASSERT_NO_FATAL_FAILURE(LoadListedGame(p, "other"));
+        expected = {{34, 54}, {84, 64}};
+        break;
+      case Kind::NewGame: {
+        ASSERT_NO_FATAL_FAILURE(LoadListedGame(p, "other"));
+        ASSERT_TRUE(WaitAtRest(p, probe, [](Probe& q) { return ParseMoves(q["Moves"]).size() == 2; }))
+            << "not loaded: " << probe["Moves"];
+        const ProbedControl newGame = probe.controls["btNeu"];
+        p.Click(newGame.centreX(), newGame.centreY());
+        // "Start a new game?": Return answers its default, "Yes".
+        ASSERT_TRUE(p.WaitProbe(
+            [&](Probe& q) {
+              if (!q.modal.empty()) p.Key(XK_Return);
+              return q.modal.empty() && ParseMoves(q["Moves"]).empty();
+            },
+            HangBound, SourcePlace::current(), false))
+            << "no new game";
+        break;
+      }
+      case Kind::AutoplayEnded:
+        ASSERT_NO_FATAL_FAILURE(LoadListedGame(p, "autoplay"));
+        if (older) {
+          expected = {{21, 91}};
+        } else {
+          expected.assign(std::begin(ShuffleMoves), std::end(ShuffleMoves));
+          expected.emplace_back(21, 22);
+        }
+        break;
+    }
+    ASSERT_TRUE(WaitAtRest(p, probe,
+                           [&](Probe& q) {
+                             return ParseMoves(q["Moves"]).size() == expected.size() &&
+                                    (c.kind != Kind::AutoplayEnded || q["GameEnded"] == "1");
+                           }))
+        << "not the game awaited: " << probe["Moves"] << ", ended " << probe["GameEnded"];
+    p.Picture("shown");
+    switch (c.close) {
+      case Close::Exit: {
+        const ProbedControl exit = probe.controls["bExit"];
+        ASSERT_TRUE(Program::RetryUntil([&] { p.Click(exit.centreX(), exit.centreY()); },
+                                        [&] { return !p.ReadProbe(false).modal.empty(); }, 5s))
+            << "no question";
+        p.Key(XK_Return);  // "Yes" is the default button
+        break;
+      }
+      case Close::Signal: p.Signal(SIGTERM); break;
+      case Close::WindowManager: p.CloseWindow(); break;
+    }
+    EXPECT_EQ(p.WaitForEnd(), 0) << p.Output();
+    SavedTurn saved;
+    ASSERT_TRUE(ReadSavedTurn(p.Home() / "autosave.sav", saved)) << "no readable automatic save";
+    EXPECT_EQ(saved.moves, expected);
+    EXPECT_EQ(saved.computer[0] && saved.computer[1], c.kind == Kind::AutoplayEnded);
     EXPECT_EQ(SideMismatch(saved), "");
   }
 }
