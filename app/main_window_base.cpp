@@ -704,6 +704,7 @@ void TMainWindow::FormCloseQuery(TObject*, bool& CanClose) {
 void TMainWindow::EndRun(const std::array<chess::TPlayer, 2>& players) {
   if (!chess::CloseRequested()) {
     closeAsked_ = true;
+    closeDuringTurn_ = chess::TurnBusy();
     playersAtClose_ = players;
   }
   chess::RequestClose();
@@ -714,11 +715,12 @@ void TMainWindow::EndRun(const std::array<chess::TPlayer, 2>& players) {
 }
 
 void TMainWindow::SaveShownGame() {
-  // A run closed before its main loop showed a game (during the start) leaves the last save as
-  // it was. Otherwise the game on the board is saved whatever brought it there: a turn the close
-  // cut short, a new game, a load, a set-up position or Autoplay's game (`chess` saves at none of
-  // Autoplay's hand-overs, and the draw it declares ends the game without one).
-  if (!gameShown_) return;
+  // A run closed before its main loop showed a game (during the start), or outside a turn with
+  // nothing played or replaced since, leaves the last save as it was. Otherwise the game on the
+  // board is saved whatever brought it there: a turn the close cut short, a new game, a load, a
+  // set-up position or Autoplay's game (`chess` saves at none of Autoplay's hand-overs, and the
+  // draw it declares ends the game without one).
+  if (!gameShown_ || (!closeDuringTurn_ && chess::GameChangeCount() == changesWhenShown_)) return;
   gameShown_ = false;
   // Saved as the hand-over saves: not in a network game (the peer holds the game) nor in set-up.
   // The save takes the side and player to move from the moves, so a hand-over the close cut off
@@ -764,6 +766,8 @@ void TMainWindow::MainLoop() {
     if (ending) vcl::CancelModalWindows();
   };
   signalWatch->SetEnabled(true);
+  // The start has ended: the game on the board is the one the run began with.
+  NoteGameShown();
   for (;;) {
     vcl::Application->ProcessMessages();
     if (!MainLoopPass()) break;
@@ -771,8 +775,14 @@ void TMainWindow::MainLoop() {
   Close();
 }
 
-bool TMainWindow::MainLoopPass() {
+void TMainWindow::NoteGameShown() {
+  if (gameShown_) return;
   gameShown_ = true;
+  changesWhenShown_ = chess::GameChangeCount();
+}
+
+bool TMainWindow::MainLoopPass() {
+  NoteGameShown();
   if (CloseSignalled.exchange(false)) {
     bool can = false;
     FormCloseQuery(this, can);

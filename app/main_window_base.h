@@ -548,11 +548,17 @@ class TMainWindow : public vcl::TForm {
   // After the main loop: the game shown is the automatic save, a turn the close cut short as
   // the player last saw it.
   void SaveShownGame();
+  // Marks the game on the board as shown (once per run): what the close compares with.
+  void NoteGameShown();
   bool closed_ = false;
   // The main loop has run: the window has shown the game.
   bool gameShown_ = false;
+  // chess::GameChangeCount() when the window first showed the game.
+  uint32_t changesWhenShown_ = 0;
   // A close was asked for (EndRun); playersAtClose_ holds the players then.
   bool closeAsked_ = false;
+  // The close came while a turn was under way (a walk, a hand-over or a search).
+  bool closeDuringTurn_ = false;
   // The players as they played when the close was asked for.
   std::array<chess::TPlayer, 2> playersAtClose_{};
 };

@@ -8,6 +8,7 @@
 #include "chess/brett.h"
 #include "chess/fen.h"
 #include "chess/notation.h"
+#include "chess/turn.h"
 #include "platform/vcl/dialogs.h"
 #include "widgets/effect_button.h"
 #include "widgets/labels.h"
@@ -159,6 +160,7 @@ bool TMainWindow::AcceptSetupPosition(bool in3D, int8_t side) {
   // squares, the root ply's sums (from the side to move's view), no en passant, the side and
   // player to move.
   chess::StartFreshGame();
+  chess::NoteGameChanged();
   chess::SetPositionFromZug(chess::Board, start);
   Notation->SetStartPosition(chess::Board, start, 1);
   Brett2D->SetStellung(chess::Board);

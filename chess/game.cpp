@@ -165,6 +165,7 @@ void NewGame() {
 }
 
 void DropHandOver() {
+  NoteGameChanged();
   TurnDone = false;
   EndMove();
 }

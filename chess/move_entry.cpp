@@ -9,6 +9,7 @@
 #include "chess/movegen.h"
 #include "chess/notation.h"
 #include "chess/think.h"
+#include "chess/turn.h"
 
 namespace korvane::chess {
 
@@ -145,6 +146,7 @@ bool TryMove(int32_t from, int32_t to, bool testOnly, int16_t promotion) {
 }
 
 void AddMoveToNotation() {
+  NoteGameChanged();
   const TMoveStackEntry& e = MoveStack[MoveIndex];
 
   TZug zug;

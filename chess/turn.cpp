@@ -11,6 +11,7 @@ TurnHooks Turn;
 namespace {
 bool CloseAsked = false;
 bool MoveBegun = false;
+uint32_t GameChanges = 0;
 }  // namespace
 
 TTurnPhase CurrentTurnPhase() {
@@ -40,11 +41,18 @@ int16_t PlayerOfSide(int8_t side, int16_t current) {
   return int16_t(1 - current);
 }
 
-void BeginMove() { MoveBegun = true; }
+void BeginMove() {
+  MoveBegun = true;
+  NoteGameChanged();
+}
 
 void EndMove() { MoveBegun = false; }
 
 bool MoveUnderWay() { return MoveBegun; }
+
+void NoteGameChanged() { ++GameChanges; }
+
+uint32_t GameChangeCount() { return GameChanges; }
 
 void RequestClose() { CloseAsked = true; }
 

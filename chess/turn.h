@@ -34,6 +34,12 @@ void BeginMove();
 // The hand-over has ended (or the move was taken back before it ran): the next player may act.
 void EndMove();
 bool MoveUnderWay();
+// Counts what changed the game in this run: each move played or begun, and each time the game was
+// replaced (New game, a load, an import, a set-up position, Autoplay's start). A close saves the
+// game shown only when this moved since the window first showed it, so a run started and closed
+// with nothing played keeps the last automatic save.
+void NoteGameChanged();
+uint32_t GameChangeCount();
 // Anything but Idle: a command that would change the game waits or is refused.
 bool TurnBusy();
 // The phase's name for the test probe and messages.

@@ -262,6 +262,21 @@ TEST_F(CloseDuringTurn, ACloseDuringTheStartKeepsTheLastSave) {
   test::ExpectSavedAsShown(autosave, {{34, 54}, {84, 64}}, false);
 }
 
+// A run whose window showed the start and saw nothing played, loaded or set up keeps the last
+// automatic save: the game of the run before is not lost to an empty board.
+TEST_F(CloseDuringTurn, ARunClosedWithNothingPlayedKeepsTheLastSave) {
+  game3d::UseAutoSave = 1;
+  ASSERT_NO_FATAL_FAILURE(test::WriteOtherGame());
+  const fs::path autosave = fs::path(SaveFolder()) / "autosave.sav";
+  fs::copy_file(fs::path(SaveFolder()) / "other.sav", autosave, fs::copy_options::overwrite_existing);
+  int passes = 0;
+  ASSERT_TRUE(RunUntil([&] { return ++passes > 3; }));
+  bool can = true;
+  w_->FormCloseQuery(w_.get(), can);
+  w_->Close();
+  test::ExpectSavedAsShown(autosave, {{34, 54}, {84, 64}}, false);
+}
+
 INSTANTIATE_TEST_SUITE_P(Closes, CloseOfShownGame, ::testing::ValuesIn(test::ClosesOfShownGames),
                          [](const ::testing::TestParamInfo<test::CloseOfShownGame>& info) { return info.param.name; });
 
