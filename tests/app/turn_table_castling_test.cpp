@@ -2,6 +2,7 @@
 // (tests/app/turn_table.h): the player's castling, every command at every pass; the computer's
 // on both wings at slow walk speeds, whose rook walks on after its king has arrived.
 #include "tests/app/turn_table.h"
+#include "widgets/meters.h"
 
 namespace korvane::app::turn_table {
 namespace {
