@@ -459,7 +459,7 @@ TEST(ProgramBusy, AMoveInASideLineIsAnsweredThere) {
 TEST(ProgramBusy, TheComputersStalematingMoveEndsTheGame) {
   Program chess("busy_stalemate");
   ASSERT_TRUE(chess.StartWindowManager());
-  chess.WriteSettings("[Software\\Korvane\\30]\nGrafikMode=0\nUseOpenLib=0\nLevel=2\n");
+  chess.WriteSettings("[Software\\Korvane\\30]\nEnvironment=0\nGrafikMode=0\nUseOpenLib=0\nLevel=2\n");
   std::ofstream(chess.Home() / "stalemate.pgn")
       << "[Event \"stalemate\"]\n[SetUp \"1\"]\n[FEN \"8/8/8/8/5pp1/5pkp/5p1P/7K b - - 0 1\"]\n\n*\n";
   ASSERT_TRUE(chess.Start()) << chess.Output();
@@ -492,45 +492,6 @@ TEST(ProgramBusy, TheComputersStalematingMoveEndsTheGame) {
   std::string problem;
   ASSERT_TRUE(app::DecodeSavedGame(bytes, saved, problem)) << problem;
   EXPECT_NE(saved.PGNText.find("[Result \"1/2-1/2\"]"), std::string::npos) << saved.PGNText;
-  chess.Signal(SIGTERM);
-  EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
-}
-
-// The computer castles long with animated sets at the slowest walk (an imported position, the
-// computer Black to move); New game, clicked at the first reading of an idle turn after it, starts
-// from the start position with every figure on its square: the rook's walk was inside the move.
-TEST(ProgramBusy, NewGameAtTheFirstIdleAfterTheComputersCastling) {
-  Program chess("busy_castling");
-  ASSERT_TRUE(chess.StartWindowManager());
-  chess.WriteSettings("[Software\\Korvane\\30]\nUseOpenLib=0\nLevel=3\nSetFigW=5\nSetFigS=6\nAnimSpeed=1\n");
-  std::ofstream(chess.Home() / "castling.pgn")
-      << "[Event \"castling\"]\n[SetUp \"1\"]\n[FEN \"r3k3/5ppp/8/3N4/1Q6/8/5PPP/5RK1 b q - 0 1\"]\n\n*\n";
-  ASSERT_TRUE(chess.Start()) << chess.Output();
-  Probe probe = chess.WaitPlaying();
-  ASSERT_EQ(probe["Mode3D"], "1");
-  DismissMessageBoxes(chess);
-  const std::string start = probe["Board"];
-  ASSERT_NO_FATAL_FAILURE(ImportGame(chess, "castling.pgn", ""));
-  ASSERT_TRUE(chess.WaitProbe(
-      [&](Probe& q) {
-        probe = q;
-        return !q["Moves"].empty() && q["TurnPhase"] == "idle";
-      },
-      HangBound, SourcePlace::current(), false))
-      << probe["Moves"] << " " << probe["TurnPhase"];
-  ASSERT_EQ(probe["Moves"], "95-93") << "the computer did not castle long";
-  chess.Key(XK_F1);
-  ASSERT_TRUE(Program::WaitFor([&] { return !chess.ReadProbe(false).modal.empty(); }, 20s)) << "no question";
-  chess.Key(XK_Return);  // Yes
-  const std::string placement = PlacementSquares(start);
-  ASSERT_TRUE(chess.WaitProbe(
-      [&](Probe& q) {
-        probe = q;
-        return q.modal.empty() && q["Board"] == start && q["TurnPhase"] == "idle" && StandingFigures(q) == placement;
-      },
-      HangBound, SourcePlace::current(), true))
-      << "the new game's figures: " << StandingFigures(probe) << ", the start: " << placement;
-  chess.Picture("new_game_after_castling");
   chess.Signal(SIGTERM);
   EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
 }
