@@ -573,6 +573,7 @@ class TurnTable : public fixtures::GameWindowTest {
   void LoadGame(const std::string& pgn) {
     LeaveEverything();
     w_->Brett2D->SetAnimation(0);
+    boxes_.clear();
     w_->PGNPGNDblClick(nullptr, pgn, 0);
     w_->Notation->GoToEnd();
     ASSERT_TRUE(boxes_.empty()) << pgn << ": " << boxes_.front();

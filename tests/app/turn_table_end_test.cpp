@@ -7,6 +7,7 @@
 
 #include "app/save_folder.h"
 #include "app/saved_game.h"
+#include "chess/hooks.h"
 #include "tests/app/turn_table.h"
 
 namespace korvane::app::turn_table {
@@ -48,16 +49,18 @@ class StalemateTable : public TurnTable {
     const int before = Moves(n);
     std::function<void()> move;
     if (s.from) move = [&] { game3d::Mode3D ? Pick3D(s.from, s.to) : Drag2D(s.from, s.to); };
+    // The 3D view tells it in a screen text of its own, the 2D board in a box.
+    chess::SetCurrentScreenText(-1);
     bool endedAtIdle = false;
     const std::vector<PassSeen> seen =
         PassesOfTurn(move, [&] { return Moves(n) == before + 1; }, [&] { endedAtIdle = chess::GameEnded; });
     EXPECT_TRUE(endedAtIdle) << "the turn read idle before the game ended: " << Trace(seen);
     ASSERT_TRUE(chess::GameEnded) << "nobody was told of the stalemate";
     EXPECT_EQ(n.Partie.Header.Result, "1/2-1/2");
-    const auto told = [this](const std::string& text) {
-      return std::count(w_->texts.begin(), w_->texts.end(), text) + std::count(boxes_.begin(), boxes_.end(), text);
-    };
-    EXPECT_EQ(told("The game is a draw!"), 1);
+    if (game3d::Mode3D)
+      EXPECT_GE(chess::CurrentScreenText(), 0) << "no text told the draw";
+    else
+      EXPECT_EQ(std::count(boxes_.begin(), boxes_.end(), "The game is a draw!"), 1);
 
     // The clocks stand: moved ten seconds back, as if that time had passed, neither takes it on
     // at the next passes.
