@@ -148,7 +148,9 @@ void TFMain::InstallHooks() {
   s.Lernmodus = [] { return game3d::TeachingMode != 0; };
   s.UseAutoSave = [] { return game3d::UseAutoSave != 0; };
   s.SetUseAutoSave = [](bool on) { game3d::UseAutoSave = on ? 1 : 0; };
-  chess::Turn.WalkAwaited = [] { return game3d::WaitFlag != 0; };
+  // Any figure's walk is inside its move: also one the game does not wait on (the computer's
+  // castling rook), until the hand-over that waits for it.
+  chess::Turn.WalkAwaited = [] { return game3d::WaitFlag != 0 || game3d::AnyFigureWalking(); };
 
   InstallSaveGame();
   // SendMove is the network link's (set with the link); WandleUm is the promotion

@@ -111,6 +111,11 @@ void HandOver() {
       // (The test itself has announced a position that was lost before it started.)
       if (ThinkThread && ThinkThread->GameDecided && !GameEnded) GameOver(PlayerToMove);
       Level = savedLevel;
+    } else if (!GameEnded) {
+      // Not in check and no move: the stalemate ends the game here, as the computer's own would
+      // (whoever moved: the other human, the computer or the peer); the save below holds it.
+      ResetPly();
+      if (MovesLeft() == TMovesLeft::Stalemate) AnnounceNoMoveLeft(false);
     }
   }
 
@@ -190,7 +195,11 @@ void GameTick() {
     const int32_t figures = FigureCount();
     for (int32_t i = 0; i < figures; ++i) FigureUpdate(i);
   }
-  if (TurnDone) HandOver();
+  // A move is under way until every figure it set moving stands (the computer's castling rook
+  // walks on after its king has arrived): its hand-over waits for them. Figures that will not be
+  // updated any more (no live 3D view, a close asked) stand on their targets at once.
+  if (FiguresWalking() && (!scene3D || CloseRequested())) StandWalkingFigures();
+  if (TurnDone && !FiguresWalking()) HandOver();
   if (GameStarted && !GameEnded) RunClock(Now());
   if (scene3D) AnimateEnvironment();
   EdgeScroll();

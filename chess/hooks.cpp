@@ -78,6 +78,10 @@ void InstallSceneCallbacks() {
 void AnimateEnvironment() {
   if (Scene.AnimateEnvironment) Scene.AnimateEnvironment();
 }
+bool FiguresWalking() { return Scene.FiguresWalking ? Scene.FiguresWalking() : false; }
+void StandWalkingFigures() {
+  if (Scene.StandWalkingFigures) Scene.StandWalkingFigures();
+}
 int32_t FigureCount() {
   return Scene.FigureCount ? Scene.FigureCount() : 0;
 }

@@ -79,6 +79,11 @@ struct SceneHooks {
   void (*FigureDie)(int32_t index) = nullptr;
   void (*FigureResetToHome)(int32_t index) = nullptr;
   void (*FigureUpdate)(int32_t index) = nullptr;
+  // Whether a figure walks (one a move set walking besides the awaited one, as the computer's
+  // castling rook); and every walking figure stood on its target at once, for a scene whose
+  // figures are no longer updated.
+  bool (*FiguresWalking)() = nullptr;
+  void (*StandWalkingFigures)() = nullptr;
   void (*FigureSetAnimation)(int32_t index, uint8_t state, float speed) = nullptr;
   void (*FigureSetSelected)(int32_t index, bool selected) = nullptr;
   int32_t (*FigureGetKind)(int32_t index) = nullptr;   // 0..5
@@ -188,6 +193,8 @@ void SetShadowsOn(bool on);
 void InstallSceneCallbacks();
 void AnimateEnvironment();
 int32_t FigureCount();
+bool FiguresWalking();
+void StandWalkingFigures();
 void FigureDie(int32_t index);
 void FigureResetToHome(int32_t index);
 void FigureUpdate(int32_t index);

@@ -167,6 +167,21 @@ void WaitForAnimation(double timeout) {
   vcl::Screen->SetCursor(vcl::crDefault);
 }
 
+bool AnyFigureWalking() {
+  for (const auto& f : Figures)
+    if (f && f->IsMoving()) return true;
+  return false;
+}
+
+void StandWalkingFiguresOnTargets() {
+  for (const auto& f : Figures)
+    if (f && f->IsMoving()) {
+      if (AwaitedIndex == f->Index && (AwaitedKind == engine::KindObject || AwaitedKind == engine::KindMD2Object))
+        ClearWait();
+      PlaceOnTarget(*f);
+    }
+}
+
 void AnimateMove(const chess::TAnimMove& move, bool wait) {
   const TPos from = chess::SquareToCell(move.From), to = chess::SquareToCell(move.To);
   const int8_t side = chess::SideToMove < 0 ? -1 : 1;

@@ -30,6 +30,10 @@ extern int32_t WaitTimeouts;
 // the wait cursor and the move list disabled. Timeout in seconds of engine time (0 none); a
 // wait ended by it puts the awaited piece on its target square.
 void WaitForAnimation(double timeout);
+// Whether any figure walks (awaited or not), and every walking figure stood on its target at once
+// (a scene no longer updated, a close): the walk ends there as if it had arrived.
+bool AnyFigureWalking();
+void StandWalkingFiguresOnTargets();
 // Shows an accepted move: instantly outside the 3D view or above the animation slider's
 // maximum, else walked or hopped (Style 4: by the options), waited for when Wait. The 2D board
 // is ShowMoveOn2D's.

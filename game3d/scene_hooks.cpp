@@ -111,6 +111,8 @@ void InstallSceneHooks() {
   s.SetShadowsOn = [](bool on) {
     if (engine::TheEngine) engine::TheEngine->ShadowsOn = on;
   };
+  s.FiguresWalking = AnyFigureWalking;
+  s.StandWalkingFigures = StandWalkingFiguresOnTargets;
   s.IsSceneReady = [] { return SceneActive == 1; };
   s.Is3DMode = [] { return Mode3D == 1; };
   s.ResetSceneIndices = [] {

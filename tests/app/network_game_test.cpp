@@ -33,6 +33,7 @@
 #include "app/saved_game.h"
 #include "chess/brett.h"
 #include "chess/game.h"
+#include "chess/hooks.h"
 #include "chess/turn.h"
 #include "platform/net/local_ips.h"
 #include "platform/vcl/graphics.h"
@@ -1444,6 +1445,38 @@ TEST(NetworkGameText, WrapRowsBreaksBetweenWordsAndInsideWordsTooLong) {
       {euro + euro + euro + euro + euro, {euro + euro + euro + euro, euro}},
   };
   for (const Row& r : rows) EXPECT_EQ(WrapRows(r.text, 40, measure), r.rows) << r.text;
+}
+
+// The peer's move that leaves our side no move and no check ends the game here at its hand-over,
+// as the computer's end would: the draw told, the result listed, the clocks standing.
+TEST_F(NetworkGameTest, ThePeersStalematingMoveEndsTheGame) {
+  const korvane::test::FastFrames frames;  // the peer's move walks
+  Listener listener;
+  std::unique_ptr<Peer> peer;
+  Join(listener, peer);
+  Arrive(*peer, {"$100"});  // the host plays White: we are Black
+  Drain();
+  chess::TZug zug;
+  chess::TSchachbrett board{};
+  Position("7k/8/6Q1/8/8/8/8/6K1 w - - 0 1", zug, board);
+  w_->Notation->SetStartPosition(board, zug, 1);
+  chess::SetPositionFromZug(board, zug);
+  w_->RebuildPieces(true, true);
+  chess::SetCurrentScreenText(-1);
+  Arrive(*peer, {"77,86,0"});  // Qg6-f7
+  Drain();
+  ASSERT_TRUE(RunUntil([] { return !chess::TurnBusy(); }));
+  ASSERT_EQ(chess::Board[86], chess::Queen);
+  EXPECT_TRUE(chess::GameEnded) << "the turn read idle with the game going on";
+  EXPECT_EQ(w_->Notation->Partie.Header.Result, "1/2-1/2");
+  EXPECT_GE(chess::CurrentScreenText(), 0) << "no text told the draw";
+  // Moved ten seconds back, as if that time had passed, neither clock takes it on.
+  const chess::TDateTime white = chess::WhiteTime, black = chess::BlackTime;
+  chess::WhiteClockStart -= 10.0 / 86400;
+  chess::BlackClockStart -= 10.0 / 86400;
+  for (int i = 0; i < 3; ++i) w_->MainLoopPass();
+  EXPECT_EQ(chess::WhiteTime, white) << "White's clock runs on";
+  EXPECT_EQ(chess::BlackTime, black) << "Black's clock runs on";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -302,7 +303,8 @@ TEST(ProgramBusy, FilesRightAfterADropWaitForTheTurn) {
 
 // A PGN file of the player's (written to the home before the start) imported as a player does:
 // Files, PGN files, the file chosen, Import, a double click on its first game; then Tab steps the
-// list to its first move (the imported game has not started), `first`.
+// list to its first move (the imported game has not started), `first`; a game without moves is
+// left at its start.
 void ImportGame(Program& p, const std::string& file, const std::string& first) {
   Probe probe;
   ASSERT_TRUE(p.RetryUntil([&] { p.Key(XK_F4); }, [&] { return (probe = p.ReadProbe(false)).controls["pFile"].visible; },
@@ -326,6 +328,7 @@ void ImportGame(Program& p, const std::string& file, const std::string& first) {
   }
   ASSERT_TRUE(p.WaitProbe([&](Probe& q) { return !(probe = q).controls["pFile"].visible; }, HangBound,
                           SourcePlace::current(), false));
+  if (first.empty()) return;
   const std::string placement = ReplayedPlacement(first);
   p.Key(XK_Tab);
   ASSERT_TRUE(p.WaitProbe([&](Probe& q) { return PlacementSquares((probe = q)["Board"]) == placement; }, HangBound,
@@ -446,6 +449,49 @@ TEST(ProgramBusy, AMoveInASideLineIsAnsweredThere) {
   chess.Click(a3.first, a3.second);
   answered(before);
   EXPECT_EQ(probe["Moves"], mainLine);
+  chess.Signal(SIGTERM);
+  EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
+}
+
+// The computer's only move stalemates the player (an imported position, the computer Black to
+// move, on the 2D board): the draw is told, the game has ended with both clocks standing, and the
+// automatic save holds the result.
+TEST(ProgramBusy, TheComputersStalematingMoveEndsTheGame) {
+  Program chess("busy_stalemate");
+  ASSERT_TRUE(chess.StartWindowManager());
+  chess.WriteSettings("[Software\\Korvane\\30]\nEnvironment=0\nGrafikMode=0\nUseOpenLib=0\nLevel=2\n");
+  std::ofstream(chess.Home() / "stalemate.pgn")
+      << "[Event \"stalemate\"]\n[SetUp \"1\"]\n[FEN \"8/8/8/8/5pp1/5pkp/5p1P/7K b - - 0 1\"]\n\n*\n";
+  ASSERT_TRUE(chess.Start()) << chess.Output();
+  Probe probe = chess.WaitPlaying();
+  ASSERT_EQ(probe["Mode3D"], "0");
+  DismissMessageBoxes(chess);
+  ASSERT_NO_FATAL_FAILURE(ImportGame(chess, "stalemate.pgn", ""));
+  // Kh4, then the draw told in a box over the board.
+  ASSERT_TRUE(chess.WaitProbe(
+      [&](Probe& q) {
+        probe = q;
+        return q["Moves"] == "47-58" && q.modal.size() == 1 && q.modal[0] == "MessageBox The game is a draw!";
+      },
+      HangBound, SourcePlace::current(), false))
+      << probe["Moves"] << " " << probe["GameEnded"] << " " << probe["TurnPhase"];
+  chess.Key(XK_Return);
+  ASSERT_TRUE(chess.WaitProbe([&](Probe& q) { return (probe = q).modal.empty() && q["TurnPhase"] == "idle"; },
+                              HangBound, SourcePlace::current(), false));
+  EXPECT_EQ(probe["GameEnded"], "1");
+  // The clocks stand: two seconds on, neither shows another time.
+  const std::string white = probe.controls["lbTWeiss"].text, black = probe.controls["lbTSchwarz"].text;
+  const auto told = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Program::WaitFor([&] { return std::chrono::steady_clock::now() - told > 2s; }));
+  probe = chess.ReadProbe(false);
+  EXPECT_EQ(probe.controls["lbTWeiss"].text, white);
+  EXPECT_EQ(probe.controls["lbTSchwarz"].text, black);
+  std::ifstream file(chess.Home() / "autosave.sav", std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  app::TSavedGame saved;
+  std::string problem;
+  ASSERT_TRUE(app::DecodeSavedGame(bytes, saved, problem)) << problem;
+  EXPECT_NE(saved.PGNText.find("[Result \"1/2-1/2\"]"), std::string::npos) << saved.PGNText;
   chess.Signal(SIGTERM);
   EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
 }

@@ -1,11 +1,12 @@
-// One turn at a time, pass by pass: a whole turn (the player's move, its walk, arrival and
-// hand-over, the computer's search, its reply's walk, arrival and hand-over) is played on this
-// build's window on the null device, and at one pass of it a player's command is fired, on a fresh
-// game for each pass and command. Whatever the command met, the game stays one: the list replays
-// to the board, the figures stand on it, the computer plays only its own side and the player can
-// move on. The player's move is each kind of move in turn (a quiet one, captures with and without
-// a fight, castling, en passant, a promotion through the chooser, a check and a mate): from its
-// first frame to its hand-over's end the turn never reads idle, whatever waits inside it.
+// The turn table's machinery, shared by its files (turn_table_*_test.cpp): a whole turn (the
+// player's move, its walk, arrival and hand-over, the computer's search, its reply's walk, arrival
+// and hand-over) is played on this build's window on the null device, and at one pass of it a
+// player's command is fired, on a fresh game for each pass and command. Whatever the command met,
+// the game stays one: the list replays to the board, the figures stand on it, the computer plays
+// only its own side and the player can move on. From a move's first frame to its hand-over's end
+// the turn never reads idle, whatever waits inside it.
+#pragma once
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -45,16 +47,15 @@
 #include "widgets/panels.h"
 #include "widgets/speed_button.h"
 
-namespace korvane::app {
-namespace {
+namespace korvane::app::turn_table {
 
 using chess::TTurnPhase;
 
-int Mb(const char* square) { return 21 + (square[0] - 'a') + 10 * (square[1] - '1'); }
+inline int Mb(const char* square) { return 21 + (square[0] - 'a') + 10 * (square[1] - '1'); }
 
 // Where the player's clicks and keys reach: the control and every parent shown and enabled (the
 // window system gives a disabled control no input).
-bool Reachable(vcl::TControl* c) {
+inline bool Reachable(vcl::TControl* c) {
   for (; c; c = c->Parent())
     if (!c->Visible() || !c->Enabled()) return false;
   return true;
@@ -107,7 +108,7 @@ struct MoveKind {
                      // falls: the chooser's wait and the mate's ending are the 2D board's own
 };
 
-const MoveKind kKinds[] = {
+inline const MoveKind kKinds[] = {
     {"quiet move", "1. e4 e5 *", "g1", "f3", 6, false, false, false, true},
     {"capture of a static piece, physics on", "1. e4 d5 *", "e4", "d5", 0, true, false, false, false},
     {"capture in a fight", "1. e4 d5 *", "e4", "d5", 6, false, false, false, false},
@@ -121,7 +122,7 @@ const MoveKind kKinds[] = {
 // Under the sanitizers, which look for faults of memory rather than of the turn's order, the kinds
 // whose waits differ most from the quiet move's: the capture of a static piece (the arrival's wait
 // and the fall) and the promotion (the chooser); the plain build steps every kind.
-bool TakenUnderSanitizers(const MoveKind& kind) {
+inline bool TakenUnderSanitizers(const MoveKind& kind) {
   return !korvane::test::UnderSanitizers || &kind == &kKinds[0] || kind.physics || kind.promotes;
 }
 
@@ -525,6 +526,99 @@ class TurnTable : public fixtures::GameWindowTest {
     }
   }
 
+  // The 3D view with animated sets (the player's figure walks too; a static set's is put down at
+  // once) on the stepped clock.
+  void UseAnimated3D() {
+    w_->btAnimMD2->SetPressed(true);
+    game3d::Animated = 1;
+    game3d::ApplyBoardDesign(int16_t(game3d::DesignIndex), int16_t(game3d::MaterialIndex), 5, 6, true);
+    w_->RebuildPieces(true, true);
+    clock_ = std::make_unique<SteppedClock>();
+  }
+  void Use2D() {
+    w_->cbBack->SetItemIndex(0);
+    w_->Switch2D3D();
+    ASSERT_EQ(game3d::Mode3D, 0);
+  }
+  // A kind of the list in 3D: its table, under the sanitizers only where taken there.
+  void Run3D(const MoveKind& kind) {
+    UseAnimated3D();
+    if (TakenUnderSanitizers(kind)) RunTable(kind);
+  }
+  void Run2D(const MoveKind& kind) {
+    ASSERT_TRUE(kind.in2D) << kind.name;
+    Use2D();
+    if (HasFatalFailure()) return;
+    if (TakenUnderSanitizers(kind)) RunTable(kind);
+  }
+  static const MoveKind& Kind(const char* name) {
+    for (const MoveKind& kind : kKinds)
+      if (std::string(kind.name) == name) return kind;
+    ADD_FAILURE() << "no kind " << name;
+    return kKinds[0];
+  }
+
+  // What one pass of a turn showed: its phase, and whether a figure of the board walked.
+  struct PassSeen {
+    TTurnPhase phase;
+    bool walking;
+  };
+  static bool AFigureWalks() {
+    for (const auto& f : game3d::Figures)
+      if (f && f->IsMoving()) return true;
+    return false;
+  }
+  // A game of its own with no player's move asked for (a FEN start, the players already chosen),
+  // the list at its end; a computer to move there starts its search by itself.
+  void LoadGame(const std::string& pgn) {
+    LeaveEverything();
+    w_->Brett2D->SetAnimation(0);
+    boxes_.clear();
+    w_->PGNPGNDblClick(nullptr, pgn, 0);
+    w_->Notation->GoToEnd();
+    ASSERT_TRUE(boxes_.empty()) << pgn << ": " << boxes_.front();
+    ASSERT_FALSE(chess::GameEnded) << pgn;
+    w_->texts.clear();
+    boxes_.clear();
+  }
+  // The passes of a turn: `move` starts it (a player's move, or nothing while the computer's search
+  // runs); at the first pass that reads idle once `over` holds, `atEnd` is fired. Every pass's
+  // phase and walk are returned; the search runs to its own end.
+  std::vector<PassSeen> PassesOfTurn(const std::function<void()>& move, const std::function<bool()>& over,
+                                     const std::function<void()>& atEnd) {
+    std::vector<PassSeen> seen;
+    bool ended = false;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      const TTurnPhase phase = chess::CurrentTurnPhase();
+      seen.push_back({phase, AFigureWalks()});
+      if (!ended && phase == TTurnPhase::Idle && over()) {
+        ended = true;
+        if (atEnd) atEnd();
+      }
+    });
+    timer.start();
+    if (move) move();
+    EXPECT_TRUE(RunUntil([&] { return ended && !chess::TurnBusy(); }, 120000));
+    timer.stop();
+    return seen;
+  }
+  // The passes as read, for a failure's message: "T" thinking, "W" walking, "H" hand-over, "."
+  // idle, a walking figure's pass in lower case.
+  static std::string Trace(const std::vector<PassSeen>& seen) {
+    std::string out;
+    for (const PassSeen& p : seen) {
+      const char c = p.phase == TTurnPhase::Thinking  ? 'T'
+                     : p.phase == TTurnPhase::Walking ? 'W'
+                     : p.phase == TTurnPhase::HandOver ? 'H'
+                     : p.phase == TTurnPhase::Closing  ? 'C'
+                                                       : '.';
+      out += p.walking ? char(std::tolower(c)) : c;
+    }
+    return out;
+  }
+
   std::unique_ptr<SteppedClock> clock_;
   std::set<std::pair<int, int>> playerMoves_;
   int replyX_ = 0, replyY_ = 0;
@@ -535,66 +629,4 @@ class TurnTable : public fixtures::GameWindowTest {
   std::pair<uint8_t, uint8_t> savedODE_;
 };
 
-// Animated sets: the player's figure walks too (a static set's is put down at once).
-TEST_F(TurnTable, EveryCommandAtEveryPassOfATurnIn3D) {
-  w_->btAnimMD2->SetPressed(true);
-  game3d::Animated = 1;
-  game3d::ApplyBoardDesign(int16_t(game3d::DesignIndex), int16_t(game3d::MaterialIndex), 5, 6, true);
-  w_->RebuildPieces(true, true);
-  clock_ = std::make_unique<SteppedClock>();
-  for (const MoveKind& kind : kKinds) {
-    if (!TakenUnderSanitizers(kind)) continue;
-    RunTable(kind);
-    if (HasFatalFailure()) return;
-  }
-}
-
-TEST_F(TurnTable, EveryCommandAtEveryPassOfATurnOnThe2DBoard) {
-  w_->cbBack->SetItemIndex(0);
-  w_->Switch2D3D();
-  ASSERT_EQ(game3d::Mode3D, 0);
-  for (const MoveKind& kind : kKinds) {
-    if (!kind.in2D || !TakenUnderSanitizers(kind)) continue;
-    RunTable(kind);
-    if (HasFatalFailure()) return;
-  }
-}
-
-// A move played inside a side line is the last of its line: the computer answers it there, the
-// main line stays as it was, and the player moves on in the side line.
-TEST_F(TurnTable, AMoveInASideLineIsAnsweredThere) {
-  for (const bool in3D : {true, false}) {
-    SCOPED_TRACE(in3D ? "3D" : "2D");
-    if (!in3D) {
-      w_->cbBack->SetItemIndex(0);
-      w_->Switch2D3D();
-      ASSERT_EQ(game3d::Mode3D, 0);
-    }
-    LeaveEverything();
-    w_->PGNPGNDblClick(nullptr, "1. e4 e5 (1... c5) 2. Nf3 *", 0);
-    ASSERT_TRUE(RunUntil([] { return !chess::TurnBusy(); }));
-    chess::TNotation& n = *w_->Notation;
-    ASSERT_EQ(Moves(n), 3);
-    // c5 clicked in the list: the side line's last move is shown, White (the player) to move.
-    const std::size_t c5 = n.GameText.find("c5");
-    ASSERT_NE(c5, std::string::npos) << n.GameText;
-    ASSERT_TRUE(n.SelectAndScroll(int32_t(c5) + 1));
-    ASSERT_TRUE(RunUntil([] { return !chess::TurnBusy(); }));
-    ASSERT_EQ(chess::Board[std::size_t(Mb("c5"))], -chess::Pawn);
-    ASSERT_EQ(chess::SideToMove, chess::White);
-    ASSERT_FALSE(n.AtMainLineEnd());
-    const chess::TBaum* sideLine = n.CurNode;
-
-    playerMoves_ = {{Mb("e2"), Mb("e4")}};
-    PlayAMoveOfWhite("1.e4 c5");
-    if (HasFatalFailure()) return;
-    // Answered after the player's move, in the side line.
-    ASSERT_NE(n.CurNode->Prev, nullptr);
-    EXPECT_EQ(n.CurNode->Prev->Prev, sideLine) << "not answered in the side line";
-    EXPECT_EQ(Moves(n), 3) << "the main line changed";
-    PlayAMoveOfWhite("in the side line");
-  }
-}
-
-}  // namespace
-}  // namespace korvane::app
+}  // namespace korvane::app::turn_table
