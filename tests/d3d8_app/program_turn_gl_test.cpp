@@ -230,7 +230,7 @@ void PlayerMovesOn(Program& p) {
 // again, the computer moves none of White's pieces, and the player moves on.
 TEST(OlderProgramTurn, ClicksOnTheReplyInTheListWhileItWalksLeaveOneGame) {
   Program p("older_list_during_reply", "chess-d3d8");
-  ASSERT_NO_FATAL_FAILURE(StartOlder(p, "Level=1\nUseOpenLib=0\nSetFig=5\nAnimSpeed=1\n"));
+  ASSERT_NO_FATAL_FAILURE(StartOlder(p, "Level=2\nUseOpenLib=0\nSetFig=5\nAnimSpeed=1\n"));
   // Where Black's reply stands in the list, from a first game; then a new one.
   ASSERT_TRUE(ClickMove(p, 35, 55, false));
   ASSERT_NO_FATAL_FAILURE(ExpectOneGame(p, 2, "list_first_game"));
@@ -536,13 +536,13 @@ std::string SavedResult(Program& p) {
 }
 
 // The player's queen checks from f2 and the computer's only answer, Kxf2, leaves White without a
-// move: the game ends drawn as it would for the computer (its text shown, the game ended), the
+// move (its king boxed in by Black's king and the pawn on h3): the game ends drawn as it would for the computer (its text shown, the game ended), the
 // clocks stand, and the automatic save holds the result.
 TEST(OlderProgramTurn, TheComputersAnswerThatStalematesThePlayerEndsTheGame) {
   Program p("older_stalemated", "chess-d3d8");
   ASSERT_NO_FATAL_FAILURE(StartOlder(p, "Level=1\nUseOpenLib=0\n"));
-  ASSERT_NO_FATAL_FAILURE(LoadPosition(p, "8/8/8/8/6p1/6kp/Q6P/7K w - - 0 1"));
-  ASSERT_TRUE(ClickMove(p, 32, 36, false));
+  ASSERT_NO_FATAL_FAILURE(LoadPosition(p, "8/8/8/8/8/7p/Q6P/3bk2K w - - 0 1"));
+  ASSERT_TRUE(ClickMove(p, 31, 36, false));
   Probe probe;
   ASSERT_TRUE(p.WaitProbe([&](Probe& q) {
     if (!q.modal.empty()) DismissMessageBoxes(p);
@@ -550,7 +550,7 @@ TEST(OlderProgramTurn, TheComputersAnswerThatStalematesThePlayerEndsTheGame) {
     return ParseMoves(q["Moves"]).size() == 2 && q["TurnPhase"] == "idle" && q.modal.empty();
   })) << "the computer's answer never came to rest: moves \"" << probe["Moves"] << "\"";
   p.Picture("stalemated");
-  EXPECT_EQ(probe["Moves"], "32-36 47-36");
+  EXPECT_EQ(probe["Moves"], "31-36 25-36");
   EXPECT_EQ(probe["GameEnded"], "1") << "the stalemate was not found";
   EXPECT_EQ(probe["GameText"], "The game is a draw!");
   EXPECT_EQ(SavedResult(p), "1/2-1/2");
@@ -562,32 +562,37 @@ TEST(OlderProgramTurn, TheComputersAnswerThatStalematesThePlayerEndsTheGame) {
   EXPECT_EQ(probe.controls["lbTSchwarz"].text, black) << "Black's clock runs on";
 }
 
-// The computer castles long at the slowest walk of the animated set: its rook sets out before its
-// king and walks the longer way. New game (Yes) clicked at the first reading of an idle turn
-// after its move starts the new game with every figure of the start position on its square.
+// The computer (level 2) castles long at the slowest walk of the animated set: its rook sets out
+// before its king and walks the longer way. New game (Yes) clicked at the first reading of an
+// idle turn after its move starts the new game with every figure of the start position on its
+// square.
 TEST(OlderProgramTurn, NewGameAtTheFirstIdleAfterTheComputersLongCastlingStandsEveryFigure) {
   Program p("older_castling_new_game", "chess-d3d8");
-  ASSERT_NO_FATAL_FAILURE(StartOlder(p, "Level=1\nUseOpenLib=0\nSetFig=5\nAnimSpeed=1\n"));
+  ASSERT_NO_FATAL_FAILURE(StartOlder(p, "Level=2\nUseOpenLib=0\nSetFig=5\nAnimSpeed=1\n"));
   ASSERT_NO_FATAL_FAILURE(LoadPosition(p, "r3k3/5ppp/8/3N4/8/1Q6/5PPP/5RK1 w q - 0 1"));
   ASSERT_TRUE(ClickMove(p, 42, 52, false));
+  // New game clicked at once at the first idle reading after the answer, then its question's Yes.
   Probe probe;
   ASSERT_TRUE(Program::WaitFor([&] {
     probe = p.ReadProbe(false);
     if (!probe.modal.empty()) DismissMessageBoxes(p);
-    return ParseMoves(probe["Moves"]).size() == 2 && probe["TurnPhase"] == "idle";
+    if (ParseMoves(probe["Moves"]).size() != 2 || probe["TurnPhase"] != "idle" || !probe.modal.empty()) return false;
+    p.Click(probe.controls["btNeu"].centreX(), probe.controls["btNeu"].centreY());
+    return true;
   })) << "the computer's answer never came: moves \"" << probe["Moves"] << "\"";
   ASSERT_EQ(probe["Moves"], "42-52 95-93") << "not the long castling the test is for";
+  EXPECT_EQ(StandingFigures(probe), PlacementSquares(probe["Board"])) << "a figure still walks at the first idle reading";
   const ProbedControl neu = probe.controls["btNeu"];
   ASSERT_TRUE(Program::RetryUntil(
       [&] {
-        const Probe q = p.ReadProbe(false);
+        Probe q = p.ReadProbe(false);
         bool asked = false;
         for (const std::string& line : q.modal) asked = asked || line.find("Start new game") != std::string::npos;
         if (asked)
           p.Key(XK_Return);
         else if (!q.modal.empty())
           DismissMessageBoxes(p);
-        else
+        else if (!ParseMoves(q["Moves"]).empty())
           p.Click(neu.centreX(), neu.centreY());
       },
       [&] { return ParseMoves((probe = p.ReadProbe(false))["Moves"]).empty(); }, 2s))
