@@ -239,6 +239,8 @@ class OlderTurnTable : public fixtures::OlderWindowFixture {
     if (app::NetworkGame != (kind.opponent == Opponent::Peer)) w_->SetNetworkMode(kind.opponent == Opponent::Peer);
     if (app::NetworkGame) w_->cbGameMode->SetItemIndex(1);
     app::ResetNetInbox();
+    // Two players at this board: no computer opponent in the options, as a player chooses it.
+    if (kind.opponent == Opponent::Human) w_->cbOptGegner->SetItemIndex(0);
     chess::Players[0].IsComputer = false;
     chess::Players[1].IsComputer = kind.opponent == Opponent::Computer;
     chess::Level = kind.level;
@@ -451,8 +453,11 @@ class OlderTurnTable : public fixtures::OlderWindowFixture {
       ASSERT_TRUE(RunToRest()) << "the turn never came to rest";
     }
     ASSERT_EQ(Broken(), "") << "moves " << MainLine().size();
-    if (chess::GameEnded) {
-      // A game ended by mate: the next one.
+    // A game ended (mate, stalemate): the next one. A game whose end the list shows again after
+    // an earlier move is not marked ended once more where a human is left without a move (the
+    // list's return to the end starts the computer's turn only): the next one there too.
+    chess::ResetPly();
+    if (chess::GameEnded || chess::MovesLeft() != chess::TMovesLeft::Some) {
       w_->btNeuClick(w_->btNeu);
       allowedWhite_.clear();
       ASSERT_TRUE(RunToRest()) << "the turn never came to rest";
@@ -696,7 +701,14 @@ inline void OlderTurnTable::RunTable(const MoveKind& kind, bool view3D) {
         << "the automatic save does not hold the game's end";
   }
   ASSERT_EQ(Broken(), "");
-  EXPECT_EQ(gapIn(phases), "") << "the turn read idle inside the move";
+  // The peer's move comes in after the player's hand-over, the turn idle until it does: each
+  // move reads busy throughout on its own.
+  const auto peerMove = kind.opponent != Opponent::Peer
+                            ? phases.begin()
+                            : std::find_if(std::find(phases.begin(), phases.end(), "idle"), phases.end(),
+                                           [](const std::string& p) { return p != "idle"; });
+  EXPECT_EQ(gapIn(std::vector<std::string>(phases.begin(), peerMove)), "") << "the turn read idle inside the player's move";
+  EXPECT_EQ(gapIn(std::vector<std::string>(peerMove, phases.end())), "") << "the turn read idle inside the move";
   EXPECT_EQ(walkOutside, "") << "the move's figures walk outside its walk";
   EXPECT_EQ(atFirstIdle, "") << "at the first idle pass";
   const int passes = int(phases.size());
