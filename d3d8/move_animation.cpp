@@ -174,7 +174,8 @@ void AwaitEveryWalk() {
     if (!f || !f->IsMoving()) continue;
     if (EngineReady() && Mode3D && !chess::CloseRequested()) {
       AwaitFigure(f->Index);
-      WaitForAnimation(0, chess::AnimationWaitBound + WalkTime(*f, Distance(f->GetPosition(), f->MoveBlock.TargetPoint)));
+      const float way = Distance(f->GetPosition(), f->MoveBlock.TargetPoint);
+      WaitForAnimation(0, chess::AnimationWaitBound + WalkTime(*f, way));
       f = i < Figures.size() ? Figures[i].get() : nullptr;
     }
     // No frame moves it on (the engine gone, the 2D board shown, a close asked): it stands on

@@ -536,8 +536,9 @@ std::string SavedResult(Program& p) {
 }
 
 // The player's queen checks from f2 and the computer's only answer, Kxf2, leaves White without a
-// move (its king boxed in by Black's king and the pawn on h3): the game ends drawn as it would for the computer (its text shown, the game ended), the
-// clocks stand, and the automatic save holds the result.
+// move (its king boxed in by Black's king and the pawn on h3): the game ends drawn as it would
+// for the computer (its text shown, the game ended), the clocks stand, and the automatic save
+// holds the result.
 TEST(OlderProgramTurn, TheComputersAnswerThatStalematesThePlayerEndsTheGame) {
   Program p("older_stalemated", "chess-d3d8");
   ASSERT_NO_FATAL_FAILURE(StartOlder(p, "Level=1\nUseOpenLib=0\n"));
@@ -581,7 +582,8 @@ TEST(OlderProgramTurn, NewGameAtTheFirstIdleAfterTheComputersLongCastlingStandsE
     return true;
   })) << "the computer's answer never came: moves \"" << probe["Moves"] << "\"";
   ASSERT_EQ(probe["Moves"], "42-52 95-93") << "not the long castling the test is for";
-  EXPECT_EQ(StandingFigures(probe), PlacementSquares(probe["Board"])) << "a figure still walks at the first idle reading";
+  EXPECT_EQ(StandingFigures(probe), PlacementSquares(probe["Board"]))
+      << "a figure still walks at the first idle reading";
   const ProbedControl neu = probe.controls["btNeu"];
   ASSERT_TRUE(Program::RetryUntil(
       [&] {

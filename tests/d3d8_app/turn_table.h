@@ -696,9 +696,9 @@ inline void OlderTurnTable::RunTable(const MoveKind& kind, bool view3D) {
   }
   ASSERT_EQ(chess::GameEnded, kind.endsAfter != 0) << "the game's end was not found";
   if (kind.endsAfter && !app::NetworkGame) {
-    EXPECT_EQ(SavedResult(), chess::IsInCheck(int8_t(chess::EngineSide)) ? (chess::EngineSide == chess::White ? "0-1" : "1-0")
-                                                                        : "1/2-1/2")
-        << "the automatic save does not hold the game's end";
+    const bool mated = chess::IsInCheck(int8_t(chess::EngineSide));
+    const std::string result = !mated ? "1/2-1/2" : chess::EngineSide == chess::White ? "0-1" : "1-0";
+    EXPECT_EQ(SavedResult(), result) << "the automatic save does not hold the game's end";
   }
   ASSERT_EQ(Broken(), "");
   // The peer's move comes in after the player's hand-over, the turn idle until it does: each
@@ -707,7 +707,8 @@ inline void OlderTurnTable::RunTable(const MoveKind& kind, bool view3D) {
                             ? phases.begin()
                             : std::find_if(std::find(phases.begin(), phases.end(), "idle"), phases.end(),
                                            [](const std::string& p) { return p != "idle"; });
-  EXPECT_EQ(gapIn(std::vector<std::string>(phases.begin(), peerMove)), "") << "the turn read idle inside the player's move";
+  EXPECT_EQ(gapIn(std::vector<std::string>(phases.begin(), peerMove)), "")
+      << "the turn read idle inside the player's move";
   EXPECT_EQ(gapIn(std::vector<std::string>(peerMove, phases.end())), "") << "the turn read idle inside the move";
   EXPECT_EQ(walkOutside, "") << "the move's figures walk outside its walk";
   EXPECT_EQ(atFirstIdle, "") << "at the first idle pass";

@@ -11,7 +11,12 @@ class CaptureTurn : public OlderTurnTableViews {};
 
 TEST_P(CaptureTurn, EveryCommandAtEveryPassOfATurnLeavesOneGame) { RunView(); }
 
-INSTANTIATE_TEST_SUITE_P(View, CaptureTurn, ::testing::ValuesIn(TableViews({"Fight", "CaptureUnderPhysics", "EnPassant"})),
+INSTANTIATE_TEST_SUITE_P(View, CaptureTurn,
+                         ::testing::ValuesIn(TableViews({
+                             "Fight",
+                             "CaptureUnderPhysics",
+                             "EnPassant",
+                         })),
                          TableViewName);
 
 }  // namespace

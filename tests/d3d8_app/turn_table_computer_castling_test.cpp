@@ -12,7 +12,13 @@ class ComputerCastlingTurn : public OlderTurnTableViews {};
 
 TEST_P(ComputerCastlingTurn, EveryCommandAtEveryPassOfATurnLeavesOneGame) { RunView(); }
 
-INSTANTIATE_TEST_SUITE_P(View, ComputerCastlingTurn, ::testing::ValuesIn(TableViews({"ComputerCastlesLongAtSpeed1", "ComputerCastlesLongAtSpeed3", "ComputerCastlesShortAtSpeed1", "ComputerCastlesShortAtSpeed3"})),
+INSTANTIATE_TEST_SUITE_P(View, ComputerCastlingTurn,
+                         ::testing::ValuesIn(TableViews({
+                             "ComputerCastlesLongAtSpeed1",
+                             "ComputerCastlesLongAtSpeed3",
+                             "ComputerCastlesShortAtSpeed1",
+                             "ComputerCastlesShortAtSpeed3",
+                         })),
                          TableViewName);
 
 }  // namespace

@@ -12,7 +12,14 @@ class GameEndTurn : public OlderTurnTableViews {};
 
 TEST_P(GameEndTurn, EveryCommandAtEveryPassOfATurnLeavesOneGame) { RunView(); }
 
-INSTANTIATE_TEST_SUITE_P(View, GameEndTurn, ::testing::ValuesIn(TableViews({"ReplyChecks", "Mate", "StalemateOfTwoPlayers", "ComputerStalemates", "PeerStalemates"})),
+INSTANTIATE_TEST_SUITE_P(View, GameEndTurn,
+                         ::testing::ValuesIn(TableViews({
+                             "ReplyChecks",
+                             "Mate",
+                             "StalemateOfTwoPlayers",
+                             "ComputerStalemates",
+                             "PeerStalemates",
+                         })),
                          TableViewName);
 
 }  // namespace
