@@ -722,12 +722,13 @@ inline void OlderTurnTable::RunTable(const MoveKind& kind, bool view3D) {
   if (Mode3D && replies) {
     EXPECT_GT(perPhase["walking"], 0) << "no pass walking";
   }
-  // The commands in a network game are the options' and the link's own tests: here the peer's
-  // move ends the turn alone.
-  if (kind.opponent == Opponent::Peer) return;
   std::ostringstream seen;
   for (const auto& [phase, count] : perPhase) seen << phase << " " << count << ", ";
   std::printf("[ turn    ] %s %s: %d passes: %s\n", Mode3D ? "3D" : "2D", kind.name, passes, seen.str().c_str());
+
+  // The commands in a network game are the options' and the link's own tests: here the peer's
+  // move ends the turn alone.
+  if (kind.opponent == Opponent::Peer) return;
 
   // The passes each command is fired at. The quiet move: every pass. The other kinds: the first
   // and last two passes of each phase's run, and between them every third pass of a walk or
