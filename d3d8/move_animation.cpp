@@ -168,6 +168,22 @@ void WaitForAnimation(int32_t Milliseconds, double Bound) {
   chess::SetNotationEnabled(notation);
 }
 
+void AwaitEveryWalk() {
+  for (std::size_t i = 0; i < Figures.size(); ++i) {
+    TFigur* f = Figures[i].get();
+    if (!f || !f->IsMoving()) continue;
+    if (EngineReady() && Mode3D && !chess::CloseRequested()) {
+      AwaitFigure(f->Index);
+      const float way = Distance(f->GetPosition(), f->MoveBlock.TargetPoint);
+      WaitForAnimation(0, chess::AnimationWaitBound + WalkTime(*f, way));
+      f = i < Figures.size() ? Figures[i].get() : nullptr;
+    }
+    // No frame moves it on (the engine gone, the 2D board shown, a close asked): it stands on
+    // its target at once, as after a wait's bound.
+    if (f && f->IsMoving()) PlaceOnTarget(*f);
+  }
+}
+
 void WaitRendering(int32_t Milliseconds) {
   const WaitRuns running;
   const double end = Seconds() + double(Milliseconds) / 1000;
@@ -228,6 +244,9 @@ void AnimateMove(const TAnimMove& Move, bool On2D, bool Wait) {
     if (Wait) {
       AwaitFigure(mover->Index);
       WaitForAnimation(0, bound);
+      // The move ends once every figure it set walking stands still (the computer's castling
+      // rook, started unawaited before its king, walks the longer way on the queen's wing).
+      AwaitEveryWalk();
     }
     if (PhysicsOn) {
       mover->SetPhysicsBody(true);

@@ -31,6 +31,9 @@ void EndAnimationWait();
 // that does not arrive within Bound seconds of engine time is put on its target and the wait
 // ends ("wait bound" in the engine's log).
 void WaitForAnimation(int32_t Milliseconds, double Bound = chess::AnimationWaitBound);
+// Awaits, one by one, every figure still walking (a move may set more than its mover going);
+// one that no frame would move on any more stands on its target at once.
+void AwaitEveryWalk();
 // Renders frames, steps the physics and processes messages for that long (engine time).
 void WaitRendering(int32_t Milliseconds);
 // One of the two waits above runs: a figure walks, fights, falls or is shown, and the figures

@@ -146,6 +146,7 @@ void SetDownInPlay(TFigur& f, TPos Target) {
       f.MoveToSquare(Target, -1, 0);
       AwaitFigure(f.Index);
       WaitForAnimation(0);
+      AwaitEveryWalk();
     } else {
       if (CaptureFigureAt(Target) >= 0) PlayDropSound();
       f.SetSquare(Target);
@@ -418,6 +419,11 @@ void GameTick(TEngine*) {
         chess::Level = 1;
         if (!ComputerMove(true, true)) AnnounceNoMoveLeft(true);
         chess::Level = level;
+      } else if (!chess::GameEnded && PlayedAtLineEnd()) {
+        // A human left without a move and not in check is stalemated: the game ends as it does
+        // for the computer (two players, the computer's move, the peer's).
+        chess::ResetPly();
+        if (chess::MovesLeft() != chess::TMovesLeft::Some) AnnounceNoMoveLeft(false);
       }
     }
     if (chess::IsNetworkGame()) {

@@ -861,6 +861,10 @@ void TFMain::WriteProbe3D(std::ostream& out, bool figureTops) {
   }
   out << "\n";
   out << "CameraMoving=" << int(CameraMoving(*e)) << "\n";
+  // The game's last screen text (a check, the game's end) while it is made.
+  if (IsValidIndex(e->Sprites, LastGameText))
+    if (const auto* text = dynamic_cast<const TScreenText*>(e->Sprites[std::size_t(LastGameText)]))
+      out << "GameText=" << text->Text << "\n";
   if (!Mode3D) return;
   // Where the 3D view last saw the pointer: input sent before it has been taken.
   const vcl::TPoint pointer = pOut->ClientToScreen(vcl::TPoint{MouseState.X, MouseState.Y});

@@ -8,6 +8,7 @@
 
 #include <X11/keysym.h>
 
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -229,7 +230,7 @@ void PlayerMovesOn(Program& p) {
 // again, the computer moves none of White's pieces, and the player moves on.
 TEST(OlderProgramTurn, ClicksOnTheReplyInTheListWhileItWalksLeaveOneGame) {
   Program p("older_list_during_reply", "chess-d3d8");
-  ASSERT_NO_FATAL_FAILURE(StartOlder(p, "Level=1\nUseOpenLib=0\nSetFig=5\nAnimSpeed=1\n"));
+  ASSERT_NO_FATAL_FAILURE(StartOlder(p, "Level=2\nUseOpenLib=0\nSetFig=5\nAnimSpeed=1\n"));
   // Where Black's reply stands in the list, from a first game; then a new one.
   ASSERT_TRUE(ClickMove(p, 35, 55, false));
   ASSERT_NO_FATAL_FAILURE(ExpectOneGame(p, 2, "list_first_game"));
@@ -497,6 +498,116 @@ TEST(OlderProgramTurn, HintAndSetPositionDuringACaptureAreRefused) {
   ASSERT_NO_FATAL_FAILURE(ExpectOneGame(p, 4, "capture_commands_answered"));
   EXPECT_EQ(ParseMoves(probe["Moves"])[2].from, 55);
   EXPECT_EQ(ParseMoves(probe["Moves"])[2].to, 64);
+}
+
+// A game from the given position (White to move: the player; Black the computer), saved in
+// the user's folder and loaded through Files as a player does; the figures stand on it.
+void LoadPosition(Program& p, const std::string& fen) {
+  app::TSavedGame game;
+  game.PGNText = "[SetUp \"1\"]\n[FEN \"" + fen + "\"]\n\n*";
+  game.Players = {chess::TPlayer{"White", false, chess::White}, chess::TPlayer{"Black", true, chess::Black}};
+  std::ofstream(p.Home() / "kept.sav", std::ios::binary) << app::EncodeSavedGame(game);
+  Probe probe;
+  p.Key(XK_F4);
+  ASSERT_TRUE(p.WaitProbe([&](Probe& q) { return (probe = q).controls["pFile"].visible; }, HangBound,
+                          SourcePlace::current(), false));
+  ASSERT_NO_FATAL_FAILURE(ChooseListedFile(p, probe, "kept.sav"));
+  const ProbedControl load = probe.controls["btLoad"];
+  p.Click(load.centreX(), load.centreY());
+  ASSERT_TRUE(p.WaitProbe([&](Probe& q) {
+    if (!q.modal.empty()) DismissMessageBoxes(p);
+    probe = q;
+    return PlacementSquares(q["Board"]) == PlacementSquares(fen) && !q.controls["pFile"].visible &&
+           q.modal.empty() && StandingFigures(q) == PlacementSquares(fen);
+  })) << "the position was not loaded: board " << probe["Board"] << ", figures " << StandingFigures(probe);
+  p.WaitCameraSettled();
+}
+
+// The result the automatic save's game ends with.
+std::string SavedResult(Program& p) {
+  std::ifstream in(p.Home() / "autosave.sav", std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  app::TSavedGame saved;
+  std::string why;
+  if (!app::DecodeSavedGame(bytes, saved, why)) return "(no automatic save: " + why + ")";
+  std::string text = saved.PGNText;
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+  return text.substr(text.find_last_of(" \n") + 1);
+}
+
+// The player's queen checks from f2 and the computer's only answer, Kxf2, leaves White without a
+// move (its king boxed in by Black's king and the pawn on h3): the game ends drawn as it would
+// for the computer (its text shown, the game ended), the clocks stand, and the automatic save
+// holds the result.
+TEST(OlderProgramTurn, TheComputersAnswerThatStalematesThePlayerEndsTheGame) {
+  Program p("older_stalemated", "chess-d3d8");
+  ASSERT_NO_FATAL_FAILURE(StartOlder(p, "Level=1\nUseOpenLib=0\n"));
+  ASSERT_NO_FATAL_FAILURE(LoadPosition(p, "8/8/8/8/8/7p/Q6P/3bk2K w - - 0 1"));
+  ASSERT_TRUE(ClickMove(p, 31, 36, false));
+  Probe probe;
+  ASSERT_TRUE(p.WaitProbe([&](Probe& q) {
+    if (!q.modal.empty()) DismissMessageBoxes(p);
+    probe = q;
+    return ParseMoves(q["Moves"]).size() == 2 && q["TurnPhase"] == "idle" && q.modal.empty();
+  })) << "the computer's answer never came to rest: moves \"" << probe["Moves"] << "\"";
+  p.Picture("stalemated");
+  EXPECT_EQ(probe["Moves"], "31-36 25-36");
+  EXPECT_EQ(probe["GameEnded"], "1") << "the stalemate was not found";
+  EXPECT_EQ(probe["GameText"], "The game is a draw!");
+  EXPECT_EQ(SavedResult(p), "1/2-1/2");
+  // The clocks over the frames that follow: White's, the side to move, stands too.
+  const std::string white = probe.controls["lbTWeiss"].text, black = probe.controls["lbTSchwarz"].text;
+  p.WaitFrames(60);
+  probe = p.ReadProbe(false);
+  EXPECT_EQ(probe.controls["lbTWeiss"].text, white) << "White's clock runs on";
+  EXPECT_EQ(probe.controls["lbTSchwarz"].text, black) << "Black's clock runs on";
+}
+
+// The computer (level 2) castles long at the slowest walk of the animated set: its rook sets out
+// before its king and walks the longer way. New game (Yes) clicked at the first reading of an
+// idle turn after its move starts the new game with every figure of the start position on its
+// square.
+TEST(OlderProgramTurn, NewGameAtTheFirstIdleAfterTheComputersLongCastlingStandsEveryFigure) {
+  Program p("older_castling_new_game", "chess-d3d8");
+  ASSERT_NO_FATAL_FAILURE(StartOlder(p, "Level=2\nUseOpenLib=0\nSetFig=5\nAnimSpeed=1\n"));
+  ASSERT_NO_FATAL_FAILURE(LoadPosition(p, "r3k3/5ppp/8/3N4/8/1Q6/5PPP/5RK1 w q - 0 1"));
+  ASSERT_TRUE(ClickMove(p, 42, 52, false));
+  // New game clicked at once at the first idle reading after the answer, then its question's Yes.
+  Probe probe;
+  ASSERT_TRUE(Program::WaitFor([&] {
+    probe = p.ReadProbe(false);
+    if (!probe.modal.empty()) DismissMessageBoxes(p);
+    if (ParseMoves(probe["Moves"]).size() != 2 || probe["TurnPhase"] != "idle" || !probe.modal.empty()) return false;
+    p.Click(probe.controls["btNeu"].centreX(), probe.controls["btNeu"].centreY());
+    return true;
+  })) << "the computer's answer never came: moves \"" << probe["Moves"] << "\"";
+  ASSERT_EQ(probe["Moves"], "42-52 95-93") << "not the long castling the test is for";
+  EXPECT_EQ(StandingFigures(probe), PlacementSquares(probe["Board"]))
+      << "a figure still walks at the first idle reading";
+  const ProbedControl neu = probe.controls["btNeu"];
+  ASSERT_TRUE(Program::RetryUntil(
+      [&] {
+        Probe q = p.ReadProbe(false);
+        bool asked = false;
+        for (const std::string& line : q.modal) asked = asked || line.find("Start new game") != std::string::npos;
+        if (asked)
+          p.Key(XK_Return);
+        else if (!q.modal.empty())
+          DismissMessageBoxes(p);
+        else if (!ParseMoves(q["Moves"]).empty())
+          p.Click(neu.centreX(), neu.centreY());
+      },
+      [&] { return ParseMoves((probe = p.ReadProbe(false))["Moves"]).empty(); }, 2s))
+      << "no new game: " << (probe.modal.empty() ? "" : probe.modal.front());
+  const std::string start = PlacementSquares("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  ASSERT_TRUE(p.WaitProbe([&](Probe& q) {
+    if (!q.modal.empty()) DismissMessageBoxes(p);
+    probe = q;
+    return q["TurnPhase"] == "idle" && q.modal.empty() && StandingFigures(q) == start;
+  })) << "the new game's figures never stood on their squares: " << StandingFigures(probe) << ", board "
+      << probe["Board"];
+  p.Picture("new_game_after_castling");
+  EXPECT_EQ(PlacementSquares(probe["Board"]), start);
 }
 
 }  // namespace
