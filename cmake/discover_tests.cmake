@@ -12,10 +12,13 @@
 #               <prefix>_<file>.<Suite>.<Case>; the files of a program without OpenGL go in
 #               groups of up to GROUP files (default 1), one entry and process per group, named
 #               <prefix>_<file>+<file>+... (without "_test")
+#   ALONE       with RUNNER and GROUP: a regular expression; a file whose base name
+#               (turn_table_test) it matches keeps an entry of its own, <prefix>_<file>, that
+#               ctest starts first (COST 2000)
 # The names, the filter each case runs with and its properties come from CMake's own GoogleTest
 # discovery, called once per file with that file's cases as the filter.
 function(korvane_discover_tests)
-  cmake_parse_arguments("" "" "PROGRAM;CTEST_FILE;GTEST_SCRIPT;WORKING_DIRECTORY;TIMEOUT;RUNNER;GROUP" "UNITS" ${ARGN})
+  cmake_parse_arguments("" "" "PROGRAM;CTEST_FILE;GTEST_SCRIPT;WORKING_DIRECTORY;TIMEOUT;RUNNER;GROUP;ALONE" "UNITS" ${ARGN})
   set(PROGRAM "${_PROGRAM}")
   set(UNITS "${_UNITS}")
   set(CTEST_FILE "${_CTEST_FILE}")
@@ -90,6 +93,13 @@ function(korvane_discover_tests)
       foreach(case IN LISTS filter_${base})
         korvane_runner_entry(parts "${name}.${case}" "${case}" "${properties}")
       endforeach()
+      continue()
+    endif()
+    if(_RUNNER AND _GROUP GREATER 1 AND _ALONE AND base MATCHES "${_ALONE}")
+      # A file whose cases take minutes (cmake/korvane.cmake, KORVANE_TEST_ALONE) would hold its
+      # group's entry past the others; alone and started before the scenarios it runs beside
+      # the rest instead of ending the run.
+      korvane_runner_entry(parts "${name}" "${filter}" "COST 2000")
       continue()
     endif()
     if(_RUNNER AND _GROUP GREATER 1)

@@ -368,6 +368,14 @@ endfunction()
 # sanitizers, 0.15 without them). The OpenGL programs' files, which start whole programs and
 # draw, keep an entry each, so that they spread over the cores.
 set(KORVANE_TEST_FILE_GROUP 8 CACHE STRING "Test files without OpenGL per ctest entry when going by file")
+# The files among those whose cases take minutes, by their base names: the turn tables, which
+# step every pass of every kind of move (each file of them, in both programs). Each keeps an
+# entry of its own and carries a high COST, so that ctest starts them first and they run side by
+# side: in a group, one of them held its entry for over 1,600 s under the sanitizers on 2 cores
+# (the rest of the group took a minute). No entry should take over 600 s there; a file that
+# comes near it joins this expression, is split, or samples its cases under the sanitizers
+# (tests/support/sanitized.h).
+set(KORVANE_TEST_ALONE "^turn_table")
 option(KORVANE_TESTS_PER_CASE "One ctest entry per test case in the sanitizer build too" OFF)
 option(KORVANE_ALL_TESTS_BY_FILE "One ctest entry per test file in the plain build too" OFF)
 set(KORVANE_TESTS_BY_FILE OFF)
@@ -383,7 +391,8 @@ function(korvane_discover_tests program units group)
   set(exe "$<TARGET_FILE:${program}>")
   set(runner)
   if(KORVANE_TESTS_BY_FILE)
-    set(runner " RUNNER [==[${PROJECT_SOURCE_DIR}/cmake/run_test_file.sh]==] GROUP ${group}")
+    string(CONCAT runner " RUNNER [==[${PROJECT_SOURCE_DIR}/cmake/run_test_file.sh]==] GROUP ${group}"
+      " ALONE [==[${KORVANE_TEST_ALONE}]==]")
   endif()
   string(CONCAT content
     "if(EXISTS \"${exe}\")\n"
