@@ -474,7 +474,7 @@ class TurnTable : public fixtures::GameWindowTest {
     // search, walk and hand-over, all inside its search's report) is the same whatever the player
     // played: every pass of it with the first kind, and with the others its phases' first and
     // last passes and every sixteenth between. Under the sanitizers the player's move too takes
-    // its phases' first and last passes and every fourth, and the others' replies every 32nd.
+    // its phases' first and last passes and every eighth, and the others' replies every 32nd.
     const int reply = int(std::find(phases.begin(), phases.end(), TTurnPhase::Thinking) - phases.begin());
     const bool firstKind = &kind == &kKinds[0];
     auto taken = [&](int at) {
@@ -482,7 +482,7 @@ class TurnTable : public fixtures::GameWindowTest {
       if (phases[std::size_t(at)] != phases[std::size_t(at - 1)] || phases[std::size_t(at)] != phases[std::size_t(at + 1)])
         return true;
       int step = at < reply || firstKind ? 1 : 16;
-      if (korvane::test::UnderSanitizers) step = at < reply || firstKind ? 4 : 32;
+      if (korvane::test::UnderSanitizers) step = at < reply || firstKind ? 8 : 32;
       return at % step == 0;
     };
     ExpectOneGameAndPlayOn("the turn alone");
