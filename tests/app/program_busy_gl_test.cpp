@@ -3,7 +3,8 @@
 // player's figure walks, a click on the move list or Files right after a drop, and Hint or Set
 // position at a capture's arrival wait for the turn. Each ends in one game whose board, figures,
 // move list and automatic save agree. A move played in a side line of an imported game is
-// answered there.
+// answered there; the computer's stalemating move ends the game; and New game right after the
+// computer's castling finds every figure of its move standing.
 #include <X11/keysym.h>
 
 #include <gtest/gtest.h>
@@ -492,6 +493,75 @@ TEST(ProgramBusy, TheComputersStalematingMoveEndsTheGame) {
   std::string problem;
   ASSERT_TRUE(app::DecodeSavedGame(bytes, saved, problem)) << problem;
   EXPECT_NE(saved.PGNText.find("[Result \"1/2-1/2\"]"), std::string::npos) << saved.PGNText;
+  chess.Signal(SIGTERM);
+  EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
+}
+
+// The computer (level 2, no book) castles long at the slowest walk of the animated sets: its rook
+// sets out before its king and walks the longer way. New game (Yes) clicked at the first reading
+// of an idle turn after its move starts the new game with every figure of the start position on
+// its square.
+TEST(ProgramBusy, NewGameAtTheFirstIdleAfterTheComputersLongCastlingStandsEveryFigure) {
+  Program chess("busy_castling_new_game");
+  ASSERT_TRUE(chess.StartWindowManager());
+  chess.WriteSettings(
+      "[Software\\Korvane\\30]\nUseOpenLib=0\nLevel=2\nEnvironment=6\nSetFigW=5\nSetFigS=6\nAnimSpeed=1\n");
+  std::ofstream(chess.Home() / "castling.pgn")
+      << "[Event \"castling\"]\n[SetUp \"1\"]\n[FEN \"r3k3/5ppp/8/3N4/8/1Q6/5PPP/5RK1 w q - 0 1\"]\n\n*\n";
+  ASSERT_TRUE(chess.Start()) << chess.Output();
+  Probe probe = chess.WaitPlaying();
+  ASSERT_EQ(probe["Mode3D"], "1");
+  DismissMessageBoxes(chess);
+  ASSERT_NO_FATAL_FAILURE(ImportGame(chess, "castling.pgn", ""));
+  const std::string loaded = PlacementSquares("r3k3/5ppp/8/3N4/8/1Q6/5PPP/5RK1 w q - 0 1");
+  ASSERT_TRUE(chess.WaitProbe(
+      [&](Probe& q) {
+        probe = q;
+        return PlacementSquares(q["Board"]) == loaded && StandingFigures(q) == loaded && q["TurnPhase"] == "idle";
+      },
+      HangBound, SourcePlace::current(), false))
+      << "the position was not loaded: board " << probe["Board"] << ", figures " << StandingFigures(probe);
+  chess.WaitCameraSettled();
+  ASSERT_TRUE(ClickMove(chess, 42, 52, true));  // Qb3-b4
+  // New game clicked at once at the first idle reading after the answer.
+  ASSERT_TRUE(Program::WaitFor([&] {
+    probe = chess.ReadProbe(false);
+    if (!probe.modal.empty()) DismissMessageBoxes(chess);
+    if (ParseMoves(probe["Moves"]).size() != 2 || probe["TurnPhase"] != "idle" || !probe.modal.empty()) return false;
+    chess.Click(probe.controls["btNeu"].centreX(), probe.controls["btNeu"].centreY());
+    return true;
+  })) << "the computer's answer never came: moves \"" << probe["Moves"] << "\"";
+  ASSERT_EQ(probe["Moves"], "42-52 95-93") << "not the long castling the test is for";
+  EXPECT_EQ(StandingFigures(probe), PlacementSquares(probe["Board"])) << "a figure still walks at the first idle reading";
+  // The question answered Yes (clicked again should the first click have come before the program
+  // took it).
+  const ProbedControl neu = probe.controls["btNeu"];
+  ASSERT_TRUE(Program::RetryUntil(
+      [&] {
+        Probe q = chess.ReadProbe(false);
+        bool asked = false;
+        for (const std::string& line : q.modal) asked = asked || line.find("Start new game") != std::string::npos;
+        if (asked)
+          chess.Key(XK_Return);
+        else if (!q.modal.empty())
+          DismissMessageBoxes(chess);
+        else if (!ParseMoves(q["Moves"]).empty())
+          chess.Click(neu.centreX(), neu.centreY());
+      },
+      [&] { return ParseMoves((probe = chess.ReadProbe(false))["Moves"]).empty(); }, 2s))
+      << "no new game: " << (probe.modal.empty() ? "" : probe.modal.front());
+  const std::string start = PlacementSquares("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  ASSERT_TRUE(chess.WaitProbe(
+      [&](Probe& q) {
+        if (!q.modal.empty()) DismissMessageBoxes(chess);
+        probe = q;
+        return q["TurnPhase"] == "idle" && q.modal.empty() && StandingFigures(q) == start;
+      },
+      HangBound, SourcePlace::current(), false))
+      << "the new game's figures never stood on their squares: " << StandingFigures(probe) << ", board "
+      << probe["Board"];
+  chess.Picture("new_game_after_castling");
+  EXPECT_EQ(PlacementSquares(probe["Board"]), start);
   chess.Signal(SIGTERM);
   EXPECT_EQ(chess.WaitForEnd(), 0) << chess.Output();
 }
