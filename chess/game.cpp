@@ -149,6 +149,17 @@ void EdgeScroll() {
 
 void FrameCallback(engine::TEngine*) { GameTick(); }
 
+// The hand-over waits for walks nobody awaits (the computer's castling rook) at most as long as
+// an awaited walk may last past its end, in engine time: a figure held or stuck beyond that
+// stands on its target, so that no turn waits on it for ever.
+double HandOverWaitStart = -1;
+bool HandOverWaitPassedBound() {
+  if (!engine::TheEngine) return true;
+  const double now = engine::TheEngine->GetTime();
+  if (HandOverWaitStart < 0) HandOverWaitStart = now;
+  return now - HandOverWaitStart > AnimationWaitBound;
+}
+
 }  // namespace
 
 bool EngineReady() {
@@ -199,6 +210,11 @@ void GameTick() {
   // walks on after its king has arrived): its hand-over waits for them. Figures that will not be
   // updated any more (no live 3D view, a close asked) stand on their targets at once.
   if (FiguresWalking() && (!scene3D || CloseRequested())) StandWalkingFigures();
+  if (TurnDone && FiguresWalking()) {
+    if (HandOverWaitPassedBound()) StandWalkingFigures();
+  } else {
+    HandOverWaitStart = -1;
+  }
   if (TurnDone && !FiguresWalking()) HandOver();
   if (GameStarted && !GameEnded) RunClock(Now());
   if (scene3D) AnimateEnvironment();

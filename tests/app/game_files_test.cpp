@@ -473,7 +473,9 @@ TEST_F(GameFilesTest, ClocksAndMoveCountsAtTheirLimitsLoadAndPlayOn) {
     StartThinking(false, false, false);
     ASSERT_TRUE(WaitForReport(reports)) << "the computer answers";
     ASSERT_EQ(MoveCount(*notation_), 2);
-    const TMoveStackEntry reply = MoveStack[0];
+    // The reply as the list holds it: the hand-over's end test has used the move stack since.
+    TZug reply;
+    ASSERT_TRUE(notation_->GetCurrentMove(reply));
     EXPECT_EQ(SquareMoves[std::size_t(reply.From)], SavedSquareMovesMax + 1);
 
     // White's clock runs on a day past the limit while the player thinks, then the player moves.
