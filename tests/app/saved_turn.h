@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -63,6 +64,19 @@ inline bool ReadSavedTurn(const std::filesystem::path& file, SavedTurn& out) {
   out.ply = saved.Ply;
   out.squareMoves = saved.SquareMoves;
   return true;
+}
+
+// The last word of a saved game's text: its result ("*" while the game goes on), or why the
+// file could not be read.
+inline std::string SavedResult(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  app::TSavedGame saved;
+  std::string why;
+  if (!app::DecodeSavedGame(bytes, saved, why)) return "(no automatic save: " + why + ")";
+  std::string text = saved.PGNText;
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+  return text.substr(text.find_last_of(" \n") + 1);
 }
 
 // Where the record contradicts its moves, what it says ("side 1 player 0 engine 1 for 1 moves,

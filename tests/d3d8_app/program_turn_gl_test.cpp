@@ -20,6 +20,7 @@
 #include "chess/notation.h"
 #include "tests/app/opening_by_mouse.h"
 #include "tests/app/program_fixture.h"
+#include "tests/app/saved_turn.h"
 #include "tests/app/scenario_support.h"
 #include "tests/support/sanitized.h"
 
@@ -523,18 +524,6 @@ void LoadPosition(Program& p, const std::string& fen) {
   p.WaitCameraSettled();
 }
 
-// The result the automatic save's game ends with.
-std::string SavedResult(Program& p) {
-  std::ifstream in(p.Home() / "autosave.sav", std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-  app::TSavedGame saved;
-  std::string why;
-  if (!app::DecodeSavedGame(bytes, saved, why)) return "(no automatic save: " + why + ")";
-  std::string text = saved.PGNText;
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
-  return text.substr(text.find_last_of(" \n") + 1);
-}
-
 // The player's queen checks from f2 and the computer's only answer, Kxf2, leaves White without a
 // move (its king boxed in by Black's king and the pawn on h3): the game ends drawn as it would
 // for the computer (its text shown, the game ended), the clocks stand, and the automatic save
@@ -554,7 +543,7 @@ TEST(OlderProgramTurn, TheComputersAnswerThatStalematesThePlayerEndsTheGame) {
   EXPECT_EQ(probe["Moves"], "31-36 25-36");
   EXPECT_EQ(probe["GameEnded"], "1") << "the stalemate was not found";
   EXPECT_EQ(probe["GameText"], "The game is a draw!");
-  EXPECT_EQ(SavedResult(p), "1/2-1/2");
+  EXPECT_EQ(SavedResult(p.Home() / "autosave.sav"), "1/2-1/2");
   // The clocks over the frames that follow: White's, the side to move, stands too.
   const std::string white = probe.controls["lbTWeiss"].text, black = probe.controls["lbTSchwarz"].text;
   p.WaitFrames(60);

@@ -54,6 +54,7 @@
 #include "d3d8/engine.h"
 #include "d3d8/figure.h"
 #include "d3d8/game_state.h"
+#include "tests/app/saved_turn.h"
 #include "d3d8/md2_object.h"
 #include "d3d8/picking.h"
 #include "d3d8/scene_services.h"
@@ -501,16 +502,8 @@ class OlderTurnTable : public fixtures::OlderWindowFixture {
     return std::any_of(Figures.begin(), Figures.end(), [](const auto& f) { return f && f->IsMoving(); });
   }
   // The last word of the automatic save's game: its result.
-  static std::string SavedResult() {
-    std::ifstream in(fs::path(app::SaveFolder()) / "autosave.sav", std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-    app::TSavedGame saved;
-    std::string why;
-    if (!app::DecodeSavedGame(bytes, saved, why)) return "(no automatic save: " + why + ")";
-    std::string text = saved.PGNText;
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
-    return text.substr(text.find_last_of(' ') + 1);
-  }
+  static std::string SavedResult() { return test::SavedResult(fs::path(app::SaveFolder()) / "autosave.sav"); }
+
   // The peer's move as the link hands it to the window.
   static void FeedPeerMove(const char* move) {
     const char from[] = {move[0], move[1], 0}, to[] = {move[2], move[3], 0};
