@@ -346,10 +346,19 @@ void ClickListedMove(Program& p, const std::string& moves, const std::string& pa
   ASSERT_NE(marked.find(','), std::string::npos) << "no move is marked in the list";
   const int x0 = std::stoi(marked), y = std::stoi(marked.substr(marked.find(',') + 1));
   const std::string wanted = ReplayedPlacement(moves), beyond = past.empty() ? "" : ReplayedPlacement(past);
+  int answered = 0;
   for (int x = x0 + 4; x < x0 + 240; x += 3) {
+    // A busy machine's frame-rate question stops the frames until it is answered.
+    DismissMessageBoxes(p);
     p.Click(x, y);
     p.WaitFrames(2);
     probe = p.ReadProbe(false);
+    if (!probe.modal.empty() && answered++ < 5) {
+      // The question came with this click: answered, and the click given again.
+      DismissMessageBoxes(p);
+      x -= 3;
+      continue;
+    }
     const std::string shown = PlacementSquares(probe["Board"]);
     if (shown == wanted) return;
     ASSERT_NE(shown, beyond) << "the clicks went past " << moves << " to " << past;
