@@ -472,8 +472,8 @@ class TurnTable : public fixtures::GameWindowTest {
       ASSERT_NE(phases[i], TTurnPhase::Idle) << kind.name << ": pass " << i << " of the turn reads idle:" << seen;
     // Every pass of the player's move up to the computer's search. The computer's reply (its
     // search, walk and hand-over, all inside its search's report) is the same whatever the player
-    // played: every pass of it with the first kind, and with the others its phases' first and
-    // last passes and every sixteenth between. Under the sanitizers the player's move too takes
+    // played: every pass of its walk and hand-over with the first kind (its search's passes each
+    // sixteenth), and with the others its phases' first and last passes and every sixteenth between. Under the sanitizers the player's move too takes
     // its phases' first and last passes and every eighth, and the others' replies every 32nd.
     const int reply = int(std::find(phases.begin(), phases.end(), TTurnPhase::Thinking) - phases.begin());
     const bool firstKind = &kind == &kKinds[0];
@@ -483,6 +483,9 @@ class TurnTable : public fixtures::GameWindowTest {
         return true;
       int step = at < reply || firstKind ? 1 : 16;
       if (korvane::test::UnderSanitizers) step = at < reply || firstKind ? 8 : 32;
+      // A search lasts as long as the machine takes: its passes, all alike, are sampled, so that
+      // a slow machine does not replay the turn at each of its many more passes.
+      if (phases[std::size_t(at)] == TTurnPhase::Thinking) step = std::max(step, 16);
       return at % step == 0;
     };
     ExpectOneGameAndPlayOn("the turn alone");
