@@ -2,12 +2,10 @@
 // animated sets (tests/app/turn_table.h): the promotion through the chooser, a check, a mate;
 // and the stalemating move, whoever makes it, in 3D and on the 2D board.
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "app/save_folder.h"
-#include "app/saved_game.h"
 #include "chess/hooks.h"
+#include "tests/app/saved_turn.h"
 #include "tests/app/turn_table.h"
 
 namespace korvane::app::turn_table {
@@ -71,13 +69,7 @@ class StalemateTable : public TurnTable {
     EXPECT_EQ(chess::WhiteTime, white) << "White's clock runs on";
     EXPECT_EQ(chess::BlackTime, black) << "Black's clock runs on";
 
-    std::ifstream in(autosave, std::ios::binary);
-    ASSERT_TRUE(in) << "no automatic save";
-    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-    TSavedGame saved;
-    std::string why;
-    ASSERT_TRUE(DecodeSavedGame(bytes, saved, why)) << why;
-    EXPECT_NE(saved.PGNText.find("[Result \"1/2-1/2\"]"), std::string::npos) << saved.PGNText;
+    EXPECT_EQ(korvane::test::SavedResult(autosave), "1/2-1/2");
   }
 };
 

@@ -544,9 +544,12 @@ TEST(OlderProgramTurn, TheComputersAnswerThatStalematesThePlayerEndsTheGame) {
   EXPECT_EQ(probe["GameEnded"], "1") << "the stalemate was not found";
   EXPECT_EQ(probe["GameText"], "The game is a draw!");
   EXPECT_EQ(SavedResult(p.Home() / "autosave.sav"), "1/2-1/2");
-  // The clocks over the frames that follow: White's, the side to move, stands too.
+  // The clocks over the two seconds that follow, and the frames drawn after them (a running
+  // clock's label would have turned at least once): White's, the side to move, stands too.
   const std::string white = probe.controls["lbTWeiss"].text, black = probe.controls["lbTSchwarz"].text;
-  p.WaitFrames(60);
+  const auto told = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Program::WaitFor([&] { return std::chrono::steady_clock::now() - told > 2s; }));
+  p.WaitFrames(2);
   probe = p.ReadProbe(false);
   EXPECT_EQ(probe.controls["lbTWeiss"].text, white) << "White's clock runs on";
   EXPECT_EQ(probe.controls["lbTSchwarz"].text, black) << "Black's clock runs on";
