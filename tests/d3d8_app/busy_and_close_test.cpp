@@ -4,12 +4,6 @@
 // ends the run (no answer: no move is made, and in a network game none is sent; the game stays).
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QTimer>
 
 #include <chrono>
@@ -52,6 +46,7 @@
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
 #include "tests/app/modal_watchdog.h"
+#include "tests/d3d8_app/loopback_peer.h"
 #include "tests/d3d8_app/older_window_fixture.h"
 #include "tests/support/wait.h"
 #include "widgets/effect_button.h"
@@ -164,40 +159,7 @@ TEST_F(OlderBusyWindow, NoGameIsLoadedWhileTheComputerThinks) {
   EXPECT_TRUE(boxes_.empty());
 }
 
-// A peer on a plain loopback socket, joined to the window's host.
-struct LoopbackPeer {
-  int fd = -1;
-  std::string pending;
-  ~LoopbackPeer() {
-    if (fd >= 0) ::close(fd);
-  }
-  bool Connect(int port) {
-    fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(uint16_t(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  }
-  // The next line the program wrote, "" once it closed the connection (or past the bound).
-  std::string Line() {
-    for (;;) {
-      const std::size_t lf = pending.find('\n');
-      if (lf != std::string::npos) {
-        std::string line = pending.substr(0, lf);
-        pending.erase(0, lf + 1);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return line;
-      }
-      pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, test::WaitBoundMs(std::chrono::seconds(10))) <= 0) return "";
-      char buffer[512];
-      const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-      if (n <= 0) return "";
-      pending.append(buffer, std::size_t(n));
-    }
-  }
-};
+using test::LoopbackPeer;
 
 // The host plays White in 3D and takes its pawn from b7 to b8; a close signal comes while the
 // promotion dialog asks for the piece, inside the main loop as the program runs it. No answer

@@ -4,12 +4,6 @@
 // and after its close White's next move is taken from the side that plays White and from no other.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <memory>
 #include <string>
@@ -27,6 +21,7 @@
 #include "d3d8/picking.h"
 #include "d3d8/scene_services.h"
 #include "d3d8_app/main_window.h"
+#include "tests/d3d8_app/loopback_peer.h"
 #include "tests/d3d8_app/older_window_fixture.h"
 #include "tests/support/wait.h"
 #include "widgets/panels.h"
@@ -35,67 +30,7 @@
 namespace korvane::d3d8 {
 namespace {
 
-// The other side of the game: a socket that connects to the window's host, or one accepted from
-// a listener the window joins.
-struct ColourPeer {
-  int fd = -1;
-  int listener = -1;
-  std::string pending;
-  ~ColourPeer() {
-    if (fd >= 0) ::close(fd);
-    if (listener >= 0) ::close(listener);
-  }
-  static sockaddr_in Loopback(int port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(uint16_t(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return a;
-  }
-  bool Connect(int port) {
-    fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = Loopback(port);
-    return ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  }
-  // Listens on a free loopback port; returns it.
-  int Listen() {
-    listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = Loopback(0);
-    ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(listener, 1);
-    socklen_t length = sizeof a;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length);
-    return ntohs(a.sin_port);
-  }
-  bool Accept() {
-    pollfd p{listener, POLLIN, 0};
-    if (::poll(&p, 1, test::WaitBoundMs(std::chrono::seconds(10))) <= 0) return false;
-    fd = ::accept(listener, nullptr, nullptr);
-    return fd >= 0;
-  }
-  bool Send(const std::string& line) {
-    const std::string bytes = line + "\r\n";
-    return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
-  }
-  // The next line the window wrote, "" once it closed the connection (or past the bound).
-  std::string Line() {
-    for (;;) {
-      const std::size_t lf = pending.find('\n');
-      if (lf != std::string::npos) {
-        std::string line = pending.substr(0, lf);
-        pending.erase(0, lf + 1);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return line;
-      }
-      pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, test::WaitBoundMs(std::chrono::seconds(10))) <= 0) return "";
-      char buffer[512];
-      const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-      if (n <= 0) return "";
-      pending.append(buffer, std::size_t(n));
-    }
-  }
-};
+using test::LoopbackPeer;
 
 class OlderNetworkOptions : public fixtures::OlderWindowFixture {
  protected:
@@ -133,7 +68,7 @@ class OlderNetworkOptions : public fixtures::OlderWindowFixture {
         test::HangBound, std::chrono::milliseconds(0));
   }
   // The window hosts with `opponent` chosen for the peer; `peer` connects.
-  void Host(ColourPeer& peer, int opponent) {
+  void Host(LoopbackPeer& peer, int opponent) {
     w_->cbGameMode->SetItemIndex(opponent);
     app::NetPort = 0;
     w_->btNTStart->SetPressed(true);
@@ -175,7 +110,7 @@ TEST_F(OlderNetworkOptions, OpeningAndClosingTheOptionsKeepsTheColours) {
   // One case; a failure ends it, the next case still runs.
   const auto play = [this](const auto& row) {
     ASSERT_NO_FATAL_FAILURE(Open());
-    ColourPeer peer;
+    LoopbackPeer peer;
     // The list names the opponent's colour: "White" (0) when this side plays Black.
     const int opponent = row.playsWhite ? 1 : 0;
     // The colour line names the joining side's: "1" when it plays White.
@@ -258,7 +193,7 @@ TEST_F(OlderNetworkOptions, OpeningAndClosingTheOptionsKeepsTheColours) {
 // Black's side of the 2D board.
 TEST_F(OlderNetworkOptions, TheHostsOwnChoiceChangesTheColours) {
   ASSERT_NO_FATAL_FAILURE(Open());
-  ColourPeer peer;
+  LoopbackPeer peer;
   ASSERT_NO_FATAL_FAILURE(Host(peer, 1));
   ASSERT_EQ(peer.Line(), "$100");
   w_->bOptionenClick(nullptr);
