@@ -11,6 +11,7 @@
 #include <cctype>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -445,17 +446,12 @@ TEST(OlderProgramTurn, AMoveInASideLineIsAnsweredThere) {
   EXPECT_EQ(probe["Moves"], "35-55 85-65 27-46") << "the main line changed";
 }
 
-// A capture fought out under physics (the animated set, physics on, level 2; a saved game
-// "1.e4 d5" loaded, the player takes exd5 by mouse). From the move's entry into the list until
-// the computer's reply enters it, Hint and Set position are clicked whenever the probe reads the
-// turn under way (its walk, the fight, the arrival, the hand-over, the search): each is refused.
-// The computer answers once, set-up never starts, and the figures, the list and the automatic
-// save tell one game.
-TEST(OlderProgramTurn, HintAndSetPositionDuringACaptureAreRefused) {
-  Program p("older_capture_commands", "chess-d3d8");
-  ASSERT_NO_FATAL_FAILURE(StartOlder(p, "Level=2\nUseOpenLib=0\nSetFig=5\nUseODEAnim=1\n"));
+// A game (White the player, Black the computer) saved in the user's folder and loaded through
+// Files as a player does: done once `shown` holds with the panel closed and every figure standing
+// on its square.
+void LoadKeptGame(Program& p, const std::string& pgn, const std::function<bool(Probe&)>& shown) {
   app::TSavedGame game;
-  game.PGNText = "1. e4 d5 *";
+  game.PGNText = pgn;
   game.Players = {chess::TPlayer{"White", false, chess::White}, chess::TPlayer{"Black", true, chess::Black}};
   std::ofstream(p.Home() / "kept.sav", std::ios::binary) << app::EncodeSavedGame(game);
   Probe probe;
@@ -468,10 +464,24 @@ TEST(OlderProgramTurn, HintAndSetPositionDuringACaptureAreRefused) {
   ASSERT_TRUE(p.WaitProbe([&](Probe& q) {
     if (!q.modal.empty()) DismissMessageBoxes(p);
     probe = q;
-    return q["Moves"] == "35-55 84-64" && !q.controls["pFile"].visible && q.modal.empty() &&
+    return shown(q) && !q.controls["pFile"].visible && q.modal.empty() &&
            StandingFigures(q) == PlacementSquares(q["Board"]);
-  })) << "the game was not loaded: moves \"" << probe["Moves"] << "\"";
+  })) << "the game was not loaded: moves \"" << probe["Moves"] << "\", board " << probe["Board"]
+      << ", figures " << StandingFigures(probe);
   p.WaitCameraSettled();
+}
+
+// A capture fought out under physics (the animated set, physics on, level 2; a saved game
+// "1.e4 d5" loaded, the player takes exd5 by mouse). From the move's entry into the list until
+// the computer's reply enters it, Hint and Set position are clicked whenever the probe reads the
+// turn under way (its walk, the fight, the arrival, the hand-over, the search): each is refused.
+// The computer answers once, set-up never starts, and the figures, the list and the automatic
+// save tell one game.
+TEST(OlderProgramTurn, HintAndSetPositionDuringACaptureAreRefused) {
+  Program p("older_capture_commands", "chess-d3d8");
+  ASSERT_NO_FATAL_FAILURE(StartOlder(p, "Level=2\nUseOpenLib=0\nSetFig=5\nUseODEAnim=1\n"));
+  ASSERT_NO_FATAL_FAILURE(LoadKeptGame(p, "1. e4 d5 *", [](Probe& q) { return q["Moves"] == "35-55 84-64"; }));
+  Probe probe;
 
   ASSERT_TRUE(ClickMove(p, 55, 64, false));
   int clicks = 0;
@@ -501,27 +511,11 @@ TEST(OlderProgramTurn, HintAndSetPositionDuringACaptureAreRefused) {
   EXPECT_EQ(ParseMoves(probe["Moves"])[2].to, 64);
 }
 
-// A game from the given position (White to move: the player; Black the computer), saved in
-// the user's folder and loaded through Files as a player does; the figures stand on it.
+// A game from the given position (White to move: the player; Black the computer), loaded as
+// a player does; the figures stand on it.
 void LoadPosition(Program& p, const std::string& fen) {
-  app::TSavedGame game;
-  game.PGNText = "[SetUp \"1\"]\n[FEN \"" + fen + "\"]\n\n*";
-  game.Players = {chess::TPlayer{"White", false, chess::White}, chess::TPlayer{"Black", true, chess::Black}};
-  std::ofstream(p.Home() / "kept.sav", std::ios::binary) << app::EncodeSavedGame(game);
-  Probe probe;
-  p.Key(XK_F4);
-  ASSERT_TRUE(p.WaitProbe([&](Probe& q) { return (probe = q).controls["pFile"].visible; }, HangBound,
-                          SourcePlace::current(), false));
-  ASSERT_NO_FATAL_FAILURE(ChooseListedFile(p, probe, "kept.sav"));
-  const ProbedControl load = probe.controls["btLoad"];
-  p.Click(load.centreX(), load.centreY());
-  ASSERT_TRUE(p.WaitProbe([&](Probe& q) {
-    if (!q.modal.empty()) DismissMessageBoxes(p);
-    probe = q;
-    return PlacementSquares(q["Board"]) == PlacementSquares(fen) && !q.controls["pFile"].visible &&
-           q.modal.empty() && StandingFigures(q) == PlacementSquares(fen);
-  })) << "the position was not loaded: board " << probe["Board"] << ", figures " << StandingFigures(probe);
-  p.WaitCameraSettled();
+  LoadKeptGame(p, "[SetUp \"1\"]\n[FEN \"" + fen + "\"]\n\n*",
+               [&](Probe& q) { return PlacementSquares(q["Board"]) == PlacementSquares(fen); });
 }
 
 // The player's queen checks from f2 and the computer's only answer, Kxf2, leaves White without a
