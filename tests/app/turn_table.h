@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -93,6 +94,32 @@ class SteppedClock {
   }
 };
 
+// The engines' clock on the 2D board, where no frame is drawn to step it: the steady clock, run
+// ahead by 2 ms at each pass of a turn. A wait on it lasts a few passes however many passes a
+// machine makes in its time: the promotion chooser keeps the board alive by 5 ms of messages at a
+// time, which a fast machine spends in hundreds of passes, and the table would replay its turn at
+// each of them. It runs on by itself too: a wait inside a pass (one a command starts) still ends.
+class PassClock {
+ public:
+  PassClock() {
+    Lead() = 0;
+    engine::SetClockSource([] {
+      return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                 .count() + Lead();
+    });
+  }
+  static void Pass() { Lead() += engine::ClockTicksPerSecond / 500; }
+  ~PassClock() { engine::SetClockSource(nullptr); }
+  PassClock(const PassClock&) = delete;
+  PassClock& operator=(const PassClock&) = delete;
+
+ private:
+  static int64_t& Lead() {
+    static int64_t lead = 0;
+    return lead;
+  }
+};
+
 // A kind of move the player makes in the turn, from a game of its own with White (the player) to
 // move and Black's last move in the list.
 struct MoveKind {
@@ -162,6 +189,7 @@ class TurnTable : public fixtures::GameWindowTest {
   void TearDown() override {
     if (w_) LeaveEverything();
     clock_.reset();
+    passClock_.reset();
     chooser_.stop();
     vcl::Application->OnMessage = nullptr;
     GameWindowTest::TearDown();
@@ -289,6 +317,7 @@ class TurnTable : public fixtures::GameWindowTest {
     timer.setInterval(0);
     QObject::connect(&timer, &QTimer::timeout, [&] {
       if (phases) phases->push_back(chess::CurrentTurnPhase());
+      if (passClock_) PassClock::Pass();
       if (command && !fired && pass == at) {
         fired = true;
         if (met) *met = chess::CurrentTurnPhase();
@@ -542,6 +571,7 @@ class TurnTable : public fixtures::GameWindowTest {
     w_->cbBack->SetItemIndex(0);
     w_->Switch2D3D();
     ASSERT_EQ(game3d::Mode3D, 0);
+    passClock_ = std::make_unique<PassClock>();
   }
   // A kind of the list in 3D: its table, under the sanitizers only where taken there.
   void Run3D(const MoveKind& kind) {
@@ -623,6 +653,7 @@ class TurnTable : public fixtures::GameWindowTest {
   }
 
   std::unique_ptr<SteppedClock> clock_;
+  std::unique_ptr<PassClock> passClock_;
   std::set<std::pair<int, int>> playerMoves_;
   int replyX_ = 0, replyY_ = 0;
   const MoveKind* kind_ = nullptr;
