@@ -22,6 +22,38 @@
 
 namespace korvane::test {
 
+// A busy machine's frame-rate question can come at any frame: a click given while its box is
+// open is the box's, not the view's. Answered, a click that took nothing is given again (the
+// older program asks nothing while a piece is in the hand or a move is shown; `chess` tells the
+// piece in the hand). The times it is answered before the click counts as lost.
+constexpr int kClickQuestions = 3;
+
+// A click on White's piece on `fromName` at its click point `a`, taken by the 3D view: once the
+// view has seen the pointer a step aside, it has taken the click before it. `held` is the piece in
+// the hand then ("" where the program does not tell).
+inline ::testing::AssertionResult ClickPiece(Program& p, std::pair<int, int> a, const std::string& fromName,
+                                             std::string& held) {
+  const std::string aside = std::to_string(a.first + 2) + "," + std::to_string(a.second + 2);
+  for (int answered = 0;; ++answered) {
+    p.Click(a.first, a.second);
+    p.Move(a.first + 2, a.second + 2);
+    bool asked = false;
+    if (!p.WaitProbe(
+            [&](Probe& q) {
+              held = q["Held"];
+              asked = !q.modal.empty();
+              return asked || q["Pointer"] == aside;
+            },
+            HangBound, SourcePlace::current(), false))
+      return ::testing::AssertionFailure() << "the 3D view did not see the pointer at " << aside;
+    if (!asked) return ::testing::AssertionSuccess();
+    if (answered == kClickQuestions)
+      return ::testing::AssertionFailure() << "a message box came after each click on " << fromName;
+    DismissMessageBoxes(p);
+    if ((held = p.ReadProbe(false)["Held"]) == fromName) return ::testing::AssertionSuccess();
+  }
+}
+
 // White's move from `from` to `to` (squares of the 10 x 12 board) by two clicks: on the piece at
 // the probe's click point, on the target's cell. `heldLine`: the program tells the piece in
 // hand (`Held`), which is then checked after the first click. Fails when the piece has no click
@@ -37,18 +69,8 @@ inline ::testing::AssertionResult ClickMove(Program& p, int from, int to, bool h
     return ::testing::AssertionFailure() << "the piece on " << fromName << " has no click point: it is hidden";
   }
   const std::pair<int, int> a{figure->second.topX, figure->second.topY}, b = probe.cells[toName];
-  p.Click(a.first, a.second);
-  // Once the 3D view has seen the pointer a step aside, it has taken the click before it.
-  const std::string aside = std::to_string(a.first + 2) + "," + std::to_string(a.second + 2);
-  p.Move(a.first + 2, a.second + 2);
   std::string held;
-  if (!p.WaitProbe(
-          [&](Probe& q) {
-            held = q["Held"];
-            return q["Pointer"] == aside;
-          },
-          HangBound, SourcePlace::current(), false))
-    return ::testing::AssertionFailure() << "the 3D view did not see the pointer at " << aside;
+  if (::testing::AssertionResult taken = ClickPiece(p, a, fromName, held); !taken) return taken;
   if (heldLine && held != fromName) {
     p.Picture("taken_" + fromName);
     return ::testing::AssertionFailure() << "a click at " << a.first << "," << a.second << " on " << fromName
@@ -56,11 +78,31 @@ inline ::testing::AssertionResult ClickMove(Program& p, int from, int to, bool h
   }
   for (int step = 1; step <= 4; ++step)
     p.Move(a.first + (b.first - a.first) * step / 4, a.second + (b.second - a.second) * step / 4);
-  p.Click(b.first, b.second);
   std::vector<PlayedMove> moves;
-  if (!p.WaitProbe([&](Probe& q) { return (moves = ParseMoves(q["Moves"])).size() > before; }, HangBound,
-                   SourcePlace::current(), false))
-    return ::testing::AssertionFailure() << "no move was made from " << fromName << " to " << toName;
+  for (int answered = 0;; ++answered) {
+    p.Click(b.first, b.second);
+    bool asked = false;
+    if (!p.WaitProbe(
+            [&](Probe& q) {
+              asked = !q.modal.empty();
+              return (moves = ParseMoves(q["Moves"])).size() > before || asked;
+            },
+            HangBound, SourcePlace::current(), false))
+      return ::testing::AssertionFailure() << "no move was made from " << fromName << " to " << toName;
+    if (moves.size() > before) break;
+    if (answered == kClickQuestions)
+      return ::testing::AssertionFailure() << "a message box came after each click on " << toName;
+    DismissMessageBoxes(p);
+    Probe after = p.ReadProbe(false);
+    if ((moves = ParseMoves(after["Moves"])).size() > before) break;
+    // `chess` with no piece in the hand any more has taken the click: its move is awaited.
+    if (heldLine && after["Held"] != fromName) {
+      if (!p.WaitProbe([&](Probe& q) { return (moves = ParseMoves(q["Moves"])).size() > before; }, HangBound,
+                       SourcePlace::current(), false))
+        return ::testing::AssertionFailure() << "no move was made from " << fromName << " to " << toName;
+      break;
+    }
+  }
   if (moves[before].from != from || moves[before].to != to)
     return ::testing::AssertionFailure() << "the clicks on " << fromName << " and " << toName << " played "
                                          << SquareName(moves[before].from) << SquareName(moves[before].to);

@@ -166,11 +166,9 @@ std::pair<int, int> TakeUp(Program& p, int from, int to) {
   EXPECT_TRUE(figure != probe.figures.end() && figure->second.topX >= 0) << "no click point on " << SquareName(from);
   if (figure == probe.figures.end()) return {0, 0};
   const std::pair<int, int> a{figure->second.topX, figure->second.topY}, b = probe.cells[SquareName(to)];
-  p.Click(a.first, a.second);
-  const std::string aside = std::to_string(a.first + 2) + "," + std::to_string(a.second + 2);
-  p.Move(a.first + 2, a.second + 2);
-  EXPECT_TRUE(p.WaitProbe([&](Probe& q) { return q["Pointer"] == aside; }, HangBound, SourcePlace::current(), false));
-  EXPECT_EQ(p.ReadProbe(false)["Held"], SquareName(from));
+  std::string held;
+  EXPECT_TRUE(ClickPiece(p, a, SquareName(from), held));
+  EXPECT_EQ(held, SquareName(from));
   for (int step = 1; step <= 4; ++step)
     p.Move(a.first + (b.first - a.first) * step / 4, a.second + (b.second - a.second) * step / 4);
   return b;

@@ -425,10 +425,8 @@ TEST(OlderProgramTurn, AMoveInASideLineIsAnsweredThere) {
   probe = p.ReadProbe();
   ASSERT_TRUE(probe.figures.count("g1") && probe.figures["g1"].topX >= 0) << "the knight has no click point";
   const std::pair<int, int> knight{probe.figures["g1"].topX, probe.figures["g1"].topY}, f3 = probe.cells["f3"];
-  p.Click(knight.first, knight.second);
-  const std::string aside = std::to_string(knight.first + 2) + "," + std::to_string(knight.second + 2);
-  p.Move(knight.first + 2, knight.second + 2);
-  ASSERT_TRUE(p.WaitProbe([&](Probe& q) { return q["Pointer"] == aside; }, HangBound, SourcePlace::current(), false));
+  std::string held;
+  ASSERT_TRUE(ClickPiece(p, knight, "g1", held));
   p.Click(f3.first, f3.second);
   const std::string afterNf3 = PlacementSquares("rnbqkbnr/pp1ppppp/8/2p5/4P3/5N2/PPPP1PPP/RNBQKB1R");
   ASSERT_TRUE(p.WaitProbe([&](Probe& q) { return PlacementSquares((probe = q)["Board"]).substr(45, 1) == "N"; },
