@@ -184,12 +184,15 @@ int32_t TD3DMD2::Render() {
   }
   // The geometry just drawn, for this instance's shadow: copied into the mesh kept from the last
   // draw, which is cloned anew only when the model's mesh has another shape (a frame costs no
-  // mesh of its own).
-  model->CloneMesh();
-  if (!InstanceMesh || !model->ShadowMesh || !copyMeshContents(model->ShadowMesh, InstanceMesh)) {
-    if (InstanceMesh) InstanceMesh->Release();
-    InstanceMesh = nullptr;
-    model->CloneCurrentMesh(InstanceMesh);
+  // mesh of its own). Without shadows nothing reads it, and the welding and copying of every
+  // figure's every frame are spared.
+  if (CastShadow && e.ShadowsOn) {
+    model->CloneMesh();
+    if (!InstanceMesh || !model->ShadowMesh || !copyMeshContents(model->ShadowMesh, InstanceMesh)) {
+      if (InstanceMesh) InstanceMesh->Release();
+      InstanceMesh = nullptr;
+      model->CloneCurrentMesh(InstanceMesh);
+    }
   }
   if (!(e.PassFlags & 0x01)) Update();
   return drawn;

@@ -54,10 +54,37 @@ class NullResource final : public BackendResource {
       for (UINT l = 0; l < info.levels; ++l)
         AllocateLevel(levels_[f * info.levels + l], std::max(1u, info.width >> l),
                       std::max(1u, info.height >> l), info.format);
+    owed_.resize(levels_.size());
   }
+  // A level's pixels, with a whole-level fill still owed written first.
   LevelMemory* Level(UINT face, UINT level) {
     const std::size_t i = std::size_t(face) * info_.levels + level;
-    return i < levels_.size() ? &levels_[i] : nullptr;
+    if (i >= levels_.size()) return nullptr;
+    if (owed_[i].bpp) {
+      const OwedFill fill = owed_[i];
+      owed_[i].bpp = 0;
+      LevelMemory& memory = levels_[i];
+      const std::size_t rowBytes = std::size_t(memory.width) * fill.bpp;
+      BYTE* first = memory.bytes.data();
+      for (UINT x = 0; x < memory.width; ++x)
+        std::memcpy(first + std::size_t(x) * fill.bpp, fill.pixel, fill.bpp);
+      for (UINT y = 1; y < memory.height; ++y)
+        std::memcpy(first + std::size_t(y) * memory.pitch, first, rowBytes);
+    }
+    return &levels_[i];
+  }
+  // Fills a whole level with one pixel value later, when its pixels are next needed: a test
+  // renders thousands of frames, each cleared whole and seldom read, and writing every clear
+  // took a quarter of such a test's time.
+  bool OweFill(UINT face, UINT level, const BYTE* pixel, UINT bpp) {
+    const std::size_t i = std::size_t(face) * info_.levels + level;
+    if (i >= levels_.size() || bpp == 0 || bpp > sizeof(OwedFill::pixel)) return false;
+    owed_[i].bpp = bpp;
+    std::memcpy(owed_[i].pixel, pixel, bpp);
+    return true;
+  }
+  bool HasLevel(UINT face, UINT level) const {
+    return std::size_t(face) * info_.levels + level < levels_.size();
   }
   const ResourceInfo& Info() const { return info_; }
 
@@ -69,8 +96,13 @@ class NullResource final : public BackendResource {
   std::vector<IndexSpan> spans;
 
  private:
+  struct OwedFill {
+    BYTE pixel[16];
+    UINT bpp = 0;  // 0: nothing owed
+  };
   ResourceInfo info_;
   std::vector<LevelMemory> levels_;
+  std::vector<OwedFill> owed_;
 };
 
 LevelMemory* LevelOf(const SurfaceRef& ref) {
@@ -136,9 +168,8 @@ class NullDevice final : public DeviceBackend {
   }
 
   HRESULT ColorFill(const SurfaceRef& surface, const RECT& rect, D3DCOLOR color) override {
-    LevelMemory* level = LevelOf(surface);
-    if (!level) return D3DERR_INVALIDCALL;
-    FillRect(*level, surface.format, rect, color);
+    if (!LevelOf(surface)) return D3DERR_INVALIDCALL;
+    FillRect(surface, rect, color);
     return D3D_OK;
   }
 
@@ -203,18 +234,19 @@ class NullDevice final : public DeviceBackend {
   HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float,
                 DWORD, const DeviceState& state, DWORD) override {
     if (!(flags & D3DCLEAR_TARGET)) return D3D_OK;
-    LevelMemory* level = LevelOf(state.renderTarget);
-    if (!level) return D3D_OK;
+    const SurfaceRef& target = state.renderTarget;
+    auto* resource = static_cast<NullResource*>(target.resource);
+    if (!resource || !resource->HasLevel(target.face, target.level)) return D3D_OK;
     const D3DVIEWPORT9& v = state.viewport;
     const RECT view{LONG(v.X), LONG(v.Y), LONG(v.X + v.Width), LONG(v.Y + v.Height)};
     if (count == 0) {
-      FillRect(*level, state.renderTarget.format, view, color);
+      FillRect(target, view, color);
       return D3D_OK;
     }
     for (DWORD i = 0; i < count; ++i) {
       const RECT r{std::max(view.left, rects[i].x1), std::max(view.top, rects[i].y1),
                    std::min(view.right, rects[i].x2), std::min(view.bottom, rects[i].y2)};
-      FillRect(*level, state.renderTarget.format, r, color);
+      FillRect(target, r, color);
     }
     return D3D_OK;
   }
@@ -244,10 +276,19 @@ class NullDevice final : public DeviceBackend {
           true);
   }
 
-  static void FillRect(LevelMemory& level, D3DFORMAT format, const RECT& r, D3DCOLOR color) {
+  static void FillRect(const SurfaceRef& surface, const RECT& r, D3DCOLOR color) {
+    auto* resource = static_cast<NullResource*>(surface.resource);
+    const ResourceInfo& info = resource->Info();
+    const UINT width = std::max(1u, info.width >> surface.level);
+    const UINT height = std::max(1u, info.height >> surface.level);
     BYTE pixel[16];
-    const UINT bpp = FormatBytesPerPixel(format);
-    if (!PackColor(format, color, pixel)) return;
+    const UINT bpp = FormatBytesPerPixel(surface.format);
+    if (!PackColor(surface.format, color, pixel)) return;
+    if (r.left <= 0 && r.top <= 0 && r.right >= LONG(width) && r.bottom >= LONG(height) &&
+        resource->OweFill(surface.face, surface.level, pixel, bpp))
+      return;
+    LevelMemory& level = *resource->Level(surface.face, surface.level);
+    const D3DFORMAT format = surface.format;
     const LONG left = std::max<LONG>(0, r.left), top = std::max<LONG>(0, r.top);
     const LONG right = std::min<LONG>(r.right, LONG(level.width));
     const LONG bottom = std::min<LONG>(r.bottom, LONG(level.height));

@@ -275,6 +275,17 @@ TEST_F(DrawTest, ClearedPixelsReadBackThroughAnOffscreenSurface) {
   EXPECT_EQ(pixel(11, 11), D3DCOLOR_XRGB(200, 0, 0));
   EXPECT_EQ(pixel(12, 12), D3DCOLOR_XRGB(10, 20, 30));
   copy->UnlockRect();
+  // Two whole clears in a row: the second one's colour reaches every pixel, the last one too.
+  D3DVIEWPORT9 whole{0, 0, params.BackBufferWidth, params.BackBufferHeight, 0.0f, 1.0f};
+  device->SetViewport(&whole);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(1, 2, 3), 1.0f, 0);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(40, 50, 60), 1.0f, 0);
+  ASSERT_EQ(device->GetRenderTargetData(back, copy), D3D_OK);
+  ASSERT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+  EXPECT_EQ(pixel(0, 0), D3DCOLOR_XRGB(40, 50, 60));
+  EXPECT_EQ(pixel(int(params.BackBufferWidth) - 1, int(params.BackBufferHeight) - 1),
+            D3DCOLOR_XRGB(40, 50, 60));
+  copy->UnlockRect();
   // A copy of another size or format is refused.
   IDirect3DSurface9* small = nullptr;
   device->CreateOffscreenPlainSurface(8, 8, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &small, nullptr);

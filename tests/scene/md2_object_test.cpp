@@ -157,6 +157,7 @@ TEST_F(MD2ObjectTest, OnlyADrawnInstanceAnimates) {
   TD3DMD2* o = Create();
   o->SetAnimation(7, -1, 0, 39, 5.0f);
   engine_->AvgFrameTime = 0.2;
+  engine_->ShadowsOn = true;  // the shadow's copy of each frame's geometry is made
   BeginScene();
   o->Visible = false;
   EXPECT_EQ(o->Draw(), 0);
@@ -187,6 +188,11 @@ TEST_F(MD2ObjectTest, OnlyADrawnInstanceAnimates) {
   ASSERT_EQ(o->InstanceMesh, kept);
   EXPECT_EQ(vertexBytes(kept), vertexBytes(o->ModelObject()->ShadowMesh));
   EXPECT_NE(vertexBytes(kept), before);
+  // Without shadows nothing reads that copy, and it is not made.
+  engine_->ShadowsOn = false;
+  TD3DMD2* unshadowed = Create();
+  EXPECT_EQ(unshadowed->Draw(), 4);
+  EXPECT_EQ(unshadowed->InstanceMesh, nullptr);
 }
 
 TEST_F(MD2ObjectTest, RaysTestTheBoxFromOutsideAndTheAnimatedTrianglesFromInside) {
