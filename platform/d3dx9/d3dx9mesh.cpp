@@ -119,16 +119,10 @@ class Mesh final : public ID3DXMesh {
                                            r.FaceCount);
     }
     if (!table_.empty()) return D3D_OK;  // a table without this attribute: nothing to draw
-    for (DWORD f = 0; f < faces_;) {
-      if (attributes_[f] != attribId) {
-        ++f;
-        continue;
-      }
-      DWORD end = f;
-      while (end < faces_ && attributes_[end] == attribId) ++end;
-      hr = device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, vertices_, f * 3, end - f);
+    for (const FaceRun& run : FaceRuns()) {
+      if (run.attribId != attribId) continue;
+      hr = device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, vertices_, run.start * 3, run.count);
       if (FAILED(hr)) return hr;
-      f = end;
     }
     return D3D_OK;
   }
@@ -302,9 +296,13 @@ class Mesh final : public ID3DXMesh {
   HRESULT LockAttributeBuffer(DWORD, DWORD** data) override {
     if (!data) return D3DERR_INVALIDCALL;
     *data = attributes_.data();
+    runsKnown_ = false;
     return D3D_OK;
   }
-  HRESULT UnlockAttributeBuffer() override { return D3D_OK; }
+  HRESULT UnlockAttributeBuffer() override {
+    runsKnown_ = false;
+    return D3D_OK;
+  }
 
   HRESULT Optimize(DWORD flags, const DWORD* adjacencyIn, DWORD* adjacencyOut, DWORD* faceRemap,
                    ID3DXBuffer** vertexRemap, ID3DXMesh** optMesh) override {
@@ -507,6 +505,7 @@ class Mesh final : public ID3DXMesh {
     ib_->Unlock();
     attributes_.assign(data.attributes.begin(), data.attributes.end());
     attributes_.resize(faces, 0);
+    runsKnown_ = false;
     return D3D_OK;
   }
 
@@ -569,6 +568,7 @@ class Mesh final : public ID3DXMesh {
     faces_ = faces;
     vertices_ = vertices;
     attributes_.assign(faces, 0);
+    runsKnown_ = false;
     table_.clear();
     return D3D_OK;
   }
@@ -607,6 +607,25 @@ class Mesh final : public ID3DXMesh {
   d3d9::IDirect3DVertexDeclaration9* declObject_ = nullptr;
   std::vector<DWORD> attributes_;
   std::vector<D3DXATTRIBUTERANGE> table_;
+  // The runs of faces of one attribute, in face order, for drawing a mesh without a table: found
+  // once after each write of the attributes instead of at every draw of every frame.
+  struct FaceRun {
+    DWORD attribId, start, count;
+  };
+  std::vector<FaceRun> runs_;
+  bool runsKnown_ = false;
+  const std::vector<FaceRun>& FaceRuns() {
+    if (runsKnown_) return runs_;
+    runs_.clear();
+    for (DWORD f = 0; f < faces_;) {
+      DWORD end = f;
+      while (end < faces_ && attributes_[end] == attributes_[f]) ++end;
+      runs_.push_back({attributes_[f], f, end - f});
+      f = end;
+    }
+    runsKnown_ = true;
+    return runs_;
+  }
   // The box of the positions for the ray tests, taken when first needed after a write; unusable
   // when a position is not finite (its faces are then tested one by one, as without a box).
   bool boundsKnown_ = false, boundsUsable_ = false, bufferShared_ = false;

@@ -187,6 +187,19 @@ TEST_F(MeshTest, AttributeSortBuildsTheTableAndDrawSubsetDrawsOnlyItsFaces) {
     EXPECT_EQ(3 * (3 * i + 1), draws[i]->draw.start);
     EXPECT_EQ(0x12u, draws[i]->draw.fvf);
   }
+  // Attributes written after a draw: the next draw follows them.
+  auto writeAttributes = [&](auto attribute) {
+    ASSERT_EQ(D3D_OK, box->LockAttributeBuffer(0, &attributes));
+    for (DWORD f = 0; f < 12; ++f) attributes[f] = attribute(f);
+    box->UnlockAttributeBuffer();
+  };
+  writeAttributes([](DWORD) { return 1u; });
+  NullLog().Clear();
+  ASSERT_EQ(D3D_OK, box->DrawSubset(1));
+  draws = NullLog().Draws();
+  ASSERT_EQ(1u, draws.size());
+  EXPECT_EQ(12u, draws[0]->draw.primitiveCount);
+  writeAttributes([](DWORD f) { return f % 3; });
 
   ASSERT_EQ(D3D_OK, box->OptimizeInplace(D3DXMESHOPT_ATTRSORT, nullptr, nullptr, nullptr, nullptr));
   DWORD size = 0;
