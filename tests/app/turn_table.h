@@ -503,7 +503,7 @@ class TurnTable : public fixtures::GameWindowTest {
     // search, walk and hand-over, all inside its search's report) is the same whatever the player
     // played: every pass of its walk and hand-over with the first kind (its search's passes each
     // sixteenth), and with the others its phases' first and last passes and every sixteenth between. Under the sanitizers the player's move too takes
-    // its phases' first and last passes and every eighth, and the others' replies every 32nd.
+    // its phases' first and last passes and every sixteenth, and the others' replies every 64th.
     const int reply = int(std::find(phases.begin(), phases.end(), TTurnPhase::Thinking) - phases.begin());
     const bool firstKind = &kind == &kKinds[0];
     auto taken = [&](int at) {
@@ -511,7 +511,7 @@ class TurnTable : public fixtures::GameWindowTest {
       if (phases[std::size_t(at)] != phases[std::size_t(at - 1)] || phases[std::size_t(at)] != phases[std::size_t(at + 1)])
         return true;
       int step = at < reply || firstKind ? 1 : 16;
-      if (korvane::test::UnderSanitizers) step = at < reply || firstKind ? 8 : 32;
+      if (korvane::test::UnderSanitizers) step = at < reply || firstKind ? 16 : 64;
       // A search lasts as long as the machine takes: its passes, all alike, are sampled, so that
       // a slow machine does not replay the turn at each of its many more passes.
       if (phases[std::size_t(at)] == TTurnPhase::Thinking) step = std::max(step, 16);

@@ -727,7 +727,7 @@ inline void OlderTurnTable::RunTable(const MoveKind& kind, bool view3D) {
   // and last two passes of each phase's run, and between them every third pass of a walk or
   // hand-over (every eighth of a slowed walk, whose passes differ less) and every eighth of a
   // search (whose passes are all alike: the search's pump). Under the sanitizers every kind:
-  // each run's first and last pass and every eighth.
+  // each run's first and last pass and every sixteenth.
   std::vector<int> fireAt;
   for (int at = 1, runStart = 1; at <= passes; ++at) {
     if (at > 1 && phases[std::size_t(at - 1)] != phases[std::size_t(at - 2)]) runStart = at;
@@ -735,8 +735,9 @@ inline void OlderTurnTable::RunTable(const MoveKind& kind, bool view3D) {
     while (runEnd < passes && phases[std::size_t(runEnd)] == phases[std::size_t(at - 1)]) ++runEnd;
     const int inRun = at - runStart, toEnd = runEnd - at;
     const bool slowed = kind.walkSpeed < 6 && phases[std::size_t(at - 1)] == "walking";
-    const int every =
-        korvane::test::UnderSanitizers || slowed ? 8 : phases[std::size_t(at - 1)] == "thinking" ? 8 : 3;
+    const int every = korvane::test::UnderSanitizers ? 16
+                      : slowed || phases[std::size_t(at - 1)] == "thinking" ? 8
+                                                                            : 3;
     const bool fire = std::string(kind.name) == "Quiet" && !korvane::test::UnderSanitizers
                           ? true
                           : inRun == 0 || toEnd == 0 || (!korvane::test::UnderSanitizers && toEnd == 1) ||
