@@ -240,12 +240,13 @@ class TurnTable : public fixtures::GameWindowTest {
     for (const chess::TBaum* b = n.Root ? n.Root->First : nullptr; b; b = b->Next)
       if (b->Zug.SideToMove == chess::Black) playerMoves_.insert({b->Zug.From, b->Zug.To});
   }
+  // The first kind's turn at 25 frames a second; the others' as a slow machine draws them, 8 a
+  // second: the same waits and phases in fewer passes.
+  static int FramesPerSecond(const MoveKind& kind) { return &kind == &kKinds[0] ? 25 : 8; }
   // The kind's sets and physics in 3D.
   void TakeKind(const MoveKind& kind) {
     kind_ = &kind;
-    // The first kind's turn at 25 frames a second; the others' as a slow machine draws them, 8 a
-    // second: the same waits and phases in fewer passes.
-    if (clock_) SteppedClock::SetFramesPerSecond(&kind == &kKinds[0] ? 25 : 8);
+    if (clock_) SteppedClock::SetFramesPerSecond(FramesPerSecond(kind));
     if (kind.promotes)
       chooser_.start();
     else
@@ -389,9 +390,12 @@ class TurnTable : public fixtures::GameWindowTest {
     ASSERT_EQ(chess::PlayerToMove, 0) << line;
     ASSERT_FALSE(chess::TurnBusy());
 
-    // The player moves on.
+    // The player moves on, at 8 frames a second whatever the kind: these walks are not the
+    // table's, and at the first kind's 25 they took half of its time.
     const int before = Moves(n);
+    if (clock_) SteppedClock::SetFramesPerSecond(8);
     PlayAMoveOfWhite(line);
+    if (clock_) SteppedClock::SetFramesPerSecond(FramesPerSecond(*kind_));
     if (HasFatalFailure()) return;
     EXPECT_EQ(Moves(n), before + 2) << "the computer did not answer";
     EXPECT_TRUE(n.AtMainLineEnd());
