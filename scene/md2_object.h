@@ -75,7 +75,7 @@ class TD3DMD2 : public TRenderobject {
   uint8_t PlayState = MD2Playing;
   bool Highlight = false;
   std::array<TTriangle, 12> BoxTriangles{};
-  ID3DXMesh* InstanceMesh = nullptr;
+  ID3DXMesh* InstanceMesh = nullptr;  // the last drawn frame's geometry, for the shadow volumes
   float Frame = 0;
   // Called after every animation step with Finished and the frame.
   std::function<void(bool Finished, float Frame)> OnAnimation;
