@@ -13,6 +13,7 @@
 
 #include "app/main_window.h"
 #include "tests/app/game_window_fixture.h"
+#include "tests/app/stepped_clock.h"
 #include "chess/board.h"
 #include "chess/brett.h"
 #include "chess/game.h"
@@ -96,6 +97,9 @@ TEST_F(BusyGame, TabWaitsForTheSearchAndTheWalk) {
 
   w_->LastNotice.clear();
   chess::GameStarted = false;
+  // The walk over frames however busy the machine: on the steady clock a loaded machine's first
+  // frame of the walk came after the walk's whole time, and the key after the hand-over.
+  const korvane::test::SteppedClock frames;
   ShiftTab(true);
   Play({"d2d4"});  // the key arrives while the pawn walks
   engine::KeyStates[12] = 0;

@@ -43,6 +43,7 @@
 #include "game3d/scene_state.h"
 #include "platform/vcl/forms.h"
 #include "tests/app/game_window_fixture.h"
+#include "tests/app/stepped_clock.h"
 #include "tests/support/sanitized.h"
 #include "widgets/effect_button.h"
 #include "widgets/panels.h"
@@ -62,37 +63,7 @@ inline bool Reachable(vcl::TControl* c) {
   return true;
 }
 
-// The engines' clock moved on by a fixed step at each frame drawn and held between frames: a walk
-// takes the same passes however slow the machine is. The step is a frame of 25 a second, or of
-// `framesPerSecond` as a slower machine draws them.
-class SteppedClock {
- public:
-  SteppedClock() {
-    Ticks() = engine::ClockTicks();
-    Step() = engine::ClockTicksPerSecond / 25;
-    engine::SetClockSource([] { return Ticks(); });
-    engine::TheEngine->OnFramePass = [](engine::TFramePass pass) {
-      if (pass == engine::TFramePass::Present) Ticks() += Step();
-    };
-  }
-  static void SetFramesPerSecond(int framesPerSecond) { Step() = engine::ClockTicksPerSecond / framesPerSecond; }
-  ~SteppedClock() {
-    engine::TheEngine->OnFramePass = nullptr;
-    engine::SetClockSource(nullptr);
-  }
-  SteppedClock(const SteppedClock&) = delete;
-  SteppedClock& operator=(const SteppedClock&) = delete;
-
- private:
-  static int64_t& Ticks() {
-    static int64_t ticks = 0;
-    return ticks;
-  }
-  static int64_t& Step() {
-    static int64_t step = 0;
-    return step;
-  }
-};
+using korvane::test::SteppedClock;
 
 // The engines' clock on the 2D board, where no frame is drawn to step it: the steady clock, run
 // ahead by 2 ms at each pass of a turn. A wait on it lasts a few passes however many passes a
