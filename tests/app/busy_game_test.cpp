@@ -97,8 +97,8 @@ TEST_F(BusyGame, TabWaitsForTheSearchAndTheWalk) {
 
   w_->LastNotice.clear();
   chess::GameStarted = false;
-  // The walk over frames however busy the machine: on the steady clock a loaded machine's first
-  // frame of the walk came after the walk's whole time, and the key after the hand-over.
+  // The walk timed by the frames drawn, not by the machine's clock, so that it lasts frames
+  // whatever the machine's load (in one loaded run the key came only after the hand-over).
   const korvane::test::SteppedClock frames;
   ShiftTab(true);
   Play({"d2d4"});  // the key arrives while the pawn walks
