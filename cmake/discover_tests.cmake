@@ -15,10 +15,14 @@
 #   ALONE       with RUNNER and GROUP: a regular expression; a file whose base name
 #               (turn_table_test) it matches keeps an entry of its own, <prefix>_<file>, that
 #               ctest starts first (COST 2000)
+#   SOURCE_DIR  the tree's top, where the headers a test file includes ("tests/...") are found
+# A file that starts whole programs (it includes tests/app/program_fixture.h, itself or through
+# a header of tests/) carries the label "program", a scenario file the label "scenario" (its
+# cases play the whole program too): ctest -LE '^(program|scenario)$' leaves them out.
 # The names, the filter each case runs with and its properties come from CMake's own GoogleTest
 # discovery, called once per file with that file's cases as the filter.
 function(korvane_discover_tests)
-  cmake_parse_arguments("" "" "PROGRAM;CTEST_FILE;GTEST_SCRIPT;WORKING_DIRECTORY;TIMEOUT;RUNNER;GROUP;ALONE" "UNITS" ${ARGN})
+  cmake_parse_arguments("" "" "PROGRAM;CTEST_FILE;GTEST_SCRIPT;WORKING_DIRECTORY;TIMEOUT;RUNNER;GROUP;ALONE;SOURCE_DIR" "UNITS" ${ARGN})
   set(PROGRAM "${_PROGRAM}")
   set(UNITS "${_UNITS}")
   set(CTEST_FILE "${_CTEST_FILE}")
@@ -62,6 +66,9 @@ function(korvane_discover_tests)
                               "which is not one of the program's *_test.cpp files")
         endif()
         list(APPEND filter_${base} "${suite}.${case}")
+        if(NOT DEFINED starts_${base})
+          korvane_starts_program("${file}" "${_SOURCE_DIR}" starts_${base})
+        endif()
       endforeach()
     endforeach()
   endif()
@@ -86,6 +93,8 @@ function(korvane_discover_tests)
     if(base MATCHES "^scenario_")
       set(properties LABELS scenario COST 1000)
       set(case_properties TIMEOUT 900)
+    elseif(starts_${base})
+      set(properties LABELS program)
     endif()
     if(_RUNNER AND base MATCHES "^scenario_")
       # A scenario's cases take a minute or two each (more under the sanitizers): one entry per
@@ -99,10 +108,10 @@ function(korvane_discover_tests)
       # A file whose cases take minutes (cmake/korvane.cmake, KORVANE_TEST_ALONE) would hold its
       # group's entry past the others; alone and started before the scenarios it runs beside
       # the rest instead of ending the run.
-      korvane_runner_entry(parts "${name}" "${filter}" "COST 2000")
+      korvane_runner_entry(parts "${name}" "${filter}" "COST 2000 ${properties}")
       continue()
     endif()
-    if(_RUNNER AND _GROUP GREATER 1)
+    if(_RUNNER AND _GROUP GREATER 1 AND NOT starts_${base})
       list(APPEND grouped_names "${name}")
       list(APPEND grouped_bases "${base}")
       list(APPEND grouped_filters "${filter}")
@@ -152,6 +161,38 @@ function(korvane_discover_tests)
     math(EXPR first "${last} + 1")
   endwhile()
   file(WRITE "${CTEST_FILE}" "${parts}")
+endfunction()
+
+# Sets OUT to whether the test file FILE includes tests/app/program_fixture.h, itself or through
+# the headers of the tree (SOURCE_DIR) that it includes ("tests/...").
+function(korvane_starts_program file source_dir out)
+  set(seen)
+  set(queue "${file}")
+  set(result FALSE)
+  while(queue)
+    list(POP_FRONT queue path)
+    if(NOT IS_ABSOLUTE "${path}")
+      set(path "${source_dir}/${path}")
+    endif()
+    list(FIND seen "${path}" at)  # not IN_LIST: ctest reads this file without CMake's policies
+    if(at GREATER -1 OR NOT EXISTS "${path}")
+      continue()
+    endif()
+    list(APPEND seen "${path}")
+    file(STRINGS "${path}" includes REGEX "^#include \"tests/[^\"]+\"")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
+      if(header STREQUAL "tests/app/program_fixture.h")
+        set(result TRUE)
+        break()
+      endif()
+      list(APPEND queue "${header}")
+    endforeach()
+    if(result)
+      break()
+    endif()
+  endwhile()
+  set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
 # Appends to OUT the ctest entry NAME that runs the cases of FILTER through the runner.

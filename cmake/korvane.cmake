@@ -403,7 +403,7 @@ function(korvane_discover_tests program units group)
     "    korvane_discover_tests(PROGRAM [==[${exe}]==] CTEST_FILE [==[${tests_file}]==]\n"
     "      GTEST_SCRIPT [==[${_GOOGLETEST_DISCOVER_TESTS_SCRIPT}]==]\n"
     "      WORKING_DIRECTORY [==[${CMAKE_BINARY_DIR}/bin]==] TIMEOUT 30\n"
-    "      UNITS [==[${units}]==]${runner})\n"
+    "      UNITS [==[${units}]==] SOURCE_DIR [==[${PROJECT_SOURCE_DIR}]==]${runner})\n"
     "  endif()\n"
     "  include(\"${tests_file}\")\n"
     "else()\n"
