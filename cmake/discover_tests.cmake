@@ -16,9 +16,10 @@
 #               (turn_table_test) it matches keeps an entry of its own, <prefix>_<file>, that
 #               ctest starts first (COST 2000)
 #   SOURCE_DIR  the tree's top, where the headers a test file includes ("tests/...") are found
-# A file that starts whole programs (it includes tests/app/program_fixture.h, itself or through
-# a header of tests/) carries the label "program", a scenario file the label "scenario" (its
-# cases play the whole program too): ctest -LE '^(program|scenario)$' leaves them out.
+# Labels by what a file's cases do (korvane_test_kind below): "scenario" (scenario_*: they play
+# the whole program), "program" (another file that starts whole programs) and "sampled" (a file
+# whose cases the sanitizer build cuts or changes); the rest carry none. CI's plain stage runs
+# the labelled ones (-L), its sanitizer stage all but the first two (-LE).
 # The names, the filter each case runs with and its properties come from CMake's own GoogleTest
 # discovery, called once per file with that file's cases as the filter.
 function(korvane_discover_tests)
@@ -66,8 +67,8 @@ function(korvane_discover_tests)
                               "which is not one of the program's *_test.cpp files")
         endif()
         list(APPEND filter_${base} "${suite}.${case}")
-        if(NOT DEFINED starts_${base})
-          korvane_starts_program("${file}" "${_SOURCE_DIR}" starts_${base})
+        if(NOT DEFINED kind_${base})
+          korvane_test_kind("${file}" "${_SOURCE_DIR}" kind_${base})
         endif()
       endforeach()
     endforeach()
@@ -93,8 +94,8 @@ function(korvane_discover_tests)
     if(base MATCHES "^scenario_")
       set(properties LABELS scenario COST 1000)
       set(case_properties TIMEOUT 900)
-    elseif(starts_${base})
-      set(properties LABELS program)
+    elseif(kind_${base})
+      set(properties LABELS ${kind_${base}})
     endif()
     if(_RUNNER AND base MATCHES "^scenario_")
       # A scenario's cases take a minute or two each (more under the sanitizers): one entry per
@@ -111,7 +112,7 @@ function(korvane_discover_tests)
       korvane_runner_entry(parts "${name}" "${filter}" "COST 2000 ${properties}")
       continue()
     endif()
-    if(_RUNNER AND _GROUP GREATER 1 AND NOT starts_${base})
+    if(_RUNNER AND _GROUP GREATER 1 AND NOT kind_${base})
       list(APPEND grouped_names "${name}")
       list(APPEND grouped_bases "${base}")
       list(APPEND grouped_filters "${filter}")
@@ -163,12 +164,16 @@ function(korvane_discover_tests)
   file(WRITE "${CTEST_FILE}" "${parts}")
 endfunction()
 
-# Sets OUT to whether the test file FILE includes tests/app/program_fixture.h, itself or through
-# the headers of the tree (SOURCE_DIR) that it includes ("tests/...").
-function(korvane_starts_program file source_dir out)
+# Sets OUT to the label of the test file FILE: "program" when it includes
+# tests/app/program_fixture.h, itself or through the headers of the tree (SOURCE_DIR) that it
+# includes ("tests/..."); else "sampled" when it or one of those headers reads whether it runs
+# under the sanitizers (UnderSanitizers, tests/support/sanitized.h) or whether the build has the
+# benchmarks or viewers (KORVANE_BENCHMARKS_BUILT, KORVANE_VIEWERS_BUILT), which the sanitizer
+# build leaves out; else nothing.
+function(korvane_test_kind file source_dir out)
   set(seen)
   set(queue "${file}")
-  set(result FALSE)
+  set(kind "")
   while(queue)
     list(POP_FRONT queue path)
     if(NOT IS_ABSOLUTE "${path}")
@@ -179,20 +184,20 @@ function(korvane_starts_program file source_dir out)
       continue()
     endif()
     list(APPEND seen "${path}")
-    file(STRINGS "${path}" includes REGEX "^#include \"tests/[^\"]+\"")
-    foreach(line IN LISTS includes)
-      string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
-      if(header STREQUAL "tests/app/program_fixture.h")
-        set(result TRUE)
-        break()
+    file(STRINGS "${path}" lines REGEX "^#include \"tests/|UnderSanitizers|KORVANE_(BENCHMARKS|VIEWERS)_BUILT")
+    foreach(line IN LISTS lines)
+      if(line MATCHES "^#include \"(tests/[^\"]+)\"")
+        if(CMAKE_MATCH_1 STREQUAL "tests/app/program_fixture.h")
+          set(${out} program PARENT_SCOPE)
+          return()
+        endif()
+        list(APPEND queue "${CMAKE_MATCH_1}")
+      elseif(NOT path MATCHES "/tests/support/sanitized\\.h$")
+        set(kind sampled)
       endif()
-      list(APPEND queue "${header}")
     endforeach()
-    if(result)
-      break()
-    endif()
   endwhile()
-  set(${out} ${result} PARENT_SCOPE)
+  set(${out} "${kind}" PARENT_SCOPE)
 endfunction()
 
 # Appends to OUT the ctest entry NAME that runs the cases of FILTER through the runner.
