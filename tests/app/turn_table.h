@@ -282,13 +282,15 @@ class TurnTable : public fixtures::GameWindowTest {
   // command made of the turn has settled). A search is asked to end after a few passes. The
   // command fires at pass `at` (counted at each message pass, nested ones included); returns the
   // passes taken, and the phase the command met in *met.
-  int PlayTurn(const Command* command, int at, TTurnPhase* met, std::vector<TTurnPhase>* phases = nullptr) {
+  int PlayTurn(const Command* command, int at, TTurnPhase* met, std::vector<TTurnPhase>* phases = nullptr,
+               int* busyPasses = nullptr) {
     int pass = 0, thinking = 0;
     bool fired = false;
     QTimer timer;
     timer.setInterval(0);
     QObject::connect(&timer, &QTimer::timeout, [&] {
       if (phases) phases->push_back(chess::CurrentTurnPhase());
+      if (busyPasses && chess::CurrentTurnPhase() != TTurnPhase::Idle) *busyPasses = pass + 1;
       if (passClock_) PassClock::Pass();
       if (command && !fired && pass == at) {
         fired = true;
@@ -494,15 +496,21 @@ class TurnTable : public fixtures::GameWindowTest {
     };
     ExpectOneGameAndPlayOn("the turn alone");
     std::map<std::string, std::map<TTurnPhase, int>> table;
+    // A search's passes are as many as the machine's speed gives it, so a turn played again at a
+    // busier moment lasts more passes than the first: the bound follows the longest turn played
+    // (its passes up to its end, not those that waited for the command).
+    int longest = passes;
     for (const Command& c : Commands()) {
       // Each pass of the turn, and on until the command meets the turn ended (a search takes a
       // pass or two more or less to stop).
       for (int at = 0;; ++at) {
-        ASSERT_LT(at, 3 * passes + 20) << c.name << " never met the turn's end";
+        ASSERT_LT(at, 3 * longest + 20) << c.name << " never met the turn's end";
         if (!taken(at)) continue;
         FreshGame();
         TTurnPhase met = TTurnPhase::Idle;
-        PlayTurn(&c, at, &met);
+        int busy = 0;
+        PlayTurn(&c, at, &met, nullptr, &busy);
+        longest = std::max(longest, busy);
         ++table[c.name][met];
         ExpectOneGameAndPlayOn(std::string(c.name) + " at pass " + std::to_string(at) + " (" +
                                chess::TurnPhaseName(met) + ")");
