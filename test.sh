@@ -32,12 +32,15 @@ else
   # does (by default every case is an entry of its own: -R picks single cases);
   # KORVANE_LINE_TABLES compiles with line tables only (-g1) instead of full debug information:
   # enough for the tests' reports, and the libraries compile in less time;
-  # KORVANE_LIGHT_OPTIMISATION compiles with -O1 instead of -O2 (see CMakeLists.txt).
+  # KORVANE_LIGHT_OPTIMISATION compiles with -O1 instead of -O2 (see CMakeLists.txt);
+  # KORVANE_LABELLED_TESTS builds only the test programs that hold a file labelled program,
+  # scenario or sampled, the files CI's plain stage runs (see cmake/korvane.cmake).
   on() { if [ "${!1:-0}" = 1 ]; then echo ON; else echo OFF; fi; }
   [ "$step" = run ] ||
     scripts/build.sh "$dir" -DKORVANE_ALL_TESTS_BY_FILE="$(on KORVANE_TESTS_BY_FILE)" \
       -DKORVANE_LINE_TABLES="$(on KORVANE_LINE_TABLES)" \
-      -DKORVANE_LIGHT_OPTIMISATION="$(on KORVANE_LIGHT_OPTIMISATION)"
+      -DKORVANE_LIGHT_OPTIMISATION="$(on KORVANE_LIGHT_OPTIMISATION)" \
+      -DKORVANE_LABELLED_TESTS_ONLY="$(on KORVANE_LABELLED_TESTS)"
 fi
 [ "$step" != build ] || exit 0
 

@@ -16,12 +16,14 @@
 #               (turn_table_test) it matches keeps an entry of its own, <prefix>_<file>, that
 #               ctest starts first (COST 2000)
 #   SOURCE_DIR  the tree's top, where the headers a test file includes ("tests/...") are found
-# Labels by what a file's cases do (korvane_test_kind below): "scenario" (scenario_*: they play
-# the whole program), "program" (another file that starts whole programs) and "sampled" (a file
-# whose cases the sanitizer build cuts or changes); the rest carry none. CI's plain stage runs
-# the labelled ones (-L), its sanitizer stage all but the first two (-LE).
+# Labels by what a file's cases do (korvane_test_kind, cmake/test_kind.cmake): "scenario"
+# (scenario_*: they play the whole program), "program" (another file that starts whole programs)
+# and "sampled" (a file whose cases the sanitizer build cuts or changes); the rest carry none.
+# CI's plain stage runs the labelled ones (-L), its sanitizer stage all but the first two (-LE).
 # The names, the filter each case runs with and its properties come from CMake's own GoogleTest
 # discovery, called once per file with that file's cases as the filter.
+include("${CMAKE_CURRENT_LIST_DIR}/test_kind.cmake")
+
 function(korvane_discover_tests)
   cmake_parse_arguments("" "" "PROGRAM;CTEST_FILE;GTEST_SCRIPT;WORKING_DIRECTORY;TIMEOUT;RUNNER;GROUP;ALONE;SOURCE_DIR" "UNITS" ${ARGN})
   set(PROGRAM "${_PROGRAM}")
@@ -164,41 +166,6 @@ function(korvane_discover_tests)
   file(WRITE "${CTEST_FILE}" "${parts}")
 endfunction()
 
-# Sets OUT to the label of the test file FILE: "program" when it includes
-# tests/app/program_fixture.h, itself or through the headers of the tree (SOURCE_DIR) that it
-# includes ("tests/..."); else "sampled" when it or one of those headers reads whether it runs
-# under the sanitizers (UnderSanitizers, tests/support/sanitized.h) or whether the build has the
-# benchmarks or viewers (KORVANE_BENCHMARKS_BUILT, KORVANE_VIEWERS_BUILT), which the sanitizer
-# build leaves out; else nothing.
-function(korvane_test_kind file source_dir out)
-  set(seen)
-  set(queue "${file}")
-  set(kind "")
-  while(queue)
-    list(POP_FRONT queue path)
-    if(NOT IS_ABSOLUTE "${path}")
-      set(path "${source_dir}/${path}")
-    endif()
-    list(FIND seen "${path}" at)  # not IN_LIST: ctest reads this file without CMake's policies
-    if(at GREATER -1 OR NOT EXISTS "${path}")
-      continue()
-    endif()
-    list(APPEND seen "${path}")
-    file(STRINGS "${path}" lines REGEX "^#include \"tests/|UnderSanitizers|KORVANE_(BENCHMARKS|VIEWERS)_BUILT")
-    foreach(line IN LISTS lines)
-      if(line MATCHES "^#include \"(tests/[^\"]+)\"")
-        if(CMAKE_MATCH_1 STREQUAL "tests/app/program_fixture.h")
-          set(${out} program PARENT_SCOPE)
-          return()
-        endif()
-        list(APPEND queue "${CMAKE_MATCH_1}")
-      elseif(NOT path MATCHES "/tests/support/sanitized\\.h$")
-        set(kind sampled)
-      endif()
-    endforeach()
-  endwhile()
-  set(${out} "${kind}" PARENT_SCOPE)
-endfunction()
 
 # Appends to OUT the ctest entry NAME that runs the cases of FILTER through the runner.
 macro(korvane_runner_entry out name filter properties)

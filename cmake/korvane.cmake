@@ -166,6 +166,14 @@ endfunction()
 # Every file stays its own translation unit, an object library named <PREFIX>_<file>, so that
 # add_dependencies and target_link_libraries on that name still reach the program.
 # A folder's support files are compiled once, into an object library linked into its program.
+# CI's plain build (KORVANE_LABELLED_TESTS_ONLY, set by test.sh from KORVANE_LABELLED_TESTS=1)
+# runs only the test files labelled program, scenario or sampled (cmake/discover_tests.cmake;
+# the rest run under the sanitizers): it builds only the test programs that hold one of them.
+# The others are left out of the build and of ctest; their files are compiled by the sanitizer
+# build, and the check of their names (cmake/check_odr.sh) runs in a full plain build.
+option(KORVANE_LABELLED_TESTS_ONLY "Build only the test programs that hold a labelled test file" OFF)
+include(${PROJECT_SOURCE_DIR}/cmake/test_kind.cmake)
+
 function(korvane_tests prefix)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   # A folder's own support files, or else the shared ones (a QApplication for the test run).
@@ -209,6 +217,18 @@ function(korvane_tests prefix)
       target_include_directories(${lib} SYSTEM PUBLIC $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
     endif()
     set(program ${${kind}_program})
+    set(labelled TRUE)
+    if(KORVANE_LABELLED_TESTS_ONLY)
+      set(labelled FALSE)
+      foreach(src IN LISTS ${kind}_tests)
+        get_filename_component(base ${src} NAME_WE)
+        korvane_test_kind(${src} ${PROJECT_SOURCE_DIR} label)
+        if(label OR base MATCHES "^scenario_")
+          set(labelled TRUE)
+          break()
+        endif()
+      endforeach()
+    endif()
     add_executable(${program})
     target_link_libraries(${program} PRIVATE ${lib} GTest::gtest_main)
     set(units)
@@ -246,7 +266,15 @@ function(korvane_tests prefix)
         set(group ${KORVANE_TEST_FOLDER_GROUP})
       endif()
     endif()
-    korvane_discover_tests(${program} "${units}" ${group})
+    if(labelled)
+      korvane_discover_tests(${program} "${units}" ${group})
+    else()
+      set_target_properties(${program} ${lib} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+      foreach(unit IN LISTS units)
+        string(REGEX REPLACE ".*=" "" unit "${unit}")
+        set_target_properties(${unit} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+      endforeach()
+    endif()
   endforeach()
   # A file given flags of its own (set_source_files_properties) cannot use the shared
   # precompiled headers nor share a unity batch; seen when the folder's CMakeLists.txt is done.
