@@ -166,7 +166,6 @@ function(korvane_discover_tests)
   file(WRITE "${CTEST_FILE}" "${parts}")
 endfunction()
 
-
 # Appends to OUT the ctest entry NAME that runs the cases of FILTER through the runner.
 macro(korvane_runner_entry out name filter properties)
   # The runner limits the run itself (the whole entry, then each case alone after a failure).

@@ -160,12 +160,6 @@ function(korvane_unity_groups target out_grouped out_alone)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${KORVANE_UNITY_REPLAN} ${KORVANE_UNITY_SCRIPT})
 endfunction()
 
-# korvane_tests(PREFIX LIBS...): the folder's *_test.cpp files linked into one test program
-# (tests_<folder>; the *_gl_test.cpp files into tests_<folder>_gl), each case its own ctest entry
-# named as if its file were a program of its own: <PREFIX>_<file>.<Suite>.<Case>.
-# Every file stays its own translation unit, an object library named <PREFIX>_<file>, so that
-# add_dependencies and target_link_libraries on that name still reach the program.
-# A folder's support files are compiled once, into an object library linked into its program.
 # CI's plain build (KORVANE_LABELLED_TESTS_ONLY, set by test.sh from KORVANE_LABELLED_TESTS=1)
 # runs only the test files labelled program, scenario or sampled (cmake/discover_tests.cmake;
 # the rest run under the sanitizers): it builds only the test programs that hold one of them.
@@ -174,6 +168,12 @@ endfunction()
 option(KORVANE_LABELLED_TESTS_ONLY "Build only the test programs that hold a labelled test file" OFF)
 include(${PROJECT_SOURCE_DIR}/cmake/test_kind.cmake)
 
+# korvane_tests(PREFIX LIBS...): the folder's *_test.cpp files linked into one test program
+# (tests_<folder>; the *_gl_test.cpp files into tests_<folder>_gl), each case its own ctest entry
+# named as if its file were a program of its own: <PREFIX>_<file>.<Suite>.<Case>.
+# Every file stays its own translation unit, an object library named <PREFIX>_<file>, so that
+# add_dependencies and target_link_libraries on that name still reach the program.
+# A folder's support files are compiled once, into an object library linked into its program.
 function(korvane_tests prefix)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   # A folder's own support files, or else the shared ones (a QApplication for the test run).

@@ -281,7 +281,8 @@ class TurnTable : public fixtures::GameWindowTest {
   // The turn: the player's move of the kind, then passes until the reply is handed over (or whatever the
   // command made of the turn has settled). A search is asked to end after a few passes. The
   // command fires at pass `at` (counted at each message pass, nested ones included); returns the
-  // passes taken, and the phase the command met in *met.
+  // passes taken, and the phase the command met in *met, and in *busyPasses the passes up to the
+  // last that read the turn under way.
   int PlayTurn(const Command* command, int at, TTurnPhase* met, std::vector<TTurnPhase>* phases = nullptr,
                int* busyPasses = nullptr) {
     int pass = 0, thinking = 0;
