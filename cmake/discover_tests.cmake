@@ -16,6 +16,9 @@
 #               (turn_table_test) it matches keeps an entry of its own, <prefix>_<file>, that
 #               ctest starts first (COST 2000)
 #   SOURCE_DIR  the tree's top, where the headers a test file includes ("tests/...") are found
+#   COMPILED_IN the folders a compiler may have run in (the build's top, the program's folder):
+#               a file the compiler was given by a relative path (the compiler cache makes the
+#               paths under its base folder relative) names itself relative to one of them
 # Labels by what a file's cases do (korvane_test_kind, cmake/test_kind.cmake): "scenario"
 # (scenario_*: they play the whole program), "program" (another file that starts whole programs)
 # and "sampled" (a file whose cases the sanitizer build cuts or changes); the rest carry none.
@@ -25,7 +28,8 @@
 include("${CMAKE_CURRENT_LIST_DIR}/test_kind.cmake")
 
 function(korvane_discover_tests)
-  cmake_parse_arguments("" "" "PROGRAM;CTEST_FILE;GTEST_SCRIPT;WORKING_DIRECTORY;TIMEOUT;RUNNER;GROUP;ALONE;SOURCE_DIR" "UNITS" ${ARGN})
+  cmake_parse_arguments("" "" "PROGRAM;CTEST_FILE;GTEST_SCRIPT;WORKING_DIRECTORY;TIMEOUT;RUNNER;GROUP;ALONE;SOURCE_DIR"
+                        "UNITS;COMPILED_IN" ${ARGN})
   set(PROGRAM "${_PROGRAM}")
   set(UNITS "${_UNITS}")
   set(CTEST_FILE "${_CTEST_FILE}")
@@ -70,7 +74,20 @@ function(korvane_discover_tests)
         endif()
         list(APPEND filter_${base} "${suite}.${case}")
         if(NOT DEFINED kind_${base})
-          korvane_test_kind("${file}" "${_SOURCE_DIR}" kind_${base})
+          set(source "${file}")
+          if(NOT IS_ABSOLUTE "${source}")
+            foreach(dir IN LISTS _COMPILED_IN)
+              if(EXISTS "${dir}/${file}")
+                set(source "${dir}/${file}")
+                break()
+              endif()
+            endforeach()
+          endif()
+          if(NOT IS_ABSOLUTE "${source}" OR NOT EXISTS "${source}")
+            message(FATAL_ERROR "${suite}.${case} of ${PROGRAM}: its file ${file} is not found, "
+                                "so its label cannot be read")
+          endif()
+          korvane_test_kind("${source}" "${_SOURCE_DIR}" kind_${base})
         endif()
       endforeach()
     endforeach()
