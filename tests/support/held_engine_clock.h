@@ -19,7 +19,7 @@ class HeldEngineClock {
   }
   ~HeldEngineClock() { engine::SetClockSource(nullptr); }
   // The clock moved on by the given seconds, where it is held again.
-  void Advance(double seconds) { HeldTicks() += int64_t(seconds * double(engine::ClockTicksPerSecond)); }
+  static void Advance(double seconds) { HeldTicks() += int64_t(seconds * double(engine::ClockTicksPerSecond)); }
   HeldEngineClock(const HeldEngineClock&) = delete;
   HeldEngineClock& operator=(const HeldEngineClock&) = delete;
 
