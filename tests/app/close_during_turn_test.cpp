@@ -4,12 +4,13 @@
 // older program. A save written at any frame of a turn, or by a close in Autoplay (by Exit or a
 // signal alike), names the side to move its moves give and the players as they played. Any close
 // after the game was replaced (New game, a load, Set position) or Autoplay ended saves the game
-// shown.
+// shown. A failed automatic save stops the saves of its run only.
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -19,6 +20,7 @@
 
 #include "app/game_files.h"
 #include "app/main_window.h"
+#include "app/registry_settings.h"
 #include "app/save_folder.h"
 #include "app/saved_game.h"
 #include "chess/board.h"
@@ -28,6 +30,7 @@
 #include "chess/turn.h"
 #include "engine/engine.h"
 #include "game3d/scene_state.h"
+#include "platform/settings/registry.h"
 #include "tests/app/game_window_fixture.h"
 #include "tests/app/modal_watchdog.h"
 #include "tests/app/saved_turn.h"
@@ -275,6 +278,59 @@ TEST_F(CloseDuringTurn, ARunClosedWithNothingPlayedKeepsTheLastSave) {
   w_->FormCloseQuery(w_.get(), can);
   w_->Close();
   test::ExpectSavedAsShown(autosave, {{34, 54}, {84, 64}}, false);
+}
+
+// The automatic save fails in a run: at a hand-over (a folder stands in its file's place) or at
+// the close after New game (the write fails). The run saves no more, though the folder is gone by
+// its next hand-over; the close keeps the player's choice in the settings file, and the next run
+// saves again. A player who turned it off keeps it off.
+TEST_F(CloseDuringTurn, AFailedAutomaticSaveCostsThatRunOnly) {
+  enum class Fails { Nothing, HandOver, Close };
+  struct Row {
+    const char* name;
+    const char* stored;  // the line of the settings file the run starts on
+    Fails fails;
+    bool savedInRun;  // the run's last hand-over left a save
+    bool kept;        // UseAutoSave as the close leaves it
+  };
+  const Row rows[] = {
+      {"a hand-over's save, a folder in the way", "", Fails::HandOver, false, true},
+      {"the close's save after New game, the write failing", "UseAutoSave=1\n", Fails::Close, true, true},
+      {"turned off by the player", "UseAutoSave=0\n", Fails::Nothing, false, false},
+  };
+  // The player's move and the computer's answer, both handed over.
+  const auto playAnswered = [this](const char* move) {
+    const int before = Moves(*w_->Notation);
+    ASSERT_TRUE(chess::testing::PlayHumanMoveText(move)) << move;
+    ASSERT_TRUE(RunUntil([&] { return Moves(*w_->Notation) == before + 2 && !chess::TurnBusy() && !chess::TurnDone; }))
+        << move;
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EndRun();
+    const fs::path autosave = fs::path(SaveFolder()) / "autosave.sav";
+    fs::remove_all(autosave);
+    std::ofstream(settings::SettingsFileName()) << "[Software\\Korvane\\30]\n" << row.stored;
+    ASSERT_NO_FATAL_FAILURE(StartRun());
+    if (row.fails == Fails::HandOver) fs::create_directories(autosave);
+    ASSERT_NO_FATAL_FAILURE(playAnswered("e2e4"));
+    if (row.fails == Fails::HandOver) fs::remove(autosave);
+    if (row.fails == Fails::Close) w_->btNeuClick(w_->btNeu);  // its question answered "Yes"
+    ASSERT_NO_FATAL_FAILURE(playAnswered("d2d4"));
+    EXPECT_EQ(fs::is_regular_file(autosave), row.savedInRun);
+    if (row.fails == Fails::Close) FailWriteAfterBytes = 100;
+    EndRun();
+    FailWriteAfterBytes = -1;
+    settings::ResetSettingsCache();
+    // A value missing from the file reads as the wrong one.
+    EXPECT_EQ(settings::TRegIniFile(SettingsKey).ReadBool(SettingsSection, "UseAutoSave", !row.kept), row.kept)
+        << "in the settings file";
+
+    fs::remove_all(autosave);
+    ASSERT_NO_FATAL_FAILURE(StartRun());
+    ASSERT_NO_FATAL_FAILURE(playAnswered("e2e4"));
+    EXPECT_EQ(fs::is_regular_file(autosave), row.kept) << "the next run's save";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Closes, CloseOfShownGame, ::testing::ValuesIn(test::ClosesOfShownGames),

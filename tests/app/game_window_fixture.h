@@ -87,6 +87,12 @@ class GameWindowTest : public ::testing::Test {
     d3d9::NullLog().enabled = false;
     game3d::FillDesignTables();
     FHelp = new TFHelp(nullptr);
+    StartRun();
+  }
+  // The window started as a run of the program starts, on the settings file the home holds (read
+  // afresh), in 3D and shown; a new game in which the computer plays Black at level 2, searching.
+  void StartRun() {
+    settings::ResetSettingsCache();
     w_ = std::make_unique<RecordingMain>();
     ASSERT_TRUE(w_->Start3D());
     ASSERT_EQ(game3d::Mode3D, 1);
@@ -99,6 +105,12 @@ class GameWindowTest : public ::testing::Test {
     w_->texts.clear();
     boxes_.clear();
   }
+  // The run ended as the program closes: the close's automatic save and the settings written.
+  void EndRun() {
+    QuitRequested = true;
+    w_->Close();
+    w_.reset();
+  }
   void TearDown() override {
     if (!w_) return;
     chess::StopThinking();
@@ -109,9 +121,7 @@ class GameWindowTest : public ::testing::Test {
     game3d::TeachingMode = 0;
     chess::SetupMode = false;
     SetPlayers(false, true);
-    QuitRequested = true;
-    w_->Close();
-    w_.reset();
+    EndRun();
     delete FHelp;
     FHelp = nullptr;
     d3d9::ResetNullConfig();

@@ -81,16 +81,6 @@ class OlderBusyWindow : public fixtures::OlderWindowFixture {
     app::QuitRequested = false;
     w_->pControl->SetEnabled(true);
   }
-  template <class Pred>
-  bool RunUntil(Pred done) {
-    return test::WaitUntil(
-        [&] {
-          vcl::Application->ProcessMessages();
-          w_->MainLoopPass();
-          return done();
-        },
-        test::HangBound, std::chrono::milliseconds(0));
-  }
   TEngineEvent gameFrame_ = nullptr;
 };
 

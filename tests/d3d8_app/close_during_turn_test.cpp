@@ -5,7 +5,8 @@
 // or a signal alike), names the side to move its moves give and the players as they played; what is
 // done during the search leaves it as it began (the options' style); the hint button comes up
 // after the mate test it was clicked in; any close after the game was replaced (New game, a load,
-// Set position) or Autoplay ended saves the game shown.
+// Set position) or Autoplay ended saves the game shown. A failed automatic save stops the saves of
+// its run only.
 #include <gtest/gtest.h>
 
 #include <QTimer>
@@ -22,6 +23,7 @@
 
 #include "app/game_files.h"
 #include "app/main_window_base.h"
+#include "app/registry_settings.h"
 #include "app/save_folder.h"
 #include "app/saved_game.h"
 #include "chess/board.h"
@@ -37,6 +39,8 @@
 #include "d3d8/picking.h"
 #include "d3d8/scene_services.h"
 #include "d3d8_app/main_window.h"
+#include "d3d8_app/older_settings.h"
+#include "platform/settings/registry.h"
 #include "tests/app/modal_watchdog.h"
 #include "tests/app/saved_turn.h"
 #include "tests/d3d8_app/older_window_fixture.h"
@@ -85,13 +89,13 @@ class OlderTurn : public fixtures::OlderWindowFixture {
   // The window in 3D as the main loop finds it, a new game on the board, each frame handed to
   // gBeforeFrame first.
   void Open(const std::string& settings) {
-    if (w_) {
-      if (TheEngine) TheEngine->OnFrame = gGameFrame;
-      app::QuitRequested = true;
-      w_->Close();
-      w_.reset();
-    }
+    EndRun();
     Settings(settings);
+    StartRun();
+  }
+  // The same on the settings file as it stands, read afresh as a new run reads it.
+  void StartRun() {
+    settings::ResetSettingsCache();
     w_ = std::make_unique<TFMain>(nullptr);
     ASSERT_TRUE(w_->Start3D());
     ASSERT_EQ(Mode3D, 1);
@@ -101,6 +105,14 @@ class OlderTurn : public fixtures::OlderWindowFixture {
     w_->RebuildPieces(true, true);
     gGameFrame = TheEngine->OnFrame;
     TheEngine->OnFrame = &Frame;
+  }
+  // The run ended as the program closes: the close's automatic save and the settings written.
+  void EndRun() {
+    if (!w_) return;
+    if (TheEngine) TheEngine->OnFrame = gGameFrame;
+    app::QuitRequested = true;
+    w_->Close();
+    w_.reset();
   }
   // The main loop, `start` run from its first messages, until the run ends (or the watchdog ends
   // it); the frames' hook is cleared after it.
@@ -440,6 +452,63 @@ TEST_F(OlderTurn, ACloseSavesTheGameShown) {
     EXPECT_EQ(shown.size(), expected);
     test::ExpectSavedAsShown(fs::path(app::SaveFolder()) / "autosave.sav", shown,
                              row.game == test::ShownGame::AutoplayEnded);
+  }
+}
+
+// The automatic save fails in a run: at a hand-over (a folder stands in its file's place) or at
+// the close after New game (the write fails). The run saves no more, though the folder is gone by
+// its next hand-over; the close keeps the player's choice in the settings file, and the next run
+// saves again. A player who turned it off keeps it off.
+TEST_F(OlderTurn, AFailedAutomaticSaveCostsThatRunOnly) {
+  enum class Fails { Nothing, HandOver, Close };
+  struct Row {
+    const char* name;
+    const char* stored;  // the line of the settings file the run starts on
+    Fails fails;
+    bool savedInRun;  // the run's last hand-over left a save
+    bool kept;        // UseAutoSave as the close leaves it
+  };
+  const Row rows[] = {
+      {"a hand-over's save, a folder in the way", "", Fails::HandOver, false, true},
+      {"the close's save after New game, the write failing", "UseAutoSave=1\n", Fails::Close, true, true},
+      {"turned off by the player", "UseAutoSave=0\n", Fails::Nothing, false, false},
+  };
+  vcl::SetMessageHook([this](const vcl::TMessageRequest& r) {
+    boxes_.push_back(r.Text);
+    return int(vcl::mrYes);  // New game's question
+  });
+  // The player's move by two clicks and the computer's answer, both handed over.
+  const auto playAnswered = [this](int32_t from, int32_t to) {
+    const int before = MoveCount();
+    ClickSquare(from);
+    ClickSquare(to);
+    ASSERT_TRUE(RunUntil([&] { return MoveCount() == before + 2 && !chess::TurnBusy() && !chess::TurnDone; }))
+        << from << "-" << to;
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const fs::path autosave = fs::path(app::SaveFolder()) / "autosave.sav";
+    fs::remove_all(autosave);
+    ASSERT_NO_FATAL_FAILURE(Open(std::string("Level=2\nUseOpenLib=0\n") + row.stored));
+    if (row.fails == Fails::HandOver) fs::create_directories(autosave);
+    ASSERT_NO_FATAL_FAILURE(playAnswered(35, 55));  // e2-e4
+    if (row.fails == Fails::HandOver) fs::remove(autosave);
+    if (row.fails == Fails::Close) w_->btNeuClick(w_->btNeu);
+    ASSERT_NO_FATAL_FAILURE(playAnswered(34, 54));  // d2-d4
+    EXPECT_EQ(fs::is_regular_file(autosave), row.savedInRun);
+    if (row.fails == Fails::Close) app::FailWriteAfterBytes = 100;
+    EndRun();
+    app::FailWriteAfterBytes = -1;
+    settings::ResetSettingsCache();
+    // A value missing from the file reads as the wrong one.
+    EXPECT_EQ(settings::TRegIniFile(app::SettingsKey).ReadBool(OlderSettingsSection, "UseAutoSave", !row.kept), row.kept)
+        << "in the settings file";
+
+    fs::remove_all(autosave);
+    ASSERT_NO_FATAL_FAILURE(StartRun());
+    ASSERT_NO_FATAL_FAILURE(playAnswered(35, 55));
+    EXPECT_EQ(fs::is_regular_file(autosave), row.kept) << "the next run's save";
+    EndRun();
   }
 }
 

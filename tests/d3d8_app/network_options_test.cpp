@@ -57,16 +57,6 @@ class OlderNetworkOptions : public fixtures::OlderWindowFixture {
     app::QuitRequested = false;
     w_->pControl->SetEnabled(true);
   }
-  template <class Pred>
-  bool RunUntil(Pred done) {
-    return test::WaitUntil(
-        [&] {
-          vcl::Application->ProcessMessages();
-          w_->MainLoopPass();
-          return done();
-        },
-        test::HangBound, std::chrono::milliseconds(0));
-  }
   // The window hosts with `opponent` chosen for the peer; `peer` connects.
   void Host(LoopbackPeer& peer, int opponent) {
     w_->cbGameMode->SetItemIndex(opponent);

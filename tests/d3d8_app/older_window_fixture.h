@@ -24,6 +24,8 @@
 #include "platform/settings/registry.h"
 #include "platform/sound/output.h"
 #include "platform/vcl/dialogs.h"
+#include "platform/vcl/forms.h"
+#include "tests/support/wait.h"
 #include "widgets/library.h"
 
 namespace korvane::d3d8::fixtures {
@@ -72,6 +74,17 @@ class OlderWindowFixture : public ::testing::Test {
   // question off.
   void Settings(const std::string& lines) {
     std::ofstream(home_ / "korvane.ini") << "[Software\\Korvane\\Default]\nAskLowFrameRate=0\n" << lines;
+  }
+  // Passes of the main loop until done holds; false past the tests' bound for a hang.
+  template <class Pred>
+  bool RunUntil(Pred done) {
+    return test::WaitUntil(
+        [&] {
+          vcl::Application->ProcessMessages();
+          w_->MainLoopPass();
+          return done();
+        },
+        test::HangBound, std::chrono::milliseconds(0));
   }
   // Moves in the move list's main line.
   static int MoveCount() {
