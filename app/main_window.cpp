@@ -363,6 +363,7 @@ void TFMain::ReadSettings() {
   game3d::UseODEAnim = live.UseODEAnim;
   btUseODE->SetPressed(live.UseODEStatic);
   game3d::UseAutoSave = live.UseAutoSave;
+  autoSaveChosen_ = live.UseAutoSave;
   game3d::TeachingMode = live.TeachingMode;
   btLern->SetPressed(live.TeachingMode);
   btWindowed->SetPressed(live.Windowed);
@@ -405,7 +406,7 @@ void TFMain::WriteSettings() {
   live.UseMultiSampling = btMultisampling->Pressed();
   live.UseODEStatic = game3d::UseODEStatic;
   live.UseODEAnim = game3d::UseODEAnim;
-  live.UseAutoSave = game3d::UseAutoSave;
+  live.UseAutoSave = autoSaveChosen_;
   live.TeachingMode = game3d::TeachingMode;
   live.Windowed = btWindowed->Pressed();
   live.Brightness = pgBrightness->UserValue();

@@ -123,6 +123,9 @@ class TFMain : public TMainWindow {
   void HandleKeyUp(vcl::Word key);
   void ToggleControlPanelView() override;
   std::unique_ptr<game3d::IGameHost> host_;
+  // The automatic save as the settings give it: a failed save turns game3d::UseAutoSave off for
+  // the rest of the run only, and the close writes this back.
+  bool autoSaveChosen_ = true;
 };
 
 }  // namespace korvane::app

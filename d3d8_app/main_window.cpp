@@ -170,7 +170,8 @@ std::vector<std::string> Items(const std::array<const char*, N>& items) {
   return std::vector<std::string>(items.begin(), items.end());
 }
 
-// The automatic save is on (the stored option; off for the session once a save failed).
+// The automatic save is on: the stored option, off for the rest of the run once a save failed
+// (the close writes the stored option back as read).
 bool AutoSaveOn = true;
 
 }  // namespace
@@ -402,7 +403,7 @@ void TFMain::WriteSettings() {
   v.AnimSpeed = pgAnimSpeed->UserValue();
   v.ShowKO = ShowCoordinates != 0;
   v.UseOpenLib = btOpenLib->Pressed();
-  v.UseAutoSave = AutoSaveOn;
+  // UseAutoSave stays as read: a failed save stops this run's saves, not the next run's.
   v.UseMultiSampling = UseMultiSampling != 0;
   v.UseODEStatic = UseODEStatic != 0;
   v.UseODEAnim = UseODEAnim != 0;
