@@ -164,7 +164,8 @@ endfunction()
 # runs only the test files labelled program, scenario or sampled (cmake/discover_tests.cmake;
 # the rest run under the sanitizers): it builds only the test programs that hold one of them.
 # The others are left out of the build and of ctest; their files are compiled by the sanitizer
-# build, and the check of their names (cmake/check_odr.sh) runs in a full plain build.
+# build, where the check of their names (cmake/check_odr.sh, below) does not run: CI checks the
+# names of the programs its plain build links, and only a full plain build (./test.sh) all.
 option(KORVANE_LABELLED_TESTS_ONLY "Build only the test programs that hold a labelled test file" OFF)
 include(${PROJECT_SOURCE_DIR}/cmake/test_kind.cmake)
 
@@ -248,8 +249,11 @@ function(korvane_tests prefix)
       list(APPEND objects $<TARGET_OBJECTS:${unit}>)
     endforeach()
     # Two files' classes or inline functions of the same name would silently become one. Checked
-    # in the gcc build (the plain one, which CI builds first): nm reads gcc's line tables right,
-    # not always clang's, and the sources are the same in both builds.
+    # in the gcc build only: binutils' nm reads clang's DWARF 5 line tables wrong (an inline
+    # function of a header is placed in the file that included it, so every template two files
+    # share looks like a clash). With -gdwarf-4 it reads them right, but on the sanitizer build's
+    # objects the check took nine times as long as on gcc's (13.8 s against 1.5 s for
+    # tests_chess): about two CPU-minutes more for the programs CI's plain build leaves out.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       add_custom_command(TARGET ${program} POST_BUILD
         COMMAND ${PROJECT_SOURCE_DIR}/cmake/check_odr.sh ${PROJECT_SOURCE_DIR} $<TARGET_FILE:${program}>
