@@ -1,9 +1,9 @@
 // A saved game loaded through the file panel and played on with the players it holds, for both
 // programs' window tests: two players, the computer as White, the computer as Black. The options
 // list starts as the player left it, naming the kind of opponent the file does not hold; after the
-// load the options show the file's players (and closing them keeps them), each side is human
-// exactly where the game says so, the side not to move is refused, the human's move is taken and
-// the computer answers its side (or the other player's move is taken). Each program's test gives
+// load the options show the file's players, each side is human exactly where the game says so,
+// the side not to move is refused, the human's move is taken and the computer answers its side
+// (or the other player's move is taken), and closing the options then keeps the players. Each program's test gives
 // its window, its 3D click, its passes of the main loop and the view.
 #pragma once
 
@@ -126,15 +126,12 @@ inline void PlayLoadedRow(const LoadedPlayersRow& row, const LoadedGameWindow& g
   };
   ASSERT_TRUE(settled(stored));
 
-  // The options show the file's players, and closing them keeps them.
+  // The options show the file's players.
   const bool computer = row.whiteComputer || row.blackComputer;
   EXPECT_EQ(w.cbOptGegner->ItemIndex() > 0, computer) << "the options' opponent: " << w.cbOptGegner->ItemIndex();
   if (computer) {
     EXPECT_EQ(w.cbGameMode->ItemIndex(), row.whiteComputer ? 0 : 1) << "the options' colour";
   }
-  ASSERT_NO_FATAL_FAILURE(LoadedOptionsRound(w, -1));
-  EXPECT_EQ(chess::Players[0].IsComputer, row.whiteComputer) << "the options' close changed White's player";
-  EXPECT_EQ(chess::Players[1].IsComputer, row.blackComputer) << "the options' close changed Black's player";
   // Who may take a figure is who the game says plays.
   EXPECT_EQ(chess::IsHumanSide(chess::White), !row.whiteComputer);
   EXPECT_EQ(chess::IsHumanSide(chess::Black), !row.blackComputer);
@@ -159,6 +156,11 @@ inline void PlayLoadedRow(const LoadedPlayersRow& row, const LoadedGameWindow& g
     EXPECT_EQ(chess::Board[std::size_t(row.to)], piece);
     EXPECT_EQ(chess::SideToMove, row.whiteComputer ? chess::Black : chess::White) << "the computer's side to move";
   }
+
+  // Closing the options keeps the players.
+  ASSERT_NO_FATAL_FAILURE(LoadedOptionsRound(w, -1));
+  EXPECT_EQ(chess::Players[0].IsComputer, row.whiteComputer) << "the options' close changed White's player";
+  EXPECT_EQ(chess::Players[1].IsComputer, row.blackComputer) << "the options' close changed Black's player";
 }
 
 }  // namespace korvane::test

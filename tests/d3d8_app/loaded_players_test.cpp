@@ -1,6 +1,6 @@
 // A saved game loaded on the older program's window (null device) and played on with the players
 // it holds, in 3D and on the 2D board: tests/app/loaded_players.h holds the rows both programs
-// share. Each row is a new run of the window on the same home, as a player starts it again.
+// share. Each row is a new run of the window, from the same settings.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,6 +11,7 @@
 #include "d3d8/picking.h"
 #include "d3d8/scene_services.h"
 #include "d3d8_app/main_window.h"
+#include "platform/settings/registry.h"
 #include "tests/app/loaded_players.h"
 #include "tests/d3d8_app/older_window_fixture.h"
 #include "tests/support/wait.h"
@@ -43,10 +44,13 @@ class OlderLoadedPlayers : public fixtures::OlderWindowFixture {
 };
 
 TEST_F(OlderLoadedPlayers, ALoadedGamePlaysOnWithItsPlayersInBothViews) {
-  Settings("Level=1\nUseOpenLib=0\n");
   for (const bool in3D : {true, false}) {
     for (const test::LoadedPlayersRow& row : test::LoadedPlayersRows) {
       SCOPED_TRACE(std::string(in3D ? "3D, " : "2D, ") + row.name);
+      // The settings of each run as they were at the first: the view the last one closed in is
+      // not kept.
+      Settings("Level=1\nUseOpenLib=0\n");
+      settings::ResetSettingsCache();
       ASSERT_NO_FATAL_FAILURE(Open());
       if (!in3D) {
         w_->btGraphicMode->SetPressed(false);
