@@ -41,21 +41,24 @@ bool AutoSave(const std::string& name, const std::string& comment) {
   return false;
 }
 
-// The opponent controls follow the loaded computer flags.
-void SetOpponentControls(const TLoadRules& rules) {
+// The options show the loaded players, so that the one truth of who plays holds for the game
+// loaded: the options, which the 2D board and the 3D pick ask (chess::IsHumanSide), and the
+// players, which the computer's start reads, say the same, and closing the options keeps them.
+// Nobody a computer: "<none>". A computer's side: its colour, and where the options named no
+// computer, the playing style it plays with (the last chosen).
+void SetOpponentControls() {
   TMainWindow* w = FMain;
   if (!w) return;
   const bool white = chess::Players[0].IsComputer, black = chess::Players[1].IsComputer;
-  if (white && black)
-    w->cbGameMode->SetItemIndex(2);
-  else if (black)
-    w->cbGameMode->SetItemIndex(1);
-  else if (white)
-    w->cbGameMode->SetItemIndex(0);
-  else if (rules.ResetOpponentWithoutComputer) {
-    w->cbOptGegner->SetItemIndex(0);
-    if (w->cbOptGegner->OnChange) w->cbOptGegner->OnChange(w->cbOptGegner);
+  int opponent = 0;
+  if (white || black) {
+    w->cbGameMode->SetItemIndex(white && black ? 2 : black ? 1 : 0);
+    opponent = w->cbOptGegner->ItemIndex();
+    if (opponent > 0) return;
+    opponent = std::clamp(int(chess::OpponentStrength), 0, 3) + 1;
   }
+  w->cbOptGegner->SetItemIndex(opponent);
+  if (w->cbOptGegner->OnChange) w->cbOptGegner->OnChange(w->cbOptGegner);
 }
 
 // The start of the stored moves, checked with the file: a start the move list refuses would leave
@@ -192,7 +195,7 @@ bool LoadGame(const std::string& fileName, const TLoadRules& rules) {
   chess::BlackTime = g.BlackTime;
   // A hand-over or a move left under way by the game before would act on the loaded one.
   chess::DropHandOver();
-  SetOpponentControls(rules);
+  SetOpponentControls();
 
   chess::TNotation* notation = chess::Notation;
   if (notation) notation->NewGame();

@@ -34,13 +34,12 @@ bool SaveGame(const std::string& name, const std::string& comment);
 // "Game could not be saved" with the reason on a second line.
 std::string SaveFailedMessage(const std::string& reason);
 
-// How a build loads: this build renames the players "White" and "Black", sets the opponent to
-// none when nobody is a computer, and realigns the figures; the older build does none of that.
-// A game whose side to move has no move left is ended as the build ends it in play
-// (AnnounceEnd, null: chess::AnnounceNoMoveLeft).
+// How a build loads: this build renames the players "White" and "Black" and realigns the
+// figures; the older build does neither. A game whose side to move has no move left is ended as
+// the build ends it in play (AnnounceEnd, null: chess::AnnounceNoMoveLeft). Both builds' options
+// show the loaded players (the opponent "<none>" when nobody is a computer).
 struct TLoadRules {
   bool RenamePlayers = true;
-  bool ResetOpponentWithoutComputer = true;
   bool RealignFigures = true;
   void (*AnnounceEnd)(bool mate) = nullptr;
 };
@@ -56,8 +55,9 @@ std::string MovesStoppedMessage(const std::string& fileName, const chess::TNotat
 // one message and changes nothing of the game (false). Otherwise set-up mode ends, the players,
 // the state and the moves are taken over (a move the move list's reader refuses gives its error;
 // the moves before it are kept), the move list stands at the end of the main line and the game
-// counts as not started. A game that was over (no move left) is ended as in play: announced,
-// its result in the move list, the clocks standing and nobody asked to move.
+// counts as not started; the options show the loaded players. A game that was over (no move
+// left) is ended as in play: announced, its result in the move list, the clocks standing and
+// nobody asked to move.
 // Refused (false, nothing shown) while the computer thinks.
 bool LoadGame(const std::string& fileName, const TLoadRules& rules = {});
 

@@ -95,9 +95,8 @@ void TFMain::btFileClick(TObject*) {
 bool TFMain::LoadSavedGame(const std::string& fileName) {
   // Not under a walk or a search: the turn would end on the loaded game.
   if (RefuseDuringTurn()) return false;
-  // Names kept, the opponent unchanged without a computer, no realignment; an ended game is
-  // announced as this build's game ends.
-  return app::LoadGame(fileName, app::TLoadRules{false, false, false, &AnnounceNoMoveLeft});
+  // Names kept, no realignment; an ended game is announced as this build's game ends.
+  return app::LoadGame(fileName, app::TLoadRules{false, false, &AnnounceNoMoveLeft});
 }
 
 void TFMain::RebuildPieces(bool sync2D, bool rebuild3D) {

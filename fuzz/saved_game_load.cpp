@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   chess::NewGame();
   clockText[0] = clockText[1] = "";
   // An odd length loads the older build's way (stored names, no realigning).
-  const app::TLoadRules rules = size % 2 ? app::TLoadRules{false, false, false} : app::TLoadRules{};
+  const app::TLoadRules rules = size % 2 ? app::TLoadRules{false, false} : app::TLoadRules{};
   if (!app::LoadGame("fuzz.sav", rules)) return 0;
   for (const std::string& text : clockText)
     Check(text.size() == 8 && text[2] == ':' && text[5] == ':', "a clock shows \"" + text + "\"");

@@ -247,7 +247,6 @@ TEST_F(GameFilesTest, OlderBuildKeepsTheStoredNames) {
   Write("names.sav", File("1. e4 *"));
   TLoadRules rules;
   rules.RenamePlayers = false;
-  rules.ResetOpponentWithoutComputer = false;
   rules.RealignFigures = false;
   static int realigned;
   realigned = 0;
@@ -380,7 +379,7 @@ TEST_F(GameFilesTest, BadStartPositionsAreRefusedWithTheGameKept) {
       {"text after the fields", "4k3/8/8/8/8/8/8/4K3 w - - 0 1 x"},
       {"long", longFen},
   };
-  for (const TLoadRules& rules : {TLoadRules{}, TLoadRules{false, false, false}})
+  for (const TLoadRules& rules : {TLoadRules{}, TLoadRules{false, false}})
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
       Messages().clear();
@@ -411,7 +410,7 @@ TEST_F(GameFilesTest, AGameSavedAtItsEndLoadsEnded) {
       {"[SetUp \"1\"]\n[FEN \"7k/5Q2/8/6K1/8/8/8/8 w - - 0 1\"]\n\n1. Kg6 *", "Kg6", "1/2-1/2"},
       {"[SetUp \"1\"]\n[FEN \"8/8/8/8/6k1/8/5q2/7K b - - 0 1\"]\n\n1... Kg3 *", "Kg3", "1/2-1/2"},
   };
-  for (const TLoadRules& rules : {TLoadRules{}, TLoadRules{false, false, false}})
+  for (const TLoadRules& rules : {TLoadRules{}, TLoadRules{false, false}})
     for (const Case& c : cases)
       for (const bool computerToMove : {false, true}) {
         SCOPED_TRACE(std::string(c.pgn) + (computerToMove ? ", the computer to move" : ", a human to move"));
@@ -455,7 +454,7 @@ TEST_F(GameFilesTest, AGameSavedAtItsEndLoadsEnded) {
 TEST_F(GameFilesTest, ClocksAndMoveCountsAtTheirLimitsLoadAndPlayOn) {
   InstallSaveGame();
   Scene.UseAutoSave = [] { return true; };
-  for (const TLoadRules& rules : {TLoadRules{}, TLoadRules{false, false, false}}) {
+  for (const TLoadRules& rules : {TLoadRules{}, TLoadRules{false, false}}) {
     chess::NewGame();
     TSavedGame g;
     g.PGNText = "1. e4 *";

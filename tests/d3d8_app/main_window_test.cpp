@@ -731,7 +731,7 @@ TEST_F(OlderWindowTest, NoComputerOpponentKeepsTheStrengthForTheNextStart) {
          choose(0);
        },
        2},
-      // This build leaves the list as it was.
+      // The list shows "<none>" for the loaded players; the strength stays for the next start.
       {"a loaded game of two players",
        [&] {
          app::TSavedGame g;
