@@ -47,8 +47,8 @@ inline constexpr int32_t ChatHoldSeconds = 5;
 
 // What the host is told when its colour change does not apply: the panel closed after a move had
 // been played, or the peer's first move, made under the colours before the change, crossed it.
-inline constexpr const char* ColoursKeptText = "The colours stay: a move has been played";
-inline constexpr const char* ColourChangeOvertakenText = "The colours stay: the opponent moved first";
+inline constexpr const char* ColoursKeptText = "Colours kept: a move was played";
+inline constexpr const char* ColourChangeOvertakenText = "Colours kept: opponent was first";
 
 // A move of the running game has been played (or is under way): the colours no longer change.
 bool MovePlayedInGame();

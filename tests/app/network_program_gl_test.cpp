@@ -249,7 +249,7 @@ TEST_F(NetworkProgram, AColourChangeTheFirstMoveOvertakesKeepsOneGame) {
   ASSERT_TRUE(Await(a_, [](Probe& p) { return p["Moves"] == "35-55"; }))
       << "the host dropped 1.e4: " << a_.ReadProbe(false)["Moves"] << "\n" << a_.Output();
   CloseOptions(a_);
-  ASSERT_TRUE(Await(a_, [](Probe& p) { return p["LastNotice"] == "The colours stay: a move has been played"; }))
+  ASSERT_TRUE(Await(a_, [](Probe& p) { return p["LastNotice"] == "Colours kept: a move was played"; }))
       << a_.ReadProbe(false)["LastNotice"];
   probe = a_.ReadProbe(false);
   EXPECT_EQ(probe.controls["cbGameMode"].index, 0) << "the host's list shows the colours of the game";
