@@ -328,12 +328,14 @@ void TMainWindow::SetNetworkMode(bool on) {
   const bool ending = NetworkGame && !on;
   chess::Players[0].IsComputer = false;
   chess::Players[1].IsComputer = false;
+  // A game that begins or ends: the colours of the next one are its host's line.
+  if (NetworkGame != on) {
+    NetColours = -1;
+    ColoursBeforeChange = -1;
+    OwnMoveSent = false;
+  }
   NetworkGame = on;
   AwaitingHostColours = false;
-  // The colours of a game to come are its host's line.
-  NetColours = -1;
-  ColoursBeforeChange = -1;
-  OwnMoveSent = false;
   if (on) {
     if (KeptOpponent < 0) KeptOpponent = cbOptGegner->ItemIndex();
     cbOptGegner->SetItemIndex(0);
