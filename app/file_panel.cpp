@@ -155,7 +155,7 @@ void TMainWindow::btFileCloseClick(TObject*) {
   CloseFilePanel();
 }
 
-bool TMainWindow::LoadSavedGame(const std::string& fileName) { return LoadGame(fileName); }
+bool TMainWindow::LoadSavedGame(const std::string& fileName) { return LoadGame(fileName, GameLoadRules()); }
 
 void TMainWindow::btLoadClick(TObject*) {
   PlayClickSound();

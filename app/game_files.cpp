@@ -174,7 +174,14 @@ bool LoadGame(const std::string& fileName, const TLoadRules& rules) {
     chess::ShowMessageBox(LoadFailedMessage(fileName, problem), chess::TMessageKind::Error);
     return false;
   }
+  // Said once the loaded game stands whole: the main loop draws the board and runs the clocks
+  // under the box.
+  if (!TakeOverGame(g, rules))
+    chess::ShowMessageBox(MovesStoppedMessage(fileName, *chess::Notation), chess::TMessageKind::Error);
+  return true;
+}
 
+bool TakeOverGame(const TSavedGame& g, const TLoadRules& rules) {
   LeaveSetup();
   // Only the computer flags of the stored players take effect here; the older build keeps the
   // stored names.
@@ -216,10 +223,7 @@ bool LoadGame(const std::string& fileName, const TLoadRules& rules) {
   const chess::TMovesLeft left = chess::MovesLeft();
   if (left != chess::TMovesLeft::Some)
     (rules.AnnounceEnd ? rules.AnnounceEnd : &chess::AnnounceNoMoveLeft)(left == chess::TMovesLeft::Mate);
-  // Said once the loaded game stands whole: the main loop draws the board and runs the clocks
-  // under the box.
-  if (movesStopped) chess::ShowMessageBox(MovesStoppedMessage(fileName, *notation), chess::TMessageKind::Error);
-  return true;
+  return !movesStopped;
 }
 
 bool DeleteGame(const std::string& fileName, std::string& error) {

@@ -60,6 +60,10 @@ std::string MovesStoppedMessage(const std::string& fileName, const chess::TNotat
 // nobody asked to move.
 // Refused (false, nothing shown) while the computer thinks.
 bool LoadGame(const std::string& fileName, const TLoadRules& rules = {});
+// What a load does once the file is read and checked: the game `g` taken over as LoadGame
+// describes. False when its moves could not all be read (the move list then holds those before
+// the fault, and the caller says so).
+bool TakeOverGame(const TSavedGame& g, const TLoadRules& rules = {});
 
 // Deletes <save folder>/<fileName>; false with the reason when the name is refused or the file
 // cannot be removed.

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "app/main_window.h"
-#include "app/net_link.h"
 #include "app/options_panel.h"
 #include "app/shell_forms.h"
 #include "chess/board.h"
@@ -289,7 +288,9 @@ void TFMain::btOptionsCloseClick(TObject*) {
   game3d::ApplySoundVolume();
   pOptionen->SetVisible(false);
 
-  const bool network = ApplyOpponentChoice();
+  // The host's colour choice applies (and goes out) before the players follow the list.
+  CloseColourChoice();
+  ApplyOpponentChoice();
 
   game3d::TeachingMode = btLern->Pressed();
   game3d::MarkThreatenedFigures(int8_t(chess::SideToMove));
@@ -313,14 +314,6 @@ void TFMain::btOptionsCloseClick(TObject*) {
   if (chess::Players[std::size_t(toMove)].IsComputer && !chess::SetupMode) {
     // Only where the game is played: a move shown from the list stays on show.
     StartComputerWhenToMove();
-  } else if (network && NetLink && NetLink->Server.Active()) {
-    // The host tells the peer its colour; autoplay is not a colour and counts as Black.
-    int colour = cbGameMode->ItemIndex();
-    if (colour == 2) {
-      colour = 1;
-      cbGameMode->SetItemIndex(1);
-    }
-    SendControl(10, colour == 0 ? "1" : "0");
   }
   Brett2D->SetZiehenmoeglich(chess::SetupMode || chess::IsHumanSide(int8_t(chess::SideToMove)));
   pControl->SetEnabled(true);

@@ -9,9 +9,11 @@
 #include <atomic>
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/game_files.h"
 #include "chess/board.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
@@ -329,6 +331,8 @@ class TMainWindow : public vcl::TForm {
   void lbFilesDblClick(TObject* Sender);
   // Loads a listed saved game the build's way; false (the panel stays open) when it was refused.
   virtual bool LoadSavedGame(const std::string& fileName);
+  // How this build takes over a saved game (LoadGame, RestoreGame).
+  virtual TLoadRules GameLoadRules() const { return {}; }
   // ---- PGN import (pgn_import.cpp) and the picture of the position (position_picture.cpp)
   // The panel between saved games and PGN files, as btPGN stands.
   void btPGNClick(TObject* Sender);
@@ -356,12 +360,26 @@ class TMainWindow : public vcl::TForm {
   // one, or all of this computer's when it listens on every address.
   std::string ListeningStatus();
   // The host's colour line: "1" when cbGameMode shows White, else "0" (Autoplay becomes Black).
+  // The colours it names are the game's from then on (NetColours).
   void SendColourLine();
+  // The options' close in a network game: the host's colour choice applies and goes out when no
+  // move has been played; after one the list goes back to the game's colours, which the peer is
+  // told again, and the host is told why (ColoursKeptText). At the joining side the list shows
+  // the game's colours. Called before the close applies the players.
+  void CloseColourChoice();
+  // The peer's move that is not the peer's under the colours in force, but was under those before
+  // the host's last change, made before any other move: the change crossed it. The colours go back
+  // (the peer is told them again, the host why) and true; otherwise false.
+  bool TakeColoursTheFirstMoveWasMadeUnder();
   // "Quit active networkgame?" asked; true on Yes.
   bool ConfirmEndNetworkGame();
   // The game left on the board when a network game ends: playable by both sides here, and saved
-  // as the automatic save.
+  // as the automatic save. A connection that ended before a move was played brought no game: the
+  // game it replaced (GameBeforeConnection) comes back, the automatic save left as it was.
   void KeepEndedNetworkGame();
+  // The game on the board when the running connection began, until a move of the connection's
+  // game is played.
+  std::optional<TSavedGame> GameBeforeConnection;
   // Before a saved game is loaded: false when the user keeps the running network game; on Yes
   // the game is ended (the connection closed, both buttons up).
   bool EndNetworkGameForLoad();

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/main_window_base.h"
+#include "app/network_game.h"
 #include "app/net_protocol.h"
 #include "app/registry_settings.h"
 #include "chess/board.h"
@@ -191,6 +192,7 @@ void FreeNetLink() {
 }
 
 void SendMove(const chess::TLastMove& move) {
+  NoteOwnMoveSent();
   if (NetLink) NetLink->SendMove(move.From, move.To, move.Promotion);
 }
 

@@ -14,9 +14,11 @@
 #include "chess/brett.h"
 #include "chess/game.h"
 #include "chess/hooks.h"
+#include "chess/move_entry.h"
 #include "chess/movegen.h"
 #include "chess/notation.h"
 #include "chess/think.h"
+#include "chess/turn.h"
 #include "platform/net/local_ips.h"
 #include "platform/vcl/graphics.h"
 #include "widgets/effect_button.h"
@@ -31,6 +33,9 @@ using namespace korvane::widgets;
 
 bool NetworkGame = false;
 bool AwaitingHostColours = false;
+int NetColours = -1;
+int ColoursBeforeChange = -1;
+bool OwnMoveSent = false;
 
 namespace {
 
@@ -91,6 +96,11 @@ TScreenTextRows WrapScreenText(const std::string& text, const std::string& fontN
 }  // namespace
 
 // ---- Rules for what the peer sends
+
+bool MovePlayedInGame() {
+  const bool listed = chess::Notation && chess::Notation->Root && chess::Notation->Root->First;
+  return listed || chess::GameStarted || chess::TurnDone || chess::MoveUnderWay();
+}
 
 bool PeerMayMove() {
   return NetworkGame && !AwaitingHostColours && !chess::IsHumanSide(int8_t(chess::SideToMove)) && !chess::TurnDone &&
@@ -219,15 +229,30 @@ std::vector<std::string> WrapRows(std::string_view text, int width,
   return rows;
 }
 
+void NoteOwnMoveSent() {
+  OwnMoveSent = true;
+  ColoursBeforeChange = -1;
+  if (FMain) FMain->GameBeforeConnection.reset();
+}
+
 void InstallNetworkHooks() {
   chess::ShellHooks& h = chess::Shell;
   h.IsNetworkGame = [] { return NetworkGame; };
   // No colour of its own while the joining side waits for the host's: then neither side is human.
-  h.GameModeIndex = [] { return FMain && !AwaitingHostColours ? FMain->cbGameMode->ItemIndex() : -1; };
+  // In a network game the colours in force, whatever the host's open options panel shows.
+  h.GameModeIndex = [] {
+    if (!FMain || AwaitingHostColours) return -1;
+    return NetworkGame && NetColours >= 0 ? NetColours : FMain->cbGameMode->ItemIndex();
+  };
   // A new game enables the colour choice; at the joining side of a network game it stays off.
+  // Nothing of it has been sent yet, and no colour change waits for its first move.
   h.SetGameModeEnabled = [](bool enabled) {
     const bool joined = NetworkGame && !(NetLink && NetLink->Server.Active());
     if (FMain) FMain->cbGameMode->SetEnabled(enabled && !joined);
+    if (enabled) {
+      OwnMoveSent = false;
+      ColoursBeforeChange = -1;
+    }
   };
   h.OpponentIndex = [] { return FMain ? FMain->cbOptGegner->ItemIndex() : 0; };
   h.SendMove = [](const chess::TLastMove& move) { app::SendMove(move); };
@@ -303,6 +328,12 @@ void TMainWindow::SetNetworkMode(bool on) {
   const bool ending = NetworkGame && !on;
   chess::Players[0].IsComputer = false;
   chess::Players[1].IsComputer = false;
+  // A game that begins or ends: the colours of the next one are its host's line.
+  if (NetworkGame != on) {
+    NetColours = -1;
+    ColoursBeforeChange = -1;
+    OwnMoveSent = false;
+  }
   NetworkGame = on;
   AwaitingHostColours = false;
   if (on) {
@@ -322,8 +353,19 @@ void TMainWindow::SetNetworkMode(bool on) {
 }
 
 void TMainWindow::KeepEndedNetworkGame() {
+  std::optional<TSavedGame> before = std::move(GameBeforeConnection);
+  GameBeforeConnection.reset();
   // A turn under way is handed over to the players here by its own hand-over, which saves it.
   if (GameBusy() || chess::TurnDone) return;
+  if (before && !MovePlayedInGame()) {
+    // The connection brought no game: the one it replaced comes back as it stood, played here by
+    // both sides as any ended network game. The automatic save still holds it.
+    for (chess::TPlayer& p : before->Players) p.IsComputer = false;
+    TLoadRules rules = GameLoadRules();
+    rules.RenamePlayers = false;
+    TakeOverGame(*before, rules);
+    RefreshBoard2D();
+  }
   // Both sides are played here now: the 2D board takes the side to move's pieces again, which the
   // hand-over to the peer had closed (3D picks by the same players).
   chess::SetBoard2DInput(!chess::GameEnded);
@@ -337,7 +379,43 @@ int TMainWindow::StoredOpponent() const { return KeptOpponent >= 0 ? KeptOpponen
 
 void TMainWindow::SendColourLine() {
   if (cbGameMode->ItemIndex() == 2) cbGameMode->SetItemIndex(1);
-  SendControl(NetCodeColour, cbGameMode->ItemIndex() == 0 ? "1" : "0");
+  NetColours = cbGameMode->ItemIndex();
+  SendControl(NetCodeColour, NetColours == 0 ? "1" : "0");
+}
+
+void TMainWindow::CloseColourChoice() {
+  if (!NetworkGame || NetColours < 0) return;
+  const bool hosting = NetLink && NetLink->Server.Active();
+  // Autoplay is not a colour: it counts as Black.
+  const int chosen = cbGameMode->ItemIndex() == 2 ? 1 : cbGameMode->ItemIndex();
+  if (hosting && chosen >= 0 && chosen != NetColours) {
+    if (MovePlayedInGame()) {
+      ShowPeerText(ColoursKeptText, 20, 30, WhiteColour);
+    } else {
+      ColoursBeforeChange = NetColours;
+      NetColours = chosen;
+    }
+  }
+  cbGameMode->SetItemIndex(NetColours);
+  // The host tells the peer its colour at every close, changed or not.
+  if (hosting) SendColourLine();
+}
+
+bool TMainWindow::TakeColoursTheFirstMoveWasMadeUnder() {
+  if (ColoursBeforeChange < 0 || MovePlayedInGame() || !(NetLink && NetLink->Server.Active())) return false;
+  // Under the colours before the change the peer played White when the list showed "White".
+  const int8_t peerSide = ColoursBeforeChange == 0 ? chess::White : chess::Black;
+  if (chess::SideToMove != peerSide) return false;
+  NetColours = ColoursBeforeChange;
+  ColoursBeforeChange = -1;
+  // An open panel keeps the host's new choice; it is applied, or refused, at its close.
+  if (!pOptionen->Visible()) cbGameMode->SetItemIndex(NetColours);
+  FaceOwnSide(false);
+  chess::SetBoard2DInput(chess::IsHumanSide(int8_t(chess::SideToMove)));
+  // A peer that took the change goes back to the colours of the game.
+  SendControl(NetCodeColour, NetColours == 0 ? "1" : "0");
+  ShowPeerText(ColourChangeOvertakenText, 20, 30, WhiteColour);
+  return true;
 }
 
 bool TMainWindow::ConfirmEndNetworkGame() {

@@ -21,6 +21,18 @@ extern bool NetworkGame;
 // own, so it takes no move (board input, picking and its clocks stay off) and plays none of the
 // peer's.
 extern bool AwaitingHostColours;
+// The colours in force in a network game, as cbGameMode's index (0: the peer plays White, 1: the
+// peer plays Black), -1 before they are known. The host's list may show another choice while its
+// options panel is open: that one applies only at the close, when its line goes out, so that both
+// sides change at once.
+extern int NetColours;
+// The host's colours before the change it sent last, while no move has been played since (-1
+// none): a first move of the peer that crosses the change was made under them, and is taken under
+// them.
+extern int ColoursBeforeChange;
+// This side has sent a move of the running game: a colour change from the host that arrives now
+// was sent before the move reached it, and the host takes the move under the colours it had.
+extern bool OwnMoveSent;
 
 // How long the joining side's connect may take, and how long a notice from the peer stays on the
 // 2D board.
@@ -33,6 +45,13 @@ inline constexpr std::size_t ChatShownLimit = 200;
 // first frame, and a line of a few words had faded to half over a light floor before it was read.
 inline constexpr int32_t ChatHoldSeconds = 5;
 
+// What the host is told when its colour change does not apply: the panel closed after a move had
+// been played, or the peer's first move, made under the colours before the change, crossed it.
+inline constexpr const char* ColoursKeptText = "Colours kept: a move was played";
+inline constexpr const char* ColourChangeOvertakenText = "Colours kept: opponent was first";
+
+// A move of the running game has been played (or is under way): the colours no longer change.
+bool MovePlayedInGame();
 // Whether a move of the peer may be played now: the peer's side is to move, no hand-over is
 // pending and set-up is off.
 bool PeerMayMove();
@@ -50,6 +69,10 @@ std::string ShownChatText(std::string_view text);
 // a row ends, inside a word wider than a whole row; characters kept whole.
 std::vector<std::string> WrapRows(std::string_view text, int width,
                                   const std::function<int(const std::string&)>& measure);
+
+// This side's move of the network game goes out: the game has begun (it replaces the game kept
+// from before the connection), and no colour change of the host waits for its first move.
+void NoteOwnMoveSent();
 
 // The game's calls about the network game (chess/hooks.h) bound to the main window (FMain).
 void InstallNetworkHooks();

@@ -11,6 +11,7 @@
 #include "chess/game.h"
 #include "chess/hooks.h"
 #include "chess/move_entry.h"
+#include "chess/notation.h"
 #include "chess/think.h"
 #include "chess/turn.h"
 #include "widgets/speed_button.h"
@@ -31,6 +32,12 @@ void LogDroppedMove(const TNetInbox& item, const char* reason) {
     std::fprintf(stderr, "korvane: the peer's move %d,%d,%d dropped: %s\n", item.FromSquare, item.ToSquare,
                  item.Promotion, reason);
   if (droppedMoves == LoggedMoves) std::fprintf(stderr, "korvane: further dropped peer moves are not logged\n");
+}
+
+// The move list starts from a position set up or loaded, not from the game's start.
+bool SetUpStart() {
+  const chess::TNotation* n = chess::Notation;
+  return n && (n->Partie.Stellung != chess::InitialBoard || n->Partie.Zug.SideToMove != chess::White);
 }
 
 // Items that change the game (or start one).
@@ -99,6 +106,14 @@ void TMainWindow::HandleNetInbox() {
         }
         // The joining side's first colour line: from now on it has a side.
         const bool first = AwaitingHostColours;
+        const int colours = item.PeerColour == 1 ? 1 : 0;
+        // A change that comes after this side's own move was sent: the host sent it before the
+        // move reached it, and takes the move under the colours the game had.
+        if (!first && OwnMoveSent && colours != NetColours) {
+          std::fprintf(stderr, "korvane: the host's colour line dropped: it crossed this side's move\n");
+          break;
+        }
+        NetColours = colours;
         if (AwaitingHostColours) {
           AwaitingHostColours = false;
           SetNetworkStatus("Connected");
@@ -124,7 +139,12 @@ void TMainWindow::HandleNetInbox() {
 }
 
 bool TMainWindow::PlayPeerMove(const TNetInbox& item) {
-  if (!PeerMayMove()) {
+  // The peer's first move may have been made before the host's colour change reached it: a legal
+  // one is taken under the colours it was made under.
+  const bool crossed = NetworkGame && !PeerMayMove() &&
+                       PeerMovePromotion(item.FromSquare, item.ToSquare, item.Promotion).has_value() &&
+                       TakeColoursTheFirstMoveWasMadeUnder();
+  if (!crossed && !PeerMayMove()) {
     LogDroppedMove(item, "not the peer's turn");
     return false;
   }
@@ -133,6 +153,10 @@ bool TMainWindow::PlayPeerMove(const TNetInbox& item) {
     LogDroppedMove(item, "not a legal move");
     return false;
   }
+  // The game has begun: it replaces the one kept from before the connection, and no colour
+  // change waits for its first move any more.
+  GameBeforeConnection.reset();
+  ColoursBeforeChange = -1;
   // The peer's move's first frame: its walk and arrival up to the hand-over's end are the turn's.
   chess::BeginMove();
   if (!chess::TryMove(item.FromSquare, item.ToSquare, false, *promotion)) {
@@ -164,6 +188,10 @@ void TMainWindow::NetConnectionChanged(const TNetInbox& item) {
         }
         break;
       }
+      // The game on the board (moves played, or a position set up) is kept until the
+      // connection's game begins: a connection that ends before a move is played brings it back.
+      GameBeforeConnection.reset();
+      if (MovePlayedInGame() || SetUpStart()) GameBeforeConnection = CurrentGameRecord("");
       NewGame();
       RefreshBoard2D();
       ShowPeerText("Connection established", 20, 30, White);

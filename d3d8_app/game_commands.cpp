@@ -96,8 +96,10 @@ bool TFMain::LoadSavedGame(const std::string& fileName) {
   // Not under a walk or a search: the turn would end on the loaded game.
   if (RefuseDuringTurn()) return false;
   // Names kept, no realignment; an ended game is announced as this build's game ends.
-  return app::LoadGame(fileName, app::TLoadRules{false, false, &AnnounceNoMoveLeft});
+  return app::LoadGame(fileName, GameLoadRules());
 }
+
+app::TLoadRules TFMain::GameLoadRules() const { return app::TLoadRules{false, false, &AnnounceNoMoveLeft}; }
 
 void TFMain::RebuildPieces(bool sync2D, bool rebuild3D) {
   if (rebuild3D) RebuildFigures();

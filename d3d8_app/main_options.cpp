@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/net_link.h"
 #include "app/options_panel.h"
 #include "chess/board.h"
 #include "chess/book.h"
@@ -273,7 +272,9 @@ void TFMain::btOptionsCloseClick(TObject*) {
   ApplySoundVolume();
   pOptionen->SetVisible(false);
 
-  const bool network = ApplyOpponentChoice(!turnUnderWay);
+  // The host's colour choice applies (and goes out) before the players follow the list.
+  CloseColourChoice();
+  ApplyOpponentChoice(!turnUnderWay);
 
   TeachingMode = btLern->Pressed();
   MarkThreatenedFigures(int8_t(chess::SideToMove));
@@ -306,14 +307,6 @@ void TFMain::btOptionsCloseClick(TObject*) {
       // The computer's move is played here, under the busy cursor.
       chess::TurnDone = ComputerMove(false, false);
     }
-  } else if (network && app::NetLink && app::NetLink->Server.Active()) {
-    // The host tells the peer its colour; autoplay is not a colour and counts as Black.
-    int colour = cbGameMode->ItemIndex();
-    if (colour == 2) {
-      colour = 1;
-      cbGameMode->SetItemIndex(1);
-    }
-    app::NetLink->SendControl(10, colour == 0 ? "1" : "0");
   }
   // During a turn the 2D board stays as the turn left it: the hand-over opens it.
   if (!turnUnderWay)

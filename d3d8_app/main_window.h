@@ -143,6 +143,9 @@ class TFMain : public app::TMainWindow {
   // The figures and the 2D board from Board; the table shown exactly with a table design.
   void RebuildPieces(bool sync2D, bool rebuild3D) override;
   bool LoadSavedGame(const std::string& fileName) override;
+  // Names kept, the opponent unchanged without a computer, no realignment; an ended game is
+  // announced as this build's game ends.
+  app::TLoadRules GameLoadRules() const override;
 
   // ---- Backgrounds and designs (backgrounds.cpp)
   // Adds a picture to the background list, copied (with copy) into the user's Textures folder

@@ -967,6 +967,180 @@ TEST_F(NetworkGameTest, TheColourFlipsMidGameAndTheTurnCheckFollows) {
   EXPECT_EQ(chess::Board[65], -chess::Pawn);
 }
 
+// A colour change and the peer's first move cross: the host's change, chosen with the options
+// panel open or already on its way, meets the first move the peer made under the colours it had;
+// at the joining side the host's change arrives after its own first move. Either way the move
+// counts, the change does not (the host is told), and both sides go on with one game, each
+// moving its own colour.
+TEST_F(NetworkGameTest, AColourChangeTheFirstMoveOvertakesIsNotApplied) {
+  const korvane::test::FastFrames frames;  // the moves walk
+  enum class Cross { PanelOpen, OnTheWire, AtTheJoiningSide };
+  const struct {
+    const char* name;
+    Cross cross;
+  } rows[] = {
+      {"the host's panel open", Cross::PanelOpen},
+      {"the host's line on its way", Cross::OnTheWire},
+      {"at the joining side", Cross::AtTheJoiningSide},
+  };
+  // A move by the player here, clicked on the 3D board; false when it was not taken.
+  const auto moveHere = [this](int32_t from, int32_t to) {
+    Click3D(from);
+    Click3D(to);
+    if (!chess::TurnDone && !chess::TurnBusy()) return false;
+    return RunUntil([] { return !chess::TurnDone && !chess::TurnBusy(); });
+  };
+  const auto settled = [this](int moves) {
+    return RunUntil([this, moves] { return Moves(*w_->Notation) == moves && !chess::TurnDone && !chess::TurnBusy(); });
+  };
+  // One case; a failure ends it, the next case still runs.
+  const auto play = [&](const auto& row) {
+    Listener listener;
+    std::unique_ptr<Peer> peer = std::make_unique<Peer>();
+    int8_t own = White;
+    if (row.cross == Cross::AtTheJoiningSide) {
+      Join(listener, peer);
+      Arrive(*peer, {"$101"});  // the host plays Black
+      Drain();
+      ASSERT_TRUE(moveHere(35, 55)) << "1.e4 here";
+      ASSERT_EQ(peer->Line(), "35,55,0");
+      // The host's change to White, sent before 1.e4 reached it.
+      Arrive(*peer, {"$100"});
+      Drain();
+      EXPECT_FALSE(Seen("Opponent chooses White"));
+      EXPECT_EQ(w_->cbGameMode->ItemIndex(), 1) << "the list shows the colours of the game";
+      Arrive(*peer, {"85,65,0"});
+      ASSERT_TRUE(settled(2)) << "the host's 1...e5 was dropped";
+    } else {
+      own = Black;
+      ASSERT_EQ(Host(*peer, 0), "$101");  // the peer plays White
+      w_->bOptionenClick(nullptr);
+      ASSERT_TRUE(w_->pOptionen->Visible());
+      w_->cbGameMode->SetItemIndex(1);  // White for the host
+      if (row.cross == Cross::OnTheWire) {
+        w_->btOptionsCloseClick(nullptr);
+        ASSERT_EQ(peer->Line(), "$100");
+      }
+      // 1.e4, made under the colours the peer had.
+      Arrive(*peer, {"35,55,0"});
+      ASSERT_TRUE(settled(1)) << "the peer's 1.e4 was dropped";
+      if (row.cross == Cross::PanelOpen) w_->btOptionsCloseClick(nullptr);
+      EXPECT_EQ(peer->Line(), "$101") << "the colours of the game, told again";
+      EXPECT_EQ(w_->LastNotice, row.cross == Cross::PanelOpen ? ColoursKeptText : ColourChangeOvertakenText);
+      EXPECT_EQ(w_->cbGameMode->ItemIndex(), 0) << "the list shows the colours of the game";
+      EXPECT_TRUE(w_->Brett2D->Flipped()) << "Black at the bottom";
+      ASSERT_FALSE(moveHere(36, 46)) << "White's 2.f3 taken at the host, who plays Black";
+      ASSERT_TRUE(moveHere(85, 65)) << "1...e5 here";
+      EXPECT_EQ(peer->Line(), "85,65,0");
+    }
+    EXPECT_TRUE(chess::IsHumanSide(own));
+    EXPECT_FALSE(chess::IsHumanSide(int8_t(-own)));
+    EXPECT_EQ(Moves(*w_->Notation), 2);
+    EXPECT_EQ(chess::Board[55], chess::Pawn);
+    EXPECT_EQ(chess::Board[65], -chess::Pawn);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    w_->texts.clear();
+    w_->LastNotice.clear();
+    play(row);
+    // The game ends; the next case starts one of its own.
+    if (w_->btNTStart->Pressed()) {
+      NetLink->Close();
+      w_->SetNetworkMode(false);
+      w_->btNTStart->SetPressed(false);
+      w_->btNTStartClick(nullptr);
+    } else if (NetworkGame) {
+      CloseClient();
+      w_->btNTConnect->SetPressed(false);
+      w_->SetNetworkMode(false);
+    }
+    ResetNetInbox();
+    w_->btOptionsCloseClick(nullptr);
+  }
+}
+
+// A game kept on the board (a network game that ended, or one played here) stays there and in
+// the automatic save when the next connection ends before a move is played: it brought no game.
+TEST_F(NetworkGameTest, AConnectionWithoutAMoveLeavesTheKeptGame) {
+  const std::string autosave = SaveFolder() + "/autosave.sav";
+  const auto savedMoves = [&autosave] {
+    std::ifstream in(autosave, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    TSavedGame saved;
+    std::string problem;
+    return DecodeSavedGame(bytes, saved, problem) ? saved.PGNText : "(" + problem + ")";
+  };
+  const auto settled = [this](int moves) {
+    return RunUntil([this, moves] { return Moves(*w_->Notation) == moves && !chess::TurnDone && !chess::TurnBusy(); });
+  };
+  const auto expectKept = [&] {
+    EXPECT_FALSE(NetworkGame);
+    EXPECT_EQ(Moves(*w_->Notation), 3);
+    EXPECT_EQ(chess::Board[46], chess::Knight);
+    EXPECT_EQ(chess::Board[65], -chess::Pawn);
+    EXPECT_EQ(chess::SideToMove, Black);
+    EXPECT_NE(savedMoves().find("1.e4 e5 2.Nf3"), std::string::npos) << savedMoves();
+  };
+  const struct {
+    const char* name;
+    bool host;
+  } rows[] = {{"joined, the host quits", false}, {"hosting, the peer leaves", true}};
+  const auto play = [&](const auto& row) {
+    std::filesystem::remove(autosave);
+    Listener listener;
+    std::unique_ptr<Peer> peer = std::make_unique<Peer>();
+    if (row.host) {
+      // The way: a peer plays 1.e4 e5 2.Nf3 against the host and leaves.
+      ASSERT_EQ(Host(*peer, 0), "$101");
+      Arrive(*peer, {"35,55,0"});
+      ASSERT_TRUE(settled(1));
+      Play({"e7e5"});
+      ASSERT_EQ(peer->Line(), "85,65,0");
+      Arrive(*peer, {"27,46,0"});
+      ASSERT_TRUE(settled(3));
+      peer->Close();
+      ASSERT_TRUE(RunUntil([] { return !NetworkGame; }));
+      ASSERT_TRUE(NetLink->Server.Active()) << "the host listens again";
+    } else {
+      chess::NewGame();
+      Play({"e2e4", "e7e5", "g1f3"});
+    }
+    expectKept();
+    // The next connection: the board turns to its new game while it lasts, then it ends with no
+    // move played.
+    Peer next;
+    if (row.host) {
+      ASSERT_TRUE(next.Connect(NetLink->Server.BoundPort()));
+      ASSERT_TRUE(RunUntil([] { return NetworkGame; }));
+      EXPECT_EQ(Moves(*w_->Notation), 0);
+      next.Close();
+    } else {
+      Join(listener, peer);
+      EXPECT_EQ(Moves(*w_->Notation), 0);
+      Arrive(*peer, {"$13"});
+    }
+    ASSERT_TRUE(RunUntil([] { return !NetworkGame; }));
+    for (int i = 0; i < 3; ++i) w_->MainLoopPass();
+    expectKept();
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  };
+  {
+    const korvane::test::FastFrames frames;  // the moves walk
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.name);
+      play(row);
+    }
+  }
+  // The close saves the game on the board: the kept one.
+  w_->btNTStart->SetPressed(false);
+  w_->btNTStartClick(nullptr);
+  QuitRequested = true;
+  w_->Close();
+  EXPECT_NE(savedMoves().find("1.e4 e5 2.Nf3"), std::string::npos) << savedMoves();
+}
+
 TEST_F(NetworkGameTest, GameChangingItemsWaitForTheAnimationAndTheHint) {
   const korvane::test::FastFrames frames;  // the hint's walk, the new game's figures
   Peer peer;

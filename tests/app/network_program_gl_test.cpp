@@ -16,6 +16,7 @@
 
 #include "tests/app/net_bind_rows.h"
 #include "tests/app/program_fixture.h"
+#include "tests/app/scenario_support.h"
 #include "tests/support/sanitized.h"
 
 namespace korvane::test {
@@ -225,6 +226,43 @@ TEST_F(NetworkProgram, OneMoveEachWayAndTheChatIn3D) {
   ASSERT_TRUE(Await(a_, [&](Probe& p) { return p["LastNotice"] == longText; })) << a_.ReadProbe(false)["LastNotice"];
   a_.WaitFrames();
   a_.Picture("3d_host_long_chat");
+  Finish();
+}
+
+// The host changes its colour in the options panel before any move and the joining side is told;
+// then it chooses again with the panel open, and the joining side, still White, plays 1.e4
+// meanwhile. The move counts on both boards; the change, which it overtook, does not, and the host
+// is told so at the close. Both go on with one game, each moving its own colour.
+TEST_F(NetworkProgram, AColourChangeTheFirstMoveOvertakesKeepsOneGame) {
+  Connect(false);
+  CloseOptions(b_);
+  // "White" for the opponent: the host plays Black, the joining side is told it plays White.
+  OptionsPanel hostOptions(a_);
+  Probe probe = hostOptions.Choose(a_.ReadProbe(false), "cbGameMode", 0);
+  CloseOptions(a_);
+  ASSERT_TRUE(Await(b_, [](Probe& p) { return p.controls["cbGameMode"].index == 1; })) << "not told it plays White";
+
+  // "Black" for the opponent again, the panel still open, while the joining side plays 1.e4.
+  probe = hostOptions.Open();
+  probe = hostOptions.Choose(probe, "cbGameMode", 1);
+  DragSquares(b_, "e2", "e4", false);
+  ASSERT_TRUE(Await(a_, [](Probe& p) { return p["Moves"] == "35-55"; }))
+      << "the host dropped 1.e4: " << a_.ReadProbe(false)["Moves"] << "\n" << a_.Output();
+  CloseOptions(a_);
+  ASSERT_TRUE(Await(a_, [](Probe& p) { return p["LastNotice"] == "Colours kept: a move was played"; }))
+      << a_.ReadProbe(false)["LastNotice"];
+  probe = a_.ReadProbe(false);
+  EXPECT_EQ(probe.controls["cbGameMode"].index, 0) << "the host's list shows the colours of the game";
+  a_.Picture("colours_kept");
+
+  // The host answers as Black, from Black's side of its board; both move lists and boards alike.
+  DragSquares(a_, "e7", "e5", true);
+  ASSERT_TRUE(Await(b_, [](Probe& p) { return p["Moves"] == "35-55 85-65"; }))
+      << b_.ReadProbe(false)["Moves"] << " / " << a_.ReadProbe(false)["Moves"];
+  ASSERT_TRUE(Await(a_, [](Probe& p) { return p["Moves"] == "35-55 85-65" && p["SideToMove"] == "1"; }));
+  EXPECT_EQ(a_.ReadProbe(false)["Board"], b_.ReadProbe(false)["Board"]);
+  EXPECT_EQ(b_.ReadProbe(false).controls["cbGameMode"].index, 1) << "the joining side still plays White";
+  b_.Picture("one_game");
   Finish();
 }
 

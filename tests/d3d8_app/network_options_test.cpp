@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -12,6 +14,8 @@
 #include "app/net_link.h"
 #include "app/net_protocol.h"
 #include "app/network_game.h"
+#include "app/save_folder.h"
+#include "app/saved_game.h"
 #include "chess/board.h"
 #include "chess/brett.h"
 #include "chess/game.h"
@@ -196,6 +200,111 @@ TEST_F(OlderNetworkOptions, TheHostsOwnChoiceChangesTheColours) {
   EXPECT_TRUE(w_->Brett2D->Flipped());
   ASSERT_TRUE(peer.Send(app::FormatMove(E2, E4, 0)));
   EXPECT_TRUE(Settled(1)) << "the peer's White move was refused";
+}
+
+// The host's change of colour meets the peer's first move, made under the colours it had: chosen
+// while the panel is open, or already sent at the close. The move counts, the change does not
+// (the host is told), and the game goes on as one, each side moving its own colour.
+TEST_F(OlderNetworkOptions, AColourChangeTheFirstMoveOvertakesIsNotApplied) {
+  const struct {
+    const char* name;
+    bool closedFirst;  // the change sent before the peer's move arrived
+  } rows[] = {{"panel open", false}, {"line on its way", true}};
+  const auto play = [this](const auto& row) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    LoopbackPeer peer;
+    ASSERT_NO_FATAL_FAILURE(Host(peer, 0));  // the peer plays White
+    ASSERT_EQ(peer.Line(), "$101");
+    w_->bOptionenClick(nullptr);
+    ASSERT_TRUE(w_->pOptionen->Visible());
+    w_->cbGameMode->SetItemIndex(1);  // White for the host
+    if (row.closedFirst) {
+      w_->btOptionsCloseClick(nullptr);
+      ASSERT_EQ(peer.Line(), "$100");
+    }
+    ASSERT_TRUE(peer.Send(app::FormatMove(E2, E4, 0)));
+    ASSERT_TRUE(Settled(1)) << "the peer's 1.e4 was dropped";
+    if (!row.closedFirst) w_->btOptionsCloseClick(nullptr);
+    EXPECT_EQ(peer.Line(), "$101") << "the colours of the game, told again";
+    EXPECT_EQ(w_->LastNotice, row.closedFirst ? app::ColourChangeOvertakenText : app::ColoursKeptText);
+    EXPECT_EQ(w_->cbGameMode->ItemIndex(), 0) << "the list shows the colours of the game";
+    EXPECT_TRUE(chess::IsHumanSide(chess::Black));
+    EXPECT_FALSE(chess::IsHumanSide(chess::White));
+    EXPECT_TRUE(w_->Brett2D->Flipped()) << "Black at the bottom";
+    Pick(E7, E5);
+    ASSERT_TRUE(Settled(2)) << "1...e5 here was refused";
+    EXPECT_EQ(peer.Line(), app::FormatMove(E7, E5, 0));
+    EXPECT_EQ(chess::Board[E4], chess::Pawn);
+    EXPECT_EQ(chess::Board[E5], -chess::Pawn);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    play(row);
+    CloseWindow();
+  }
+}
+
+// The game of a network game the peer left stays on the board, and in the automatic save at the
+// close, when the next connection ends before a move is played: it brought no game.
+TEST_F(OlderNetworkOptions, AConnectionWithoutAMoveLeavesTheKeptGame) {
+  const std::string autosave = app::SaveFolder() + "/autosave.sav";
+  const auto savedMoves = [&autosave] {
+    std::ifstream in(autosave, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    app::TSavedGame saved;
+    std::string problem;
+    return app::DecodeSavedGame(bytes, saved, problem) ? saved.PGNText : "(" + problem + ")";
+  };
+  const auto expectKept = [&] {
+    EXPECT_FALSE(app::NetworkGame);
+    EXPECT_EQ(MoveCount(), 3);
+    EXPECT_EQ(chess::Board[F3], chess::Knight);
+    EXPECT_EQ(chess::Board[E5], -chess::Pawn);
+    EXPECT_EQ(chess::SideToMove, chess::Black);
+    EXPECT_NE(savedMoves().find("1.e4 e5 2.Nf3"), std::string::npos) << savedMoves();
+  };
+  // What the next connection sends before it closes: nothing, or a chat line.
+  const struct {
+    const char* name;
+    const char* line;
+  } rows[] = {{"closed at once", nullptr}, {"a chat line, then closed", "$12hello"}};
+  const auto play = [&](const auto& row) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    // The kept game: a peer plays 1.e4 e5 2.Nf3 against the host and leaves.
+    LoopbackPeer first, next;
+    ASSERT_NO_FATAL_FAILURE(Host(first, 0));  // the peer plays White
+    ASSERT_EQ(first.Line(), "$101");
+    ASSERT_TRUE(first.Send(app::FormatMove(E2, E4, 0)));
+    ASSERT_TRUE(Settled(1));
+    Pick(E7, E5);
+    ASSERT_TRUE(Settled(2));
+    ASSERT_TRUE(first.Send(app::FormatMove(G1, F3, 0)));
+    ASSERT_TRUE(Settled(3));
+    ::close(first.fd);
+    first.fd = -1;
+    ASSERT_TRUE(RunUntil([] { return !app::NetworkGame; }));
+    ASSERT_TRUE(app::NetLink->Server.Active()) << "the host listens";
+    expectKept();
+    // The next connection opens and closes.
+    ASSERT_TRUE(next.Connect(app::NetLink->Server.BoundPort()));
+    ASSERT_TRUE(RunUntil([] { return app::NetworkGame; }));
+    EXPECT_EQ(MoveCount(), 0) << "the connection's game on the board";
+    if (row.line) {
+      ASSERT_TRUE(next.Send(row.line));
+    }
+    ::close(next.fd);
+    next.fd = -1;
+    ASSERT_TRUE(RunUntil([] { return !app::NetworkGame; }));
+    for (int i = 0; i < 3; ++i) w_->MainLoopPass();
+    expectKept();
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    play(row);
+    CloseWindow();
+    EXPECT_NE(savedMoves().find("1.e4 e5 2.Nf3"), std::string::npos) << "at the close: " << savedMoves();
+  }
 }
 
 }  // namespace
