@@ -190,6 +190,9 @@ bool LoadGame(const std::string& fileName, const TLoadRules& rules) {
   chess::SquareMoves = g.SquareMoves;
   chess::WhiteTime = g.WhiteTime;
   chess::BlackTime = g.BlackTime;
+  // The game before, ended or not, is gone: the loaded one is judged below, once it stands whole.
+  chess::ReopenGame();
+  chess::GameStarted = false;
   // A hand-over or a move left under way by the game before would act on the loaded one.
   chess::DropHandOver();
   SetOpponentControls(rules);
@@ -207,12 +210,9 @@ bool LoadGame(const std::string& fileName, const TLoadRules& rules) {
   if (notation) notation->GoToEnd();
   chess::ShowClock(chess::White, chess::WhiteTime);
   chess::ShowClock(chess::Black, chess::BlackTime);
-  chess::GameStarted = false;
   // A game saved at its end reads as ended: the move list's result and mate mark, the clocks
   // standing, and neither the player nor the computer asked for a move.
-  const chess::TMovesLeft left = chess::MovesLeft();
-  if (left != chess::TMovesLeft::Some)
-    (rules.AnnounceEnd ? rules.AnnounceEnd : &chess::AnnounceNoMoveLeft)(left == chess::TMovesLeft::Mate);
+  chess::EndIfNoMoveLeft(rules.AnnounceEnd);
   // Said once the loaded game stands whole: the main loop draws the board and runs the clocks
   // under the box.
   if (movesStopped) chess::ShowMessageBox(MovesStoppedMessage(fileName, *notation), chess::TMessageKind::Error);
