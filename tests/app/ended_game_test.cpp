@@ -2,7 +2,7 @@
 // brought up and the end brought back (a row clicked, the arrow keys, Home and End, Shift+Tab and
 // Tab after a load) with a human or the computer to move at the end. No clock runs, no search
 // starts, the board takes no move and the end is not announced again (on the 2D board, where
-// the game's texts are boxes).
+// the game's texts are boxes). An imported game ends where its line reaches a side without a move.
 
 #include <gtest/gtest.h>
 
@@ -50,14 +50,17 @@ const EndedGame EndedGames[] = {
      "Black is checkmate!", "1-0"},
 };
 
-class EndedGameTest : public fixtures::GameWindowTest, public ::testing::WithParamInterface<EndedGame> {
+class EndedGameWindow : public fixtures::GameWindowTest {
  protected:
-  // The game played on the 2D board (where the game's texts are boxes) from its start position
-  // (as Set position's OK gives it) to its end.
-  void PlayToTheEnd(const EndedGame& g) {
+  void To2D() {
     w_->cbBack->SetItemIndex(0);
     w_->Switch2D3D();
     ASSERT_EQ(game3d::Mode3D, 0);
+  }
+  // The game played on the 2D board (where the game's texts are boxes) from its start position
+  // (as Set position's OK gives it) to its end.
+  void PlayToTheEnd(const EndedGame& g) {
+    To2D();
     SetPlayers(false, false);
     chess::TZug zug;
     chess::TSchachbrett board{};
@@ -70,9 +73,10 @@ class EndedGameTest : public fixtures::GameWindowTest, public ::testing::WithPar
     Play({g.moves.back()});
   }
   // The texts and boxes the game has shown: each announcement of the end among them.
-  int Announced(const EndedGame& g) const {
-    const auto count = [&g](const std::vector<std::string>& said) {
-      return int(std::count(said.begin(), said.end(), std::string(g.announced)));
+  int Announced(const EndedGame& g) const { return Announced(g.announced); }
+  int Announced(const std::string& text) const {
+    const auto count = [&text](const std::vector<std::string>& said) {
+      return int(std::count(said.begin(), said.end(), text));
     };
     return count(w_->texts) + count(boxes_);
   }
@@ -93,6 +97,8 @@ class EndedGameTest : public fixtures::GameWindowTest, public ::testing::WithPar
     w_->AppMessage(msg, handled);
   }
 };
+
+class EndedGameTest : public EndedGameWindow, public ::testing::WithParamInterface<EndedGame> {};
 
 // How the list is taken to an earlier position and back to the end.
 struct ListSteps {
@@ -168,6 +174,46 @@ TEST_P(EndedGameTest, StaysEndedWhileTheMoveListIsSteppedAndBroughtBack) {
 
 INSTANTIATE_TEST_SUITE_P(Games, EndedGameTest, ::testing::ValuesIn(EndedGames),
                          [](const ::testing::TestParamInfo<EndedGame>& info) { return std::string(info.param.name); });
+
+// A game taken from a PGN file has not ended, whatever its moves reach: its line brought to an
+// end without a move ends it there, told once; a start without a move ends it at the import.
+TEST_F(EndedGameWindow, AnImportedLineEndsWhereItsSideToMoveHasNoMove) {
+  To2D();
+  SetPlayers(false, false);
+  struct Case {
+    const char* name;
+    const char* pgn;
+    bool endedAtImport;
+    const char* announced;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"a line that ends in mate", "[FEN \"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\"]\n\n1. Kg2 Kh8 2. Kg3 Kg8 3. Ra8 *",
+       false, "Black is checkmate!", "1-0"},
+      {"a stalemate at the start", "[FEN \"7k/8/6Q1/8/8/6K1/8/8 b - - 0 3\"]\n\n*", true, "The game is a draw!",
+       "1/2-1/2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    w_->texts.clear();
+    boxes_.clear();
+    w_->PGNPGNDblClick(nullptr, c.pgn, 0);
+    RunAWhile();
+    ASSERT_EQ(chess::GameEnded, c.endedAtImport);
+    w_->Notation->GoToEnd();
+    RunAWhile();
+    EXPECT_TRUE(chess::GameEnded);
+    EXPECT_EQ(Announced(c.announced), 1) << ::testing::PrintToString(boxes_);
+    EXPECT_EQ(w_->Notation->Partie.Header.Result, c.result);
+    EXPECT_FALSE(w_->Brett2D->Ziehenmoeglich());
+    // Stepped back and to the end again: the same ended game.
+    w_->Notation->MoveBack();
+    w_->Notation->MoveForward();
+    RunAWhile();
+    EXPECT_TRUE(chess::GameEnded);
+    EXPECT_EQ(Announced(c.announced), 1) << ::testing::PrintToString(boxes_);
+  }
+}
 
 }  // namespace
 }  // namespace korvane::app
