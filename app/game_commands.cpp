@@ -6,6 +6,7 @@
 #include "app/position_picture.h"
 #include "chess/book.h"
 #include "chess/brett.h"
+#include "chess/game.h"
 #include "chess/hooks.h"
 #include "chess/notation.h"
 #include "chess/think.h"
@@ -53,12 +54,14 @@ void TMainWindow::NotationMoveChange(TObject*, const chess::TZug& Zug, const che
     chess::ToBookSquares(shown);
     chess::OpenBookFollowMove(shown);
   }
-  Brett2D->SetZiehenmoeglich(!chess::Players[std::size_t(chess::PlayerToMove)].IsComputer);
+  // An ended game stays ended at every position shown: the board takes no move there.
+  Brett2D->SetZiehenmoeglich(!chess::Players[std::size_t(chess::PlayerToMove)].IsComputer && !chess::GameEnded);
   // The held figure is dropped (the scene's pick state 0 clears it), then the teaching marks.
   chess::SetPickState(0);
   chess::MarkThreatenedFigures(int8_t(chess::SideToMove));
   chess::SetScreenCursor(0);
-  // Back at the end of the game with the computer to move, it moves.
+  // Back at the end of a line, a side without a move ends the game; at the end of the game with
+  // the computer to move, it moves.
   AskComputerTurn();
 }
 

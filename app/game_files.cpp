@@ -200,6 +200,9 @@ bool TakeOverGame(const TSavedGame& g, const TLoadRules& rules) {
   chess::SquareMoves = g.SquareMoves;
   chess::WhiteTime = g.WhiteTime;
   chess::BlackTime = g.BlackTime;
+  // The game before, ended or not, is gone: the loaded one is judged below, once it stands whole.
+  chess::ReopenGame();
+  chess::GameStarted = false;
   // A hand-over or a move left under way by the game before would act on the loaded one.
   chess::DropHandOver();
   SetOpponentControls();
@@ -217,12 +220,9 @@ bool TakeOverGame(const TSavedGame& g, const TLoadRules& rules) {
   if (notation) notation->GoToEnd();
   chess::ShowClock(chess::White, chess::WhiteTime);
   chess::ShowClock(chess::Black, chess::BlackTime);
-  chess::GameStarted = false;
   // A game saved at its end reads as ended: the move list's result and mate mark, the clocks
   // standing, and neither the player nor the computer asked for a move.
-  const chess::TMovesLeft left = chess::MovesLeft();
-  if (left != chess::TMovesLeft::Some)
-    (rules.AnnounceEnd ? rules.AnnounceEnd : &chess::AnnounceNoMoveLeft)(left == chess::TMovesLeft::Mate);
+  chess::EndIfNoMoveLeft(rules.AnnounceEnd);
   return !movesStopped;
 }
 

@@ -917,7 +917,10 @@ void TMainWindow::AskComputerTurn() { vcl::PostMessage(Handle(), WM_COMPUTERTURN
 void TMainWindow::StartComputerWhenToMove() {
   // Nothing while anything else owns the game: a turn under way (a search, a walk, a hand-over,
   // a close), an ended game, set-up, or a panel whose closing hands the game back itself.
-  if (GameBusy() || chess::GameEnded || chess::SetupMode || pOptionen->Visible() || pFile->Visible()) return;
+  if (GameBusy() || chess::GameEnded || chess::SetupMode) return;
+  // The end of a line whose side to move has no move: the game ends there.
+  if (Notation->AtLineEnd() && JudgeGamePosition()) return;
+  if (pOptionen->Visible() || pFile->Visible()) return;
   if (!chess::Players[std::size_t(chess::PlayerToMove)].IsComputer) return;
   // Only at the end of the game's main line: an earlier position brought up from the move list
   // is looked at, not played on (the player's own move there starts the new line).
@@ -927,6 +930,8 @@ void TMainWindow::StartComputerWhenToMove() {
 }
 
 void TMainWindow::StartComputerSearch() { chess::StartThinking(false, false, false); }
+
+bool TMainWindow::JudgeGamePosition() { return chess::EndIfNoMoveLeft(); }
 
 void TMainWindow::Dispatch(vcl::TMessage& Message) {
   if (Message.Msg == chess::WM_THINKDONE) {

@@ -246,8 +246,14 @@ class TMainWindow : public vcl::TForm {
   // After a load, an import or a step of the move list: once the window's messages are done
   // (the panel closed), the computer starts its move when it is to move at the end of the game,
   // as after a new game.
+  // At the end of a line a side left without a move ends the game there instead (a line loaded or
+  // imported may end so), announced once; an ended game stays ended at every position shown.
   void AskComputerTurn();
   void StartComputerWhenToMove();
+  // The game's position judged as it becomes the one played on (a set-up's OK, an import, the
+  // move list back at a line's end): a side to move without a legal move ends the game, told as
+  // this build tells it at a hand-over (chess::EndIfNoMoveLeft). True when the game has ended.
+  virtual bool JudgeGamePosition();
   // Starts the computer's move once StartComputerWhenToMove has found it due: the search on its
   // thread here; a build with its own search starts that one, so there is one way to start it.
   virtual void StartComputerSearch();

@@ -162,6 +162,9 @@ void TMainWindow::PGNPGNDblClick(TObject*, const std::string& PGNGame, int32_t) 
   chess::DropHandOver();
   // Not started, and both clocks at zero: the time of the game before is not the imported one's.
   chess::StartFreshGame();
+  // Ended at its start when the side to move there has no move; else the 2D board takes the
+  // player's move (the game before may have ended).
+  if (!JudgeGamePosition()) Brett2D->SetZiehenmoeglich(!chess::Players[std::size_t(chess::PlayerToMove)].IsComputer);
   CloseFilePanel();
   tellError();
 }

@@ -110,6 +110,8 @@ void TFMain::bSetPosOkClick(TObject*) {
   game3d::HideSpareFigures(chess::Board);
   if (!game3d::Mode3D) RefreshBoard2D();
   game3d::MarkThreatenedFigures(int8_t(chess::SideToMove));
+  // A position without a move has ended the game: nobody is asked to move.
+  if (chess::GameEnded) return;
   if (chess::Players[std::size_t(chess::PlayerToMove)].IsComputer) {
     chess::DropHandOver();
     chess::StartThinking(false, false, false);

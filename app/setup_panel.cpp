@@ -166,6 +166,8 @@ bool TMainWindow::AcceptSetupPosition(bool in3D, int8_t side) {
   Brett2D->SetStellung(chess::Board);
   Brett2D->SetZug(start);
   LeaveSetupMode();
+  // A position whose side to move has no move is a game already ended.
+  JudgeGamePosition();
   return true;
 }
 

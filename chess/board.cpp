@@ -304,13 +304,14 @@ void SetPositionFromZug(const TSchachbrett& board, const TZug& state) {
   Castled.fill(false);
   PlyMoveStart[0] = 0;
   RecomputeFromBoard();
-  if (GameEnded) {
-    // Play goes on from here: the time the clocks stood still is nobody's.
-    const TDateTime now = Now();
-    WhiteClockStart = now - WhiteTime;
-    BlackClockStart = now - BlackTime;
-    GameEnded = false;
-  }
+}
+
+void ReopenGame() {
+  // The time the clocks stood still is nobody's.
+  const TDateTime now = Now();
+  WhiteClockStart = now - WhiteTime;
+  BlackClockStart = now - BlackTime;
+  GameEnded = false;
 }
 
 }  // namespace korvane::chess

@@ -187,8 +187,12 @@ void RecomputeFromBoard();
 // Restores the engine position from a board and the state record of a TZug: Board,
 // PlyEnPassant[0] (0 unless an opponent's pawn stands in front of the square), the six
 // castling entries of SquareMoves (the others are left alone), Ply 0, EngineSide,
-// SideToMove, PlayerToMove, Castled cleared, and what RecomputeFromBoard derives.
+// SideToMove, PlayerToMove, Castled cleared, and what RecomputeFromBoard derives. The game's
+// end is the game's, not the position's: a position shown from the move list keeps it.
 void SetPositionFromZug(const TSchachbrett& board, const TZug& state);
+// The game is replaced by one read from outside (a saved game, a FEN position): not ended, and
+// its clocks go on from the times they hold.
+void ReopenGame();
 
 // The position part of the engine state: the board, the side to move, the ply, the king squares,
 // the castling state, the check flag and the root ply's en-passant square and material sums.

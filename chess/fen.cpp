@@ -444,6 +444,7 @@ bool LoadFENPosition(const std::string& fen) {
   if (!FENToPosition(fen, board, state, moveNumber)) return false;
   SquareMoves.fill(0);  // a new position has no history
   SetPositionFromZug(board, state);
+  ReopenGame();
   return true;
 }
 

@@ -55,10 +55,7 @@ bool ComputerHasNoMove() {
   if (GameEnded) return true;
   if (IsThinking()) return false;
   ResetPly();
-  const TMovesLeft left = MovesLeft();
-  if (left == TMovesLeft::Some) return false;
-  AnnounceNoMoveLeft(left == TMovesLeft::Mate);
-  return true;
+  return EndIfNoMoveLeft();
 }
 
 // The side to move after the move just played, as the game records it: the move list's current
@@ -246,6 +243,14 @@ void AnnounceNoMoveLeft(bool mate) {
     GameOver(PlayerToMove);
   else
     AnnounceDraw();
+}
+
+bool EndIfNoMoveLeft(void (*announce)(bool mate)) {
+  if (GameEnded) return true;
+  const TMovesLeft left = MovesLeft();
+  if (left == TMovesLeft::Some) return false;
+  (announce ? announce : &AnnounceNoMoveLeft)(left == TMovesLeft::Mate);
+  return GameEnded;
 }
 
 bool IsAutomaticDraw() {

@@ -16,8 +16,9 @@ struct TTextPicture;
 
 namespace korvane::chess {
 
-// Mate or a draw has been declared: the clocks stand and no move is entered until a new
-// game, a take-back or a loaded game (cleared by InitGameState and SetPositionFromZug).
+// Mate or a draw has been declared: the clocks stand and no move is entered, at any position the
+// move list shows, until the game is replaced (a new game, a load, an import, a set-up: cleared
+// by StartFreshGame and ReopenGame).
 extern bool GameEnded;
 
 // Whether the engine exists, is initialised and its device objects are valid.
@@ -37,7 +38,7 @@ void InstallEngineCallbacks();
 void GameTick();
 // Ends the game on mate or a draw, just before it is announced: both clocks stand, the board
 // takes no move, and the move list gets the result ("1-0", "0-1", "1/2-1/2"; with mate the last move
-// is marked "#"). A new game, a take-back or a loaded game lets play go on (GameEnded).
+// is marked "#"). Only a game that replaces it lets play go on (GameEnded).
 void EndGame(const std::string& result, bool mate);
 // How the position stands for the side to move: it has a legal move, or none and is mated (in
 // check) or stalemated.
@@ -46,6 +47,11 @@ TMovesLeft MovesLeft();
 // Ends the game of a side to move that has no move left as the computer ends it in play: the
 // mate announced (GameOver), else the draw.
 void AnnounceNoMoveLeft(bool mate);
+// Judges the game's position when it becomes the one played on (a hand-over, a load, an import,
+// a set-up's OK, the move list back at a line's end): a side to move with no legal move ends the
+// game there, mated or stalemated, told by `announce` (null: AnnounceNoMoveLeft). True when the
+// game has ended, before or now.
+bool EndIfNoMoveLeft(void (*announce)(bool mate) = nullptr);
 // Whether the computer, playing both sides, ends the game now as a draw: the position has
 // stood five times, or 75 moves of each side went by without a capture or a pawn move (and
 // the last move did not mate). Judged on the move list's line.

@@ -238,6 +238,8 @@ void PickFigure(TArrCollisionInfo& Hits) {
   if (TurnUnderWay()) return;
   const bool setup = SetupMode();
   if (!setup) {
+    // An ended game takes no move at any position the move list shows.
+    if (chess::GameEnded) return;
     const auto& player = chess::Players[std::size_t(chess::PlayerToMove == 1 ? 1 : 0)];
     if (player.IsComputer || player.Colour != chess::SideToMove) return;
   }
@@ -443,7 +445,7 @@ void GameTick(TEngine*) {
     }
   }
 
-  // An ended game's clocks stand (a take-back or a loaded game lets them go on). The side to
+  // An ended game's clocks stand (only a game that replaces it lets them go on). The side to
   // move's clock runs only while it can act: a human to move, or the computer searching; a
   // computer left to move in a position shown from the list does not lose its time.
   if (chess::GameStarted && !chess::GameEnded) {

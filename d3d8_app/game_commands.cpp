@@ -101,6 +101,8 @@ bool TFMain::LoadSavedGame(const std::string& fileName) {
 
 app::TLoadRules TFMain::GameLoadRules() const { return app::TLoadRules{false, false, &AnnounceNoMoveLeft}; }
 
+bool TFMain::JudgeGamePosition() { return chess::EndIfNoMoveLeft(&AnnounceNoMoveLeft); }
+
 void TFMain::RebuildPieces(bool sync2D, bool rebuild3D) {
   if (rebuild3D) RebuildFigures();
   if (sync2D) {
@@ -179,6 +181,8 @@ void TFMain::bSetPosOkClick(TObject*) {
   if (!Mode3D) RefreshBoard2D();
   MarkThreatenedFigures(int8_t(chess::SideToMove));
   SetTableVisible(cbDarstellungTisch->ItemIndex() > 0);
+  // A position without a move has ended the game: nobody is asked to move.
+  if (chess::GameEnded) return;
   if (chess::Players[std::size_t(chess::PlayerToMove)].IsComputer) {
     ComputerMove(false, false);
     chess::TurnDone = true;

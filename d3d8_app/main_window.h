@@ -83,6 +83,8 @@ class TFMain : public app::TMainWindow {
   // The computer's move found due outside a turn (a load, the move list back at the game's end)
   // is this build's own search, started from the game's tick: no search runs on a thread here.
   void StartComputerSearch() override;
+  // A position without a move ends the game as this build's hand-over ends it.
+  bool JudgeGamePosition() override;
   bool AnimationAwaited() override;
   void WriteProbe3D(std::ostream& out, bool figureTops) override;
 

@@ -124,6 +124,7 @@ bool StartFromPosition(const std::string& fen) {
   uint16_t moveNumber = 1;
   if (!chess::FENToPosition(fen, board, state, moveNumber)) return false;
   chess::SetPositionFromZug(board, state);
+  chess::ReopenGame();
   chess::DropHandOver();
   PlacePiecesFromBoard();
   return true;

@@ -494,6 +494,21 @@ TEST(ProgramBusy, TheComputersStalematingMoveEndsTheGame) {
   probe = chess.ReadProbe(false);
   EXPECT_EQ(probe.controls["lbTWeiss"].text, white);
   EXPECT_EQ(probe.controls["lbTSchwarz"].text, black);
+  // The list's move clicked, as a player looks at the game again: the game stays ended, the draw
+  // is not told again, the clocks stand on.
+  const std::string marked = probe["NotationMove"];
+  ASSERT_NE(marked.find(','), std::string::npos) << "no move is marked in the list";
+  chess.Click(std::stoi(marked) + 4, std::stoi(marked.substr(marked.find(',') + 1)));
+  // Files opened after the click (the 2D board draws no frames to count): once the panel shows,
+  // the click has been taken; then closed again (Esc).
+  for (const bool open : {true, false})
+    ASSERT_TRUE(chess.RetryUntil([&] { chess.Key(open ? XK_F4 : XK_Escape); },
+                                 [&] { return (probe = chess.ReadProbe(false)).controls["pFile"].visible == open; }, 2s));
+  chess.Picture("stalemate_list_clicked");
+  EXPECT_EQ(probe["GameEnded"], "1");
+  for (const std::string& line : probe.modal) EXPECT_EQ(line.find("draw"), std::string::npos) << line;
+  EXPECT_EQ(probe.controls["lbTWeiss"].text, white);
+  EXPECT_EQ(probe.controls["lbTSchwarz"].text, black);
   std::ifstream file(chess.Home() / "autosave.sav", std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   app::TSavedGame saved;

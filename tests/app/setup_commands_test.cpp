@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -12,11 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "app/game_files.h"
 #include "app/main_window.h"
 #include "app/piece_glyphs.h"
+#include "app/save_folder.h"
 #include "app/shell_forms.h"
 #include "tests/app/fast_frames.h"
 #include "tests/app/game_window_fixture.h"
+#include "tests/app/saved_turn.h"
 #include "tests/chess/game_fixture.h"
 #include "chess/board.h"
 #include "chess/brett.h"
@@ -71,7 +75,7 @@ class SetupCommands : public fixtures::GameWindowTest {
     ASSERT_EQ(game3d::Mode3D, 0);
   }
   // Pieces placed on the 2D board as its clicks do; then the side and OK.
-  void Accept(std::initializer_list<std::pair<int32_t, int8_t>> pieces, bool whiteToMove) {
+  void Accept(const std::vector<std::pair<int32_t, int8_t>>& pieces, bool whiteToMove) {
     chess::TSchachbrett board;
     w_->Brett2D->GetStellung(board);
     for (auto [square, code] : pieces) board[std::size_t(square)] = code;
@@ -275,6 +279,57 @@ TEST_F(SetupCommands, OkAfterAnEndedGameStartsWithoutResultAndWithFreshClocks) {
   w_->Notation->GetPGNText(pgn);
   EXPECT_NE(pgn.find("[Result \"*\"]"), std::string::npos) << pgn;
   EXPECT_EQ(pgn.find("1-0"), std::string::npos) << pgn;
+}
+
+// OK into a position whose side to move has no move ends the game there, told as a hand-over
+// tells it, whether the player or the computer is to move: the result in the move list and so in
+// the save, the clocks standing, the board taking no move, no search.
+TEST_F(SetupCommands, OkIntoAPositionWithoutAMoveEndsTheGame) {
+  To2D();
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int32_t, int8_t>> pieces;  // Black to move
+    bool blackComputer;
+    const char* announced;
+    const char* result;
+  };
+  const std::vector<std::pair<int32_t, int8_t>> stalemate = {{27, K}, {77, Q}, {98, -K}};
+  const std::vector<std::pair<int32_t, int8_t>> mate = {{27, K}, {91, R}, {97, -K}, {86, -P}, {87, -P}, {88, -P}};
+  const Case cases[] = {
+      {"stalemate, the player to move", stalemate, false, "The game is a draw!", "1/2-1/2"},
+      {"stalemate, the computer to move", stalemate, true, "The game is a draw!", "1/2-1/2"},
+      {"mate, the player to move", mate, false, "Black is checkmate!", "1-0"},
+      {"mate, the computer to move", mate, true, "Black is checkmate!", "1-0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetPlayers(false, c.blackComputer);
+    Enter();
+    ASSERT_TRUE(InSetup());
+    w_->texts.clear();
+    boxes_.clear();
+    Accept(c.pieces, false);
+    ASSERT_FALSE(chess::SetupMode);
+    ASSERT_TRUE(RunUntil([] { return !chess::IsThinking(); }));
+    // A day on the clocks' starts and a few passes of the main loop: a running clock would show it.
+    chess::WhiteClockStart = chess::BlackClockStart = chess::Now() - 1;
+    for (int i = 0; i < 3; ++i) {
+      vcl::Application->ProcessMessages();
+      w_->MainLoopPass();
+    }
+    EXPECT_TRUE(chess::GameEnded);
+    EXPECT_FALSE(chess::IsThinking());
+    const int told = int(std::count(w_->texts.begin(), w_->texts.end(), std::string(c.announced)) +
+                         std::count(boxes_.begin(), boxes_.end(), std::string(c.announced)));
+    EXPECT_EQ(told, 1) << ::testing::PrintToString(w_->texts) << ::testing::PrintToString(boxes_);
+    EXPECT_EQ(chess::WhiteTime, 0.0);
+    EXPECT_EQ(chess::BlackTime, 0.0);
+    EXPECT_FALSE(w_->Brett2D->Ziehenmoeglich());
+    EXPECT_EQ(w_->Notation->Partie.Header.Result, c.result);
+    std::string error;
+    ASSERT_TRUE(SaveGame("setup", "", error)) << error;
+    EXPECT_EQ(korvane::test::SavedResult(std::filesystem::path(SaveFolder()) / "setup.sav"), c.result);
+  }
 }
 
 TEST_F(SetupCommands, CancelStartsTheInitialPositionWithoutAQuestion) {

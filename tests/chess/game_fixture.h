@@ -155,7 +155,7 @@ struct Bare2DGame {
       SetPositionFromZug(stellung, zug);
       Brett->SetStellung(stellung);
       Brett->SetZug(zug);
-      Brett->SetZiehenmoeglich(!Players[std::size_t(PlayerToMove)].IsComputer);
+      Brett->SetZiehenmoeglich(!Players[std::size_t(PlayerToMove)].IsComputer && !GameEnded);
       if (zug.From != 0 && UseOpenLib()) {
         TMoveStackEntry shown{};
         shown.From = int16_t(zug.From);
@@ -283,6 +283,7 @@ class GameFixture : public ::testing::Test {
     ASSERT_TRUE(FENToPosition(fen, board, zug, moveNumber)) << fen;
     notation_->SetStartPosition(board, zug, moveNumber);
     SetPositionFromZug(board, zug);
+    ReopenGame();
     TurnDone = false;
     brett_->SetStellung(board);
     brett_->SetZug(zug);

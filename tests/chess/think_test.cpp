@@ -243,32 +243,25 @@ INSTANTIATE_TEST_SUITE_P(
                 "The game is a draw!", "1/2-1/2", "1.Kg6 1/2-1/2"}),
     [](const ::testing::TestParamInfo<GameEnd>& info) { return std::string(info.param.name); });
 
-TEST_F(ThinkTest, TakeBackOrNewGameLetsAnEndedGameGoOn) {
+TEST_F(ThinkTest, AnEndedGameStaysEndedWhenSteppedBackUntilANewGame) {
   SetPlayers(false, true);
   SetPosition("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1");
   ASSERT_TRUE(PlayHumanMoveText("a1a8"));
   ASSERT_TRUE(RunUntil([] { return GameEnded && !IsThinking(); }));
 
-  // Stepping back is a take-back: the human moves again, and the game is undecided. The time
-  // the clocks stood still counts for nobody.
-  const TDateTime white = WhiteTime;
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // Stepping back only shows the earlier position: the game stays ended, its clocks stand (a
+  // day on their starts would show on a running one) and the board takes no move there.
+  const TDateTime white = WhiteTime, black = BlackTime;
+  WhiteClockStart = BlackClockStart = Now() - 1;
   notation_->MoveBack();
-  EXPECT_FALSE(GameEnded);
+  EXPECT_TRUE(GameEnded);
   GameTick();
-  EXPECT_LT((WhiteTime - white) * 86400000.0, 200.0) << "milliseconds on White's clock";
-  EXPECT_TRUE(brett_->Ziehenmoeglich());
-  ASSERT_TRUE(PlayHumanMoveText("a1b1"));
-  EXPECT_EQ(notation_->Partie.Header.Result, "*");
-  std::string pgn;
-  notation_->GetPGNText(pgn);
-  EXPECT_EQ(Movetext(pgn), "1.Rb1 *");
-  const int reports = window_->Reports;
-  ASSERT_TRUE(WaitForReport(reports)) << "the computer answers";
-  EXPECT_EQ(MoveCount(*notation_), 2);
+  EXPECT_EQ(WhiteTime, white);
+  EXPECT_EQ(BlackTime, black);
+  EXPECT_FALSE(brett_->Ziehenmoeglich());
+  EXPECT_EQ(notation_->Partie.Header.Result, "1-0");
 
-  // So does a new game after an end.
-  GameEnded = true;
+  // A new game lets play go on.
   NewGame();
   EXPECT_FALSE(GameEnded);
 }
