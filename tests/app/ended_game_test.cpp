@@ -21,6 +21,7 @@
 #include "chess/think.h"
 #include "game3d/scene_state.h"
 #include "platform/vcl/forms.h"
+#include "tests/app/ended_game_steps.h"
 #include "tests/app/game_window_fixture.h"
 #include "tests/app/saved_turn.h"
 
@@ -80,51 +81,16 @@ class EndedGameWindow : public fixtures::GameWindowTest {
     };
     return count(w_->texts) + count(boxes_);
   }
-  // The window's messages (a computer's turn asked for) and a few passes of the main loop, the
-  // clocks' starts put a day back first: a clock that ran would show it.
-  void RunAWhile() {
-    chess::WhiteClockStart = chess::BlackClockStart = chess::Now() - 1;
-    for (int i = 0; i < 3; ++i) {
-      vcl::Application->ProcessMessages();
-      w_->MainLoopPass();
-    }
-  }
-  void Key(vcl::UINT message, vcl::Word key) {
-    vcl::TMsg msg{};
-    msg.message = message;
-    msg.wParam = key;
-    bool handled = false;
-    w_->AppMessage(msg, handled);
-  }
+  void RunAWhile() { korvane::test::RunEndedGameAWhile(*w_); }
 };
 
 class EndedGameTest : public EndedGameWindow, public ::testing::WithParamInterface<EndedGame> {};
-
-// How the list is taken to an earlier position and back to the end.
-struct ListSteps {
-  const char* name;
-  void (*back)(chess::TNotation&);
-  void (*toEnd)(chess::TNotation&);
-};
-const chess::TBaum* LastMove(const chess::TNotation& n) {
-  const chess::TBaum* last = n.Root->First;
-  while (last->Next) last = last->Next;
-  return last;
-}
-const ListSteps Steps[] = {
-    {"the first row clicked, then the last",
-     [](chess::TNotation& n) { n.SelectAndScroll(n.Root->First->TextPos); },
-     [](chess::TNotation& n) { n.SelectAndScroll(LastMove(n)->TextPos); }},
-    {"Left, then Right", [](chess::TNotation& n) { n.MoveBack(); }, [](chess::TNotation& n) { n.MoveForward(); }},
-    {"Home, then End", [](chess::TNotation& n) { n.GoToStart(); }, [](chess::TNotation& n) { n.GoToEnd(); }},
-};
 
 TEST_P(EndedGameTest, StaysEndedWhileTheMoveListIsSteppedAndBroughtBack) {
   const EndedGame& g = GetParam();
   PlayToTheEnd(g);
   ASSERT_TRUE(chess::GameEnded);
   ASSERT_EQ(Announced(g), 1);
-  const chess::TSchachbrett end = chess::Board;
   vcl::TDateTime white = chess::WhiteTime, black = chess::BlackTime;
   int announced = 1;
 
@@ -140,15 +106,7 @@ TEST_P(EndedGameTest, StaysEndedWhileTheMoveListIsSteppedAndBroughtBack) {
     EXPECT_EQ(Announced(g), announced);
     EXPECT_EQ(w_->Notation->Partie.Header.Result, g.result);
   };
-  for (const ListSteps& s : Steps) {
-    SCOPED_TRACE(s.name);
-    s.back(*w_->Notation);
-    ASSERT_NE(chess::Board, end);
-    expectStillEnded("at the earlier position");
-    s.toEnd(*w_->Notation);
-    ASSERT_EQ(chess::Board, end);
-    expectStillEnded("back at the end");
-  }
+  korvane::test::StepEndedGameList(*w_->Notation, expectStillEnded);
 
   // Saved and loaded, the game is ended again (told once more, as a load tells it); Shift+Tab
   // and Tab then step the loaded game, which has not started.
@@ -162,14 +120,7 @@ TEST_P(EndedGameTest, StaysEndedWhileTheMoveListIsSteppedAndBroughtBack) {
   ASSERT_EQ(Announced(g), announced);
   white = chess::WhiteTime;
   black = chess::BlackTime;
-  Key(vcl::WM_KEYDOWN, vcl::VK_SHIFT);
-  Key(vcl::WM_KEYDOWN, vcl::VK_TAB);
-  Key(vcl::WM_KEYUP, vcl::VK_SHIFT);
-  ASSERT_NE(chess::Board, end);
-  expectStillEnded("Shift+Tab after the load");
-  Key(vcl::WM_KEYDOWN, vcl::VK_TAB);
-  ASSERT_EQ(chess::Board, end);
-  expectStillEnded("Tab after the load");
+  korvane::test::TabThroughLoadedEndedGame(*w_, expectStillEnded);
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, EndedGameTest, ::testing::ValuesIn(EndedGames),

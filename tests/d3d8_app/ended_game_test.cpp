@@ -25,6 +25,7 @@
 #include "d3d8/game_state.h"
 #include "d3d8_app/main_window.h"
 #include "platform/vcl/forms.h"
+#include "tests/app/ended_game_steps.h"
 #include "tests/app/saved_turn.h"
 #include "tests/d3d8_app/older_window_fixture.h"
 #include "widgets/radio_button.h"
@@ -89,41 +90,7 @@ class OlderEndedGame : public fixtures::OlderWindowFixture, public ::testing::Wi
     for (const std::string& box : boxes_) n += box == text ? 1 : 0;
     return n;
   }
-  // The window's messages (a computer's turn asked for) and a few passes of the main loop, the
-  // clocks' starts put a day back first: a clock that ran would show it.
-  void RunAWhile() {
-    chess::WhiteClockStart = chess::BlackClockStart = chess::Now() - 1;
-    for (int i = 0; i < 3; ++i) {
-      vcl::Application->ProcessMessages();
-      w_->MainLoopPass();
-    }
-  }
-  void Key(vcl::UINT message, vcl::Word key) {
-    vcl::TMsg msg{};
-    msg.message = message;
-    msg.wParam = key;
-    bool handled = false;
-    w_->AppMessage(msg, handled);
-  }
-};
-
-// How the list is taken to an earlier position and back to the end.
-struct ListSteps {
-  const char* name;
-  void (*back)(chess::TNotation&);
-  void (*toEnd)(chess::TNotation&);
-};
-const chess::TBaum* LastMove(const chess::TNotation& n) {
-  const chess::TBaum* last = n.Root->First;
-  while (last->Next) last = last->Next;
-  return last;
-}
-const ListSteps Steps[] = {
-    {"the first row clicked, then the last",
-     [](chess::TNotation& n) { n.SelectAndScroll(n.Root->First->TextPos); },
-     [](chess::TNotation& n) { n.SelectAndScroll(LastMove(n)->TextPos); }},
-    {"Left, then Right", [](chess::TNotation& n) { n.MoveBack(); }, [](chess::TNotation& n) { n.MoveForward(); }},
-    {"Home, then End", [](chess::TNotation& n) { n.GoToStart(); }, [](chess::TNotation& n) { n.GoToEnd(); }},
+  void RunAWhile() { korvane::test::RunEndedGameAWhile(*w_); }
 };
 
 TEST_P(OlderEndedGame, StaysEndedWhileTheMoveListIsSteppedAndBroughtBack) {
@@ -136,7 +103,6 @@ TEST_P(OlderEndedGame, StaysEndedWhileTheMoveListIsSteppedAndBroughtBack) {
   w_->GameTick();
   ASSERT_TRUE(chess::GameEnded);
   ASSERT_EQ(Told(g.announced), 1) << ::testing::PrintToString(boxes_);
-  const chess::TSchachbrett end = chess::Board;
   chess::TDateTime white = chess::WhiteTime, black = chess::BlackTime;
   int told = 1;
 
@@ -151,15 +117,7 @@ TEST_P(OlderEndedGame, StaysEndedWhileTheMoveListIsSteppedAndBroughtBack) {
     EXPECT_EQ(Told(g.announced), told) << ::testing::PrintToString(boxes_);
     EXPECT_EQ(w_->Notation->Partie.Header.Result, g.result);
   };
-  for (const ListSteps& s : Steps) {
-    SCOPED_TRACE(s.name);
-    s.back(*w_->Notation);
-    ASSERT_NE(chess::Board, end);
-    expectStillEnded("at the earlier position");
-    s.toEnd(*w_->Notation);
-    ASSERT_EQ(chess::Board, end);
-    expectStillEnded("back at the end");
-  }
+  korvane::test::StepEndedGameList(*w_->Notation, expectStillEnded);
 
   // Saved and loaded, the game is ended again (told once more, as a load tells it); Shift+Tab
   // and Tab then step the loaded game, which has not started.
@@ -173,14 +131,7 @@ TEST_P(OlderEndedGame, StaysEndedWhileTheMoveListIsSteppedAndBroughtBack) {
   ASSERT_EQ(Told(g.announced), told);
   white = chess::WhiteTime;
   black = chess::BlackTime;
-  Key(vcl::WM_KEYDOWN, vcl::VK_SHIFT);
-  Key(vcl::WM_KEYDOWN, vcl::VK_TAB);
-  Key(vcl::WM_KEYUP, vcl::VK_SHIFT);
-  ASSERT_NE(chess::Board, end);
-  expectStillEnded("Shift+Tab after the load");
-  Key(vcl::WM_KEYDOWN, vcl::VK_TAB);
-  ASSERT_EQ(chess::Board, end);
-  expectStillEnded("Tab after the load");
+  korvane::test::TabThroughLoadedEndedGame(*w_, expectStillEnded);
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, OlderEndedGame, ::testing::ValuesIn(EndedGames),
