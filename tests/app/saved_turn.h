@@ -210,6 +210,23 @@ inline constexpr CloseOfShownGame ClosesOfShownGames[] = {
     {"AutoplayEndedThenSignal", ShownGame::AutoplayEnded, false},
 };
 
+// A run whose automatic save fails: at a hand-over (a folder stands in its file's place) or at the
+// close after New game (the write fails), or a run whose player turned it off. Both programs'
+// close tests play them.
+enum class AutoSaveFails { Nothing, HandOver, Close };
+struct FailedAutoSaveRow {
+  const char* name;
+  const char* stored;  // the line of the settings file the run starts on
+  AutoSaveFails fails;
+  bool savedInRun;  // the run's last hand-over left a save
+  bool kept;        // UseAutoSave as the close leaves it
+};
+inline constexpr FailedAutoSaveRow FailedAutoSaveRows[] = {
+    {"a hand-over's save, a folder in the way", "", AutoSaveFails::HandOver, false, true},
+    {"the close's save after New game, the write failing", "UseAutoSave=1\n", AutoSaveFails::Close, true, true},
+    {"turned off by the player", "UseAutoSave=0\n", AutoSaveFails::Nothing, false, false},
+};
+
 // Autoplay's end by the draw it declares itself: in this position White's king shuttles between
 // a1 and b1 and Black's between h8 and g8; after the 16 plies of ShuffleMoves (four times round)
 // White's only move, Kb1, brings the position after it a fifth time.

@@ -460,19 +460,9 @@ TEST_F(OlderTurn, ACloseSavesTheGameShown) {
 // its next hand-over; the close keeps the player's choice in the settings file, and the next run
 // saves again. A player who turned it off keeps it off.
 TEST_F(OlderTurn, AFailedAutomaticSaveCostsThatRunOnly) {
-  enum class Fails { Nothing, HandOver, Close };
-  struct Row {
-    const char* name;
-    const char* stored;  // the line of the settings file the run starts on
-    Fails fails;
-    bool savedInRun;  // the run's last hand-over left a save
-    bool kept;        // UseAutoSave as the close leaves it
-  };
-  const Row rows[] = {
-      {"a hand-over's save, a folder in the way", "", Fails::HandOver, false, true},
-      {"the close's save after New game, the write failing", "UseAutoSave=1\n", Fails::Close, true, true},
-      {"turned off by the player", "UseAutoSave=0\n", Fails::Nothing, false, false},
-  };
+  using Fails = test::AutoSaveFails;
+  using Row = test::FailedAutoSaveRow;
+  const auto& rows = test::FailedAutoSaveRows;
   vcl::SetMessageHook([this](const vcl::TMessageRequest& r) {
     boxes_.push_back(r.Text);
     return int(vcl::mrYes);  // New game's question

@@ -68,15 +68,7 @@ TEST_F(OlderLoadedPlayers, ALoadedGamePlaysOnWithItsPlayersInBothViews) {
         PickFigure(hits);
       };
       g.holding = [] { return PickState == 1; };
-      g.runUntil = [this](std::function<bool()> done) {
-        return test::WaitUntil(
-            [&] {
-              vcl::Application->ProcessMessages();
-              w_->MainLoopPass();
-              return done();
-            },
-            test::HangBound, std::chrono::milliseconds(0));
-      };
+      g.runUntil = [this](std::function<bool()> done) { return RunUntil(done); };
       test::PlayLoadedRow(row, g);
       CloseWindow();
     }
