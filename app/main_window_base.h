@@ -337,7 +337,7 @@ class TMainWindow : public vcl::TForm {
   void lbFilesDblClick(TObject* Sender);
   // Loads a listed saved game the build's way; false (the panel stays open) when it was refused.
   virtual bool LoadSavedGame(const std::string& fileName);
-  // How this build takes over a saved game (LoadGame, RestoreGame).
+  // How this build takes over a saved game (LoadGame, TakeOverGame).
   virtual TLoadRules GameLoadRules() const { return {}; }
   // ---- PGN import (pgn_import.cpp) and the picture of the position (position_picture.cpp)
   // The panel between saved games and PGN files, as btPGN stands.
