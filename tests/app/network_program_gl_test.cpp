@@ -31,13 +31,18 @@ bool Await(Program& p, const std::function<bool(Probe&)>& test, std::chrono::mil
 
 class NetworkProgram : public ::testing::Test {
  protected:
-  // Both programs started (2D or 3D), A hosting and B joined; B's options panel still open.
-  void Connect(bool threeD) {
+  // Both programs started (2D or 3D), A hosting and B joined; B's options panel still open. With
+  // underWindowManager each runs under openbox, as on a player's desktop.
+  void Connect(bool threeD, bool underWindowManager = false) {
     const int port = FreePort();
     std::string settings = "[Software\\Korvane\\30]\nNetPort=" + std::to_string(port) + "\nAskLowFrameRate=0\n";
     if (!threeD) settings += "Environment=0\nGrafikMode=0\n";
     a_.WriteSettings(settings);
     b_.WriteSettings(settings);
+    if (underWindowManager) {
+      ASSERT_TRUE(a_.StartWindowManager());
+      ASSERT_TRUE(b_.StartWindowManager());
+    }
     ASSERT_TRUE(a_.Start()) << a_.Output();
     ASSERT_TRUE(b_.Start()) << b_.Output();
     ASSERT_EQ(a_.WaitPlaying()["Mode3D"], threeD ? "1" : "0");
@@ -234,7 +239,7 @@ TEST_F(NetworkProgram, OneMoveEachWayAndTheChatIn3D) {
 // meanwhile. The move counts on both boards; the change, which it overtook, does not, and the host
 // is told so at the close. Both go on with one game, each moving its own colour.
 TEST_F(NetworkProgram, AColourChangeTheFirstMoveOvertakesKeepsOneGame) {
-  Connect(false);
+  Connect(false, true);
   CloseOptions(b_);
   // "White" for the opponent: the host plays Black, the joining side is told it plays White.
   OptionsPanel hostOptions(a_);
